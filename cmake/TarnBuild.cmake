@@ -1,0 +1,48 @@
+# Compiler, linker and cache settings shared by every target of the tree.
+
+find_program(TARN_CCACHE ccache)
+if(TARN_CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TARN_CCACHE})
+endif()
+
+# mold links fastest; lld is the fallback; the system linker otherwise.
+find_program(TARN_MOLD mold)
+find_program(TARN_LLD ld.lld)
+if(TARN_MOLD)
+    add_link_options(-fuse-ld=mold)
+elseif(TARN_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Unity builds in small batches: the largest single gain on two cores.
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+add_compile_definitions(QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
+                        QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
+
+# Precompiled headers per library; off by default because with unity batches
+# they gained nothing here and they defeat ccache's direct mode.
+option(TARN_PCH "Precompiled headers per library" OFF)
+
+# tarn_add_library(NAME SOURCES... [LIBS ...])
+function(tarn_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    if(TARN_PCH)
+        target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QList> <memory> <vector>)
+    endif()
+endfunction()
+
+# tarn_add_tests(NAME SOURCES... LIBS ...): one GoogleTest executable per library.
+function(tarn_add_tests name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE tarn_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

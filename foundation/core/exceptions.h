@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <source_location>
+
+namespace tarn {
+
+// Base of every failure the program raises. The message is the user-facing (Russian) text;
+// technical detail goes to the log. The place of the throw is kept for the log.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message,
+                       std::source_location where = std::source_location::current());
+
+    const QString &Message() const { return m_message; }
+    const std::source_location &Where() const { return m_where; }
+    // The class name as the program log writes it ("EConvertError").
+    virtual QString ClassName() const;
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+    std::source_location m_where;
+};
+
+// A text that does not convert to the wanted type (a number setting holding letters).
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// A file that cannot be created, opened, read or written.
+class EFileError : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// A settings file that cannot be written back.
+class EIniFileException : public EFileError
+{
+public:
+    using EFileError::EFileError;
+    QString ClassName() const override;
+};
+
+// An archive that cannot be read, written or extracted.
+class EZipError : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// An operation called with arguments its contract refuses (a program error, not user input).
+class EArgumentError : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+} // namespace tarn

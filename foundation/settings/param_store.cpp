@@ -1,0 +1,1 @@
+#include "param_store.h"

@@ -1,0 +1,1 @@
+#include "window_position_store.h"

@@ -1,0 +1,108 @@
+#include "text_codec.h"
+
+#include <QHash>
+
+#include <array>
+
+namespace tarn {
+
+// Unicode of the bytes 0x80-0xFF of Windows-1251; 0x98 has no character and maps to U+0098.
+static constexpr std::array<char16_t, 128> kWin1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+static const QHash<char16_t, char> &win1251ReverseTable()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> t;
+        for (int i = 0; i < 128; ++i)
+            t.insert(kWin1251High[i], char(0x80 + i));
+        return t;
+    }();
+    return table;
+}
+
+QString FromWin1251(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b < 0x80 ? char16_t(b) : kWin1251High[b - 0x80]);
+    }
+    return text;
+}
+
+static int win1251Byte(char16_t u)
+{
+    if (u < 0x80)
+        return u;
+    const auto &table = win1251ReverseTable();
+    const auto it = table.constFind(u);
+    return it == table.cend() ? -1 : static_cast<unsigned char>(*it);
+}
+
+QByteArray ToWin1251(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar ch : text) {
+        const int b = win1251Byte(ch.unicode());
+        *out++ = b < 0 ? '?' : char(b);
+    }
+    return bytes;
+}
+
+bool FitsWin1251(const QString &text)
+{
+    for (const QChar ch : text) {
+        if (win1251Byte(ch.unicode()) < 0)
+            return false;
+    }
+    return true;
+}
+
+QString FromUtf16Le(const QByteArray &bytes)
+{
+    qsizetype start = 0;
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
+        start = 2;
+    const qsizetype count = (bytes.size() - start) / 2;
+    QString text(count, Qt::Uninitialized);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto lo = uchar(bytes[start + 2 * i]);
+        const auto hi = uchar(bytes[start + 2 * i + 1]);
+        text[i] = QChar(char16_t(lo | (hi << 8)));
+    }
+    return text;
+}
+
+QByteArray ToUtf16Le(const QString &text, bool withBom)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2 + 2);
+    if (withBom)
+        bytes.append("\xFF\xFE", 2);
+    for (const QChar ch : text) {
+        bytes.append(char(ch.unicode() & 0xFF));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    return bytes;
+}
+
+} // namespace tarn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tarn::test {
+
+// A temporary program folder: while it lives, ProgramDir() answers it (through TARN_HOME),
+// so settings, layout file and logs of the code under test land there. Restores the previous
+// TARN_HOME when destroyed. One per test; not for use from two threads.
+class TempProgramDir
+{
+public:
+    TempProgramDir();
+    ~TempProgramDir();
+    Q_DISABLE_COPY_MOVE(TempProgramDir)
+
+    QString path() const { return m_dir.path(); }
+    // path() + "/" + name
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // Writes bytes to a file below the folder (parents created) and returns its full path.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
+    // The whole content of a file below the folder; empty when it does not exist.
+    QByteArray readFile(const QString &name) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    bool m_hadHome = false;
+};
+
+} // namespace tarn::test

@@ -1,0 +1,15 @@
+// The main of every test executable: a QApplication on the offscreen platform, so widget tests
+// run headless in the same executables.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    // Set here, not through CTest: gtest_discover_tests keeps only one environment variable.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
