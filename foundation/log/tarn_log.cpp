@@ -1,1 +1,7 @@
 #include "tarn_log.h"
+
+namespace tarn {
+
+void WriteLog(const QString &) {}
+
+} // namespace tarn

@@ -1,1 +1,60 @@
 #pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tarn {
+
+// What the foundation and the document store need of the exchange subsystem, which installs
+// the hooks at start-up. An unset hook means the exchange is not there.
+
+// One transport of outgoing packages (mail, exchange folders, web service).
+class IOrderSender
+{
+public:
+    virtual ~IOrderSender() = default;
+    virtual QString TransportName() const = 0;
+};
+
+struct TExchangeServices
+{
+    // The registered sender whose transport name equals the setting ExchangeMethod
+    // (ignoring case), or null.
+    std::function<IOrderSender *()> GetActiveSender;
+    // Sends documents or ready files through sender under the send/receive lock.
+    std::function<void(IOrderSender *sender, const QList<int> &docIds, const QStringList &files,
+                       bool flag)> SendDocuments;
+    // The file name under which the exporter that accepts the document exports it; empty when
+    // none does.
+    std::function<QString(int docId)> GetExportFileName;
+    // Receives the one given file through the receive loop (lock, decryption, signature checks,
+    // importers, import journal).
+    std::function<void(const QString &fileName)> ReceiveFile;
+    // Shows the automatic export/import window modally.
+    std::function<void()> ShowAutoExportImportForm;
+    // Shows the send dialog of outgoing documents modally.
+    std::function<void()> ShowSendDocsForm;
+    // Starts (making it once) the flashing of the application window, or stops it.
+    std::function<void(bool beep)> StartAppFlasher;
+    std::function<void()> StopAppFlasher;
+    // Exports orders that share one DBF template into one DBF file; false when there was
+    // nothing to export.
+    std::function<bool(const QString &fileName, const QList<int> &docIds)> ExportToDBF;
+    // A file name from the template of a file type (counters, day, code, order type, ext).
+    std::function<QString(const QString &fileType, const QString &code, const QString &ext,
+                          const QString &orderType)> GetTypedFileName;
+    // Prepares the transit files of a document (detached signatures, links); keepSignature
+    // keeps an existing signature of its DOC.XML.
+    std::function<void(int docId, bool keepSignature)> PrepareTranzitFiles;
+    // Deletes the prepared transit files of a document that returns to editing.
+    std::function<void(int docId)> DeletePreparedTranzitFiles;
+};
+
+// The process's exchange hooks; written on the GUI thread at start-up, read afterwards.
+TExchangeServices &ExchangeServices();
+
+} // namespace tarn

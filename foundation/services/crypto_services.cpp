@@ -1,0 +1,11 @@
+#include "crypto_services.h"
+
+namespace tarn {
+
+TCryptoServices &CryptoServices()
+{
+    static TCryptoServices services;
+    return services;
+}
+
+} // namespace tarn

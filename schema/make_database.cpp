@@ -1,0 +1,36 @@
+// Build tool: makes the empty file database of the program folder from the schema.
+// Usage: tarn_mkdb <database file>; an existing file is replaced (it is a build output).
+
+#include <schema/schema.h>
+
+#include <foundation/core/exceptions.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: tarn_mkdb <database file>\n");
+        return 2;
+    }
+    const QString target = args.at(1);
+    const QString temporary = target + QStringLiteral(".new");
+    QFile::remove(temporary);
+    try {
+        tarn::CreateSqliteDatabaseFile(temporary);
+    } catch (const tarn::Exception &e) {
+        std::fprintf(stderr, "tarn_mkdb: %s\n", e.what());
+        return 1;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(temporary, target)) {
+        std::fprintf(stderr, "tarn_mkdb: cannot move the database into place\n");
+        return 1;
+    }
+    return 0;
+}

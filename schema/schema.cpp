@@ -1,0 +1,84 @@
+#include "schema.h"
+
+#include "sql_script.h"
+
+#include <foundation/core/exceptions.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+// The schema scripts live in a static library's resources, which must be registered by hand;
+// Q_INIT_RESOURCE works only outside a namespace.
+static void initSchemaResources()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static QString readSchemaResource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(u"Не удается прочитать схему базы данных %1"_s.arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+static void execSchemaStatement(QSqlDatabase &db, const QString &statement, const QString &file)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw Exception(u"Ошибка при создании схемы базы данных (%1): %2\n%3"_s
+                            .arg(file, query.lastError().text(), statement));
+}
+
+void CreateSqliteSchema(QSqlDatabase &db)
+{
+    initSchemaResources();
+    const QDir dir(u":/schema/sql"_s);
+    if (!db.transaction())
+        throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+    try {
+        for (const QString &name : dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
+            const QString script = readSchemaResource(dir.filePath(name));
+            for (const QString &statement : SplitSqlScript(script))
+                execSchemaStatement(db, statement, name);
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+}
+
+void CreateSqliteDatabaseFile(const QString &path)
+{
+    if (QFile::exists(path))
+        throw EFileError(u"Файл базы данных %1 уже существует"_s.arg(path));
+    const QString connection = u"tarn-schema-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw EFileError(u"Не удается создать файл базы данных %1: %2"_s
+                                 .arg(path, db.lastError().text()));
+        try {
+            CreateSqliteSchema(db);
+        } catch (...) {
+            db.close();
+            QFile::remove(path);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+} // namespace tarn

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarn::test {
+
+// A temporary SQLite file database built from the schema, open on a connection of its own.
+// Removed with the object. For the thread that made it.
+class TempSqliteDatabase
+{
+public:
+    TempSqliteDatabase();
+    ~TempSqliteDatabase();
+    Q_DISABLE_COPY_MOVE(TempSqliteDatabase)
+
+    QSqlDatabase db() const;
+    QString fileName() const { return m_fileName; }
+    QString connectionName() const { return m_connection; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_fileName;
+    QString m_connection;
+};
+
+// A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
+// "host=... port=... user=..." text), created when made and dropped when destroyed.
+class PgTestDatabase
+{
+public:
+    // Throws std::runtime_error when the server does not answer or refuses the database.
+    PgTestDatabase();
+    ~PgTestDatabase();
+    Q_DISABLE_COPY_MOVE(PgTestDatabase)
+
+    // Empty when a server is configured; otherwise why PostgreSQL tests are skipped.
+    static QString SkipReason();
+
+    QSqlDatabase db() const;
+    QString databaseName() const { return m_name; }
+    QString connectionName() const { return m_connection; }
+    // A further connection to the same database (another session), under a new name; the
+    // caller removes it with QSqlDatabase::removeDatabase.
+    QSqlDatabase openSession(const QString &connectionName) const;
+
+private:
+    QString m_name;
+    QString m_connection;
+};
+
+// Base of test suites that run on PostgreSQL: one database per suite, made before its first
+// test and dropped after its last. Skips every test with a clear message when TARN_TEST_PG is
+// unset, and fails them when it is set but the server does not answer.
+class PostgresSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static QSqlDatabase pgDb();
+    static const PgTestDatabase &pg();
+
+private:
+    static std::unique_ptr<PgTestDatabase> &suiteDatabase();
+    static QString &suiteError();
+};
+
+} // namespace tarn::test
