@@ -1,7 +1,106 @@
 #include "tarn_log.h"
 
+#include "foundation/core/program_dir.h"
+
+#include <memory>
+#include <mutex>
+
 namespace tarn {
 
-void WriteLog(const QString &) {}
+using namespace Qt::Literals::StringLiterals;
+
+// Threads' default logs above this level (the crypto wrappers' step lines) are not written.
+static constexpr int kThreadLogMaxLevel = 10;
+
+namespace {
+struct TarnLogHolder
+{
+    std::mutex lock;
+    std::unique_ptr<TTarnLogFile> log;
+};
+} // namespace
+
+static TarnLogHolder &TarnLogInstance()
+{
+    static TarnLogHolder holder;
+    return holder;
+}
+
+static std::unique_ptr<TLogFile> &ThreadLogSlot()
+{
+    thread_local std::unique_ptr<TLogFile> log;
+    return log;
+}
+
+TTarnLogFile::TTarnLogFile()
+    : TLogFile(Serialised{})
+{
+}
+
+void TTarnLogFile::Write(const QString &text)
+{
+    if (LogLevel() <= 0)
+        return;
+    QString entry = text;
+    entry.replace(u"\r\n"_s, u"\n"_s);
+    entry.replace(u"\n\r"_s, u"\n"_s);
+    entry.replace(u'\r', u'\n');
+    WriteLine(entry);
+}
+
+TTarnLogFile &GetTarnLogFile()
+{
+    TarnLogHolder &holder = TarnLogInstance();
+    const std::lock_guard guard(holder.lock);
+    if (!holder.log) {
+        holder.log = std::make_unique<TTarnLogFile>();
+        holder.log->SetLogLevel(1);
+    }
+    return *holder.log;
+}
+
+void FreeTarnLogFile()
+{
+    TarnLogHolder &holder = TarnLogInstance();
+    std::unique_ptr<TTarnLogFile> log;
+    {
+        const std::lock_guard guard(holder.lock);
+        log = std::move(holder.log);
+    }
+    // Closed outside the holder's lock: closing writes lines and may take a while.
+}
+
+void WriteLog(const QString &text)
+{
+    GetTarnLogFile().Write(text);
+}
+
+QString GetLogFileName()
+{
+    return ProgramFileWithExt(u".log"_s);
+}
+
+TLogFile &GetThreadLog()
+{
+    std::unique_ptr<TLogFile> &log = ThreadLogSlot();
+    if (!log)
+        log = std::make_unique<TLogFile>();
+    return *log;
+}
+
+void FreeThreadLog()
+{
+    ThreadLogSlot().reset();
+}
+
+void WriteThreadLog(int level, const QString &text)
+{
+    const std::unique_ptr<TLogFile> &log = ThreadLogSlot();
+    if (!log || log->FileName().isEmpty() || level > kThreadLogMaxLevel)
+        return;
+    log->WriteLine(text);
+    if (level == 0)
+        log->Flush();
+}
 
 } // namespace tarn

@@ -1,10 +1,66 @@
 #pragma once
 
+#include "foundation/log/log_file.h"
+
 #include <QString>
+
+#include <atomic>
 
 namespace tarn {
 
-// Temporary until the program log lands.
+// The program log: one serialised TLogFile written by every thread of the program (GUI,
+// online exchange, unread counter, ...). Every operation, the inherited WriteLine and WriteFmt
+// included, holds the log's lock, so direct writers such as the SQL trace are safe too.
+// Owner: GetTarnLogFile / FreeTarnLogFile.
+class TTarnLogFile final : public TLogFile
+{
+public:
+    TTarnLogFile();
+
+    // 0 nothing is written, 1 the log, 2 the extended log (the SQL trace adds result rows).
+    int LogLevel() const { return m_logLevel.load(); }
+    void SetLogLevel(int value) { m_logLevel.store(value); }
+
+    // Only when LogLevel > 0: the text as one line with one time stamp; its inner line
+    // breaks (CR LF, LF CR, CR) become single LF characters.
+    void Write(const QString &text);
+
+    // Only when LogLevel > 0: LogFormat(fmt, args...) through Write.
+    template<class... A>
+    void WriteFmt(const QString &fmt, const A &...args)
+    {
+        if (LogLevel() > 0)
+            Write(LogFormat(fmt, args...));
+    }
+
+private:
+    std::atomic<int> m_logLevel = 0;
+};
+
+// The program log, created on first use with LogLevel 1 and no file name. Thread-safe.
+TTarnLogFile &GetTarnLogFile();
+// Closes the program log (closing block) and frees it; the next GetTarnLogFile creates a new
+// one. For the shutdown clean-up and tests: no other thread may be using the log meanwhile.
+void FreeTarnLogFile();
+
+// GetTarnLogFile().Write(text)
 void WriteLog(const QString &text);
+// GetTarnLogFile().WriteFmt(fmt, args...)
+template<class... A>
+void WriteLogFmt(const QString &fmt, const A &...args)
+{
+    GetTarnLogFile().WriteFmt(fmt, args...);
+}
+
+// The program log's file: the program file with the extension ".log".
+QString GetLogFileName();
+
+// The calling thread's default log, created (without a file name) when missing. Used by its
+// own thread only; it lives until FreeThreadLog or the thread's end.
+TLogFile &GetThreadLog();
+void FreeThreadLog();
+// Writes text to the calling thread's default log when Level is at most 10; Level 0 also
+// flushes it to disk. Nothing when the thread has no default log or it has no file name.
+void WriteThreadLog(int level, const QString &text);
 
 } // namespace tarn
