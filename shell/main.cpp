@@ -1,7 +1,9 @@
+#include <shell/program_entry.h>
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    return tarn::RunWorkstation();
 }

@@ -39,7 +39,9 @@ TTarnLogFile::TTarnLogFile()
 
 void TTarnLogFile::Write(const QString &text)
 {
-    if (LogLevel() <= 0)
+    // Until the program entry names the log, messages have nowhere to go; raising here would
+    // turn any early message into a start-up failure.
+    if (LogLevel() <= 0 || FileName().isEmpty())
         return;
     QString entry = text;
     entry.replace(u"\r\n"_s, u"\n"_s);

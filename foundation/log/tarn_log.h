@@ -21,7 +21,7 @@ public:
     int LogLevel() const { return m_logLevel.load(); }
     void SetLogLevel(int value) { m_logLevel.store(value); }
 
-    // Only when LogLevel > 0: the text as one line with one time stamp; its inner line
+    // Only when LogLevel > 0 and the log has a file name: the text as one line with one time stamp; its inner line
     // breaks (CR LF, LF CR, CR) become single LF characters.
     void Write(const QString &text);
 

@@ -28,7 +28,7 @@ class TBoxMessageService final : public TMessageService
 public:
     int Show(const QString &text, unsigned flags) override
     {
-        QMessageBox box(iconOf(flags), QApplication::applicationDisplayName(), text,
+        QMessageBox box(iconOf(flags), ApplicationTitle(), text,
                         QMessageBox::NoButton, QApplication::activeWindow());
         addButtons(box, flags);
         box.exec();
@@ -74,6 +74,15 @@ private:
 };
 
 } // namespace
+
+static QString &applicationTitleText()
+{
+    static QString title;
+    return title;
+}
+
+QString ApplicationTitle() { return applicationTitleText(); }
+void SetApplicationTitle(const QString &title) { applicationTitleText() = title; }
 
 static std::unique_ptr<TMessageService> &installedMessageService()
 {

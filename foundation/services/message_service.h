@@ -62,6 +62,10 @@ TMessageService &MessageService();
 // test can put it back.
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service);
 
+// The application's title, the caption of every message box. Set by the program entry.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString &title);
+
 // Shows the box, then gives the focus back to control when it can take it.
 int MsgBox(const QString &text, QWidget *control, unsigned flags);
 void ShowInfo(const QString &text, QWidget *control = nullptr);

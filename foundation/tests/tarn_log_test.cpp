@@ -52,6 +52,19 @@ TEST_F(TarnLog, IsNamedAfterTheProgramAndStartsAtLevelOne)
     EXPECT_TRUE(GetTarnLogFile().FileName().isEmpty());
 }
 
+TEST_F(TarnLog, MessagesBeforeTheLogIsNamedAreDroppedNotRaised)
+{
+    EXPECT_NO_THROW(WriteLog(u"early message"_s));
+    EXPECT_FALSE(QFile::exists(GetLogFileName()));
+
+    GetTarnLogFile().SetFileName(GetLogFileName());
+    WriteLog(u"named"_s);
+    const QStringList lines = TarnLogLines(GetLogFileName());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(u"\tnamed"_s));
+    EXPECT_FALSE(lines.join(u'\n').contains(u"early message"_s));
+}
+
 TEST_F(TarnLog, LevelZeroWritesNothingAndCreatesNoFile)
 {
     TTarnLogFile &log = GetTarnLogFile();

@@ -1,0 +1,49 @@
+#include "program_entry.h"
+
+#include "main_window.h"
+#include "shutdown.h"
+
+#include <foundation/cmdline/command_line.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
+
+#include <QApplication>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void RegisterShellServices()
+{
+    ShellServices().ShutdownCleanup = &ShutdownCleanup;
+}
+
+void OpenSettingsAndLog()
+{
+    if (!SettingsStore())
+        CreateSettingsStore();
+    TTarnLogFile &log = GetTarnLogFile();
+    log.SetFileName(GetLogFileName());
+    log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
+}
+
+int RunWorkstation()
+{
+    SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
+    SetStartedForAutomation(false);
+    RegisterShellServices();
+    OpenSettingsAndLog();
+
+    int exitCode = 0;
+    {
+        TfrmMain mainWindow;
+        mainWindow.show();
+        exitCode = QApplication::exec();
+    }
+    ShellServices().ShutdownCleanup();
+    return exitCode;
+}
+
+} // namespace tarn
