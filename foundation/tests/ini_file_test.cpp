@@ -15,15 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-// The bytes a Windows tool would hold: Windows-1251, CR LF after every line.
-static QByteArray iniTestBytes(const QStringList &lines)
-{
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += ToWin1251(line) + "\r\n";
-    return bytes;
-}
-
 // Owner, group and others; Qt's "user" bits repeat the owner's for the running user.
 static QFileDevice::Permissions iniTestMode(const QString &file)
 {
@@ -51,7 +42,7 @@ TEST(IniFile, ReadsSectionAsWindowsProfileApiDoes)
         u"PATH=repeated key"_s,      u"[PARAMS]"_s,
         u"Later=repeated section"_s,
     };
-    const QString file = dir.writeFile(u"a.ini"_s, iniTestBytes(fileLines));
+    const QString file = dir.writeFile(u"a.ini"_s, test::Win1251Lines(fileLines));
 
     const TIniFile ini(file);
     EXPECT_EQ(iniTestKeys(ini.ReadSection(u"Params"_s)),
@@ -66,7 +57,7 @@ TEST(IniFile, EditsLeaveEverythingElseOfTheFileAsItWas)
     const QStringList original = {
         u";head"_s, u"[A]"_s, u"x=1"_s, u"; keep"_s, u""_s, u"[B]"_s, u"y=2"_s,
     };
-    const QString file = dir.writeFile(u"a.ini"_s, iniTestBytes(original));
+    const QString file = dir.writeFile(u"a.ini"_s, test::Win1251Lines(original));
 
     TIniFile ini(file);
     ini.WriteString(u"a"_s, u"X"_s, u"один"_s); // replaced in place
@@ -81,7 +72,7 @@ TEST(IniFile, EditsLeaveEverythingElseOfTheFileAsItWas)
         u";head"_s, u"[A]"_s, u"X=один"_s, u"; keep"_s, u"z=3"_s,    u""_s,
         u"[B]"_s,   u""_s,    u"[C]"_s,    u"k=v"_s,    u"m=a  b"_s,
     };
-    EXPECT_EQ(dir.readFile(u"a.ini"_s), iniTestBytes(expected));
+    EXPECT_EQ(dir.readFile(u"a.ini"_s), test::Win1251Lines(expected));
 }
 
 TEST(IniFile, EraseSectionRemovesEveryCopyWithItsComments)
@@ -90,13 +81,13 @@ TEST(IniFile, EraseSectionRemovesEveryCopyWithItsComments)
     const QStringList twoCopies = {
         u"[Form]"_s, u"a=1"_s, u"; note"_s, u"[Keep]"_s, u"b=2"_s, u"[FORM]"_s, u"c=3"_s,
     };
-    const QString file = dir.writeFile(u"a.ini"_s, iniTestBytes(twoCopies));
+    const QString file = dir.writeFile(u"a.ini"_s, test::Win1251Lines(twoCopies));
 
     TIniFile ini(file);
     ini.EraseSection(u"form"_s);
     ini.UpdateFile();
 
-    EXPECT_EQ(dir.readFile(u"a.ini"_s), iniTestBytes({u"[Keep]"_s, u"b=2"_s}));
+    EXPECT_EQ(dir.readFile(u"a.ini"_s), test::Win1251Lines({u"[Keep]"_s, u"b=2"_s}));
 }
 
 TEST(IniFile, WritesAtomicallyAndKeepsSecretsFromOtherUsers)

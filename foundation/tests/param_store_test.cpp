@@ -24,14 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-static QByteArray storeTestBytes(const QStringList &lines)
-{
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += ToWin1251(line) + "\r\n";
-    return bytes;
-}
-
 static QString storeTestIniName()
 {
     return QFileInfo(ProgramFileWithExt(u".ini"_s)).fileName(); // "foundation_tests.ini"
@@ -165,7 +157,7 @@ class IniParamStoreTest : public ::testing::Test
 protected:
     void WriteIni(const QStringList &lines)
     {
-        m_dir.writeFile(storeTestIniName(), storeTestBytes(lines));
+        m_dir.writeFile(storeTestIniName(), test::Win1251Lines(lines));
     }
     QByteArray ReadIni() const { return m_dir.readFile(storeTestIniName()); }
     QString Dir() const { return ProgramDir() + u'/'; }
@@ -272,7 +264,7 @@ TEST_F(IniParamStoreTest, UserNameDefaultsOnlyWhileNoDatabaseIsChosen)
     for (const StoreUserCase &c : cases) {
         SCOPED_TRACE(c.what);
         const test::TempProgramDir dir;
-        dir.writeFile(storeTestIniName(), storeTestBytes(QStringList{u"[Params]"_s} + c.params));
+        dir.writeFile(storeTestIniName(), test::Win1251Lines(QStringList{u"[Params]"_s} + c.params));
         if (c.databaseExists)
             dir.writeFile(u"DataQvt.db"_s, "SQLite format 3");
         auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
@@ -301,7 +293,7 @@ TEST_F(IniParamStoreTest, WriteBackDropsUnsavedAndRemovedKeysAndKeepsTheRest)
         // freeing the store writes it back
     }
     EXPECT_EQ(ReadIni(),
-              storeTestBytes({u"; settings of the workstation"_s, u"[TfrmMain_grdDocs]"_s,
+              test::Win1251Lines({u"; settings of the workstation"_s, u"[TfrmMain_grdDocs]"_s,
                               u"Width=120"_s, u""_s, u"[Params]"_s, u"UserName=ivanov"_s}));
 }
 

@@ -15,21 +15,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-static QByteArray layoutTestBytes(const QStringList &lines)
-{
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += ToWin1251(line) + "\r\n";
-    return bytes;
-}
-
 class WindowPositionStoreTest : public ::testing::Test
 {
 protected:
     QString GridName() const { return QFileInfo(GetGridFileName()).fileName(); }
     void WriteGrid(const QStringList &lines)
     {
-        m_dir.writeFile(GridName(), layoutTestBytes(lines));
+        m_dir.writeFile(GridName(), test::Win1251Lines(lines));
     }
     QByteArray ReadGrid() const { return m_dir.readFile(GridName()); }
     static std::unique_ptr<TWindowPositionStore> Open(const QString &section)
@@ -121,14 +113,14 @@ TEST_F(WindowPositionStoreTest, SaveWritesTheTypedFieldsAtOnce)
     store->SetColumnWidths(u" 10 ,20"_s);
     store->Save(); // position not loaded: its key goes
     EXPECT_EQ(ReadGrid(),
-              layoutTestBytes({u"[TfrmMain]"_s, u"ColumnCount=2"_s, u"ColumnWidths=10,20"_s,
+              test::Win1251Lines({u"[TfrmMain]"_s, u"ColumnCount=2"_s, u"ColumnWidths=10,20"_s,
                                u"Colour=red"_s, u"[TfrmOther]"_s, u"ColumnCount=1"_s}));
 
     auto positionOnly = Open(u"TfrmMain"_s);
     positionOnly->SetPosition({5, 6, 7, 8});
     positionOnly->Save();
     EXPECT_EQ(ReadGrid(),
-              layoutTestBytes({u"[TfrmMain]"_s, u"Colour=red"_s, u"WindowPosition=5,6,7,8"_s,
+              test::Win1251Lines({u"[TfrmMain]"_s, u"Colour=red"_s, u"WindowPosition=5,6,7,8"_s,
                                u"[TfrmOther]"_s, u"ColumnCount=1"_s}));
 }
 
@@ -138,7 +130,7 @@ TEST_F(WindowPositionStoreTest, SaveWithNothingToKeepErasesTheWholeSection)
                u"Colour=blue"_s});
     auto store = Open(u"TfrmMain"_s);
     store->Save();
-    EXPECT_EQ(ReadGrid(), layoutTestBytes({u"[TfrmOther]"_s, u"Colour=blue"_s}));
+    EXPECT_EQ(ReadGrid(), test::Win1251Lines({u"[TfrmOther]"_s, u"Colour=blue"_s}));
 }
 
 TEST_F(WindowPositionStoreTest, BadWidthsChangeNothing)

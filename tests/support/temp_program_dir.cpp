@@ -1,5 +1,7 @@
 #include "temp_program_dir.h"
 
+#include <platform/codec/text_codec.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,14 @@ QByteArray TempProgramDir::readFile(const QString &name) const
 {
     QFile f(filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Win1251Lines(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += ToWin1251(line) + "\r\n";
+    return bytes;
 }
 
 } // namespace tarn::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tarn::test {
@@ -30,5 +31,8 @@ private:
     QByteArray m_oldHome;
     bool m_hadHome = false;
 };
+
+// The bytes a Windows tool writes for these lines: Windows-1251, CR LF after every line.
+QByteArray Win1251Lines(const QStringList &lines);
 
 } // namespace tarn::test
