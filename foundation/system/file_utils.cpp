@@ -1,0 +1,163 @@
+#include "file_utils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <dirent.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+EGetFileListInDirError::EGetFileListInDirError(QString message, int errorCode,
+                                               std::source_location where)
+    : Exception(std::move(message), where)
+    , m_errorCode(errorCode)
+{}
+
+QString EGetFileListInDirError::ClassName() const
+{
+    return u"EGetFileListInDirError"_s;
+}
+
+// A dangling link counts as taken: creating a file under its name would write to its target.
+static bool UniqueNameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// folder ends with "/".
+static QString UniqueFolderName(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    if (!UniqueNameTaken(folder))
+        return folder + u'/';
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + u'-' + QString::number(n);
+        if (!UniqueNameTaken(candidate))
+            return candidate + u'/';
+    }
+}
+
+static QString UniqueFileNameOf(const QString &path)
+{
+    if (!UniqueNameTaken(path))
+        return path;
+    // A leading "." marks a hidden name here, not an extension: ".profile" becomes
+    // ".profile-1", not "-1.profile".
+    const qsizetype filePart = path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const bool hasExt = dot > filePart;
+    const QString base = hasExt ? path.left(dot) : path;
+    const QString ext = hasExt ? path.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = base + u'-' + QString::number(n) + ext;
+        if (!UniqueNameTaken(candidate))
+            return candidate;
+    }
+}
+
+QString GetUniqueFileName(const QString &name)
+{
+    if (name.isEmpty())
+        throw EArgumentError(u"GetUniqueFileName: пустое имя файла"_s);
+    if (name.endsWith(u'/') || QFileInfo(name).isDir())
+        return UniqueFolderName(name.endsWith(u'/') ? name : name + u'/');
+    return UniqueFileNameOf(name);
+}
+
+bool MoveFileUnique(const QString &source, const QString &target)
+{
+    // QFile::rename already falls back to copy-and-remove across file systems and removes
+    // its copy when that fails. A read-only source needs no special care here: removing a file
+    // depends on its folder's permissions, not its own.
+    return QFile::rename(source, GetUniqueFileName(target));
+}
+
+// 0 when the folder can be read, else the errno of the failure.
+static int FileListFolderError(const QString &folder)
+{
+    DIR *handle = ::opendir(QFile::encodeName(folder).constData());
+    if (handle == nullptr)
+        return errno;
+    ::closedir(handle);
+    return 0;
+}
+
+static QDir::Filters FileListFilters(FileListAttrs attrs)
+{
+    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
+    if (attrs.testFlag(FileListAttr::Hidden))
+        filters |= QDir::Hidden;
+    if (attrs.testFlag(FileListAttr::System))
+        filters |= QDir::System;
+    if (attrs.testFlag(FileListAttr::Directory))
+        filters |= QDir::Dirs;
+    return filters;
+}
+
+QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnError)
+{
+    const QString prefix = mask.left(mask.lastIndexOf(u'/') + 1);
+    QString pattern = mask.mid(prefix.size());
+    // Windows masks: "*.*" means every name, with or without a point.
+    if (pattern == u"*.*")
+        pattern = u"*"_s;
+
+    const QString folder = prefix.isEmpty() ? u"."_s : prefix;
+    int error = FileListFolderError(folder);
+    QStringList result;
+    if (error == 0) {
+        QDir dir(folder);
+        dir.setNameFilters({pattern});
+        const QStringList names =
+            dir.entryList(FileListFilters(attrs), QDir::Name | QDir::IgnoreCase);
+        for (const QString &name : names)
+            result.append(prefix + name);
+        if (result.isEmpty())
+            error = ENOENT;
+    }
+    if (error != 0 && raiseOnError) {
+        throw EGetFileListInDirError(
+            u"FindFile error: ErrorCode = %1, ErrorText = %2"_s.arg(error).arg(
+                qt_error_string(error)),
+            error);
+    }
+    return result;
+}
+
+bool DeleteFileIfExists(const QString &name)
+{
+    const QFileInfo info(name);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return QFile::remove(name);
+    return true;
+}
+
+qint64 GetFolderSize(const QString &folder)
+{
+    qint64 total = 0;
+    if (QFileInfo(folder).isDir())
+        AddFolderSize(folder, total);
+    return total;
+}
+
+void AddFolderSize(const QString &folder, qint64 &total)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink() && info.isFile())
+            total += info.size();
+    }
+}
+
+} // namespace tarn

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "foundation/core/exceptions.h"
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+namespace tarn {
+
+// File-name and folder helpers shared by the workstation and the migration wizard. Paths use
+// "/". None keeps state; all are safe on any thread as far as the file system is.
+
+// A failed or empty search of GetFileList() when the caller asked for an exception. The code is
+// the system's errno value (ENOENT when nothing matched).
+class EGetFileListInDirError : public Exception
+{
+public:
+    EGetFileListInDirError(QString message, int errorCode,
+                           std::source_location where = std::source_location::current());
+
+    int ErrorCode() const { return m_errorCode; }
+    QString ClassName() const override;
+
+private:
+    int m_errorCode = 0;
+};
+
+// Which entries GetFileList() takes besides plain visible files (always taken).
+enum class FileListAttr : unsigned {
+    Hidden = 0x02,    // names beginning with "."
+    System = 0x04,    // sockets, pipes, devices
+    Directory = 0x10, // sub-folders ("." and ".." never)
+};
+Q_DECLARE_FLAGS(FileListAttrs, FileListAttr)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FileListAttrs)
+inline constexpr FileListAttrs kAnyFile =
+    FileListAttrs(FileListAttr::Hidden) | FileListAttr::System | FileListAttr::Directory;
+
+// A name that does not exist yet (neither file, folder nor link). A file name: the name
+// itself, else base + "-1" + extension, base + "-2" + extension ... (the extension starts at
+// the last "." of the file part; a leading "." starts none). A folder name (ending in "/" or
+// naming an existing folder): folder + "/", else folder + "-1/", folder + "-2/" ...
+// The name is only free when checked: another process may take it before the caller creates
+// it. Callers that must not lose that race create the file exclusively (QIODevice::NewOnly,
+// mkdir that fails on an existing folder) and retry with a new name. An empty name throws
+// EArgumentError.
+QString GetUniqueFileName(const QString &name);
+
+// Moves source to GetUniqueFileName(target): a rename, or where that is impossible (another
+// file system) a copy and the removal of the source; a failed copy leaves the source as it
+// was. False when the source could not be moved.
+bool MoveFileUnique(const QString &source, const QString &target);
+
+// Full names (the mask's folder + found name) of the entries of the mask's folder whose names
+// match the mask's file part ("*" and "?", case ignored; "*.*" matches every name) and whose
+// kind attrs admits, sorted by name with case ignored. Nothing found or a failed search
+// (missing or unreadable folder): an empty list, or with raiseOnError EGetFileListInDirError
+// with the errno of the failure (ENOENT when nothing matched).
+QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnError);
+
+// Removes the file (or link) when there is one; a folder of that name is left alone. False
+// when a file was there and could not be removed.
+bool DeleteFileIfExists(const QString &name);
+
+// Total size in bytes of every file beneath folder, hidden ones and sub-folders included;
+// 0 for a missing folder. Links are not followed (so nothing is counted twice and no cycle
+// is walked). Sizes are the files' lengths, not the blocks they take.
+qint64 GetFolderSize(const QString &folder);
+// Adds the size of every file beneath folder to total.
+void AddFolderSize(const QString &folder, qint64 &total);
+
+} // namespace tarn
