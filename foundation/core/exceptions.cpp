@@ -1,5 +1,8 @@
 #include "exceptions.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +19,20 @@ QString EConvertError::ClassName() const { return u"EConvertError"_s; }
 QString EFileError::ClassName() const { return u"EFileError"_s; }
 QString EIniFileException::ClassName() const { return u"EIniFileException"_s; }
 QString EZipError::ClassName() const { return u"EZipError"_s; }
+EDatabaseError::EDatabaseError(QString message, QString statement, std::source_location where)
+    : Exception(std::move(message), where)
+    , m_statement(std::move(statement))
+{
+}
+
+EDatabaseError EDatabaseError::FromQuery(const QSqlQuery &query, const QString &statement,
+                                         std::source_location where)
+{
+    return EDatabaseError(u"Ошибка базы данных: %1"_s.arg(query.lastError().text()), statement,
+                          where);
+}
+
+QString EDatabaseError::ClassName() const { return u"EDatabaseError"_s; }
 QString EArgumentError::ClassName() const { return u"EArgumentError"_s; }
 
 } // namespace tarn

@@ -5,6 +5,8 @@
 #include <exception>
 #include <source_location>
 
+class QSqlQuery;
+
 namespace tarn {
 
 // Base of every failure the program raises. The message is the user-facing (Russian) text;
@@ -57,6 +59,27 @@ class EZipError : public Exception
 public:
     using Exception::Exception;
     QString ClassName() const override;
+};
+
+// A dataset or database operation that failed (a missing field, a statement the server
+// refused, a write-back that touched no row). The message carries the driver's text for the
+// user; the statement is kept apart for the log. Bound values are never part of either, so a
+// secret passed as a value cannot leak through this exception.
+class EDatabaseError : public Exception
+{
+public:
+    explicit EDatabaseError(QString message, QString statement = {},
+                            std::source_location where = std::source_location::current());
+
+    // Made from a query whose prepare or exec failed.
+    static EDatabaseError FromQuery(const QSqlQuery &query, const QString &statement,
+                                    std::source_location where = std::source_location::current());
+
+    const QString &Statement() const { return m_statement; }
+    QString ClassName() const override;
+
+private:
+    QString m_statement;
 };
 
 // An operation called with arguments its contract refuses (a program error, not user input).

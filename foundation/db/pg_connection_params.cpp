@@ -3,12 +3,10 @@
 #include "udl_file.h"
 
 #include <foundation/core/exceptions.h>
+#include <foundation/system/system_info.h>
 
 #include <QSqlDatabase>
 #include <QStringList>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace tarn {
 
@@ -17,14 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 QString PgUdlProviderName()
 {
     return u"PostgreSQL"_s;
-}
-
-QString OperatingSystemUserName()
-{
-    // The effective user is the one the server's peer check sees.
-    if (const passwd *entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return qEnvironmentVariable("USER");
 }
 
 // host[,port]: the port follows the last comma, as in SQL Server's own form.
@@ -52,7 +42,7 @@ TPgConnectionParams PgConnectionParamsFromUDL(const TUDLFile &udl)
     params.database = udl.FindValue(u"Initial Catalog"_s).value_or(QString());
     params.osAuthentication = udl.FindValue(u"Integrated Security"_s) == u"SSPI"_s;
     if (params.osAuthentication) {
-        params.user = OperatingSystemUserName();
+        params.user = GetWindowsUserName();
     } else {
         params.user = udl.FindValue(u"User ID"_s).value_or(QString());
         params.password = udl.FindValue(u"Password"_s).value_or(QString());
@@ -96,7 +86,7 @@ void ApplyPgConnectionParams(QSqlDatabase &db, const TPgConnectionParams &params
     db.setPort(params.port.value_or(-1));
     db.setDatabaseName(params.database);
     if (params.osAuthentication) {
-        db.setUserName(params.user.isEmpty() ? OperatingSystemUserName() : params.user);
+        db.setUserName(params.user.isEmpty() ? GetWindowsUserName() : params.user);
         db.setPassword(QString());
     } else {
         db.setUserName(params.user);

@@ -33,9 +33,6 @@ struct TPgConnectionParams
 // elsewhere keep the provider they hold; nothing reads it.
 QString PgUdlProviderName();
 
-// The name of the user the process runs as, from the user database (empty when unknown).
-QString OperatingSystemUserName();
-
 // "Data Source" is host[,port], "Initial Catalog" the database, "User ID" and "Password" the
 // login; "Integrated Security" exactly "SSPI" means osAuthentication, with user the process's
 // user and no password whatever the file says. Missing items give empty values. Throws
@@ -52,7 +49,7 @@ TUDLFile UDLFileFromPgConnectionParams(const TPgConnectionParams &params,
 
 // Sets host, port, database, user and password of db, which must use the driver "QPSQL";
 // does not open it. With osAuthentication the password is cleared and an empty user becomes
-// OperatingSystemUserName(). Throws EArgumentError for another driver.
+// GetWindowsUserName() (the effective operating-system user). Throws EArgumentError for another driver.
 void ApplyPgConnectionParams(QSqlDatabase &db, const TPgConnectionParams &params);
 
 } // namespace tarn

@@ -1,6 +1,5 @@
 # Sources and tests of foundation/db, included by foundation/CMakeLists.txt and its tests.
 set(FOUNDATION_DB_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/database_error.cpp ${CMAKE_CURRENT_LIST_DIR}/database_error.h
     ${CMAKE_CURRENT_LIST_DIR}/udl_file.cpp ${CMAKE_CURRENT_LIST_DIR}/udl_file.h
     ${CMAKE_CURRENT_LIST_DIR}/pg_connection_params.cpp ${CMAKE_CURRENT_LIST_DIR}/pg_connection_params.h
     ${CMAKE_CURRENT_LIST_DIR}/server_facts.cpp ${CMAKE_CURRENT_LIST_DIR}/server_facts.h

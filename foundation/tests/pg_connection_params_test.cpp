@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <foundation/system/system_info.h>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,7 +47,7 @@ TEST(PgConnectionParams, ReadsServerDatabaseAndLoginFromConnectionItems)
         QStringList items;
         TPgConnectionParams expected;
     };
-    const QString osUser = OperatingSystemUserName();
+    const QString osUser = GetWindowsUserName();
     const Case cases[] = {
         {{u"Provider=PostgreSQL"_s, u"Password=pw"_s, u"User ID=tarn"_s, u"Initial Catalog=depo"_s,
           u"Data Source=db.example"_s},
@@ -81,7 +83,7 @@ TEST(PgConnectionParams, WrittenConnectionFileReadsBackTheSameParams)
     const TPgConnectionParams cases[] = {
         {u"db.example"_s, 5433, u"Депо"_s, u"Иванов"_s, u" p;a\"ss=word "_s, false},
         {u"/run/postgresql"_s, std::nullopt, u"tarn"_s, u"tarn"_s, QString(), false},
-        {u"db.example"_s, std::nullopt, u"tarn"_s, OperatingSystemUserName(), QString(), true},
+        {u"db.example"_s, std::nullopt, u"tarn"_s, GetWindowsUserName(), QString(), true},
         {QString(), 5432, QString(), QString(), QString(), false},
     };
     const test::TempProgramDir dir;
@@ -122,7 +124,7 @@ TEST(PgConnectionParams, AppliesToAPostgreSQLConnectionOnly)
 
     ApplyPgConnectionParams(db, {u"srv"_s, 5433, u"depo"_s, QString(), u"pw"_s, true});
     EXPECT_EQ(db.port(), 5433);
-    EXPECT_EQ(db.userName(), OperatingSystemUserName());
+    EXPECT_EQ(db.userName(), GetWindowsUserName());
     EXPECT_EQ(db.password(), QString());
 
     const PgParamsTestConnection sqlite(u"QSQLITE"_s);

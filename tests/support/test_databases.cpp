@@ -180,3 +180,45 @@ const PgTestDatabase &PostgresSuite::pg()
 }
 
 } // namespace tarn::test
+
+namespace tarn::test {
+
+namespace {
+
+class SqliteAnyDatabase final : public AnyTestDatabase
+{
+public:
+    QSqlDatabase db() const override { return m_db.db(); }
+    QString connectionName() const override { return m_db.connectionName(); }
+
+private:
+    TempSqliteDatabase m_db;
+};
+
+class PostgresAnyDatabase final : public AnyTestDatabase
+{
+public:
+    QSqlDatabase db() const override { return m_db.db(); }
+    QString connectionName() const override { return m_db.connectionName(); }
+
+private:
+    PgTestDatabase m_db;
+};
+
+} // namespace
+
+std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind)
+{
+    if (kind == TestDbKind::SQLite)
+        return std::make_unique<SqliteAnyDatabase>();
+    if (!PgTestDatabase::SkipReason().isEmpty())
+        return nullptr;
+    return std::make_unique<PostgresAnyDatabase>();
+}
+
+std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info)
+{
+    return info.param == TestDbKind::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+} // namespace tarn::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tests/support/qt_printers.h>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -71,5 +73,27 @@ private:
     static std::unique_ptr<PgTestDatabase> &suiteDatabase();
     static QString &suiteError();
 };
+
+} // namespace tarn::test
+
+namespace tarn::test {
+
+// A fresh database of either kind for tests that run the same table on both: the SQLite file
+// database built from the schema, or a PostgreSQL database of its own (null when TARN_TEST_PG
+// is unset: the caller skips).
+class AnyTestDatabase
+{
+public:
+    virtual ~AnyTestDatabase() = default;
+    virtual QSqlDatabase db() const = 0;
+    virtual QString connectionName() const = 0;
+    bool isPostgres() const { return db().driverName() == QStringLiteral("QPSQL"); }
+};
+
+enum class TestDbKind { SQLite, PostgreSQL };
+
+std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind);
+// "SQLite" / "PostgreSQL", for parameterised test names.
+std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info);
 
 } // namespace tarn::test

@@ -1,0 +1,173 @@
+#include "column_info.h"
+
+#include <foundation/core/exceptions.h>
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TDbKind DbKindOf(const QSqlDatabase &db)
+{
+    const QString driver = db.driverName();
+    if (driver == u"QSQLITE")
+        return TDbKind::SQLite;
+    if (driver == u"QPSQL")
+        return TDbKind::PostgreSQL;
+    return TDbKind::Other;
+}
+
+TColumnInfo ColumnTypeFromDeclared(const QString &declared, int size, int precision, int scale)
+{
+    TColumnInfo info;
+    info.Size = size;
+    info.Precision = precision;
+    info.Scale = scale;
+    const QString type = declared.trimmed().toLower();
+    static const QRegularExpression argsPattern(u"\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"_s);
+    const QRegularExpressionMatch args = argsPattern.match(type);
+    const int first = args.hasMatch() ? args.captured(1).toInt() : 0;
+    const int second = args.hasMatch() && args.hasCaptured(2) ? args.captured(2).toInt() : 0;
+    const QString base = type.section(u'(', 0, 0).trimmed();
+
+    if (base.contains(u"int")) {
+        info.DataType = base.contains(u"big") || base == u"int8"
+                            ? TFieldType::Largeint
+                            : (base.contains(u"small") || base == u"int2" ? TFieldType::Smallint
+                                                                          : TFieldType::Integer);
+    } else if (base.startsWith(u"numeric") || base.startsWith(u"decimal")) {
+        if (args.hasMatch()) {
+            info.Precision = first;
+            info.Scale = second;
+        }
+        // Whole numbers of few digits behave as integers.
+        info.DataType = info.Scale == 0 && info.Precision > 0 && info.Precision < 10
+                            ? TFieldType::Integer
+                            : TFieldType::BCD;
+    } else if (base == u"character varying" || base.contains(u"varchar")) {
+        info.DataType = TFieldType::String;
+        if (args.hasMatch())
+            info.Size = first;
+    } else if (base == u"character" || base == u"char" || base == u"nchar" || base == u"bpchar") {
+        info.DataType = TFieldType::FixedChar;
+        if (args.hasMatch())
+            info.Size = first;
+    } else if (base.contains(u"text") || base.contains(u"clob") || base.contains(u"memo")) {
+        info.DataType = TFieldType::Memo;
+    } else if (base.contains(u"blob") || base == u"bytea" || base.contains(u"binary")) {
+        info.DataType = TFieldType::Blob;
+    } else if (base.contains(u"real") || base.contains(u"floa") || base.contains(u"doub")) {
+        info.DataType = TFieldType::Float;
+    } else if (base.startsWith(u"bool")) {
+        info.DataType = TFieldType::Boolean;
+    } else if (base.startsWith(u"timestamp") || base == u"datetime") {
+        info.DataType = TFieldType::DateTime;
+    } else if (base == u"date") {
+        info.DataType = TFieldType::Date;
+    } else if (base.startsWith(u"time")) {
+        info.DataType = TFieldType::Time;
+    } else if (base.isEmpty()) {
+        info.DataType = TFieldType::Unknown;
+    } else {
+        info.DataType = TFieldType::String;
+    }
+    return info;
+}
+
+static QList<TColumnInfo> readSqliteColumns(const QSqlDatabase &db, const QString &table)
+{
+    QList<TColumnInfo> columns;
+    QSqlQuery query(db);
+    // PRAGMA takes no bound values; the name is quoted as an identifier.
+    const QString name = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+    if (!query.exec(u"pragma table_info("_s + name + u')'))
+        throw EDatabaseError(u"Не удалось прочитать описание таблицы %1: %2"_s
+                                 .arg(table, query.lastError().text()));
+    int keyColumns = 0;
+    while (query.next()) {
+        TColumnInfo info = ColumnTypeFromDeclared(query.value(2).toString());
+        info.Name = query.value(1).toString();
+        info.NotNull = query.value(3).toInt() != 0;
+        info.PrimaryKey = query.value(5).toInt() != 0;
+        keyColumns += info.PrimaryKey ? 1 : 0;
+        columns.append(info);
+    }
+    // A lone "integer primary key" is the row id: the database numbers new rows itself.
+    for (TColumnInfo &info : columns) {
+        if (keyColumns == 1 && info.PrimaryKey && info.DataType == TFieldType::Integer)
+            info.DataType = TFieldType::AutoInc;
+    }
+    return columns;
+}
+
+static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QString &table)
+{
+    static constexpr auto sql = R"(
+        select column_name, data_type, character_maximum_length, numeric_precision,
+               numeric_scale, is_nullable, column_default, is_identity
+          from information_schema.columns
+         where table_schema = current_schema() and table_name = :table
+         order by ordinal_position)";
+    QSqlQuery query(db);
+    query.prepare(QString::fromUtf8(sql));
+    query.bindValue(u":table"_s, table.toLower());
+    if (!query.exec())
+        throw EDatabaseError(u"Не удалось прочитать описание таблицы %1: %2"_s
+                                 .arg(table, query.lastError().text()));
+    const QSqlIndex primary = db.primaryIndex(table.toLower());
+    QList<TColumnInfo> columns;
+    while (query.next()) {
+        TColumnInfo info = ColumnTypeFromDeclared(query.value(1).toString(), query.value(2).toInt(),
+                                                  query.value(3).toInt(), query.value(4).toInt());
+        if (query.value(1).toString() == u"numeric")
+            info.DataType = info.Scale == 0 && info.Precision > 0 && info.Precision < 10
+                                ? TFieldType::Integer
+                                : TFieldType::BCD;
+        info.Name = query.value(0).toString();
+        info.NotNull = query.value(5).toString() == u"NO";
+        info.PrimaryKey = primary.contains(info.Name);
+        const bool generated = query.value(6).toString().startsWith(u"nextval(")
+                               || query.value(7).toString() == u"YES";
+        if (generated && IsIntegerType(info.DataType))
+            info.DataType = TFieldType::AutoInc;
+        columns.append(info);
+    }
+    return columns;
+}
+
+static QHash<QString, QList<TColumnInfo>> &columnInfoCache()
+{
+    thread_local QHash<QString, QList<TColumnInfo>> cache;
+    return cache;
+}
+
+QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
+{
+    auto &cache = columnInfoCache();
+    const QString key = db.connectionName() + u'\x1f' + table.toLower();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QList<TColumnInfo> columns;
+        switch (DbKindOf(db)) {
+        case TDbKind::SQLite: columns = readSqliteColumns(db, table); break;
+        case TDbKind::PostgreSQL: columns = readPostgresColumns(db, table); break;
+        case TDbKind::Other: break;
+        }
+        it = cache.insert(key, columns);
+    }
+    return *it;
+}
+
+void ClearColumnInfoCache()
+{
+    columnInfoCache().clear();
+}
+
+} // namespace tarn

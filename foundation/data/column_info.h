@@ -1,0 +1,43 @@
+#pragma once
+
+#include <foundation/data/field.h>
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QSqlDatabase;
+
+namespace tarn {
+
+// The two database kinds of the program: the embedded file database and the server database.
+enum class TDbKind { SQLite, PostgreSQL, Other };
+
+TDbKind DbKindOf(const QSqlDatabase &db);
+
+// What the catalog says of one column of a table.
+struct TColumnInfo
+{
+    QString Name;
+    TFieldType DataType = TFieldType::Unknown;
+    int Size = 0;
+    int Precision = 0;
+    int Scale = 0;
+    bool NotNull = false;
+    bool PrimaryKey = false;
+};
+
+// Maps a declared column type of either database ("varchar(20)", "character varying",
+// "numeric(15,2)", "timestamp without time zone", "bytea", ...) to a field type. Size,
+// precision and scale come from the declaration's arguments or from the given values.
+TColumnInfo ColumnTypeFromDeclared(const QString &declared, int size = 0, int precision = 0,
+                                   int scale = 0);
+
+// The columns of a table as its catalog describes them, in table order; empty when there is no
+// such table. Cached per connection and table on the calling thread (connections belong to one
+// thread); ClearColumnInfoCache forgets them after the schema changed.
+QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
+void ClearColumnInfoCache();
+
+} // namespace tarn

@@ -1,0 +1,720 @@
+#include "dataset.h"
+
+#include <foundation/core/exceptions.h>
+
+#include <algorithm>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TDataSet::TDataSet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TDataSet::~TDataSet() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    try {
+        const QList<TFieldDef> defs = InternalOpen();
+        syncFields(defs);
+        rebuildView();
+    } catch (...) {
+        m_records.clear();
+        m_view.clear();
+        throw;
+    }
+    m_current = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    setState(TDataSetState::Browse);
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    InternalClose();
+    m_records.clear();
+    m_view.clear();
+    m_buffer.clear();
+    m_insertedRecord = -1;
+    m_modified = false;
+    m_current = -1;
+    m_bof = m_eof = true;
+    setState(TDataSetState::Inactive);
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+}
+
+void TDataSet::syncFields(const QList<TFieldDef> &defs)
+{
+    // The same columns keep their fields, and with them what forms set on them.
+    const bool same = size_t(defs.size()) == m_fields.size()
+                      && std::equal(defs.begin(), defs.end(), m_fields.begin(),
+                                    [](const TFieldDef &def, const std::unique_ptr<TField> &f) {
+                                        return def.Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0
+                                               && def.DataType == f->DataType();
+                                    });
+    if (same) {
+        for (int i = 0; i < defs.size(); ++i)
+            m_fields[size_t(i)]->setDef(defs.at(i));
+        return;
+    }
+    m_fields.clear();
+    m_fields.reserve(size_t(defs.size()));
+    for (int i = 0; i < defs.size(); ++i)
+        m_fields.push_back(std::make_unique<TField>(*this, defs.at(i), i));
+}
+
+void TDataSet::AppendFetched(QList<QVariant> values)
+{
+    m_records.push_back(TRecord{std::move(values), std::nullopt, TUpdateStatus::Unmodified,
+                                m_nextId++});
+}
+
+void TDataSet::ReserveFetched(qsizetype rows)
+{
+    m_records.reserve(size_t(rows));
+}
+
+void TDataSet::WriteChange(TRowChange &)
+{
+    throw EDatabaseError(u"Набор данных не поддерживает изменение записей"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    for (const auto &field : m_fields) {
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+TField &TDataSet::FieldByName(const QString &name) const
+{
+    TField *field = FindField(name);
+    if (!field)
+        throw EDatabaseError(u"Поле «%1» не найдено"_s.arg(name));
+    return *field;
+}
+
+QList<TField *> TDataSet::GetFieldList(const QString &names) const
+{
+    QList<TField *> fields;
+    for (const QString &name : names.split(u';', Qt::SkipEmptyParts))
+        fields.append(&FieldByName(name.trimmed()));
+    return fields;
+}
+
+QVariant TDataSet::currentValue(int field) const
+{
+    const TFieldType type = m_fields.at(size_t(field))->DataType();
+    if (m_filterRecord >= 0)
+        return NormalizeFieldValue(type, m_records[size_t(m_filterRecord)].Values.at(field));
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        return NormalizeFieldValue(type, m_buffer.at(field));
+    if (m_current < 0)
+        return {};
+    return NormalizeFieldValue(type, m_records[size_t(m_view[size_t(m_current)])].Values.at(field));
+}
+
+QVariant TDataSet::originalValue(int field) const
+{
+    if (m_current < 0)
+        return {};
+    const TRecord &record = m_records[size_t(m_view[size_t(m_current)])];
+    if (record.Status == TUpdateStatus::Inserted)
+        return {};
+    const QList<QVariant> &values = record.Original ? *record.Original : record.Values;
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), values.at(field));
+}
+
+void TDataSet::setCurrentValue(TField &field, const QVariant &value)
+{
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        throw EDatabaseError(u"Набор данных не в режиме редактирования или вставки"_s);
+    if (field.ReadOnly)
+        throw EDatabaseError(u"Поле «%1» нельзя изменять"_s.arg(field.FieldName()));
+    if (field.OnValidate)
+        field.OnValidate(field, value);
+    m_buffer[field.Index()] = NormalizeFieldValue(field.DataType(), value);
+    m_modified = true;
+    if (field.OnChange)
+        field.OnChange(field);
+    if (!ControlsDisabled()) {
+        Q_EMIT fieldChanged(&field);
+        Q_EMIT rowChanged(m_current);
+    }
+}
+
+QVariant TDataSet::RowValue(int row, int field) const
+{
+    if (row == m_current && (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert))
+        return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
+    const TRecord &record = m_records[size_t(m_view.at(size_t(row)))];
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), record.Values.at(field));
+}
+
+TUpdateStatus TDataSet::RowStatus(int row) const
+{
+    return m_records[size_t(m_view.at(size_t(row)))].Status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void TDataSet::checkActive() const
+{
+    if (!Active())
+        throw EDatabaseError(u"Операция невозможна: набор данных закрыт"_s);
+}
+
+void TDataSet::checkBrowse()
+{
+    checkActive();
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        Post();
+}
+
+void TDataSet::moveTo(int row, bool notify)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    if (notify && !ControlsDisabled())
+        Q_EMIT currentRowChanged(row);
+    if (notify && AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::First()
+{
+    checkBrowse();
+    moveTo(m_view.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_view.empty();
+}
+
+void TDataSet::Last()
+{
+    checkBrowse();
+    moveTo(int(m_view.size()) - 1);
+    m_bof = m_view.empty();
+    m_eof = true;
+}
+
+void TDataSet::Next()
+{
+    checkBrowse();
+    if (m_current + 1 < int(m_view.size())) {
+        moveTo(m_current + 1);
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+        m_bof = m_view.empty();
+    }
+}
+
+void TDataSet::Prior()
+{
+    checkBrowse();
+    if (m_current > 0) {
+        moveTo(m_current - 1);
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+        m_eof = m_view.empty();
+    }
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    int moved = 0;
+    for (; distance > 0 && !m_eof; --distance) {
+        Next();
+        if (!m_eof)
+            ++moved;
+    }
+    for (; distance < 0 && !m_bof; ++distance) {
+        Prior();
+        if (!m_bof)
+            --moved;
+    }
+    return moved;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    checkBrowse();
+    if (m_view.empty())
+        return;
+    moveTo(std::clamp(recNo, 1, int(m_view.size())) - 1);
+    m_bof = m_eof = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void TDataSet::checkCanModify() const
+{
+    if (m_readOnly)
+        throw EDatabaseError(u"Набор данных только для чтения: изменение невозможно"_s);
+}
+
+void TDataSet::setState(TDataSetState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    if (!ControlsDisabled())
+        Q_EMIT stateChanged(state);
+}
+
+void TDataSet::Edit()
+{
+    checkActive();
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        return;
+    checkCanModify();
+    if (m_view.empty()) {
+        Insert();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    m_buffer = m_records[size_t(m_view[size_t(m_current)])].Values;
+    m_modified = false;
+    setState(TDataSetState::Edit);
+}
+
+void TDataSet::Insert()
+{
+    checkBrowse();
+    checkCanModify();
+    beginInsert(std::max(m_current, 0));
+}
+
+void TDataSet::Append()
+{
+    checkBrowse();
+    checkCanModify();
+    beginInsert(int(m_view.size()));
+}
+
+void TDataSet::beginInsert(int row)
+{
+    QList<QVariant> empty(qsizetype(m_fields.size()));
+    m_records.push_back(TRecord{empty, std::nullopt, TUpdateStatus::Inserted, m_nextId++});
+    m_insertedRecord = int(m_records.size()) - 1;
+    m_view.insert(m_view.begin() + row, m_insertedRecord);
+    m_buffer = empty;
+    m_modified = false;
+    m_bof = m_eof = false;
+    setState(TDataSetState::Insert);
+    if (!ControlsDisabled())
+        Q_EMIT rowInserted(row);
+    m_current = -1;
+    moveTo(row);
+    if (OnNewRecord)
+        OnNewRecord(*this);
+}
+
+void TDataSet::writeChangeNow(TRowChange &change)
+{
+    WriteChange(change);
+}
+
+void TDataSet::Post()
+{
+    checkActive();
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    for (const auto &field : m_fields) {
+        if (field->Required && !field->ReadOnly && !m_buffer.at(field->Index()).isValid())
+            throw EDatabaseError(u"Поле «%1» должно иметь значение"_s.arg(field->DisplayLabel));
+    }
+    TRecord &record = m_records[size_t(m_view[size_t(m_current)])];
+    const bool inserting = m_state == TDataSetState::Insert;
+    if (!inserting && !m_modified) {
+        setState(TDataSetState::Browse);
+        return;
+    }
+    if (m_cachedUpdates) {
+        if (!inserting && !record.Original)
+            record.Original = record.Values;
+        if (record.Status == TUpdateStatus::Unmodified)
+            record.Status = TUpdateStatus::Modified;
+        record.Values = m_buffer;
+    } else {
+        TRowChange change{inserting ? TUpdateStatus::Inserted : TUpdateStatus::Modified, m_buffer,
+                          record.Original ? *record.Original : record.Values};
+        writeChangeNow(change); // throws: the dataset stays in its edit state
+        record.Values = change.Values;
+        record.Original.reset();
+        record.Status = TUpdateStatus::Unmodified;
+    }
+    m_insertedRecord = -1;
+    m_buffer.clear();
+    setState(TDataSetState::Browse);
+    emitRowChanged(m_current);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state == TDataSetState::Insert) {
+        const int row = m_current;
+        m_view.erase(m_view.begin() + row);
+        m_records.erase(m_records.begin() + m_insertedRecord); // always the last record
+        m_insertedRecord = -1;
+        m_buffer.clear();
+        setState(TDataSetState::Browse);
+        if (!ControlsDisabled())
+            Q_EMIT rowRemoved(row);
+        m_current = -1;
+        moveTo(std::min(row, int(m_view.size()) - 1));
+        m_eof = m_view.empty();
+    } else if (m_state == TDataSetState::Edit) {
+        m_buffer.clear();
+        setState(TDataSetState::Browse);
+        emitRowChanged(m_current);
+    } else {
+        return;
+    }
+    m_modified = false;
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TDataSet::Delete()
+{
+    checkActive();
+    if (m_state == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == TDataSetState::Edit)
+        Cancel();
+    checkCanModify();
+    if (m_view.empty())
+        throw EDatabaseError(u"Невозможно выполнить операцию над пустым набором данных"_s);
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    const int row = m_current;
+    const int index = m_view[size_t(row)];
+    TRecord &record = m_records[size_t(index)];
+    bool erase = false;
+    if (!m_cachedUpdates) {
+        TRowChange change{TUpdateStatus::Deleted, record.Values,
+                          record.Original ? *record.Original : record.Values};
+        writeChangeNow(change);
+        erase = true;
+    } else if (record.Status == TUpdateStatus::Inserted) {
+        erase = true; // never written: nothing to undo in the source
+    } else {
+        if (!record.Original)
+            record.Original = record.Values;
+        record.Status = TUpdateStatus::Deleted;
+    }
+    m_view.erase(m_view.begin() + row);
+    if (erase) {
+        m_records.erase(m_records.begin() + index);
+        for (int &i : m_view) {
+            if (i > index)
+                --i;
+        }
+    }
+    if (!ControlsDisabled())
+        Q_EMIT rowRemoved(row);
+    m_current = -1;
+    moveTo(std::min(row, int(m_view.size()) - 1));
+    m_bof = row == 0 || m_view.empty();
+    m_eof = m_view.empty();
+    if (AfterDelete)
+        AfterDelete(*this);
+}
+
+void TDataSet::emitRowChanged(int row)
+{
+    if (row >= 0 && !ControlsDisabled())
+        Q_EMIT rowChanged(row);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change log
+
+int TDataSet::ChangeCount() const
+{
+    return int(std::count_if(m_records.begin(), m_records.end(), [](const TRecord &r) {
+        return r.Status != TUpdateStatus::Unmodified;
+    }));
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    if (m_current < 0)
+        return TUpdateStatus::Unmodified;
+    return m_records[size_t(m_view[size_t(m_current)])].Status;
+}
+
+void TDataSet::CancelUpdates()
+{
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        Cancel();
+    std::erase_if(m_records, [](const TRecord &r) { return r.Status == TUpdateStatus::Inserted; });
+    for (TRecord &record : m_records) {
+        if (record.Original)
+            record.Values = *std::exchange(record.Original, std::nullopt);
+        record.Status = TUpdateStatus::Unmodified;
+    }
+    const TBookmark bookmark = GetBookmark();
+    rebuildView();
+    m_current = -1;
+    if (!GotoBookmark(bookmark))
+        moveTo(m_view.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+}
+
+int TDataSet::ApplyUpdates(int maxErrors)
+{
+    checkBrowse();
+    int errors = 0;
+    std::vector<TBookmark> written;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        TRecord &record = m_records[i];
+        if (record.Status == TUpdateStatus::Unmodified)
+            continue;
+        TRowChange change{record.Status, record.Values,
+                          record.Original ? *record.Original : record.Values};
+        try {
+            WriteChange(change);
+        } catch (const Exception &e) {
+            ++errors;
+            const TReconcileAction action =
+                OnReconcileError ? OnReconcileError(*this, e, change) : TReconcileAction::Abort;
+            if (action == TReconcileAction::Abort || (maxErrors >= 0 && errors > maxErrors))
+                break;
+            continue;
+        }
+        if (record.Status == TUpdateStatus::Deleted) {
+            written.push_back(record.Id); // gone from the source: leaves the log below
+            continue;
+        }
+        record.Values = change.Values;
+        record.Original.reset();
+        record.Status = TUpdateStatus::Unmodified;
+    }
+    std::erase_if(m_records, [&written](const TRecord &r) {
+        return std::find(written.begin(), written.end(), r.Id) != written.end();
+    });
+    const TBookmark bookmark = GetBookmark();
+    rebuildView();
+    m_current = -1;
+    if (!GotoBookmark(bookmark))
+        moveTo(m_view.empty() ? -1 : 0, false);
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+    return errors;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter, locate, bookmarks
+
+bool TDataSet::passesFilter(int recordIndex)
+{
+    if (!m_filtered || !m_filter)
+        return true;
+    m_filterRecord = recordIndex;
+    bool accepted = false;
+    try {
+        accepted = m_filter(*this);
+    } catch (...) {
+        m_filterRecord = -1;
+        throw;
+    }
+    m_filterRecord = -1;
+    return accepted;
+}
+
+void TDataSet::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_records.size());
+    for (int i = 0; i < int(m_records.size()); ++i) {
+        if (m_records[size_t(i)].Status != TUpdateStatus::Deleted && passesFilter(i))
+            m_view.push_back(i);
+    }
+}
+
+void TDataSet::SetFiltered(bool value)
+{
+    if (value == m_filtered)
+        return;
+    m_filtered = value;
+    Refilter();
+}
+
+void TDataSet::SetOnFilterRecord(std::function<bool(TDataSet &)> filter)
+{
+    m_filter = std::move(filter);
+    if (m_filtered)
+        Refilter();
+}
+
+void TDataSet::Refilter()
+{
+    if (!Active())
+        return;
+    checkBrowse();
+    const TBookmark bookmark = GetBookmark();
+    rebuildView();
+    m_current = -1;
+    if (!GotoBookmark(bookmark))
+        moveTo(m_view.empty() ? -1 : 0, false);
+    m_bof = true;
+    m_eof = m_view.empty();
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    return m_current < 0 ? 0 : m_records[size_t(m_view[size_t(m_current)])].Id;
+}
+
+int TDataSet::recordIndexOf(TBookmark bookmark) const
+{
+    if (bookmark == 0)
+        return -1;
+    const auto it = std::find_if(m_records.begin(), m_records.end(),
+                                 [bookmark](const TRecord &r) { return r.Id == bookmark; });
+    return it == m_records.end() ? -1 : int(it - m_records.begin());
+}
+
+int TDataSet::viewRowOfRecord(int recordIndex) const
+{
+    const auto it = std::find(m_view.begin(), m_view.end(), recordIndex);
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+bool TDataSet::BookmarkValid(TBookmark bookmark) const
+{
+    return viewRowOfRecord(recordIndexOf(bookmark)) >= 0;
+}
+
+bool TDataSet::GotoBookmark(TBookmark bookmark)
+{
+    const int row = viewRowOfRecord(recordIndexOf(bookmark));
+    if (row < 0)
+        return false;
+    moveTo(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+static bool locateMatches(const TField &field, const QVariant &fieldValue, const QVariant &wanted,
+                          TLocateOptions options)
+{
+    if (!wanted.isValid() || wanted.isNull())
+        return !fieldValue.isValid();
+    if (!fieldValue.isValid())
+        return false;
+    if (IsTextType(field.DataType()) || options.PartialKey || options.CaseInsensitive) {
+        const QString text = fieldValue.toString();
+        const QString key = wanted.toString();
+        const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive
+                                                               : Qt::CaseSensitive;
+        return options.PartialKey ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
+    }
+    if (IsNumericType(field.DataType()))
+        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble()
+               == NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
+    return NormalizeFieldValue(field.DataType(), wanted) == fieldValue;
+}
+
+std::optional<int> TDataSet::findRow(const QList<TField *> &fields, const QVariantList &values,
+                                     TLocateOptions options) const
+{
+    if (fields.size() != values.size())
+        throw EArgumentError(u"Число значений поиска не совпадает с числом полей"_s);
+    for (int row = 0; row < int(m_view.size()); ++row) {
+        bool all = true;
+        for (int k = 0; k < fields.size() && all; ++k) {
+            const TField &field = *fields.at(k);
+            all = locateMatches(field, RowValue(row, field.Index()), values.at(k), options);
+        }
+        if (all)
+            return row;
+    }
+    return std::nullopt;
+}
+
+static QVariantList locateValues(const QVariant &keyValues, qsizetype fieldCount)
+{
+    if (fieldCount > 1 || keyValues.metaType().id() == QMetaType::QVariantList)
+        return keyValues.toList();
+    return {keyValues};
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    checkBrowse();
+    const QList<TField *> fields = GetFieldList(keyFields);
+    const std::optional<int> row = findRow(fields, locateValues(keyValues, fields.size()), options);
+    if (!row)
+        return false;
+    moveTo(*row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues,
+                          const QString &resultFields)
+{
+    checkActive();
+    const QList<TField *> fields = GetFieldList(keyFields);
+    const std::optional<int> row = findRow(fields, locateValues(keyValues, fields.size()), {});
+    if (!row)
+        return {};
+    const QList<TField *> results = GetFieldList(resultFields);
+    if (results.size() == 1)
+        return RowValue(*row, results.front()->Index());
+    QVariantList values;
+    for (const TField *field : results)
+        values.append(RowValue(*row, field->Index()));
+    return values;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0) {
+        Q_EMIT layoutReset();
+        Q_EMIT currentRowChanged(m_current);
+    }
+}
+
+} // namespace tarn

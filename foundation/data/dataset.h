@@ -1,0 +1,229 @@
+#pragma once
+
+#include <foundation/data/field.h>
+
+#include <QList>
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarn {
+
+class Exception;
+
+enum class TDataSetState { Inactive, Browse, Edit, Insert };
+enum class TUpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class TReconcileAction { Skip, Abort };
+
+struct TLocateOptions
+{
+    bool CaseInsensitive = false;
+    bool PartialKey = false;
+};
+
+// A record's identity for bookmarks: stable while the dataset stays open.
+using TBookmark = quint64;
+
+// One change to write back: what it is, the row's values now and as they were read.
+struct TRowChange
+{
+    TUpdateStatus Kind = TUpdateStatus::Unmodified;
+    QList<QVariant> Values;
+    QList<QVariant> OldValues;
+};
+
+// The dataset core: fields, an in-memory set of rows with a cursor, browse/edit/insert states
+// with old values, a client-side filter, locate and bookmarks, and a change log that a
+// subclass writes back (WriteChange). Rows are fetched whole when the dataset opens.
+//
+// Changes are written back at once when a row is posted or deleted, unless CachedUpdates is on:
+// then they wait in the change log for ApplyUpdates. Views (grid models, bound controls) follow
+// the dataset through its signals. Owned by its parent or creator; used by one thread.
+class TDataSet : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDataSet)
+
+public:
+    explicit TDataSet(QObject *parent = nullptr);
+    ~TDataSet() override;
+
+    // Opening and closing. Open throws what the source throws; the dataset then stays closed.
+    void Open();
+    void Close();
+    bool Active() const { return m_state != TDataSetState::Inactive; }
+    void SetActive(bool value) { value ? Open() : Close(); }
+    TDataSetState State() const { return m_state; }
+
+    // Fields exist from the first opening; their settings survive reopening while the source
+    // gives the same columns.
+    int FieldCount() const { return int(m_fields.size()); }
+    TField *Field(int index) const { return m_fields.at(size_t(index)).get(); }
+    TField *FindField(const QString &name) const;
+    // Throws EDatabaseError "Поле «name» не найдено".
+    TField &FieldByName(const QString &name) const;
+    // The fields named in a ";"-separated list, in order; throws for a missing name.
+    QList<TField *> GetFieldList(const QString &names) const;
+
+    // Navigation over the visible rows (deleted and filtered-out rows are not visible).
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
+    bool IsEmpty() const { return m_view.empty(); }
+    int RecordCount() const { return int(m_view.size()); }
+    // 1-based number of the current row; 0 when there is none.
+    int RecNo() const { return m_current < 0 ? 0 : m_current + 1; }
+    void SetRecNo(int recNo);
+    // 0-based visible row of the cursor, -1 when none (for views).
+    int CurrentRow() const { return m_current; }
+
+    // Editing. Edit and Insert post a pending edit first; Post writes a non-cached change at
+    // once and leaves the dataset in its edit state when that fails.
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Whether a field was set since Edit or Insert.
+    bool Modified() const { return m_modified; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+
+    // Searches the visible rows from the first for keyFields (";"-separated) equal to
+    // keyValues (one value, or a QVariantList for several fields); moves there and answers true,
+    // or leaves the cursor where it was and answers false.
+    bool Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = {});
+    // The values of resultFields in the row Locate would find, without moving; null when none.
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+
+    // Client-side filter: with Filtered on, only rows for which OnFilterRecord answers true are
+    // visible. Changing either refilters at once.
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool value);
+    void SetOnFilterRecord(std::function<bool(TDataSet &)> filter);
+    void Refilter();
+
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(TBookmark bookmark) const;
+    // Moves to the bookmarked row; false when it is gone or filtered out.
+    bool GotoBookmark(TBookmark bookmark);
+
+    // Views stop following while disabled (nested); enabling resets them once.
+    void DisableControls() { ++m_controlsDisabled; }
+    void EnableControls();
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
+    // The change log.
+    bool CachedUpdates() const { return m_cachedUpdates; }
+    void SetCachedUpdates(bool value) { m_cachedUpdates = value; }
+    // Rows inserted, modified or deleted and not yet written back.
+    int ChangeCount() const;
+    TUpdateStatus UpdateStatus() const;
+    // Drops every pending change and restores the rows as read.
+    void CancelUpdates();
+    // Writes the pending changes back in row order. A change that fails is passed to
+    // OnReconcileError (no handler: Abort) and stays pending; with maxErrors >= 0 more than
+    // maxErrors failures stop the run (-1: never). Returns the number of failures.
+    int ApplyUpdates(int maxErrors = -1);
+    std::function<TReconcileAction(TDataSet &, const Exception &, const TRowChange &)>
+        OnReconcileError;
+
+    // Values of visible rows for views; row is 0-based, the edit buffer shows for the current
+    // row while editing. Null is an invalid QVariant.
+    QVariant RowValue(int row, int field) const;
+    TUpdateStatus RowStatus(int row) const;
+
+    // Events, as forms set them.
+    std::function<void(TDataSet &)> AfterOpen;
+    std::function<void(TDataSet &)> BeforeClose;
+    std::function<void(TDataSet &)> OnNewRecord;
+    std::function<void(TDataSet &)> BeforeEdit;
+    std::function<void(TDataSet &)> BeforePost;
+    std::function<void(TDataSet &)> AfterPost;
+    std::function<void(TDataSet &)> AfterCancel;
+    std::function<void(TDataSet &)> BeforeDelete;
+    std::function<void(TDataSet &)> AfterDelete;
+    std::function<void(TDataSet &)> AfterScroll;
+
+Q_SIGNALS:
+    // Everything may have changed (opened, closed, refiltered, controls enabled again).
+    void layoutReset();
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentRowChanged(int row);
+    void stateChanged(tarn::TDataSetState state);
+    void fieldChanged(tarn::TField *field);
+
+protected:
+    // Reads the source: returns the field definitions and fills rows through AppendFetched.
+    virtual QList<TFieldDef> InternalOpen() = 0;
+    virtual void InternalClose() {}
+    // Writes one change to the source; throws on failure. May fill values the source made
+    // (a new key) into change.Values.
+    virtual void WriteChange(TRowChange &change);
+
+    // For InternalOpen: appends a fetched row (values in field order, as the source gives
+    // them; they are normalised when read).
+    void AppendFetched(QList<QVariant> values);
+    void ReserveFetched(qsizetype rows);
+
+private:
+    friend class TField;
+
+    struct TRecord
+    {
+        QList<QVariant> Values;
+        std::optional<QList<QVariant>> Original; // as read; set at the first change
+        TUpdateStatus Status = TUpdateStatus::Unmodified;
+        TBookmark Id = 0;
+    };
+
+    QVariant currentValue(int field) const;
+    QVariant originalValue(int field) const;
+    void setCurrentValue(TField &field, const QVariant &value);
+    void checkActive() const;
+    void checkBrowse(); // posts a pending edit
+    void checkCanModify() const;
+    void syncFields(const QList<TFieldDef> &defs);
+    void rebuildView();
+    bool passesFilter(int recordIndex);
+    void moveTo(int row, bool notify = true);
+    void setState(TDataSetState state);
+    int recordIndexOf(TBookmark bookmark) const;
+    int viewRowOfRecord(int recordIndex) const;
+    std::optional<int> findRow(const QList<TField *> &fields, const QVariantList &values,
+                               TLocateOptions options) const;
+    void beginInsert(int row);
+    void writeChangeNow(TRowChange &change);
+    void emitRowChanged(int row);
+
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<TRecord> m_records;
+    std::vector<int> m_view; // visible rows: indexes into m_records
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    TDataSetState m_state = TDataSetState::Inactive;
+    QList<QVariant> m_buffer; // the current row's values while editing
+    bool m_modified = false;
+    int m_insertedRecord = -1; // the record Insert made, until Post or Cancel
+    bool m_readOnly = false;
+    bool m_filtered = false;
+    int m_filterRecord = -1; // the record OnFilterRecord is asked about
+    std::function<bool(TDataSet &)> m_filter;
+    int m_controlsDisabled = 0;
+    bool m_cachedUpdates = false;
+    TBookmark m_nextId = 1;
+};
+
+} // namespace tarn

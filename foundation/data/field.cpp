@@ -1,0 +1,384 @@
+#include "field.h"
+
+#include "dataset.h"
+
+#include <foundation/core/exceptions.h>
+#include <foundation/core/program_locale.h>
+#include <foundation/text/number_text.h>
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Thousands are grouped with a no-break space, as the program's documents print them.
+static constexpr char16_t kThousandSeparator = u'\u00A0';
+
+// "dd.MM.yyyy" with an optional " hh:mm:ss".
+static QDateTime programTextToDateTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const std::optional<QDate> date = ProgramTextToDate(trimmed.section(u' ', 0, 0));
+    if (!date)
+        return {};
+    const QString timeText = trimmed.section(u' ', 1).trimmed();
+    if (timeText.isEmpty())
+        return date->startOfDay();
+    const QTime time = QTime::fromString(timeText, ProgramFormat().TimeFormat);
+    return time.isValid() ? QDateTime(*date, time) : QDateTime();
+}
+
+// One section of a numeric pattern: literal text around a run of "#", "0", ",", ".".
+static QString formatPatternSection(const QString &section, double value)
+{
+    const qsizetype start = section.indexOf(QRegularExpression(u"[#0.,]"_s));
+    if (start < 0)
+        return section;
+    qsizetype end = start;
+    while (end < section.size() && QStringView(u"#0.,").contains(section.at(end)))
+        ++end;
+    const QString digits = section.mid(start, end - start);
+    const qsizetype point = digits.indexOf(u'.');
+    const QString integerPart = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    const int decimals = int(fraction.count(u'0') + fraction.count(u'#'));
+    const int requiredDecimals = int(fraction.count(u'0'));
+    const bool grouped = integerPart.contains(u',');
+    const int requiredIntegers = int(integerPart.count(u'0'));
+
+    QString number = QString::number(std::fabs(value), 'f', decimals);
+    QString whole = number.section(u'.', 0, 0);
+    QString frac = number.section(u'.', 1);
+    while (frac.size() > requiredDecimals && frac.endsWith(u'0'))
+        frac.chop(1);
+    if (whole == u"0" && requiredIntegers == 0)
+        whole.clear();
+    while (whole.size() < requiredIntegers)
+        whole.prepend(u'0');
+    if (grouped) {
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, QChar(kThousandSeparator));
+    }
+    QString text = whole;
+    if (!frac.isEmpty())
+        text += ProgramFormat().DecimalSeparator + frac;
+    return section.left(start) + text + section.mid(end);
+}
+
+QString FormatFloatPattern(const QString &pattern, double value)
+{
+    const QStringList sections = pattern.split(u';');
+    if (value == 0 && sections.size() > 2 && !sections.at(2).isEmpty())
+        return sections.at(2);
+    if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty())
+        return formatPatternSection(sections.at(1), value);
+    const QString text = formatPatternSection(sections.at(0), value);
+    return value < 0 && !text.isEmpty() ? u'-' + text : text;
+}
+
+bool IsTextType(TFieldType type)
+{
+    return type == TFieldType::String || type == TFieldType::FixedChar || type == TFieldType::Memo;
+}
+
+bool IsIntegerType(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+    case TFieldType::Largeint:
+    case TFieldType::AutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsNumericType(TFieldType type)
+{
+    return IsIntegerType(type) || type == TFieldType::Float || type == TFieldType::BCD;
+}
+
+bool IsDateTimeType(TFieldType type)
+{
+    return type == TFieldType::Date || type == TFieldType::Time || type == TFieldType::DateTime;
+}
+
+static EConvertError fieldConvertError(const QVariant &value, const char *what)
+{
+    return EConvertError(u"Значение «%1» не является %2"_s.arg(value.toString(),
+                                                               QString::fromUtf8(what)));
+}
+
+// Dates reach us as QDateTime (PostgreSQL), QDate, or ISO text (SQLite keeps
+// "yyyy-MM-dd HH:mm:ss"; "T" and fractions also occur).
+static QDateTime toFieldDateTime(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString text = value.toString().trimmed();
+    QDateTime result = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!result.isValid())
+        result = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!result.isValid()) {
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        if (date.isValid() && text.size() <= 10)
+            result = date.startOfDay();
+    }
+    if (!result.isValid())
+        throw fieldConvertError(value, "датой");
+    return result;
+}
+
+static QString toDecimalText(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toString();
+    default:
+        break;
+    }
+    QString text = value.toString().trimmed();
+    text.replace(u',', u'.');
+    bool ok = false;
+    text.toDouble(&ok);
+    if (!ok)
+        throw fieldConvertError(value, "числом");
+    return text;
+}
+
+QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    bool ok = true;
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::FixedChar:
+    case TFieldType::Memo:
+        return value.metaType().id() == QMetaType::QString ? value : QVariant(value.toString());
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+    case TFieldType::Largeint:
+    case TFieldType::AutoInc: {
+        if (value.metaType().id() == QMetaType::LongLong)
+            return value;
+        const qint64 number = value.metaType().id() == QMetaType::Double
+                                  ? qint64(std::llround(value.toDouble()))
+                                  : value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw fieldConvertError(value, "целым числом");
+        return number;
+    }
+    case TFieldType::Float: {
+        if (value.metaType().id() == QMetaType::Double)
+            return value;
+        QString text = value.toString().trimmed();
+        text.replace(u',', u'.');
+        const double number = text.toDouble(&ok);
+        if (!ok)
+            throw fieldConvertError(value, "числом");
+        return number;
+    }
+    case TFieldType::BCD:
+        return toDecimalText(value);
+    case TFieldType::Boolean: {
+        if (value.metaType().id() == QMetaType::Bool)
+            return value;
+        const QString text = value.toString().trimmed().toLower();
+        if (text == u"1" || text == u"true" || text == u"y" || text == u"yes")
+            return true;
+        if (text == u"0" || text == u"false" || text == u"n" || text == u"no")
+            return false;
+        throw fieldConvertError(value, "логическим значением");
+    }
+    case TFieldType::Date:
+        return toFieldDateTime(value).date().startOfDay();
+    case TFieldType::DateTime:
+        return toFieldDateTime(value);
+    case TFieldType::Time: {
+        if (value.metaType().id() == QMetaType::QTime)
+            return value;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value.toDateTime().time();
+        const QTime time = QTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (!time.isValid())
+            return toFieldDateTime(value).time();
+        return time;
+    }
+    case TFieldType::Blob:
+        return value.metaType().id() == QMetaType::QByteArray ? value
+                                                              : QVariant(value.toByteArray());
+    case TFieldType::Unknown:
+        return value;
+    }
+    return value;
+}
+
+TField::TField(TDataSet &dataSet, TFieldDef def, int index)
+    : DisplayLabel(def.Name)
+    , Required(def.Required)
+    , Origin(def.Origin)
+    , m_dataSet(dataSet)
+    , m_def(std::move(def))
+    , m_index(index)
+{
+    ProviderFlags.InKey = m_def.InKey;
+    ProviderFlags.InWhere = m_def.InKey;
+}
+
+QVariant TField::Value() const
+{
+    return m_dataSet.currentValue(m_index);
+}
+
+void TField::SetValue(const QVariant &value)
+{
+    m_dataSet.setCurrentValue(*this, value);
+}
+
+QVariant TField::OldValue() const
+{
+    return m_dataSet.originalValue(m_index);
+}
+
+bool TField::IsNull() const
+{
+    return !Value().isValid();
+}
+
+QString TField::AsString() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return {};
+    switch (m_def.DataType) {
+    case TFieldType::Float:
+        return FloatToProgramText(value.toDouble());
+    case TFieldType::BCD:
+        return QString(value.toString()).replace(u'.', ProgramFormat().DecimalSeparator);
+    case TFieldType::Boolean:
+        return value.toBool() ? u"True"_s : u"False"_s;
+    case TFieldType::Date:
+        return value.toDateTime().date().toString(ProgramFormat().ShortDateFormat);
+    case TFieldType::DateTime:
+        return DateTimeToProgramText(value.toDateTime());
+    case TFieldType::Time:
+        return value.toTime().toString(ProgramFormat().TimeFormat);
+    case TFieldType::Blob:
+        return QString::fromLatin1(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return 0;
+    if (m_def.DataType == TFieldType::Float || m_def.DataType == TFieldType::BCD)
+        return qint64(std::llround(AsFloat()));
+    return NormalizeFieldValue(TFieldType::Largeint, value).toLongLong();
+}
+
+double TField::AsFloat() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return 0;
+    return NormalizeFieldValue(TFieldType::Float, value).toDouble();
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant value = Value();
+    return value.isValid() && NormalizeFieldValue(TFieldType::Boolean, value).toBool();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return {};
+    if (m_def.DataType == TFieldType::Time)
+        return QDateTime(QDate(1899, 12, 30), value.toTime());
+    return NormalizeFieldValue(TFieldType::DateTime, value).toDateTime();
+}
+
+QByteArray TField::AsBytes() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return {};
+    return IsTextType(m_def.DataType) ? value.toString().toUtf8() : value.toByteArray();
+}
+
+QString TField::DisplayText() const
+{
+    if (OnGetText)
+        return OnGetText(*this, true);
+    const QVariant value = Value();
+    if (value.isValid() && !DisplayFormat.isEmpty() && IsNumericType(m_def.DataType))
+        return FormatFloatPattern(DisplayFormat, AsFloat());
+    return AsString();
+}
+
+QString TField::Text() const
+{
+    if (OnGetText)
+        return OnGetText(*this, false);
+    const QVariant value = Value();
+    if (value.isValid() && !EditFormat.isEmpty() && IsNumericType(m_def.DataType))
+        return FormatFloatPattern(EditFormat, AsFloat());
+    return AsString();
+}
+
+void TField::SetText(const QString &text)
+{
+    if (OnSetText) {
+        OnSetText(*this, text);
+        return;
+    }
+    if (text.isEmpty() && !IsTextType(m_def.DataType)) {
+        Clear();
+        return;
+    }
+    switch (m_def.DataType) {
+    case TFieldType::Date:
+    case TFieldType::DateTime: {
+        const QDateTime value = programTextToDateTime(text);
+        if (!value.isValid())
+            throw EConvertError(u"«%1» не является датой"_s.arg(text));
+        SetValue(value);
+        return;
+    }
+    case TFieldType::Time: {
+        const QTime value = QTime::fromString(text.trimmed(), ProgramFormat().TimeFormat);
+        if (!value.isValid())
+            throw EConvertError(u"«%1» не является временем"_s.arg(text));
+        SetValue(value);
+        return;
+    }
+    default:
+        SetValue(text);
+    }
+}
+
+} // namespace tarn

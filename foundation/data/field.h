@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace tarn {
+
+class TDataSet;
+
+// The data type of a field, as the program's forms and helpers ask for it.
+enum class TFieldType {
+    Unknown,
+    String,     // variable-length text with a size
+    FixedChar,  // blank-padded text with a size
+    Memo,       // text without a size
+    Smallint,
+    Integer,
+    Largeint,
+    AutoInc,    // an integer key the database gives
+    Float,
+    BCD,        // exact decimal (numeric(p, s)); values are decimal texts with "."
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Blob,
+};
+
+bool IsTextType(TFieldType type);
+bool IsIntegerType(TFieldType type);
+// Integer, floating and exact numeric types.
+bool IsNumericType(TFieldType type);
+bool IsDateTimeType(TFieldType type);
+
+// Which statements a field takes part in when the dataset's changes are written back.
+struct TProviderFlags
+{
+    bool InUpdate = true; // written by INSERT and UPDATE
+    bool InWhere = false; // compared in the WHERE clause of UPDATE and DELETE
+    bool InKey = false;   // part of the row's key
+};
+
+// Shape of a field before it exists: what a dataset learns from its source.
+struct TFieldDef
+{
+    QString Name;
+    TFieldType DataType = TFieldType::Unknown;
+    int Size = 0;      // characters of a text field; 0 when unlimited
+    int Precision = 0; // digits of a BCD field
+    int Scale = 0;     // decimals of a BCD field
+    bool Required = false;
+    // "table.column" the field was read from; empty for an expression.
+    QString Origin;
+    bool InKey = false;
+};
+
+// One column of a dataset. Owned by its dataset; values live in the dataset's current row, so
+// a field answers for whatever row the cursor is on. GUI thread or the dataset's own thread.
+class TField final
+{
+public:
+    TField(TDataSet &dataSet, TFieldDef def, int index);
+    Q_DISABLE_COPY_MOVE(TField)
+
+    TDataSet &DataSet() const { return m_dataSet; }
+    const QString &FieldName() const { return m_def.Name; }
+    TFieldType DataType() const { return m_def.DataType; }
+    int Size() const { return m_def.Size; }
+    int Precision() const { return m_def.Precision; }
+    int Scale() const { return m_def.Scale; }
+    int Index() const { return m_index; }
+    const TFieldDef &Def() const { return m_def; }
+
+    // The value of the current row converted to the field's type; null as an invalid QVariant.
+    QVariant Value() const;
+    // Writes the value into the current row; the dataset must be in edit or insert state.
+    void SetValue(const QVariant &value);
+    // The value the row had when it was read (or last written back); null for a new row.
+    QVariant OldValue() const;
+    bool IsNull() const;
+    void Clear() { SetValue(QVariant()); }
+
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    QDateTime AsDateTime() const;
+    QByteArray AsBytes() const;
+    void SetAsString(const QString &value) { SetValue(value); }
+
+    // The text shown in a grid: OnGetText, else the display format, else the plain text.
+    QString DisplayText() const;
+    // The text offered for editing: OnGetText, else the edit format, else the plain text.
+    QString Text() const;
+    // Sets the value from a typed text: OnSetText when set, else a conversion to the type
+    // (throws EConvertError for a text that does not convert).
+    void SetText(const QString &text);
+
+    // Presentation and behaviour, kept across closing and reopening the dataset.
+    int Tag = 0;
+    QString DisplayLabel;
+    // ",0.00;; " style patterns: sections for positive;negative;zero, "," groups thousands,
+    // "0" a required digit, "#" an optional one. Empty: the plain text.
+    QString DisplayFormat;
+    QString EditFormat;
+    int DisplayWidth = 0;
+    bool Visible = true;
+    bool ReadOnly = false;
+    bool Required = false;
+    // Characters a data-aware control accepts; empty: any.
+    QString ValidChars;
+    TProviderFlags ProviderFlags;
+    QString Origin;
+
+    // Hooks, as the form sets them. Text hooks get the field and whether the text is for display.
+    std::function<QString(const TField &field, bool displayText)> OnGetText;
+    std::function<void(TField &field, const QString &text)> OnSetText;
+    // After a value was set.
+    std::function<void(TField &field)> OnChange;
+    // Before a value is set; throw to refuse it.
+    std::function<void(TField &field, const QVariant &value)> OnValidate;
+
+private:
+    friend class TDataSet;
+    void setDef(const TFieldDef &def) { m_def = def; }
+
+    TDataSet &m_dataSet;
+    TFieldDef m_def;
+    int m_index;
+};
+
+// Formats a number with a display pattern (see TField::DisplayFormat) in the program's format.
+QString FormatFloatPattern(const QString &pattern, double value);
+
+// Converts a value read from the database, or set by code, to the field type's canonical form:
+// texts QString, integers qint64, Float double, BCD decimal text with ".", Boolean bool, Date
+// and DateTime QDateTime (a Date at midnight), Time QTime, Blob QByteArray. Null stays an
+// invalid QVariant. Throws EConvertError for a value that does not convert.
+QVariant NormalizeFieldValue(TFieldType type, const QVariant &value);
+
+} // namespace tarn

@@ -1,0 +1,300 @@
+#include "sql_dataset.h"
+
+#include "column_info.h"
+#include "sql_resolver.h"
+
+#include <foundation/core/exceptions.h>
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+void TParams::Set(const QString &name, const QVariant &value)
+{
+    for (auto &item : m_items) {
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
+            item.second = value;
+            return;
+        }
+    }
+    m_items.emplace_back(name, value);
+}
+
+QVariant TParams::Value(const QString &name) const
+{
+    for (const auto &item : m_items) {
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+            return item.second;
+    }
+    return {};
+}
+
+bool TParams::Contains(const QString &name) const
+{
+    for (const auto &item : m_items) {
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+static bool isPlaceholderChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// The ":name" placeholders of a statement in order of first use; quoted texts, quoted names,
+// comments and PostgreSQL's "::" casts are skipped.
+static QStringList placeholderNames(const QString &sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            i = end < 0 ? n : end;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
+        } else if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
+            ++i;
+        } else if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
+            qsizetype end = i + 1;
+            while (end < n && isPlaceholderChar(sql.at(end)))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+// The file database keeps dates as ISO texts and booleans as 0/1, so that comparisons in SQL
+// work the same as on the server.
+static QVariant toStoredValue(bool fileDatabase, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (!fileDatabase)
+        return value;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case QMetaType::QDate:
+        return value.toDate().toString(u"yyyy-MM-dd 00:00:00"_s);
+    case QMetaType::QTime:
+        return value.toTime().toString(u"HH:mm:ss"_s);
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value)
+{
+    return toStoredValue(DbKindOf(db) == TDbKind::SQLite, value);
+}
+
+void BindParams(QSqlQuery &query, const QString &sql, const TParams &params)
+{
+    const bool fileDatabase = query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
+    for (const QString &name : placeholderNames(sql))
+        query.bindValue(u':' + name, toStoredValue(fileDatabase, params.Value(name)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dataset
+
+TSqlDataSet::TSqlDataSet(QObject *parent)
+    : TDataSet(parent)
+{
+}
+
+TSqlDataSet::~TSqlDataSet() = default;
+
+QSqlDatabase TSqlDataSet::Database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void TSqlDataSet::SetSQL(const QString &sql)
+{
+    if (sql == m_sql)
+        return;
+    Close();
+    m_sql = sql;
+}
+
+void TSqlDataSet::fail(const QString &what, const QString &driverText)
+{
+    EDatabaseError error(what + u":\n"_s + driverText);
+    LogError(error);
+    throw error;
+}
+
+QVariant TSqlDataSet::ReadValue(const TFieldDef &, const QVariant &value) const
+{
+    return value;
+}
+
+static TFieldDef fieldDefFromValueType(const QSqlField &field)
+{
+    TFieldDef def;
+    def.Name = field.name();
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+        def.DataType = TFieldType::Integer;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        def.DataType = TFieldType::Largeint;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        def.DataType = TFieldType::Float;
+        break;
+    case QMetaType::Bool: def.DataType = TFieldType::Boolean; break;
+    case QMetaType::QDateTime: def.DataType = TFieldType::DateTime; break;
+    case QMetaType::QDate: def.DataType = TFieldType::Date; break;
+    case QMetaType::QTime: def.DataType = TFieldType::Time; break;
+    case QMetaType::QByteArray: def.DataType = TFieldType::Blob; break;
+    default:
+        def.DataType = TFieldType::String;
+        def.Size = std::max(field.length(), 0);
+        break;
+    }
+    return def;
+}
+
+QList<TFieldDef> TSqlDataSet::fieldDefsOf(const QSqlRecord &record, bool withCatalog) const
+{
+    const QSqlDatabase db = Database();
+    QList<TFieldDef> defs;
+    defs.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        TFieldDef def = fieldDefFromValueType(field);
+        const QString table = withCatalog ? field.tableName() : QString();
+        if (!table.isEmpty()) {
+            // A column read from a table takes its declared type, size and key from the catalog.
+            for (const TColumnInfo &column : TableColumns(db, table)) {
+                if (column.Name.compare(field.name(), Qt::CaseInsensitive) != 0)
+                    continue;
+                def.DataType = column.DataType;
+                def.Size = column.Size;
+                def.Precision = column.Precision;
+                def.Scale = column.Scale;
+                def.Origin = table + u'.' + column.Name;
+                def.InKey = column.PrimaryKey;
+                break;
+            }
+        }
+        defs.append(def);
+    }
+    return defs;
+}
+
+QList<TFieldDef> TSqlDataSet::InternalOpen()
+{
+    const QSqlDatabase db = Database();
+    if (!db.isOpen())
+        fail(u"Нет соединения с базой данных"_s, m_connectionName);
+    const QString sql = EffectiveSQL();
+    LogSQL();
+    QSqlQuery query(db);
+    // Forward-only streams the file database's rows. The server driver would stream them in
+    // single-row mode, which blocks every other statement on the connection, the lookups of
+    // column tables included, until the last row: there it fetches the result whole.
+    query.setForwardOnly(DbKindOf(db) == TDbKind::SQLite);
+    // Exact decimals arrive as texts instead of being rounded through double.
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.prepare(sql))
+        fail(u"Ошибка в запросе"_s, query.lastError().text());
+    BindParams(query, sql, EffectiveParams());
+    if (!query.exec())
+        fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
+    // The catalog is read once the rows are in.
+    const QSqlRecord record = query.record();
+    const QList<TFieldDef> fetchDefs = fieldDefsOf(record, false);
+    const int columns = int(fetchDefs.size());
+    if (query.size() > 0)
+        ReserveFetched(query.size());
+    while (query.next()) {
+        QList<QVariant> values(columns);
+        for (int i = 0; i < columns; ++i)
+            values[i] = ReadValue(fetchDefs.at(i), query.value(i));
+        AppendFetched(std::move(values));
+    }
+    if (query.lastError().isValid())
+        fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text());
+    query.finish();
+    return fieldDefsOf(record, true);
+}
+
+int TSqlDataSet::ExecSQL()
+{
+    const QSqlDatabase db = Database();
+    if (!db.isOpen())
+        fail(u"Нет соединения с базой данных"_s, m_connectionName);
+    const QString sql = EffectiveSQL();
+    LogSQL();
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        fail(u"Ошибка в запросе"_s, query.lastError().text());
+    BindParams(query, sql, EffectiveParams());
+    if (!query.exec())
+        fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
+    return query.numRowsAffected();
+}
+
+void TSqlDataSet::Requery()
+{
+    const TBookmark bookmark = GetBookmark();
+    QVariantList key;
+    QStringList keyNames;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (Field(i)->ProviderFlags.InKey && bookmark != 0) {
+            keyNames.append(Field(i)->FieldName());
+            key.append(Field(i)->Value());
+        }
+    }
+    Close();
+    Open();
+    if (!keyNames.isEmpty())
+        Locate(keyNames.join(u';'), key.size() == 1 ? key.front() : QVariant(key));
+}
+
+void TSqlDataSet::WriteChange(TRowChange &change)
+{
+    std::vector<const TField *> fields;
+    fields.reserve(size_t(FieldCount()));
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField *field = Field(i);
+        fields.push_back(field);
+        change.Values[i] = NormalizeFieldValue(field->DataType(), change.Values.at(i));
+        change.OldValues[i] = NormalizeFieldValue(field->DataType(), change.OldValues.at(i));
+    }
+    try {
+        TSqlResolver(Database(), m_updateTable, fields).Write(change);
+    } catch (const Exception &e) {
+        LogError(e);
+        throw;
+    }
+}
+
+} // namespace tarn

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <foundation/data/dataset.h>
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QSqlQuery;
+class QSqlRecord;
+
+namespace tarn {
+
+class Exception;
+
+// Named parameters of a statement (":name" in its text), in the order they were first set.
+class TParams
+{
+public:
+    void Set(const QString &name, const QVariant &value);
+    QVariant Value(const QString &name) const;
+    bool Contains(const QString &name) const;
+    void Clear() { m_items.clear(); }
+    const std::vector<std::pair<QString, QVariant>> &Items() const { return m_items; }
+
+private:
+    std::vector<std::pair<QString, QVariant>> m_items;
+};
+
+// Binds the parameters of params that the statement's text names (":name" outside quotes and
+// comments), a parameter the text names but params lacks as null. Values are converted for the
+// connection's database kind (dates as text on the file database, booleans as 0/1 there).
+void BindParams(QSqlQuery &query, const QString &sql, const TParams &params);
+// A value as the database kind stores it (see BindParams).
+QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value);
+
+// A dataset over an SQL statement on a named QtSql connection: Open runs the statement and
+// fetches its rows; posted changes are written back by key into one table (UpdateTable, or
+// the one table the fields come from) with bound values; ExecSQL runs a statement without
+// rows. Statement failures throw EDatabaseError with the driver's message. Used by the thread
+// that owns the connection.
+class TSqlDataSet : public TDataSet
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TSqlDataSet)
+
+public:
+    explicit TSqlDataSet(QObject *parent = nullptr);
+    ~TSqlDataSet() override;
+
+    const QString &ConnectionName() const { return m_connectionName; }
+    void SetConnectionName(const QString &name) { m_connectionName = name; }
+    QSqlDatabase Database() const;
+
+    const QString &SQL() const { return m_sql; }
+    // Closes the dataset when the text changes.
+    void SetSQL(const QString &sql);
+    TParams &Params() { return m_params; }
+    const TParams &Params() const { return m_params; }
+    void SetParam(const QString &name, const QVariant &value) { m_params.Set(name, value); }
+
+    // The table changes are written to; empty: the one table the fields were read from.
+    const QString &UpdateTable() const { return m_updateTable; }
+    void SetUpdateTable(const QString &table) { m_updateTable = table; }
+
+    // Runs the text as a statement without rows; returns the number of rows it touched.
+    int ExecSQL();
+    // Closes and opens again, keeping the cursor on the same key when it can.
+    void Requery();
+
+    // Called before every statement runs, and with every failure before it is thrown.
+    virtual void LogSQL() {}
+    virtual void LogError(const Exception &) {}
+
+protected:
+    QList<TFieldDef> InternalOpen() override;
+    void WriteChange(TRowChange &change) override;
+    // The text that runs: subclasses rewrite it (filters); the base runs SQL() as it is.
+    virtual QString EffectiveSQL() const { return m_sql; }
+    virtual TParams EffectiveParams() const { return m_params; }
+    // A fetched value before it is stored (subclasses trim texts).
+    virtual QVariant ReadValue(const TFieldDef &def, const QVariant &value) const;
+
+private:
+    [[noreturn]] void fail(const QString &what, const QString &driverText);
+    QList<TFieldDef> fieldDefsOf(const QSqlRecord &record, bool withCatalog) const;
+
+    QString m_connectionName;
+    QString m_sql;
+    TParams m_params;
+    QString m_updateTable;
+};
+
+} // namespace tarn

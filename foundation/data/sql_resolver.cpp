@@ -1,0 +1,176 @@
+#include "sql_resolver.h"
+
+#include "sql_dataset.h"
+
+#include <foundation/core/exceptions.h>
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static QString originTable(const QString &origin)
+{
+    return origin.section(u'.', 0, -2);
+}
+
+static QString originColumn(const QString &origin)
+{
+    return origin.section(u'.', -1);
+}
+
+TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
+                           const std::vector<const TField *> &fields)
+    : m_db(db)
+    , m_table(std::move(table))
+{
+    if (m_table.isEmpty()) {
+        for (const TField *field : fields) {
+            const QString fieldTable = originTable(field->Origin);
+            if (fieldTable.isEmpty())
+                continue;
+            if (!m_table.isEmpty() && m_table.compare(fieldTable, Qt::CaseInsensitive) != 0)
+                throw EDatabaseError(u"Поля набора данных взяты из нескольких таблиц (%1, %2): "
+                                     "укажите таблицу для изменений"_s.arg(m_table, fieldTable));
+            m_table = fieldTable;
+        }
+    }
+    if (m_table.isEmpty())
+        throw EDatabaseError(u"Не удается определить таблицу для изменения записей"_s);
+    for (const TField *field : fields) {
+        if (field->Origin.isEmpty()
+            || originTable(field->Origin).compare(m_table, Qt::CaseInsensitive) != 0)
+            continue;
+        m_columns.push_back(TColumn{field->Index(), originColumn(field->Origin),
+                                    field->ProviderFlags.InUpdate,
+                                    field->ProviderFlags.InWhere || field->ProviderFlags.InKey,
+                                    field->DataType() == TFieldType::AutoInc});
+    }
+}
+
+QString TSqlResolver::quoted(const QString &identifier, bool table) const
+{
+    return m_db.driver()->escapeIdentifier(identifier, table ? QSqlDriver::TableName
+                                                             : QSqlDriver::FieldName);
+}
+
+static void execResolverQuery(QSqlQuery &query, const QString &sql, const QVariantList &binds,
+                              const QString &table)
+{
+    if (!query.prepare(sql))
+        throw EDatabaseError(u"Ошибка при изменении таблицы %1: %2"_s.arg(table, query.lastError().text()));
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
+    if (!query.exec())
+        throw EDatabaseError(u"Ошибка при изменении таблицы %1: %2"_s.arg(table, query.lastError().text()));
+}
+
+void TSqlResolver::Write(TRowChange &change) const
+{
+    switch (change.Kind) {
+    case TUpdateStatus::Inserted: insertRow(change); break;
+    case TUpdateStatus::Modified: updateRow(change); break;
+    case TUpdateStatus::Deleted: deleteRow(change); break;
+    case TUpdateStatus::Unmodified: break;
+    }
+}
+
+void TSqlResolver::insertRow(TRowChange &change) const
+{
+    QStringList names;
+    QStringList holders;
+    QStringList returning;
+    QVariantList binds;
+    std::vector<int> returnedFields;
+    for (const TColumn &column : m_columns) {
+        const QVariant &value = change.Values.at(column.FieldIndex);
+        if (column.Generated || column.InWhere) {
+            returning.append(quoted(column.Name));
+            returnedFields.push_back(column.FieldIndex);
+        }
+        if (!column.InUpdate || (column.Generated && !value.isValid()))
+            continue;
+        names.append(quoted(column.Name));
+        holders.append(u"?"_s);
+        binds.append(ToDbValue(m_db, value));
+    }
+    QString sql = u"insert into "_s + quoted(m_table, true);
+    if (names.isEmpty())
+        sql += u" default values"_s;
+    else
+        sql += u" ("_s + names.join(u", "_s) + u") values ("_s + holders.join(u", "_s) + u')';
+    if (!returning.isEmpty())
+        sql += u" returning "_s + returning.join(u", "_s);
+    QSqlQuery query(m_db);
+    execResolverQuery(query, sql, binds, m_table);
+    if (!returning.isEmpty() && query.next()) {
+        for (int i = 0; i < int(returnedFields.size()); ++i)
+            change.Values[returnedFields[size_t(i)]] = query.value(i);
+    }
+}
+
+QString TSqlResolver::whereClause(const TRowChange &change, QVariantList &binds) const
+{
+    QStringList criteria;
+    for (const TColumn &column : m_columns) {
+        if (!column.InWhere)
+            continue;
+        const QVariant &old = change.OldValues.at(column.FieldIndex);
+        if (!old.isValid()) {
+            criteria.append(quoted(column.Name) + u" is null"_s);
+        } else {
+            criteria.append(quoted(column.Name) + u" = ?"_s);
+            binds.append(ToDbValue(m_db, old));
+        }
+    }
+    if (criteria.isEmpty())
+        throw EDatabaseError(u"Нет ключевых полей для изменения записи таблицы %1"_s.arg(m_table));
+    return u" where "_s + criteria.join(u" and "_s);
+}
+
+static void checkOneRow(const QSqlQuery &query, const QString &table)
+{
+    const int rows = query.numRowsAffected();
+    if (rows != 1)
+        throw EDatabaseError(rows == 0
+                                 ? u"Запись таблицы %1 не найдена: она удалена или изменена другим пользователем"_s.arg(table)
+                                 : u"Ключ не определяет одну запись таблицы %1: изменено записей %2"_s.arg(table).arg(rows));
+}
+
+void TSqlResolver::updateRow(const TRowChange &change) const
+{
+    QStringList assignments;
+    QVariantList binds;
+    for (const TColumn &column : m_columns) {
+        if (!column.InUpdate)
+            continue;
+        const QVariant &value = change.Values.at(column.FieldIndex);
+        const QVariant &old = change.OldValues.at(column.FieldIndex);
+        if (value.isValid() == old.isValid() && value == old)
+            continue;
+        assignments.append(quoted(column.Name) + u" = ?"_s);
+        binds.append(ToDbValue(m_db, value));
+    }
+    if (assignments.isEmpty())
+        return;
+    const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s
+                        + assignments.join(u", "_s) + whereClause(change, binds);
+    QSqlQuery query(m_db);
+    execResolverQuery(query, sql, binds, m_table);
+    checkOneRow(query, m_table);
+}
+
+void TSqlResolver::deleteRow(const TRowChange &change) const
+{
+    QVariantList binds;
+    const QString sql = u"delete from "_s + quoted(m_table, true) + whereClause(change, binds);
+    QSqlQuery query(m_db);
+    execResolverQuery(query, sql, binds, m_table);
+    checkOneRow(query, m_table);
+}
+
+} // namespace tarn

@@ -1,0 +1,286 @@
+#include <foundation/core/exceptions.h>
+#include <foundation/data/sql_dataset.h>
+
+#include <tests/support/test_databases.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// The same table on both databases: the dataset must not care which one it runs on.
+class DataSetOnBoth : public ::testing::TestWithParam<test::TestDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::MakeTestDatabase(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        const bool pg = m_db->isPostgres();
+        exec(pg ? u"create table probe (id serial primary key, name varchar(40), code char(5), "
+                  "amount numeric(15,2), qty integer, created timestamp, flag boolean, body bytea)"_s
+                : u"create table probe (id integer primary key, name varchar(40), code char(5), "
+                  "amount numeric(15,2), qty integer, created datetime, flag boolean, body blob)"_s);
+        exec(u"insert into probe (name, code, amount, qty, created, flag) values "
+             "('Иванов', 'AB', 1234.50, 7, '2024-01-31 09:05:00', true)"_s);
+        exec(u"insert into probe (name, code, amount, qty) values ('Петров', null, 0.01, null)"_s);
+        m_set = std::make_unique<TSqlDataSet>();
+        m_set->SetConnectionName(m_db->connectionName());
+        m_set->SetSQL(u"select * from probe order by id"_s);
+    }
+
+    void exec(const QString &sql) const
+    {
+        QSqlQuery query(m_db->db());
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+
+    // Reads one column of one row straight from the database, past the dataset.
+    QVariant stored(const QString &column, int id) const
+    {
+        QSqlQuery query(m_db->db());
+        query.prepare(u"select "_s + column + u" from probe where id = :id"_s);
+        query.bindValue(u":id"_s, id);
+        if (!query.exec() || !query.next())
+            return u"<no row>"_s;
+        return query.value(0);
+    }
+
+    std::unique_ptr<test::AnyTestDatabase> m_db;
+    std::unique_ptr<TSqlDataSet> m_set;
+};
+
+TEST_P(DataSetOnBoth, ReadsTypedFieldsWithKeysAndOrigins)
+{
+    m_set->Open();
+    ASSERT_EQ(m_set->RecordCount(), 2);
+    struct Case { const char *name; TFieldType type; int size; };
+    const Case cases[] = {
+        {"id", TFieldType::AutoInc, 0},   {"name", TFieldType::String, 40},
+        {"code", TFieldType::FixedChar, 5}, {"amount", TFieldType::BCD, 0},
+        {"qty", TFieldType::Integer, 0},  {"created", TFieldType::DateTime, 0},
+        {"flag", TFieldType::Boolean, 0}, {"body", TFieldType::Blob, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TField &field = m_set->FieldByName(QString::fromUtf8(c.name));
+        EXPECT_EQ(field.DataType(), c.type);
+        EXPECT_EQ(field.Size(), c.size);
+        EXPECT_EQ(field.Origin, u"probe."_s + QString::fromUtf8(c.name));
+    }
+    EXPECT_TRUE(m_set->FieldByName(u"ID"_s).ProviderFlags.InKey);
+    EXPECT_EQ(m_set->FieldByName(u"amount"_s).Scale(), 2);
+
+    EXPECT_EQ(m_set->FieldByName(u"name"_s).AsString(), u"Иванов"_s);
+    EXPECT_DOUBLE_EQ(m_set->FieldByName(u"amount"_s).AsFloat(), 1234.5);
+    EXPECT_EQ(m_set->FieldByName(u"created"_s).AsDateTime(),
+              QDateTime(QDate(2024, 1, 31), QTime(9, 5)));
+    EXPECT_TRUE(m_set->FieldByName(u"flag"_s).AsBoolean());
+    m_set->Next();
+    EXPECT_TRUE(m_set->FieldByName(u"qty"_s).IsNull());
+    EXPECT_EQ(m_set->FieldByName(u"qty"_s).AsInteger(), 0);
+    EXPECT_THROW(m_set->FieldByName(u"missing"_s), EDatabaseError);
+}
+
+TEST_P(DataSetOnBoth, PostedChangesReachTheTableIntact)
+{
+    m_set->Open();
+    const QString tricky = u"O'Neil \"Ёлка\" \\ 100%; drop table probe"_s;
+    QByteArray blob;
+    for (int b = 0; b < 256; ++b)
+        blob.append(char(b));
+
+    m_set->Edit();
+    m_set->FieldByName(u"name"_s).SetValue(tricky);
+    m_set->FieldByName(u"qty"_s).Clear();
+    m_set->FieldByName(u"body"_s).SetValue(blob);
+    m_set->Post();
+
+    m_set->Append();
+    m_set->FieldByName(u"name"_s).SetValue(u"Сидоров"_s);
+    m_set->FieldByName(u"created"_s).SetValue(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)));
+    m_set->Post();
+    const int newId = m_set->FieldByName(u"id"_s).AsInteger();
+    EXPECT_GT(newId, 2) << "the key the database made comes back into the row";
+
+    ASSERT_TRUE(m_set->Locate(u"name"_s, u"Петров"_s));
+    m_set->Delete();
+
+    EXPECT_EQ(stored(u"name"_s, 1).toString(), tricky);
+    EXPECT_TRUE(stored(u"qty"_s, 1).isNull());
+    EXPECT_EQ(stored(u"body"_s, 1).toByteArray(), blob);
+    EXPECT_EQ(stored(u"name"_s, newId).toString(), u"Сидоров"_s);
+    EXPECT_EQ(stored(u"id"_s, 2).toString(), u"<no row>"_s);
+
+    m_set->Close();
+    m_set->Open();
+    EXPECT_EQ(m_set->RecordCount(), 2);
+    ASSERT_TRUE(m_set->Locate(u"id"_s, newId));
+    EXPECT_EQ(m_set->FieldByName(u"created"_s).AsDateTime(),
+              QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)));
+}
+
+TEST_P(DataSetOnBoth, CachedChangesWaitForApplyAndConflictsStayPending)
+{
+    m_set->SetCachedUpdates(true);
+    m_set->Open();
+    m_set->Edit();
+    m_set->FieldByName(u"name"_s).SetValue(u"Иванова"_s);
+    m_set->Post();
+    m_set->Next();
+    m_set->Edit();
+    m_set->FieldByName(u"name"_s).SetValue(u"Петрова"_s);
+    m_set->Post();
+    m_set->Append();
+    m_set->FieldByName(u"name"_s).SetValue(u"Новая"_s);
+    m_set->Post();
+    EXPECT_EQ(m_set->ChangeCount(), 3);
+    EXPECT_EQ(stored(u"name"_s, 1).toString(), u"Иванов"_s) << "nothing is written before apply";
+
+    // Somebody else deletes the second row meanwhile: its update finds no row.
+    exec(u"delete from probe where id = 2"_s);
+    QStringList reported;
+    m_set->OnReconcileError = [&reported](TDataSet &, const Exception &e, const TRowChange &) {
+        reported.append(e.Message());
+        return TReconcileAction::Skip;
+    };
+    EXPECT_EQ(m_set->ApplyUpdates(-1), 1);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.front().contains(u"probe"_s));
+    EXPECT_EQ(m_set->ChangeCount(), 1) << "the failed change stays in the log";
+    EXPECT_EQ(stored(u"name"_s, 1).toString(), u"Иванова"_s);
+
+    m_set->CancelUpdates();
+    EXPECT_EQ(m_set->ChangeCount(), 0);
+    ASSERT_TRUE(m_set->Locate(u"id"_s, 2));
+    EXPECT_EQ(m_set->FieldByName(u"name"_s).AsString(), u"Петров"_s) << "restored as read";
+}
+
+TEST_P(DataSetOnBoth, ParametersAreBoundNotSpliced)
+{
+    m_set->SetSQL(u"select id, name from probe where name = :name or code = :name"_s);
+    m_set->SetParam(u"name"_s, u"x' or '1'='1"_s);
+    m_set->Open();
+    EXPECT_TRUE(m_set->IsEmpty());
+    m_set->Close();
+    m_set->SetParam(u"name"_s, u"Петров"_s);
+    m_set->Open();
+    EXPECT_EQ(m_set->RecordCount(), 1);
+
+    TSqlDataSet update;
+    update.SetConnectionName(m_db->connectionName());
+    update.SetSQL(u"update probe set qty = :qty where created < :before"_s);
+    update.SetParam(u"qty"_s, 42);
+    update.SetParam(u"before"_s, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    EXPECT_EQ(update.ExecSQL(), 1);
+    EXPECT_EQ(stored(u"qty"_s, 1).toInt(), 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DataSetOnBoth,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// In-memory behaviour needs only one database.
+class DataSetCursor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSqlQuery query(m_db.db());
+        query.exec(u"create table t (id integer primary key, name varchar(20), n integer)"_s);
+        const char *names[] = {"Анна", "борис", "Вера", "Глеб", "анатолий"};
+        for (int i = 0; i < 5; ++i) {
+            query.prepare(u"insert into t (name, n) values (:name, :n)"_s);
+            query.bindValue(u":name"_s, QString::fromUtf8(names[i]));
+            query.bindValue(u":n"_s, i * 10);
+            query.exec();
+        }
+        m_set.SetConnectionName(m_db.connectionName());
+        m_set.SetSQL(u"select * from t order by id"_s);
+        m_set.Open();
+    }
+
+    QString name() const { return m_set.FieldByName(u"name"_s).AsString(); }
+
+    test::TempSqliteDatabase m_db;
+    TSqlDataSet m_set;
+};
+
+TEST_F(DataSetCursor, WalksWithBofAndEof)
+{
+    int seen = 0;
+    for (m_set.First(); !m_set.Eof(); m_set.Next())
+        ++seen;
+    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(m_set.RecNo(), 5);
+    m_set.Prior();
+    EXPECT_FALSE(m_set.Bof());
+    EXPECT_EQ(m_set.MoveBy(-10), -3);
+    EXPECT_TRUE(m_set.Bof());
+    EXPECT_EQ(name(), u"Анна"_s);
+}
+
+TEST_F(DataSetCursor, LocatesWithOptionsAndKeepsCursorWhenNotFound)
+{
+    struct Case { QString key; TLocateOptions options; bool found; QString name; };
+    const Case cases[] = {
+        {u"Вера"_s, {}, true, u"Вера"_s},
+        {u"вера"_s, {}, false, u""_s},
+        {u"вера"_s, {true, false}, true, u"Вера"_s},
+        {u"Бор"_s, {true, true}, true, u"борис"_s},
+        {u"Бор"_s, {false, true}, false, u""_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        m_set.Last();
+        EXPECT_EQ(m_set.Locate(u"name"_s, c.key, c.options), c.found);
+        EXPECT_EQ(name(), c.found ? c.name : u"анатолий"_s);
+    }
+    EXPECT_TRUE(m_set.Locate(u"name;n"_s, QVariantList{u"Глеб"_s, 30}));
+    EXPECT_EQ(m_set.Lookup(u"n"_s, 40, u"name"_s).toString(), u"анатолий"_s);
+}
+
+TEST_F(DataSetCursor, FilterHidesRowsAndBookmarksSurvive)
+{
+    ASSERT_TRUE(m_set.Locate(u"name"_s, u"Вера"_s));
+    const TBookmark vera = m_set.GetBookmark();
+    m_set.SetOnFilterRecord([](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() >= 20; });
+    m_set.SetFiltered(true);
+    EXPECT_EQ(m_set.RecordCount(), 3);
+    EXPECT_EQ(name(), u"Вера"_s) << "the current row stays when it passes";
+    m_set.First();
+    ASSERT_TRUE(m_set.GotoBookmark(vera));
+    EXPECT_EQ(name(), u"Вера"_s);
+
+    m_set.SetOnFilterRecord([](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() < 20; });
+    EXPECT_FALSE(m_set.BookmarkValid(vera));
+    m_set.SetFiltered(false);
+    EXPECT_TRUE(m_set.GotoBookmark(vera));
+}
+
+TEST_F(DataSetCursor, CancelAndFailedPostKeepTheRowsAsTheyWere)
+{
+    m_set.Insert();
+    m_set.FieldByName(u"name"_s).SetValue(u"черновик"_s);
+    EXPECT_EQ(m_set.RecordCount(), 6);
+    m_set.Cancel();
+    EXPECT_EQ(m_set.RecordCount(), 5);
+
+    m_set.First();
+    m_set.Edit();
+    m_set.FieldByName(u"name"_s).SetValue(u"слишком"_s);
+    m_set.FieldByName(u"id"_s).SetValue(2); // a key that exists already: the update fails
+    EXPECT_THROW(m_set.Post(), EDatabaseError);
+    EXPECT_EQ(m_set.State(), TDataSetState::Edit) << "the user can correct and post again";
+    m_set.Cancel();
+    EXPECT_EQ(name(), u"Анна"_s);
+    EXPECT_THROW(m_set.FieldByName(u"name"_s).SetValue(u"x"_s), EDatabaseError)
+        << "setting a field needs the edit state";
+}
+
+} // namespace tarn
