@@ -209,13 +209,28 @@ QList<TFieldDef> TSqlDataSet::fieldDefsOf(const QSqlRecord &record, bool withCat
     return defs;
 }
 
-QList<TFieldDef> TSqlDataSet::InternalOpen()
+QSqlDatabase TSqlDataSet::openDatabase()
 {
     const QSqlDatabase db = Database();
     if (!db.isOpen())
         fail(u"Нет соединения с базой данных"_s, m_connectionName);
-    const QString sql = EffectiveSQL();
+    return db;
+}
+
+void TSqlDataSet::runStatement(QSqlQuery &query, const QString &sql)
+{
     LogSQL();
+    if (!query.prepare(sql))
+        fail(u"Ошибка в запросе"_s, query.lastError().text());
+    BindParams(query, sql, EffectiveParams());
+    if (!query.exec())
+        fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
+}
+
+QList<TFieldDef> TSqlDataSet::InternalOpen()
+{
+    const QSqlDatabase db = openDatabase();
+    const QString sql = EffectiveSQL();
     QSqlQuery query(db);
     // Forward-only streams the file database's rows. The server driver would stream them in
     // single-row mode, which blocks every other statement on the connection, the lookups of
@@ -223,11 +238,7 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     query.setForwardOnly(DbKindOf(db) == TDbKind::SQLite);
     // Exact decimals arrive as texts instead of being rounded through double.
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(sql))
-        fail(u"Ошибка в запросе"_s, query.lastError().text());
-    BindParams(query, sql, EffectiveParams());
-    if (!query.exec())
-        fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
+    runStatement(query, sql);
     // The catalog is read once the rows are in.
     const QSqlRecord record = query.record();
     const QList<TFieldDef> fetchDefs = fieldDefsOf(record, false);
@@ -248,17 +259,8 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
 
 int TSqlDataSet::ExecSQL()
 {
-    const QSqlDatabase db = Database();
-    if (!db.isOpen())
-        fail(u"Нет соединения с базой данных"_s, m_connectionName);
-    const QString sql = EffectiveSQL();
-    LogSQL();
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        fail(u"Ошибка в запросе"_s, query.lastError().text());
-    BindParams(query, sql, EffectiveParams());
-    if (!query.exec())
-        fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
+    QSqlQuery query(openDatabase());
+    runStatement(query, EffectiveSQL());
     return query.numRowsAffected();
 }
 

@@ -87,6 +87,9 @@ protected:
 
 private:
     [[noreturn]] void fail(const QString &what, const QString &driverText);
+    QSqlDatabase openDatabase();
+    // Prepares, binds the parameters and runs; throws through fail().
+    void runStatement(QSqlQuery &query, const QString &sql);
     QList<TFieldDef> fieldDefsOf(const QSqlRecord &record, bool withCatalog) const;
 
     QString m_connectionName;
