@@ -15,6 +15,12 @@ Exception::Exception(QString message, std::source_location where)
 }
 
 QString Exception::ClassName() const { return u"Exception"_s; }
+EAbort::EAbort(std::source_location where)
+    : Exception(u"Operation aborted"_s, where)
+{
+}
+
+QString EAbort::ClassName() const { return u"EAbort"_s; }
 QString EConvertError::ClassName() const { return u"EConvertError"_s; }
 QString EFileError::ClassName() const { return u"EFileError"_s; }
 QString EIniFileException::ClassName() const { return u"EIniFileException"_s; }

@@ -29,6 +29,15 @@ private:
     std::source_location m_where;
 };
 
+// Ends the current operation silently: the application's handler shows nothing for it. Thrown
+// after the user was already told why (or cancelled).
+class EAbort : public Exception
+{
+public:
+    explicit EAbort(std::source_location where = std::source_location::current());
+    QString ClassName() const override;
+};
+
 // A text that does not convert to the wanted type (a number setting holding letters).
 class EConvertError : public Exception
 {

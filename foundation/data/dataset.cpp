@@ -37,6 +37,7 @@ void TDataSet::Open()
     setState(TDataSetState::Browse);
     if (!ControlsDisabled())
         Q_EMIT layoutReset();
+    Opened();
     if (AfterOpen)
         AfterOpen(*this);
 }
@@ -58,6 +59,7 @@ void TDataSet::Close()
     setState(TDataSetState::Inactive);
     if (!ControlsDisabled())
         Q_EMIT layoutReset();
+    Closed();
 }
 
 void TDataSet::syncFields(const QList<TFieldDef> &defs)
@@ -89,6 +91,11 @@ void TDataSet::AppendFetched(QList<QVariant> values)
 void TDataSet::ReserveFetched(qsizetype rows)
 {
     m_records.reserve(size_t(rows));
+}
+
+QVariant TDataSet::StoredValue(const TField &, const QVariant &value) const
+{
+    return value;
 }
 
 void TDataSet::WriteChange(TRowChange &)
@@ -155,7 +162,7 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
         throw EDatabaseError(u"Поле «%1» нельзя изменять"_s.arg(field.FieldName()));
     if (field.OnValidate)
         field.OnValidate(field, value);
-    m_buffer[field.Index()] = NormalizeFieldValue(field.DataType(), value);
+    m_buffer[field.Index()] = NormalizeFieldValue(field.DataType(), StoredValue(field, value));
     m_modified = true;
     if (field.OnChange)
         field.OnChange(field);

@@ -168,9 +168,15 @@ protected:
     // Reads the source: returns the field definitions and fills rows through AppendFetched.
     virtual QList<TFieldDef> InternalOpen() = 0;
     virtual void InternalClose() {}
+    // After the dataset opened (before AfterOpen) and after it closed: subclasses' own work.
+    virtual void Opened() {}
+    virtual void Closed() {}
     // Writes one change to the source; throws on failure. May fill values the source made
     // (a new key) into change.Values.
     virtual void WriteChange(TRowChange &change);
+
+    // The value a field stores when code or a control sets it (subclasses map '' to null).
+    virtual QVariant StoredValue(const TField &field, const QVariant &value) const;
 
     // For InternalOpen: appends a fetched row (values in field order, as the source gives
     // them; they are normalised when read).

@@ -5,7 +5,10 @@ set(FOUNDATION_DATA_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/column_info.cpp ${CMAKE_CURRENT_LIST_DIR}/column_info.h
     ${CMAKE_CURRENT_LIST_DIR}/sql_dataset.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_dataset.h
     ${CMAKE_CURRENT_LIST_DIR}/sql_resolver.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_resolver.h
+    ${CMAKE_CURRENT_LIST_DIR}/qvt_query.cpp ${CMAKE_CURRENT_LIST_DIR}/qvt_query.h
+    ${CMAKE_CURRENT_LIST_DIR}/qvt_table.cpp ${CMAKE_CURRENT_LIST_DIR}/qvt_table.h
 )
 set(FOUNDATION_DATA_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/dataset_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/qvt_query_test.cpp
 )

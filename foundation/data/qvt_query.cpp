@@ -1,0 +1,255 @@
+#include "qvt_query.h"
+
+#include <foundation/core/exceptions.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/text/number_text.h>
+
+#include <QLabel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---------------------------------------------------------------------------------------------
+// The thread's query log
+
+namespace {
+struct TQueryLogState
+{
+    QString fileName;
+    bool enabled = false;
+};
+} // namespace
+
+static TQueryLogState &queryLogState()
+{
+    thread_local TQueryLogState state;
+    return state;
+}
+
+QString QueryLogName() { return queryLogState().fileName; }
+void SetQueryLogName(const QString &fileName) { queryLogState().fileName = fileName; }
+bool QueryLogEnabled() { return queryLogState().enabled; }
+void SetQueryLogEnabled(bool value) { queryLogState().enabled = value; }
+
+// The thread's default log, pointed at the query log when it has a name.
+static TLogFile *namedQueryLog()
+{
+    const QString name = QueryLogName();
+    if (name.isEmpty())
+        return nullptr;
+    TLogFile &log = GetThreadLog();
+    if (log.FileName() != name)
+        log.SetFileName(name);
+    return &log;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The component
+
+TQVTADOQuery::TQVTADOQuery(QObject *parent)
+    : TSqlDataSet(parent)
+{
+}
+
+TQVTADOQuery::~TQVTADOQuery() = default;
+
+void TQVTADOQuery::SetAutoGroup(bool value)
+{
+    if (value == m_autoGroup)
+        return;
+    m_autoGroup = value;
+    if (value && SQL().toUpper().contains(u"SELECT"_s))
+        SetSQL(ApplyAutoGroup(SQL()));
+}
+
+void TQVTADOQuery::SetRecCntLabel(QLabel *label)
+{
+    m_recCntLabel = label;
+    if (m_recCntLabel && !Active())
+        m_recCntLabel->clear();
+}
+
+QString TQVTADOQuery::EffectiveSQL() const
+{
+    if (!SQLFiltered)
+        return SQL();
+    return ApplySqlFilters(SQL(), SQLGlobalFilter, SQLFilters).sql;
+}
+
+TParams TQVTADOQuery::EffectiveParams() const
+{
+    TParams params = Params();
+    if (SQLFiltered) {
+        const TFilteredSql filtered = ApplySqlFilters(SQL(), SQLGlobalFilter, SQLFilters);
+        for (auto it = filtered.binds.cbegin(); it != filtered.binds.cend(); ++it)
+            params.Set(it.key().mid(1), it.value());
+    }
+    return params;
+}
+
+void TQVTADOQuery::Opened()
+{
+    if (m_recCntLabel)
+        m_recCntLabel->setText(u"Найдено:  %1"_s.arg(RecordCount()));
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField *field = Field(i);
+        if (field->DataType() == TFieldType::Float && !field->OnGetText) {
+            field->DisplayFormat = QString::fromUtf16(kFloatDisplayFormat);
+            field->EditFormat = QString::fromUtf16(kFloatEditFormat);
+        }
+    }
+}
+
+void TQVTADOQuery::Closed()
+{
+    if (m_recCntLabel)
+        m_recCntLabel->clear();
+}
+
+QVariant TQVTADOQuery::ReadValue(const TFieldDef &, const QVariant &value) const
+{
+    // CHAR columns come padded with blanks: the text alone is the value.
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString();
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == u' ')
+            --end;
+        if (end != text.size())
+            return text.left(end);
+    }
+    return value;
+}
+
+QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
+{
+    if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString
+        && value.toString().isEmpty())
+        return {};
+    return value;
+}
+
+static bool isZeroIfNullNumeric(TFieldType type)
+{
+    return IsNumericType(type);
+}
+
+QVariant TQVTADOQuery::GetValue(const QString &name) const
+{
+    if (name.contains(u';')) {
+        QVariantList values;
+        for (const TField *field : GetFieldList(name))
+            values.append(field->IsNull() && ZeroIfNull ? GetValue(field->FieldName())
+                                                        : field->Value());
+        return values;
+    }
+    const TField &field = FieldByName(name);
+    const QVariant value = field.Value();
+    if (value.isValid())
+        return value;
+    if (!ZeroIfNull)
+        return {};
+    if (IsTextType(field.DataType()))
+        return QString();
+    if (isZeroIfNullNumeric(field.DataType()))
+        return 0;
+    return {};
+}
+
+int TQVTADOQuery::GetInt(const QString &name) const
+{
+    const TField &field = FieldByName(name);
+    return field.IsNull() ? 0 : field.AsInteger();
+}
+
+double TQVTADOQuery::GetFloat(const QString &name) const
+{
+    const TField &field = FieldByName(name);
+    return field.IsNull() ? 0 : field.AsFloat();
+}
+
+QString TQVTADOQuery::GetStr(const QString &name) const
+{
+    const TField &field = FieldByName(name);
+    return field.IsNull() ? QString() : field.AsString();
+}
+
+QDateTime TQVTADOQuery::GetDateTime(const QString &name) const
+{
+    const TField &field = FieldByName(name);
+    return field.IsNull() ? QDateTime() : field.AsDateTime();
+}
+
+TBcd TQVTADOQuery::GetBCD(const QString &name) const
+{
+    return TextToBCD(FieldByName(name).AsString());
+}
+
+void TQVTADOQuery::EditValue(const QString &name, const QVariant &value)
+{
+    Edit();
+    FieldByName(name).SetValue(value);
+}
+
+void TQVTADOQuery::RequeryEx()
+{
+    Requery();
+}
+
+void TQVTADOQuery::LogSQL()
+{
+    if (!QueryLogEnabled())
+        return;
+    if (TLogFile *log = namedQueryLog())
+        log->WriteLine(objectName() + u": "_s + EffectiveSQL());
+}
+
+void TQVTADOQuery::LogError(const Exception &error)
+{
+    if (TLogFile *log = namedQueryLog())
+        log->LogException(objectName(), error);
+}
+
+void TQVTADOQuery::WriteChange(TRowChange &change)
+{
+    TSqlDataSet::WriteChange(change);
+    if (change.Kind != TUpdateStatus::Deleted)
+        resync(change);
+}
+
+// Reads the written row back through the resync command. Its parameters are bound from the
+// row's fields of the same name (then from the query's parameters), never written into the
+// text.
+void TQVTADOQuery::resync(TRowChange &change)
+{
+    const QString command = ResyncCommand.join(u'\n').trimmed();
+    if (command.isEmpty())
+        return;
+    TParams params = Params();
+    for (int i = 0; i < FieldCount(); ++i)
+        params.Set(Field(i)->FieldName(), change.Values.at(i));
+    QSqlQuery query(Database());
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.prepare(command))
+        throw EDatabaseError(u"Ошибка в команде обновления записи: %1"_s.arg(query.lastError().text()), command);
+    BindParams(query, command, params);
+    if (!query.exec())
+        throw EDatabaseError(u"Ошибка в команде обновления записи: %1"_s.arg(query.lastError().text()), command);
+    if (!query.next())
+        return;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        if (const TField *field = FindField(record.fieldName(i)))
+            change.Values[field->Index()] = ReadValue(field->Def(), query.value(i));
+    }
+}
+
+int ExecQuery(TQVTADOQuery &query)
+{
+    return query.ExecSQL();
+}
+
+} // namespace tarn

@@ -1,0 +1,194 @@
+#include <foundation/core/exceptions.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/data/qvt_table.h>
+#include <foundation/log/tarn_log.h>
+
+#include <platform/codec/text_codec.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QLabel>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// The query and table components on both databases.
+class QvtComponents : public ::testing::TestWithParam<test::TestDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::MakeTestDatabase(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        const bool pg = m_db->isPostgres();
+        exec(pg ? u"create table client (id serial primary key, name varchar(40), code char(6), "
+                  "qty integer, price double precision, amount numeric(15,2), region_id integer)"_s
+                : u"create table client (id integer primary key, name varchar(40), code char(6), "
+                  "qty integer, price double precision, amount numeric(15,2), region_id integer)"_s);
+        exec(u"create table region (region_id integer primary key, title varchar(40))"_s);
+        exec(u"insert into region values (1, 'Москва'), (2, 'Тверь')"_s);
+        exec(u"insert into client (name, code, qty, price, amount, region_id) values "
+             "('Иванов', 'AB', 7, 1234.5, 10.50, 1), ('Петров', 'CD', null, 0, null, 2), "
+             "('Ильин', null, 20, null, 3.25, 1)"_s);
+        m_query.SetConnectionName(m_db->connectionName());
+        m_query.setObjectName(u"qryClients"_s);
+    }
+
+    void exec(const QString &sql) const
+    {
+        QSqlQuery query(m_db->db());
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+
+    QVariant stored(const QString &sql) const
+    {
+        QSqlQuery query(m_db->db());
+        if (!query.exec(sql) || !query.next())
+            return u"<no row>"_s;
+        return query.value(0);
+    }
+
+    std::unique_ptr<test::AnyTestDatabase> m_db;
+    TQVTADOQuery m_query;
+};
+
+TEST_P(QvtComponents, TypedGettersReadNullsAsZerosAndTrimTexts)
+{
+    m_query.SetSQL(u"select * from client where name = :name"_s);
+    m_query.SetParam(u"name"_s, u"Петров"_s);
+    m_query.Open();
+    EXPECT_EQ(m_query.GetValue(u"qty"_s), QVariant(0));
+    EXPECT_EQ(m_query.GetInt(u"qty"_s), 0);
+    EXPECT_EQ(m_query.GetValue(u"amount"_s), QVariant(0));
+    EXPECT_EQ(m_query.GetStr(u"code"_s), u"CD"_s) << "CHAR padding is not part of the value";
+    EXPECT_EQ(m_query.FieldByName(u"code"_s).DisplayText(), u"CD"_s);
+    EXPECT_EQ(m_query.GetValue(u"name;qty"_s), QVariant(QVariantList{u"Петров"_s, 0}));
+    m_query.ZeroIfNull = false;
+    EXPECT_FALSE(m_query.GetValue(u"qty"_s).isValid());
+    EXPECT_EQ(m_query.GetInt(u"qty"_s), 0);
+    EXPECT_THROW(m_query.GetInt(u"nothing"_s), EDatabaseError);
+    m_query.Close();
+
+    m_query.SetParam(u"name"_s, u"Иванов"_s);
+    m_query.Open();
+    EXPECT_EQ(m_query.GetBCD(u"amount"_s), *TBcd::FromText(u"10.5"_s));
+    EXPECT_DOUBLE_EQ(m_query.GetFloat(u"price"_s), 1234.5);
+    EXPECT_EQ(m_query.FieldByName(u"price"_s).DisplayText(), u"1\u00A0234,50"_s);
+    EXPECT_EQ(m_query.FieldByName(u"price"_s).Text(), u"1234,5"_s);
+}
+
+TEST_P(QvtComponents, EmptyTextIsStoredAsNull)
+{
+    m_query.SetSQL(u"select id, name, code from client order by id"_s);
+    m_query.Open();
+    m_query.EditValue(u"code"_s, u""_s);
+    m_query.Post();
+    EXPECT_TRUE(stored(u"select code from client where id = 1"_s).isNull());
+}
+
+TEST_P(QvtComponents, FilterConditionsGoInAtTheMarkerWithBoundValues)
+{
+    m_query.SetSQL(u"select name from client\nwhere 1 = 1\n  -- sqlfilters\norder by name"_s);
+    m_query.SQLGlobalFilter = {u"qty >= :min"_s, {{u":min"_s, 7}}};
+    m_query.SQLFilters = {{u"name like :prefix"_s, {{u":prefix"_s, u"И%"_s}}},
+                          {u"name <> :skip"_s, {{u":skip"_s, u"x' or 1=1 --"_s}}}};
+    m_query.SQLFiltered = true;
+    m_query.Open();
+    QStringList names;
+    for (m_query.First(); !m_query.Eof(); m_query.Next())
+        names.append(m_query.GetStr(u"name"_s));
+    EXPECT_EQ(names, (QStringList{u"Иванов"_s, u"Ильин"_s}));
+    EXPECT_EQ(m_query.SQL().count(u"AND"_s), 0) << "the stored text keeps its marker only";
+
+    m_query.Close();
+    m_query.SQLFiltered = false;
+    m_query.Open();
+    EXPECT_EQ(m_query.RecordCount(), 3);
+}
+
+TEST_P(QvtComponents, AutoGroupSwitchedOnGroupsTheOtherColumns)
+{
+    m_query.SetAutoGroup(false);
+    m_query.SetSQL(u"select region_id, sum(qty) as total from client"_s);
+    m_query.SetAutoGroup(true);
+    EXPECT_TRUE(m_query.SQL().contains(u"\r\n GROUP BY \r\n      region_id"_s));
+    m_query.SetSQL(m_query.SQL() + u"\r\norder by region_id"_s);
+    m_query.Open();
+    ASSERT_EQ(m_query.RecordCount(), 2);
+    EXPECT_EQ(m_query.GetInt(u"total"_s), 27);
+}
+
+TEST_P(QvtComponents, RecordCountLabelAndQueryLogErrorLine)
+{
+    QLabel label;
+    m_query.SetRecCntLabel(&label);
+    m_query.SetSQL(u"select * from client"_s);
+    m_query.Open();
+    EXPECT_EQ(label.text(), u"Найдено:  3"_s);
+    m_query.Close();
+    EXPECT_TRUE(label.text().isEmpty());
+
+    test::TempProgramDir dir;
+    const QString logName = dir.filePath(u"tarnQuery.log"_s);
+    SetQueryLogName(logName);
+    m_query.SetSQL(u"select * from no_such_table"_s);
+    EXPECT_THROW(m_query.Open(), EDatabaseError);
+    FreeThreadLog();
+    SetQueryLogName(QString());
+    const QString log = FromWin1251(dir.readFile(u"tarnQuery.log"_s));
+    EXPECT_TRUE(log.contains(u"qryClients EDatabaseError: Ошибка"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"no_such_table"_s)) << "the driver's text names what failed";
+}
+
+TEST_P(QvtComponents, UniqueTableWritesOneTableOfAJoinAndResyncReadsItBack)
+{
+    m_query.SetSQL(u"select c.id, c.name, c.region_id, r.title from client c "
+                   "join region r on r.region_id = c.region_id order by c.id"_s);
+    m_query.SetUniqueTable(u"client"_s);
+    m_query.ResyncCommand = {u"select c.id, r.title from client c join region r "
+                             "on r.region_id = c.region_id where c.id = :id"_s};
+    m_query.Open();
+    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
+    m_query.FieldByName(u"id"_s).ProviderFlags.InWhere = true;
+    m_query.Edit();
+    m_query.FieldByName(u"region_id"_s).SetValue(2);
+    m_query.Post();
+    EXPECT_EQ(m_query.GetStr(u"title"_s), u"Тверь"_s);
+    EXPECT_EQ(stored(u"select region_id from client where id = 1"_s).toInt(), 2);
+}
+
+TEST_P(QvtComponents, TableOpensByAliasTrimsAndGuardsDecimals)
+{
+    exec(u"update client set name = '  Иванов  ' where id = 1"_s);
+    TQVTADOTable table;
+    table.SetConnectionName(m_db->connectionName());
+    table.OpenTable(u":DATA:client"_s);
+    ASSERT_EQ(table.RecordCount(), 3);
+    ASSERT_TRUE(table.Locate(u"id"_s, 1));
+    EXPECT_EQ(table.GetValue(u"name"_s), QVariant(u"Иванов"_s));
+    // Decimals show with "." whatever the program's separator (the file database drops the
+    // trailing zero, the server keeps the scale).
+    EXPECT_TRUE(table.FieldByName(u"amount"_s).DisplayText().startsWith(u"10.5"_s));
+
+    test::ScopedScriptedMessages messages;
+    TField &amount = table.FieldByName(u"amount"_s);
+    table.Edit();
+    EXPECT_THROW(amount.SetText(u"12,3x"_s), EAbort);
+    EXPECT_EQ(messages->Shown(), QStringList{u"Неверное число."_s});
+    amount.SetText(u"12,75"_s);
+    table.Post();
+    EXPECT_DOUBLE_EQ(stored(u"select amount from client where id = 1"_s).toDouble(), 12.75);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, QvtComponents,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
