@@ -24,10 +24,14 @@ void TDataSet::Open()
         return;
     try {
         const QList<TFieldDef> defs = InternalOpen();
+        if (m_records.empty())
+            m_columns = int(defs.size());
+        Q_ASSERT(m_columns == defs.size());
         syncFields(defs);
         rebuildView();
     } catch (...) {
         m_records.clear();
+        m_values.clear();
         m_view.clear();
         throw;
     }
@@ -50,6 +54,7 @@ void TDataSet::Close()
         BeforeClose(*this);
     InternalClose();
     m_records.clear();
+    m_values.clear();
     m_view.clear();
     m_buffer.clear();
     m_insertedRecord = -1;
@@ -82,15 +87,42 @@ void TDataSet::syncFields(const QList<TFieldDef> &defs)
         m_fields.push_back(std::make_unique<TField>(*this, defs.at(i), i));
 }
 
-void TDataSet::AppendFetched(QList<QVariant> values)
+void TDataSet::BeginFetch(int columns, qsizetype expectedRows)
 {
-    m_records.push_back(TRecord{std::move(values), std::nullopt, TUpdateStatus::Unmodified,
-                                m_nextId++});
+    m_columns = columns;
+    m_values.clear();
+    m_records.clear();
+    if (expectedRows > 0) {
+        m_values.reserve(expectedRows * columns);
+        m_records.reserve(size_t(expectedRows));
+    }
 }
 
-void TDataSet::ReserveFetched(qsizetype rows)
+qsizetype TDataSet::newSlot()
 {
-    m_records.reserve(size_t(rows));
+    const qsizetype slot = m_values.size();
+    // QList::resize allocates exactly what is asked: grow geometrically by hand.
+    if (m_values.capacity() < slot + m_columns)
+        m_values.reserve(std::max<qsizetype>(slot + m_columns, m_values.capacity() * 2));
+    m_values.resize(slot + m_columns);
+    return slot;
+}
+
+QVariant *TDataSet::AppendFetchedRow()
+{
+    const qsizetype slot = newSlot();
+    m_records.push_back(TRecord{slot, std::nullopt, TUpdateStatus::Unmodified, m_nextId++});
+    return m_values.data() + slot;
+}
+
+QList<QVariant> TDataSet::rowValues(const TRecord &record) const
+{
+    return m_values.mid(record.Slot, m_columns);
+}
+
+void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values)
+{
+    std::copy(values.begin(), values.end(), m_values.begin() + record.Slot);
 }
 
 QVariant TDataSet::StoredValue(const TField &, const QVariant &value) const
@@ -135,12 +167,12 @@ QVariant TDataSet::currentValue(int field) const
 {
     const TFieldType type = m_fields.at(size_t(field))->DataType();
     if (m_filterRecord >= 0)
-        return NormalizeFieldValue(type, m_records[size_t(m_filterRecord)].Values.at(field));
+        return NormalizeFieldValue(type, storedValue(m_records[size_t(m_filterRecord)], field));
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
         return NormalizeFieldValue(type, m_buffer.at(field));
     if (m_current < 0)
         return {};
-    return NormalizeFieldValue(type, m_records[size_t(m_view[size_t(m_current)])].Values.at(field));
+    return NormalizeFieldValue(type, storedValue(m_records[size_t(m_view[size_t(m_current)])], field));
 }
 
 QVariant TDataSet::originalValue(int field) const
@@ -150,8 +182,8 @@ QVariant TDataSet::originalValue(int field) const
     const TRecord &record = m_records[size_t(m_view[size_t(m_current)])];
     if (record.Status == TUpdateStatus::Inserted)
         return {};
-    const QList<QVariant> &values = record.Original ? *record.Original : record.Values;
-    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), values.at(field));
+    const QVariant &value = record.Original ? record.Original->at(field) : storedValue(record, field);
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), value);
 }
 
 void TDataSet::setCurrentValue(TField &field, const QVariant &value)
@@ -177,7 +209,7 @@ QVariant TDataSet::RowValue(int row, int field) const
     if (row == m_current && (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert))
         return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
     const TRecord &record = m_records[size_t(m_view.at(size_t(row)))];
-    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), record.Values.at(field));
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), storedValue(record, field));
 }
 
 TUpdateStatus TDataSet::RowStatus(int row) const
@@ -307,7 +339,7 @@ void TDataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    m_buffer = m_records[size_t(m_view[size_t(m_current)])].Values;
+    m_buffer = rowValues(m_records[size_t(m_view[size_t(m_current)])]);
     m_modified = false;
     setState(TDataSetState::Edit);
 }
@@ -328,11 +360,11 @@ void TDataSet::Append()
 
 void TDataSet::beginInsert(int row)
 {
-    QList<QVariant> empty(qsizetype(m_fields.size()));
-    m_records.push_back(TRecord{empty, std::nullopt, TUpdateStatus::Inserted, m_nextId++});
+    const qsizetype slot = newSlot();
+    m_records.push_back(TRecord{slot, std::nullopt, TUpdateStatus::Inserted, m_nextId++});
     m_insertedRecord = int(m_records.size()) - 1;
     m_view.insert(m_view.begin() + row, m_insertedRecord);
-    m_buffer = empty;
+    m_buffer = QList<QVariant>(m_columns);
     m_modified = false;
     m_bof = m_eof = false;
     setState(TDataSetState::Insert);
@@ -368,15 +400,15 @@ void TDataSet::Post()
     }
     if (m_cachedUpdates) {
         if (!inserting && !record.Original)
-            record.Original = record.Values;
+            record.Original = rowValues(record);
         if (record.Status == TUpdateStatus::Unmodified)
             record.Status = TUpdateStatus::Modified;
-        record.Values = m_buffer;
+        setRowValues(record, m_buffer);
     } else {
         TRowChange change{inserting ? TUpdateStatus::Inserted : TUpdateStatus::Modified, m_buffer,
-                          record.Original ? *record.Original : record.Values};
+                          record.Original ? *record.Original : rowValues(record)};
         writeChangeNow(change); // throws: the dataset stays in its edit state
-        record.Values = change.Values;
+        setRowValues(record, change.Values);
         record.Original.reset();
         record.Status = TUpdateStatus::Unmodified;
     }
@@ -433,15 +465,16 @@ void TDataSet::Delete()
     TRecord &record = m_records[size_t(index)];
     bool erase = false;
     if (!m_cachedUpdates) {
-        TRowChange change{TUpdateStatus::Deleted, record.Values,
-                          record.Original ? *record.Original : record.Values};
+        const QList<QVariant> values = rowValues(record);
+        TRowChange change{TUpdateStatus::Deleted, values,
+                          record.Original ? *record.Original : values};
         writeChangeNow(change);
         erase = true;
     } else if (record.Status == TUpdateStatus::Inserted) {
         erase = true; // never written: nothing to undo in the source
     } else {
         if (!record.Original)
-            record.Original = record.Values;
+            record.Original = rowValues(record);
         record.Status = TUpdateStatus::Deleted;
     }
     m_view.erase(m_view.begin() + row);
@@ -492,7 +525,7 @@ void TDataSet::CancelUpdates()
     std::erase_if(m_records, [](const TRecord &r) { return r.Status == TUpdateStatus::Inserted; });
     for (TRecord &record : m_records) {
         if (record.Original)
-            record.Values = *std::exchange(record.Original, std::nullopt);
+            setRowValues(record, *std::exchange(record.Original, std::nullopt));
         record.Status = TUpdateStatus::Unmodified;
     }
     const TBookmark bookmark = GetBookmark();
@@ -515,8 +548,8 @@ int TDataSet::ApplyUpdates(int maxErrors)
         TRecord &record = m_records[i];
         if (record.Status == TUpdateStatus::Unmodified)
             continue;
-        TRowChange change{record.Status, record.Values,
-                          record.Original ? *record.Original : record.Values};
+        const QList<QVariant> values = rowValues(record);
+        TRowChange change{record.Status, values, record.Original ? *record.Original : values};
         try {
             WriteChange(change);
         } catch (const Exception &e) {
@@ -531,7 +564,7 @@ int TDataSet::ApplyUpdates(int maxErrors)
             written.push_back(record.Id); // gone from the source: leaves the log below
             continue;
         }
-        record.Values = change.Values;
+        setRowValues(record, change.Values);
         record.Original.reset();
         record.Status = TUpdateStatus::Unmodified;
     }

@@ -165,7 +165,8 @@ Q_SIGNALS:
     void fieldChanged(tarn::TField *field);
 
 protected:
-    // Reads the source: returns the field definitions and fills rows through AppendFetched.
+    // Reads the source: calls BeginFetch with the column count, fills rows through
+    // AppendFetchedRow, and returns the field definitions.
     virtual QList<TFieldDef> InternalOpen() = 0;
     virtual void InternalClose() {}
     // After the dataset opened (before AfterOpen) and after it closed: subclasses' own work.
@@ -178,22 +179,33 @@ protected:
     // The value a field stores when code or a control sets it (subclasses map '' to null).
     virtual QVariant StoredValue(const TField &field, const QVariant &value) const;
 
-    // For InternalOpen: appends a fetched row (values in field order, as the source gives
-    // them; they are normalised when read).
-    void AppendFetched(QList<QVariant> values);
-    void ReserveFetched(qsizetype rows);
+    // For InternalOpen: the column count of the rows to come, and room for rows if known.
+    void BeginFetch(int columns, qsizetype expectedRows = 0);
+    // Appends a row of null values and gives its first value; the source fills the row's
+    // values in field order, as it reads them (they are normalised when read). The pointer is
+    // valid until the next append.
+    QVariant *AppendFetchedRow();
 
 private:
     friend class TField;
 
+    // Rows keep their values in one flat array (m_values, m_columns per row): one allocation
+    // for a whole list instead of one per row.
     struct TRecord
     {
-        QList<QVariant> Values;
+        qsizetype Slot = 0;                      // first value in m_values
         std::optional<QList<QVariant>> Original; // as read; set at the first change
         TUpdateStatus Status = TUpdateStatus::Unmodified;
         TBookmark Id = 0;
     };
 
+    const QVariant &storedValue(const TRecord &record, int field) const
+    {
+        return m_values[record.Slot + field];
+    }
+    QList<QVariant> rowValues(const TRecord &record) const;
+    void setRowValues(const TRecord &record, const QList<QVariant> &values);
+    qsizetype newSlot();
     QVariant currentValue(int field) const;
     QVariant originalValue(int field) const;
     void setCurrentValue(TField &field, const QVariant &value);
@@ -215,6 +227,8 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TRecord> m_records;
+    QList<QVariant> m_values; // the rows' values, m_columns per record
+    int m_columns = 0;
     std::vector<int> m_view; // visible rows: indexes into m_records
     int m_current = -1;
     bool m_bof = true;

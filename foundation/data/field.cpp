@@ -6,6 +6,7 @@
 #include <foundation/core/program_locale.h>
 #include <foundation/text/number_text.h>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -115,6 +116,51 @@ static EConvertError fieldConvertError(const QVariant &value, const char *what)
 
 // Dates reach us as QDateTime (PostgreSQL), QDate, or ISO text (SQLite keeps
 // "yyyy-MM-dd HH:mm:ss"; "T" and fractions also occur).
+// A local wall time as a date-time. Building one in the local zone asks the C library for the
+// zone's offset every time, which dominates reading a list with dates; the offset is asked
+// once per day and hour instead and the value made with it. Such values compare, print and
+// bind as the local wall time they are.
+static QDateTime localWallTime(QDate date, QTime time)
+{
+    thread_local QHash<qint64, int> offsets;
+    const qint64 key = date.toJulianDay() * 24 + time.hour();
+    auto it = offsets.constFind(key);
+    if (it == offsets.cend()) {
+        if (offsets.size() > 65536)
+            offsets.clear();
+        it = offsets.insert(key, QDateTime(date, QTime(time.hour(), 0)).offsetFromUtc());
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, *it);
+}
+
+// The common stored forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" (or with "T") read by hand:
+// thousands of rows are read per list, and the general parser is many times slower.
+static QDateTime parseStoredDateTime(QStringView text)
+{
+    const auto digits = [&text](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+    if (!date.isValid())
+        return {};
+    if (text.size() == 10)
+        return localWallTime(date, QTime(0, 0));
+    if (text.size() != 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':'
+        || text[16] != u':')
+        return {};
+    const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+    return time.isValid() ? localWallTime(date, time) : QDateTime();
+}
+
 static QDateTime toFieldDateTime(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime)
@@ -122,7 +168,9 @@ static QDateTime toFieldDateTime(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDate)
         return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
-    QDateTime result = QDateTime::fromString(text, Qt::ISODateWithMs);
+    QDateTime result = parseStoredDateTime(text);
+    if (!result.isValid())
+        result = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!result.isValid())
         result = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
     if (!result.isValid()) {
@@ -192,10 +240,16 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
         return number;
     }
     case TFieldType::BCD:
+        // Exact texts from the server; the file database keeps decimals as numbers, which are
+        // as exact as it stores them and cost nothing to pass on.
+        if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::LongLong)
+            return value;
         return toDecimalText(value);
     case TFieldType::Boolean: {
         if (value.metaType().id() == QMetaType::Bool)
             return value;
+        if (value.metaType().id() == QMetaType::LongLong || value.metaType().id() == QMetaType::Int)
+            return value.toLongLong() != 0;
         const QString text = value.toString().trimmed().toLower();
         if (text == u"1" || text == u"true" || text == u"y" || text == u"yes")
             return true;

@@ -110,18 +110,17 @@ void TQVTADOQuery::Closed()
         m_recCntLabel->clear();
 }
 
-QVariant TQVTADOQuery::ReadValue(const TFieldDef &, const QVariant &value) const
+void TQVTADOQuery::ReadValue(const TFieldDef &, QVariant &value) const
 {
     // CHAR columns come padded with blanks: the text alone is the value.
-    if (value.metaType().id() == QMetaType::QString) {
-        const QString text = value.toString();
-        qsizetype end = text.size();
-        while (end > 0 && text.at(end - 1) == u' ')
-            --end;
-        if (end != text.size())
-            return text.left(end);
-    }
-    return value;
+    if (value.metaType().id() != QMetaType::QString)
+        return;
+    const QString text = value.toString();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    if (end != text.size())
+        value = text.left(end);
 }
 
 QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
@@ -242,8 +241,11 @@ void TQVTADOQuery::resync(TRowChange &change)
         return;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
-        if (const TField *field = FindField(record.fieldName(i)))
-            change.Values[field->Index()] = ReadValue(field->Def(), query.value(i));
+        if (const TField *field = FindField(record.fieldName(i))) {
+            QVariant value = query.value(i);
+            ReadValue(field->Def(), value);
+            change.Values[field->Index()] = value;
+        }
     }
 }
 

@@ -76,7 +76,8 @@ public:
 protected:
     QString EffectiveSQL() const override;
     TParams EffectiveParams() const override;
-    QVariant ReadValue(const TFieldDef &def, const QVariant &value) const override;
+    bool ReadsValues() const override { return true; }
+    void ReadValue(const TFieldDef &def, QVariant &value) const override;
     QVariant StoredValue(const TField &field, const QVariant &value) const override;
     void WriteChange(TRowChange &change) override;
 

@@ -81,13 +81,14 @@ static QStringList placeholderNames(const QString &sql)
     return names;
 }
 
-// The file database keeps dates as ISO texts and booleans as 0/1, so that comparisons in SQL
-// work the same as on the server.
+// Dates go to both databases as zone-less ISO texts: the file database keeps them so, and the
+// server driver would otherwise shift a date-time to UTC on the way. The file database keeps
+// booleans as 0/1.
 static QVariant toStoredValue(bool fileDatabase, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (!fileDatabase)
+    if (!fileDatabase && value.metaType().id() == QMetaType::Bool)
         return value;
     switch (value.metaType().id()) {
     case QMetaType::QDateTime:
@@ -145,9 +146,8 @@ void TSqlDataSet::fail(const QString &what, const QString &driverText)
     throw error;
 }
 
-QVariant TSqlDataSet::ReadValue(const TFieldDef &, const QVariant &value) const
+void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const
 {
-    return value;
 }
 
 static TFieldDef fieldDefFromValueType(const QSqlField &field)
@@ -235,21 +235,26 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     // Forward-only streams the file database's rows. The server driver would stream them in
     // single-row mode, which blocks every other statement on the connection, the lookups of
     // column tables included, until the last row: there it fetches the result whole.
-    query.setForwardOnly(DbKindOf(db) == TDbKind::SQLite);
-    // Exact decimals arrive as texts instead of being rounded through double.
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const bool fileDatabase = DbKindOf(db) == TDbKind::SQLite;
+    query.setForwardOnly(fileDatabase);
+    // The server's exact decimals arrive as texts instead of being rounded through double. The
+    // file database keeps numbers as integers or doubles anyway; texts would only cost time.
+    if (!fileDatabase)
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     runStatement(query, sql);
     // The catalog is read once the rows are in.
     const QSqlRecord record = query.record();
     const QList<TFieldDef> fetchDefs = fieldDefsOf(record, false);
     const int columns = int(fetchDefs.size());
-    if (query.size() > 0)
-        ReserveFetched(query.size());
+    BeginFetch(columns, std::max(query.size(), 0));
+    const bool reads = ReadsValues();
     while (query.next()) {
-        QList<QVariant> values(columns);
-        for (int i = 0; i < columns; ++i)
-            values[i] = ReadValue(fetchDefs.at(i), query.value(i));
-        AppendFetched(std::move(values));
+        QVariant *row = AppendFetchedRow();
+        for (int i = 0; i < columns; ++i) {
+            row[i] = query.value(i);
+            if (reads)
+                ReadValue(fetchDefs.at(i), row[i]);
+        }
     }
     if (query.lastError().isValid())
         fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text());

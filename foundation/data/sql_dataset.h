@@ -82,8 +82,10 @@ protected:
     // The text that runs: subclasses rewrite it (filters); the base runs SQL() as it is.
     virtual QString EffectiveSQL() const { return m_sql; }
     virtual TParams EffectiveParams() const { return m_params; }
-    // A fetched value before it is stored (subclasses trim texts).
-    virtual QVariant ReadValue(const TFieldDef &def, const QVariant &value) const;
+    // Adjusts a fetched value before it is stored (subclasses trim texts); called only when
+    // ReadsValues answers true, so plain datasets pay nothing per value.
+    virtual bool ReadsValues() const { return false; }
+    virtual void ReadValue(const TFieldDef &def, QVariant &value) const;
 
 private:
     [[noreturn]] void fail(const QString &what, const QString &driverText);
