@@ -1,5 +1,7 @@
 #include "zip_archive.h"
 
+#include "zip_entry_name.h"
+
 #include <foundation/core/exceptions.h>
 #include <platform/codec/text_codec.h>
 
@@ -134,7 +136,7 @@ static ZipArchivePtr zipOpenOrThrow(const QString &zipName)
 // bytes unchanged only when the flag (or a Unicode path field) marks them UTF-8; any other name
 // is converted from CP437, which changes every byte above 0x7F. Equal answers therefore mean
 // UTF-8 or plain ASCII, where both readings agree; everything else is the peers' Windows-1251.
-static QString zipEntryName(zip_t *archive, zip_uint64_t index)
+QString ZipEntryName(zip *archive, std::uint64_t index)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (!raw)
@@ -220,7 +222,7 @@ static std::vector<ZipPlannedEntry> zipPlanExtraction(zip_t *archive, const QStr
     std::vector<ZipPlannedEntry> plan;
     plan.reserve(size_t(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString name = zipEntryName(archive, zip_uint64_t(i));
+        const QString name = ZipEntryName(archive, zip_uint64_t(i));
         ZipPlannedEntry entry{zip_uint64_t(i), zipSafeRelativePath(zipName, name),
                               name.endsWith(u'/')};
         zipCheckLinksOnTheWay(zipName, name, root, entry);
@@ -316,7 +318,7 @@ static std::optional<zip_uint64_t> zipFindEntry(zip_t *archive, const QString &e
     int fileNameMatches = 0;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString name = zipEntryName(archive, zip_uint64_t(i));
+        const QString name = ZipEntryName(archive, zip_uint64_t(i));
         if (name.compare(entryName, Qt::CaseInsensitive) == 0
             || name.compare(withSlashes, Qt::CaseInsensitive) == 0)
             return zip_uint64_t(i);
@@ -534,7 +536,7 @@ int GetZipFullNames(const QString &zipName, QStringList &list)
         return status;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        list << zipEntryName(archive.get(), zip_uint64_t(i));
+        list << ZipEntryName(archive.get(), zip_uint64_t(i));
     return 0;
 }
 
@@ -581,7 +583,7 @@ bool UnzipFile(const QString &zipName, const QString &entryName, const QString &
     const std::optional<zip_uint64_t> index = zipFindEntry(archive.get(), entryName);
     if (!index)
         return false;
-    const QString name = zipEntryName(archive.get(), *index);
+    const QString name = ZipEntryName(archive.get(), *index);
     const QString relative = zipSafeRelativePath(zipName, name);
     if (name.endsWith(u'/'))
         return false;

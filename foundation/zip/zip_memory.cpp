@@ -1,5 +1,7 @@
 #include "zip_memory.h"
 
+#include "zip_entry_name.h"
+
 #include <foundation/core/exceptions.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/codec/text_codec.h>
@@ -69,21 +71,6 @@ static zip_uint64_t zipMemCheckIndex(zip_t *archive, int index)
     return zip_uint64_t(index);
 }
 
-// Must read names exactly as the file functions do (zip_archive.cpp): in strict mode libzip
-// returns the stored bytes unchanged only for names flagged UTF-8 and converts every other
-// name from CP437, so equal answers mean UTF-8 (or ASCII) and anything else is Windows-1251.
-static QString zipMemEntryName(zip_t *archive, zip_uint64_t index)
-{
-    const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-    if (!raw)
-        return {};
-    const QByteArray rawName(raw);
-    const char *strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
-    if (strict && rawName == strict)
-        return QString::fromUtf8(rawName);
-    return FromWin1251(rawName);
-}
-
 int GetZipEntryCount(const QByteArray &archive)
 {
     const ZipMemArchivePtr zip = zipMemOpen(archive);
@@ -93,14 +80,14 @@ int GetZipEntryCount(const QByteArray &archive)
 QString GetZipEntryName(const QByteArray &archive, int index)
 {
     const ZipMemArchivePtr zip = zipMemOpen(archive);
-    return zipMemEntryName(zip.get(), zipMemCheckIndex(zip.get(), index));
+    return ZipEntryName(zip.get(), zipMemCheckIndex(zip.get(), index));
 }
 
 QByteArray UnzipEntryToBytes(const QByteArray &archive, int index)
 {
     const ZipMemArchivePtr zip = zipMemOpen(archive);
     const zip_uint64_t at = zipMemCheckIndex(zip.get(), index);
-    const QString name = zipMemEntryName(zip.get(), at);
+    const QString name = ZipEntryName(zip.get(), at);
     if (name.endsWith(u'/'))
         throw EZipError(u"Элемент «%1» zip-архива — папка, а не файл"_s.arg(name));
     const auto fail = [&name](const QString &why) {
