@@ -4,6 +4,8 @@
 #include "shutdown.h"
 
 #include <foundation/cmdline/command_line.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/data/qvt_query.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
@@ -24,6 +26,9 @@ void OpenSettingsAndLog()
 {
     if (!SettingsStore())
         CreateSettingsStore();
+    // Until the database is connected, failed statements of this thread are noted beside the
+    // program.
+    SetQueryLogName(ProgramDir() + u"/QVTADOQuerylog.txt"_s);
     TTarnLogFile &log = GetTarnLogFile();
     log.SetFileName(GetLogFileName());
     log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
