@@ -220,6 +220,12 @@ QSqlDatabase TSqlDataSet::openDatabase()
 void TSqlDataSet::runStatement(QSqlQuery &query, const QString &sql)
 {
     LogSQL();
+    // A statement without parameters runs as it is: the server cannot prepare DDL.
+    if (placeholderNames(sql).isEmpty()) {
+        if (!query.exec(sql))
+            fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
+        return;
+    }
     if (!query.prepare(sql))
         fail(u"Ошибка в запросе"_s, query.lastError().text());
     BindParams(query, sql, EffectiveParams());

@@ -1,0 +1,355 @@
+#include "data_module.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString EMoreThanOneRecord::ClassName() const { return u"EMoreThanOneRecord"_s; }
+
+// Slots below this number are made by Init and never handed out.
+static constexpr int kFirstFreeSlot = 11;
+// Slots 0 and 1 stay when released.
+static constexpr int kPermanentSlots = 2;
+
+TDU::TDU(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TDU::~TDU() = default;
+
+void TDU::Init()
+{
+    m_controlTable = std::make_unique<TQVTTable>();
+    m_controlTable->setObjectName(u"ControlTable"_s);
+    m_controlTable->SetTableName(u"control"_s);
+    m_controlTable->SetConnectionName(m_connection);
+    for (int n = 0; n < kFirstFreeSlot; ++n) {
+        CreateQuerySlot(n);
+        CreateTableSlot(n);
+    }
+}
+
+void TDU::RebindDatasets()
+{
+    if (m_controlTable) {
+        m_controlTable->Close();
+        m_controlTable->SetConnectionName(m_connection);
+    }
+}
+
+template <class T>
+static T &createSlot(std::vector<std::unique_ptr<T>> &slots, int n, const QString &name)
+{
+    if (n < 0)
+        throw Exception(u"Обращение к отрицательной TmpSQLs"_s);
+    if (size_t(n) >= slots.size())
+        slots.resize(size_t(n) + 1);
+    if (slots[size_t(n)])
+        throw Exception(u"Попытка повторной инициализации запроса DU.SQLs"_s);
+    slots[size_t(n)] = std::make_unique<T>();
+    slots[size_t(n)]->setObjectName(name + QString::number(n));
+    return *slots[size_t(n)];
+}
+
+TQVTQuery &TDU::CreateQuerySlot(int n)
+{
+    return createSlot(m_sqls, n, u"SQLs"_s);
+}
+
+TQVTTable &TDU::CreateTableSlot(int n)
+{
+    return createSlot(m_tbls, n, u"TBLs"_s);
+}
+
+template <class T>
+static int firstUnusedSlot(const std::vector<std::unique_ptr<T>> &slots)
+{
+    int n = kFirstFreeSlot;
+    while (size_t(n) < slots.size() && slots[size_t(n)])
+        ++n;
+    return n;
+}
+
+int TDU::FirstUnusedQuery()
+{
+    const int n = firstUnusedSlot(m_sqls);
+    CreateQuerySlot(n);
+    return n;
+}
+
+int TDU::FirstUnusedTbl()
+{
+    const int n = firstUnusedSlot(m_tbls);
+    CreateTableSlot(n);
+    return n;
+}
+
+TQVTQuery &TDU::GetSQLs(int n) const
+{
+    if (n < 0)
+        throw Exception(u"Обращение к отрицательной TmpSQLs"_s);
+    if (size_t(n) >= m_sqls.size() || !m_sqls[size_t(n)])
+        throw Exception(u"Обращение к SQLs без предварительного FirstUnusedQuery"_s);
+    return *m_sqls[size_t(n)];
+}
+
+TQVTTable &TDU::GetTBLs(int n) const
+{
+    if (n < 0)
+        throw Exception(u"Обращение к отрицательной TmpTBLs"_s);
+    if (size_t(n) >= m_tbls.size() || !m_tbls[size_t(n)])
+        throw Exception(u"Обращение к TBLs без предварительного FirstUnusedTbl"_s);
+    return *m_tbls[size_t(n)];
+}
+
+template <class T>
+static void freeSlot(std::vector<std::unique_ptr<T>> &slots, const TDataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    for (size_t n = kPermanentSlots; n < slots.size(); ++n) {
+        if (slots[n].get() == dataSet) {
+            slots[n].reset();
+            return;
+        }
+    }
+}
+
+void TDU::FreeQuery(const TDataSet *query)
+{
+    freeSlot(m_sqls, query);
+}
+
+void TDU::FreeTable(const TDataSet *table)
+{
+    freeSlot(m_tbls, table);
+}
+
+void TDU::ReleaseQuery(int n)
+{
+    FreeQuery(&GetSQLs(n));
+}
+
+void TDU::ReleaseTable(int n)
+{
+    FreeTable(&GetTBLs(n));
+}
+
+void TDU::ReleaseQueries(std::initializer_list<int> slots)
+{
+    for (const int n : slots)
+        ReleaseQuery(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The thread's data module and its helpers' state
+
+namespace {
+struct TThreadDataState
+{
+    std::unique_ptr<TDU> du;
+    int valueQuerySlot = -1;
+    std::unique_ptr<TQVTQuery> commandQuery;
+    bool scanStarted = false;
+    const TDataSet *scanDataSet = nullptr; // not owned
+};
+} // namespace
+
+static TThreadDataState &threadDataState()
+{
+    thread_local TThreadDataState state;
+    return state;
+}
+
+TDU *DU()
+{
+    return threadDataState().du.get();
+}
+
+TDU &InitThreadDU(const QString &connectionName)
+{
+    TThreadDataState &state = threadDataState();
+    if (state.du)
+        throw Exception(u"Модуль данных этого потока уже создан"_s);
+    state.du = std::make_unique<TDU>();
+    state.du->SetConnection(connectionName);
+    state.du->Init();
+    return *state.du;
+}
+
+void FreeThreadDU()
+{
+    TThreadDataState &state = threadDataState();
+    state.commandQuery.reset();
+    state.valueQuerySlot = -1;
+    state.scanDataSet = nullptr;
+    state.scanStarted = false;
+    state.du.reset();
+}
+
+static TDU &requireDU()
+{
+    TDU *du = DU();
+    if (!du)
+        throw Exception(u"Модуль данных потока не создан"_s);
+    return *du;
+}
+
+static void setQueryArgs(TQVTADOQuery &query, const QVariantMap &args)
+{
+    query.Params().Clear();
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        query.SetParam(it.key(), it.value());
+}
+
+static void openOnQuery(TQVTADOQuery &query, const QString &sql, const QVariantMap &args)
+{
+    query.Close();
+    query.SetFiltered(false);
+    query.SQLFiltered = false;
+    query.SetConnectionName(requireDU().Connection());
+    query.SetSQL(sql);
+    setQueryArgs(query, args);
+    query.Open();
+}
+
+void OpenSQL(const QString &sql, const QString &connectionName, int slot)
+{
+    OpenSQLFmt(sql, {}, connectionName, slot);
+}
+
+void OpenSQLFmt(const QString &sql, const QVariantMap &args, const QString &, int slot)
+{
+    openOnQuery(requireDU().GetSQLs(slot), sql, args);
+}
+
+int ExecSQL(const QString &sql, const QString &connectionName)
+{
+    return ExecSQLFmt(sql, {}, connectionName);
+}
+
+int ExecSQLFmt(const QString &sql, const QVariantMap &args, const QString &)
+{
+    TThreadDataState &state = threadDataState();
+    if (!state.commandQuery) {
+        state.commandQuery = std::make_unique<TQVTQuery>();
+        state.commandQuery->setObjectName(u"CommandQuery"_s);
+    }
+    TQVTQuery &query = *state.commandQuery;
+    query.Close();
+    query.SetConnectionName(requireDU().Connection());
+    query.SetSQL(sql);
+    setQueryArgs(query, args);
+    return ExecQuery(query);
+}
+
+static TQVTQuery &valueQuery()
+{
+    TThreadDataState &state = threadDataState();
+    if (state.valueQuerySlot < 0)
+        state.valueQuerySlot = requireDU().FirstUnusedQuery();
+    return requireDU().GetSQLs(state.valueQuerySlot);
+}
+
+QVariant GetSQLValue(const QString &sql, const QString &connectionName, bool closeAfter,
+                     bool raiseIfMany)
+{
+    return GetSQLValueFmtEx(sql, {}, connectionName, closeAfter, raiseIfMany);
+}
+
+QVariant GetSQLValueFmt(const QString &sql, const QVariantMap &args, const QString &connectionName)
+{
+    return GetSQLValueFmtEx(sql, args, connectionName, true, false);
+}
+
+QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args, const QString &,
+                          bool closeAfter, bool raiseIfMany)
+{
+    TQVTQuery &query = valueQuery();
+    query.Close();
+    query.SetConnectionName(requireDU().Connection());
+    query.SetSQL(sql);
+    setQueryArgs(query, args);
+    query.Open();
+    QVariant value = -1;
+    if (query.RecordCount() == 1) {
+        const TField *id = query.FindField(u"id"_s);
+        value = query.GetValue(id ? id->FieldName() : query.Field(0)->FieldName());
+    } else if (raiseIfMany && query.RecordCount() > 1) {
+        query.Close();
+        throw EMoreThanOneRecord(u"Более одной записи в запросе "_s + sql);
+    }
+    if (closeAfter)
+        query.Close();
+    return value;
+}
+
+QString GetCachedSQLValue(const QString &sql, const QVariantMap &args, const QString &connectionName)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> cache;
+    QString key = sql;
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        key += u'\x1f' + it.key() + u'=' + it.value().toString();
+    {
+        const QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.cend())
+            return *it;
+    }
+    const QString value = GetSQLValueFmt(sql, args, connectionName).toString();
+    const QMutexLocker lock(&mutex);
+    cache.insert(key, value);
+    return value;
+}
+
+void PreScan(TDataSet *dataSet)
+{
+    TThreadDataState &state = threadDataState();
+    state.scanStarted = false;
+    if (dataSet)
+        dataSet->First();
+    state.scanDataSet = dataSet;
+}
+
+bool Scan(TDataSet &dataSet)
+{
+    TThreadDataState &state = threadDataState();
+    if (state.scanStarted) {
+        dataSet.Next();
+    } else {
+        state.scanStarted = true;
+        if (state.scanDataSet && state.scanDataSet != &dataSet)
+            throw Exception(u"PreScan и Scan вызваны с разными DS!"_s);
+    }
+    return !dataSet.Eof();
+}
+
+bool IsEmptyDS(const TDataSet &dataSet)
+{
+    return dataSet.Bof() && dataSet.Eof();
+}
+
+TQuerySlot::TQuerySlot()
+    : m_slot(requireDU().FirstUnusedQuery())
+    , m_query(&requireDU().GetSQLs(m_slot))
+{
+}
+
+TQuerySlot::~TQuerySlot()
+{
+    if (TDU *du = DU())
+        du->FreeQuery(m_query);
+}
+
+TQVTQuery &TQuerySlot::Open(const QString &sql, const QVariantMap &args)
+{
+    OpenSQLFmt(sql, args, {}, m_slot);
+    return Query();
+}
+
+} // namespace tarn

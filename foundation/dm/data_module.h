@@ -1,0 +1,133 @@
+#pragma once
+
+#include <foundation/core/exceptions.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/data/qvt_table.h>
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+namespace tarn {
+
+// Several rows where one was expected.
+class EMoreThanOneRecord : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// The data module of one thread: the thread's database connection (a QtSql connection name)
+// and its pool of reusable query and table components ("slots"). Slots 0 to 10 exist after
+// Init; slot 0 is the thread's scratch query; slots handed out by FirstUnusedQuery and
+// FirstUnusedTbl are numbered from 11 up and come back empty when released. Owns its
+// components. Used only by the thread it belongs to (see DU()).
+class TDU final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDU)
+
+public:
+    explicit TDU(QObject *parent = nullptr);
+    ~TDU() override;
+
+    // Creates the control table and slots 0 to 10 (closed). Once, right after creation.
+    void Init();
+
+    // The thread's connection; empty until the connection is made.
+    const QString &Connection() const { return m_connection; }
+    void SetConnection(const QString &connectionName) { m_connection = connectionName; }
+    // Points the module's own datasets (the control table) at the current connection.
+    void RebindDatasets();
+
+    TQVTTable &ControlTable() { return *m_controlTable; }
+
+    // Creates the component of slot n; a taken slot throws "Попытка повторной инициализации
+    // запроса DU.SQLs".
+    TQVTQuery &CreateQuerySlot(int n);
+    TQVTTable &CreateTableSlot(int n);
+    // The first free slot from 11 up, with a new component in it.
+    int FirstUnusedQuery();
+    int FirstUnusedTbl();
+    // The component of slot n; a negative or empty slot throws with the texts callers know.
+    TQVTQuery &GetSQLs(int n) const;
+    TQVTTable &GetTBLs(int n) const;
+    TQVTQuery &GetSQL() const { return GetSQLs(0); }
+    // Frees the component and empties its slot, except slots 0 and 1 and foreign datasets.
+    void FreeQuery(const TDataSet *query);
+    void FreeTable(const TDataSet *table);
+    // FreeQuery(GetSQLs(n)): releasing an empty slot throws.
+    void ReleaseQuery(int n);
+    void ReleaseTable(int n);
+    void ReleaseQueries(std::initializer_list<int> slots);
+
+private:
+    QString m_connection;
+    std::unique_ptr<TQVTTable> m_controlTable;
+    std::vector<std::unique_ptr<TQVTQuery>> m_sqls;
+    std::vector<std::unique_ptr<TQVTTable>> m_tbls;
+};
+
+// The calling thread's data module, or null before InitThreadDU.
+TDU *DU();
+// Creates the calling thread's data module (Init called) on the given connection; the thread
+// owns it until FreeThreadDU or the thread's end. Throws when the thread has one already.
+TDU &InitThreadDU(const QString &connectionName = {});
+void FreeThreadDU();
+
+// The standard SQL helpers, all on the calling thread's data module and its connection.
+// Statements take their values as bound parameters: ":name" in the text, "name" in args.
+// The connection name (callers pass "Prior") is accepted and ignored.
+
+// Closes slot n, clears its filters, sets connection, text and parameters, and opens it.
+void OpenSQL(const QString &sql, const QString &connectionName, int slot);
+void OpenSQLFmt(const QString &sql, const QVariantMap &args, const QString &connectionName,
+                int slot);
+// Runs a statement without rows on the thread's command query; returns the rows it touched.
+int ExecSQL(const QString &sql, const QString &connectionName = {});
+int ExecSQLFmt(const QString &sql, const QVariantMap &args, const QString &connectionName = {});
+// The one value of a one-row result: field "id" when there is one, else the first field (read
+// as TQVTADOQuery::GetValue reads it). Zero or several rows give -1, or with raiseIfMany
+// several rows throw EMoreThanOneRecord "Более одной записи в запросе <sql>".
+QVariant GetSQLValue(const QString &sql, const QString &connectionName = {},
+                     bool closeAfter = true, bool raiseIfMany = false);
+QVariant GetSQLValueFmt(const QString &sql, const QVariantMap &args,
+                        const QString &connectionName = {});
+QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args,
+                          const QString &connectionName, bool closeAfter, bool raiseIfMany);
+// The value of a statement, as text, run once per program: later calls with the same statement
+// and values answer from a cache ("-1" for no or several rows is cached too).
+QString GetCachedSQLValue(const QString &sql, const QVariantMap &args,
+                          const QString &connectionName = {});
+
+// The standard scan loop: PreScan(ds); while (Scan(ds)) { ... }.
+void PreScan(TDataSet *dataSet);
+// Moves on (not before the first row); true while the dataset is not at its end. A dataset
+// other than PreScan's throws "PreScan и Scan вызваны с разными DS!" on the first call.
+bool Scan(TDataSet &dataSet);
+bool IsEmptyDS(const TDataSet &dataSet);
+
+// Takes a query slot and gives it back when it goes out of scope: the standard loop's
+// protected block.
+class TQuerySlot final
+{
+public:
+    TQuerySlot();
+    ~TQuerySlot();
+    Q_DISABLE_COPY_MOVE(TQuerySlot)
+
+    int Number() const { return m_slot; }
+    TQVTQuery &Query() const { return *m_query; }
+    TQVTQuery *operator->() const { return m_query; }
+    // OpenSQLFmt on this slot.
+    TQVTQuery &Open(const QString &sql, const QVariantMap &args = {});
+
+private:
+    int m_slot;
+    TQVTQuery *m_query; // owned by the thread's data module
+};
+
+} // namespace tarn

@@ -1,0 +1,135 @@
+#include <foundation/dm/data_module.h>
+
+#include <tests/support/test_databases.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// A thread data module on a fresh database of either kind, freed after the test.
+class DataModule : public ::testing::TestWithParam<test::TestDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::MakeTestDatabase(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        InitThreadDU(m_db->connectionName());
+        ExecSQL(u"create table person (id integer primary key, name varchar(40), code varchar(10))"_s);
+        ExecSQLFmt(u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
+                   {{u"name"_s, u"O'Neil \\ Ёлкин"_s}});
+    }
+    void TearDown() override { FreeThreadDU(); }
+
+    std::unique_ptr<test::AnyTestDatabase> m_db;
+};
+
+TEST_P(DataModule, SlotsAreHandedOutFromElevenAndReused)
+{
+    TDU &du = *DU();
+    EXPECT_EQ(du.FirstUnusedQuery(), 11);
+    EXPECT_EQ(du.FirstUnusedQuery(), 12);
+    du.ReleaseQuery(11);
+    EXPECT_EQ(du.FirstUnusedQuery(), 11);
+
+    struct Case { int slot; const char *text; };
+    const Case errors[] = {
+        {-1, "Обращение к отрицательной TmpSQLs"},
+        {13, "Обращение к SQLs без предварительного FirstUnusedQuery"},
+    };
+    for (const Case &c : errors) {
+        SCOPED_TRACE(c.slot);
+        try {
+            du.GetSQLs(c.slot);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.text));
+        }
+    }
+    EXPECT_THROW(du.ReleaseQuery(13), Exception);
+    du.ReleaseQuery(0);
+    du.ReleaseQuery(1);
+    EXPECT_NO_THROW(du.GetSQLs(0));
+    EXPECT_NO_THROW(du.GetSQLs(1));
+    EXPECT_THROW(du.CreateQuerySlot(12), Exception);
+}
+
+TEST_P(DataModule, SingleValuesPreferIdAndAnswerMinusOneOtherwise)
+{
+    EXPECT_EQ(GetSQLValueFmt(u"select name, id from person where code = :code"_s,
+                             {{u"code"_s, u"B"_s}}).toInt(), 2);
+    EXPECT_EQ(GetSQLValueFmt(u"select name from person where id = :id"_s, {{u"id"_s, 1}}).toString(),
+              u"O'Neil \\ Ёлкин"_s);
+    EXPECT_EQ(GetSQLValueFmt(u"select name from person where id = 99"_s, {}).toInt(), -1);
+    EXPECT_EQ(GetSQLValue(u"select name from person"_s).toInt(), -1);
+    try {
+        GetSQLValueFmtEx(u"select name from person"_s, {}, u"Prior"_s, true, true);
+        ADD_FAILURE() << "no error";
+    } catch (const EMoreThanOneRecord &e) {
+        EXPECT_EQ(e.Message(), u"Более одной записи в запросе select name from person"_s);
+    }
+}
+
+TEST_P(DataModule, CachedValueRunsTheStatementOnce)
+{
+    const QString sql = u"select count(*) from person where code <> :code"_s;
+    const QString kind = QString::fromStdString(test::TestDbKindName({GetParam(), 0}));
+    const QVariantMap args{{u"code"_s, QVariant(u"zz-cache-"_s + kind)}};
+    EXPECT_EQ(GetCachedSQLValue(sql, args), u"2"_s);
+    ExecSQL(u"delete from person"_s);
+    EXPECT_EQ(GetCachedSQLValue(sql, args), u"2"_s) << "answered from the cache";
+}
+
+TEST_P(DataModule, StandardLoopVisitsEveryRowAndGivesTheSlotBack)
+{
+    QStringList names;
+    int slotNumber = 0;
+    {
+        TQuerySlot slot;
+        slotNumber = slot.Number();
+        slot.Open(u"select name from person order by id"_s);
+        PreScan(&slot.Query());
+        while (Scan(slot.Query()))
+            names.append(slot->GetStr(u"name"_s));
+    }
+    EXPECT_EQ(names, (QStringList{u"O'Neil \\ Ёлкин"_s, u"Петров"_s}));
+    EXPECT_THROW(DU()->GetSQLs(slotNumber), Exception) << "released";
+
+    TQuerySlot a;
+    TQuerySlot b;
+    a.Open(u"select id from person"_s);
+    b.Open(u"select id from person where 1 = 0"_s);
+    PreScan(&a.Query());
+    EXPECT_THROW(Scan(b.Query()), Exception);
+    PreScan(nullptr);
+    EXPECT_FALSE(Scan(b.Query())) << "an empty dataset ends the loop at once";
+    EXPECT_TRUE(IsEmptyDS(b.Query()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DataModule,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+TEST(DataModuleThreads, EveryThreadHasItsOwnModule)
+{
+    test::TempSqliteDatabase db;
+    InitThreadDU(db.connectionName());
+    const TDU *mine = DU();
+    const TDU *theirs = nullptr;
+    std::thread([&theirs] { theirs = DU(); }).join();
+    EXPECT_NE(mine, nullptr);
+    EXPECT_EQ(theirs, nullptr);
+    EXPECT_THROW(InitThreadDU(db.connectionName()), Exception);
+    FreeThreadDU();
+    EXPECT_EQ(DU(), nullptr);
+}
+
+} // namespace tarn
