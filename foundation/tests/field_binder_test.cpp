@@ -1,0 +1,289 @@
+#include <foundation/core/exceptions.h>
+#include <foundation/data/field_binder.h>
+#include <foundation/data/sql_dataset.h>
+
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// Types text key by key as the user would; QTest::keyClicks takes only ASCII.
+static void binderTestType(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+class FieldBinderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        exec(u"create table probe (id integer primary key, name varchar(40), code char(5), "
+             "qty integer, born date, created datetime, flag boolean, note text)"_s);
+        exec(u"insert into probe values (1, 'Иванов', 'AB', 7, '1980-05-17', "
+             "'2024-01-31 09:05:00', 1, 'первая\nвторая')"_s);
+        exec(u"insert into probe values (2, 'Петров', null, null, null, null, 0, null)"_s);
+        m_set = std::make_unique<TSqlDataSet>();
+        m_set->SetConnectionName(m_db.connectionName());
+        m_set->SetSQL(u"select * from probe order by id"_s);
+        m_set->Open();
+        m_binder = std::make_unique<TFieldBinder>(m_set.get());
+    }
+
+    void exec(const QString &sql) const
+    {
+        QSqlQuery query(m_db.db());
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+
+    QVariant stored(const QString &column, int id) const
+    {
+        QSqlQuery query(m_db.db());
+        query.prepare(u"select "_s + column + u" from probe where id = :id"_s);
+        query.bindValue(u":id"_s, id);
+        if (!query.exec() || !query.next())
+            return u"<no row>"_s;
+        return query.value(0);
+    }
+
+    TField &field(const char *name) const { return m_set->FieldByName(QString::fromUtf8(name)); }
+
+    // Widgets live on a form, as they do in the program; the form outlives the binder.
+    template <typename TWidget> TWidget *bound(const char *fieldName)
+    {
+        auto *widget = new TWidget(&m_form);
+        m_binder->Bind(widget, QString::fromUtf8(fieldName));
+        return widget;
+    }
+
+    test::TempSqliteDatabase m_db;
+    QWidget m_form;
+    std::unique_ptr<TSqlDataSet> m_set;
+    std::unique_ptr<TFieldBinder> m_binder;
+};
+
+TEST_F(FieldBinderTest, LineEditFollowsTheCursorAndTypedTextIsPosted)
+{
+    auto *edit = bound<QLineEdit>("name");
+    EXPECT_EQ(edit->text(), u"Иванов"_s);
+    EXPECT_EQ(edit->maxLength(), 40);
+    EXPECT_EQ(m_binder->Field(edit), &field("name"));
+    m_set->Next();
+    EXPECT_EQ(edit->text(), u"Петров"_s);
+    m_set->First();
+    EXPECT_EQ(edit->text(), u"Иванов"_s);
+    EXPECT_EQ(m_set->State(), TDataSetState::Browse) << "showing a value writes nothing";
+
+    edit->selectAll();
+    binderTestType(edit, u"Сидоров"_s);
+    EXPECT_EQ(m_set->State(), TDataSetState::Edit) << "the first keystroke starts the edit";
+    EXPECT_EQ(field("name").AsString(), u"Иванов"_s) << "written when the user confirms";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field("name").AsString(), u"Сидоров"_s);
+    m_set->Post();
+    EXPECT_EQ(stored(u"name"_s, 1).toString(), u"Сидоров"_s);
+
+    // A command that does not take the focus flushes what is still being typed.
+    m_set->Next();
+    binderTestType(edit, u"а"_s);
+    EXPECT_TRUE(m_binder->UpdateRecord());
+    m_set->Post();
+    EXPECT_EQ(stored(u"name"_s, 2).toString(), u"Петрова"_s);
+}
+
+TEST_F(FieldBinderTest, RefusedTextsWarnAndTakeTheFieldsTextBack)
+{
+    test::ScopedScriptedMessages messages;
+    auto *qty = bound<QLineEdit>("qty");
+    auto *born = bound<QLineEdit>("born");
+    struct Case
+    {
+        QLineEdit *edit;
+        const char *typed;
+        const char *kept;
+    };
+    const Case cases[] = {
+        {qty, "семь", "7"},
+        {qty, "7,5x", "7"},
+        {born, "31.02.1980", "17.05.1980"},
+        {born, "вчера", "17.05.1980"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qsizetype shown = messages->Shown().size();
+        c.edit->selectAll();
+        binderTestType(c.edit, QString::fromUtf8(c.typed));
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        ASSERT_EQ(messages->Shown().size(), shown + 1);
+        EXPECT_TRUE(messages->Shown().last().contains(QString::fromUtf8(c.typed)));
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(m_binder->Field(c.edit)->Text(), QString::fromUtf8(c.kept));
+    }
+    m_set->Cancel();
+    EXPECT_EQ(stored(u"qty"_s, 1).toInt(), 7);
+}
+
+TEST_F(FieldBinderTest, DateEditShowsNullBlankKeepsTheTimeAndWarnsOnRefusal)
+{
+    test::ScopedScriptedMessages messages;
+    auto *created = bound<QDateEdit>("created");
+    EXPECT_EQ(created->date(), QDate(2024, 1, 31));
+
+    created->setDate(QDate(2024, 2, 10));
+    Q_EMIT created->editingFinished();
+    EXPECT_EQ(field("created").AsDateTime(), QDateTime(QDate(2024, 2, 10), QTime(9, 5)))
+        << "a date-only edit leaves the time alone";
+
+    field("created").OnValidate = [](TField &, const QVariant &value) {
+        if (value.toDateTime().date().year() > 2100)
+            throw EConvertError(u"Дата позже 2100 года"_s);
+    };
+    created->setDate(QDate(2200, 1, 1));
+    Q_EMIT created->editingFinished();
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().at(0), u"Дата позже 2100 года"_s);
+    EXPECT_EQ(created->date(), QDate(2024, 2, 10)) << "the edit shows the field again";
+    m_set->Post();
+    EXPECT_EQ(stored(u"created"_s, 1).toString(), u"2024-02-10 09:05:00"_s);
+
+    m_set->Next();
+    EXPECT_EQ(created->text().trimmed(), QString()) << "null shows as the blank special text";
+    created->setDate(QDate(2024, 3, 1));
+    Q_EMIT created->editingFinished();
+    EXPECT_EQ(field("created").AsDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    created->setDateTime(created->minimumDateTime());
+    Q_EMIT created->editingFinished();
+    EXPECT_TRUE(field("created").IsNull());
+}
+
+TEST_F(FieldBinderTest, ChoicesAreWrittenAtOnce)
+{
+    auto *flag = bound<QCheckBox>("flag");
+    auto *combo = new QComboBox(&m_form);
+    combo->addItems({u"Иванов"_s, u"Петров"_s, u"Сидоров"_s});
+    m_binder->Bind(combo, u"name"_s);
+    EXPECT_TRUE(flag->isChecked());
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    flag->click();
+    EXPECT_FALSE(field("flag").AsBoolean());
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    EXPECT_EQ(field("name").AsString(), u"Сидоров"_s);
+    m_set->Post();
+    EXPECT_EQ(stored(u"flag"_s, 1).toInt(), 0);
+    EXPECT_EQ(stored(u"name"_s, 1).toString(), u"Сидоров"_s);
+
+    m_set->Edit();
+    field("name").SetValue(u"Яковлев"_s);
+    EXPECT_EQ(combo->currentIndex(), -1) << "a text outside the list selects nothing";
+    m_set->Cancel();
+    EXPECT_EQ(combo->currentIndex(), 2) << "cancelling shows the row as it was";
+
+    field("flag").ReadOnly = true;
+    flag->click();
+    EXPECT_FALSE(flag->isChecked()) << "a read-only field takes the click back";
+    EXPECT_EQ(m_set->State(), TDataSetState::Browse);
+}
+
+TEST_F(FieldBinderTest, ShowingRowsNeverWritesBack)
+{
+    bound<QLineEdit>("name");
+    bound<QPlainTextEdit>("note");
+    bound<QCheckBox>("flag");
+    bound<QDateEdit>("born");
+    auto *combo = new QComboBox(&m_form);
+    combo->setEditable(true);
+    m_binder->Bind(combo, u"code"_s);
+    for (int pass = 0; pass < 2; ++pass) {
+        m_set->Next();
+        m_set->Prior();
+        m_set->Close();
+        m_set->Open();
+    }
+    EXPECT_EQ(m_set->State(), TDataSetState::Browse);
+    EXPECT_TRUE(m_binder->UpdateRecord());
+    EXPECT_EQ(m_set->State(), TDataSetState::Browse) << "nothing was pending";
+}
+
+TEST_F(FieldBinderTest, CancellingAnAppendedRowShowsTheRowBefore)
+{
+    auto *edit = bound<QLineEdit>("name");
+    m_set->Last();
+    m_set->Append();
+    EXPECT_EQ(edit->text(), QString());
+    binderTestType(edit, u"Черновик"_s);
+    m_set->Cancel();
+    EXPECT_EQ(edit->text(), u"Петров"_s);
+    EXPECT_EQ(m_set->RecordCount(), 2);
+}
+
+TEST_F(FieldBinderTest, MemoIsWrittenWhenTheFocusLeaves)
+{
+    auto *memo = bound<QPlainTextEdit>("note");
+    EXPECT_EQ(memo->toPlainText(), u"первая\nвторая"_s);
+    memo->appendPlainText(u"третья"_s);
+    EXPECT_EQ(m_set->State(), TDataSetState::Edit);
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(memo, &leave);
+    EXPECT_EQ(field("note").AsString(), u"первая\nвторая\nтретья"_s);
+    m_set->Post();
+    EXPECT_EQ(stored(u"note"_s, 1).toString(), u"первая\nвторая\nтретья"_s);
+}
+
+TEST_F(FieldBinderTest, ReadOnlyAndValidCharsComeFromTheField)
+{
+    field("code").ValidChars = u"0123456789"_s;
+    auto *code = bound<QLineEdit>("code");
+    auto *name = bound<QLineEdit>("name");
+    code->end(false);
+    binderTestType(code, u"1x2"_s);
+    EXPECT_EQ(code->text(), u"AB12"_s) << "letters already there stay, new ones are refused";
+
+    field("name").ReadOnly = true;
+    m_binder->Refresh();
+    EXPECT_TRUE(name->isReadOnly());
+    field("name").ReadOnly = false;
+    m_binder->Refresh();
+    EXPECT_FALSE(name->isReadOnly());
+    name->setReadOnly(true); // the form's own choice survives a refresh
+    m_binder->Refresh();
+    EXPECT_TRUE(name->isReadOnly());
+
+    m_set->Cancel();
+    m_set->Close();
+    EXPECT_TRUE(code->isReadOnly()) << "nothing to edit while the dataset is closed";
+    EXPECT_EQ(code->text(), QString());
+}
+
+TEST_F(FieldBinderTest, OutlivesItsWidgetsAndItsDataSet)
+{
+    auto *gone = bound<QLineEdit>("name");
+    auto *edit = bound<QLineEdit>("qty");
+    delete gone;
+    m_set->Next();
+    EXPECT_EQ(edit->text(), QString());
+    m_set.reset();
+    EXPECT_EQ(m_binder->Field(edit), nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    binderTestType(edit, u"5"_s);
+    EXPECT_TRUE(m_binder->UpdateRecord());
+}
+
+} // namespace tarn
