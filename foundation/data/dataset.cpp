@@ -2,6 +2,8 @@
 
 #include <foundation/core/exceptions.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace tarn {
@@ -212,6 +214,16 @@ QVariant TDataSet::RowValue(int row, int field) const
     return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), storedValue(record, field));
 }
 
+QString TDataSet::RowText(int row, int field, bool display) const
+{
+    const TField &f = *m_fields.at(size_t(field));
+    if (row == m_current)
+        return display ? f.DisplayText() : f.Text();
+    const int previous = std::exchange(m_filterRecord, m_view.at(size_t(row)));
+    const auto restore = qScopeGuard([this, previous] { m_filterRecord = previous; });
+    return display ? f.DisplayText() : f.Text();
+}
+
 TUpdateStatus TDataSet::RowStatus(int row) const
 {
     return m_records[size_t(m_view.at(size_t(row)))].Status;
@@ -367,10 +379,10 @@ void TDataSet::beginInsert(int row)
     m_buffer = QList<QVariant>(m_columns);
     m_modified = false;
     m_bof = m_eof = false;
+    m_current = -1; // the old row number may no longer name the old row
     setState(TDataSetState::Insert);
     if (!ControlsDisabled())
         Q_EMIT rowInserted(row);
-    m_current = -1;
     moveTo(row);
     if (OnNewRecord)
         OnNewRecord(*this);
@@ -386,6 +398,10 @@ void TDataSet::Post()
     checkActive();
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
         return;
+    bool refused = false;
+    Q_EMIT updateRecord(&refused);
+    if (refused)
+        throw EAbort();
     if (BeforePost)
         BeforePost(*this);
     for (const auto &field : m_fields) {
@@ -428,10 +444,10 @@ void TDataSet::Cancel()
         m_records.erase(m_records.begin() + m_insertedRecord); // always the last record
         m_insertedRecord = -1;
         m_buffer.clear();
+        m_current = -1; // the row is gone: nothing may read it while views catch up
         setState(TDataSetState::Browse);
         if (!ControlsDisabled())
             Q_EMIT rowRemoved(row);
-        m_current = -1;
         moveTo(std::min(row, int(m_view.size()) - 1));
         m_eof = m_view.empty();
     } else if (m_state == TDataSetState::Edit) {
@@ -485,9 +501,9 @@ void TDataSet::Delete()
                 --i;
         }
     }
+    m_current = -1; // the row is gone: nothing may read it while views catch up
     if (!ControlsDisabled())
         Q_EMIT rowRemoved(row);
-    m_current = -1;
     moveTo(std::min(row, int(m_view.size()) - 1));
     m_bof = row == 0 || m_view.empty();
     m_eof = m_view.empty();

@@ -141,6 +141,9 @@ public:
     // row while editing. Null is an invalid QVariant.
     QVariant RowValue(int row, int field) const;
     TUpdateStatus RowStatus(int row) const;
+    // TField::DisplayText (display) or TField::Text of a visible row, hooks included, without
+    // moving the cursor: the fields answer for that row while the text is made.
+    QString RowText(int row, int field, bool display) const;
 
     // Events, as forms set them.
     std::function<void(TDataSet &)> AfterOpen;
@@ -155,6 +158,10 @@ public:
     std::function<void(TDataSet &)> AfterScroll;
 
 Q_SIGNALS:
+    // Post is about to write the row: bound controls put their pending text into the fields
+    // now. A control whose text was refused (the user was told) sets *refused, and the post
+    // ends silently (EAbort).
+    void updateRecord(bool *refused);
     // Everything may have changed (opened, closed, refiltered, controls enabled again).
     void layoutReset();
     void rowChanged(int row);
@@ -239,7 +246,9 @@ private:
     int m_insertedRecord = -1; // the record Insert made, until Post or Cancel
     bool m_readOnly = false;
     bool m_filtered = false;
-    int m_filterRecord = -1; // the record OnFilterRecord is asked about
+    // The record the fields answer for instead of the cursor's: the one OnFilterRecord is
+    // asked about, or the one RowText reads.
+    mutable int m_filterRecord = -1;
     std::function<bool(TDataSet &)> m_filter;
     int m_controlsDisabled = 0;
     bool m_cachedUpdates = false;

@@ -19,37 +19,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The text TField::DisplayText (display) or TField::Text gives for value when no OnGetText hook
-// is set, computed from the value so that rows other than the current one need no cursor move.
-// Mirrors TField::AsString and the format rule of DisplayText/Text; the model tests compare the
-// two for every type.
-static QString datasetModelValueText(const TField &field, const QVariant &value, bool display)
-{
-    if (!value.isValid())
-        return {};
-    const QString &format = display ? field.DisplayFormat : field.EditFormat;
-    if (!format.isEmpty() && IsNumericType(field.DataType()))
-        return FormatFloatPattern(format, NormalizeFieldValue(TFieldType::Float, value).toDouble());
-    switch (field.DataType()) {
-    case TFieldType::Float:
-        return FloatToProgramText(value.toDouble());
-    case TFieldType::BCD:
-        return QString(value.toString()).replace(u'.', ProgramFormat().DecimalSeparator);
-    case TFieldType::Boolean:
-        return value.toBool() ? u"True"_s : u"False"_s;
-    case TFieldType::Date:
-        return value.toDateTime().date().toString(ProgramFormat().ShortDateFormat);
-    case TFieldType::DateTime:
-        return DateTimeToProgramText(value.toDateTime());
-    case TFieldType::Time:
-        return value.toTime().toString(ProgramFormat().TimeFormat);
-    case TFieldType::Blob:
-        return QString::fromLatin1(value.toByteArray());
-    default:
-        return value.toString();
-    }
-}
-
 TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent)
     : QAbstractTableModel(parent)
     , m_dataSet(dataSet)
@@ -215,41 +184,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 
 QString TDataSetModel::cellText(int row, TField &field, bool display) const
 {
-    if (row == m_dataSet->CurrentRow())
-        return display ? field.DisplayText() : field.Text();
-    const int current = m_dataSet->CurrentRow();
-    if (field.OnGetText && m_dataSet->State() == TDataSetState::Browse && current >= 0 &&
-        current < m_dataSet->RecordCount())
-        return visitRowText(row, field, display);
-    // While editing, visiting another row would post the edit, and a cursor the dataset is
-    // still moving (inside its own signals) could not be put back: the hook is left out there.
-    return datasetModelValueText(field, m_dataSet->RowValue(row, field.Index()), display);
-}
-
-// An OnGetText hook reads the field, and a field answers only for the cursor's row, so the
-// cursor visits the row and comes back. Nobody may notice: the dataset's signals are blocked,
-// AfterScroll is held back, and Bof/Eof are put back. Only in browse state, where moving posts
-// nothing. One thing cannot be put back through the dataset's API: Bof set on a row other than
-// the first (as a refilter leaves it) reads false afterwards.
-QString TDataSetModel::visitRowText(int row, TField &field, bool display) const
-{
-    TDataSet &dataSet = *m_dataSet;
-    const int current = dataSet.CurrentRow();
-    const bool bof = dataSet.Bof();
-    const bool eof = dataSet.Eof();
-    const QSignalBlocker blocker(&dataSet);
-    auto afterScroll = std::exchange(dataSet.AfterScroll, nullptr);
-    const auto restore = qScopeGuard([&] {
-        // Browse state and an open dataset: none of these throws.
-        dataSet.SetRecNo(current + 1);
-        if (bof && current == 0)
-            dataSet.First();
-        else if (eof && current == dataSet.RecordCount() - 1)
-            dataSet.Last();
-        dataSet.AfterScroll = std::move(afterScroll);
-    });
-    dataSet.SetRecNo(row + 1);
-    return display ? field.DisplayText() : field.Text();
+    return m_dataSet->RowText(row, field.Index(), display);
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

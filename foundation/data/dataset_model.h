@@ -77,7 +77,6 @@ private:
     int dataSetRow(int modelRow) const;
     bool editing() const;
     QString cellText(int row, TField &field, bool display) const;
-    QString visitRowText(int row, TField &field, bool display) const;
     bool sameAsStored(int row, TField &field, const QVariant &value, int role) const;
     void showCurrentInView();
 

@@ -69,6 +69,12 @@ TFieldBinder::TFieldBinder(TDataSet *dataSet, QObject *parent)
         if (state == TDataSetState::Browse || state == TDataSetState::Inactive)
             showAll();
     });
+    // Text still being typed reaches the fields before the row is written; a refused value
+    // (already warned about) stops the post.
+    connect(dataSet, &TDataSet::updateRecord, this, [this](bool *refused) {
+        if (!UpdateRecord())
+            *refused = true;
+    });
     // Widgets must not keep pointing at fields of a dead dataset: they go read-only and empty.
     connect(dataSet, &QObject::destroyed, this, &TFieldBinder::Refresh);
 }

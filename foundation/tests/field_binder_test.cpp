@@ -99,12 +99,22 @@ TEST_F(FieldBinderTest, LineEditFollowsTheCursorAndTypedTextIsPosted)
     m_set->Post();
     EXPECT_EQ(stored(u"name"_s, 1).toString(), u"Сидоров"_s);
 
-    // A command that does not take the focus flushes what is still being typed.
+    // A command that does not take the focus posts what is still being typed.
     m_set->Next();
     binderTestType(edit, u"а"_s);
-    EXPECT_TRUE(m_binder->UpdateRecord());
     m_set->Post();
     EXPECT_EQ(stored(u"name"_s, 2).toString(), u"Петрова"_s);
+}
+
+TEST_F(FieldBinderTest, PostStopsWhenPendingTextIsRefused)
+{
+    test::ScopedScriptedMessages messages;
+    auto *edit = bound<QLineEdit>("qty");
+    binderTestType(edit, u"x"_s);
+    EXPECT_THROW(m_set->Post(), EAbort);
+    EXPECT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(m_set->State(), TDataSetState::Edit);
+    EXPECT_EQ(stored(u"qty"_s, 1).toInt(), 7);
 }
 
 TEST_F(FieldBinderTest, RefusedTextsWarnAndTakeTheFieldsTextBack)
