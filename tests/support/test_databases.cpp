@@ -20,6 +20,24 @@ static QString uniqueSuffix()
     return QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
+QString ExecSql(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql) ? QString() : query.lastError().text();
+}
+
+QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        return u"<no row>"_s;
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    if (!query.exec() || !query.next())
+        return u"<no row>"_s;
+    return query.value(0);
+}
+
 TempSqliteDatabase::TempSqliteDatabase()
     : m_fileName(m_dir.filePath(u"DataQvt.db"_s))
     , m_connection(u"test-sqlite-"_s + uniqueSuffix())

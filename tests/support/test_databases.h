@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ private:
     QString m_fileName;
     QString m_connection;
 };
+
+// Runs a statement straight on the connection; the driver's error text, empty on success.
+// For a test's setup: ASSERT_EQ(ExecSql(db, "..."), QString()).
+QString ExecSql(const QSqlDatabase &db, const QString &sql);
+// The first column of the first row of a statement with bound values, read past any dataset;
+// "<no row>" when there is none or the statement fails.
+QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {});
 
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
 // "host=... port=... user=..." text), created when made and dropped when destroyed.
