@@ -1,24 +1,52 @@
 #include "message_service.h"
 
-#include <foundation/log/tarn_log.h>
+#include <foundation/core/exceptions.h>
+#include <foundation/dialogs/yes_no_to_all_dialog.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QWidget>
 
+#include <utility>
+
 namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void TMessageService::RequestApplicationQuit()
+{
+    // Queued: the caller is still inside the operation it is about to abort, and a quit
+    // delivered later by the event loop lets the exception unwind first.
+    if (auto *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+int TScriptedMessageService::nextAnswer(int fallback)
+{
+    if (m_answers.empty())
+        return fallback;
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
 
 int TScriptedMessageService::Show(const QString &text, unsigned flags)
 {
     m_shown.append(text);
-    if (!m_answers.empty()) {
-        const int answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
+    m_shownFlags.append(flags);
     const unsigned buttons = flags & 0xF;
-    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? m_defaultAnswer : IDOK;
+    return nextAnswer(buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? m_defaultAnswer : IDOK);
+}
+
+int TScriptedMessageService::ShowYesNoToAll(const QString &text)
+{
+    m_shown.append(text);
+    m_shownFlags.append(YesNoToAllBox);
+    return nextAnswer(m_defaultAnswer);
 }
 
 namespace {
@@ -26,24 +54,48 @@ namespace {
 class TBoxMessageService final : public TMessageService
 {
 public:
+    // The boxes live on the heap behind a QPointer: the active window they belong to may be
+    // destroyed while they run, and with it the box; a box gone that way counts as cancelled.
     int Show(const QString &text, unsigned flags) override
     {
-        QMessageBox box(iconOf(flags), ApplicationTitle(), text,
-                        QMessageBox::NoButton, QApplication::activeWindow());
-        addButtons(box, flags);
-        box.exec();
-        return answerOf(box.standardButton(box.clickedButton()));
+        const QPointer<QMessageBox> box =
+            new QMessageBox(iconOf(flags), ApplicationTitle(), MessageDisplayText(text),
+                            QMessageBox::NoButton, QApplication::activeWindow());
+        addButtons(*box, flags);
+        box->exec();
+        if (!box)
+            return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+        const int answer = answerOf(box->standardButton(box->clickedButton()));
+        delete box.data();
+        return answer;
+    }
+
+    int ShowYesNoToAll(const QString &text) override
+    {
+        const QPointer<TfrmMessageDialogYesNoToAll> dialog =
+            new TfrmMessageDialogYesNoToAll(QApplication::activeWindow());
+        dialog->SetMessage(text);
+        const int result = dialog->Execute();
+        if (!dialog)
+            return mrCancel;
+        delete dialog.data();
+        return result;
     }
 
 private:
     static QMessageBox::Icon iconOf(unsigned flags)
     {
         switch (flags & 0xF0) {
-        case MB_ICONERROR: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONWARNING: return QMessageBox::Warning;
-        case MB_ICONINFORMATION: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
         }
     }
 
@@ -51,10 +103,18 @@ private:
     {
         QList<QMessageBox::StandardButton> buttons;
         switch (flags & 0xF) {
-        case MB_OKCANCEL: buttons = {QMessageBox::Ok, QMessageBox::Cancel}; break;
-        case MB_YESNOCANCEL: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
-        case MB_YESNO: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
-        default: buttons = {QMessageBox::Ok}; break;
+        case MB_OKCANCEL:
+            buttons = {QMessageBox::Ok, QMessageBox::Cancel};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+            break;
+        case MB_YESNO:
+            buttons = {QMessageBox::Yes, QMessageBox::No};
+            break;
+        default:
+            buttons = {QMessageBox::Ok};
+            break;
         }
         for (const auto b : buttons)
             box.addButton(b);
@@ -65,10 +125,14 @@ private:
     static int answerOf(QMessageBox::StandardButton button)
     {
         switch (button) {
-        case QMessageBox::Yes: return IDYES;
-        case QMessageBox::No: return IDNO;
-        case QMessageBox::Cancel: return IDCANCEL;
-        default: return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        default:
+            return IDOK;
         }
     }
 };
@@ -81,8 +145,14 @@ static QString &applicationTitleText()
     return title;
 }
 
-QString ApplicationTitle() { return applicationTitleText(); }
-void SetApplicationTitle(const QString &title) { applicationTitleText() = title; }
+QString ApplicationTitle()
+{
+    return applicationTitleText();
+}
+void SetApplicationTitle(const QString &title)
+{
+    applicationTitleText() = title;
+}
 
 static std::unique_ptr<TMessageService> &installedMessageService()
 {
@@ -103,13 +173,60 @@ std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageServi
     return std::exchange(installedMessageService(), std::move(service));
 }
 
+QString MessageDisplayText(const QString &text)
+{
+    // One pass, leftmost pair first, so "\r\n\r" stays two line breaks.
+    static const QRegularExpression lineBreak(u"\r\n|\n\r|\r"_s);
+    QString shown = text;
+    return shown.replace(lineBreak, u"\n"_s);
+}
+
+static bool msgControlCanTakeFocus(const QWidget *control)
+{
+    return control->isEnabled() && control->isVisible() && control->focusPolicy() != Qt::NoFocus;
+}
+
+// The tab widget page holding control (a widget placed directly in a QTabWidget's stack), and
+// that tab widget; {nullptr, nullptr} when control sits on no tab page.
+static std::pair<QTabWidget *, QWidget *> msgEnclosingTabPage(QWidget *control)
+{
+    for (QWidget *w = control; w; w = w->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(w) >= 0)
+            return {tabs, w};
+    }
+    return {nullptr, nullptr};
+}
+
+// Gives the focus back to the control a message was about, bringing its tab page to the
+// front when that is what hides it. A page whose tab is hidden stays out of sight: the user
+// could not have got there either.
+static void msgRestoreFocus(QWidget *control)
+{
+    if (!control)
+        return;
+    if (msgControlCanTakeFocus(control)) {
+        control->setFocus();
+        return;
+    }
+    const auto [tabs, page] = msgEnclosingTabPage(control);
+    if (!tabs)
+        return;
+    const int index = tabs->indexOf(page);
+    if (!tabs->isTabVisible(index))
+        return;
+    tabs->setCurrentIndex(index);
+    if (msgControlCanTakeFocus(control))
+        control->setFocus();
+}
+
 int MsgBox(const QString &text, QWidget *control, unsigned flags)
 {
+    // The box runs its own event loop, in which the control may be destroyed.
     const QPointer<QWidget> target(control);
     const int answer = MessageService().Show(text, flags);
-    if (target && target->isEnabled() && target->isVisible()
-        && target->focusPolicy() != Qt::NoFocus)
-        target->setFocus();
+    msgRestoreFocus(target.data());
     return answer;
 }
 
@@ -123,10 +240,72 @@ void ShowWarning(const QString &text, QWidget *control)
     MsgBox(text, control, MB_ICONWARNING);
 }
 
+bool AskYes(const QString &text, QWidget *control, unsigned flags)
+{
+    return MsgBox(text, control, flags) == IDYES;
+}
+
+bool Confirm(const QString &text, QWidget *control, unsigned flags)
+{
+    return AskYes(text, control, flags);
+}
+
+int ShowYesNoToAllDialog(const QString &text, QWidget *control)
+{
+    const QPointer<QWidget> target(control);
+    const int answer = MessageService().ShowYesNoToAll(text);
+    msgRestoreFocus(target.data());
+    return answer;
+}
+
+void AbortWithMessage(const QString &text, bool fatal)
+{
+    if (!fatal)
+        throw Exception(text);
+    MsgBox(text, nullptr, MB_OK | MB_ICONWARNING);
+    MessageService().RequestApplicationQuit();
+    throw EAbort();
+}
+
+void WarnAndAbort(const QString &text, QWidget *control)
+{
+    ShowWarning(text, control);
+    throw EAbort();
+}
+
+QString YesNoAnswerText(bool answer)
+{
+    return u"\nОтвет: "_s + (answer ? u"Да"_s : u"Нет"_s);
+}
+
+void LogInfoMsg(const QString &text, QWidget *control)
+{
+    WriteLog(text);
+    ShowInfo(text, control);
+}
+
+int LogMsgBox(const QString &text, QWidget *control, unsigned flags)
+{
+    WriteLog(text);
+    return MsgBox(text, control, flags);
+}
+
 void LogWarningMsg(const QString &text, QWidget *control)
 {
     WriteLog(text);
     ShowWarning(text, control);
+}
+
+bool LogYesNoMsg(const QString &text, QWidget *control, unsigned flags)
+{
+    const bool answer = AskYes(text, control, flags);
+    WriteLog(text + YesNoAnswerText(answer));
+    return answer;
+}
+
+bool LogConfirmMsg(const QString &text, QWidget *control, unsigned flags)
+{
+    return LogYesNoMsg(text, control, flags);
 }
 
 } // namespace tarn

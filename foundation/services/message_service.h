@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/log/tarn_log.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,14 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+// Modal results of the program's own dialogs, numbered as on the original platform: yes and no
+// equal IDYES and IDNO, so one scripted answer serves a message box and the yes/no-to-all box.
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+inline constexpr int mrNoToAll = 9;
+inline constexpr int mrYesToAll = 10;
+
 // Shows message boxes titled with the application's title. The program uses the widget
 // implementation; tests and background threads install a scripted one, so nothing modal
 // ever blocks them.
@@ -36,24 +46,42 @@ public:
     virtual ~TMessageService() = default;
     // Shows text with the buttons and icon of flags; returns the button pressed (IDOK, ...).
     virtual int Show(const QString &text, unsigned flags) = 0;
+    // Asks text with the yes / no / yes-to-all / no-to-all / cancel box; returns its modal
+    // result (mrYes, mrNo, mrYesToAll, mrNoToAll, mrCancel).
+    virtual int ShowYesNoToAll(const QString &text) = 0;
+    // Asks the application to end once the current event has been handled; returns at once.
+    virtual void RequestApplicationQuit();
 };
 
 // Answers from a script instead of showing anything, and keeps what it was asked.
 class TScriptedMessageService final : public TMessageService
 {
 public:
-    int Show(const QString &text, unsigned flags) override;
+    // What ShownFlags records for the yes/no-to-all box: no message-box flag uses this bit.
+    static constexpr unsigned YesNoToAllBox = 0x80000000u;
 
-    // The next answers, in order; when none is left, IDOK for boxes without a question and
-    // m_defaultAnswer for questions.
+    int Show(const QString &text, unsigned flags) override;
+    int ShowYesNoToAll(const QString &text) override;
+    // Only counts the request: a test must not end the test program.
+    void RequestApplicationQuit() override { ++m_quitRequests; }
+
+    // The next answers, in order, shared by message boxes and the yes/no-to-all box; when none
+    // is left, IDOK for boxes without a question and m_defaultAnswer for questions.
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     void SetDefaultAnswer(int answer) { m_defaultAnswer = answer; }
     const QStringList &Shown() const { return m_shown; }
+    // The flags of each entry of Shown (YesNoToAllBox for the yes/no-to-all box).
+    const QList<unsigned> &ShownFlags() const { return m_shownFlags; }
+    int QuitRequests() const { return m_quitRequests; }
 
 private:
+    int nextAnswer(int fallback);
+
     std::deque<int> m_answers;
     int m_defaultAnswer = IDNO;
     QStringList m_shown;
+    QList<unsigned> m_shownFlags;
+    int m_quitRequests = 0;
 };
 
 // The program's message service (the widget one until another is installed).
@@ -66,11 +94,101 @@ std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageServi
 QString ApplicationTitle();
 void SetApplicationTitle(const QString &title);
 
-// Shows the box, then gives the focus back to control when it can take it.
+// text as a box shows it: the program's messages break lines with CR; every CR LF, LF CR and
+// lone CR becomes one LF, which the box widgets understand.
+QString MessageDisplayText(const QString &text);
+
+// Message boxes. GUI thread only. control (may be null) gets the focus back after the box;
+// when it cannot take it, the tab page holding it is brought to the front first, unless that
+// page's tab is hidden.
+//
+// The "Fmt" twins format with LogFormat (%1-style arguments, one pass), as the program log
+// does. Their arguments come last, after control and flags.
+
+// Shows the box; returns the button pressed.
 int MsgBox(const QString &text, QWidget *control, unsigned flags);
+template <class... A>
+int MsgBoxFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+{
+    return MsgBox(LogFormat(fmt, args...), control, flags);
+}
+
 void ShowInfo(const QString &text, QWidget *control = nullptr);
+template <class... A> void ShowInfoFmt(const QString &fmt, QWidget *control, const A &...args)
+{
+    ShowInfo(LogFormat(fmt, args...), control);
+}
+
+// The usual way to report a validation error.
 void ShowWarning(const QString &text, QWidget *control = nullptr);
-// Writes text to the program log, then shows it as a warning.
+template <class... A> void ShowWarningFmt(const QString &fmt, QWidget *control, const A &...args)
+{
+    ShowWarning(LogFormat(fmt, args...), control);
+}
+
+// true when the answer is IDYES.
+bool AskYes(const QString &text, QWidget *control = nullptr,
+            unsigned flags = MB_YESNO | MB_ICONQUESTION);
+template <class... A>
+bool AskYesFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+{
+    return AskYes(LogFormat(fmt, args...), control, flags);
+}
+
+// AskYes with the flags of a confirmation: warning icon, "no" as the default button.
+bool Confirm(const QString &text, QWidget *control = nullptr,
+             unsigned flags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+
+// The yes / no / yes-to-all / no-to-all / cancel question; returns its modal result (mrYes,
+// mrNo, mrYesToAll, mrNoToAll, mrCancel).
+int ShowYesNoToAllDialog(const QString &text, QWidget *control = nullptr);
+
+// Ends the current operation after a program error found by a shared function. Not fatal:
+// throws Exception carrying exactly text. Fatal: shows text as a warning, asks the application
+// to quit and throws EAbort.
+[[noreturn]] void AbortWithMessage(const QString &text, bool fatal = false);
+// ShowWarning, then throws EAbort (the user has been told; nothing more is shown).
+[[noreturn]] void WarnAndAbort(const QString &text, QWidget *control = nullptr);
+
+// Logged messages: the text goes to the program log (when its level is above 0) before an
+// information or warning box is shown; a question is logged after it was answered, followed
+// by YesNoAnswerText of the answer.
+
+// "\nОтвет: Да" or "\nОтвет: Нет".
+QString YesNoAnswerText(bool answer);
+
+void LogInfoMsg(const QString &text, QWidget *control = nullptr);
+template <class... A> void LogInfoMsgFmt(const QString &fmt, QWidget *control, const A &...args)
+{
+    LogInfoMsg(LogFormat(fmt, args...), control);
+}
+
+int LogMsgBox(const QString &text, QWidget *control, unsigned flags);
+template <class... A>
+int LogMsgBoxFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+{
+    return LogMsgBox(LogFormat(fmt, args...), control, flags);
+}
+
 void LogWarningMsg(const QString &text, QWidget *control = nullptr);
+template <class... A> void LogWarningMsgFmt(const QString &fmt, QWidget *control, const A &...args)
+{
+    LogWarningMsg(LogFormat(fmt, args...), control);
+}
+
+// AskYes, then logs the question with the answer; returns the answer.
+bool LogYesNoMsg(const QString &text, QWidget *control = nullptr,
+                 unsigned flags = MB_YESNO | MB_ICONQUESTION);
+template <class... A>
+bool LogYesNoMsgFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+{
+    const bool answer = AskYesFmt(fmt, control, flags, args...);
+    WriteLogFmt(fmt + YesNoAnswerText(answer), args...);
+    return answer;
+}
+
+// LogYesNoMsg with the flags of a confirmation.
+bool LogConfirmMsg(const QString &text, QWidget *control = nullptr,
+                   unsigned flags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
 
 } // namespace tarn
