@@ -1,5 +1,7 @@
 #include "data_module.h"
 
+#include <foundation/services/message_service.h>
+
 #include <QHash>
 #include <QMutex>
 
@@ -324,7 +326,7 @@ bool Scan(TDataSet &dataSet)
     } else {
         state.scanStarted = true;
         if (state.scanDataSet && state.scanDataSet != &dataSet)
-            throw Exception(u"PreScan и Scan вызваны с разными DS!"_s);
+            AbortWithMessage(u"PreScan и Scan вызваны с разными DS!"_s);
     }
     return !dataSet.Eof();
 }
