@@ -41,4 +41,9 @@ EDatabaseError EDatabaseError::FromQuery(const QSqlQuery &query, const QString &
 QString EDatabaseError::ClassName() const { return u"EDatabaseError"_s; }
 QString EArgumentError::ClassName() const { return u"EArgumentError"_s; }
 
+QString EDBSupportException::ClassName() const { return u"EDBSupportException"_s; }
+QString EInfoException::ClassName() const { return u"EInfoException"_s; }
+QString ELockException::ClassName() const { return u"ELockException"_s; }
+QString EOnlineException::ClassName() const { return u"EOnlineException"_s; }
+
 } // namespace tarn

@@ -99,4 +99,38 @@ public:
     QString ClassName() const override;
 };
 
+// A dialect function has no form for the current database kind; the message is the function's
+// name.
+class EDBSupportException : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// An expected failure the user can act on: the application's handler shows it as information,
+// not as an error. Subsystems derive their own informational exceptions from it.
+class EInfoException : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// A database lock that could not be taken off the GUI thread, where nobody can be asked.
+class ELockException : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// A failure of the background online exchange.
+class EOnlineException : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
 } // namespace tarn

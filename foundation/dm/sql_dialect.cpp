@@ -1,0 +1,218 @@
+#include "sql_dialect.h"
+
+#include <foundation/core/exceptions.h>
+#include <foundation/core/program_locale.h>
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <atomic>
+
+#include <sqlite3.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static std::atomic<int> &currentDBKindStore()
+{
+    static std::atomic<int> kind{int(TDBKind::SQLite)};
+    return kind;
+}
+
+TDBKind CurrentDBKind()
+{
+    return TDBKind(currentDBKindStore().load());
+}
+
+void SetCurrentDBKind(TDBKind kind)
+{
+    currentDBKindStore().store(int(kind));
+}
+
+std::optional<TDBKind> DBKindFromSetting(const QString &currentDB)
+{
+    if (currentDB == u"ACCESS")
+        return TDBKind::SQLite;
+    if (currentDB == u"SQLSERVER")
+        return TDBKind::PostgreSQL;
+    return std::nullopt;
+}
+
+// The current kind when a dialect has a form for it; the caller's name otherwise goes out as
+// the message, which is all the log needs to find the statement that asked.
+static TDBKind dialectKindFor(const char *function)
+{
+    const TDBKind kind = CurrentDBKind();
+    if (kind != TDBKind::SQLite && kind != TDBKind::PostgreSQL)
+        throw EDBSupportException(QString::fromLatin1(function));
+    return kind;
+}
+
+QString GetCurrentDateForSQLStatement()
+{
+    // SQLite's 'now' holds for the whole statement, in whole seconds, as the stored text form.
+    // On the server the statement's start is taken too (localtimestamp would be the start of
+    // the transaction, the same for every row of a long import) in the session's local time
+    // and cut, not rounded, to the second: rounding could move 23:59:59.6 into the next day.
+    if (dialectKindFor("GetCurrentDateForSQLStatement") == TDBKind::SQLite)
+        return u"datetime('now', 'localtime')"_s;
+    return u"date_trunc('second', statement_timestamp()::timestamp)"_s;
+}
+
+QString GetSubstingFunctionForSQLStatement()
+{
+    dialectKindFor("GetSubstingFunctionForSQLStatement");
+    return u"substr"_s;
+}
+
+QString GetDateToStrFunctionForSQLStatement(const QString &expression)
+{
+    if (dialectKindFor("GetDateToStrFunctionForSQLStatement") == TDBKind::SQLite)
+        return u"strftime('%d.%m.%Y', "_s + expression + u')';
+    return u"to_char("_s + expression + u", 'DD.MM.YYYY')"_s;
+}
+
+QString GetUpperFunctionForSQLStatement()
+{
+    dialectKindFor("GetUpperFunctionForSQLStatement");
+    return u"upper"_s;
+}
+
+// "31.01.2024" with an optional " 09:05:00"; invalid when the text is neither.
+static QDateTime dialectProgramTextToDateTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const std::optional<QDate> date = ProgramTextToDate(trimmed.section(u' ', 0, 0));
+    if (!date)
+        return {};
+    const QString timeText = trimmed.section(u' ', 1).trimmed();
+    if (timeText.isEmpty())
+        return QDateTime(*date, QTime(0, 0));
+    const QTime time = QTime::fromString(timeText, ProgramFormat().TimeFormat);
+    return time.isValid() ? QDateTime(*date, time) : QDateTime();
+}
+
+// The date-time a literal is written from; nothing for a null value. Qt's own "no date"
+// (a null QDate or QDateTime, as null date columns arrive) counts as null.
+static std::optional<QDateTime> dialectLiteralValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    QDateTime result;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isNull())
+            return std::nullopt;
+        result = value.toDateTime();
+        break;
+    case QMetaType::QDate:
+        if (value.toDate().isNull())
+            return std::nullopt;
+        result = QDateTime(value.toDate(), QTime(0, 0));
+        break;
+    case QMetaType::QString:
+        result = dialectProgramTextToDateTime(value.toString());
+        break;
+    default:
+        break;
+    }
+    if (!result.isValid())
+        throw EConvertError(u"Значение «%1» не является датой"_s.arg(value.toString()));
+    return result;
+}
+
+// Both kinds compare a literal with their stored dates only in these forms: SQLite keeps dates
+// as "yyyy-MM-dd HH:mm:ss" text and compares text; on the server a typed literal is a
+// timestamp wherever it stands, not a text that only a column beside it would convert.
+static QString dialectDateLiteral(TDBKind kind, const QString &isoText)
+{
+    if (kind == TDBKind::SQLite)
+        return u'\'' + isoText + u'\'';
+    return u"timestamp '"_s + isoText + u'\'';
+}
+
+QString DateToSQL(const QVariant &value)
+{
+    const TDBKind kind = dialectKindFor("DateToSQL");
+    const std::optional<QDateTime> dateTime = dialectLiteralValue(value);
+    if (!dateTime)
+        return u"NULL"_s;
+    return dialectDateLiteral(kind, dateTime->date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
+}
+
+QString DateTimeToSQL(const QVariant &value)
+{
+    const TDBKind kind = dialectKindFor("DateTimeToSQL");
+    const std::optional<QDateTime> dateTime = dialectLiteralValue(value);
+    if (!dateTime)
+        return u"NULL"_s;
+    // The fields as given, like the dataset core when it binds a date-time; the format has no
+    // milliseconds, so they are cut off.
+    return dialectDateLiteral(kind, dateTime->toString(u"yyyy-MM-dd HH:mm:ss"_s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unicode-aware upper and lower for SQLite, whose own fold only ASCII letters.
+
+static void sqliteFoldCase(sqlite3_context *context, sqlite3_value *argument, bool toUpper)
+{
+    if (sqlite3_value_type(argument) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    // text16 first, then bytes16: the order SQLite documents for a converted value.
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argument));
+    const int bytes = sqlite3_value_bytes16(argument);
+    if (!text) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const QString source = QString::fromUtf16(text, bytes / int(sizeof(char16_t)));
+    const QString folded = toUpper ? source.toUpper() : source.toLower();
+    sqlite3_result_text16(context, folded.utf16(), int(folded.size() * sizeof(char16_t)),
+                          SQLITE_TRANSIENT);
+}
+
+static void sqliteUpperFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqliteFoldCase(context, arguments[0], true);
+}
+
+static void sqliteLowerFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqliteFoldCase(context, arguments[0], false);
+}
+
+void RegisterSqliteFunctions(const QSqlDatabase &db)
+{
+    // The handle is only usable with the C library the driver itself uses: the system SQLite,
+    // which the Qt SQLite plugin of the distribution links and so do we.
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *connection = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        throw EArgumentError(
+            u"Соединение «%1» не является открытым соединением SQLite"_s.arg(db.connectionName()));
+
+    // Deterministic and innocuous like the built-ins they replace, so that indexes, views and
+    // triggers may still use them.
+    constexpr int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    const struct
+    {
+        const char *name;
+        void (*function)(sqlite3_context *, int, sqlite3_value **);
+    } functions[] = {{"upper", sqliteUpperFunction}, {"lower", sqliteLowerFunction}};
+    for (const auto &f : functions) {
+        const int rc = sqlite3_create_function_v2(connection, f.name, 1, flags, nullptr, f.function,
+                                                  nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw EDatabaseError(u"Ошибка базы данных: функция %1 не зарегистрирована: %2"_s.arg(
+                QString::fromLatin1(f.name), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+}
+
+} // namespace tarn

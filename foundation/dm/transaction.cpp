@@ -1,0 +1,162 @@
+#include "transaction.h"
+
+#include "data_module.h"
+
+#include <foundation/core/exceptions.h>
+#include <foundation/log/tarn_log.h>
+
+#include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <source_location>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The depth of one connection. A connection belongs to the thread that opened it, so a
+// thread's own table needs no lock, and another thread's commit can never land on it. The
+// driver is remembered because a connection name can be removed and added again: a new
+// driver under the old name starts at depth 0, not with a transaction the old one lost.
+struct TConnectionTxnDepth
+{
+    QPointer<QSqlDriver> driver;
+    int depth = 0;
+};
+
+static QSqlDatabase txnConnectionOrNone()
+{
+    const TDU *du = DU();
+    return du ? QSqlDatabase::database(du->Connection(), false) : QSqlDatabase();
+}
+
+static QSqlDatabase txnConnection()
+{
+    const TDU *du = DU();
+    if (!du)
+        throw Exception(u"Модуль данных потока не создан"_s);
+    QSqlDatabase db = QSqlDatabase::database(du->Connection(), false);
+    if (!db.isValid())
+        throw EDatabaseError(
+            u"Ошибка базы данных: соединение «%1» не найдено"_s.arg(du->Connection()));
+    return db;
+}
+
+static int &txnDepthOf(const QSqlDatabase &db)
+{
+    thread_local QHash<QString, TConnectionTxnDepth> depths;
+    TConnectionTxnDepth &entry = depths[db.connectionName()];
+    if (entry.driver.data() != db.driver()) {
+        entry.driver = db.driver();
+        entry.depth = 0;
+    }
+    return entry.depth;
+}
+
+static EDatabaseError txnDriverError(const QSqlDatabase &db, const QString &statement)
+{
+    const QString text =
+        db.isOpen() ? db.lastError().text() : u"соединение «%1» закрыто"_s.arg(db.connectionName());
+    return EDatabaseError(u"Ошибка базы данных: %1"_s.arg(text), statement);
+}
+
+// A Commit or Rollback without its Start: a caller's fault that must not cost the user the
+// work, so it is written down and nothing else happens (a negative depth would make the next
+// Start count instead of begin, and that work would then be lost with the connection).
+static void txnLogUnbalanced(const char *operation, const QSqlDatabase &db,
+                             std::source_location where = std::source_location::current())
+{
+    WriteLog(u"%1 без StartTransaction на соединении «%2» (%3:%4)"_s.arg(
+        QString::fromLatin1(operation), db.connectionName(), QString::fromUtf8(where.file_name()),
+        QString::number(where.line())));
+}
+
+void TTarnTransaction::StartTransaction()
+{
+    QSqlDatabase db = txnConnection();
+    int &depth = txnDepthOf(db);
+    if (depth > 0) {
+        ++depth;
+        return;
+    }
+    if (!db.isOpen() || !db.transaction())
+        throw txnDriverError(db, u"BEGIN"_s);
+    depth = 1;
+}
+
+void TTarnTransaction::Commit()
+{
+    QSqlDatabase db = txnConnection();
+    int &depth = txnDepthOf(db);
+    if (depth == 0) {
+        txnLogUnbalanced("Commit", db);
+        return;
+    }
+    if (depth > 1) {
+        --depth;
+        return;
+    }
+    // The depth stays 1 on failure: SQLite keeps the transaction open after a refused COMMIT
+    // (a deferred constraint, a busy database), and only the caller's Rollback ends it.
+    if (!db.commit())
+        throw txnDriverError(db, u"COMMIT"_s);
+    depth = 0;
+}
+
+void TTarnTransaction::Rollback()
+{
+    QSqlDatabase db = txnConnection();
+    int &depth = txnDepthOf(db);
+    if (depth == 0) {
+        txnLogUnbalanced("Rollback", db);
+        return;
+    }
+    if (depth > 1) {
+        --depth;
+        return;
+    }
+    depth = 0;
+    if (!db.rollback())
+        throw txnDriverError(db, u"ROLLBACK"_s);
+}
+
+int TTarnTransaction::Depth() const
+{
+    const QSqlDatabase db = txnConnectionOrNone();
+    return db.isValid() ? txnDepthOf(db) : 0;
+}
+
+TTarnTransaction &GetTarnTransaction()
+{
+    static TTarnTransaction transaction;
+    return transaction;
+}
+
+TTransactionScope::TTransactionScope()
+{
+    GetTarnTransaction().StartTransaction();
+}
+
+TTransactionScope::~TTransactionScope()
+{
+    if (!m_open)
+        return;
+    try {
+        GetTarnTransaction().Rollback();
+    } catch (const std::exception &e) {
+        WriteLog(u"Откат транзакции не удался: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        WriteLog(u"Откат транзакции не удался"_s);
+    }
+}
+
+void TTransactionScope::Commit()
+{
+    GetTarnTransaction().Commit();
+    m_open = false;
+}
+
+} // namespace tarn

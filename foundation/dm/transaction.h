@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tarn {
+
+// Nested transactions on the calling thread's connection (the connection of DU()). Only the
+// outermost StartTransaction begins a transaction on the database and only the outermost Commit
+// or Rollback ends it; inner calls count a depth up and down. An inner Rollback therefore undoes
+// nothing by itself: the work is undone only when the outermost level rolls back as well, and
+// committed with everything else when it commits.
+//
+// The depth is counted per connection, so threads (each on its own connection) never see each
+// other's transactions. "Already in a transaction" means begun through this object: Qt's drivers
+// cannot tell whether a transaction was begun on the connection by other means, so one begun
+// behind this object's back is not seen. StartTransaction then begins again, which SQLite
+// refuses (EDatabaseError) and PostgreSQL lets pass with a warning, so that the matching Commit
+// or Rollback of this object ends that transaction.
+//
+// One object for the program (GetTarnTransaction), used by every thread for its own connection.
+// Callers use TTransactionScope, or the pattern
+//     StartTransaction; try { ...; Commit } catch { Rollback; throw }.
+class TTarnTransaction final
+{
+public:
+    TTarnTransaction() = default;
+    Q_DISABLE_COPY_MOVE(TTarnTransaction)
+
+    // Depth 0: begins a transaction, depth 1. Otherwise adds one. A failed begin throws
+    // EDatabaseError with the driver's text and leaves the depth at 0; a thread without a data
+    // module or connection throws too.
+    void StartTransaction();
+    // Depth 1: commits, depth 0. A failed commit throws EDatabaseError and leaves the depth at
+    // 1, so that the caller's Rollback still ends the transaction. Deeper: only counts down.
+    void Commit();
+    // Depth 1: rolls back, depth 0 even when the rollback fails (then EDatabaseError): after a
+    // failed rollback the transaction is gone or the connection is. Deeper: only counts down.
+    // Commit and Rollback at depth 0 answer a Start that never happened: they touch nothing
+    // and write the program log.
+    void Rollback();
+
+    // The depth on the calling thread's connection; 0 without a data module or connection.
+    int Depth() const;
+};
+
+// The program's transaction object, made on first use and kept until exit. Thread-safe.
+TTarnTransaction &GetTarnTransaction();
+
+// The enclosing block as one (nested) transaction of GetTarnTransaction on the calling thread's
+// connection: made at the start of the block, Commit() as the block's last statement. Leaving
+// the block without a successful Commit (an exception, an early return) rolls back; inside an
+// outer transaction that only counts down, and the outer level decides. For the thread that
+// made it.
+class TTransactionScope final
+{
+public:
+    // StartTransaction; throws as it does (nothing is then left to roll back).
+    TTransactionScope();
+    // Rollback unless Commit succeeded; a failure goes to the program log, never out.
+    ~TTransactionScope();
+    Q_DISABLE_COPY_MOVE(TTransactionScope)
+
+    // Throws as TTarnTransaction::Commit does; the scope then still rolls back when left.
+    void Commit();
+
+private:
+    bool m_open = true;
+};
+
+} // namespace tarn

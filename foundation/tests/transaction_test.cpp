@@ -1,0 +1,321 @@
+#include <foundation/dm/transaction.h>
+
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+
+#include <tests/support/test_databases.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// A connection of the test's own, closed and removed with the object; on the thread that made it.
+class OwnConnection
+{
+public:
+    explicit OwnConnection(QSqlDatabase db)
+        : m_name(db.connectionName())
+    {
+        if (!db.isOpen() && !db.open())
+            throw std::runtime_error("cannot open " + m_name.toStdString() + ": " +
+                                     db.lastError().text().toStdString());
+    }
+    ~OwnConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(OwnConnection)
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+static int txnTestCount(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"select count(*) from "_s + table) || !query.next())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    return query.value(0).toInt();
+}
+
+// The thread's data module on a fresh database of either kind, with a second session on the
+// same database that sees only what was committed.
+class Transactions : public ::testing::TestWithParam<test::TestDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::MakeTestDatabase(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        m_observer = std::make_unique<OwnConnection>(
+            QSqlDatabase::cloneDatabase(m_db->db(), m_db->connectionName() + u"-observer"_s));
+        InitThreadDU(m_db->connectionName());
+        ExecSQL(u"create table txn_probe (id integer primary key, name varchar(40))"_s);
+    }
+    void TearDown() override
+    {
+        if (m_db)
+            FreeThreadDU();
+    }
+
+    static void insertRow(int id)
+    {
+        ExecSQLFmt(u"insert into txn_probe (id, name) values (:id, :name)"_s,
+                   {{u"id"_s, id}, {u"name"_s, u"строка %1"_s.arg(id)}});
+    }
+    static int ownRows() { return GetSQLValueFmt(u"select count(*) from txn_probe"_s, {}).toInt(); }
+    int committedRows() const { return txnTestCount(m_observer->db(), u"txn_probe"_s); }
+
+    std::unique_ptr<test::AnyTestDatabase> m_db;
+    std::unique_ptr<OwnConnection> m_observer;
+};
+
+TEST_P(Transactions, OnlyTheOutermostLevelReachesTheDatabase)
+{
+    TTarnTransaction &txn = GetTarnTransaction();
+    struct Case
+    {
+        const char *name;
+        bool innerCommits;
+        bool outerCommits;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {"Start, Start, Commit, Commit", true, true, 2},
+        {"Start, Start, Rollback, Commit: the inner rollback undoes nothing", false, true, 2},
+        {"Start, Start, Rollback, Rollback: all work rolled back", false, false, 0},
+        {"Start, Start, Commit, Rollback: the outer rollback undoes the inner work", true, false,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecSQL(u"delete from txn_probe"_s);
+        txn.StartTransaction();
+        insertRow(1);
+        txn.StartTransaction();
+        insertRow(2);
+        EXPECT_EQ(txn.Depth(), 2);
+        c.innerCommits ? txn.Commit() : txn.Rollback();
+        EXPECT_EQ(txn.Depth(), 1);
+        EXPECT_EQ(ownRows(), 2) << "the inner end touched the connection";
+        EXPECT_EQ(committedRows(), 0) << "the inner end touched the connection";
+        c.outerCommits ? txn.Commit() : txn.Rollback();
+        EXPECT_EQ(txn.Depth(), 0);
+        EXPECT_EQ(ownRows(), c.rowsAfter);
+        EXPECT_EQ(committedRows(), c.rowsAfter);
+    }
+}
+
+TEST_P(Transactions, UnbalancedEndTouchesNothingAndKeepsTheDepthAtZero)
+{
+    TTarnTransaction &txn = GetTarnTransaction();
+    txn.Rollback();
+    txn.Commit();
+    EXPECT_EQ(txn.Depth(), 0);
+    txn.StartTransaction();
+    insertRow(1);
+    EXPECT_EQ(committedRows(), 0) << "a depth below zero would have counted instead of begun";
+    txn.Commit();
+    EXPECT_EQ(committedRows(), 1);
+}
+
+TEST_P(Transactions, ScopeCommitsOnlyWhenToldAndRollsBackWhenLeft)
+{
+    try {
+        TTransactionScope scope;
+        insertRow(1);
+        {
+            TTransactionScope inner;
+            insertRow(2);
+            inner.Commit();
+        }
+        throw std::runtime_error("failed half-way");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+    EXPECT_EQ(ownRows(), 0);
+
+    {
+        TTransactionScope scope;
+        insertRow(3);
+        {
+            TTransactionScope inner; // left without Commit: only counts down
+            insertRow(4);
+        }
+        EXPECT_EQ(committedRows(), 0);
+        scope.Commit();
+    }
+    EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+    EXPECT_EQ(committedRows(), 2);
+}
+
+// A deferred constraint fails at COMMIT itself. SQLite then keeps the transaction open, the
+// server ends it: either way the failure reaches the caller with the driver's text and the
+// scope's rollback leaves the connection clean for the next transaction.
+TEST_P(Transactions, FailedCommitThrowsTheDriversTextAndTheScopeStillRollsBack)
+{
+    if (!m_db->isPostgres())
+        ExecSQL(u"pragma foreign_keys = on"_s);
+    ExecSQL(u"create table txn_parent (id integer primary key)"_s);
+    ExecSQL(u"create table txn_child (id integer primary key, parent_id integer "
+            "references txn_parent (id) deferrable initially deferred)"_s);
+    {
+        TTransactionScope scope;
+        insertRow(1);
+        ExecSQL(u"insert into txn_child (id, parent_id) values (1, 99)"_s);
+        try {
+            scope.Commit();
+            ADD_FAILURE() << "the commit did not fail";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(u"foreign key"_s, Qt::CaseInsensitive))
+                << e.Message().toStdString();
+            EXPECT_EQ(e.Statement(), u"COMMIT"_s);
+        }
+        EXPECT_EQ(GetTarnTransaction().Depth(), 1) << "the caller's rollback must still run";
+    }
+    EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+    EXPECT_EQ(ownRows(), 0);
+    EXPECT_EQ(txnTestCount(m_observer->db(), u"txn_child"_s), 0);
+
+    TTransactionScope scope;
+    insertRow(2);
+    scope.Commit();
+    EXPECT_EQ(committedRows(), 1);
+}
+
+TEST_P(Transactions, FailedBeginThrowsAndLeavesTheDepthAtZero)
+{
+    m_db->db().close();
+    try {
+        GetTarnTransaction().StartTransaction();
+        ADD_FAILURE() << "the begin did not fail";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Statement(), u"BEGIN"_s);
+    }
+    EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+}
+
+// One worker of the two-thread test: a connection and a data module of its own, a table of its
+// own, and one step per phase (none: it only waits), run in lock-step with the other worker.
+struct TTxnTestWorker
+{
+    QString table;
+    std::function<QSqlDatabase(const QString &name)> connect;
+    std::vector<std::function<void()>> steps;
+    QString error;
+    int ownRowsAtEnd = -1;
+    int depthAtEnd = -1;
+};
+
+static void txnTestRunWorker(TTxnTestWorker &w, std::barrier<> &sync)
+{
+    std::unique_ptr<OwnConnection> connection;
+    try {
+        connection = std::make_unique<OwnConnection>(w.connect(w.table));
+        InitThreadDU(connection->name());
+        ExecSQL(u"create table "_s + w.table + u" (id integer primary key, name varchar(40))"_s);
+    } catch (const std::exception &e) {
+        w.error = QString::fromUtf8(e.what());
+    }
+    for (const std::function<void()> &step : w.steps) {
+        sync.arrive_and_wait();
+        if (!step || !w.error.isEmpty())
+            continue;
+        try {
+            step();
+        } catch (const std::exception &e) {
+            w.error = QString::fromUtf8(e.what());
+        }
+    }
+    if (w.error.isEmpty()) {
+        w.ownRowsAtEnd = GetSQLValueFmt(u"select count(*) from "_s + w.table, {}).toInt();
+        w.depthAtEnd = GetTarnTransaction().Depth();
+    }
+    FreeThreadDU();
+}
+
+TEST_P(Transactions, TwoThreadsCommitAndRollBackAtOnceEachAsAsked)
+{
+    // Two writers on one SQLite file would wait for each other; on SQLite each thread writes a
+    // file of its own, on the server each has its own session on one database.
+    QTemporaryDir dir;
+    const bool postgres = m_db->isPostgres();
+    const QString source = m_db->connectionName();
+    const auto connect = [&](const QString &name) {
+        const QString connectionName = source + u'-' + name;
+        if (postgres)
+            return QSqlDatabase::cloneDatabase(source, connectionName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
+        db.setDatabaseName(dir.filePath(name + u".db"_s));
+        return db;
+    };
+    TTarnTransaction &txn = GetTarnTransaction();
+    const auto insertInto = [](const QString &table, int id) {
+        ExecSQLFmt(u"insert into "_s + table + u" (id, name) values (:id, 'ёж')"_s,
+                   {{u"id"_s, id}});
+    };
+    const auto openTwoLevels = [&](const QString &table) {
+        return [&txn, insertInto, table] {
+            txn.StartTransaction();
+            insertInto(table, 1);
+            txn.StartTransaction();
+            insertInto(table, 2);
+        };
+    };
+    const auto end = [&txn](bool commit) {
+        return [&txn, commit] { commit ? txn.Commit() : txn.Rollback(); };
+    };
+    // Both open two levels at once, then they end in turn, so that every end but the last falls
+    // while the other thread is inside its transaction.
+    TTxnTestWorker committer{u"probe_commit"_s,
+                             connect,
+                             {openTwoLevels(u"probe_commit"_s), end(true), {}, end(true), {}}};
+    TTxnTestWorker rollbacker{u"probe_rollback"_s,
+                              connect,
+                              {openTwoLevels(u"probe_rollback"_s), {}, end(false), {}, end(false)}};
+    {
+        std::barrier<> sync(2);
+        std::thread a(txnTestRunWorker, std::ref(committer), std::ref(sync));
+        std::thread b(txnTestRunWorker, std::ref(rollbacker), std::ref(sync));
+        a.join();
+        b.join();
+    }
+    ASSERT_TRUE(committer.error.isEmpty()) << committer.error.toStdString();
+    ASSERT_TRUE(rollbacker.error.isEmpty()) << rollbacker.error.toStdString();
+    EXPECT_EQ(committer.depthAtEnd, 0);
+    EXPECT_EQ(rollbacker.depthAtEnd, 0);
+    EXPECT_EQ(committer.ownRowsAtEnd, 2);
+    EXPECT_EQ(rollbacker.ownRowsAtEnd, 0) << "its own session still saw the work";
+
+    // Read back on connections that had no part in it.
+    const auto countFromOutside = [&](const QString &table) {
+        const OwnConnection reader(
+            postgres ? QSqlDatabase::cloneDatabase(source, source + u"-reader"_s) : connect(table));
+        return txnTestCount(reader.db(), table);
+    };
+    EXPECT_EQ(countFromOutside(u"probe_commit"_s), 2);
+    EXPECT_EQ(countFromOutside(u"probe_rollback"_s), 0);
+    EXPECT_EQ(txn.Depth(), 0) << "the test thread's connection saw nothing of it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Transactions,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
