@@ -14,14 +14,14 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TDbKind DbKindOf(const QSqlDatabase &db)
+TDBKind DbKindOf(const QSqlDatabase &db)
 {
     const QString driver = db.driverName();
     if (driver == u"QSQLITE")
-        return TDbKind::SQLite;
+        return TDBKind::SQLite;
     if (driver == u"QPSQL")
-        return TDbKind::PostgreSQL;
-    return TDbKind::Other;
+        return TDBKind::PostgreSQL;
+    return TDBKind::Other;
 }
 
 TColumnInfo ColumnTypeFromDeclared(const QString &declared, int size, int precision, int scale)
@@ -156,9 +156,9 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
     if (it == cache.end()) {
         QList<TColumnInfo> columns;
         switch (DbKindOf(db)) {
-        case TDbKind::SQLite: columns = readSqliteColumns(db, table); break;
-        case TDbKind::PostgreSQL: columns = readPostgresColumns(db, table); break;
-        case TDbKind::Other: break;
+        case TDBKind::SQLite: columns = readSqliteColumns(db, table); break;
+        case TDBKind::PostgreSQL: columns = readPostgresColumns(db, table); break;
+        case TDBKind::Other: break;
         }
         it = cache.insert(key, columns);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <foundation/data/db_kind.h>
 #include <foundation/data/field.h>
 
 #include <QList>
@@ -10,11 +11,6 @@
 class QSqlDatabase;
 
 namespace tarn {
-
-// The two database kinds of the program: the embedded file database and the server database.
-enum class TDbKind { SQLite, PostgreSQL, Other };
-
-TDbKind DbKindOf(const QSqlDatabase &db);
 
 // What the catalog says of one column of a table.
 struct TColumnInfo

@@ -106,7 +106,7 @@ static QVariant toStoredValue(bool fileDatabase, const QVariant &value)
 
 QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value)
 {
-    return toStoredValue(DbKindOf(db) == TDbKind::SQLite, value);
+    return toStoredValue(DbKindOf(db) == TDBKind::SQLite, value);
 }
 
 void BindParams(QSqlQuery &query, const QString &sql, const TParams &params)
@@ -241,7 +241,7 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     // Forward-only streams the file database's rows. The server driver would stream them in
     // single-row mode, which blocks every other statement on the connection, the lookups of
     // column tables included, until the last row: there it fetches the result whole.
-    const bool fileDatabase = DbKindOf(db) == TDbKind::SQLite;
+    const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
     query.setForwardOnly(fileDatabase);
     // The server's exact decimals arrive as texts instead of being rounded through double. The
     // file database keeps numbers as integers or doubles anyway; texts would only cost time.

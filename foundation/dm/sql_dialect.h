@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/data/db_kind.h>
+
 #include <QString>
 
 #include <optional>
@@ -8,13 +10,6 @@ class QSqlDatabase;
 class QVariant;
 
 namespace tarn {
-
-// The kind of the program's main database. The numbers are those stored settings and older
-// code know: 0 was the file database, 1 the server database.
-enum class TDBKind : int {
-    SQLite = 0,     // setting CurrentDB "ACCESS": the file database
-    PostgreSQL = 1, // setting CurrentDB "SQLSERVER": the server database
-};
 
 // The kind every dialect function writes for. Program-wide, any thread; SQLite until the
 // connection code sets it from setting CurrentDB when the main connection opens.

@@ -3,6 +3,7 @@
 #include <schema/schema.h>
 
 #include <foundation/core/exceptions.h>
+#include <foundation/dm/sql_dialect.h>
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -48,6 +49,8 @@ TempSqliteDatabase::TempSqliteDatabase()
     if (!db.open())
         throw std::runtime_error("cannot open the test database: "
                                  + db.lastError().text().toStdString());
+    // As the program's connections do: upper() and lower() that know Cyrillic.
+    RegisterSqliteFunctions(db);
 }
 
 TempSqliteDatabase::~TempSqliteDatabase()
