@@ -1,0 +1,184 @@
+#include "record_copy.h"
+
+#include "field_values.h"
+#include "value_helpers.h"
+
+#include <foundation/data/dataset.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool EnsureEditState(TDataSet &dataSet)
+{
+    if (dataSet.ReadOnly())
+        return false;
+    const TDataSetState state = dataSet.State();
+    if (!dataSet.IsEmpty() && state != TDataSetState::Edit && state != TDataSetState::Insert)
+        dataSet.Edit();
+    return true;
+}
+
+bool CopyField(TField &dest, const TField &source, bool compareOnly)
+{
+    // Binary bodies are compared byte for byte like any other value: counting every non-null
+    // body as changed would make identical rows differ and rewrite bodies already there.
+    const QVariant value = source.Value();
+    if (FieldHoldsValue(dest, value))
+        return false;
+    if (!compareOnly) {
+        EnsureEditState(dest.DataSet());
+        dest.SetValue(value);
+    }
+    return true;
+}
+
+bool CopyRecord(TDataSet &dest, const TDataSet &source, bool byPosition)
+{
+    return CopyRecordExcept(dest, source, {}, byPosition, false);
+}
+
+static QStringList rcLowered(const QStringList &names)
+{
+    QStringList lowered;
+    lowered.reserve(names.size());
+    for (const QString &name : names)
+        lowered.append(name.toLower());
+    return lowered;
+}
+
+bool CopyRecordExcept(TDataSet &dest, const TDataSet &source, const QStringList &except,
+                      bool byPosition, bool compareOnly)
+{
+    return CopyRecordCore(dest, source, rcLowered(except), byPosition, compareOnly);
+}
+
+bool CopyRecordCore(TDataSet &dest, const TDataSet &source, const QStringList &lowerExcept,
+                    bool byPosition, bool compareOnly)
+{
+    const int count =
+        byPosition ? std::min(dest.FieldCount(), source.FieldCount()) : dest.FieldCount();
+    bool differs = false;
+    for (int i = 0; i < count; ++i) {
+        TField *to = dest.Field(i);
+        if (lowerExcept.contains(to->FieldName().toLower()))
+            continue;
+        const TField *from = byPosition ? source.Field(i) : source.FindField(to->FieldName());
+        if (from && CopyField(*to, *from, compareOnly))
+            differs = true;
+    }
+    return differs;
+}
+
+bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList &map,
+                      bool checkOnly, const QStringList &except, bool reverse)
+{
+    const QStringList lowerExcept = rcLowered(except);
+    bool differs = CopyRecordCore(dest, source, lowerExcept, false, checkOnly);
+    for (const QString &line : map) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString name = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (lowerExcept.contains(name.toLower()))
+            continue;
+        const QString &sourceName = reverse ? value : name;
+        const QString &destName = reverse ? name : value;
+        if (SetFieldValueIfChanged(dest, destName, source.FieldByName(sourceName).Value(),
+                                   checkOnly))
+            differs = true;
+    }
+    return differs;
+}
+
+bool CompareMappedRecord(TDataSet &dest, const TDataSet &source, const QStringList &map,
+                         const QStringList &except, bool reverse)
+{
+    return CopyRecordMapped(dest, source, map, true, except, reverse);
+}
+
+bool CompareDataSets(TDataSet &first, TDataSet &second, const QStringList &map, bool reverse,
+                     const QStringList &except)
+{
+    if (first.RecordCount() != second.RecordCount())
+        return false;
+    // A plain walk rather than the thread's scan loop, so a caller's own loop is not disturbed.
+    second.First();
+    for (first.First(); !first.Eof(); first.Next()) {
+        if (CompareMappedRecord(first, second, map, except, reverse))
+            return false;
+        second.Next();
+    }
+    return true;
+}
+
+bool CompareRecords(const TDataSet &first, const TDataSet &second, const QStringList &except,
+                    QString *differingField)
+{
+    if (differingField)
+        differingField->clear();
+    const QStringList upperExcept = [&except] {
+        QStringList upper;
+        for (const QString &name : except)
+            upper.append(name.toUpper());
+        return upper;
+    }();
+    for (int i = 0; i < second.FieldCount(); ++i) {
+        const TField *right = second.Field(i);
+        const QString upperName = right->FieldName().toUpper();
+        const TField *left = first.FindField(right->FieldName());
+        if (!left || upperExcept.contains(upperName))
+            continue;
+        if (left->AsString().trimmed() != right->AsString().trimmed()) {
+            if (differingField)
+                *differingField = upperName;
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyRecordFromDBF(TDataSet &table, const TDataSet &dbf)
+{
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        TField *to = table.Field(i);
+        const TField *from = dbf.FindField(to->FieldName());
+        if (!from)
+            continue;
+        const QString text = from->AsString();
+        // A DBF keeps an empty number as blanks.
+        const bool blankNumber = IsNumericType(from->DataType()) && text.trimmed().isEmpty();
+        if (from->IsNull() || text.isEmpty() || blankNumber)
+            to->SetValue(QVariant());
+        else if (IsDateTimeType(to->DataType()))
+            to->SetValue(from->AsDateTime());
+        else
+            to->SetValue(text);
+    }
+}
+
+bool AreFieldsNullExcept(const TDataSet &dataSet, const QStringList &except)
+{
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField *field = dataSet.Field(i);
+        if (!except.contains(field->FieldName()) && !field->IsNull())
+            return false;
+    }
+    return true;
+}
+
+bool SetFieldValueIfChanged(TDataSet &dataSet, const QString &fieldName, const QVariant &value,
+                            bool checkOnly)
+{
+    TField &field = dataSet.FieldByName(fieldName);
+    if (VarToText(value).isEmpty() && field.AsString().isEmpty())
+        return false;
+    if (FieldHoldsValue(field, value))
+        return false;
+    if (!checkOnly) {
+        EnsureEditState(dataSet);
+        field.SetValue(value);
+    }
+    return true;
+}
+
+} // namespace tarn
