@@ -1,5 +1,7 @@
 #include "value_helpers.h"
 
+#include <foundation/services/message_service.h>
+
 #include <foundation/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 #include <foundation/text/number_text.h>
@@ -14,27 +16,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString VarToText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FloatToProgramText(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? u"True"_s : u"False"_s;
-    case QMetaType::QDate:
-        return DateToProgramText(value.toDate());
-    case QMetaType::QTime:
-        return TimeToProgramText(value.toTime());
-    case QMetaType::QDateTime:
-        return DateTimeToProgramText(value.toDateTime());
-    default:
-        return value.toString();
-    }
-}
-
 QString IIF(bool condition, const QString &whenTrue, const QString &whenFalse)
 {
     return condition ? whenTrue : whenFalse;
@@ -48,12 +29,12 @@ QString IIFVar(bool condition, const QVariant &whenTrue, const QVariant &whenFal
 QVariant CaseIIF(const QVariantList &conditionsAndValues)
 {
     if (conditionsAndValues.size() % 2 != 0)
-        throw Exception(u"Число параметров CASEIIF должно быть четно!"_s);
+        AbortWithMessage(u"Число параметров CASEIIF должно быть четно!"_s);
     for (qsizetype i = 0; i < conditionsAndValues.size(); i += 2) {
         if (conditionsAndValues.at(i).toBool())
             return conditionsAndValues.at(i + 1);
     }
-    throw Exception(
+    AbortWithMessage(
         u"OTHERWise для CaseIIF надо писать в последней паре с True в первом параметре"_s);
 }
 
@@ -76,7 +57,7 @@ QString StrRight(const QString &text, qsizetype count)
 QVariant RecodeValue(const QVariant &value, const QVariantList &from, const QVariantList &to)
 {
     if (from.size() != to.size())
-        throw Exception(u"Ошибка в программе! Не совпадают длины перекодирующих массивов!"_s);
+        AbortWithMessage(u"Ошибка в программе! Не совпадают длины перекодирующих массивов!"_s);
     for (qsizetype i = 0; i < from.size(); ++i) {
         if (VarInArray(value, {from.at(i)}))
             return to.at(i);

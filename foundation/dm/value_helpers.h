@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/text/text_quoting.h> // VarToText
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -11,10 +13,6 @@ namespace tarn {
 // Small value helpers shared by the SQL-building and form code: conditional values, recoding
 // tables, parts of texts, quoted lists, period starts and ends, a date in words. Stateless;
 // any thread.
-
-// A value's text as the program writes it, whatever the machine's locale: numbers with ",",
-// dates "dd.MM.yyyy", booleans "True"/"False"; null gives an empty text.
-QString VarToText(const QVariant &value);
 
 QString IIF(bool condition, const QString &whenTrue, const QString &whenFalse);
 // IIF of the two values' texts (VarToText).

@@ -33,12 +33,16 @@ QString EscapeQuotes(const QString &text, bool doubleQuotes, bool collapseBlanks
 }
 
 // A value's text as the program writes it, whatever the machine's locale.
-static QString tqVariantText(const QVariant &value)
+QString VarToText(const QVariant &value)
 {
+    if (!value.isValid() || value.isNull())
+        return {};
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
         return FloatToProgramText(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? u"True"_s : u"False"_s;
     case QMetaType::QDate:
         return DateToProgramText(value.toDate());
     case QMetaType::QTime:
@@ -54,7 +58,7 @@ QString VarToQuotedText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return u"NULL"_s;
-    const QString text = tqVariantText(value);
+    const QString text = VarToText(value);
     if (text.isEmpty())
         return u"NULL"_s;
     return u'"' + EscapeQuotes(text, false, false) + u'"';

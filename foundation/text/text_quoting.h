@@ -13,6 +13,10 @@ namespace tarn {
 // values: they bind them, so no value reaches SQL through this function.
 QString EscapeQuotes(const QString &text, bool doubleQuotes, bool collapseBlanks);
 
+// A value's text as the program writes it, whatever the machine's locale: numbers with ",",
+// dates "dd.MM.yyyy", booleans "True"/"False"; null gives an empty text.
+QString VarToText(const QVariant &value);
+
 // "NULL" for a null value or one whose text is empty; otherwise the value's text in the program's
 // formats (decimal ",", dates "dd.MM.yyyy") with single quotes doubled, in double quotes.
 QString VarToQuotedText(const QVariant &value);
