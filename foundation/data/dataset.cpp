@@ -558,6 +558,7 @@ void TDataSet::CancelUpdates()
 int TDataSet::ApplyUpdates(int maxErrors)
 {
     checkBrowse();
+    BeforeApply();
     int errors = 0;
     std::vector<TBookmark> written;
     for (size_t i = 0; i < m_records.size(); ++i) {

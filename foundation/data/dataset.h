@@ -101,7 +101,8 @@ public:
     // Searches the visible rows from the first for keyFields (";"-separated) equal to
     // keyValues (one value, or a QVariantList for several fields); moves there and answers true,
     // or leaves the cursor where it was and answers false.
-    bool Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = {});
+    virtual bool Locate(const QString &keyFields, const QVariant &keyValues,
+                        TLocateOptions options = {});
     // The values of resultFields in the row Locate would find, without moving; null when none.
     QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
 
@@ -182,6 +183,8 @@ protected:
     // Writes one change to the source; throws on failure. May fill values the source made
     // (a new key) into change.Values.
     virtual void WriteChange(TRowChange &change);
+    // Before ApplyUpdates writes anything: a subclass checks its setup and throws to refuse.
+    virtual void BeforeApply() {}
 
     // The value a field stores when code or a control sets it (subclasses map '' to null).
     virtual QVariant StoredValue(const TField &field, const QVariant &value) const;

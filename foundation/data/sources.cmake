@@ -8,8 +8,10 @@ set(FOUNDATION_DATA_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sql_resolver.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_resolver.h
     ${CMAKE_CURRENT_LIST_DIR}/qvt_query.cpp ${CMAKE_CURRENT_LIST_DIR}/qvt_query.h
     ${CMAKE_CURRENT_LIST_DIR}/qvt_table.cpp ${CMAKE_CURRENT_LIST_DIR}/qvt_table.h
+    ${CMAKE_CURRENT_LIST_DIR}/client_dataset.cpp ${CMAKE_CURRENT_LIST_DIR}/client_dataset.h
 )
 set(FOUNDATION_DATA_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/dataset_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/qvt_query_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/client_dataset_test.cpp
 )

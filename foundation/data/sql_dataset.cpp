@@ -303,7 +303,8 @@ void TSqlDataSet::WriteChange(TRowChange &change)
         change.OldValues[i] = NormalizeFieldValue(field->DataType(), change.OldValues.at(i));
     }
     try {
-        TSqlResolver(Database(), m_updateTable, fields).Write(change);
+        TSqlResolver(Database(), m_updateTable, fields,
+                     UpdateCriteria == TUpdateCriteria::KeyAndChanged).Write(change);
     } catch (const Exception &e) {
         LogError(e);
         throw;

@@ -67,6 +67,11 @@ public:
     const QString &UpdateTable() const { return m_updateTable; }
     void SetUpdateTable(const QString &table) { m_updateTable = table; }
 
+    // Which columns an UPDATE compares: the key only, or also every column it changes (then a
+    // row another session changed since it was read is refused instead of overwritten).
+    enum class TUpdateCriteria { KeyOnly, KeyAndChanged };
+    TUpdateCriteria UpdateCriteria = TUpdateCriteria::KeyOnly;
+
     // Runs the text as a statement without rows; returns the number of rows it touched.
     int ExecSQL();
     // Closes and opens again, keeping the cursor on the same key when it can.

@@ -24,9 +24,10 @@ static QString originColumn(const QString &origin)
 }
 
 TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
-                           const std::vector<const TField *> &fields)
+                           const std::vector<const TField *> &fields, bool whereChanged)
     : m_db(db)
     , m_table(std::move(table))
+    , m_whereChanged(whereChanged)
 {
     if (m_table.isEmpty()) {
         for (const TField *field : fields) {
@@ -113,11 +114,20 @@ void TSqlResolver::insertRow(TRowChange &change) const
     }
 }
 
-QString TSqlResolver::whereClause(const TRowChange &change, QVariantList &binds) const
+static bool resolverValueChanged(const QVariant &value, const QVariant &old)
+{
+    return value.isValid() != old.isValid() || value != old;
+}
+
+QString TSqlResolver::whereClause(const TRowChange &change, QVariantList &binds,
+                                  bool withChanged) const
 {
     QStringList criteria;
     for (const TColumn &column : m_columns) {
-        if (!column.InWhere)
+        const bool changed = withChanged && column.InUpdate
+                             && resolverValueChanged(change.Values.at(column.FieldIndex),
+                                                     change.OldValues.at(column.FieldIndex));
+        if (!column.InWhere && !changed)
             continue;
         const QVariant &old = change.OldValues.at(column.FieldIndex);
         if (!old.isValid()) {
@@ -149,8 +159,7 @@ void TSqlResolver::updateRow(const TRowChange &change) const
         if (!column.InUpdate)
             continue;
         const QVariant &value = change.Values.at(column.FieldIndex);
-        const QVariant &old = change.OldValues.at(column.FieldIndex);
-        if (value.isValid() == old.isValid() && value == old)
+        if (!resolverValueChanged(value, change.OldValues.at(column.FieldIndex)))
             continue;
         assignments.append(quoted(column.Name) + u" = ?"_s);
         binds.append(ToDbValue(m_db, value));
@@ -158,7 +167,7 @@ void TSqlResolver::updateRow(const TRowChange &change) const
     if (assignments.isEmpty())
         return;
     const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s
-                        + assignments.join(u", "_s) + whereClause(change, binds);
+                        + assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
     QSqlQuery query(m_db);
     execResolverQuery(query, sql, binds, m_table);
     checkOneRow(query, m_table);

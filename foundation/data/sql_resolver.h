@@ -21,7 +21,10 @@ class TSqlResolver final
 {
 public:
     // table empty: the one table the fields' origins name (more than one is an error).
-    TSqlResolver(const QSqlDatabase &db, QString table, const std::vector<const TField *> &fields);
+    // whereChanged: an UPDATE also requires every column it changes to still hold its old
+    // value, so a row another session changed since it was read is not overwritten.
+    TSqlResolver(const QSqlDatabase &db, QString table, const std::vector<const TField *> &fields,
+                 bool whereChanged = false);
 
     const QString &Table() const { return m_table; }
     void Write(TRowChange &change) const;
@@ -39,12 +42,14 @@ private:
     void insertRow(TRowChange &change) const;
     void updateRow(const TRowChange &change) const;
     void deleteRow(const TRowChange &change) const;
-    QString whereClause(const TRowChange &change, QVariantList &binds) const;
+    QString whereClause(const TRowChange &change, QVariantList &binds,
+                        bool withChanged = false) const;
     QString quoted(const QString &identifier, bool table = false) const;
 
     const QSqlDatabase &m_db;
     QString m_table;
     std::vector<TColumn> m_columns;
+    bool m_whereChanged = false;
 };
 
 } // namespace tarn
