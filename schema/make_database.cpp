@@ -3,7 +3,7 @@
 
 #include <schema/schema.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
 #include <QFile>

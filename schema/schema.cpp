@@ -2,7 +2,7 @@
 
 #include "sql_script.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "shutdown.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>

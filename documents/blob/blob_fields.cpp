@@ -1,6 +1,6 @@
 #include "blob_fields.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>

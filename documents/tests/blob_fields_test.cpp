@@ -1,6 +1,6 @@
 #include <documents/blob/blob_fields.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/zip/zip_memory.h>
 #include <tests/support/temp_program_dir.h>

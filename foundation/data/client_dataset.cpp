@@ -1,6 +1,6 @@
 #include "client_dataset.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/text/number_text.h>
 
 #include <QRegularExpression>

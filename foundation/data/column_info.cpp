@@ -1,6 +1,6 @@
 #include "column_info.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "dataset.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QScopeGuard>
 

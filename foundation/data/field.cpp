@@ -2,7 +2,7 @@
 
 #include "dataset.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 #include <foundation/text/number_text.h>
 

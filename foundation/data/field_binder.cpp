@@ -3,7 +3,7 @@
 #include "dataset.h"
 #include "field.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 
 #include <QCheckBox>

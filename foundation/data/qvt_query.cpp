@@ -1,6 +1,6 @@
 #include "qvt_query.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/number_text.h>
 

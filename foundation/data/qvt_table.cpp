@@ -3,7 +3,7 @@
 #include "qvt_query.h"
 #include "sql_text.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 #include <foundation/text/number_text.h>
 

@@ -3,7 +3,7 @@
 #include "column_info.h"
 #include "sql_resolver.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QSqlDriver>
 #include <QSqlError>

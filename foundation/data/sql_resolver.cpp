@@ -2,7 +2,7 @@
 
 #include "sql_dataset.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,6 +1,6 @@
 #include "sql_text.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QDate>
 #include <QDateTime>

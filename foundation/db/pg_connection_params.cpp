@@ -2,7 +2,7 @@
 
 #include "udl_file.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/system/system_info.h>
 
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "server_facts.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <QDir>
 #include <QSqlDatabase>

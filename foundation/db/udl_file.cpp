@@ -1,6 +1,6 @@
 #include "udl_file.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/qvt_table.h>
 

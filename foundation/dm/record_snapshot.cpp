@@ -4,7 +4,7 @@
 #include "field_values.h"
 #include "value_helpers.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/dataset.h>
 #include <foundation/text/bcd.h>
 

@@ -1,6 +1,6 @@
 #include "sql_dialect.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "data_module.h"
 #include "record_snapshot.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/column_info.h>
 
 #include <QMutex>

@@ -2,7 +2,7 @@
 
 #include "data_module.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include <foundation/services/message_service.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 #include <foundation/text/number_text.h>
 #include <foundation/text/rus_dates.h>

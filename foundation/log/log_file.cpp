@@ -1,6 +1,6 @@
 #include "log_file.h"
 
-#include "foundation/core/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "foundation/core/program_dir.h"
 #include "foundation/zip/zip_archive.h"
 

@@ -1,6 +1,6 @@
 #include "message_service.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/dialogs/yes_no_to_all_dialog.h>
 
 #include <QApplication>

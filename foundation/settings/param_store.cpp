@@ -2,7 +2,7 @@
 
 #include "ini_file.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/core/exceptions.h"
+#include "platform/core/exceptions.h"
 
 #include <QDateTime>
 #include <QString>

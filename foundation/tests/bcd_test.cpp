@@ -1,6 +1,6 @@
 #include <foundation/text/bcd.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/client_dataset.h>
 
 #include <tests/support/test_databases.h>

@@ -1,4 +1,4 @@
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/dataset_model.h>
 #include <foundation/data/sql_dataset.h>
 

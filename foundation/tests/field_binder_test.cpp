@@ -1,4 +1,4 @@
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
 

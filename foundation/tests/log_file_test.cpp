@@ -1,6 +1,6 @@
 #include "foundation/log/log_file.h"
 
-#include "foundation/core/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "foundation/core/program_dir.h"
 
 #include <platform/codec/text_codec.h>

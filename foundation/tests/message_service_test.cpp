@@ -1,6 +1,6 @@
 #include <foundation/services/message_service.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/codec/text_codec.h>
 #include <tests/support/scripted_messages.h>

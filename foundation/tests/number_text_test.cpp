@@ -1,6 +1,6 @@
 #include <foundation/text/number_text.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
 
 #include <gtest/gtest.h>

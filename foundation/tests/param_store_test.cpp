@@ -1,6 +1,6 @@
 #include <foundation/settings/param_store.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/settings/ini_file.h>
 #include <platform/codec/text_codec.h>

@@ -1,4 +1,4 @@
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/qvt_table.h>
 #include <foundation/log/tarn_log.h>

@@ -1,6 +1,6 @@
 #include <foundation/dm/record_copy.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 

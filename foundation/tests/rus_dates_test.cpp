@@ -1,6 +1,6 @@
 #include <foundation/text/rus_dates.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <foundation/db/server_facts.h>
 
-#include <foundation/core/exceptions.h>
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/test_databases.h>
 
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include <foundation/data/sql_text.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
 

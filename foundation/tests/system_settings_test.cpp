@@ -1,6 +1,6 @@
 #include <foundation/dm/system_settings.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/dm/data_module.h>
 
 #include <tests/support/test_databases.h>

@@ -1,6 +1,6 @@
 #include <foundation/db/udl_file.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/db/pg_connection_params.h>
 #include <tests/support/temp_program_dir.h>
 

@@ -1,6 +1,6 @@
 #include <foundation/dm/value_helpers.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/qt_printers.h>
 

@@ -1,6 +1,6 @@
 #include <foundation/settings/window_position_store.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <platform/codec/text_codec.h>
 #include <tests/support/temp_program_dir.h>

@@ -1,6 +1,6 @@
 #include <foundation/zip/zip_memory.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
 #include <tests/support/temp_program_dir.h>
 

@@ -1,6 +1,6 @@
 #include "bcd.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 
 #include <algorithm>
 #include <charconv>

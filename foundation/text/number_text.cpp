@@ -2,7 +2,7 @@
 
 #include "bcd.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 
 #include <charconv>

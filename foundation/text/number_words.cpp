@@ -3,7 +3,7 @@
 #include "bcd.h"
 #include "number_text.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 
 #include <cmath>

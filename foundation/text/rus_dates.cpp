@@ -1,6 +1,6 @@
 #include "rus_dates.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
 
 #include <QTime>

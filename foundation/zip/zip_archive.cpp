@@ -2,7 +2,7 @@
 
 #include "zip_entry_name.h"
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
 
 #include <QByteArray>

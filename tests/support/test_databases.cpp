@@ -2,7 +2,7 @@
 
 #include <schema/schema.h>
 
-#include <foundation/core/exceptions.h>
+#include <platform/core/exceptions.h>
 #include <foundation/dm/sql_dialect.h>
 
 #include <QCoreApplication>
