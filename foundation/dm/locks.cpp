@@ -1,0 +1,371 @@
+#include "locks.h"
+
+#include "data_module.h"
+#include "sql_dialect.h"
+#include "transaction.h"
+
+#include <foundation/core/exceptions.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/system/system_info.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QThread>
+
+#include <array>
+#include <utility>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---- kinds and identity ------------------------------------------------------------------------
+
+static const std::array<QString, 9> &lkTypeNames()
+{
+    static const std::array<QString, 9> names{
+        u"DICT_EDIT"_s, u"DICT_UPDATE"_s, u"CONNECT"_s, u"TARN_UPDATE"_s, u"RECEIVE_SEND"_s,
+        u"AUTO_IE"_s,   u"DOC_EDIT"_s,    u"ONLINE"_s,  u"PARAM"_s,
+    };
+    return names;
+}
+
+QString LockTypeName(TLockType kind)
+{
+    const auto index = std::size_t(kind);
+    Q_ASSERT(index < lkTypeNames().size());
+    return index < lkTypeNames().size() ? lkTypeNames()[index] : QString();
+}
+
+TLockType LockTypeByName(const QString &name)
+{
+    const auto &names = lkTypeNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return TLockType(i);
+    }
+    return TLockType::PARAM;
+}
+
+TLockIdentity CurrentLockIdentity()
+{
+    const TTARNParamStore *settings = SettingsStore();
+    if (!settings)
+        throw Exception(u"Настройки программы не загружены"_s);
+    return {settings->GetInt(u"UserID"_s), settings->GetStr(u"ComputerName"_s)};
+}
+
+// ---- TLock -------------------------------------------------------------------------------------
+
+TLock::TLock(TLockType kind, const QString &param)
+    : TLock(kind, param, CurrentLockIdentity())
+{}
+
+TLock::TLock(TLockType kind, const QString &param, TLockIdentity identity)
+    : m_lockId(CreateGUIDString())
+    , m_kind(kind)
+    , m_identity(std::move(identity))
+    , m_param(param)
+{
+    Insert();
+}
+
+// For destructors: the log itself may fail (a folder that cannot be made), and nothing may
+// leave a destructor.
+static void lkLogQuietly(const QString &text) noexcept
+{
+    try {
+        WriteLog(text);
+    } catch (...) {
+    }
+}
+
+TLock::~TLock()
+{
+    try {
+        Delete();
+    } catch (const Exception &e) {
+        lkLogQuietly(
+            u"Не удалось снять блокировку %1: %2"_s.arg(LockTypeName(m_kind), e.Message()));
+    } catch (...) {
+        lkLogQuietly(u"Не удалось снять блокировку %1"_s.arg(LockTypeName(m_kind)));
+    }
+}
+
+void TLock::Insert()
+{
+    // The database's clock stamps the row, so the order of locks does not depend on the
+    // clocks of the workstations.
+    ExecSQLFmt(u"insert into locks (lock_id, lock_type, user_id, pc_name, create_date, param) "
+               "values (:lock_id, :lock_type, :user_id, :pc_name, "_s +
+                   GetCurrentDateForSQLStatement() + u", :param)"_s,
+               {{u"lock_id"_s, m_lockId},
+                {u"lock_type"_s, LockTypeName(m_kind)},
+                {u"user_id"_s, m_identity.UserId},
+                {u"pc_name"_s, m_identity.ComputerName},
+                {u"param"_s, m_param.isEmpty() ? QVariant() : QVariant(m_param)}});
+}
+
+void TLock::Delete()
+{
+    ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s, {{u"lock_id"_s, m_lockId}});
+    WriteLogFmt(u"Снята блокировка %1"_s, LockTypeName(m_kind));
+}
+
+// The kinds lock_rel lists as blocking kind.
+static QStringList lkBlockingKinds(TLockType kind)
+{
+    QStringList kinds;
+    TQuerySlot slot;
+    TQVTQuery &query = slot.Open(u"select block_lock from lock_rel where attempt_lock = :kind"_s,
+                                 {{u"kind"_s, LockTypeName(kind)}});
+    for (query.First(); !query.Eof(); query.Next())
+        kinds.append(query.GetStr(u"block_lock"_s));
+    return kinds;
+}
+
+// Opens the check of a lock on rows in the order they were inserted, with every row inserted
+// before the own one in sight.
+//
+// The order is lock_no, not create_date: the stamp has whole seconds only, so rows of one
+// second would come back in any order and two checks could each find their own row first; and
+// on PostgreSQL the stamp is the start of the inserting statement, which may lie before an
+// insert that began earlier but was held up. lock_no is handed out while the row is written.
+//
+// SQLite writes one transaction at a time, so a row numbered before the own one is committed
+// before it. PostgreSQL hands out numbers to inserts that have not committed yet: a check could
+// miss an older row in flight and grant, while that row's own check, later, finds itself the
+// oldest and grants too. A share lock on the table waits for the inserts in flight and holds
+// new ones back until the check has read. Inside a caller's transaction the own row is not
+// visible to others anyway and the share lock would last to the caller's commit: no wait then.
+static TQVTQuery &lkOpenInInsertOrder(TQuerySlot &slot, const QString &sql, const QVariantMap &args)
+{
+    if (CurrentDBKind() != TDBKind::PostgreSQL || GetTarnTransaction().Depth() > 0)
+        return slot.Open(sql, args);
+    TTransactionScope transaction;
+    ExecSQL(u"lock table locks in share mode"_s);
+    TQVTQuery &query = slot.Open(sql, args);
+    transaction.Commit();
+    return query;
+}
+
+bool TLock::CheckGranted()
+{
+    m_conflicts.clear();
+    QVariantMap args{{u"lock_id"_s, m_lockId}};
+    // Each blocking kind gets a placeholder of its own. A kind that nothing blocks leaves only
+    // the own row to find (an empty "in ()" would be a syntax error), and is granted.
+    QString blocking;
+    const QStringList kinds = lkBlockingKinds(m_kind);
+    if (!kinds.isEmpty()) {
+        QStringList names;
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const QString name = u"block"_s + QString::number(i);
+            names.append(u':' + name);
+            args.insert(name, kinds.at(i));
+        }
+        blocking = u"(lock_type in ("_s + names.join(u", "_s) +
+                   u") and not (user_id = :user_id and pc_name = :pc_name)) or "_s;
+        args.insert(u"user_id"_s, m_identity.UserId);
+        args.insert(u"pc_name"_s, m_identity.ComputerName);
+    }
+    QString sameParam;
+    if (!m_param.isEmpty()) {
+        sameParam = u" and param = :param"_s;
+        args.insert(u"param"_s, m_param);
+    }
+    TQuerySlot slot;
+    TQVTQuery &query = lkOpenInInsertOrder(
+        slot,
+        u"select lock_id, lock_type, user_id, pc_name from locks where ("_s + blocking +
+            u"lock_id = :lock_id)"_s + sameParam + u" order by lock_no"_s,
+        args);
+    query.First();
+    if (!query.Eof() && query.GetStr(u"lock_id"_s) == m_lockId)
+        return true;
+    for (; !query.Eof(); query.Next()) {
+        const QString lockId = query.GetStr(u"lock_id"_s);
+        if (lockId == m_lockId)
+            continue;
+        m_conflicts.append({lockId, LockTypeByName(query.GetStr(u"lock_type"_s)),
+                            query.GetInt(u"user_id"_s), query.GetStr(u"pc_name"_s)});
+    }
+    return false;
+}
+
+QString TLock::ConflictUsers() const
+{
+    QString text;
+    for (const TLockRec &conflict : m_conflicts) {
+        text += u"\r \""_s + GetLockUserName(conflict.UserId) + u"\" на компьютере \""_s +
+                conflict.ComputerName + u'"';
+    }
+    return text;
+}
+
+// ---- AcquireLock -------------------------------------------------------------------------------
+
+static bool lkOnGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+static QString lkRefusalText(const TLock &lock)
+{
+    const QList<TLockRec> &conflicts = lock.Conflicts();
+    // The oldest conflict names the activity; without any (the own row vanished under a
+    // ReleaseAllLocks of the same workstation) the refusal still reads as one.
+    const QString blockName =
+        conflicts.isEmpty() ? QString() : GetLockBlockName(conflicts.first().Kind);
+    return u"Нельзя %1 пока %2 у пользовател%3 %4"_s.arg(GetLockAttemptName(lock.Kind()), blockName,
+                                                         conflicts.size() >= 2 ? u"ей:"_s : u"я"_s,
+                                                         lock.ConflictUsers());
+}
+
+static bool lkAcquire(std::unique_ptr<TLock> &lock, std::unique_ptr<TLock> candidate)
+{
+    if (candidate->CheckGranted()) {
+        WriteLogFmt(u"Установлена блокировка %1"_s, LockTypeName(candidate->Kind()));
+        lock = std::move(candidate);
+        return true;
+    }
+    const QString message = lkRefusalText(*candidate);
+    candidate.reset();
+    // Off the GUI thread nobody can be shown a box: the caller gets the refusal to report.
+    if (!lkOnGuiThread())
+        throw ELockException(message);
+    LogInfoMsg(message);
+    return false;
+}
+
+bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param)
+{
+    lock.reset();
+    return lkAcquire(lock, std::make_unique<TLock>(kind, param));
+}
+
+bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param,
+                 const TLockIdentity &identity)
+{
+    lock.reset();
+    return lkAcquire(lock, std::make_unique<TLock>(kind, param, identity));
+}
+
+// ---- TMultiLock --------------------------------------------------------------------------------
+
+TMultiLock::~TMultiLock() = default;
+
+bool TMultiLock::Lock(TLockType kind, const QString &param, bool enabled)
+{
+    if (!enabled)
+        return true;
+    if (!m_lock) {
+        if (!AcquireLock(m_lock, kind, param))
+            return false;
+        m_count = 1;
+        return true;
+    }
+    if (m_lock->Kind() != kind || m_lock->Param() != param) {
+        throw EArgumentError(u"Запрошена блокировка %1 \"%2\", а удерживается %3 \"%4\""_s.arg(
+            LockTypeName(kind), param, LockTypeName(m_lock->Kind()), m_lock->Param()));
+    }
+    ++m_count;
+    return true;
+}
+
+void TMultiLock::Unlock(bool enabled)
+{
+    if (!enabled)
+        return;
+    // Unlock runs on the way out of failed operations too; throwing here would hide the
+    // failure that is on its way, so an unmatched call is only recorded.
+    if (m_count <= 0) {
+        WriteLogFmt(u"%1:%2: снятие блокировки без установки"_s, QString::fromUtf8(__FILE__),
+                    __LINE__);
+        return;
+    }
+    if (--m_count == 0)
+        m_lock.reset();
+}
+
+// ---- lock table queries ------------------------------------------------------------------------
+
+void ReleaseAllLocks()
+{
+    ReleaseAllLocks(CurrentLockIdentity());
+}
+
+void ReleaseAllLocks(const TLockIdentity &identity)
+{
+    ExecSQLFmt(u"delete from locks where user_id = :user_id and pc_name = :pc_name"_s,
+               {{u"user_id"_s, identity.UserId}, {u"pc_name"_s, identity.ComputerName}});
+}
+
+bool IsLockTypeUsed(TLockType kind)
+{
+    return GetSQLValueFmt(u"select count(*) from locks where lock_type = :kind"_s,
+                          {{u"kind"_s, LockTypeName(kind)}})
+               .toInt() > 0;
+}
+
+bool LockTablesExist()
+{
+    // On PostgreSQL a failed statement spoils the whole transaction around it: a savepoint
+    // takes the probe's failure back alone.
+    const bool inTransaction = GetTarnTransaction().Depth() > 0;
+    if (inTransaction)
+        ExecSQL(u"savepoint lock_tables_probe"_s);
+    bool exists = true;
+    try {
+        TQuerySlot slot;
+        slot.Open(u"select lock_type from lock_types where lock_type = :kind"_s,
+                  {{u"kind"_s, LockTypeName(TLockType::DICT_EDIT)}});
+    } catch (const Exception &) {
+        exists = false;
+    }
+    if (inTransaction) {
+        if (!exists)
+            ExecSQL(u"rollback to savepoint lock_tables_probe"_s);
+        ExecSQL(u"release savepoint lock_tables_probe"_s);
+    }
+    return exists;
+}
+
+static QString lkTypeColumn(TLockType kind, const QString &column)
+{
+    TQuerySlot slot;
+    TQVTQuery &query = slot.Open(u"select * from lock_types where lock_type = :kind"_s,
+                                 {{u"kind"_s, LockTypeName(kind)}});
+    return query.IsEmpty() ? QString() : query.GetStr(column);
+}
+
+QString GetLockAttemptName(TLockType kind)
+{
+    return lkTypeColumn(kind, u"attempt_name"_s);
+}
+
+QString GetLockBlockName(TLockType kind)
+{
+    return lkTypeColumn(kind, u"block_name"_s);
+}
+
+QString GetLockUserName(qint32 userId)
+{
+    // The user table belongs to the login; a database without it (yet) names nobody. The
+    // catalog is asked instead of letting the select fail, which on PostgreSQL would spoil a
+    // transaction the caller may have open.
+    TDU *du = DU();
+    const QSqlDatabase db = QSqlDatabase::database(du ? du->Connection() : QString(), false);
+    if (!db.tables().contains(u"s_users"_s, Qt::CaseInsensitive))
+        return {};
+    TQuerySlot slot;
+    TQVTQuery &query = slot.Open(u"select user_name from s_users where user_id = :user_id"_s,
+                                 {{u"user_id"_s, userId}});
+    return query.IsEmpty() ? QString() : query.GetStr(u"user_name"_s);
+}
+
+} // namespace tarn

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace tarn {
+
+// The kinds of database lock, stored in locks.lock_type by name; the order is the kinds'
+// ordinal (0 to 8).
+enum class TLockType : int {
+    DICT_EDIT,
+    DICT_UPDATE,
+    CONNECT,
+    TARN_UPDATE,
+    RECEIVE_SEND,
+    AUTO_IE,
+    DOC_EDIT,
+    ONLINE,
+    PARAM,
+};
+
+// "DICT_EDIT" ... "PARAM".
+QString LockTypeName(TLockType kind);
+// The kind of a name, compared exactly (case-sensitive); any other name gives PARAM.
+TLockType LockTypeByName(const QString &name);
+
+// Who holds a lock: a workstation is a user on a computer. Locks of the same identity never
+// block each other.
+struct TLockIdentity
+{
+    qint32 UserId = 0;
+    QString ComputerName;
+};
+
+// The identity of this workstation: settings UserID and ComputerName of SettingsStore().
+// Throws EConvertError when UserID is missing or no number, Exception when there is no store.
+TLockIdentity CurrentLockIdentity();
+
+// A lock that stands in the way of another, as its check found it.
+struct TLockRec
+{
+    QString LockId;
+    TLockType Kind = TLockType::PARAM;
+    qint32 UserId = 0;
+    QString ComputerName;
+};
+
+// One row of table locks: the object exists exactly while its row does. Creating it inserts
+// the row (stamped by the database clock), destroying it deletes the row. Holding the object
+// is not yet holding the lock: CheckGranted decides, and AcquireLock does both.
+//
+// All statements run on the data module of the calling thread, so a thread without one cannot
+// create a lock, and the destructor of a lock freed on such a thread only logs that its row
+// could not be deleted. Take locks outside a transaction: a row inserted inside one is not seen
+// by the other workstations before the commit, so it guards nothing until then.
+class TLock final
+{
+public:
+    // The identity from CurrentLockIdentity(). param '' means none (stored as null).
+    // Throws as CurrentLockIdentity does, and the database error of the insert.
+    TLock(TLockType kind, const QString &param);
+    // An explicit identity, for a caller acting for another workstation (tests).
+    TLock(TLockType kind, const QString &param, TLockIdentity identity);
+    // Deletes the row; a failure is logged, never thrown.
+    ~TLock();
+    Q_DISABLE_COPY_MOVE(TLock)
+
+    const QString &LockId() const { return m_lockId; }
+    TLockType Kind() const { return m_kind; }
+    qint32 UserId() const { return m_identity.UserId; }
+    const QString &ComputerName() const { return m_identity.ComputerName; }
+    const QString &Param() const { return m_param; }
+
+    // True when no older lock of another identity stands in the way: one of a kind that
+    // lock_rel lists as blocking this one, with the same parameter when this lock has one.
+    // A kind without lock_rel rows is blocked by nothing. Otherwise false, with Conflicts()
+    // holding the blocking locks, oldest first. Throws the database errors.
+    bool CheckGranted();
+    const QList<TLockRec> &Conflicts() const { return m_conflicts; }
+    // For each conflict: CR, a blank, the user's name in double quotes, " на компьютере " and
+    // the computer's name in double quotes.
+    QString ConflictUsers() const;
+
+private:
+    void Insert();
+    void Delete();
+
+    QString m_lockId;
+    TLockType m_kind;
+    TLockIdentity m_identity;
+    QString m_param;
+    QList<TLockRec> m_conflicts;
+};
+
+// Creates a lock of kind (its row is inserted) and checks it. Granted: logs "Установлена
+// блокировка <kind>", lock holds it, true. Refused: the lock is freed (its row deleted), lock
+// is null, and the refusal "Нельзя <attempt> пока <block> у пользовател(я|ей:) <holders>"
+// goes, on the GUI thread, to the program log and an information box (false); on any other
+// thread (or without an application object) it is thrown as ELockException. A lock held in
+// lock before the call is freed first. Database errors are thrown on every thread.
+bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param = {});
+// The same for an explicit identity.
+bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param,
+                 const TLockIdentity &identity);
+
+// Turns the nested take/release pairs of one holder into one lock row: the first Lock takes
+// the lock, the last matching Unlock frees it. Owned by its holder; one thread.
+class TMultiLock final
+{
+public:
+    TMultiLock() = default;
+    // Frees a held lock whatever the count.
+    ~TMultiLock();
+    Q_DISABLE_COPY_MOVE(TMultiLock)
+
+    // enabled false: true and nothing else. No lock held: AcquireLock (refusals as there),
+    // the count becomes 1. A lock held: the count grows by 1; a kind or parameter other than
+    // the held one is a program error (EArgumentError).
+    bool Lock(TLockType kind, const QString &param, bool enabled = true);
+    // enabled false: nothing. Otherwise the count drops by 1 and the lock is freed at 0. An
+    // Unlock without a Lock is a program error: logged, nothing else happens.
+    void Unlock(bool enabled = true);
+
+    int Count() const { return m_count; }
+    // The held lock, or null.
+    const TLock *Held() const { return m_lock.get(); }
+
+private:
+    std::unique_ptr<TLock> m_lock;
+    int m_count = 0;
+};
+
+// Deletes every lock row of this workstation's identity (CurrentLockIdentity), the rows a run
+// that ended abnormally left behind; at login and at exit.
+void ReleaseAllLocks();
+void ReleaseAllLocks(const TLockIdentity &identity);
+
+// True when anyone holds a lock of kind.
+bool IsLockTypeUsed(TLockType kind);
+// True when the lock tables can be read; false on any error. Inside a transaction the probe
+// runs in a savepoint, so a failure does not spoil the transaction on PostgreSQL.
+bool LockTablesExist();
+
+// The words of the refusal from lock_types: the refused action (after "Нельзя") and the
+// holding activity (after "пока"); '' when the kind has no row.
+QString GetLockAttemptName(TLockType kind);
+QString GetLockBlockName(TLockType kind);
+// s_users.user_name of the user; '' when there is no such user or no table s_users.
+QString GetLockUserName(qint32 userId);
+
+} // namespace tarn

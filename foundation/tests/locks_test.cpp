@@ -1,0 +1,472 @@
+#include <foundation/dm/locks.h>
+
+#include <foundation/core/exceptions.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/settings/param_store.h>
+
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// Three workstations; the first is the one the settings name.
+static const TLockIdentity &locksIvanov()
+{
+    static const TLockIdentity identity{1, u"PC-1"_s};
+    return identity;
+}
+static const TLockIdentity &locksPetrov()
+{
+    static const TLockIdentity identity{2, u"PC-2"_s};
+    return identity;
+}
+static const TLockIdentity &locksSidorov()
+{
+    static const TLockIdentity identity{3, u"PC-3"_s};
+    return identity;
+}
+
+// The server form of the lock tables; the file database gets them from the schema.
+static const char16_t *const kLocksPgTables[] = {
+    u"create table lock_types (lock_type varchar(12) not null primary key, name varchar(50), "
+    u"attempt_name varchar(50), block_name varchar(50))",
+    u"create table lock_rel (attempt_lock varchar(12) not null, block_lock varchar(12) not null, "
+    u"primary key (attempt_lock, block_lock))",
+    u"create table locks (lock_no bigserial primary key, lock_id varchar(36) not null unique, "
+    u"lock_type varchar(12) not null, user_id int not null, pc_name varchar(255), "
+    u"create_date timestamp not null, param varchar(255))",
+};
+
+// Copies the seed rows of a table from a database built from the schema, so both kinds hold
+// the same ones.
+static void locksCopyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &table,
+                          const QStringList &columns)
+{
+    QSqlQuery read(from);
+    ASSERT_TRUE(read.exec(u"select "_s + columns.join(u", "_s) + u" from "_s + table));
+    QStringList binds;
+    for (const QString &column : columns)
+        binds.append(u':' + column);
+    QSqlQuery write(to);
+    ASSERT_TRUE(write.prepare(u"insert into "_s + table + u" ("_s + columns.join(u", "_s) +
+                              u") values ("_s + binds.join(u", "_s) + u')'));
+    while (read.next()) {
+        for (const QString &column : columns)
+            write.bindValue(u':' + column, read.value(column));
+        ASSERT_TRUE(write.exec()) << write.lastError().text().toStdString();
+    }
+}
+
+// The lock tables with their seed rows and a small user table on a fresh database of either
+// kind, settings naming the first workstation, and the thread's data module.
+class Locks : public ::testing::TestWithParam<test::TestDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::MakeTestDatabase(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        CreateSettingsStore();
+        SettingsStore()->SetInt(u"UserID"_s, locksIvanov().UserId);
+        SettingsStore()->SetStr(u"ComputerName"_s, locksIvanov().ComputerName);
+        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
+        if (m_db->isPostgres()) {
+            for (const char16_t *statement : kLocksPgTables)
+                ASSERT_EQ(test::ExecSql(m_db->db(), QString::fromUtf16(statement)), QString());
+            const test::TempSqliteDatabase schema;
+            locksCopyRows(schema.db(), m_db->db(), u"lock_types"_s,
+                          {u"lock_type"_s, u"name"_s, u"attempt_name"_s, u"block_name"_s});
+            locksCopyRows(schema.db(), m_db->db(), u"lock_rel"_s,
+                          {u"attempt_lock"_s, u"block_lock"_s});
+        }
+        ASSERT_EQ(test::ExecSql(m_db->db(), u"create table s_users (user_id int primary key, "
+                                            "user_name varchar(50))"_s),
+                  QString());
+        ASSERT_EQ(test::ExecSql(m_db->db(), u"insert into s_users (user_id, user_name) values "
+                                            "(1, 'Иванов'), (2, 'Петров'), (3, 'Сидоров')"_s),
+                  QString());
+        InitThreadDU(m_db->connectionName());
+    }
+    void TearDown() override
+    {
+        FreeThreadDU();
+        FreeSettingsStore();
+        SetCurrentDBKind(TDBKind::SQLite);
+    }
+
+    static int lockRows() { return GetSQLValue(u"select count(*) from locks"_s).toInt(); }
+
+    test::TempProgramDir m_dir;
+    std::unique_ptr<test::AnyTestDatabase> m_db;
+};
+
+TEST_P(Locks, SeedRowsWordAndRelateEveryKind)
+{
+    EXPECT_TRUE(LockTablesExist());
+    for (int i = 0; i <= int(TLockType::PARAM); ++i) {
+        const auto kind = TLockType(i);
+        SCOPED_TRACE(LockTypeName(kind).toStdString());
+        EXPECT_EQ(LockTypeByName(LockTypeName(kind)), kind);
+        EXPECT_NE(GetLockAttemptName(kind), QString());
+        EXPECT_NE(GetLockBlockName(kind), QString());
+        EXPECT_GT(GetSQLValueFmt(u"select count(*) from lock_rel where attempt_lock = :k"_s,
+                                 {{u"k"_s, LockTypeName(kind)}})
+                      .toInt(),
+                  0);
+    }
+    EXPECT_EQ(GetSQLValue(u"select count(*) from lock_rel where block_lock not in "
+                          "(select lock_type from lock_types)"_s)
+                  .toInt(),
+              0);
+    EXPECT_EQ(LockTypeByName(u"receive_send"_s), TLockType::PARAM);
+    EXPECT_EQ(LockTypeByName(QString()), TLockType::PARAM);
+}
+
+TEST_P(Locks, SecondWorkstationIsRefusedWithTheHolderNamed)
+{
+    const test::ScopedScriptedMessages messages;
+    std::unique_ptr<TLock> held;
+    ASSERT_TRUE(AcquireLock(held, TLockType::RECEIVE_SEND));
+    EXPECT_EQ(held->UserId(), 1);
+    EXPECT_EQ(held->ComputerName(), u"PC-1"_s);
+    EXPECT_TRUE(IsLockTypeUsed(TLockType::RECEIVE_SEND));
+    EXPECT_FALSE(IsLockTypeUsed(TLockType::ONLINE));
+
+    std::unique_ptr<TLock> other;
+    EXPECT_FALSE(AcquireLock(other, TLockType::RECEIVE_SEND, {}, locksPetrov()));
+    EXPECT_FALSE(other);
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().at(0),
+              u"Нельзя отправлять или получать документы пока идет отправка или получение "
+              "документов у пользователя \r \"Иванов\" на компьютере \"PC-1\""_s);
+    EXPECT_EQ(messages->ShownFlags().at(0) & MB_ICONINFORMATION, MB_ICONINFORMATION);
+    EXPECT_EQ(lockRows(), 1);
+
+    // The same user on the same computer (another thread of the workstation) is never blocked.
+    std::unique_ptr<TLock> same;
+    EXPECT_TRUE(AcquireLock(same, TLockType::RECEIVE_SEND));
+    EXPECT_EQ(lockRows(), 2);
+
+    held.reset();
+    same.reset();
+    EXPECT_EQ(lockRows(), 0);
+    EXPECT_TRUE(AcquireLock(other, TLockType::RECEIVE_SEND, {}, locksPetrov()));
+    EXPECT_EQ(messages->Shown().size(), 1);
+}
+
+TEST_P(Locks, EveryHolderIsListedOldestFirst)
+{
+    const test::ScopedScriptedMessages messages;
+    const TLock online(TLockType::ONLINE, {});
+    const TLock automatic(TLockType::AUTO_IE, {}, locksSidorov());
+    const TLock unknownUser(TLockType::DICT_EDIT, {}, {7, u"PC-7"_s}); // blocks no sending
+    std::unique_ptr<TLock> lock;
+    EXPECT_FALSE(AcquireLock(lock, TLockType::RECEIVE_SEND, {}, locksPetrov()));
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().at(0),
+              u"Нельзя отправлять или получать документы пока работает фоновый режим обмена "
+              "у пользователей: \r \"Иванов\" на компьютере \"PC-1\"\r \"Сидоров\" на компьютере "
+              "\"PC-3\""_s);
+
+    // A holder the user table does not know, or a database without it, is named empty.
+    EXPECT_FALSE(AcquireLock(lock, TLockType::DICT_UPDATE, {}, locksPetrov()));
+    ASSERT_EQ(messages->Shown().size(), 2);
+    EXPECT_EQ(messages->Shown().at(1),
+              u"Нельзя обновлять справочники пока идет редактирование справочников у "
+              "пользователя \r \"\" на компьютере \"PC-7\""_s);
+    ExecSQL(u"drop table s_users"_s);
+    EXPECT_EQ(GetLockUserName(1), QString());
+}
+
+TEST_P(Locks, DocumentLocksMeetOnlyOnTheSameDocument)
+{
+    const test::ScopedScriptedMessages messages;
+    struct Case
+    {
+        const char *name;
+        QString held, asked;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"another document", u"15"_s, u"16"_s, true},
+        {"the same document", u"15"_s, u"15"_s, false},
+        {"no document: blocked by any", u"15"_s, QString(), false},
+        {"a held lock without document blocks only those without", QString(), u"16"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLock held(TLockType::DOC_EDIT, c.held);
+        std::unique_ptr<TLock> lock;
+        EXPECT_EQ(AcquireLock(lock, TLockType::DOC_EDIT, c.asked, locksPetrov()), c.granted);
+        EXPECT_EQ(lockRows(), c.granted ? 2 : 1);
+    }
+}
+
+TEST_P(Locks, KindWithoutRelationsIsBlockedByNothing)
+{
+    ExecSQL(u"delete from lock_rel where attempt_lock = 'PARAM'"_s);
+    const TLock held(TLockType::PARAM, {});
+    std::unique_ptr<TLock> lock;
+    EXPECT_TRUE(AcquireLock(lock, TLockType::PARAM, {}, locksPetrov()));
+    EXPECT_EQ(lockRows(), 2);
+}
+
+// Two rows of the same second. Rewriting the older row's stamp last also puts it behind the
+// newer one in PostgreSQL's heap, so an order by the stamp alone would meet the newer first.
+TEST_P(Locks, SameSecondGoesToTheEarlierInsert)
+{
+    TLock older(TLockType::RECEIVE_SEND, {});
+    TLock newer(TLockType::RECEIVE_SEND, {}, locksPetrov());
+    const QDateTime second(QDate(2024, 3, 1), QTime(10, 0, 0));
+    for (const TLock *lock : {&newer, &older}) {
+        ExecSQLFmt(u"update locks set create_date = :d where lock_id = :id"_s,
+                   {{u"d"_s, second}, {u"id"_s, lock->LockId()}});
+    }
+    // Whichever checks first, the earlier insert wins.
+    EXPECT_FALSE(newer.CheckGranted());
+    EXPECT_TRUE(older.CheckGranted());
+    EXPECT_FALSE(newer.CheckGranted());
+    EXPECT_TRUE(older.Conflicts().isEmpty());
+    ASSERT_EQ(newer.Conflicts().size(), 1);
+    const TLockRec &conflict = newer.Conflicts().at(0);
+    EXPECT_EQ(conflict.LockId, older.LockId());
+    EXPECT_EQ(conflict.Kind, TLockType::RECEIVE_SEND);
+    EXPECT_EQ(conflict.UserId, 1);
+    EXPECT_EQ(conflict.ComputerName, u"PC-1"_s);
+}
+
+// Another workstation's insert that has drawn its number but not committed when this one
+// checks: the check waits for it and sees the older row, instead of granting, after which the
+// other's check would find its own row the oldest and grant as well.
+static void locksSlowInsert(const QString &sourceConnection, std::barrier<> &inserted,
+                            QString &error)
+{
+    const QString connection = u"locks-slow-insert"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, connection);
+        QSqlQuery query(db);
+        const bool ready = db.open() && db.transaction() &&
+                           query.exec(u"insert into locks (lock_id, lock_type, user_id, "
+                                      "pc_name, create_date) values ('slow', 'RECEIVE_SEND', "
+                                      "2, 'PC-2', localtimestamp)"_s);
+        if (!ready)
+            error = query.lastError().text() + db.lastError().text();
+        inserted.arrive_and_wait();
+        // Commits once somebody waits on the table, or after ten seconds when nobody does.
+        for (int i = 0; ready && i < 2000; ++i) {
+            if (!query.exec(u"select count(*) from pg_locks where not granted and "
+                            "relation = 'locks'::regclass"_s) ||
+                !query.next() || query.value(0).toInt() > 0)
+                break;
+            query.exec(u"select pg_sleep(0.005)"_s);
+        }
+        if (ready)
+            db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+TEST_P(Locks, InsertNotYetCommittedIsWaitedFor)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "SQLite writes one transaction at a time";
+    const test::ScopedScriptedMessages messages;
+    std::barrier inserted(2);
+    QString error;
+    std::thread other(locksSlowInsert, m_db->connectionName(), std::ref(inserted), std::ref(error));
+    inserted.arrive_and_wait();
+    std::unique_ptr<TLock> lock;
+    const bool granted = error.isEmpty() && AcquireLock(lock, TLockType::RECEIVE_SEND);
+    other.join();
+    ASSERT_EQ(error, QString());
+    EXPECT_FALSE(granted);
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_TRUE(messages->Shown().at(0).endsWith(u"\"Петров\" на компьютере \"PC-2\""_s));
+}
+
+TEST_P(Locks, MultiLockTurnsNestedUseIntoOneRow)
+{
+    const test::ScopedScriptedMessages messages;
+    TMultiLock multi;
+    EXPECT_TRUE(multi.Lock(TLockType::DOC_EDIT, u"15"_s, false));
+    EXPECT_EQ(multi.Count(), 0);
+    EXPECT_EQ(lockRows(), 0);
+
+    EXPECT_TRUE(multi.Lock(TLockType::DOC_EDIT, u"15"_s));
+    EXPECT_TRUE(multi.Lock(TLockType::DOC_EDIT, u"15"_s));
+    EXPECT_EQ(multi.Count(), 2);
+    EXPECT_EQ(lockRows(), 1);
+    EXPECT_THROW(multi.Lock(TLockType::DOC_EDIT, u"16"_s), EArgumentError);
+    EXPECT_THROW(multi.Lock(TLockType::DICT_EDIT, u"15"_s), EArgumentError);
+    EXPECT_EQ(multi.Count(), 2);
+    multi.Unlock(false);
+    multi.Unlock();
+    EXPECT_EQ(multi.Count(), 1);
+    EXPECT_EQ(lockRows(), 1);
+    multi.Unlock();
+    EXPECT_EQ(multi.Held(), nullptr);
+    EXPECT_EQ(lockRows(), 0);
+    multi.Unlock(); // unmatched: recorded, nothing else
+    EXPECT_EQ(multi.Count(), 0);
+
+    {
+        TMultiLock nested;
+        ASSERT_TRUE(nested.Lock(TLockType::DICT_EDIT, {}));
+        ASSERT_TRUE(nested.Lock(TLockType::DICT_EDIT, {}));
+        EXPECT_EQ(lockRows(), 1);
+    }
+    EXPECT_EQ(lockRows(), 0);
+
+    const TLock elsewhere(TLockType::DOC_EDIT, u"15"_s, locksPetrov());
+    EXPECT_FALSE(multi.Lock(TLockType::DOC_EDIT, u"15"_s));
+    EXPECT_EQ(multi.Count(), 0);
+    EXPECT_EQ(multi.Held(), nullptr);
+    EXPECT_EQ(messages->Shown().size(), 1);
+}
+
+TEST_P(Locks, ReleaseAllLocksRemovesOnlyThisWorkstationsRows)
+{
+    TLock own(TLockType::CONNECT, {});
+    TLock ownDocument(TLockType::DOC_EDIT, u"15"_s);
+    const TLock sameUserElsewhere(TLockType::CONNECT, {}, {1, u"PC-9"_s});
+    const TLock otherUserHere(TLockType::CONNECT, {}, {2, u"PC-1"_s});
+    ReleaseAllLocks();
+    EXPECT_EQ(lockRows(), 2);
+    EXPECT_EQ(
+        GetSQLValueFmt(u"select count(*) from locks where lock_id in (:a, :b)"_s,
+                       {{u"a"_s, sameUserElsewhere.LockId()}, {u"b"_s, otherUserHere.LockId()}})
+            .toInt(),
+        2);
+}
+
+TEST_P(Locks, ProbeOfMissingTablesKeepsTheTransaction)
+{
+    ExecSQL(u"drop table lock_types"_s);
+    TTransactionScope transaction;
+    ExecSQL(u"insert into s_users (user_id, user_name) values (4, 'Кузнецов')"_s);
+    EXPECT_FALSE(LockTablesExist());
+    transaction.Commit();
+    EXPECT_EQ(GetLockUserName(4), u"Кузнецов"_s);
+}
+
+// ---- two workstations at once ------------------------------------------------------------------
+
+namespace {
+struct TLocksAttempt
+{
+    bool granted = false;
+    QString refusal;
+    QString error;
+};
+} // namespace
+
+// One workstation on a thread and connection of its own: in each round it asks for the lock
+// at the same moment as the other, keeps what it got until both have asked, then lets go.
+static void locksWorkstation(const QString &sourceConnection, const TLockIdentity &identity,
+                             std::barrier<> &sync, std::vector<TLocksAttempt> &attempts)
+{
+    const QString connection = u"locks-ws-"_s + identity.ComputerName;
+    QString setupError;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, connection);
+        if (!db.open())
+            setupError = db.lastError().text();
+    }
+    if (setupError.isEmpty())
+        InitThreadDU(connection);
+    for (TLocksAttempt &attempt : attempts) {
+        std::unique_ptr<TLock> lock;
+        sync.arrive_and_wait();
+        try {
+            if (!setupError.isEmpty())
+                attempt.error = setupError;
+            else
+                attempt.granted = AcquireLock(lock, TLockType::RECEIVE_SEND, {}, identity);
+        } catch (const ELockException &e) {
+            attempt.refusal = e.Message();
+        } catch (const std::exception &e) {
+            attempt.error = QString::fromUtf8(e.what());
+        }
+        sync.arrive_and_wait();
+    }
+    FreeThreadDU();
+    QSqlDatabase::database(connection, false).close();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+static QString locksRefusalNaming(const TLockIdentity &holder, const QString &userName)
+{
+    return u"Нельзя отправлять или получать документы пока идет отправка или получение "
+           "документов у пользователя \r \""_s +
+           userName + u"\" на компьютере \""_s + holder.ComputerName + u'"';
+}
+
+TEST_P(Locks, TwoWorkstationsContendForTheSameLock)
+{
+    // Every inserted row is noted, so the test can tell which of the two was older.
+    if (m_db->isPostgres()) {
+        ExecSQL(u"create table lock_audit (lock_no bigint, user_id int)"_s);
+        ExecSQL(u"create function lock_audit_note() returns trigger language plpgsql as "
+                "$$ begin insert into lock_audit values (new.lock_no, new.user_id); "
+                "return new; end $$"_s);
+        ExecSQL(u"create trigger lock_audit_note after insert on locks for each row "
+                "execute function lock_audit_note()"_s);
+    } else {
+        ExecSQL(u"create table lock_audit (lock_no integer, user_id int)"_s);
+        ExecSQL(u"create trigger lock_audit_note after insert on locks begin insert into "
+                "lock_audit values (new.lock_no, new.user_id); end"_s);
+    }
+
+    constexpr int rounds = 20;
+    std::vector<TLocksAttempt> first(rounds), second(rounds);
+    std::barrier sync(2);
+    std::thread one(locksWorkstation, m_db->connectionName(), locksIvanov(), std::ref(sync),
+                    std::ref(first));
+    std::thread two(locksWorkstation, m_db->connectionName(), locksPetrov(), std::ref(sync),
+                    std::ref(second));
+    one.join();
+    two.join();
+
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const TLocksAttempt &a = first[round];
+        const TLocksAttempt &b = second[round];
+        ASSERT_EQ(a.error, QString());
+        ASSERT_EQ(b.error, QString());
+        ASSERT_NE(a.granted, b.granted) << "exactly one workstation holds the lock";
+        const TLocksAttempt &loser = a.granted ? b : a;
+        const TLockIdentity &winner = a.granted ? locksIvanov() : locksPetrov();
+        EXPECT_EQ(loser.refusal, locksRefusalNaming(winner, a.granted ? u"Иванов"_s : u"Петров"_s));
+        // Rows 2 * round + 1 and 2 * round + 2 in insert order are this round's.
+        const int olderUser =
+            GetSQLValueFmt(u"select user_id from lock_audit order by lock_no limit 1 offset :n"_s,
+                           {{u"n"_s, 2 * round}})
+                .toInt();
+        EXPECT_EQ(olderUser, winner.UserId) << "the older row wins";
+    }
+    EXPECT_EQ(lockRows(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Locks,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
