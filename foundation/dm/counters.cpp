@@ -1,0 +1,442 @@
+#include "counters.h"
+
+#include "data_module.h"
+#include "sql_dialect.h"
+#include "value_helpers.h"
+
+#include <platform/core/exceptions.h>
+#include <foundation/data/client_dataset.h>
+#include <foundation/data/column_info.h>
+#include <foundation/log/tarn_log.h>
+
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUuid>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---------------------------------------------------------------------------------------------
+// The list's thread
+
+// Runs jobs one at a time, in order of arrival, on a thread of its own; the caller of Call
+// waits for its job. A QtSql connection may be used only by the thread that opened it, and the
+// list is called from the GUI and from background threads alike: so the list's connection
+// lives here, and the queue is what makes every draw atomic inside the program.
+class TCounterThread final
+{
+public:
+    TCounterThread()
+        : m_thread([this] { run(); })
+    {}
+    // Finishes the jobs already queued, then stops.
+    ~TCounterThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Q_DISABLE_COPY_MOVE(TCounterThread)
+
+    // Runs job on the thread and gives its result; rethrows what it threw. Never from a job.
+    template <class F> auto Call(F job) -> decltype(job())
+    {
+        Q_ASSERT(std::this_thread::get_id() != m_thread.get_id());
+        using R = decltype(job());
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
+        std::future<R> result = task->get_future();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.emplace_back([task] { (*task)(); });
+        }
+        m_wake.notify_one();
+        return result.get();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job(); // a packaged task: what it throws goes to its caller
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false;
+    std::thread m_thread; // last: starts once the queue exists
+};
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+static constexpr int kCounterDrawAttempts = 6;
+static constexpr qint32 kCounterIdBlockSize = 50;
+
+// Id counters draw with the date zero of the old date arithmetic: no period start lies after
+// it, so an id counter never starts again at 1.
+static QDate counterDayZero()
+{
+    return QDate(1899, 12, 30);
+}
+
+// The start of the period date lies in: day ("0", empty, or another digit), month ("1"),
+// quarter ("2"), year ("3"). Throws EConvertError for a period that is no number.
+static QDate counterPeriodStart(const QString &period, const QDate &date)
+{
+    if (period.isEmpty())
+        return date;
+    bool ok = false;
+    const int kind = period.toInt(&ok);
+    if (!ok)
+        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(period));
+    switch (kind) {
+    case 1:
+        return FirstDayOfMonth(date);
+    case 2:
+        return FirstDayOfQuarter(date);
+    case 3:
+        return FirstDayOfYear(date);
+    default:
+        return date;
+    }
+}
+
+// A drawn text as an id; a prefix or suffix makes it no number (EConvertError).
+static qint32 counterIdOf(const QString &drawn)
+{
+    bool ok = false;
+    const qint32 id = drawn.toInt(&ok);
+    if (!ok)
+        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(drawn));
+    return id;
+}
+
+static QString counterQuoted(const QSqlDatabase &db, const QString &name,
+                             QSqlDriver::IdentifierType type)
+{
+    return db.driver()->escapeIdentifier(name, type);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and end
+
+TCounterList::TCounterList(const QString &connectionName)
+    : m_thread(std::make_unique<TCounterThread>())
+    , m_today([] { return QDate::currentDate(); })
+{
+    for (const QString &name :
+         {u"ol_shareholder_id"_s, u"ol_sec_balance_id"_s, u"ol_blocked_id"_s, u"ol_tax_exempt_id"_s,
+          u"ol_order62_rest_id"_s, u"person_reg_doc_id"_s, u"phone_id"_s})
+        m_cached.push_back(TCachedCounterInfo{name.toUpper(), 0, 0, kCounterIdBlockSize});
+    try {
+        m_thread->Call([this, &connectionName] { open(connectionName); });
+    } catch (...) {
+        m_thread->Call([this] { close(); });
+        throw;
+    }
+}
+
+TCounterList::~TCounterList()
+{
+    m_thread->Call([this] { close(); });
+}
+
+void TCounterList::open(const QString &sourceConnection)
+{
+    m_connection =
+        sourceConnection + u"-counters-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    {
+        // Cloning by name reads only the source's settings: it is safe off the source's thread.
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, m_connection);
+        if (!db.open())
+            throw EDatabaseError(u"Не удается открыть соединение для счетчиков: "_s +
+                                 db.lastError().text());
+        if (DbKindOf(db) == TDBKind::SQLite)
+            RegisterSqliteFunctions(db);
+    }
+    InitThreadDU(m_connection);
+    // Repaired before the counters are read, so the first draw sees the repaired values.
+    RepairCounter(u"ol_register_id"_s, u"ol_register_list"_s);
+    RepairCounter(u"ol_shareholder_id"_s, u"ol_shareholders"_s);
+    RepairCounter(u"ol_sec_balance_id"_s, u"ol_sec_balances"_s);
+    RepairCounter(u"phone_id"_s, u"phones"_s);
+    RepairCounter(u"person_reg_doc_id"_s, u"person_reg_docs"_s);
+
+    m_counters = std::make_unique<TQVTADOClientDataSet>();
+    m_counters->setObjectName(u"cdsCounters"_s);
+    // Another workstation's draw since the row was read makes the update touch no row.
+    m_counters->UpdateCriteria = TSqlDataSet::TUpdateCriteria::KeyAndChanged;
+    m_counters->OnReconcileError = [this](TDataSet &, const Exception &e, const TRowChange &) {
+        m_lastApplyError = e.Message();
+        return TReconcileAction::Abort;
+    };
+    m_counters->OpenSQL(u"select * from s_counters"_s, m_connection, {u"counter_id"_s});
+}
+
+void TCounterList::close() noexcept
+{
+    try {
+        m_counters.reset();
+        if (DU())
+            FreeThreadDU();
+        if (!m_connection.isEmpty()) {
+            QSqlDatabase::database(m_connection, false).close();
+            QSqlDatabase::removeDatabase(m_connection);
+        }
+    } catch (const std::exception &e) {
+        GetTarnLogFile().LogException(u"Закрытие списка счетчиков"_s, e);
+    }
+}
+
+// A key counter that lags behind the highest id of its table (ids written past the counter, by
+// an import for instance) would hand out ids that exist: it is raised past that id. A table
+// that does not exist yet, or holds no row, has nothing to lag behind.
+void TCounterList::RepairCounter(const QString &column, const QString &table)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (TableColumns(db, table).isEmpty())
+        return;
+    TQuerySlot highest;
+    highest.Open(u"select max("_s + counterQuoted(db, column, QSqlDriver::FieldName) +
+                 u") as max_id from "_s + counterQuoted(db, table, QSqlDriver::TableName));
+    if (highest->FieldByName(u"max_id"_s).IsNull())
+        return;
+    const qint32 maxId = highest->FieldByName(u"max_id"_s).AsInteger();
+
+    TQuerySlot counter;
+    counter.Open(u"select counter_value from s_counters where upper(counter_id) = upper(:name)"_s,
+                 {{u"name"_s, column}});
+    if (IsEmptyDS(counter.Query()))
+        return;
+    const qint32 value = counter->GetInt(u"counter_value"_s);
+    if (value >= maxId)
+        return;
+    // Only ever raised: a workstation that drew past the table meanwhile keeps its value.
+    const int rows = ExecSQLFmt(
+        u"update s_counters set counter_value = :value where upper(counter_id) = upper(:name)"
+        " and coalesce(counter_value, 0) < :highest"_s,
+        {{u"value"_s, maxId + 1}, {u"name"_s, column}, {u"highest"_s, maxId}});
+    // The file database and the server have no one-row table for a marker statement in the
+    // SQL trace: the correction goes to the program log itself, which the trace writes into.
+    if (rows > 0)
+        WriteLogFmt(u"Были поправлен счетчик :%1 %2 -> %3 "_s, column, value, maxId + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+QString TCounterList::Draw(const QString &name, int step, const QString &returned, bool take,
+                           const QDate &date)
+{
+    for (int attempt = 1; attempt <= kCounterDrawAttempts; ++attempt) {
+        std::optional<QString> result;
+        try {
+            result = TryDraw(name, step, returned, take, date);
+        } catch (...) {
+            // Not a refused update (a lost connection, a period that is no number): nothing of
+            // this attempt may stay pending for the next draw to write.
+            if (m_counters->Active())
+                m_counters->CancelUpdates();
+            throw;
+        }
+        if (result)
+            return *result;
+        if (attempt < kCounterDrawAttempts) {
+            const int pause = QRandomGenerator::global()->bounded(int(m_maxRetryPause.count()) + 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+        m_counters->Reload();
+    }
+    WriteLogFmt(u"Счетчик %1: изменение не записано за %2 попыток: %3"_s, name,
+                kCounterDrawAttempts, m_lastApplyError);
+    throw Exception(u"Заблокирована база данных. Попробуйте еще раз."_s);
+}
+
+std::optional<QString> TCounterList::TryDraw(const QString &name, int step, const QString &returned,
+                                             bool take, const QDate &date)
+{
+    // A reload that failed earlier (a lost connection) left the counters closed.
+    if (!m_counters->Active())
+        m_counters->OpenData();
+    else if (!take)
+        m_counters->Reload();
+    locateOrAppend(name);
+    QString result = u"-1"_s;
+    if (take)
+        result = takeValue(step, date);
+    else
+        giveBack(step, returned);
+    if (m_counters->ApplyUpdates(0) != 0)
+        return std::nullopt;
+    return result;
+}
+
+void TCounterList::locateOrAppend(const QString &name)
+{
+    TQVTADOClientDataSet &counters = *m_counters;
+    if (counters.Locate(u"counter_id"_s, name, TLocateOptions{.CaseInsensitive = true}))
+        return;
+    counters.Append();
+    counters.FieldByName(u"counter_id"_s).SetValue(name);
+    counters.FieldByName(u"system"_s).SetValue(u"Y"_s);
+    counters.FieldByName(u"period"_s).SetValue(u"0"_s);
+    counters.FieldByName(u"counter_value"_s).SetValue(0);
+    counters.FieldByName(u"counter_date"_s).SetValue(QDateTime(m_today(), QTime(0, 0)));
+    counters.Post();
+}
+
+QString TCounterList::takeValue(int step, const QDate &date)
+{
+    TQVTADOClientDataSet &counters = *m_counters;
+    const QDate start = counterPeriodStart(GetFieldStr(counters, u"period"_s), date);
+    TField &lastDate = counters.FieldByName(u"counter_date"_s);
+    const QDate last = lastDate.IsNull() ? counterDayZero() : lastDate.AsDateTime().date();
+    counters.Edit();
+    qint32 number = 0;
+    if (start > last) {
+        number = 1;
+        lastDate.SetValue(QDateTime(start, QTime(0, 0)));
+    } else {
+        // A period start before the stored one comes from a workstation whose clock is behind.
+        // Moving the stored date back to it would let the next draw of a workstation with the
+        // right date see a new period and hand out 1, 2, ... a second time: the date stays, and
+        // the count goes on.
+        number = GetFieldInt(counters, u"counter_value"_s) + step;
+    }
+    counters.FieldByName(u"counter_value"_s).SetValue(number);
+    counters.Post();
+    return GetFieldStr(counters, u"prefix"_s) + QString::number(number) +
+           GetFieldStr(counters, u"suffix"_s);
+}
+
+void TCounterList::giveBack(int step, const QString &returned)
+{
+    TQVTADOClientDataSet &counters = *m_counters;
+    QString rest = returned;
+    for (const QString &affix :
+         {GetFieldStr(counters, u"prefix"_s), GetFieldStr(counters, u"suffix"_s)}) {
+        if (!affix.isEmpty())
+            rest.remove(affix);
+    }
+    const qint32 value = GetFieldInt(counters, u"counter_value"_s);
+    if (rest != QString::number(value))
+        return;
+    counters.Edit();
+    counters.FieldByName(u"counter_value"_s).SetValue(value - step);
+    counters.Post();
+}
+
+qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &name)
+{
+    if (counter.LastId < counter.BlockEnd)
+        return ++counter.LastId;
+    const qint32 end = counterIdOf(Draw(name, counter.BlockSize, {}, true, counterDayZero()));
+    counter.BlockEnd = end;
+    counter.LastId = end - counter.BlockSize + 1;
+    return counter.LastId;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+QString TCounterList::NextValue(const QString &name)
+{
+    return m_thread->Call([&] { return Draw(name, 1, {}, true, m_today()); });
+}
+
+void TCounterList::ReturnValue(const QString &name, const QString &value)
+{
+    m_thread->Call([&] { Draw(name, 1, value, false, m_today()); });
+}
+
+qint32 TCounterList::NextId(const QString &name)
+{
+    return m_thread->Call([&] {
+        const QString upper = name.toUpper();
+        for (TCachedCounterInfo &counter : m_cached) {
+            if (counter.Name == upper)
+                return nextCachedId(counter, name);
+        }
+        return counterIdOf(Draw(name, 1, {}, true, counterDayZero()));
+    });
+}
+
+void TCounterList::ResetCache()
+{
+    m_thread->Call([this] {
+        for (TCachedCounterInfo &counter : m_cached) {
+            counter.LastId = 0;
+            counter.BlockEnd = 0;
+        }
+    });
+}
+
+void TCounterList::SetClock(std::function<QDate()> today)
+{
+    m_thread->Call([this, &today] { m_today = std::move(today); });
+}
+
+void TCounterList::SetMaxRetryPause(std::chrono::milliseconds pause)
+{
+    m_thread->Call([this, pause] { m_maxRetryPause = pause; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program's list
+
+static std::mutex &programCounterListMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Never destroyed at exit: by then the database layer may be gone. The shell frees the list
+// with FreeCounterList while it still stands.
+static std::unique_ptr<TCounterList> &programCounterList()
+{
+    static auto *list = new std::unique_ptr<TCounterList>;
+    return *list;
+}
+
+TCounterList &GetCounterList(const QString &connectionName)
+{
+    const std::lock_guard lock(programCounterListMutex());
+    std::unique_ptr<TCounterList> &list = programCounterList();
+    if (!list)
+        list = std::make_unique<TCounterList>(connectionName);
+    return *list;
+}
+
+void FreeCounterList()
+{
+    std::unique_ptr<TCounterList> list;
+    {
+        const std::lock_guard lock(programCounterListMutex());
+        list = std::move(programCounterList());
+    }
+}
+
+} // namespace tarn

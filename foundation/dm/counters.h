@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarn {
+
+class TCounterThread;
+class TQVTADOClientDataSet;
+
+// An id counter that hands out ids from a block reserved in the table, so that most ids cost
+// no database round trip.
+struct TCachedCounterInfo
+{
+    QString Name;        // upper case
+    qint32 LastId = 0;   // the last id handed out
+    qint32 BlockEnd = 0; // the last id of the reserved block
+    qint32 BlockSize = 0;
+};
+
+// The named counters of table s_counters, shared by every workstation of one database:
+// document numbers (prefix + number + suffix, restarting every period) and table keys.
+//
+// Threads: any thread may call any operation. The list works on a thread of its own, which
+// owns the list's connection (a clone of the connection it was made on, opened at creation)
+// and runs the operations one at a time in order of arrival; a caller waits for its own. So a
+// draw is atomic inside the program, and the caller's connection and transaction play no part:
+// a number drawn is committed at once. Between workstations the counter row is updated
+// optimistically (the update requires the values it read) and retried after a reload.
+//
+// Owner: whoever makes it; the program's one list is GetCounterList's. Destroying the list
+// closes its connection; no call may be running then.
+class TCounterList final
+{
+public:
+    // Clones connectionName (which must exist; it is not used otherwise), opens the clone,
+    // raises the key counters that lag behind their tables and reads the counters. Throws
+    // EDatabaseError when the connection does not open or the table cannot be read.
+    explicit TCounterList(const QString &connectionName);
+    ~TCounterList();
+    Q_DISABLE_COPY_MOVE(TCounterList)
+
+    // The next number of the counter as text: prefix + number + suffix; the number starts
+    // again at 1 when today lies in a later period (day, month, quarter, year) than the
+    // counter's last draw. An unknown name creates the counter (period of a day). Throws
+    // Exception "Заблокирована база данных. Попробуйте еще раз." when the row stays contended
+    // after six attempts, EConvertError for a period that is no number, and database errors.
+    QString NextValue(const QString &name);
+    // Gives value (as NextValue handed it out) back when it is still the counter's last value;
+    // otherwise nothing changes. Throws as NextValue.
+    void ReturnValue(const QString &name, const QString &value);
+    // The next id: cached counters from their reserved block, others straight from the table;
+    // never restarted by a period. A counter with a prefix or suffix throws EConvertError.
+    qint32 NextId(const QString &name);
+    // Forgets the reserved blocks: each cached counter reserves a new one on its next id.
+    void ResetCache();
+
+    // Today's date for the draws (the system date by default); called on the list's thread.
+    void SetClock(std::function<QDate()> today);
+    // The longest pause before a contended draw tries again (random from 0; default 999 ms).
+    void SetMaxRetryPause(std::chrono::milliseconds pause);
+
+private:
+    // Everything below runs on the list's thread only.
+    void open(const QString &sourceConnection);
+    void close() noexcept;
+    void RepairCounter(const QString &column, const QString &table);
+    QString Draw(const QString &name, int step, const QString &returned, bool take,
+                 const QDate &date);
+    std::optional<QString> TryDraw(const QString &name, int step, const QString &returned,
+                                   bool take, const QDate &date);
+    void locateOrAppend(const QString &name);
+    QString takeValue(int step, const QDate &date);
+    void giveBack(int step, const QString &returned);
+    qint32 nextCachedId(TCachedCounterInfo &counter, const QString &name);
+
+    std::unique_ptr<TCounterThread> m_thread;
+    QString m_connection;
+    std::unique_ptr<TQVTADOClientDataSet> m_counters;
+    std::vector<TCachedCounterInfo> m_cached;
+    std::function<QDate()> m_today;
+    std::chrono::milliseconds m_maxRetryPause{999};
+    QString m_lastApplyError;
+};
+
+// The program's counter list, made on the first call from connectionName (a clone of it, see
+// TCounterList); later calls ignore the argument. Any thread.
+TCounterList &GetCounterList(const QString &connectionName);
+// Frees the program's list (program end, tests); no other thread may be using it then.
+void FreeCounterList();
+
+} // namespace tarn

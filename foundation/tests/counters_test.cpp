@@ -1,0 +1,430 @@
+#include <foundation/dm/counters.h>
+#include <foundation/dm/index_list.h>
+
+#include <platform/core/exceptions.h>
+#include <foundation/data/sql_dataset.h>
+#include <foundation/log/tarn_log.h>
+
+#include <platform/codec/text_codec.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// The server form of the counters table; the file database has it from the schema.
+static QString countersPgDdl()
+{
+    return u"create table s_counters (counter_id varchar(30) not null, counter_date timestamp, "
+           "counter_value integer, system varchar(1), caption varchar(50), suffix varchar(15), "
+           "prefix varchar(15), period varchar(1), "
+           "constraint s_counters_key primary key (counter_id))"_s;
+}
+
+struct TCounterRow
+{
+    QString name;
+    int value = 0;
+    QDate date;
+    QString period = u"0"_s;
+    QString prefix;
+    QString suffix;
+};
+
+// Table s_counters on a fresh database of either kind.
+class Counters : public ::testing::TestWithParam<test::TestDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::MakeTestDatabase(GetParam());
+        if (!m_db)
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        if (m_db->isPostgres()) {
+            ASSERT_EQ(test::ExecSql(db(), countersPgDdl()), QString());
+        }
+    }
+    void TearDown() override { FreeCounterList(); }
+
+    QSqlDatabase db() const { return m_db->db(); }
+
+    // A list on the test database whose today is *today, retrying at once.
+    std::unique_ptr<TCounterList> makeList(const QDate *today)
+    {
+        auto list = std::make_unique<TCounterList>(m_db->connectionName());
+        list->SetClock([today] { return *today; });
+        list->SetMaxRetryPause(std::chrono::milliseconds(0));
+        return list;
+    }
+
+    void exec(const QString &sql) const
+    {
+        ASSERT_EQ(test::ExecSql(db(), sql), QString()) << sql.toStdString();
+    }
+    // Several workstations on one file: readers and the writer do not block each other, and a
+    // writer waits for the other instead of failing.
+    void shareTheFileDatabase() const
+    {
+        if (m_db->isPostgres())
+            return;
+        QSqlDatabase source = db();
+        source.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        exec(u"pragma journal_mode=wal"_s);
+    }
+
+    void putCounter(const TCounterRow &row) const
+    {
+        QSqlQuery query(db());
+        ASSERT_TRUE(query.prepare(
+            u"insert into s_counters (counter_id, counter_value, counter_date, period, prefix, "
+            "suffix) values (:name, :value, :date, :period, :prefix, :suffix)"_s));
+        query.bindValue(u":name"_s, row.name);
+        query.bindValue(u":value"_s, row.value);
+        query.bindValue(u":date"_s, row.date.isValid()
+                                        ? ToDbValue(db(), QDateTime(row.date, QTime(0, 0)))
+                                        : QVariant());
+        query.bindValue(u":period"_s, row.period);
+        query.bindValue(u":prefix"_s, row.prefix.isEmpty() ? QVariant() : row.prefix);
+        query.bindValue(u":suffix"_s, row.suffix.isEmpty() ? QVariant() : row.suffix);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+    QVariant column(const QString &name, const QString &column) const
+    {
+        return test::QueryValue(
+            db(), u"select "_s + column + u" from s_counters where counter_id = :name"_s,
+            {{u"name"_s, name}});
+    }
+    int valueOf(const QString &name) const { return column(name, u"counter_value"_s).toInt(); }
+    QDate dateOf(const QString &name) const
+    {
+        const QVariant value = column(name, u"counter_date"_s);
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        return QDate::fromString(value.toString().left(10), Qt::ISODate);
+    }
+
+    std::unique_ptr<test::AnyTestDatabase> m_db;
+};
+
+TEST_P(Counters, NumberStartsAgainAtOneOnlyInALaterPeriod)
+{
+    struct Case
+    {
+        const char *what;
+        QString period;
+        QDate stored;
+        QDate today;
+        int first; // the second draw gives first + 1
+        QDate storedAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"month: first draw in April after March", u"1"_s, {2024, 3, 1}, {2024, 4, 15}, 1,
+         {2024, 4, 1}},
+        {"month: same month goes on", u"1"_s, {2024, 4, 1}, {2024, 4, 30}, 8, {2024, 4, 1}},
+        {"day: drawn yesterday", u"0"_s, {2024, 4, 14}, {2024, 4, 15}, 1, {2024, 4, 15}},
+        {"day: empty period", QString(), {2024, 4, 14}, {2024, 4, 15}, 1, {2024, 4, 15}},
+        {"day: another digit", u"7"_s, {2024, 4, 15}, {2024, 4, 15}, 8, {2024, 4, 15}},
+        {"quarter: same quarter", u"2"_s, {2024, 1, 1}, {2024, 3, 31}, 8, {2024, 1, 1}},
+        {"quarter: next quarter", u"2"_s, {2024, 1, 1}, {2024, 4, 1}, 1, {2024, 4, 1}},
+        {"year: same year", u"3"_s, {2024, 1, 1}, {2024, 12, 31}, 8, {2024, 1, 1}},
+        {"year: next year", u"3"_s, {2023, 1, 1}, {2024, 2, 1}, 1, {2024, 1, 1}},
+        {"no date stored yet", u"1"_s, {}, {2024, 4, 15}, 1, {2024, 4, 1}},
+        {"clock behind the stored period: the date stays, the count goes on", u"1"_s,
+         {2024, 4, 1}, {2024, 3, 20}, 8, {2024, 4, 1}},
+    };
+    // clang-format on
+    for (size_t i = 0; i < std::size(cases); ++i)
+        putCounter({u"C%1"_s.arg(i), 7, cases[i].stored, cases[i].period});
+    QDate today;
+    const auto list = makeList(&today);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QString name = u"C%1"_s.arg(i);
+        today = c.today;
+        EXPECT_EQ(list->NextValue(name), QString::number(c.first));
+        EXPECT_EQ(list->NextValue(name), QString::number(c.first + 1));
+        EXPECT_EQ(valueOf(name), c.first + 1);
+        EXPECT_EQ(dateOf(name), c.storedAfter);
+    }
+}
+
+// Two workstations, one with its clock a day (or a month) behind, take turns: had the
+// stored date followed the late clock back, the right clock would see a new period each time
+// and hand out 1, 2, ... again.
+TEST_P(Counters, AClockBehindNeverHandsOutANumberTwice)
+{
+    struct Case
+    {
+        const char *what;
+        QString period;
+        QDate right;
+        QDate behind;
+        QDate storedAfter;
+    };
+    const Case cases[] = {
+        {"day", u"0"_s, {2024, 4, 10}, {2024, 4, 9}, {2024, 4, 10}},
+        {"month", u"1"_s, {2024, 5, 2}, {2024, 4, 30}, {2024, 5, 1}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        putCounter({u"DOC%1"_s.arg(i), 3, cases[i].behind, cases[i].period});
+    QDate right;
+    QDate behind;
+    const auto first = makeList(&right);
+    const auto second = makeList(&behind);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QString name = u"DOC%1"_s.arg(i);
+        right = c.right;
+        behind = c.behind;
+        QStringList drawn;
+        for (int turn = 0; turn < 3; ++turn) {
+            drawn << first->NextValue(name);
+            drawn << second->NextValue(name);
+        }
+        EXPECT_EQ(drawn, (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+        EXPECT_EQ(dateOf(name), c.storedAfter);
+    }
+}
+
+TEST_P(Counters, PrefixAndSuffixSurroundTheNumberAndOnlyTheLastValueComesBack)
+{
+    putCounter({u"ORDER_NUM"_s, 41, {2024, 4, 15}, u"0"_s, u"ПР"_s, u"/К"_s});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР42/К"_s);
+    list->ReturnValue(u"ORDER_NUM"_s, u"ПР42/К"_s);
+    EXPECT_EQ(valueOf(u"ORDER_NUM"_s), 41);
+    list->ReturnValue(u"ORDER_NUM"_s, u"ПР40/К"_s);
+    EXPECT_EQ(valueOf(u"ORDER_NUM"_s), 41) << "not the last value: nothing changes";
+    EXPECT_EQ(list->NextValue(u"order_num"_s), u"ПР42/К"_s);
+    EXPECT_THROW(list->NextId(u"ORDER_NUM"_s), EConvertError);
+}
+
+TEST_P(Counters, AnUnknownNameMakesItsRowAndStartsAtOne)
+{
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    EXPECT_EQ(list->NextValue(u"NEW_NUM"_s), u"1"_s);
+    EXPECT_EQ(list->NextValue(u"new_num"_s), u"2"_s) << "names are found without regard to case";
+    EXPECT_EQ(test::QueryValue(db(), u"select count(*) from s_counters"_s).toInt(), 1);
+    EXPECT_EQ(column(u"NEW_NUM"_s, u"system"_s).toString(), u"Y"_s);
+    EXPECT_EQ(column(u"NEW_NUM"_s, u"period"_s).toString(), u"0"_s);
+    EXPECT_EQ(valueOf(u"NEW_NUM"_s), 2);
+    EXPECT_EQ(dateOf(u"NEW_NUM"_s), today);
+}
+
+TEST_P(Counters, IdsComeFromReservedBlocksOfFifty)
+{
+    putCounter({u"phone_id"_s, 100, {2024, 4, 15}, u"1"_s});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    EXPECT_EQ(list->NextId(u"phone_id"_s), 101);
+    EXPECT_EQ(valueOf(u"phone_id"_s), 150);
+    for (qint32 id = 102; id <= 150; ++id)
+        ASSERT_EQ(list->NextId(u"phone_id"_s), id);
+    EXPECT_EQ(valueOf(u"phone_id"_s), 150) << "ids of the block cost no draw";
+    EXPECT_EQ(list->NextId(u"PHONE_ID"_s), 151);
+    EXPECT_EQ(valueOf(u"phone_id"_s), 200);
+    EXPECT_EQ(list->NextId(u"phone_id"_s), 152);
+
+    list->ResetCache();
+    EXPECT_EQ(list->NextId(u"phone_id"_s), 201) << "a new block although 153..200 were unused";
+    EXPECT_EQ(valueOf(u"phone_id"_s), 250);
+    EXPECT_EQ(dateOf(u"phone_id"_s), QDate(2024, 4, 15)) << "ids never start a new period";
+
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 1);
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 2);
+    EXPECT_EQ(valueOf(u"doc_id"_s), 2) << "other counters draw every id";
+}
+
+TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
+{
+    const test::TempProgramDir programDir;
+    FreeTarnLogFile();
+    GetTarnLogFile().SetFileName(GetLogFileName());
+    exec(u"create table phones (phone_id integer not null primary key)"_s);
+    exec(u"insert into phones (phone_id) values (5), (25), (7)"_s);
+    exec(u"create table ol_sec_balances (ol_sec_balance_id integer)"_s);
+    exec(u"insert into ol_sec_balances (ol_sec_balance_id) values (3)"_s);
+    exec(u"create table ol_shareholders (ol_shareholder_id integer)"_s);
+    exec(u"create table ol_register_list (ol_register_id integer)"_s);
+    exec(u"insert into ol_register_list (ol_register_id) values (90)"_s);
+    putCounter({u"phone_id"_s, 10, {2024, 4, 15}});
+    putCounter({u"ol_sec_balance_id"_s, 40, {2024, 4, 15}});
+    putCounter({u"ol_shareholder_id"_s, 5, {2024, 4, 15}});
+    putCounter({u"person_reg_doc_id"_s, 7, {2024, 4, 15}});
+
+    const QDate today(2024, 4, 15);
+    makeList(&today).reset();
+    FreeTarnLogFile();
+
+    EXPECT_EQ(valueOf(u"phone_id"_s), 26);
+    EXPECT_EQ(valueOf(u"ol_sec_balance_id"_s), 40) << "ahead of its table";
+    EXPECT_EQ(valueOf(u"ol_shareholder_id"_s), 5) << "its table is empty";
+    EXPECT_EQ(valueOf(u"person_reg_doc_id"_s), 7) << "its table does not exist";
+    EXPECT_EQ(test::QueryValue(db(), u"select count(*) from s_counters"_s).toInt(), 4)
+        << "a counter without a row is not made by the repair";
+    const QString log = FromWin1251(programDir.readFile(QFileInfo(GetLogFileName()).fileName()));
+    EXPECT_TRUE(log.contains(u"Были поправлен счетчик :phone_id 10 -> 26 "_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u":ol_sec_balance_id"_s)) << log.toStdString();
+}
+
+// Every attempt's update is refused as if another workstation had always just changed the row;
+// afterwards nothing of the failed draws may be written by a later one.
+TEST_P(Counters, ARowThatStaysContendedFailsAfterSixAttemptsAndLeavesNothingPending)
+{
+    putCounter({u"BUSY_NUM"_s, 5, {2024, 4, 15}});
+    putCounter({u"ODD_NUM"_s, 5, {2024, 4, 15}, u"x"_s});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    if (m_db->isPostgres()) {
+        exec(u"create function s_counters_skip() returns trigger language plpgsql as "
+             "$$ begin return null; end $$"_s);
+        exec(u"create trigger s_counters_skip before update on s_counters for each row "
+             "execute function s_counters_skip()"_s);
+    } else {
+        exec(u"create trigger s_counters_skip before update on s_counters "
+             "begin select raise(ignore); end"_s);
+    }
+    try {
+        list->NextValue(u"BUSY_NUM"_s);
+        ADD_FAILURE() << "no error after six refused updates";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Заблокирована база данных. Попробуйте еще раз."_s);
+    }
+    exec(u"drop trigger s_counters_skip"_s +
+         (m_db->isPostgres() ? u" on s_counters"_s : QString()));
+
+    EXPECT_EQ(list->NextValue(u"BUSY_NUM"_s), u"6"_s);
+    EXPECT_EQ(valueOf(u"BUSY_NUM"_s), 6);
+
+    EXPECT_THROW(list->NextValue(u"ODD_NUM"_s), EConvertError) << "a period that is no number";
+    EXPECT_EQ(valueOf(u"ODD_NUM"_s), 5);
+    EXPECT_EQ(list->NextValue(u"BUSY_NUM"_s), u"7"_s) << "the list goes on after the error";
+}
+
+// The program's one list, drawn from by four threads at once.
+TEST_P(Counters, FourThreadsDrawFourThousandDistinctNumbers)
+{
+    putCounter({u"phone_id"_s, 0, {2024, 4, 15}});
+    shareTheFileDatabase();
+    TCounterList &list = GetCounterList(m_db->connectionName());
+    EXPECT_EQ(&GetCounterList(u"no such connection"_s), &list) << "later calls ignore it";
+    list.SetClock([] { return QDate(2024, 4, 15); });
+
+    constexpr int kThreads = 4;
+    constexpr int kDraws = 1000;
+    std::vector<QStringList> numbers(kThreads);
+    std::vector<QList<qint32>> ids(kThreads);
+    std::vector<QString> errors(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                try {
+                    for (int i = 0; i < kDraws; ++i) {
+                        numbers[size_t(t)] << GetCounterList({}).NextValue(u"THREAD_NUM"_s);
+                        if (i % 10 == 0)
+                            ids[size_t(t)] << GetCounterList({}).NextId(u"phone_id"_s);
+                    }
+                } catch (const Exception &e) {
+                    errors[size_t(t)] = e.Message();
+                }
+            });
+        }
+    }
+    QSet<QString> distinctNumbers;
+    QSet<qint32> distinctIds;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(errors[size_t(t)], QString());
+        for (const QString &number : numbers[size_t(t)])
+            distinctNumbers.insert(number);
+        for (qint32 id : ids[size_t(t)])
+            distinctIds.insert(id);
+    }
+    EXPECT_EQ(distinctNumbers.size(), kThreads * kDraws);
+    EXPECT_EQ(valueOf(u"THREAD_NUM"_s), kThreads * kDraws);
+    EXPECT_EQ(distinctIds.size(), kThreads * kDraws / 10);
+}
+
+// Two workstations: two lists, each on its own connection, drawing in rounds at the same time;
+// in each round the one that did not write last holds a stale row, has its update refused,
+// reloads and draws again.
+TEST_P(Counters, TwoWorkstationsDrawingAtOnceNeverShareANumber)
+{
+    shareTheFileDatabase();
+    putCounter({u"SHARED_NUM"_s, 0, {2024, 4, 15}});
+    const QDate today(2024, 4, 15);
+    const auto first = makeList(&today);
+    const auto second = makeList(&today);
+    first->SetMaxRetryPause(std::chrono::milliseconds(20));
+    second->SetMaxRetryPause(std::chrono::milliseconds(20));
+
+    constexpr int kRounds = 50;
+    std::barrier<> round(2);
+    QStringList drawn[2];
+    QString errors[2];
+    {
+        const auto draw = [&](TCounterList &list, int w) {
+            try {
+                for (int r = 0; r < kRounds; ++r) {
+                    round.arrive_and_wait();
+                    drawn[w] << list.NextValue(u"SHARED_NUM"_s);
+                }
+            } catch (const Exception &e) {
+                errors[w] = e.Message();
+                round.arrive_and_drop();
+            }
+        };
+        std::jthread a(draw, std::ref(*first), 0);
+        std::jthread b(draw, std::ref(*second), 1);
+    }
+    EXPECT_EQ(errors[0], QString());
+    EXPECT_EQ(errors[1], QString());
+    QSet<QString> distinct;
+    for (const QStringList &numbers : drawn) {
+        for (const QString &number : numbers)
+            distinct.insert(number);
+    }
+    EXPECT_EQ(distinct.size(), 2 * kRounds);
+    EXPECT_EQ(valueOf(u"SHARED_NUM"_s), 2 * kRounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Counters,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+TEST(IndexList, KeepsNamedIntegersAsNameValueLines)
+{
+    TIndexList list;
+    list.SetIndex(u"PageIndex"_s, 3);
+    list.SetIndex(u"Position"_s, -12);
+    list.SetIndex(u"PageIndex"_s, 4);
+    EXPECT_EQ(list, (QStringList{u"PageIndex=4"_s, u"Position=-12"_s}));
+    EXPECT_EQ(list.GetIndex(u"PAGEINDEX"_s), 4);
+    EXPECT_EQ(list.GetIndex(u"Position"_s), -12);
+
+    list << u"Broken=abc"_s;
+    for (const QString &name : {u"Missing"_s, u"Broken"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_THROW(list.GetIndex(name), EConvertError);
+    }
+}
+
+} // namespace tarn
