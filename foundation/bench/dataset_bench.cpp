@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -89,8 +90,25 @@ void DataSetOpenAndWalk(benchmark::State &state)
     }
 }
 
-BENCHMARK(BareQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(DataSetOpenAndWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The fastest of several repetitions of each side: the figures that other load on the machine
+// disturbs least.
+static double fastestOf(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BareQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(4)
+    ->ComputeStatistics("min", fastestOf)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(DataSetOpenAndWalk)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(4)
+    ->ComputeStatistics("min", fastestOf)
+    ->ReportAggregatesOnly(true);
 
 // Keeps the real time per iteration of each benchmark for the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter
@@ -113,8 +131,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.times["BareQuery/min_time:1.000"];
-    const double dataset = reporter.times["DataSetOpenAndWalk/min_time:1.000"];
+    const double bare = reporter.times["BareQuery/min_time:0.500/repeats:4_min"];
+    const double dataset = reporter.times["DataSetOpenAndWalk/min_time:0.500/repeats:4_min"];
     if (bare <= 0 || dataset <= 0) {
         std::printf("benchmarks did not run\n");
         return 1;

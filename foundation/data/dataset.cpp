@@ -33,7 +33,7 @@ void TDataSet::Open()
         rebuildView();
     } catch (...) {
         m_records.clear();
-        m_values.clear();
+        clearValues();
         m_view.clear();
         throw;
     }
@@ -56,7 +56,7 @@ void TDataSet::Close()
         BeforeClose(*this);
     InternalClose();
     m_records.clear();
-    m_values.clear();
+    clearValues();
     m_view.clear();
     m_buffer.clear();
     m_insertedRecord = -1;
@@ -92,21 +92,27 @@ void TDataSet::syncFields(const QList<TFieldDef> &defs)
 void TDataSet::BeginFetch(int columns, qsizetype expectedRows)
 {
     m_columns = columns;
-    m_values.clear();
+    clearValues();
     m_records.clear();
-    if (expectedRows > 0) {
-        m_values.reserve(expectedRows * columns);
+    if (expectedRows > 0)
         m_records.reserve(size_t(expectedRows));
-    }
+}
+
+void TDataSet::clearValues()
+{
+    m_blocks.clear();
+    m_valueCount = 0;
+    m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
 }
 
 qsizetype TDataSet::newSlot()
 {
-    const qsizetype slot = m_values.size();
-    // QList::resize allocates exactly what is asked: grow geometrically by hand.
-    if (m_values.capacity() < slot + m_columns)
-        m_values.reserve(std::max<qsizetype>(slot + m_columns, m_values.capacity() * 2));
-    m_values.resize(slot + m_columns);
+    if (m_valueCount == 0)
+        m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
+    if (m_valueCount % m_blockValues == 0)
+        m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_blockValues)));
+    const qsizetype slot = m_valueCount;
+    m_valueCount += m_columns;
     return slot;
 }
 
@@ -114,17 +120,18 @@ QVariant *TDataSet::AppendFetchedRow()
 {
     const qsizetype slot = newSlot();
     m_records.push_back(TRecord{slot, std::nullopt, TUpdateStatus::Unmodified, m_nextId++});
-    return m_values.data() + slot;
+    return rowStart(slot);
 }
 
 QList<QVariant> TDataSet::rowValues(const TRecord &record) const
 {
-    return m_values.mid(record.Slot, m_columns);
+    const QVariant *start = rowStart(record.Slot);
+    return QList<QVariant>(start, start + m_columns);
 }
 
 void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values)
 {
-    std::copy(values.begin(), values.end(), m_values.begin() + record.Slot);
+    std::copy(values.begin(), values.end(), rowStart(record.Slot));
 }
 
 QVariant TDataSet::StoredValue(const TField &, const QVariant &value) const

@@ -199,20 +199,25 @@ protected:
 private:
     friend class TField;
 
-    // Rows keep their values in one flat array (m_values, m_columns per row): one allocation
-    // for a whole list instead of one per row.
+    // Rows keep their values in fixed blocks of kRowsPerBlock rows (m_columns values each): a
+    // few allocations for a whole list instead of one per row, and no copying as it grows.
     struct TRecord
     {
-        qsizetype Slot = 0;                      // first value in m_values
+        qsizetype Slot = 0;                      // number of the row's first value
         std::optional<QList<QVariant>> Original; // as read; set at the first change
         TUpdateStatus Status = TUpdateStatus::Unmodified;
         TBookmark Id = 0;
     };
 
+    QVariant *rowStart(qsizetype slot) const
+    {
+        return m_blocks[size_t(slot / m_blockValues)].get() + slot % m_blockValues;
+    }
     const QVariant &storedValue(const TRecord &record, int field) const
     {
-        return m_values[record.Slot + field];
+        return rowStart(record.Slot)[field];
     }
+    void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
     void setRowValues(const TRecord &record, const QList<QVariant> &values);
     qsizetype newSlot();
@@ -237,7 +242,10 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TRecord> m_records;
-    QList<QVariant> m_values; // the rows' values, m_columns per record
+    static constexpr qsizetype kRowsPerBlock = 1024;
+    std::vector<std::unique_ptr<QVariant[]>> m_blocks;
+    qsizetype m_blockValues = kRowsPerBlock; // values per block: kRowsPerBlock * m_columns
+    qsizetype m_valueCount = 0;              // values handed out so far
     int m_columns = 0;
     std::vector<int> m_view; // visible rows: indexes into m_records
     int m_current = -1;
