@@ -541,6 +541,24 @@ TUpdateStatus TDataSet::UpdateStatus() const
     return m_records[size_t(m_view[size_t(m_current)])].Status;
 }
 
+QList<TRowChange> TDataSet::PendingChanges() const
+{
+    QList<TRowChange> changes;
+    for (const TRecord &record : m_records) {
+        if (record.Status == TUpdateStatus::Unmodified)
+            continue;
+        TRowChange change{record.Status, rowValues(record),
+                          record.Original ? *record.Original : rowValues(record)};
+        for (int i = 0; i < m_columns; ++i) {
+            const TFieldType type = m_fields[size_t(i)]->DataType();
+            change.Values[i] = NormalizeFieldValue(type, change.Values.at(i));
+            change.OldValues[i] = NormalizeFieldValue(type, change.OldValues.at(i));
+        }
+        changes.append(change);
+    }
+    return changes;
+}
+
 void TDataSet::CancelUpdates()
 {
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
@@ -562,7 +580,7 @@ void TDataSet::CancelUpdates()
         Q_EMIT layoutReset();
 }
 
-int TDataSet::ApplyUpdates(int maxErrors)
+int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)
 {
     checkBrowse();
     BeforeApply();
@@ -570,7 +588,8 @@ int TDataSet::ApplyUpdates(int maxErrors)
     std::vector<TBookmark> written;
     for (size_t i = 0; i < m_records.size(); ++i) {
         TRecord &record = m_records[i];
-        if (record.Status == TUpdateStatus::Unmodified)
+        if (record.Status == TUpdateStatus::Unmodified
+            || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), record.Status) == kinds.end()))
             continue;
         const QList<QVariant> values = rowValues(record);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};

@@ -131,10 +131,13 @@ public:
     TUpdateStatus UpdateStatus() const;
     // Drops every pending change and restores the rows as read.
     void CancelUpdates();
+    // The pending changes in row order (deletions included), values in the fields' types.
+    QList<TRowChange> PendingChanges() const;
     // Writes the pending changes back in row order. A change that fails is passed to
     // OnReconcileError (no handler: Abort) and stays pending; with maxErrors >= 0 more than
-    // maxErrors failures stop the run (-1: never). Returns the number of failures.
-    int ApplyUpdates(int maxErrors = -1);
+    // maxErrors failures stop the run (-1: never). Returns the number of failures. With kinds,
+    // only the changes of those kinds are written (deletions of details before their masters).
+    int ApplyUpdates(int maxErrors = -1, std::initializer_list<TUpdateStatus> kinds = {});
     std::function<TReconcileAction(TDataSet &, const Exception &, const TRowChange &)>
         OnReconcileError;
 
