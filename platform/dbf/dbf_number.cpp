@@ -1,0 +1,174 @@
+#include "dbf_number.h"
+
+#include <charconv>
+#include <string>
+
+namespace tarn {
+
+// Up to 15 digits a mantissa and its power of ten are both exact doubles, so one division
+// gives the correctly rounded value.
+static constexpr int kDbfExactDigits = 15;
+static constexpr double kDbfPow10[kDbfExactDigits + 1] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+static void dbfTrim(const char *&begin, const char *&end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\0'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\0'))
+        --end;
+}
+
+static bool dbfAllStars(const char *begin, const char *end)
+{
+    for (const char *p = begin; p < end; ++p) {
+        if (*p != '*')
+            return false;
+    }
+    return true;
+}
+
+// Long mantissas, exponents and everything odd: from_chars on a normalised copy. Only the
+// characters of a decimal number are let through, so "inf" and "nan" are no numbers here.
+static TDbfNumberParse dbfParseSlow(const char *begin, const char *end, double &value)
+{
+    if (dbfAllStars(begin, end))
+        return TDbfNumberParse::Blank;
+    std::string text(begin, end);
+    // One sign at most; from_chars itself takes "-" but not "+".
+    if (text.size() > 1 && (text[0] == '+' || text[0] == '-') && (text[1] == '+' || text[1] == '-'))
+        return TDbfNumberParse::Bad;
+    if (!text.empty() && text.front() == '+')
+        text.erase(0, 1);
+    for (char &c : text) {
+        if (c == ',')
+            c = '.';
+        else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
+                   c == 'E'))
+            return TDbfNumberParse::Bad;
+    }
+    const char *first = text.data();
+    const char *last = first + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    return ec == std::errc() && ptr == last ? TDbfNumberParse::Ok : TDbfNumberParse::Bad;
+}
+
+static TDbfNumberParse dbfParseCareful(const char *data, int width, double &value)
+{
+    const char *begin = data;
+    const char *end = data + width;
+    dbfTrim(begin, end);
+    if (begin == end)
+        return TDbfNumberParse::Blank;
+    return dbfParseSlow(begin, end, value);
+}
+
+// The common form only: blanks, a sign, digits, a point, digits, blanks. Few instructions a
+// character, as imports sum columns of millions of records; anything else (NULs, stars,
+// exponents, long mantissas, garbage) goes to the careful parser.
+TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
+{
+    const char *p = data;
+    const char *const end = data + width;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end)
+        return TDbfNumberParse::Blank;
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    const char *const digits = p;
+    quint64 mantissa = 0;
+    while (p < end && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + unsigned(*p++ - '0');
+    qsizetype count = p - digits;
+    int scale = 0;
+    if (p < end && (*p == '.' || *p == ',')) {
+        const char *const fraction = ++p;
+        while (p < end && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        scale = int(p - fraction);
+        count += scale;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    // Leading zeros count here too: such texts are rare and the careful parser is exact.
+    if (p != end || count == 0 || count > kDbfExactDigits)
+        return dbfParseCareful(data, width, value);
+    value = double(mantissa) / kDbfPow10[scale];
+    if (negative)
+        value = -value;
+    return TDbfNumberParse::Ok;
+}
+
+TDbfNumberParse DbfNumberText(const char *data, int width, QByteArray &text)
+{
+    text.clear();
+    double ignored = 0;
+    const TDbfNumberParse parse = DbfParseNumber(data, width, ignored);
+    if (parse != TDbfNumberParse::Ok)
+        return parse;
+    const char *begin = data;
+    const char *end = data + width;
+    dbfTrim(begin, end);
+    if (*begin == '+')
+        ++begin;
+    text = QByteArray(begin, end - begin);
+    text.replace(',', '.');
+    return parse;
+}
+
+// Adds one to the last digit of a string of digits, carrying to the left; "999" becomes "1000".
+static void dbfIncrementDigits(QByteArray &digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits.prepend('1');
+}
+
+bool DbfRoundDecimalText(const QByteArray &source, int decimals, QByteArray &result)
+{
+    QByteArray text = source.trimmed();
+    bool negative = false;
+    if (text.startsWith('-') || text.startsWith('+')) {
+        negative = text.startsWith('-');
+        text.remove(0, 1);
+    }
+    text.replace(',', '.');
+    const qsizetype point = text.indexOf('.');
+    QByteArray whole = point < 0 ? text : text.left(point);
+    QByteArray fraction = point < 0 ? QByteArray() : text.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    for (const QByteArray *part : {&whole, &fraction}) {
+        for (const char c : *part) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+    }
+    const bool roundUp = fraction.size() > decimals && fraction.at(decimals) >= '5';
+    fraction = fraction.left(decimals).leftJustified(decimals, '0');
+    QByteArray digits = whole;
+    digits.append(fraction);
+    if (roundUp)
+        dbfIncrementDigits(digits);
+    whole = digits.left(digits.size() - decimals);
+    fraction = digits.right(decimals);
+    while (whole.size() > 1 && whole.startsWith('0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = "0";
+    const bool zero = whole == "0" && fraction.count('0') == fraction.size();
+    result = negative && !zero ? QByteArray("-") : QByteArray();
+    result.append(whole);
+    if (decimals > 0)
+        result.append('.').append(fraction);
+    return true;
+}
+
+} // namespace tarn

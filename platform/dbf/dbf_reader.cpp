@@ -1,0 +1,265 @@
+#include "dbf_reader.h"
+
+#include "dbf_memo.h"
+#include "dbf_number.h"
+
+#include <QFileInfo>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static constexpr int kDbfHeaderSize = 32;
+static constexpr int kDbfFieldDefSize = 32;
+static constexpr char kDbfFieldDefsEnd = '\x0D';
+// About 256 KiB of whole records per read: a window that stays in the cache, never the
+// whole file.
+static constexpr int kDbfReadChunk = 256 * 1024;
+
+static quint32 dbfReadU32(const char *p)
+{
+    return quint32(uchar(p[0])) | (quint32(uchar(p[1])) << 8) | (quint32(uchar(p[2])) << 16) |
+           (quint32(uchar(p[3])) << 24);
+}
+
+static int dbfReadU16(const char *p)
+{
+    return uchar(p[0]) | (uchar(p[1]) << 8);
+}
+
+static EDbfError dbfCorrupt(const QString &fileName, const QString &detail)
+{
+    return EDbfError(u"Файл DBF «%1» повреждён: %2"_s.arg(fileName, detail));
+}
+
+TDbfReader::TDbfReader(const QString &fileName, TDbfCodePage fallback)
+    : m_fileName(fileName)
+    , m_file(fileName)
+    , m_codePage(fallback)
+{
+    // Unbuffered: records are read in whole windows into our own buffer, once.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EDbfError(
+            u"Не удалось открыть файл DBF «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
+    readHeader();
+    m_codePage = DbfCodePageFromLanguageDriver(m_languageDriver, fallback);
+    decodeFieldNames();
+    for (const TDbfFieldDef &def : std::as_const(m_fields)) {
+        if (def.Type == 'M') {
+            // dBASE IV tables (version bit 3) keep lengths in their memo blocks; dBASE III
+            // memos end with 0x1A.
+            m_memo = std::make_unique<TDbfMemoFile>(DbfMemoFileName(m_fileName),
+                                                    (m_version & 0x08) == 0);
+            break;
+        }
+    }
+}
+
+TDbfReader::~TDbfReader() = default;
+
+void TDbfReader::readHeader()
+{
+    const qint64 fileSize = m_file.size();
+    QByteArray header = m_file.read(kDbfHeaderSize);
+    if (header.size() < kDbfHeaderSize)
+        throw dbfCorrupt(m_fileName, u"файл короче заголовка (%1 байт)"_s.arg(fileSize));
+    const char *h = header.constData();
+    m_version = quint8(h[0]);
+    m_lastUpdate = QDate(1900 + uchar(h[1]), uchar(h[2]), uchar(h[3]));
+    m_recordCount = dbfReadU32(h + 4);
+    m_headerLength = dbfReadU16(h + 8);
+    m_recordLength = dbfReadU16(h + 10);
+    m_languageDriver = quint8(h[29]);
+    if (m_headerLength < kDbfHeaderSize + kDbfFieldDefSize + 1)
+        throw dbfCorrupt(m_fileName, u"длина заголовка %1 слишком мала"_s.arg(m_headerLength));
+    if (m_headerLength > fileSize)
+        throw dbfCorrupt(m_fileName,
+                         u"файл (%1 байт) короче своего заголовка (%2 байт)"_s.arg(fileSize).arg(
+                             m_headerLength));
+    header += m_file.read(m_headerLength - kDbfHeaderSize);
+    if (header.size() != m_headerLength)
+        throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
+    readFieldDefs(header);
+    checkSize(fileSize);
+}
+
+void TDbfReader::readFieldDefs(const QByteArray &header)
+{
+    int position = kDbfHeaderSize;
+    int offset = 1; // after the deleted flag
+    bool terminated = false;
+    while (position < m_headerLength) {
+        const char *d = header.constData() + position;
+        if (*d == kDbfFieldDefsEnd) {
+            terminated = true;
+            break;
+        }
+        if (position + kDbfFieldDefSize > m_headerLength)
+            break;
+        const QByteArray name(d, qstrnlen(d, 11));
+        TDbfFieldDef def;
+        def.Type = d[11];
+        def.Width = uchar(d[16]);
+        def.Decimals = uchar(d[17]);
+        if (def.Width == 0)
+            throw dbfCorrupt(m_fileName,
+                             u"поле %1 нулевой ширины"_s.arg(QString::fromLatin1(name)));
+        m_rawNames.push_back(name);
+        m_fields.append(def);
+        m_offsets.push_back(offset);
+        m_widths.push_back(def.Width);
+        offset += def.Width;
+        position += kDbfFieldDefSize;
+    }
+    if (!terminated)
+        throw dbfCorrupt(m_fileName, u"нет признака конца описаний полей (0x0D)"_s);
+    if (m_fields.isEmpty())
+        throw dbfCorrupt(m_fileName, u"в таблице нет полей"_s);
+    if (offset != m_recordLength)
+        throw dbfCorrupt(
+            m_fileName,
+            u"длина записи в заголовке (%1) не равна сумме ширин полей (%2)"_s.arg(m_recordLength)
+                .arg(offset));
+}
+
+// A header that counts more records than the file holds is refused rather than read in part:
+// a partial table read as whole would lose records without a word.
+void TDbfReader::checkSize(qint64 fileSize) const
+{
+    const qint64 fits = (fileSize - m_headerLength) / m_recordLength;
+    if (m_recordCount > fits)
+        throw dbfCorrupt(m_fileName, u"в заголовке %1 записей, а в файле помещается только %2"_s
+                                         .arg(m_recordCount)
+                                         .arg(fits));
+}
+
+void TDbfReader::decodeFieldNames()
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        const QByteArray &raw = m_rawNames[size_t(i)];
+        m_fields[i].Name = DbfDecodeText(raw.constData(), raw.size(), m_codePage).trimmed();
+    }
+}
+
+void TDbfReader::SetCodePage(TDbfCodePage codePage)
+{
+    m_codePage = codePage;
+    decodeFieldNames();
+}
+
+const TDbfFieldDef &TDbfReader::Field(int index) const
+{
+    if (index < 0 || index >= m_fields.size())
+        throw EArgumentError(u"Нет поля с номером %1 в таблице «%2»"_s.arg(index).arg(m_fileName));
+    return m_fields.at(index);
+}
+
+int TDbfReader::FieldIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+bool TDbfReader::Next()
+{
+    if (m_recNo >= m_recordCount)
+        return false;
+    ++m_recNo;
+    if (m_recNo >= m_recordCount) {
+        m_record = nullptr;
+        return false;
+    }
+    if (m_record && m_recNo < m_bufferFirst + m_bufferCount)
+        m_record += m_recordLength;
+    else
+        fillBuffer();
+    if (*m_record != ' ' && *m_record != '*') {
+        const char flag = *m_record;
+        m_record = nullptr;
+        throw dbfCorrupt(m_fileName, u"запись %1 начинается с байта 0x%2 вместо признака удаления"_s
+                                         .arg(m_recNo + 1)
+                                         .arg(uchar(flag), 2, 16, QChar(u'0')));
+    }
+    return true;
+}
+
+void TDbfReader::fillBuffer()
+{
+    const qint64 perChunk = qMax<qint64>(1, kDbfReadChunk / m_recordLength);
+    const qint64 count = qMin(perChunk, m_recordCount - m_recNo);
+    const qint64 bytes = count * m_recordLength;
+    m_buffer.resize(size_t(bytes));
+    m_bufferFirst = m_recNo;
+    m_bufferCount = 0;
+    m_record = nullptr;
+    const qint64 position = m_headerLength + m_recNo * qint64(m_recordLength);
+    if (m_file.pos() != position && !m_file.seek(position))
+        throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
+    qint64 done = 0;
+    while (done < bytes) {
+        const qint64 got = m_file.read(m_buffer.data() + done, bytes - done);
+        if (got <= 0)
+            throw dbfCorrupt(m_fileName, u"файл обрывается на записи %1"_s.arg(m_recNo + 1));
+        done += got;
+    }
+    m_bufferCount = count;
+    m_record = m_buffer.data();
+}
+
+void TDbfReader::Rewind()
+{
+    m_recNo = -1;
+    m_record = nullptr;
+    m_bufferCount = 0;
+}
+
+bool TDbfReader::IsDeleted() const
+{
+    if (!m_record)
+        throw EArgumentError(u"Нет текущей записи в таблице «%1»"_s.arg(m_fileName));
+    return *m_record == '*';
+}
+
+void TDbfReader::throwNoValue(int field) const
+{
+    if (!m_record)
+        throw EArgumentError(u"Нет текущей записи в таблице «%1»"_s.arg(m_fileName));
+    throw EArgumentError(u"Нет поля с номером %1 в таблице «%2»"_s.arg(field).arg(m_fileName));
+}
+
+const char *TDbfReader::fieldData(int field) const
+{
+    if (!m_record || size_t(field) >= m_offsets.size())
+        throwNoValue(field);
+    return m_record + m_offsets[size_t(field)];
+}
+
+// The path of column sums over large tables: no text is built, the checks are inline, and the
+// errors are thrown out of line.
+std::optional<double> TDbfReader::Number(int field) const
+{
+    if (!m_record || size_t(field) >= m_offsets.size())
+        throwNoValue(field);
+    const char *data = m_record + m_offsets[size_t(field)];
+    const int width = m_widths[size_t(field)];
+    double value = 0;
+    switch (DbfParseNumber(data, width, value)) {
+    case TDbfNumberParse::Blank:
+        return std::nullopt;
+    case TDbfNumberParse::Ok:
+        return value;
+    case TDbfNumberParse::Bad:
+        break;
+    }
+    throwBadValue(field, QByteArray(data, width));
+}
+
+QByteArray TDbfReader::RawBytes(int field) const
+{
+    return QByteArray(fieldData(field), m_fields.at(field).Width);
+}
+
+} // namespace tarn

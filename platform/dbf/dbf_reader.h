@@ -1,0 +1,129 @@
+#pragma once
+
+#include <platform/dbf/dbf_types.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarn {
+
+class TDbfMemoFile;
+
+// Reads a dBASE III/IV table forward, one record at a time: only a window of records is held
+// in memory, memos are read from the ".dbt" when asked for. The header is checked whole at
+// open: a file that is shorter than its header says, a record length that is not the sum of
+// the field widths, or a record count the file cannot hold is refused, so no later read can
+// pass the end of the data. Not thread-safe; one reader per thread.
+//
+// Errors of the file's content or of reading it throw EDbfError naming the file (and the
+// record and field for a bad value); calls the contract refuses (a field index out of range,
+// a value asked for with no current record) throw EArgumentError.
+class TDbfReader final
+{
+public:
+    // Opens and checks fileName. The code page comes from the language-driver byte; a byte
+    // that names none gives fallback.
+    explicit TDbfReader(const QString &fileName, TDbfCodePage fallback = TDbfCodePage::Windows1251);
+    ~TDbfReader();
+    Q_DISABLE_COPY_MOVE(TDbfReader)
+
+    const QString &FileName() const { return m_fileName; }
+    quint8 Version() const { return m_version; }
+    // The date of the last update in the header; invalid when the header holds none.
+    QDate LastUpdate() const { return m_lastUpdate; }
+    quint8 LanguageDriver() const { return m_languageDriver; }
+    TDbfCodePage CodePage() const { return m_codePage; }
+    // Overrides the code page for field names and texts read from now on (a table known to be
+    // Windows-1251 whatever its header says, or a DOS table without a language driver).
+    void SetCodePage(TDbfCodePage codePage);
+
+    qint64 RecordCount() const { return m_recordCount; }
+    int RecordLength() const { return m_recordLength; }
+    int FieldCount() const { return int(m_fields.size()); }
+    const QList<TDbfFieldDef> &Fields() const { return m_fields; }
+    const TDbfFieldDef &Field(int index) const;
+    // The position of the field named name, compared without regard to case; -1 when none.
+    int FieldIndex(const QString &name) const;
+
+    // Moves to the next record, deleted ones included; false (and no current record) after
+    // the last. The first call reads the first record.
+    bool Next();
+    // Back before the first record.
+    void Rewind();
+    // The number of the current record from 0; -1 before the first and after the last.
+    qint64 RecNo() const { return m_record ? m_recNo : -1; }
+    bool IsDeleted() const;
+
+    // The value of a field of the current record; null (an invalid QVariant) for blanks.
+    // - C: QString without trailing blanks and NULs (empty, not null, for a blank field);
+    // - N, F: qint64 when the field has no decimals and the text is an integer, double
+    //   otherwise (NumberText keeps exact decimals);
+    // - L: bool, null for '?' or blank; D: QDate, null for blanks or zeros;
+    // - M: QString of the memo, read from the memo file now;
+    // - other type letters: their text, as for C.
+    // Throws EDbfError for a value that does not read as its type.
+    QVariant Value(int field) const;
+    // As Value(FieldIndex(name)); throws EDbfError naming the table when there is no such field.
+    QVariant Value(const QString &name) const;
+    // The field's bytes as stored (a signature kept in a character field).
+    QByteArray RawBytes(int field) const;
+    // The field's text in the table's code page without trailing blanks and NULs.
+    QString Text(int field) const;
+    // N or F parsed in place without building texts; empty for blanks. Throws EDbfError for a
+    // text that is not a number.
+    std::optional<double> Number(int field) const;
+    // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
+    // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
+    QString NumberText(int field) const;
+    // The memo of an M field; empty for a record without one.
+    QByteArray MemoBytes(int field) const;
+    QString MemoText(int field) const;
+
+private:
+    void readHeader();
+    void readFieldDefs(const QByteArray &header);
+    void checkSize(qint64 fileSize) const;
+    void decodeFieldNames();
+    void fillBuffer();
+    const char *fieldData(int field) const;
+    [[noreturn]] void throwNoValue(int field) const;
+    [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
+    QVariant numberValue(int field) const;
+    QVariant logicalValue(int field) const;
+    QVariant dateValue(int field) const;
+    std::optional<quint32> memoBlock(int field) const;
+
+    QString m_fileName;
+    QFile m_file;
+    quint8 m_version = 0;
+    quint8 m_languageDriver = 0;
+    TDbfCodePage m_codePage = TDbfCodePage::Windows1251;
+    QDate m_lastUpdate;
+    qint64 m_recordCount = 0;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    QList<TDbfFieldDef> m_fields;
+    std::vector<QByteArray> m_rawNames;
+    std::vector<int> m_offsets;
+    std::vector<int> m_widths; // of m_fields, kept flat for the per-value paths
+
+    // The window of records read: m_bufferCount records from record m_bufferFirst.
+    std::vector<char> m_buffer;
+    qint64 m_bufferFirst = 0;
+    qint64 m_bufferCount = 0;
+    qint64 m_recNo = -1;
+    const char *m_record = nullptr; // inside m_buffer; null without a current record
+
+    // Opened at the first memo read; mutable as reading a value does not change the record.
+    mutable std::unique_ptr<TDbfMemoFile> m_memo;
+};
+
+} // namespace tarn

@@ -1,0 +1,307 @@
+// Our own reader and writer against each other and against bytes written by hand: numbers,
+// code pages, raw bytes, field checks, streaming and the atomic replacement of the target.
+
+#include <platform/dbf/dbf_reader.h>
+#include <platform/dbf/dbf_writer.h>
+
+#include <platform/codec/text_codec.h>
+
+#include <tests/support/qt_printers.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+static void PrintTo(const TDbfFieldDef &def, std::ostream *os)
+{
+    *os << def.ToColumnLine().toStdString();
+}
+
+static QByteArray rwReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+static void rwWriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// One record with one field set to value; answers the table's path.
+static QString rwWriteOne(const QTemporaryDir &dir, const TDbfFieldDef &def, const QVariant &value,
+                          TDbfCodePage codePage = TDbfCodePage::Windows1251)
+{
+    const QString path = dir.filePath(u"one.dbf"_s);
+    TDbfWriter writer(path, {def}, codePage);
+    writer.Append();
+    writer.SetValue(0, value);
+    writer.Close();
+    return path;
+}
+
+TEST(DbfWriter, RoundsNumbersToTheFieldOrRefusesThem)
+{
+    struct Case
+    {
+        QVariant value;
+        int width;
+        int decimals;
+        QByteArray stored; // empty: refused
+    };
+    const Case cases[] = {
+        {u"12.345"_s, 10, 2, "     12.35"},
+        {u"-12.345"_s, 10, 2, "    -12.35"},
+        {u"-0.001"_s, 10, 2, "      0.00"},
+        {u"1,5"_s, 6, 1, "   1.5"},
+        {u"99.995"_s, 6, 2, "100.00"},
+        {u"999.995"_s, 6, 2, {}},
+        {qint64(42), 6, 2, " 42.00"},
+        {qint64(123456789), 8, 0, {}},
+        {-1234.5, 9, 2, " -1234.50"},
+        {1e300, 20, 4, {}},
+        {u"12abc"_s, 10, 2, {}},
+        {u"1234567890123456.785"_s, 20, 2, " 1234567890123456.79"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const TDbfFieldDef def{u"N1"_s, 'N', c.width, c.decimals};
+        if (c.stored.isEmpty()) {
+            EXPECT_THROW(rwWriteOne(dir, def, c.value), EDbfError);
+            continue;
+        }
+        TDbfReader reader(rwWriteOne(dir, def, c.value));
+        ASSERT_TRUE(reader.Next());
+        EXPECT_EQ(reader.RawBytes(0), c.stored);
+        EXPECT_EQ(reader.NumberText(0), QString::fromLatin1(c.stored.trimmed()));
+    }
+}
+
+// Texts other programs leave in numeric fields, read through both the typed value and the
+// fast in-place parser; the doubles must equal what strtod makes of the same text.
+TEST(DbfReader, ReadsNumberTextsOfOtherWriters)
+{
+    struct Case
+    {
+        QByteArray field; // 20 bytes of an N(20,0) field
+        QVariant value;   // invalid: blank; a QString: refused
+        const char *strtodText;
+    };
+    const QVariant refused = u"refused"_s;
+    const Case cases[] = {
+        {"                  42", qint64(42), "42"},
+        {"                  +7", qint64(7), "7"},
+        {"   12345678901234567", qint64(12345678901234567LL), "12345678901234567"},
+        {"                 1,5", 1.5, "1.5"},
+        {"0.123456789012345678", 0.123456789012345678, "0.123456789012345678"},
+        {"   0.000000000000001", 1e-15, "0.000000000000001"},
+        {"              1.5E+3", 1500.0, "1.5E+3"},
+        {"********************", QVariant(), nullptr},
+        {"                    ", QVariant(), nullptr},
+        {"                   -", refused, nullptr},
+        {"               1 000", refused, nullptr},
+        {"                 inf", refused, nullptr},
+        {"                 +-5", refused, nullptr},
+    };
+    QTemporaryDir dir;
+    const QString path = rwWriteOne(dir, {u"N1"_s, 'N', 20, 0}, qint64(1));
+    const QByteArray good = rwReadFile(path);
+    const int fieldAt = int(good.size()) - 1 - 20;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        QByteArray bytes = good;
+        bytes.replace(fieldAt, 20, c.field);
+        rwWriteFile(path, bytes);
+        TDbfReader reader(path);
+        ASSERT_TRUE(reader.Next());
+        if (c.value == refused) {
+            EXPECT_THROW(reader.Value(0), EDbfError);
+            EXPECT_THROW(reader.Number(0), EDbfError);
+            continue;
+        }
+        EXPECT_EQ(reader.Value(0), c.value);
+        if (c.strtodText)
+            EXPECT_EQ(reader.Number(0), std::strtod(c.strtodText, nullptr));
+        else
+            EXPECT_FALSE(reader.Number(0).has_value());
+    }
+}
+
+TEST(DbfReader, CodePageFollowsLanguageDriverUnlessOverridden)
+{
+    QTemporaryDir dir;
+    const QString text = u"Привет, Ёж!"_s;
+    const QString path = rwWriteOne(dir, {u"T"_s, 'C', 20, 0}, text, TDbfCodePage::Cp866);
+    const QByteArray cp866 = rwReadFile(path);
+    {
+        TDbfReader reader(path);
+        EXPECT_EQ(reader.LanguageDriver(), 0x26);
+        ASSERT_TRUE(reader.Next());
+        EXPECT_EQ(reader.Value(0), QVariant(text));
+        reader.SetCodePage(TDbfCodePage::Windows1251);
+        EXPECT_EQ(reader.Text(0), FromWin1251(reader.RawBytes(0).trimmed()));
+        EXPECT_NE(reader.Text(0), text);
+    }
+    struct Case
+    {
+        char languageDriver;
+        TDbfCodePage fallback;
+        TDbfCodePage expected;
+    };
+    const Case cases[] = {
+        {'\x65', TDbfCodePage::Windows1251, TDbfCodePage::Cp866},
+        {'\x00', TDbfCodePage::Windows1251, TDbfCodePage::Windows1251},
+        {'\x00', TDbfCodePage::Cp866, TDbfCodePage::Cp866},
+        {'\x57', TDbfCodePage::Windows1251, TDbfCodePage::Windows1251},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(uchar(c.languageDriver)));
+        QByteArray bytes = cp866;
+        bytes[29] = c.languageDriver;
+        rwWriteFile(path, bytes);
+        TDbfReader reader(path, c.fallback);
+        EXPECT_EQ(reader.CodePage(), c.expected);
+    }
+}
+
+TEST(DbfWriter, KeepsRawBytesCutsLongTextsAndRefusesTheMemoEndByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"raw.dbf"_s);
+    QByteArray signature;
+    for (int b = 1; b < 256; ++b)
+        signature.append(char(b));
+    QByteArray binaryMemo("\x00\x01\xFF\x0D\x0A", 5);
+    {
+        TDbfWriter writer(
+            path, {{u"SIGNATUR"_s, 'C', 254, 0}, {u"SHORT"_s, 'C', 5, 0}, {u"BLOB"_s, 'M', 8, 0}});
+        EXPECT_EQ(writer.Fields().at(2).Width, 10);
+        writer.Append();
+        writer.SetValue(0, signature.left(254));
+        writer.SetValue(1, u"Длинный текст"_s);
+        writer.SetValue(2, binaryMemo);
+        EXPECT_THROW(writer.SetValue(2, QByteArray("a\x1A")), EDbfError);
+        writer.Close();
+    }
+    TDbfReader reader(path);
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.RawBytes(0), signature.left(254));
+    EXPECT_EQ(reader.Value(1), QVariant(u"Длинн"_s));
+    EXPECT_EQ(reader.MemoBytes(2), binaryMemo);
+}
+
+TEST(DbfWriter, RefusesBadFieldDefsAndFixesFixedWidths)
+{
+    const QList<TDbfFieldDef> bad = {
+        {u"ABCDEFGHIJK"_s, 'C', 5, 0}, {u"ИМЯ"_s, 'C', 5, 0}, {u"A B"_s, 'C', 5, 0},
+        {QString(), 'C', 5, 0},        {u"X"_s, 'B', 10, 0},  {u"X"_s, 'C', 0, 0},
+        {u"X"_s, 'C', 255, 0},         {u"X"_s, 'N', 21, 0},  {u"X"_s, 'N', 5, 4},
+        {u"X"_s, 'F', 20, 16},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bad.dbf"_s);
+    for (const TDbfFieldDef &def : bad) {
+        SCOPED_TRACE(def.ToColumnLine().toStdString());
+        EXPECT_THROW((TDbfWriter(path, {def})), EArgumentError);
+    }
+    EXPECT_THROW((TDbfWriter(path, {{u"id"_s, 'N', 5, 0}, {u"ID"_s, 'C', 5, 0}})), EArgumentError);
+    EXPECT_THROW((TDbfWriter(path, {})), EArgumentError);
+
+    TDbfWriter writer(path, {{u"L"_s, 'L', 5, 2}, {u"D"_s, 'D', 0, 0}, {u"M"_s, 'M', 8, 0}});
+    const QList<TDbfFieldDef> fixed = {
+        {u"L"_s, 'L', 1, 0}, {u"D"_s, 'D', 8, 0}, {u"M"_s, 'M', 10, 0}};
+    EXPECT_EQ(writer.Fields(), fixed);
+}
+
+TEST(DbfFieldDef, ReadsAndWritesColumnLines)
+{
+    EXPECT_EQ(TDbfFieldDef::FromColumnLine(u"fld3;f;20;4"_s),
+              (TDbfFieldDef{u"fld3"_s, 'F', 20, 4}));
+    EXPECT_EQ((TDbfFieldDef{u"SNAME"_s, 'C', 35, 0}).ToColumnLine(), u"SNAME;C;35;0"_s);
+    for (const QString &line : {u"SNAME;C;35"_s, u"SNAME;CC;35;0"_s, u"SNAME;C;x;0"_s, u""_s})
+        EXPECT_THROW(TDbfFieldDef::FromColumnLine(line), EArgumentError) << line.toStdString();
+}
+
+// Many read windows' worth of records: every record comes once, in order, and Rewind starts
+// over.
+TEST(DbfReader, StreamsAcrossReadWindowsAndRewinds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"many.dbf"_s);
+    constexpr int kRecords = 20000;
+    {
+        TDbfWriter writer(path, {{u"ID"_s, 'N', 8, 0}, {u"NAME"_s, 'C', 40, 0}});
+        for (int i = 0; i < kRecords; ++i) {
+            writer.Append();
+            writer.SetValue(0, i);
+            writer.SetValue(1, u"Клиент %1"_s.arg(i));
+            writer.SetDeleted(i % 1000 == 999);
+        }
+        writer.Close();
+    }
+    TDbfReader reader(path);
+    ASSERT_EQ(reader.RecordCount(), kRecords);
+    ASSERT_GT(qint64(kRecords) * reader.RecordLength(), 3 * 256 * 1024);
+    int seen = 0;
+    int deleted = 0;
+    while (reader.Next()) {
+        ASSERT_EQ(reader.RecNo(), seen);
+        ASSERT_EQ(reader.Number(0), double(seen));
+        ASSERT_EQ(reader.Text(1), u"Клиент %1"_s.arg(seen));
+        deleted += reader.IsDeleted() ? 1 : 0;
+        ++seen;
+    }
+    EXPECT_EQ(seen, kRecords);
+    EXPECT_EQ(deleted, kRecords / 1000);
+    EXPECT_THROW(reader.Value(0), EArgumentError);
+    reader.Rewind();
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.Value(u"id"_s), QVariant(qint64(0)));
+    EXPECT_THROW(reader.Value(u"missing"_s), EDbfError);
+}
+
+// The target is replaced only by Close(): an export that fails or is abandoned leaves the
+// previous table, and no temporary file stays behind.
+TEST(DbfWriter, ReplacesTargetOnlyOnClose)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"target.dbf"_s);
+    rwWriteFile(path, "previous table");
+    const QList<TDbfFieldDef> fields = {{u"N"_s, 'N', 3, 0}, {u"M"_s, 'M', 10, 0}};
+    {
+        TDbfWriter writer(path, fields);
+        writer.Append();
+        writer.SetValue(1, u"примечание"_s);
+        EXPECT_THROW(writer.SetValue(0, 12345), EDbfError);
+    }
+    EXPECT_EQ(rwReadFile(path), QByteArray("previous table"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"target.dbf"_s});
+    {
+        TDbfWriter writer(path, fields);
+        writer.Append();
+        writer.SetValue(0, 7);
+        writer.SetValue(1, u"примечание"_s);
+        writer.Close();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u"target.dbf"_s, u"target.dbt"_s}));
+    TDbfReader reader(path);
+    EXPECT_EQ(reader.LastUpdate(), QDate::currentDate());
+    ASSERT_EQ(reader.RecordCount(), 1);
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.Value(0), QVariant(qint64(7)));
+    EXPECT_EQ(reader.Value(1), QVariant(u"примечание"_s));
+}
+
+} // namespace tarn
