@@ -6,6 +6,7 @@ set(FOUNDATION_DM_SERVICES_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/system_settings.cpp ${CMAKE_CURRENT_LIST_DIR}/system_settings.h
     ${CMAKE_CURRENT_LIST_DIR}/value_helpers.cpp ${CMAKE_CURRENT_LIST_DIR}/value_helpers.h
     ${CMAKE_CURRENT_LIST_DIR}/dataset_utils.cpp ${CMAKE_CURRENT_LIST_DIR}/dataset_utils.h
+    ${CMAKE_CURRENT_LIST_DIR}/dbf_export.cpp ${CMAKE_CURRENT_LIST_DIR}/dbf_export.h
 )
 set(FOUNDATION_DM_SERVICES_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/record_snapshot_test.cpp
@@ -13,4 +14,5 @@ set(FOUNDATION_DM_SERVICES_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/system_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/value_helpers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/dataset_utils_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/dbf_export_test.cpp
 )
