@@ -3,8 +3,28 @@ set(FOUNDATION_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/yes_no_to_all_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/yes_no_to_all_dialog.h
     ${CMAKE_CURRENT_LIST_DIR}/yes_no_to_all_dialog.ui
+    ${CMAKE_CURRENT_LIST_DIR}/login_answer.h
+    ${CMAKE_CURRENT_LIST_DIR}/db_login_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_login_form.h
+    ${CMAKE_CURRENT_LIST_DIR}/db_login_form.ui
+    ${CMAKE_CURRENT_LIST_DIR}/ext_dialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ext_dialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/ext_dialog.ui
+    ${CMAKE_CURRENT_LIST_DIR}/log_viewer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/log_viewer.h
+    ${CMAKE_CURRENT_LIST_DIR}/log_viewer_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/log_viewer_form.h
+    ${CMAKE_CURRENT_LIST_DIR}/log_viewer_form.ui
+    ${CMAKE_CURRENT_LIST_DIR}/../ui_support/button_glyph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui_support/button_glyph.h
+    ${CMAKE_CURRENT_LIST_DIR}/../ui_support/button_glyphs.qrc
 )
 set(FOUNDATION_DIALOGS_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/message_service_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/yes_no_to_all_dialog_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/button_glyph_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/data/button_glyph/button_glyph_test.qrc
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/db_login_form_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/ext_dialog_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/log_viewer_test.cpp
 )

@@ -1,0 +1,111 @@
+#include "log_viewer_form.h"
+
+#include "ui_log_viewer_form.h"
+
+#include <platform/core/exceptions.h>
+#include <foundation/services/message_service.h>
+
+#include <QCoreApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TLogViewerForm::TLogViewerForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TLogViewerForm>())
+{
+    ui->setupUi(this);
+    // The close button hides the window; QDialog's close does the same, so the text is kept.
+    connect(ui->btnClose, &QPushButton::clicked, this, &TLogViewerForm::reject);
+}
+
+TLogViewerForm::~TLogViewerForm() = default;
+
+// The colour of a line by its kind, which long operations mark at its beginning.
+static QTextCharFormat logViewerLineFormat(const QString &text)
+{
+    QTextCharFormat format;
+    const auto startsWith = [&text](const QString &mark) {
+        return text.startsWith(mark, Qt::CaseInsensitive);
+    };
+    if (startsWith(u"[ошибка]"_s) || startsWith(u"[error]"_s)) {
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(QColor(Qt::red));
+    } else if (startsWith(u"[предупреждение]"_s) || startsWith(u"[warning]"_s)) {
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(QColor(Qt::blue));
+    }
+    return format;
+}
+
+void TLogViewerForm::AddLine(const QString &text, bool closeEnabled)
+{
+    SetCloseEnabled(closeEnabled);
+    // The program's texts break lines with CR, which the text widget does not take for one.
+    appendLine(MessageDisplayText(text), true);
+    if (isHidden())
+        show();
+    // The operation writing here runs on this thread: let the window paint its new line, but
+    // take no user input meanwhile, so nothing else starts in the middle of the operation.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TLogViewerForm::Clear()
+{
+    ui->reLog->clear();
+    m_hasLines = false;
+}
+
+void TLogViewerForm::SetCloseEnabled(bool enabled)
+{
+    ui->btnClose->setEnabled(enabled);
+}
+
+// An empty text and one holding a single empty line look alike: the flag tells them apart.
+int TLogViewerForm::Count() const
+{
+    return m_hasLines ? ui->reLog->document()->blockCount() : 0;
+}
+
+void TLogViewerForm::checkIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EArgumentError(
+            u"Строка %1 протокола действий вне диапазона 0..%2"_s.arg(index).arg(Count() - 1));
+}
+
+QString TLogViewerForm::Get(int index) const
+{
+    checkIndex(index);
+    return ui->reLog->document()->findBlockByNumber(index).text();
+}
+
+void TLogViewerForm::Put(int index, const QString &line)
+{
+    checkIndex(index);
+    QTextCursor cursor(ui->reLog->document()->findBlockByNumber(index));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(line, QTextCharFormat());
+}
+
+void TLogViewerForm::Add(const QString &line)
+{
+    appendLine(line, false);
+}
+
+void TLogViewerForm::appendLine(const QString &text, bool colouredByKind)
+{
+    QTextDocument *document = ui->reLog->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    if (Count() > 0)
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(text, colouredByKind ? logViewerLineFormat(text) : QTextCharFormat());
+    m_hasLines = true;
+    ui->reLog->moveCursor(QTextCursor::End);
+}
+
+} // namespace tarn
