@@ -6,6 +6,7 @@
 #include <foundation/cmdline/command_line.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/qvt_query.h>
+#include <ui/ale_query_log.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
@@ -29,6 +30,7 @@ void OpenSettingsAndLog()
     // Until the database is connected, failed statements of this thread are noted beside the
     // program.
     SetQueryLogName(ProgramDir() + u"/QVTADOQuerylog.txt"_s);
+    SetAleQueryLogName(QString::fromUtf16(kAleQueryLogFileName));
     TTarnLogFile &log = GetTarnLogFile();
     log.SetFileName(GetLogFileName());
     log.SetLogLevel(GetTarnCommandLine().GetLogLevel());

@@ -2,6 +2,7 @@
 
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
+#include <foundation/dialogs/log_viewer.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
@@ -51,6 +52,7 @@ static void emptyTempFolder()
 
 void ShutdownCleanup()
 {
+    FreeLogViewer();
     emptyTempFolder();
     try {
         FreeSettingsStore();
