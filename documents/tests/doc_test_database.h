@@ -1,0 +1,59 @@
+#pragma once
+
+#include <documents/codes/doc_codes.h>
+
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarn::test {
+
+// The server form of the document store's own tables; the file database has them from the
+// schema. Seed rows are copied from a database built from the schema.
+QStringList DocumentStorePgDdl();
+// The store's own tables, in the order of DocumentStorePgDdl.
+QStringList DocumentStoreTables();
+
+// Makes on the database what the document tests need: on PostgreSQL the store's tables with
+// their seed rows, and on either kind the tables of other subsystems that the store reads
+// (orders, transit rows and their view, descriptors, reports, users, groups and permissions,
+// and on PostgreSQL control and locks), each only when it is missing, in the least form the
+// tests use.
+void PrepareDocumentTables(const AnyTestDatabase &database);
+
+// The logged-in user of the fixtures.
+inline constexpr int kDocTestUserId = 7;
+
+// A database of either kind prepared by PrepareDocumentTables, settings with UserID, the
+// thread's data module and the dialect of the database's kind. Skips without a server.
+class DocStoreTest : public ::testing::TestWithParam<TestDbKind>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a statement on the fixture's connection; fails the test on an error.
+    void Exec(const QString &sql, const QVariantMap &binds = {});
+    // The first column of the first row, "<no row>" when there is none.
+    QVariant Value(const QString &sql, const QVariantMap &binds = {}) const;
+    // A documents row made with SQL of the test's own, not by the code under test.
+    int AddDoc(TDocType type, TDocStatus status, TDocKeepStatus keep = TDocKeepStatus::dksWork,
+               const QString &number = QStringLiteral("1"));
+    // An order descriptor of the type (active), made on first use; its id.
+    int Descriptor(const QString &orderTypeId);
+    // The current transit row of a TRANZIT document, with the descriptor of the order type.
+    void AddTranzitRow(int docId, const QString &orderTypeId, int versionId = 0);
+
+    TempProgramDir m_dir;
+    std::unique_ptr<AnyTestDatabase> m_db;
+    bool m_ready = false;
+};
+
+} // namespace tarn::test
