@@ -5,7 +5,11 @@
 
 #include <foundation/cmdline/command_line.h>
 #include <foundation/core/program_dir.h>
+#include <foundation/connection/dm.h>
+#include <foundation/connection/login.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/dialogs/db_login_form.h>
+#include <foundation/dm/data_module.h>
 #include <ui/ale_query_log.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
@@ -36,20 +40,38 @@ void OpenSettingsAndLog()
     log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
 }
 
+// The login asks through the login dialog, naming the file database it opens.
+static void installLoginDialog()
+{
+    SetLoginPrompt([](const QString &proposedName, bool rememberName) {
+        const TTARNParamStore *settings = SettingsStore();
+        const bool fileDatabase = !settings || settings->GetStr(u"CurrentDB"_s) != u"SQLSERVER";
+        const QString database = fileDatabase && settings ? settings->GetStr(u"DatabaseFile"_s)
+                                                          : QString();
+        return ShowDBLoginDialog(database, TLoginAnswer{proposedName, QString(), rememberName});
+    });
+}
+
 int RunWorkstation()
 {
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
     SetStartedForAutomation(false);
     RegisterShellServices();
     OpenSettingsAndLog();
+    InitThreadDU();
+    installLoginDialog();
 
-    int exitCode = 0;
+    int exitCode = 1;
     {
-        TfrmMain mainWindow;
-        mainWindow.show();
-        exitCode = QApplication::exec();
+        // The connection data module logs the user in; its end logs out and cleans up.
+        TDm dm;
+        if (dm.DataModuleCreate()) {
+            TfrmMain mainWindow;
+            mainWindow.show();
+            exitCode = QApplication::exec();
+        }
     }
-    ShellServices().ShutdownCleanup();
+    FreeThreadDU();
     return exitCode;
 }
 

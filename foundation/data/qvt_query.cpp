@@ -1,6 +1,7 @@
 #include "qvt_query.h"
 
 #include <platform/core/exceptions.h>
+#include <foundation/connection/sql_trace.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/number_text.h>
 
@@ -93,6 +94,7 @@ TParams TQVTADOQuery::EffectiveParams() const
 
 void TQVTADOQuery::Opened()
 {
+    TraceSqlDone(ConnectionName(), EffectiveSQL(), {}, this);
     if (m_recCntLabel)
         m_recCntLabel->setText(u"Найдено:  %1"_s.arg(RecordCount()));
     for (int i = 0; i < FieldCount(); ++i) {
@@ -200,6 +202,7 @@ void TQVTADOQuery::RequeryEx()
 
 void TQVTADOQuery::LogSQL()
 {
+    TraceSqlStart();
     if (!QueryLogEnabled())
         return;
     if (TLogFile *log = namedQueryLog())
@@ -208,6 +211,7 @@ void TQVTADOQuery::LogSQL()
 
 void TQVTADOQuery::LogError(const Exception &error)
 {
+    TraceSqlDone(ConnectionName(), EffectiveSQL(), error.Message(), nullptr);
     if (TLogFile *log = namedQueryLog())
         log->LogException(objectName(), error);
 }
@@ -251,7 +255,9 @@ void TQVTADOQuery::resync(TRowChange &change)
 
 int ExecQuery(TQVTADOQuery &query)
 {
-    return query.ExecSQL();
+    const int rows = query.ExecSQL();
+    TraceSqlDone(query.ConnectionName(), query.SQL(), {}, nullptr);
+    return rows;
 }
 
 } // namespace tarn

@@ -1,5 +1,7 @@
 #include "transaction.h"
 
+#include <foundation/connection/sql_trace.h>
+
 #include "data_module.h"
 
 #include <platform/core/exceptions.h>
@@ -85,6 +87,7 @@ void TTarnTransaction::StartTransaction()
     if (!db.isOpen() || !db.transaction())
         throw txnDriverError(db, u"BEGIN"_s);
     depth = 1;
+    TraceTransaction(db.connectionName(), TTraceTransaction::Begin);
 }
 
 void TTarnTransaction::Commit()
@@ -104,6 +107,7 @@ void TTarnTransaction::Commit()
     if (!db.commit())
         throw txnDriverError(db, u"COMMIT"_s);
     depth = 0;
+    TraceTransaction(db.connectionName(), TTraceTransaction::Commit);
 }
 
 void TTarnTransaction::Rollback()
@@ -119,7 +123,9 @@ void TTarnTransaction::Rollback()
         return;
     }
     depth = 0;
-    if (!db.rollback())
+    const bool rolledBack = db.rollback();
+    TraceTransaction(db.connectionName(), TTraceTransaction::Rollback);
+    if (!rolledBack)
         throw txnDriverError(db, u"ROLLBACK"_s);
 }
 

@@ -96,6 +96,8 @@ protected:
             locksCopyRows(schema.db(), m_db->db(), u"lock_rel"_s,
                           {u"attempt_lock"_s, u"block_lock"_s});
         }
+        // The file database has the login's own s_users: these tests want a plain one.
+        ASSERT_EQ(test::ExecSql(m_db->db(), u"drop table if exists s_users"_s), QString());
         ASSERT_EQ(test::ExecSql(m_db->db(), u"create table s_users (user_id int primary key, "
                                             "user_name varchar(50))"_s),
                   QString());

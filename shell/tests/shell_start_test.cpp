@@ -60,3 +60,50 @@ TEST(ShellStart, NeverEmptiesTheProgramFolderNamedAsTempDir)
 }
 
 } // namespace tarn
+
+#include <schema/schema.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tarn {
+
+// The whole road of a start on a new file database: the login dialog appears, the
+// administrator logs in with the empty initial password, and the main window opens.
+TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
+{
+    test::TempProgramDir home;
+    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    bool sawLogin = false;
+    bool sawMainWindow = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            auto *name = dialog->findChild<QLineEdit *>(u"UserNameEdit"_s);
+            auto *ok = dialog->findChild<QPushButton *>(u"OkBtn"_s);
+            if (name && ok) {
+                sawLogin = true;
+                name->setText(u"admin"_s);
+                ok->click();
+            }
+            return;
+        }
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && qobject_cast<TfrmMain *>(widget)) {
+                sawMainWindow = true;
+                widget->close();
+            }
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, qApp, [] { QApplication::exit(2); }); // never hang the suite
+
+    EXPECT_EQ(RunWorkstation(), 0);
+    EXPECT_TRUE(sawLogin);
+    EXPECT_TRUE(sawMainWindow);
+    EXPECT_TRUE(QFile::exists(home.filePath(u"shell_tests.ini"_s))) << "settings written at the end";
+}
+
+} // namespace tarn

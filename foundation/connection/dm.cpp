@@ -1,0 +1,439 @@
+#include "dm.h"
+
+#include "connection_collection.h"
+#include "login.h"
+#include "sql_trace.h"
+
+#include <foundation/cmdline/command_line.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/data/db_kind.h>
+#include <foundation/db/pg_connection_params.h>
+#include <foundation/db/udl_file.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static TDm *&dmInstance()
+{
+    static TDm *instance = nullptr;
+    return instance;
+}
+
+TDm *Dm()
+{
+    return dmInstance();
+}
+
+QString GetUDLFileName()
+{
+    return ProgramFileWithExt(u".udl"_s);
+}
+
+static TTARNParamStore &dmSettings()
+{
+    TTARNParamStore *settings = SettingsStore();
+    if (!settings)
+        throw Exception(u"Настройки программы не загружены"_s);
+    return *settings;
+}
+
+// The two prefixes of an open failure: the source cannot be reached, or it refused the login.
+static QString dmNoAccessText()
+{
+    return u"Отсутствует доступ к источнику данных. Обратитесь к администратору\r"_s;
+}
+
+static QString dmNoRightsText()
+{
+    return u"Отсутствуют права доступа к источнику данных. Обратитесь к администратору\r"_s;
+}
+
+// The server's refusal of the login, told from its other failures (not reached, no such
+// database) by the message: the driver gives no error code for a failed connection. English
+// and Russian servers.
+static bool dmIsLoginRefusal(const QString &driverText)
+{
+    static const char16_t *const kMarks[] = {
+        u"authentication failed", u"password", u"role \"",
+        u"проверку подлинности",  u"пароль",   u"роль \"",
+    };
+    for (const char16_t *mark : kMarks) {
+        if (driverText.contains(QString::fromUtf16(mark), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+static QString dmShareModeText(int mode)
+{
+    return mode == 1 ? u"Share Exclusive"_s : u"Share Deny None"_s;
+}
+
+// The named connection with the driver, replacing one made for the other kind.
+static QSqlDatabase dmConnection(const QString &name, const QString &driver)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+        if (db.driverName() == driver)
+            return db;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
+
+// The file database holds its exclusive lock from the first write to the end of the connection
+// once its locking mode is exclusive: no other connection can then read or write.
+static void dmHoldExclusive(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    for (const QString &statement :
+         {u"pragma locking_mode = exclusive"_s, u"begin exclusive"_s, u"commit"_s}) {
+        if (!query.exec(statement))
+            throw EDatabaseError::FromQuery(query, statement);
+    }
+}
+
+// SQLite reads a file only when asked: a file that is no database opens without complaint.
+static void dmProbeFileDatabase(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"select count(*) from sqlite_master"_s))
+        throw EDatabaseError(query.lastError().text());
+}
+
+// Opens the configured connection; throws EDatabaseError with the driver's text. A connection
+// that failed half-way is closed again.
+static void dmOpen(QSqlDatabase &db, int mode)
+{
+    if (!db.open())
+        throw EDatabaseError(db.lastError().text());
+    if (DbKindOf(db) != TDBKind::SQLite)
+        return;
+    try {
+        dmProbeFileDatabase(db);
+        RegisterSqliteFunctions(db);
+        if (mode == 1)
+            dmHoldExclusive(db);
+    } catch (const Exception &) {
+        db.close();
+        throw;
+    }
+}
+
+TDm::TDm(QObject *parent)
+    : QObject(parent)
+    , m_additionalConnections(std::make_unique<TConnectionCollection>(PriorConnectionName()))
+{
+    dmInstance() = this;
+}
+
+// For the destructor: even the log may fail (a folder that cannot be written).
+static void dmLogQuietly(const QString &text) noexcept
+{
+    try {
+        WriteLog(text);
+    } catch (...) {
+        // Nothing is left to tell.
+    }
+}
+
+TDm::~TDm()
+{
+    try {
+        LogoutUser();
+    } catch (const Exception &e) {
+        dmLogQuietly(u"Не удалось записать окончание сеанса: "_s + e.Message());
+    } catch (...) {
+        dmLogQuietly(u"Не удалось записать окончание сеанса"_s);
+    }
+    try {
+        FreeCounterList();
+        CloseConnections();
+        m_additionalConnections.reset();
+    } catch (...) {
+        dmLogQuietly(u"Ошибка при закрытии соединений с базой данных"_s);
+    }
+    UnbindSqlTrace(PriorConnectionName());
+    if (QSqlDatabase::contains(PriorConnectionName()))
+        QSqlDatabase::removeDatabase(PriorConnectionName());
+    if (dmInstance() == this)
+        dmInstance() = nullptr;
+    try {
+        if (ShellServices().ShutdownCleanup)
+            ShellServices().ShutdownCleanup();
+    } catch (...) {
+        dmLogQuietly(u"Ошибка при завершении работы программы"_s);
+    }
+}
+
+QString TDm::PriorConnectionName()
+{
+    return u"Prior"_s;
+}
+
+bool TDm::DataModuleCreate()
+{
+    TTARNParamStore *settings = SettingsStore();
+    if (!settings)
+        settings = CreateSettingsStore();
+    if (const QString tempDir = settings->GetStr(u"TempDir"_s); !tempDir.isEmpty())
+        QDir().mkpath(tempDir);
+    TTarnLogFile &log = GetTarnLogFile();
+    log.SetFileName(GetLogFileName());
+    log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
+
+    if (TDU *du = DU()) {
+        du->SetConnection(PriorConnectionName());
+        du->RebindDatasets();
+    } else {
+        InitThreadDU(PriorConnectionName());
+    }
+    if (!OpenConnection(PriorConnectionName(), true))
+        return false;
+    BindSqlTrace(PriorConnectionName(), QString());
+    return finishStartup();
+}
+
+bool TDm::finishStartup()
+{
+    try {
+        if (LoginToDatabase() && TakeSessionLock()) {
+            initCounterList();
+            return true;
+        }
+    } catch (const Exception &e) {
+        GetTarnLogFile().LogException(u"DataModuleCreate"_s, e);
+        ShowWarning(e.Message());
+    }
+    CloseConnections();
+    return false;
+}
+
+void TDm::initCounterList()
+{
+    GetCounterList(PriorConnectionName());
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+bool TDm::OpenConnection(const QString &connectionName, bool askLogin)
+{
+    try {
+        TTARNParamStore &settings = dmSettings();
+        settings.SetBool(u"NTAuthentication"_s, false);
+        if (connectionName == PriorConnectionName()) {
+            if (const auto kind = DBKindFromSetting(settings.GetStr(u"CurrentDB"_s)))
+                SetCurrentDBKind(*kind);
+        }
+        if (QSqlDatabase::contains(connectionName))
+            QSqlDatabase::database(connectionName, false).close();
+        if (CurrentDBKind() == TDBKind::PostgreSQL)
+            return openServerDatabase(connectionName, askLogin);
+        return openFileDatabase(connectionName, askLogin);
+    } catch (const Exception &e) {
+        LogWarningMsg(e.Message());
+        return false;
+    }
+}
+
+bool TDm::loginGoesOn(bool askLogin)
+{
+    TTARNParamStore &settings = dmSettings();
+    bool goesOn = true;
+    if (settings.GetBool(u"NTAuthentication"_s))
+        settings.SetStr(u"UserName"_s, GetWindowsUserName());
+    else if (askLogin)
+        goesOn = ShowLoginDialog();
+    settings.SetBool(u"TryLogin"_s, goesOn);
+    return goesOn;
+}
+
+bool TDm::openFileDatabase(const QString &connectionName, bool askLogin)
+{
+    const QString file = dmSettings().GetStr(u"DatabaseFile"_s);
+    if (connectionName == PriorConnectionName())
+        m_connectString =
+            u"Data Source="_s + file + u";Mode="_s + dmShareModeText(m_shareMode) + u';';
+    if (!loginGoesOn(askLogin))
+        return false;
+    // Opening a missing file would create an empty database in its place.
+    if (!QFileInfo(file).isFile()) {
+        LogWarningMsg(dmNoAccessText() + u"Файл базы данных \"%1\" не найден."_s.arg(file));
+        return false;
+    }
+    QSqlDatabase db = dmConnection(connectionName, u"QSQLITE"_s);
+    db.setDatabaseName(file);
+    try {
+        dmOpen(db, connectionName == PriorConnectionName() ? m_shareMode : 0);
+    } catch (const EDatabaseError &e) {
+        LogWarningMsg(dmNoAccessText() + e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TDm::openServerDatabase(const QString &connectionName, bool askLogin)
+{
+    TTARNParamStore &settings = dmSettings();
+    const QString udlFile = GetUDLFileName();
+    if (connectionName == PriorConnectionName())
+        m_connectString = u"FILE NAME="_s + udlFile;
+    if (!QFileInfo::exists(udlFile)) {
+        LogWarningMsg(u"Неизвестны параметры подключения к SQL Server"_s);
+        settings.SetBool(u"TryLogin"_s, true);
+        return false;
+    }
+    TPgConnectionParams params = PgConnectionParamsFromUDL(TUDLFile(udlFile));
+    settings.SetBool(u"NTAuthentication"_s, params.osAuthentication);
+    if (!loginGoesOn(askLogin))
+        return false;
+    if (!params.osAuthentication) {
+        // The user codes of s_users are the login names in lower case, as the server folds
+        // unquoted role names.
+        params.user = settings.GetStr(u"UserName"_s).toLower();
+        params.password = settings.GetStr(u"Password"_s);
+    }
+    QSqlDatabase db = dmConnection(connectionName, u"QPSQL"_s);
+    ApplyPgConnectionParams(db, params);
+    try {
+        dmOpen(db, 0);
+    } catch (const EDatabaseError &e) {
+        LogWarningMsg((dmIsLoginRefusal(e.Message()) ? dmNoRightsText() : dmNoAccessText()) +
+                      e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TDm::Connected() const
+{
+    return QSqlDatabase::contains(PriorConnectionName()) &&
+           QSqlDatabase::database(PriorConnectionName(), false).isOpen();
+}
+
+QString TDm::ConnectionString() const
+{
+    return m_connectString;
+}
+
+QString TDm::ConnectionTag(const QString &connectionName) const
+{
+    if (connectionName == PriorConnectionName())
+        return {};
+    return u"$"_s + QString::number(m_additionalConnections->NumberOf(connectionName));
+}
+
+// ---- reopening and closing -------------------------------------------------------------------
+
+void TDm::openSharedOrExclusive(int mode)
+{
+    QSqlDatabase db = QSqlDatabase::database(PriorConnectionName(), false);
+    dmOpen(db, mode);
+    if (DbKindOf(db) == TDBKind::SQLite)
+        m_connectString =
+            u"Data Source="_s + db.databaseName() + u";Mode="_s + dmShareModeText(mode) + u';';
+}
+
+bool TDm::ReopenDatabase(int mode)
+{
+    WriteLogFmt(u"ReopenDatabase(%1): begin"_s, mode);
+    if (ShellServices().StopUpdateDocReadThread)
+        ShellServices().StopUpdateDocReadThread();
+    CloseConnections();
+    WriteLog(u"  Close connections"_s);
+
+    bool result = true;
+    const int oldMode = m_shareMode;
+    // Only the file database has share modes; the server is simply opened again.
+    if (CurrentDBKind() == TDBKind::SQLite)
+        m_shareMode = mode;
+    try {
+        openSharedOrExclusive(m_shareMode);
+    } catch (const Exception &e) {
+        WriteLog(u"ReopenDatabase: "_s + e.Message());
+        m_shareMode = oldMode;
+        openSharedOrExclusive(m_shareMode);
+        result = false;
+    }
+    if (!TakeSessionLock()) {
+        QSqlDatabase::database(PriorConnectionName(), false).close();
+        result = false;
+    }
+    WriteLog(u"ReopenDatabase: end"_s);
+    return result;
+}
+
+void TDm::CloseConnections()
+{
+    if (m_sessionLock) {
+        try {
+            ReleaseAllLocks();
+        } catch (const Exception &e) {
+            WriteLog(u"Не удалось снять блокировки сеанса: "_s + e.Message());
+        }
+        m_sessionLock.reset();
+    }
+    if (QSqlDatabase::contains(PriorConnectionName()))
+        QSqlDatabase::database(PriorConnectionName(), false).close();
+    m_additionalConnections->CloseAll();
+}
+
+bool TDm::TakeSessionLock()
+{
+    if (m_sessionLock)
+        return true;
+    // Rows an earlier run of this workstation left behind when it ended abnormally.
+    ReleaseAllLocks();
+    return AcquireLock(m_sessionLock, TLockType::CONNECT);
+}
+
+// ---- user properties ---------------------------------------------------------------------------
+
+static QString dmUserPropWhere()
+{
+    return u" where group_id is null and user_id = :user_id"
+           u" and upper(prop_name) = upper(:prop_name)"_s;
+}
+
+QString TDm::GetUserProp(const QString &name)
+{
+    TQuerySlot prop;
+    prop.Open(u"select prop_value from user_props"_s + dmUserPropWhere(),
+              {{u"user_id"_s, dmSettings().GetInt(u"UserID"_s)}, {u"prop_name"_s, name}});
+    return IsEmptyDS(prop.Query()) ? QString() : prop->GetStr(u"prop_value"_s);
+}
+
+void TDm::SetUserProp(const QString &name, const QString &value)
+{
+    const int userId = dmSettings().GetInt(u"UserID"_s);
+    const int updated =
+        ExecSQLFmt(u"update user_props set prop_value = :prop_value"_s + dmUserPropWhere(),
+                   {{u"user_id"_s, userId}, {u"prop_name"_s, name}, {u"prop_value"_s, value}});
+    if (updated > 0)
+        return;
+    ExecSQLFmt(
+        u"insert into user_props (group_id, user_id, prop_name, prop_value) "
+        u"values (null, :user_id, :prop_name, :prop_value)"_s,
+        {{u"user_id"_s, userId}, {u"prop_name"_s, name.toUpper()}, {u"prop_value"_s, value}});
+}
+
+} // namespace tarn

@@ -1,0 +1,284 @@
+#include <foundation/connection/dm.h>
+
+#include <foundation/connection/connection_collection.h>
+#include <foundation/connection/login.h>
+#include <foundation/connection/sql_trace.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/system/system_info.h>
+
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// A program folder whose settings point at a file database built from the schema, the GUI
+// thread's data module without a connection, scripted message boxes and a login dialog that
+// answers "admin" with the empty password (the new database's administrator).
+class ConnectionDm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FreeTarnLogFile();
+        CreateSettingsStore();
+        SettingsStore()->SetStr(u"CurrentDB"_s, u"ACCESS"_s);
+        SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
+        InitThreadDU();
+        m_previousPrompt = SetLoginPrompt([this](const QString &proposed, bool remember) {
+            m_prompts.append(proposed + (remember ? u" +"_s : u" -"_s));
+            return m_answer;
+        });
+    }
+    void TearDown() override
+    {
+        m_dm.reset();
+        SetLoginPrompt(std::move(m_previousPrompt));
+        ShellServices().StopUpdateDocReadThread = {};
+        FreeThreadDU();
+        FreeSettingsStore();
+        SetCurrentDBKind(TDBKind::SQLite);
+        FreeTarnLogFile();
+    }
+
+    TDm &startDm()
+    {
+        m_dm = std::make_unique<TDm>();
+        m_started = m_dm->DataModuleCreate();
+        return *m_dm;
+    }
+    QVariant value(const QString &sql, const QVariantMap &binds = {}) const
+    {
+        return test::QueryValue(m_db.db(), sql, binds);
+    }
+    QString logText()
+    {
+        FreeTarnLogFile();
+        QFile file(GetLogFileName());
+        return file.open(QIODevice::ReadOnly) ? FromWin1251(file.readAll()) : QString();
+    }
+
+    const test::TempProgramDir m_dir;
+    const test::TempSqliteDatabase m_db;
+    test::ScopedScriptedMessages m_messages;
+    std::optional<TLoginAnswer> m_answer = TLoginAnswer{u"admin"_s, QString(), false};
+    QStringList m_prompts;
+    TLoginPrompt m_previousPrompt;
+    std::unique_ptr<TDm> m_dm;
+    bool m_started = false;
+};
+
+TEST_F(ConnectionDm, StartsOnTheFileDatabaseWithTheSessionLockAndCounters)
+{
+    TDm &dm = startDm();
+    ASSERT_TRUE(m_started) << m_messages->Shown().join(u" / "_s).toStdString();
+    EXPECT_EQ(Dm(), &dm);
+    EXPECT_TRUE(dm.Connected());
+    EXPECT_EQ(DU()->Connection(), TDm::PriorConnectionName());
+    EXPECT_EQ(CurrentDBKind(), TDBKind::SQLite);
+    EXPECT_EQ(m_prompts, QStringList{u"admin -"_s});
+    EXPECT_EQ(dm.ConnectionString(),
+              u"Data Source="_s + m_db.fileName() + u";Mode=Share Deny None;"_s);
+    EXPECT_EQ(SettingsStore()->GetStr(u"UserID"_s), u"1"_s);
+    EXPECT_EQ(SettingsStore()->GetStr(u"TryLogin"_s), u"yes"_s);
+    EXPECT_EQ(SettingsStore()->GetStr(u"NTAuthentication"_s), u"no"_s);
+    EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'CONNECT' and user_id = 1 "
+                    "and pc_name = :pc"_s,
+                    {{u"pc"_s, GetComputerNameStr()}}),
+              QVariant(1));
+    EXPECT_FALSE(GetCounterList(QString()).NextValue(u"ORDER_NUM"_s).isEmpty());
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+
+    m_dm.reset();
+    EXPECT_EQ(Dm(), nullptr);
+    EXPECT_EQ(value(u"select count(*) from locks"_s), QVariant(0));
+    EXPECT_FALSE(QSqlDatabase::contains(TDm::PriorConnectionName()));
+}
+
+struct TDmRefusal
+{
+    const char *what;
+    std::function<void(test::TempProgramDir &, std::optional<TLoginAnswer> &)> arrange;
+    QString warning; // the start of the one message shown; empty: none
+    QString tryLogin;
+};
+
+// The start-up stops before the login, with the main connection closed.
+TEST_F(ConnectionDm, StopsWhenTheDatabaseCannotBeOpened)
+{
+    const TDmRefusal cases[] = {
+        {"missing file database",
+         [](test::TempProgramDir &dir, std::optional<TLoginAnswer> &) {
+             SettingsStore()->SetStr(u"DatabaseFile"_s, dir.filePath(u"Нет.db"_s));
+         },
+         u"Отсутствует доступ к источнику данных. Обратитесь к администратору\rФайл базы "
+         u"данных"_s,
+         u"yes"_s},
+        {"not a database",
+         [](test::TempProgramDir &dir, std::optional<TLoginAnswer> &) {
+             SettingsStore()->SetStr(u"DatabaseFile"_s,
+                                     dir.writeFile(u"text.db"_s, QByteArray(4096, 'x')));
+         },
+         u"Отсутствует доступ к источнику данных. Обратитесь к администратору\r"_s, u"yes"_s},
+        {"login cancelled",
+         [](test::TempProgramDir &, std::optional<TLoginAnswer> &answer) { answer.reset(); },
+         QString(), u"no"_s},
+        {"server without a connection file",
+         [](test::TempProgramDir &, std::optional<TLoginAnswer> &) {
+             SettingsStore()->SetStr(u"CurrentDB"_s, u"SQLSERVER"_s);
+         },
+         u"Неизвестны параметры подключения к SQL Server"_s, u"yes"_s},
+    };
+    for (const TDmRefusal &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore()->SetStr(u"CurrentDB"_s, u"ACCESS"_s);
+        SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
+        m_answer = TLoginAnswer{u"admin"_s, QString(), false};
+        c.arrange(const_cast<test::TempProgramDir &>(m_dir), m_answer);
+        const qsizetype shownBefore = m_messages->Shown().size();
+
+        TDm &dm = startDm();
+        EXPECT_FALSE(m_started);
+        EXPECT_FALSE(dm.Connected());
+        EXPECT_EQ(SettingsStore()->GetStr(u"TryLogin"_s), c.tryLogin);
+        const QStringList shown = m_messages->Shown().mid(shownBefore);
+        if (c.warning.isEmpty()) {
+            EXPECT_EQ(shown, QStringList());
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown.front().startsWith(c.warning)) << shown.front().toStdString();
+        }
+        m_dm.reset();
+    }
+    // Refused, not created in passing.
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(u"Нет.db"_s)));
+}
+
+// A background thread takes a connection of its own, works on it through its own data module
+// and gives it back; numbers count up and are traced under "$<number>".
+TEST_F(ConnectionDm, HandsOutNumberedAdditionalConnectionsToThreads)
+{
+    TDm &dm = startDm();
+    ASSERT_TRUE(m_started);
+    GetTarnLogFile().SetLogLevel(1);
+    TConnectionCollection &connections = dm.GetAdditionalConnections();
+    const QString first = connections.GetConnection();
+    QString second;
+    QVariant users;
+    QString tag;
+    std::thread worker([&] {
+        second = connections.GetConnection();
+        InitThreadDU(second);
+        users = GetSQLValue(u"select count(*) from s_users"_s);
+        tag = SqlTraceTag(second).value_or(u"<none>"_s);
+        FreeThreadDU();
+        connections.FreeConnection(second);
+    });
+    worker.join();
+    EXPECT_EQ(users, QVariant(1));
+    EXPECT_EQ(tag, u"$1"_s);
+    EXPECT_EQ(dm.ConnectionTag(first), u"$0"_s);
+    EXPECT_EQ(dm.ConnectionTag(TDm::PriorConnectionName()), QString());
+    EXPECT_EQ(connections.NumberOf(second), 0);
+    EXPECT_EQ(connections.Count(), 1);
+    EXPECT_TRUE(QSqlDatabase::database(first, false).isOpen());
+    connections.FreeConnection(first);
+    EXPECT_FALSE(QSqlDatabase::contains(first));
+
+    const QString text = logText();
+    for (const QString &line : {u"Get additional connection ($0): total 1"_s,
+                                u"Get additional connection ($1): total 2"_s,
+                                u"Free additional connection ($1): total 1"_s,
+                                u"Free additional connection ($0): total 0"_s}) {
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    }
+}
+
+TEST_F(ConnectionDm, AnAdditionalConnectionThatCannotOpenIsRaised)
+{
+    TDm &dm = startDm();
+    ASSERT_TRUE(m_started);
+    // The clone is made from the main connection's settings: a file that went away.
+    QSqlDatabase::database(TDm::PriorConnectionName(), false)
+        .setDatabaseName(m_dir.filePath(u"missing/none.db"_s));
+    try {
+        dm.GetAdditionalConnections().GetConnection();
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Не удалось создать дополнительный connection"_s);
+    }
+    EXPECT_EQ(dm.GetAdditionalConnections().Count(), 0);
+}
+
+TEST_F(ConnectionDm, KeepsOneUserPropertyPerNameWhateverItsCase)
+{
+    TDm &dm = startDm();
+    ASSERT_TRUE(m_started);
+    ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into user_props (user_id, prop_name, prop_value) "
+                                       "values (2, 'AUTOSAVEGRIDLAYOUT', 'NO')"_s),
+              QString());
+    EXPECT_EQ(dm.GetUserProp(u"AutoSaveGridLayout"_s), QString());
+    dm.SetUserProp(u"AutoSaveGridLayout"_s, u"YES"_s);
+    dm.SetUserProp(u"autosavegridlayout"_s, u"NO'; drop table user_props; --"_s);
+    EXPECT_EQ(dm.GetUserProp(u"AUTOSAVEGRIDLAYOUT"_s), u"NO'; drop table user_props; --"_s);
+    EXPECT_EQ(value(u"select count(*) from user_props where user_id = 1"_s), QVariant(1));
+    EXPECT_EQ(value(u"select prop_name from user_props where user_id = 1"_s),
+              QVariant(u"AUTOSAVEGRIDLAYOUT"_s));
+    EXPECT_EQ(value(u"select prop_value from user_props where user_id = 2"_s), QVariant(u"NO"_s));
+}
+
+// Exclusive: no other connection reads the file until the database is shared again; the session
+// lock is taken again each time.
+TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
+{
+    TDm &dm = startDm();
+    ASSERT_TRUE(m_started);
+    int stops = 0;
+    ShellServices().StopUpdateDocReadThread = [&stops] { ++stops; };
+    const QString other = u"dm-test-other"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, other);
+        db.setDatabaseName(m_db.fileName());
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+        ASSERT_TRUE(db.open());
+    }
+    const auto otherReads = [&] {
+        QSqlQuery query(QSqlDatabase::database(other, false));
+        return query.exec(u"select count(*) from locks"_s) && query.next();
+    };
+
+    EXPECT_TRUE(dm.ReopenDatabase(1));
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(dm.Connected());
+    EXPECT_TRUE(dm.ConnectionString().endsWith(u";Mode=Share Exclusive;"_s));
+    EXPECT_FALSE(otherReads());
+    EXPECT_EQ(GetSQLValue(u"select count(*) from locks where lock_type = 'CONNECT'"_s),
+              QVariant(1));
+    EXPECT_EQ(GetSQLValue(u"select upper('ё')"_s), QVariant(u"Ё"_s));
+
+    EXPECT_TRUE(dm.ReopenDatabase(0));
+    EXPECT_TRUE(otherReads());
+    EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'CONNECT'"_s), QVariant(1));
+    QSqlDatabase::database(other, false).close();
+    QSqlDatabase::removeDatabase(other);
+}
+
+} // namespace tarn
