@@ -11,12 +11,8 @@
 #include <QDateTime>
 #include <QSqlRecord>
 
-#include <benchmark/benchmark.h>
+#include <tests/bench/bench_ratio.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
-#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,55 +86,14 @@ void DataSetOpenAndWalk(benchmark::State &state)
     }
 }
 
-// The fastest of several repetitions of each side: the figures that other load on the machine
-// disturbs least.
-static double fastestOf(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
-BENCHMARK(BareQuery)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(4)
-    ->ComputeStatistics("min", fastestOf)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(DataSetOpenAndWalk)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(4)
-    ->ComputeStatistics("min", fastestOf)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the real time per iteration of each benchmark for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.times["BareQuery/min_time:0.500/repeats:4_min"];
-    const double dataset = reporter.times["DataSetOpenAndWalk/min_time:0.500/repeats:4_min"];
-    if (bare <= 0 || dataset <= 0) {
-        std::printf("benchmarks did not run\n");
-        return 1;
-    }
-    const double ratio = dataset / bare;
-    std::printf("bare QSqlQuery loop: %.1f ms, dataset open and walk: %.1f ms, ratio %.2f (limit 2.00)\n",
-                bare, dataset, ratio);
-    return ratio <= 2.0 ? 0 : 1;
+    tarn::bench::RegisterFastestOf("BareQuery", BareQuery);
+    tarn::bench::RegisterFastestOf("DataSetOpenAndWalk", DataSetOpenAndWalk);
+    return tarn::bench::RunRatio(argc, argv,
+                                 {"BareQuery", "DataSetOpenAndWalk", "bare QSqlQuery loop",
+                                  "dataset open and walk", 2.0});
 }

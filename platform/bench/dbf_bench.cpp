@@ -11,10 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <tests/bench/bench_ratio.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -116,42 +115,16 @@ void DbfReaderSum(benchmark::State &state)
     }
 }
 
-BENCHMARK(PlainBufferedRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(DbfReaderSum)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps the real time per iteration of each benchmark for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     benchTable();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.times["PlainBufferedRead/min_time:1.000"];
-    const double reader = reporter.times["DbfReaderSum/min_time:1.000"];
-    if (plain <= 0 || reader <= 0) {
-        std::printf("benchmarks did not run\n");
-        return 1;
-    }
-    const double ratio = reader / plain;
-    std::printf("plain buffered read: %.1f ms, DBF reader summing a column: %.1f ms, ratio %.2f "
-                "(limit 3.00)\n",
-                plain, reader, ratio);
-    return ratio <= 3.0 ? 0 : 1;
+    tarn::bench::RegisterFastestOf("PlainBufferedRead", PlainBufferedRead);
+    tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum);
+    return tarn::bench::RunRatio(argc, argv,
+                                 {"PlainBufferedRead", "DbfReaderSum", "plain buffered read",
+                                  "DBF reader summing a column", 3.0});
 }

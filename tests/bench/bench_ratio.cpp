@@ -1,0 +1,63 @@
+#include "bench_ratio.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarn::bench {
+
+static double fastestOfRuns(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+void RegisterFastestOf(const char *name, void (*function)(benchmark::State &), int repetitions,
+                       double minTime)
+{
+    benchmark::RegisterBenchmark(name, function)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(minTime)
+        ->Repetitions(repetitions)
+        ->ComputeStatistics("min", fastestOfRuns)
+        ->ReportAggregatesOnly(true);
+}
+
+namespace {
+
+// Keeps the fastest real time per iteration of each benchmark.
+class TRatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.aggregate_name == "min")
+                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> fastest;
+};
+
+} // namespace
+
+int RunRatio(int argc, char **argv, const TRatio &ratio)
+{
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double baseline = reporter.fastest[ratio.baseline];
+    const double measured = reporter.fastest[ratio.measured];
+    if (baseline <= 0 || measured <= 0) {
+        std::printf("benchmarks did not run\n");
+        return 1;
+    }
+    const double value = measured / baseline;
+    std::printf("%s: %.1f ms, %s: %.1f ms, ratio %.2f (limit %.2f)\n", ratio.baselineLabel,
+                baseline, ratio.measuredLabel, measured, value, ratio.limit);
+    return value <= ratio.limit ? 0 : 1;
+}
+
+} // namespace tarn::bench
