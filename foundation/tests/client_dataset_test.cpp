@@ -10,14 +10,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // A master table and its details, the details bound by a foreign key, on both databases.
-class ClientDataSets : public ::testing::TestWithParam<test::TestDbKind>
+class ClientDataSets : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         if (!m_db->isPostgres())
             exec(u"pragma foreign_keys = on"_s);
         exec(u"create table reg_list (list_id integer primary key, title varchar(40) not null unique)"_s);
@@ -33,10 +33,8 @@ protected:
         m_holders.RenamedFields = {u"full_name"_s, u"name"_s};
     }
 
-    void exec(const QString &sql) const { ASSERT_EQ(test::ExecSql(m_db->db(), sql), QString()); }
     QVariant stored(const QString &sql) const { return test::QueryValue(m_db->db(), sql); }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     TQVTADOClientDataSet m_lists;
     TQVTADOClientDataSet m_holders;
 };

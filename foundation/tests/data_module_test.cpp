@@ -14,14 +14,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // A thread data module on a fresh database of either kind, freed after the test.
-class DataModule : public ::testing::TestWithParam<test::TestDbKind>
+class DataModule : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         InitThreadDU(m_db->connectionName());
         ExecSQL(u"create table person (id integer primary key, name varchar(40), code varchar(10))"_s);
         ExecSQLFmt(u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
@@ -29,7 +29,6 @@ protected:
     }
     void TearDown() override { FreeThreadDU(); }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
 };
 
 TEST_P(DataModule, SlotsAreHandedOutFromElevenAndReused)

@@ -13,14 +13,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // The same table on both databases: the dataset must not care which one it runs on.
-class DataSetOnBoth : public ::testing::TestWithParam<test::TestDbKind>
+class DataSetOnBoth : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         const bool pg = m_db->isPostgres();
         exec(pg ? u"create table probe (id serial primary key, name varchar(40), code char(5), "
                   "amount numeric(15,2), qty integer, created timestamp, flag boolean, body bytea)"_s
@@ -51,7 +51,6 @@ protected:
         return query.value(0);
     }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     std::unique_ptr<TSqlDataSet> m_set;
 };
 

@@ -15,14 +15,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // A master and its details bound by a foreign key, both edited in batch mode.
-class BatchDataSets : public ::testing::TestWithParam<test::TestDbKind>
+class BatchDataSets : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         InitThreadDU(m_db->connectionName());
         if (!m_db->isPostgres())
             exec(u"pragma foreign_keys = on"_s);
@@ -36,13 +36,11 @@ protected:
     }
     void TearDown() override { FreeThreadDU(); }
 
-    void exec(const QString &sql) const { ASSERT_EQ(test::ExecSql(m_db->db(), sql), QString()); }
     int count(const QString &table) const
     {
         return test::QueryValue(m_db->db(), u"select count(*) from "_s + table).toInt();
     }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     TQVTADOClientDataSet m_master;
     TQVTADOClientDataSet m_detail;
 };

@@ -19,14 +19,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // The query and table components on both databases.
-class QvtComponents : public ::testing::TestWithParam<test::TestDbKind>
+class QvtComponents : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         const bool pg = m_db->isPostgres();
         exec(pg ? u"create table client (id serial primary key, name varchar(40), code char(6), "
                   "qty integer, price double precision, amount numeric(15,2), region_id integer)"_s
@@ -55,7 +55,6 @@ protected:
         return query.value(0);
     }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     TQVTADOQuery m_query;
 };
 

@@ -243,3 +243,24 @@ std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info)
 }
 
 } // namespace tarn::test
+
+namespace tarn::test {
+
+void OnBothDatabases::SetUp()
+{
+    m_db = MakeTestDatabase(GetParam());
+    if (!m_db)
+        GTEST_SKIP() << PgTestDatabase::SkipReason().toStdString();
+}
+
+void OnBothDatabases::exec(const QString &sql) const
+{
+    ASSERT_EQ(ExecSql(m_db->db(), sql), QString()) << sql.toStdString();
+}
+
+QVariant OnBothDatabases::value(const QString &sql, const QVariantMap &binds) const
+{
+    return QueryValue(m_db->db(), sql, binds);
+}
+
+} // namespace tarn::test

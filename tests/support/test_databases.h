@@ -105,3 +105,24 @@ std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind);
 std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info);
 
 } // namespace tarn::test
+
+namespace tarn::test {
+
+// Base of tests that run the same table on both databases (instantiate with
+// ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL) and TestDbKindName). SetUp
+// makes the database or skips when PostgreSQL is not configured; a subclass's SetUp calls it
+// first and returns when IsSkipped().
+class OnBothDatabases : public ::testing::TestWithParam<TestDbKind>
+{
+protected:
+    void SetUp() override;
+
+    // Runs a statement straight on the test database; fails the test on an error.
+    void exec(const QString &sql) const;
+    // QueryValue on the test database.
+    QVariant value(const QString &sql, const QVariantMap &binds = {}) const;
+
+    std::unique_ptr<AnyTestDatabase> m_db;
+};
+
+} // namespace tarn::test
