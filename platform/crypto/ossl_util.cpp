@@ -54,11 +54,14 @@ static void LoadGostEngineOnce()
     std::unique_ptr<CONF, OsslDeleter<NCONF_free>> conf(NCONF_new_ex(nullptr, nullptr));
     BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
     long line = 0;
-    if (!conf || !bio || NCONF_load_bio(conf.get(), bio.get(), &line) <= 0
-        || CONF_modules_load(conf.get(), nullptr, 0) <= 0)
-        ThrowOssl(VCERT_E_FAIL, "cannot load the GOST engine from " + path);
+    const bool loaded = conf && bio && NCONF_load_bio(conf.get(), bio.get(), &line) > 0
+                        && CONF_modules_load(conf.get(), nullptr, 0) > 0;
+    // A failed load is harmless when the engine is there already: the process's own
+    // configuration loaded it, or an earlier copy of this library did (it outlives an unload).
     if (!EVP_get_digestbynid(NID_id_GostR3411_2012_256))
-        ThrowOssl(VCERT_E_FAIL, "the GOST engine gives no GOST R 34.11-2012 digest");
+        ThrowOssl(VCERT_E_FAIL, "cannot load the GOST engine from " + path);
+    if (!loaded)
+        ERR_clear_error();
 }
 
 void EnsureGostEngine()

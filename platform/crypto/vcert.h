@@ -188,7 +188,6 @@ typedef struct VCERT_SIGNED_INFO {
     uint32_t detached;
 } VCERT_SIGNED_INFO;
 
-VCERT_API uint32_t VCERT_GetVersion(char *buffer, uint32_t length);
 VCERT_API uint32_t VCERT_InitializeEx(int32_t kind, const VCERT_INIT_PARAMS *params,
                                       VCERT_CONTEXT *context);
 VCERT_API uint32_t VCERT_Uninitialize(VCERT_CONTEXT context);

@@ -14,7 +14,10 @@
 
 namespace tarn::crypto {
 
-static constexpr const char kLibraryVersion[] = "4.1.0.0";
+// The file version the program's binding checks before entry points that need a recent
+// library (the marker format of foundation/system/file_version.h, written out here because the
+// library does not depend on Qt).
+[[gnu::used, gnu::retain]] static constexpr char kVcertFileVersion[] = "TARN_FILE_VERSION=4.1.0.0";
 
 void TraceFailure(const char *entry, const char *what)
 {
@@ -109,14 +112,6 @@ static void FindFree(VCERT_FIND_RESULT *result)
 } // namespace tarn::crypto
 
 using namespace tarn::crypto;
-
-VCERT_API uint32_t VCERT_GetVersion(char *buffer, uint32_t length)
-{
-    return GuardCall("VCERT_GetVersion", [&] {
-        StoreCopyText(kLibraryVersion, buffer, length);
-        return VCERT_OK;
-    });
-}
 
 VCERT_API uint32_t VCERT_InitializeEx(int32_t kind, const VCERT_INIT_PARAMS *params,
                                       VCERT_CONTEXT *context)
