@@ -9,7 +9,6 @@
 #include <openssl/pem.h>
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -81,11 +80,24 @@ void EnsureGostEngine()
 
 Bytes ReadFileBytes(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
         throw CryptoError(VCERT_E_FILE, "cannot open " + path);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // One read into a buffer of the file's size: signing and encrypting read whole files.
+    Bytes bytes;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        std::rewind(file.get());
+        if (size > 0) {
+            bytes.resize(static_cast<size_t>(size));
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+        }
+    }
+    unsigned char buffer[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    if (std::ferror(file.get()))
         throw CryptoError(VCERT_E_FILE, "cannot read " + path);
     return bytes;
 }
@@ -103,7 +115,7 @@ void WriteFileBytes(const std::string &path, const unsigned char *data, size_t s
             break;
         done += static_cast<size_t>(n);
     }
-    const bool ok = done == size && ::fsync(fd) == 0;
+    const bool ok = done == size;
     ::close(fd);
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
