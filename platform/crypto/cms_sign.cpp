@@ -46,6 +46,32 @@ static void SignAddChain(const Session &session, CMS_ContentInfo *cms, X509 *cer
     }
 }
 
+static CmsPtr SignStart(const Bytes *existing)
+{
+    if (existing) {
+        CmsPtr cms = CmsFromBytes(*existing);
+        if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
+            throw CryptoError(VCERT_E_FORMAT, "not a signature");
+        return cms;
+    }
+    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_BINARY | CMS_DETACHED));
+    if (!cms)
+        ThrowOssl(VCERT_E_CRYPTO, "cannot start a signature");
+    return cms;
+}
+
+static void SignSignerInfo(CMS_SignerInfo *si, const EVP_MD *md, const unsigned char *content,
+                           size_t contentSize)
+{
+    const Bytes digest = SignDigest(md, content, contentSize);
+    if (!CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
+                                     OBJ_nid2obj(NID_pkcs7_data), -1)
+        || !CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
+                                        digest.data(), static_cast<int>(digest.size()))
+        || CMS_SignerInfo_sign(si) <= 0)
+        ThrowOssl(VCERT_E_CRYPTO, "cannot sign");
+}
+
 // Signing goes by hand rather than through CMS_final: CMS_final would sign every signer of
 // an existing SignedData again (it has no keys for them), and the digest of a GOST 2001 signer
 // cannot be reused for a GOST 2012 one. So the content digest is put in place here and only
@@ -53,17 +79,7 @@ static void SignAddChain(const Session &session, CMS_ContentInfo *cms, X509 *cer
 Bytes SignData(const Session &session, const KeyPair &signer, const Bytes &data,
                const Bytes *existing, bool detached, bool withChain)
 {
-    CmsPtr cms;
-    if (existing) {
-        cms = CmsFromBytes(*existing);
-        if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
-            throw CryptoError(VCERT_E_FORMAT, "not a signature");
-    } else {
-        cms.reset(CMS_sign(nullptr, nullptr, nullptr, nullptr,
-                           CMS_PARTIAL | CMS_BINARY | CMS_DETACHED));
-        if (!cms)
-            ThrowOssl(VCERT_E_CRYPTO, "cannot start a signature");
-    }
+    CmsPtr cms = SignStart(existing);
     const unsigned char *content = data.data();
     size_t contentSize = data.size();
     ASN1_OCTET_STRING **embedded = CMS_get0_content(cms.get());
@@ -75,20 +91,16 @@ Bytes SignData(const Session &session, const KeyPair &signer, const Bytes &data,
     if (EVP_PKEY_get_default_digest_nid(signer.key.get(), &mdNid) <= 0)
         ThrowOssl(VCERT_E_CRYPTO, "no digest for the signer's key");
     const EVP_MD *md = EVP_get_digestbynid(mdNid);
-    CMS_SignerInfo *si = CMS_add1_signer(cms.get(), signer.cert.get(), signer.key.get(), md,
-                                         CMS_PARTIAL | CMS_BINARY | CMS_NOCERTS | CMS_NOSMIMECAP);
-    if (!si || !md)
+    CMS_SignerInfo *si = md ? CMS_add1_signer(cms.get(), signer.cert.get(), signer.key.get(), md,
+                                              CMS_PARTIAL | CMS_BINARY | CMS_NOCERTS
+                                                  | CMS_NOSMIMECAP)
+                            : nullptr;
+    if (!si)
         ThrowOssl(VCERT_E_CRYPTO, "cannot add the signer");
     SignAddCertOnce(cms.get(), signer.cert.get());
     if (withChain)
         SignAddChain(session, cms.get(), signer.cert.get());
-    const Bytes digest = SignDigest(md, content, contentSize);
-    if (!CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
-                                     OBJ_nid2obj(NID_pkcs7_data), -1)
-        || !CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
-                                        digest.data(), static_cast<int>(digest.size()))
-        || CMS_SignerInfo_sign(si) <= 0)
-        ThrowOssl(VCERT_E_CRYPTO, "cannot sign");
+    SignSignerInfo(si, md, content, contentSize);
     if (!existing && !detached) {
         if (!CMS_set_detached(cms.get(), 0)
             || !ASN1_OCTET_STRING_set(*CMS_get0_content(cms.get()), data.data(),

@@ -40,6 +40,27 @@ static bool VerifyReadThrough(BIO *chain, Bytes *content)
     }
 }
 
+// The signed attributes, the content digest, then the signer's chain.
+static SignerVerdict VerifyOneSigner(const Session &session, CMS_SignerInfo *si, BIO *chain,
+                                     STACK_OF(X509) *untrusted, bool checkCrls)
+{
+    SignerVerdict verdict;
+    verdict.signingTime = VerifySigningTime(si);
+    X509 *signer = nullptr;
+    CMS_SignerInfo_get0_algs(si, nullptr, &signer, nullptr, nullptr);
+    if (!signer) {
+        verdict.status = VCERT_SIG_NO_CERT;
+        return verdict;
+    }
+    X509_up_ref(signer);
+    verdict.cert.reset(signer);
+    const bool attrsOk = CMS_signed_get_attr_count(si) < 0 || CMS_SignerInfo_verify(si) > 0;
+    const bool contentOk = attrsOk && CMS_SignerInfo_verify_content(si, chain) > 0;
+    ERR_clear_error();
+    verdict.status = contentOk ? session.ChainStatus(signer, untrusted, checkCrls) : VCERT_SIG_BAD;
+    return verdict;
+}
+
 // CMS_verify gives one verdict for all signers; each signature needs its own, so the steps of
 // CMS_verify are taken here signer by signer.
 std::vector<SignerVerdict> VerifySigned(const Session &session, const Bytes &signature,
@@ -69,23 +90,8 @@ std::vector<SignerVerdict> VerifySigned(const Session &session, const Bytes &sig
     std::vector<SignerVerdict> verdicts;
     STACK_OF(CMS_SignerInfo) *signers = CMS_get0_SignerInfos(cms.get());
     for (int i = 0; read && i < sk_CMS_SignerInfo_num(signers); ++i) {
-        CMS_SignerInfo *si = sk_CMS_SignerInfo_value(signers, i);
-        SignerVerdict verdict;
-        verdict.signingTime = VerifySigningTime(si);
-        X509 *signer = nullptr;
-        CMS_SignerInfo_get0_algs(si, nullptr, &signer, nullptr, nullptr);
-        if (!signer) {
-            verdict.status = VCERT_SIG_NO_CERT;
-        } else {
-            X509_up_ref(signer);
-            verdict.cert.reset(signer);
-            const bool attrsOk = CMS_signed_get_attr_count(si) < 0 || CMS_SignerInfo_verify(si) > 0;
-            const bool contentOk = attrsOk && CMS_SignerInfo_verify_content(si, chain) > 0;
-            verdict.status = contentOk ? session.ChainStatus(signer, untrusted.get(), checkCrls)
-                                       : VCERT_SIG_BAD;
-        }
-        ERR_clear_error();
-        verdicts.push_back(std::move(verdict));
+        verdicts.push_back(VerifyOneSigner(session, sk_CMS_SignerInfo_value(signers, i), chain,
+                                           untrusted.get(), checkCrls));
     }
     VerifyFreeChainUpTo(chain, input.get());
     if (!read)

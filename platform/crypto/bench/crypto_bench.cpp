@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-static constexpr int kBenchRounds = 3;
+static constexpr int kBenchRounds = 5;
 
 static bool BenchLayerRound(const test::TestPki &pki, const QString &data, const QString &dir)
 {

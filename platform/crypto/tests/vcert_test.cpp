@@ -396,4 +396,62 @@ TEST_F(VcertTest, HashIsGostR3411_2012_256)
     VCERT_FreeMem(own.Context(), hash.data);
 }
 
+TEST_F(VcertTest, MemorySignatureFailsOnAlteredText)
+{
+    const VcertSession own = OwnSession();
+    QByteArray text = "order 35/1\tACC-1\t100\n";
+    VCERT_BLOB data{static_cast<uint32_t>(text.size()), reinterpret_cast<unsigned char *>(text.data())};
+    VCERT_SIGN_PARAMS sign = {};
+    sign.flags = 3;
+    VCERT_BLOB signature = {};
+    ASSERT_EQ(VCERT_SignMem(own.Context(), &sign, &data, &signature), VCERT_OK);
+    for (const bool alter : {false, true}) {
+        SCOPED_TRACE(alter ? "altered" : "as signed");
+        if (alter)
+            text[6] = '6';
+        VCERT_VERIFY_PARAMS params = {};
+        params.flags = 11;
+        VCERT_VERIFY_RESULT *result = nullptr;
+        EXPECT_EQ(VCERT_VerifyMem(own.Context(), &params, &data, &signature, &result),
+                  alter ? VCERT_E_SIGNATURE : VCERT_OK);
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->count, 1u);
+        EXPECT_EQ(result->items[0].status, alter ? VCERT_SIG_BAD : VCERT_SIG_VALID);
+        EXPECT_GT(result->items[0].signingTime, 0);
+        VCERT_FreeVerifyResult(own.Context(), result);
+    }
+    VCERT_FreeMem(own.Context(), signature.data);
+}
+
+// Two sessions, one per key algorithm: the envelope reaches both, and the one whose key fits
+// opens it whichever comes first.
+TEST_F(VcertTest, ContainerEnvelopeOpensInTheContextWhoseKeyFits)
+{
+    const QByteArray bytes = SomeData(30000);
+    const QString data = WriteTmp(u"data.bin"_s, bytes);
+    const VcertSession own = OwnSession();
+    const VcertSession other = ParticipantSession();
+    const CertRecord b = Parse(own, Pki(u"participant.pem"_s));
+    const VCERT_CERT *recipients[] = {b.get()};
+    const VCERT_CONTEXT contexts[] = {own.Context(), other.Context()};
+    VCERT_CONTAINER_PARAMS params = {};
+    params.contextCount = 2;
+    params.count = 1;
+    params.recipients = recipients;
+    uint32_t results[2] = {99, 99};
+    ASSERT_EQ(VCERT_ContainerEncryptFile(contexts, &params, Path(data).constData(), results,
+                                         Path(Tmp(u"data.CRY"_s)).constData()),
+              VCERT_OK);
+    EXPECT_EQ(results[0], VCERT_OK);
+    results[0] = results[1] = 99;
+    ASSERT_EQ(VCERT_ContainerDecryptFile(contexts, &params, Path(Tmp(u"data.CRY"_s)).constData(),
+                                         results, nullptr, Path(Tmp(u"plain.bin"_s)).constData()),
+              VCERT_OK);
+    EXPECT_EQ(ReadAll(Tmp(u"plain.bin"_s)), bytes);
+    params.contextCount = 1;
+    EXPECT_EQ(VCERT_ContainerDecryptFile(contexts, &params, Path(Tmp(u"data.CRY"_s)).constData(),
+                                         results, nullptr, Path(Tmp(u"x.bin"_s)).constData()),
+              VCERT_E_NO_RECIPIENT);
+}
+
 } // namespace tarn::test
