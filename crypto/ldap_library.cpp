@@ -26,8 +26,21 @@ namespace {
 
 // The fourteen entries the program calls, in this order.
 enum class LdapEntry {
-    Init, SetOption, SimpleBindS, SearchS, FirstEntry, NextEntry, FirstAttribute, NextAttribute,
-    GetValuesLen, ValueFreeLen, MsgFree, Unbind, UnbindS, Err2String, Count
+    Init,
+    SetOption,
+    SimpleBindS,
+    SearchS,
+    FirstEntry,
+    NextEntry,
+    FirstAttribute,
+    NextAttribute,
+    GetValuesLen,
+    ValueFreeLen,
+    MsgFree,
+    Unbind,
+    UnbindS,
+    Err2String,
+    Count
 };
 
 struct LdapBinding
@@ -46,9 +59,10 @@ static LdapBinding &LdapBindingState()
 }
 
 static constexpr const char *kLdapEntryNames[] = {
-    "ldap_init", "ldap_set_option", "ldap_simple_bind_s", "ldap_search_s", "ldap_first_entry",
-    "ldap_next_entry", "ldap_first_attribute", "ldap_next_attribute", "ldap_get_values_len",
-    "ldap_value_free_len", "ldap_msgfree", "ldap_unbind", "ldap_unbind_s", "ldap_err2string"};
+    "ldap_init",           "ldap_set_option",     "ldap_simple_bind_s",   "ldap_search_s",
+    "ldap_first_entry",    "ldap_next_entry",     "ldap_first_attribute", "ldap_next_attribute",
+    "ldap_get_values_len", "ldap_value_free_len", "ldap_msgfree",         "ldap_unbind",
+    "ldap_unbind_s",       "ldap_err2string"};
 static_assert(std::size(kLdapEntryNames) == static_cast<size_t>(LdapEntry::Count));
 
 void LoadLDAPDLL()
@@ -66,8 +80,7 @@ void LoadLDAPDLL()
     b.library = std::move(library);
 }
 
-template<typename Fn>
-static Fn LdapCall(LdapEntry entry)
+template <typename Fn> static Fn LdapCall(LdapEntry entry)
 {
     LoadLDAPDLL();
     const QFunctionPointer fn = LdapBindingState().entries[static_cast<size_t>(entry)];
@@ -117,7 +130,7 @@ ldap *ldap_init(const char *host, int port)
 int ldap_set_option(ldap *connection, int option, const void *value)
 {
     return LdapCall<int (*)(ldap *, int, const void *)>(LdapEntry::SetOption)(connection, option,
-                                                                             value);
+                                                                              value);
 }
 
 int ldap_simple_bind_s(ldap *connection, const char *name, const char *password)

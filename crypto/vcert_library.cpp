@@ -47,8 +47,8 @@ static bool VcertLoadLocked(VcertBinding &b, const QString &name)
         return true;
     const QString path = name.isEmpty() ? ProgramDir() + u'/' + VcertLibraryFileName() : name;
     if (QFileInfo(path).isRelative()) {
-        WriteLog(u"Криптобиблиотека не загружена: имя «"_s + path
-                 + u"» не является полным путём"_s);
+        WriteLog(u"Криптобиблиотека не загружена: имя «"_s + path +
+                 u"» не является полным путём"_s);
         return false;
     }
     auto library = std::make_unique<QLibrary>(path);
@@ -97,11 +97,11 @@ static bool VcertVersionAtLeast(const QString &path, const char *minVersion)
 {
     QString text = u"Функция %1 не найдена в библиотеке %2.\rВозможно, библиотека повреждена или "
                    u"изменена.\rПроверьте правильность инсталляции ПО «Справочник сертификатов»"
-                   u"\rКриптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s
-                       .arg(QString::fromLatin1(entryName), path);
+                   u"\rКриптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s.arg(
+                       QString::fromLatin1(entryName), path);
     if (minVersion)
-        text += u"\rВерсия «Справочника сертификатов» должна быть не ниже "_s
-                + QString::fromLatin1(minVersion);
+        text += u"\rВерсия «Справочника сертификатов» должна быть не ниже "_s +
+                QString::fromLatin1(minVersion);
     throw Exception(text);
 }
 
@@ -111,8 +111,8 @@ void *ResolveVcert(const char *entryName, const char *minVersion)
 {
     VcertBinding &b = VcertBindingState();
     const QMutexLocker lock(&b.mutex);
-    const QString path = b.library ? b.library->fileName()
-                                   : ProgramDir() + u'/' + VcertLibraryFileName();
+    const QString path =
+        b.library ? b.library->fileName() : ProgramDir() + u'/' + VcertLibraryFileName();
     if (!VcertLoadLocked(b, {}))
         VcertRaiseMissing(entryName, path, minVersion);
     if (void *entry = b.entries.value(entryName))
@@ -137,8 +137,7 @@ bool HasVcertAttachDetach()
 
 // The declaration in vcert.h gives each entry's type (only its type: the program never links
 // the library).
-template<typename Fn>
-static Fn VcertEntry(const char *name, const char *minVersion = nullptr)
+template <typename Fn> static Fn VcertEntry(const char *name, const char *minVersion = nullptr)
 {
     return reinterpret_cast<Fn>(ResolveVcert(name, minVersion));
 }
@@ -156,15 +155,16 @@ uint32_t VcertUninitialize(VCERT_CONTEXT context)
 uint32_t VcertSignMem(VCERT_CONTEXT context, const VCERT_SIGN_PARAMS *params,
                       const VCERT_BLOB *data, VCERT_BLOB *signature)
 {
-    return VcertEntry<decltype(&::VCERT_SignMem)>("VCERT_SignMem")(context, params, data, signature);
+    return VcertEntry<decltype(&::VCERT_SignMem)>("VCERT_SignMem")(context, params, data,
+                                                                   signature);
 }
 
 uint32_t VcertVerifyMem(VCERT_CONTEXT context, const VCERT_VERIFY_PARAMS *params,
                         const VCERT_BLOB *data, const VCERT_BLOB *signature,
                         VCERT_VERIFY_RESULT **result)
 {
-    return VcertEntry<decltype(&::VCERT_VerifyMem)>("VCERT_VerifyMem")(context, params, data, signature,
-                                                            result);
+    return VcertEntry<decltype(&::VCERT_VerifyMem)>("VCERT_VerifyMem")(context, params, data,
+                                                                       signature, result);
 }
 
 uint32_t VcertFindCert(VCERT_CONTEXT context, const VCERT_FIND_PARAMS *params,
@@ -186,32 +186,35 @@ uint32_t VcertHashFile(VCERT_CONTEXT context, const char *file, VCERT_BLOB *hash
 uint32_t VcertEncryptFile(VCERT_CONTEXT context, const VCERT_ENCRYPT_PARAMS *params,
                           const char *inFile, const char *outFile)
 {
-    return VcertEntry<decltype(&::VCERT_EncryptFile)>("VCERT_EncryptFile")(context, params, inFile, outFile);
+    return VcertEntry<decltype(&::VCERT_EncryptFile)>("VCERT_EncryptFile")(context, params, inFile,
+                                                                           outFile);
 }
 
 uint32_t VcertVerifyFile(VCERT_CONTEXT context, const VCERT_VERIFY_PARAMS *params,
                          const char *dataFile, const char *signedFile, const char *outFile,
                          VCERT_VERIFY_RESULT **result)
 {
-    return VcertEntry<decltype(&::VCERT_VerifyFile)>("VCERT_VerifyFile")(context, params, dataFile,
-                                                              signedFile, outFile, result);
+    return VcertEntry<decltype(&::VCERT_VerifyFile)>("VCERT_VerifyFile")(
+        context, params, dataFile, signedFile, outFile, result);
 }
 
 uint32_t VcertSignedInfoFile(VCERT_CONTEXT context, const char *file, VCERT_SIGNED_INFO **info)
 {
-    return VcertEntry<decltype(&::VCERT_SignedInfoFile)>("VCERT_SignedInfoFile")(context, file, info);
+    return VcertEntry<decltype(&::VCERT_SignedInfoFile)>("VCERT_SignedInfoFile")(context, file,
+                                                                                 info);
 }
 
 uint32_t VcertDecryptFile(VCERT_CONTEXT context, const VCERT_DECRYPT_PARAMS *params,
                           const char *inFile, VCERT_CERT **sender, const char *outFile)
 {
-    return VcertEntry<decltype(&::VCERT_DecryptFile)>("VCERT_DecryptFile")(context, params, inFile, sender,
-                                                                outFile);
+    return VcertEntry<decltype(&::VCERT_DecryptFile)>("VCERT_DecryptFile")(context, params, inFile,
+                                                                           sender, outFile);
 }
 
 uint32_t VcertFreeVerifyResult(VCERT_CONTEXT context, VCERT_VERIFY_RESULT *result)
 {
-    return VcertEntry<decltype(&::VCERT_FreeVerifyResult)>("VCERT_FreeVerifyResult")(context, result);
+    return VcertEntry<decltype(&::VCERT_FreeVerifyResult)>("VCERT_FreeVerifyResult")(context,
+                                                                                     result);
 }
 
 uint32_t VcertFreeCert(VCERT_CONTEXT context, VCERT_CERT *cert)
@@ -247,14 +250,15 @@ uint32_t VcertFreeMem(VCERT_CONTEXT context, void *memory)
 
 uint32_t VcertFreeSignedInfoResult(VCERT_CONTEXT context, VCERT_SIGNED_INFO *info)
 {
-    return VcertEntry<decltype(&::VCERT_FreeSignedInfoResult)>("VCERT_FreeSignedInfoResult")(context, info);
+    return VcertEntry<decltype(&::VCERT_FreeSignedInfoResult)>("VCERT_FreeSignedInfoResult")(
+        context, info);
 }
 
-uint32_t VcertSignFile(VCERT_CONTEXT context, const VCERT_SIGN_PARAMS *params,
-                       const char *dataFile, const char *signedFile, const char *outFile)
+uint32_t VcertSignFile(VCERT_CONTEXT context, const VCERT_SIGN_PARAMS *params, const char *dataFile,
+                       const char *signedFile, const char *outFile)
 {
-    return VcertEntry<decltype(&::VCERT_SignFile)>("VCERT_SignFile")(context, params, dataFile, signedFile,
-                                                          outFile);
+    return VcertEntry<decltype(&::VCERT_SignFile)>("VCERT_SignFile")(context, params, dataFile,
+                                                                     signedFile, outFile);
 }
 
 uint32_t VcertUpdateCRLs(VCERT_CONTEXT context)
@@ -262,45 +266,48 @@ uint32_t VcertUpdateCRLs(VCERT_CONTEXT context)
     return VcertEntry<decltype(&::VCERT_UpdateCRLs)>("VCERT_UpdateCRLs")(context);
 }
 
-uint32_t VcertDetachSignFile(VCERT_CONTEXT context, const char *signedFile,
-                             const char *contentFile, const char *signatureFile)
+uint32_t VcertDetachSignFile(VCERT_CONTEXT context, const char *signedFile, const char *contentFile,
+                             const char *signatureFile)
 {
-    return VcertEntry<decltype(&::VCERT_DetachSignFile)>("VCERT_DetachSignFile")(context, signedFile,
-                                                                      contentFile, signatureFile);
+    return VcertEntry<decltype(&::VCERT_DetachSignFile)>("VCERT_DetachSignFile")(
+        context, signedFile, contentFile, signatureFile);
 }
 
 uint32_t VcertAttachSignFile(VCERT_CONTEXT context, const char *file, const char *signatureFile,
                              const char *outFile)
 {
-    return VcertEntry<decltype(&::VCERT_AttachSignFile)>("VCERT_AttachSignFile")(context, file,
-                                                                      signatureFile, outFile);
+    return VcertEntry<decltype(&::VCERT_AttachSignFile)>("VCERT_AttachSignFile")(
+        context, file, signatureFile, outFile);
 }
 
 uint32_t VcertCtrl(VCERT_CONTEXT context, int32_t code, char *buffer, uint32_t length)
 {
-    return VcertEntry<decltype(&::VCERT_Ctrl)>("VCERT_Ctrl", "3.0.123.0")(context, code, buffer, length);
+    return VcertEntry<decltype(&::VCERT_Ctrl)>("VCERT_Ctrl", "3.0.123.0")(context, code, buffer,
+                                                                          length);
 }
 
 uint32_t VcertContainerEncryptFile(const VCERT_CONTEXT *contexts,
                                    const VCERT_CONTAINER_PARAMS *params, const char *inFile,
                                    uint32_t *results, const char *outFile)
 {
-    return VcertEntry<decltype(&::VCERT_ContainerEncryptFile)>("VCERT_ContainerEncryptFile", "4.0.212.3")(
-        contexts, params, inFile, results, outFile);
+    return VcertEntry<decltype(&::VCERT_ContainerEncryptFile)>(
+        "VCERT_ContainerEncryptFile", "4.0.212.3")(contexts, params, inFile, results, outFile);
 }
 
 uint32_t VcertContainerDecryptFile(const VCERT_CONTEXT *contexts,
                                    const VCERT_CONTAINER_PARAMS *params, const char *inFile,
                                    uint32_t *results, VCERT_CERT **sender, const char *outFile)
 {
-    return VcertEntry<decltype(&::VCERT_ContainerDecryptFile)>("VCERT_ContainerDecryptFile", "4.0.212.3")(
-        contexts, params, inFile, results, sender, outFile);
+    return VcertEntry<decltype(&::VCERT_ContainerDecryptFile)>(
+        "VCERT_ContainerDecryptFile", "4.0.212.3")(contexts, params, inFile, results, sender,
+                                                   outFile);
 }
 
 uint32_t VcertAuthorize(VCERT_CONTEXT context, const VCERT_CERT_ID *own, int32_t function,
                         const VCERT_BLOB *password)
 {
-    return VcertEntry<decltype(&::VCERT_Authorize)>("VCERT_Authorize")(context, own, function, password);
+    return VcertEntry<decltype(&::VCERT_Authorize)>("VCERT_Authorize")(context, own, function,
+                                                                       password);
 }
 
 } // namespace tarn

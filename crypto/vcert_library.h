@@ -53,17 +53,18 @@ uint32_t VcertDecryptFile(VCERT_CONTEXT context, const VCERT_DECRYPT_PARAMS *par
 uint32_t VcertFreeVerifyResult(VCERT_CONTEXT context, VCERT_VERIFY_RESULT *result);
 uint32_t VcertFreeCert(VCERT_CONTEXT context, VCERT_CERT *cert);
 uint32_t VcertGetErrorText(uint32_t code, char *buffer, uint32_t length);
-uint32_t VcertAddCertificate(VCERT_CONTEXT context, const VCERT_CERT_ID *own, const VCERT_BLOB *der);
+uint32_t VcertAddCertificate(VCERT_CONTEXT context, const VCERT_CERT_ID *own,
+                             const VCERT_BLOB *der);
 uint32_t VcertAddCRL(VCERT_CONTEXT context, const VCERT_CERT_ID *own, const VCERT_BLOB *der);
 uint32_t VcertParseCert(VCERT_CONTEXT context, const VCERT_BLOB *der, uint32_t mask,
                         VCERT_CERT **cert);
 uint32_t VcertFreeMem(VCERT_CONTEXT context, void *memory);
 uint32_t VcertFreeSignedInfoResult(VCERT_CONTEXT context, VCERT_SIGNED_INFO *info);
-uint32_t VcertSignFile(VCERT_CONTEXT context, const VCERT_SIGN_PARAMS *params,
-                       const char *dataFile, const char *signedFile, const char *outFile);
+uint32_t VcertSignFile(VCERT_CONTEXT context, const VCERT_SIGN_PARAMS *params, const char *dataFile,
+                       const char *signedFile, const char *outFile);
 uint32_t VcertUpdateCRLs(VCERT_CONTEXT context);
-uint32_t VcertDetachSignFile(VCERT_CONTEXT context, const char *signedFile,
-                             const char *contentFile, const char *signatureFile);
+uint32_t VcertDetachSignFile(VCERT_CONTEXT context, const char *signedFile, const char *contentFile,
+                             const char *signatureFile);
 uint32_t VcertAttachSignFile(VCERT_CONTEXT context, const char *file, const char *signatureFile,
                              const char *outFile);
 uint32_t VcertCtrl(VCERT_CONTEXT context, int32_t code, char *buffer, uint32_t length);

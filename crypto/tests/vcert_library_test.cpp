@@ -25,17 +25,16 @@ protected:
     // The text a missing entry raises.
     QString Missing(const char *entry, const QString &version = {}) const
     {
-        QString text = u"Функция "_s + QString::fromLatin1(entry) + u" не найдена в библиотеке "_s
-                       + Installed()
-                       + u".\rВозможно, библиотека повреждена или изменена.\rПроверьте "
-                         u"правильность инсталляции ПО «Справочник сертификатов»\r"
-                         u"Криптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s;
+        QString text = u"Функция "_s + QString::fromLatin1(entry) + u" не найдена в библиотеке "_s +
+                       Installed() +
+                       u".\rВозможно, библиотека повреждена или изменена.\rПроверьте "
+                       u"правильность инсталляции ПО «Справочник сертификатов»\r"
+                       u"Криптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s;
         if (!version.isEmpty())
             text += u"\rВерсия «Справочника сертификатов» должна быть не ниже "_s + version;
         return text;
     }
-    template<typename Fn>
-    static QString RaisedText(Fn &&fn)
+    template <typename Fn> static QString RaisedText(Fn &&fn)
     {
         try {
             fn();
@@ -89,8 +88,9 @@ TEST_F(VcertLibraryTest, ReportsMissingEntriesAndTooOldVersionsAndTriesAgain)
               Missing("VCERT_SignFile"));
     EXPECT_EQ(RaisedText([&text] { VcertCtrl(nullptr, 4, text, sizeof text); }),
               Missing("VCERT_Ctrl", u"3.0.123.0"_s));
-    EXPECT_EQ(RaisedText([] { VcertContainerDecryptFile(nullptr, nullptr, "a", nullptr, nullptr, "b"); }),
-              Missing("VCERT_ContainerDecryptFile", u"4.0.212.3"_s));
+    EXPECT_EQ(
+        RaisedText([] { VcertContainerDecryptFile(nullptr, nullptr, "a", nullptr, nullptr, "b"); }),
+        Missing("VCERT_ContainerDecryptFile", u"4.0.212.3"_s));
     EXPECT_FALSE(HasVcertAttachDetach());
 }
 

@@ -45,7 +45,8 @@ std::string OwnerIdentifier(X509 *cert)
 std::string KeyIdentifier(X509 *cert)
 {
     if (const ASN1_OCTET_STRING *ski = X509_get0_subject_key_id(cert))
-        return CertHexUpper(ASN1_STRING_get0_data(ski), static_cast<size_t>(ASN1_STRING_length(ski)));
+        return CertHexUpper(ASN1_STRING_get0_data(ski),
+                            static_cast<size_t>(ASN1_STRING_length(ski)));
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (!X509_pubkey_digest(cert, EVP_sha1(), md, &size))
@@ -98,8 +99,8 @@ std::string PersonName(X509 *cert)
 
 bool MatchesId(X509 *cert, const char *issuer, const char *serial)
 {
-    return issuer && serial && *serial && NameText(X509_get_issuer_name(cert)) == issuer
-           && SerialHex(cert) == serial;
+    return issuer && serial && *serial && NameText(X509_get_issuer_name(cert)) == issuer &&
+           SerialHex(cert) == serial;
 }
 
 static char *CertDupString(const std::string &text)

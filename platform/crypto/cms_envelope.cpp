@@ -24,8 +24,8 @@ Bytes EncryptData(const std::vector<X509 *> &recipients, const Bytes &data)
     for (X509 *cert : recipients) {
         CMS_RecipientInfo *ri = CMS_add1_recipient_cert(cms.get(), cert, CMS_KEY_PARAM);
         EVP_PKEY_CTX *pctx = ri ? CMS_RecipientInfo_get0_pkey_ctx(ri) : nullptr;
-        if (!pctx
-            || EVP_PKEY_CTX_ctrl(pctx, -1, -1, EVP_PKEY_CTRL_CIPHER, NID_id_Gost28147_89, nullptr) <= 0)
+        if (!pctx || EVP_PKEY_CTX_ctrl(pctx, -1, -1, EVP_PKEY_CTRL_CIPHER, NID_id_Gost28147_89,
+                                       nullptr) <= 0)
             ThrowOssl(VCERT_E_CRYPTO, "cannot add a recipient");
     }
     BioPtr in(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));

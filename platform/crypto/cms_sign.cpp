@@ -54,7 +54,8 @@ static CmsPtr SignStart(const Bytes *existing)
             throw CryptoError(VCERT_E_FORMAT, "not a signature");
         return cms;
     }
-    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_BINARY | CMS_DETACHED));
+    CmsPtr cms(
+        CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_BINARY | CMS_DETACHED));
     if (!cms)
         ThrowOssl(VCERT_E_CRYPTO, "cannot start a signature");
     return cms;
@@ -65,10 +66,10 @@ static void SignSignerInfo(CMS_SignerInfo *si, const EVP_MD *md, const unsigned 
 {
     const Bytes digest = SignDigest(md, content, contentSize);
     if (!CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
-                                     OBJ_nid2obj(NID_pkcs7_data), -1)
-        || !CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
-                                        digest.data(), static_cast<int>(digest.size()))
-        || CMS_SignerInfo_sign(si) <= 0)
+                                     OBJ_nid2obj(NID_pkcs7_data), -1) ||
+        !CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
+                                     digest.data(), static_cast<int>(digest.size())) ||
+        CMS_SignerInfo_sign(si) <= 0)
         ThrowOssl(VCERT_E_CRYPTO, "cannot sign");
 }
 
@@ -91,10 +92,10 @@ Bytes SignData(const Session &session, const KeyPair &signer, const Bytes &data,
     if (EVP_PKEY_get_default_digest_nid(signer.key.get(), &mdNid) <= 0)
         ThrowOssl(VCERT_E_CRYPTO, "no digest for the signer's key");
     const EVP_MD *md = EVP_get_digestbynid(mdNid);
-    CMS_SignerInfo *si = md ? CMS_add1_signer(cms.get(), signer.cert.get(), signer.key.get(), md,
-                                              CMS_PARTIAL | CMS_BINARY | CMS_NOCERTS
-                                                  | CMS_NOSMIMECAP)
-                            : nullptr;
+    CMS_SignerInfo *si =
+        md ? CMS_add1_signer(cms.get(), signer.cert.get(), signer.key.get(), md,
+                             CMS_PARTIAL | CMS_BINARY | CMS_NOCERTS | CMS_NOSMIMECAP)
+           : nullptr;
     if (!si)
         ThrowOssl(VCERT_E_CRYPTO, "cannot add the signer");
     SignAddCertOnce(cms.get(), signer.cert.get());
@@ -102,9 +103,9 @@ Bytes SignData(const Session &session, const KeyPair &signer, const Bytes &data,
         SignAddChain(session, cms.get(), signer.cert.get());
     SignSignerInfo(si, md, content, contentSize);
     if (!existing && !detached) {
-        if (!CMS_set_detached(cms.get(), 0)
-            || !ASN1_OCTET_STRING_set(*CMS_get0_content(cms.get()), data.data(),
-                                      static_cast<int>(data.size())))
+        if (!CMS_set_detached(cms.get(), 0) ||
+            !ASN1_OCTET_STRING_set(*CMS_get0_content(cms.get()), data.data(),
+                                   static_cast<int>(data.size())))
             ThrowOssl(VCERT_E_CRYPTO, "cannot embed the content");
     }
     return CmsToDer(cms.get());
@@ -127,9 +128,9 @@ Bytes AttachSignature(const Bytes &data, const Bytes &signature)
     CmsPtr cms = CmsFromBytes(signature);
     if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
         throw CryptoError(VCERT_E_FORMAT, "not a signature");
-    if (!CMS_set_detached(cms.get(), 0)
-        || !ASN1_OCTET_STRING_set(*CMS_get0_content(cms.get()), data.data(),
-                                  static_cast<int>(data.size())))
+    if (!CMS_set_detached(cms.get(), 0) ||
+        !ASN1_OCTET_STRING_set(*CMS_get0_content(cms.get()), data.data(),
+                               static_cast<int>(data.size())))
         ThrowOssl(VCERT_E_CRYPTO, "cannot embed the content");
     return CmsToDer(cms.get());
 }

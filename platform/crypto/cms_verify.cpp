@@ -42,7 +42,7 @@ static bool VerifyReadThrough(BIO *chain, Bytes *content)
 
 // The signed attributes, the content digest, then the signer's chain.
 static SignerVerdict VerifyOneSigner(const Session &session, CMS_SignerInfo *si, BIO *chain,
-                                     STACK_OF(X509) *untrusted, bool checkCrls)
+                                     STACK_OF(X509) * untrusted, bool checkCrls)
 {
     SignerVerdict verdict;
     verdict.signingTime = VerifySigningTime(si);
@@ -82,7 +82,8 @@ std::vector<SignerVerdict> VerifySigned(const Session &session, const Bytes &sig
         X509_up_ref(sk_X509_value(untrusted.get(), i));
     ERR_clear_error();
 
-    BioPtr input(detached ? BIO_new_mem_buf(data->data(), static_cast<int>(data->size())) : nullptr);
+    BioPtr input(detached ? BIO_new_mem_buf(data->data(), static_cast<int>(data->size()))
+                          : nullptr);
     BIO *chain = CMS_dataInit(cms.get(), input.get());
     if (!chain)
         ThrowOssl(VCERT_E_CRYPTO, "cannot read the signed content");

@@ -17,7 +17,8 @@ public:
     LocalStatement(sqlite3 *db, const char *sql)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw CryptoError(VCERT_E_LOCAL_STORE, std::string("local store: ") + sqlite3_errmsg(db));
+            throw CryptoError(VCERT_E_LOCAL_STORE,
+                              std::string("local store: ") + sqlite3_errmsg(db));
     }
     ~LocalStatement() { sqlite3_finalize(m_stmt); }
     LocalStatement(const LocalStatement &) = delete;
@@ -73,13 +74,14 @@ LocalStore::LocalStore(const std::string &path, bool create)
     struct stat info = {};
     if (!create && ::stat(path.c_str(), &info) != 0)
         throw CryptoError(VCERT_E_LOCAL_STORE, "no local store " + path);
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
-                      | SQLITE_OPEN_FULLMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw CryptoError(VCERT_E_LOCAL_STORE, "cannot open the local store " + path + ": " + message);
+        throw CryptoError(VCERT_E_LOCAL_STORE,
+                          "cannot open the local store " + path + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 5000);
     try {
@@ -107,8 +109,9 @@ void LocalStore::Exec(const char *sql) const
 
 bool LocalStore::AddCertificate(X509 *cert)
 {
-    LocalStatement insert(m_db, "INSERT OR IGNORE INTO certificates (issuer, serial, owner, key_id, der)"
-                                " VALUES (?1, ?2, ?3, ?4, ?5)");
+    LocalStatement insert(m_db,
+                          "INSERT OR IGNORE INTO certificates (issuer, serial, owner, key_id, der)"
+                          " VALUES (?1, ?2, ?3, ?4, ?5)");
     insert.Text(1, NameText(X509_get_issuer_name(cert)));
     insert.Text(2, SerialHex(cert));
     insert.Text(3, OwnerIdentifier(cert));
@@ -121,7 +124,8 @@ bool LocalStore::AddCertificate(X509 *cert)
 void LocalStore::SetTrusted(X509 *cert)
 {
     AddCertificate(cert);
-    LocalStatement update(m_db, "UPDATE certificates SET trusted = 1 WHERE issuer = ?1 AND serial = ?2");
+    LocalStatement update(m_db,
+                          "UPDATE certificates SET trusted = 1 WHERE issuer = ?1 AND serial = ?2");
     update.Text(1, NameText(X509_get_issuer_name(cert)));
     update.Text(2, SerialHex(cert));
     update.Step();
@@ -137,9 +141,10 @@ uint32_t LocalStore::AddCrl(X509_CRL *crl)
         ThrowOssl(VCERT_E_FORMAT, "cannot encode a CRL");
     const Bytes bytes(der, der + n);
     OPENSSL_free(der);
-    LocalStatement upsert(m_db, "INSERT INTO crls (issuer, this_update, der) VALUES (?1, ?2, ?3)"
-                                " ON CONFLICT (issuer) DO UPDATE SET this_update = excluded.this_update,"
-                                " der = excluded.der WHERE excluded.this_update > crls.this_update");
+    LocalStatement upsert(m_db,
+                          "INSERT INTO crls (issuer, this_update, der) VALUES (?1, ?2, ?3)"
+                          " ON CONFLICT (issuer) DO UPDATE SET this_update = excluded.this_update,"
+                          " der = excluded.der WHERE excluded.this_update > crls.this_update");
     upsert.Text(1, issuer);
     upsert.Int(2, thisUpdate);
     upsert.Blob(3, bytes);

@@ -17,9 +17,9 @@
 namespace tarn::crypto {
 
 CryptoError::CryptoError(uint32_t code, const std::string &what)
-    : std::runtime_error(what), m_code(code)
-{
-}
+    : std::runtime_error(what)
+    , m_code(code)
+{}
 
 std::string TakeOsslErrors()
 {
@@ -48,13 +48,13 @@ static void LoadGostEngineOnce()
     const std::string text = "openssl_conf = tarn_openssl\n"
                              "[tarn_openssl]\nengines = tarn_engines\n"
                              "[tarn_engines]\ngost = tarn_gost\n"
-                             "[tarn_gost]\nengine_id = gost\ndynamic_path = " + path
-                             + "\ndefault_algorithms = ALL\n";
+                             "[tarn_gost]\nengine_id = gost\ndynamic_path = " +
+                             path + "\ndefault_algorithms = ALL\n";
     std::unique_ptr<CONF, OsslDeleter<NCONF_free>> conf(NCONF_new_ex(nullptr, nullptr));
     BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
     long line = 0;
-    const bool loaded = conf && bio && NCONF_load_bio(conf.get(), bio.get(), &line) > 0
-                        && CONF_modules_load(conf.get(), nullptr, 0) > 0;
+    const bool loaded = conf && bio && NCONF_load_bio(conf.get(), bio.get(), &line) > 0 &&
+                        CONF_modules_load(conf.get(), nullptr, 0) > 0;
     // A failed load is harmless when the engine is there already: the process's own
     // configuration loaded it, or an earlier copy of this library did (it outlives an unload).
     if (!EVP_get_digestbynid(NID_id_GostR3411_2012_256))
@@ -80,7 +80,8 @@ void EnsureGostEngine()
 
 Bytes ReadFileBytes(const std::string &path)
 {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
     if (!file)
         throw CryptoError(VCERT_E_FILE, "cannot open " + path);
     // One read into a buffer of the file's size: signing and encrypting read whole files.

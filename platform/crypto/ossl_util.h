@@ -3,8 +3,10 @@
 // Private to the crypto layer: owners of OpenSSL objects, the GOST engine set-up and the
 // failure type the entry points turn into result codes. Never included by users of vcert.h.
 
+// First: cms.h declares its PEM calls only when pem.h came before it.
+#include <openssl/pem.h>
+
 #include <openssl/bio.h>
-#include <openssl/pem.h> // before cms.h, which declares its PEM calls only when pem.h came first
 #include <openssl/cms.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -17,11 +19,9 @@
 
 namespace tarn::crypto {
 
-template<auto Fn>
-struct OsslDeleter
+template <auto Fn> struct OsslDeleter
 {
-    template<typename T>
-    void operator()(T *p) const { Fn(p); }
+    template <typename T> void operator()(T *p) const { Fn(p); }
 };
 
 using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509_free>>;
@@ -35,7 +35,7 @@ using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, OsslDeleter<EVP_MD_CTX_free>>;
 
 struct X509StackDeleter
 {
-    void operator()(STACK_OF(X509) *s) const { sk_X509_pop_free(s, X509_free); }
+    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
 };
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackDeleter>;
 
@@ -72,7 +72,7 @@ inline void WriteFileBytes(const std::string &path, const Bytes &bytes)
 X509Ptr X509FromBytes(const Bytes &bytes); // DER or PEM; null when neither
 Bytes X509ToDer(X509 *cert);
 Bytes CmsToDer(CMS_ContentInfo *cms);
-CmsPtr CmsFromBytes(const Bytes &bytes);   // DER or PEM; throws VCERT_E_FORMAT
+CmsPtr CmsFromBytes(const Bytes &bytes); // DER or PEM; throws VCERT_E_FORMAT
 std::string SerialHex(X509 *cert);
 std::string NameText(const X509_NAME *name);
 int64_t Asn1TimeToUnix(const ASN1_TIME *time);

@@ -16,7 +16,7 @@ using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
 
 struct SafeBagStackDeleter
 {
-    void operator()(STACK_OF(PKCS12_SAFEBAG) *s) const
+    void operator()(STACK_OF(PKCS12_SAFEBAG) * s) const
     {
         sk_PKCS12_SAFEBAG_pop_free(s, PKCS12_SAFEBAG_free);
     }
@@ -25,11 +25,11 @@ using SafeBagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), SafeBagStackDe
 
 struct Pkcs7StackDeleter
 {
-    void operator()(STACK_OF(PKCS7) *s) const { sk_PKCS7_pop_free(s, PKCS7_free); }
+    void operator()(STACK_OF(PKCS7) * s) const { sk_PKCS7_pop_free(s, PKCS7_free); }
 };
 using Pkcs7StackPtr = std::unique_ptr<STACK_OF(PKCS7), Pkcs7StackDeleter>;
 
-static void PersonalTakeBags(const STACK_OF(PKCS12_SAFEBAG) *bags, const char *password,
+static void PersonalTakeBags(const STACK_OF(PKCS12_SAFEBAG) * bags, const char *password,
                              std::vector<PKeyPtr> &keys, std::vector<X509Ptr> &certs)
 {
     const int passLength = static_cast<int>(std::strlen(password));
@@ -139,8 +139,8 @@ const KeyPair *PersonalStore::Find(const char *issuer, const char *serial) const
     return nullptr;
 }
 
-static void PersonalAddPair(STACK_OF(PKCS12_SAFEBAG) **certBags,
-                            STACK_OF(PKCS12_SAFEBAG) **keyBags, const KeyPair &pair,
+static void PersonalAddPair(STACK_OF(PKCS12_SAFEBAG) * *certBags,
+                            STACK_OF(PKCS12_SAFEBAG) * *keyBags, const KeyPair &pair,
                             const char *password, int index)
 {
     unsigned char keyId[EVP_MAX_MD_SIZE];
@@ -148,11 +148,12 @@ static void PersonalAddPair(STACK_OF(PKCS12_SAFEBAG) **certBags,
     X509_digest(pair.cert.get(), EVP_sha1(), keyId, &keyIdLength);
     const std::string alias = "key" + std::to_string(index);
     PKCS12_SAFEBAG *certBag = PKCS12_add_cert(certBags, pair.cert.get());
-    PKCS12_SAFEBAG *keyBag = PKCS12_add_key(keyBags, pair.key.get(), 0, kPersonalIterations,
-                                            NID_aes_256_cbc, password);
-    if (!certBag || !keyBag || !PKCS12_add_localkeyid(certBag, keyId, static_cast<int>(keyIdLength))
-        || !PKCS12_add_localkeyid(keyBag, keyId, static_cast<int>(keyIdLength))
-        || !PKCS12_add_friendlyname(keyBag, alias.c_str(), -1))
+    PKCS12_SAFEBAG *keyBag =
+        PKCS12_add_key(keyBags, pair.key.get(), 0, kPersonalIterations, NID_aes_256_cbc, password);
+    if (!certBag || !keyBag ||
+        !PKCS12_add_localkeyid(certBag, keyId, static_cast<int>(keyIdLength)) ||
+        !PKCS12_add_localkeyid(keyBag, keyId, static_cast<int>(keyIdLength)) ||
+        !PKCS12_add_friendlyname(keyBag, alias.c_str(), -1))
         ThrowOssl(VCERT_E_FAIL, "cannot build the personal store");
 }
 
@@ -169,12 +170,12 @@ void PersonalStore::Save(const std::string &path, const char *password) const
         for (const X509Ptr &cert : m_extra)
             PKCS12_add_cert(&certBags, cert.get());
         // Certificates are public; only the keys are shrouded.
-        if ((certBags && !PKCS12_add_safe(&safes, certBags, -1, 0, nullptr))
-            || (keyBags && !PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr)))
+        if ((certBags && !PKCS12_add_safe(&safes, certBags, -1, 0, nullptr)) ||
+            (keyBags && !PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr)))
             ThrowOssl(VCERT_E_FAIL, "cannot build the personal store");
         p12.reset(PKCS12_add_safes(safes, 0));
-        if (!p12 || !PKCS12_set_mac(p12.get(), password, -1, nullptr, 0, kPersonalIterations,
-                                    EVP_sha256()))
+        if (!p12 ||
+            !PKCS12_set_mac(p12.get(), password, -1, nullptr, 0, kPersonalIterations, EVP_sha256()))
             ThrowOssl(VCERT_E_FAIL, "cannot build the personal store");
     } catch (...) {
         sk_PKCS12_SAFEBAG_pop_free(certBags, PKCS12_SAFEBAG_free);

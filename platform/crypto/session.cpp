@@ -34,7 +34,8 @@ Session::Session(const VCERT_INIT_PARAMS &params)
 }
 
 Session::Session(PersonalStore personal, std::unique_ptr<LocalStore> local)
-    : m_personal(std::move(personal)), m_local(std::move(local))
+    : m_personal(std::move(personal))
+    , m_local(std::move(local))
 {
     EnsureGostEngine();
 }
@@ -93,7 +94,7 @@ static int SessionVerifyCallback(int ok, X509_STORE_CTX *ctx)
     return ok;
 }
 
-uint32_t Session::ChainStatus(X509 *cert, STACK_OF(X509) *untrusted, bool crls) const
+uint32_t Session::ChainStatus(X509 *cert, STACK_OF(X509) * untrusted, bool crls) const
 {
     StorePtr store = VerifyStore(crls);
     X509_STORE_set_verify_cb(store.get(), SessionVerifyCallback);

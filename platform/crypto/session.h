@@ -40,7 +40,7 @@ public:
     // Every known certificate that may stand inside a chain: own, local, carried in PKCS#12.
     X509StackPtr KnownCertificates() const;
     // A VCERT_SIG_* verdict on the certificate's chain at the present time.
-    uint32_t ChainStatus(X509 *cert, STACK_OF(X509) *untrusted, bool crls) const;
+    uint32_t ChainStatus(X509 *cert, STACK_OF(X509) * untrusted, bool crls) const;
 
 private:
     std::mutex m_mutex;

@@ -246,8 +246,8 @@ VCERT_API uint32_t VCERT_DecryptFile(VCERT_CONTEXT context, const VCERT_DECRYPT_
         const Bytes envelope = ReadFileBytes(RequiredText(inFile));
         const std::string out = RequiredText(outFile);
         const std::lock_guard lock(session.Mutex());
-        const KeyPair *first = params ? session.Personal().Find(params->own.issuer, params->own.serial)
-                                      : nullptr;
+        const KeyPair *first =
+            params ? session.Personal().Find(params->own.issuer, params->own.serial) : nullptr;
         WriteFileBytes(out, DecryptData(session, first, envelope));
         return VCERT_OK;
     });

@@ -14,8 +14,7 @@ namespace tarn::crypto {
 // Keeps the failure detail for the developer trace (TARN_CRYPTO_TRACE set): never secrets.
 void TraceFailure(const char *entry, const char *what);
 
-template<typename Fn>
-uint32_t GuardCall(const char *entry, Fn &&fn) noexcept
+template <typename Fn> uint32_t GuardCall(const char *entry, Fn &&fn) noexcept
 {
     try {
         return fn();

@@ -55,22 +55,38 @@ static void StoreCopyText(const char *text, char *buffer, uint32_t length)
 static const char *StoreErrorText(uint32_t code)
 {
     switch (code) {
-    case VCERT_OK: return "Операция выполнена успешно";
-    case VCERT_E_PARAM: return "Неверный параметр вызова криптобиблиотеки";
-    case VCERT_E_FILE: return "Ошибка чтения или записи файла";
-    case VCERT_E_FORMAT: return "Неверный формат данных (сертификат, СОС или сообщение CMS)";
-    case VCERT_E_SIGNATURE: return "Одна или несколько подписей недействительны";
-    case VCERT_E_NOT_SIGNED: return "Файл не содержит подписи";
-    case VCERT_E_PSE: return "Персональный справочник недоступен или неверен пароль";
-    case VCERT_E_LOCAL_STORE: return "Локальный справочник сертификатов недоступен";
-    case VCERT_E_NOT_FOUND: return "Сертификат не найден";
-    case VCERT_E_NOT_FOUND_NET: return "Сертификат не найден ни в одном справочнике";
-    case VCERT_E_NO_KEY: return "Не найден личный ключ для собственного сертификата";
-    case VCERT_E_NO_RECIPIENT: return "Файл зашифрован не для владельца этого справочника";
-    case VCERT_E_CRYPTO: return "Ошибка криптографической операции";
-    case VCERT_E_NOT_SUPPORTED: return "Операция не поддерживается";
-    case VCERT_E_CRL_NOT_NEWER: return "Справочник уже содержит этот или более новый СОС";
-    default: return "Внутренняя ошибка криптобиблиотеки";
+    case VCERT_OK:
+        return "Операция выполнена успешно";
+    case VCERT_E_PARAM:
+        return "Неверный параметр вызова криптобиблиотеки";
+    case VCERT_E_FILE:
+        return "Ошибка чтения или записи файла";
+    case VCERT_E_FORMAT:
+        return "Неверный формат данных (сертификат, СОС или сообщение CMS)";
+    case VCERT_E_SIGNATURE:
+        return "Одна или несколько подписей недействительны";
+    case VCERT_E_NOT_SIGNED:
+        return "Файл не содержит подписи";
+    case VCERT_E_PSE:
+        return "Персональный справочник недоступен или неверен пароль";
+    case VCERT_E_LOCAL_STORE:
+        return "Локальный справочник сертификатов недоступен";
+    case VCERT_E_NOT_FOUND:
+        return "Сертификат не найден";
+    case VCERT_E_NOT_FOUND_NET:
+        return "Сертификат не найден ни в одном справочнике";
+    case VCERT_E_NO_KEY:
+        return "Не найден личный ключ для собственного сертификата";
+    case VCERT_E_NO_RECIPIENT:
+        return "Файл зашифрован не для владельца этого справочника";
+    case VCERT_E_CRYPTO:
+        return "Ошибка криптографической операции";
+    case VCERT_E_NOT_SUPPORTED:
+        return "Операция не поддерживается";
+    case VCERT_E_CRL_NOT_NEWER:
+        return "Справочник уже содержит этот или более новый СОС";
+    default:
+        return "Внутренняя ошибка криптобиблиотеки";
     }
 }
 
@@ -258,8 +274,8 @@ VCERT_API uint32_t VCERT_AddCRL(VCERT_CONTEXT context, const VCERT_CERT_ID *, co
         X509StackPtr known = session.KnownCertificates();
         for (int i = 0; i < sk_X509_num(known.get()); ++i) {
             X509 *cert = sk_X509_value(known.get(), i);
-            if (X509_NAME_cmp(X509_get_subject_name(cert), X509_CRL_get_issuer(crl.get())) == 0
-                && X509_CRL_verify(crl.get(), X509_get0_pubkey(cert)) != 1) {
+            if (X509_NAME_cmp(X509_get_subject_name(cert), X509_CRL_get_issuer(crl.get())) == 0 &&
+                X509_CRL_verify(crl.get(), X509_get0_pubkey(cert)) != 1) {
                 ERR_clear_error();
                 throw CryptoError(VCERT_E_CRYPTO, "the CRL's signature does not match its issuer");
             }

@@ -54,17 +54,14 @@ static bool BenchLayerRound(const test::TestPki &pki, const QString &data, const
 static bool BenchOpensslRound(const test::TestPki &pki, const QString &data, const QString &dir)
 {
     return pki.Openssl({u"cms"_s, u"-sign"_s, u"-binary"_s, u"-in"_s, data, u"-signer"_s,
-                        pki.File(u"own.pem"_s), u"-inkey"_s, pki.File(u"own.key"_s),
-                        u"-outform"_s, u"DER"_s, u"-out"_s, dir + u"/cli.SGN"_s})
-               == 0
-           && pki.Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s, data,
-                           u"-outform"_s, u"DER"_s, u"-out"_s, dir + u"/cli.CRY"_s,
-                           pki.File(u"own.pem"_s), pki.File(u"participant.pem"_s)})
-                  == 0;
+                        pki.File(u"own.pem"_s), u"-inkey"_s, pki.File(u"own.key"_s), u"-outform"_s,
+                        u"DER"_s, u"-out"_s, dir + u"/cli.SGN"_s}) == 0 &&
+           pki.Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s, data,
+                        u"-outform"_s, u"DER"_s, u"-out"_s, dir + u"/cli.CRY"_s,
+                        pki.File(u"own.pem"_s), pki.File(u"participant.pem"_s)}) == 0;
 }
 
-template<typename Fn>
-static qint64 BenchBestOf(Fn &&round)
+template <typename Fn> static qint64 BenchBestOf(Fn &&round)
 {
     qint64 best = -1;
     for (int i = 0; i < kBenchRounds; ++i) {
@@ -105,9 +102,10 @@ static int BenchMain()
         return 2;
     }
     std::printf("sign (detached) + encrypt to two recipients, 10 MB, best of %d:\n", kBenchRounds);
-    std::printf("  crypto layer:  %lld ms\n  openssl cms:   %lld ms\n  ratio:         %.2f (limit 1.20)\n",
-                static_cast<long long>(layer), static_cast<long long>(cli),
-                static_cast<double>(layer) / static_cast<double>(std::max<qint64>(cli, 1)));
+    std::printf(
+        "  crypto layer:  %lld ms\n  openssl cms:   %lld ms\n  ratio:         %.2f (limit 1.20)\n",
+        static_cast<long long>(layer), static_cast<long long>(cli),
+        static_cast<double>(layer) / static_cast<double>(std::max<qint64>(cli, 1)));
     return layer * 10 <= cli * 12 ? 0 : 1;
 }
 

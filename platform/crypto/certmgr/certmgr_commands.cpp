@@ -49,7 +49,9 @@ struct CertMgrArgs
 class CertMgrSecret
 {
 public:
-    explicit CertMgrSecret(QTextStream &in) : m_bytes(in.readLine().toUtf8()) {}
+    explicit CertMgrSecret(QTextStream &in)
+        : m_bytes(in.readLine().toUtf8())
+    {}
     ~CertMgrSecret() { OPENSSL_cleanse(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
     CertMgrSecret(const CertMgrSecret &) = delete;
     CertMgrSecret &operator=(const CertMgrSecret &) = delete;
@@ -82,8 +84,8 @@ static crypto::X509Ptr CertMgrCertificate(const QString &path)
 
 static QString CertMgrDefaultIni()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + u"/tarn/mpki.ini"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/tarn/mpki.ini"_s;
 }
 
 // The layout of the profiles mirrors the keys the program reads: a count, the current one,
@@ -179,8 +181,8 @@ static int CertMgrImportCrl(const CertMgrArgs &args, QTextStream &out)
 static void CertMgrPrint(QTextStream &out, X509 *cert, const char *mark)
 {
     const auto text = [](const std::string &s) { return QString::fromStdString(s); };
-    const QDateTime until = QDateTime::fromSecsSinceEpoch(
-        crypto::Asn1TimeToUnix(X509_get0_notAfter(cert)), Qt::UTC);
+    const QDateTime until =
+        QDateTime::fromSecsSinceEpoch(crypto::Asn1TimeToUnix(X509_get0_notAfter(cert)), Qt::UTC);
     out << mark << '\t' << text(crypto::OwnerIdentifier(cert)) << '\t'
         << text(crypto::KeyIdentifier(cert)) << '\t' << text(crypto::AlgorithmName(cert)) << '\t'
         << until.toString(u"yyyy-MM-dd"_s) << '\t'
@@ -227,7 +229,8 @@ static CertMgrArgs CertMgrParse(const QStringList &arguments)
 static constexpr const char kCertMgrUsage[] =
     "usage: tarn-certmgr <command> --option value ...\n"
     "  create-profile --name NAME --base DIR [--ini FILE]\n"
-    "  import-pkcs12  --p12 FILE --pse FILE [--store FILE]   (stdin: file password, store password)\n"
+    "  import-pkcs12  --p12 FILE --pse FILE [--store FILE]   (stdin: file password, store "
+    "password)\n"
     "  import-root    --cert FILE --store FILE               (marks the root a trust anchor)\n"
     "  import-cert    --cert FILE --store FILE\n"
     "  import-crl     --crl FILE --store FILE\n"

@@ -52,7 +52,8 @@ TEST(CertMgr, ListsTheTrustedRootTheCertificatesAndTheCrl)
     const TestPki &pki = TestPki::Instance();
     ASSERT_TRUE(pki.Ready()) << pki.Error().toStdString();
     QByteArray listing;
-    ASSERT_EQ(TestPki::CertMgr({u"list"_s, u"--store"_s, pki.File(u"local.gdbm"_s)}, {}, &listing), 0);
+    ASSERT_EQ(TestPki::CertMgr({u"list"_s, u"--store"_s, pki.File(u"local.gdbm"_s)}, {}, &listing),
+              0);
     const QList<QByteArray> lines = listing.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 8);
     EXPECT_TRUE(lines[0].startsWith("root\tTest Depository Root\t"));
@@ -75,7 +76,8 @@ TEST(CertMgr, KeepsThePersonalStoreSecret)
     EXPECT_FALSE(file.readAll().contains(TestPki::Password()));
 
     QByteArray listing;
-    ASSERT_EQ(TestPki::CertMgr({u"list"_s, u"--pse"_s, pse}, TestPki::Password() + '\n', &listing), 0);
+    ASSERT_EQ(TestPki::CertMgr({u"list"_s, u"--pse"_s, pse}, TestPki::Password() + '\n', &listing),
+              0);
     EXPECT_TRUE(listing.startsWith("key\tOwn Participant\t"));
 
     QProcess process;
@@ -94,10 +96,10 @@ TEST(CertMgr, TrustsOnlySelfSignedRoots)
     ASSERT_TRUE(pki.Ready()) << pki.Error().toStdString();
     QTemporaryDir dir;
     const QString store = dir.filePath(u"local.gdbm"_s);
-    EXPECT_NE(TestPki::CertMgr({u"import-root"_s, u"--cert"_s, pki.File(u"depo.pem"_s),
-                                u"--store"_s, store},
-                               {}),
-              0);
+    EXPECT_NE(
+        TestPki::CertMgr(
+            {u"import-root"_s, u"--cert"_s, pki.File(u"depo.pem"_s), u"--store"_s, store}, {}),
+        0);
     ASSERT_EQ(TestPki::CertMgr({u"import-cert"_s, u"--cert"_s, pki.File(u"strangerroot.pem"_s),
                                 u"--store"_s, store},
                                {}),

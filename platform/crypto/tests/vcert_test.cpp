@@ -103,10 +103,9 @@ protected:
     {
         VCERT_SIGN_PARAMS params = {};
         params.flags = flags;
-        return VCERT_SignFile(session.Context(), &params,
-                              data.isEmpty() ? nullptr : Path(data).constData(),
-                              existing.isEmpty() ? nullptr : Path(existing).constData(),
-                              Path(out).constData());
+        return VCERT_SignFile(
+            session.Context(), &params, data.isEmpty() ? nullptr : Path(data).constData(),
+            existing.isEmpty() ? nullptr : Path(existing).constData(), Path(out).constData());
     }
 
     VcertSession OwnSession() const { return {Pki(u"own.pse"_s), Pki(u"local.gdbm"_s)}; }
@@ -131,15 +130,15 @@ TEST_F(VcertTest, DetachedSignatureOfTwoSignersVerifiesWithOpensslCms)
     // The second signer adds to the file, as signing "to the existing signature" does.
     ASSERT_EQ(Sign(other, data, sig, sig, 3), VCERT_OK);
 
-    EXPECT_EQ(m_pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s,
-                             u"-in"_s, sig, u"-content"_s, data, u"-CAfile"_s, Pki(u"root.pem"_s),
-                             u"-out"_s, Tmp(u"out.bin"_s)}),
+    EXPECT_EQ(m_pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                             sig, u"-content"_s, data, u"-CAfile"_s, Pki(u"root.pem"_s), u"-out"_s,
+                             Tmp(u"out.bin"_s)}),
               0);
     const Verdicts v = Verify(own, data, sig);
     EXPECT_EQ(v.result, VCERT_OK);
-    EXPECT_EQ(v.Sorted(), (std::vector<std::pair<std::string, uint32_t>>{
-                              {"Other Participant", VCERT_SIG_VALID},
-                              {"Own Participant", VCERT_SIG_VALID}}));
+    EXPECT_EQ(v.Sorted(),
+              (std::vector<std::pair<std::string, uint32_t>>{
+                  {"Other Participant", VCERT_SIG_VALID}, {"Own Participant", VCERT_SIG_VALID}}));
 }
 
 TEST_F(VcertTest, AttachedSignatureVerifiesWithOpensslCmsAndGivesContentBack)
@@ -149,10 +148,10 @@ TEST_F(VcertTest, AttachedSignatureVerifiesWithOpensslCmsAndGivesContentBack)
     const QString signedFile = Tmp(u"data.p7s"_s);
     const VcertSession own = OwnSession();
     ASSERT_EQ(Sign(own, data, {}, signedFile, 1), VCERT_OK);
-    EXPECT_EQ(m_pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s,
-                             u"-in"_s, signedFile, u"-CAfile"_s, Pki(u"root.pem"_s), u"-out"_s,
-                             Tmp(u"out.bin"_s)}),
-              0);
+    EXPECT_EQ(
+        m_pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                       signedFile, u"-CAfile"_s, Pki(u"root.pem"_s), u"-out"_s, Tmp(u"out.bin"_s)}),
+        0);
     EXPECT_EQ(ReadAll(Tmp(u"out.bin"_s)), bytes);
 
     VCERT_SIGNED_INFO *info = nullptr;
@@ -171,12 +170,9 @@ TEST_F(VcertTest, OpensslSignaturesGetTheirOwnVerdicts)
         uint32_t status;
     };
     const Case cases[] = {
-        {"own", false, VCERT_SIG_VALID},
-        {"participant", false, VCERT_SIG_VALID},
-        {"own", true, VCERT_SIG_BAD},
-        {"stranger", false, VCERT_SIG_UNTRUSTED},
-        {"expired", false, VCERT_SIG_EXPIRED},
-        {"revoked", false, VCERT_SIG_REVOKED},
+        {"own", false, VCERT_SIG_VALID},       {"participant", false, VCERT_SIG_VALID},
+        {"own", true, VCERT_SIG_BAD},          {"stranger", false, VCERT_SIG_UNTRUSTED},
+        {"expired", false, VCERT_SIG_EXPIRED}, {"revoked", false, VCERT_SIG_REVOKED},
     };
     const VcertSession own = OwnSession();
     ASSERT_EQ(own.Result(), VCERT_OK);
@@ -227,9 +223,9 @@ TEST_F(VcertTest, MixedGostEnvelopeDecryptsWithOpensslCmsForEachRecipient)
     params.flags = 1;
     params.count = 2;
     params.recipients = recipients;
-    ASSERT_EQ(VCERT_EncryptFile(own.Context(), &params, Path(data).constData(),
-                                Path(cry).constData()),
-              VCERT_OK);
+    ASSERT_EQ(
+        VCERT_EncryptFile(own.Context(), &params, Path(data).constData(), Path(cry).constData()),
+        VCERT_OK);
     for (const QString &name : {u"own"_s, u"participant"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QString out = Tmp(name + u".out"_s);
@@ -286,9 +282,9 @@ TEST_F(VcertTest, DetachAndAttachKeepTheSignatureValid)
                                    Path(Tmp(u"content.SGN"_s)).constData(),
                                    Path(Tmp(u"again.p7s"_s)).constData()),
               VCERT_OK);
-    EXPECT_EQ(m_pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s,
-                             u"-in"_s, Tmp(u"again.p7s"_s), u"-CAfile"_s, Pki(u"root.pem"_s),
-                             u"-out"_s, Tmp(u"out.bin"_s)}),
+    EXPECT_EQ(m_pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                             Tmp(u"again.p7s"_s), u"-CAfile"_s, Pki(u"root.pem"_s), u"-out"_s,
+                             Tmp(u"out.bin"_s)}),
               0);
 }
 
@@ -320,8 +316,8 @@ TEST_F(VcertTest, FindsCertificatesByOwnerWithTheirValidity)
         EXPECT_STREQ(cert->owner, c.owner);
         EXPECT_STREQ(cert->algorithm, c.algorithm);
         EXPECT_EQ((cert->flags & VCERT_CERT_VALID) != 0, c.valid);
-        EXPECT_EQ(cert->mask & (VCERT_F_NOT_BEFORE | VCERT_F_NOT_AFTER | VCERT_F_KEY_NOT_BEFORE
-                                | VCERT_F_KEY_NOT_AFTER),
+        EXPECT_EQ(cert->mask & (VCERT_F_NOT_BEFORE | VCERT_F_NOT_AFTER | VCERT_F_KEY_NOT_BEFORE |
+                                VCERT_F_KEY_NOT_AFTER),
                   0x6060u);
         VCERT_FreeFindResult(own.Context(), result);
     }
@@ -353,7 +349,8 @@ TEST_F(VcertTest, AddedRootDoesNotMakeItsSignersTrusted)
     QFile::copy(Pki(u"local.gdbm"_s), Tmp(u"local.gdbm"_s));
     const VcertSession own(Pki(u"own.pse"_s), Tmp(u"local.gdbm"_s));
     QByteArray root = ReadAll(Pki(u"strangerroot.pem"_s));
-    VCERT_BLOB blob{static_cast<uint32_t>(root.size()), reinterpret_cast<unsigned char *>(root.data())};
+    VCERT_BLOB blob{static_cast<uint32_t>(root.size()),
+                    reinterpret_cast<unsigned char *>(root.data())};
     ASSERT_EQ(VCERT_AddCertificate(own.Context(), nullptr, &blob), VCERT_OK);
     const QString data = WriteTmp(u"data.bin"_s, SomeData(100));
     ASSERT_EQ(m_pki.Openssl({u"cms"_s, u"-sign"_s, u"-binary"_s, u"-in"_s, data, u"-signer"_s,
@@ -369,7 +366,8 @@ TEST_F(VcertTest, AnOlderOrEqualCrlIsRefused)
     QFile::copy(Pki(u"local.gdbm"_s), Tmp(u"local.gdbm"_s));
     const VcertSession own(Pki(u"own.pse"_s), Tmp(u"local.gdbm"_s));
     QByteArray crl = ReadAll(Pki(u"crl.der"_s));
-    VCERT_BLOB blob{static_cast<uint32_t>(crl.size()), reinterpret_cast<unsigned char *>(crl.data())};
+    VCERT_BLOB blob{static_cast<uint32_t>(crl.size()),
+                    reinterpret_cast<unsigned char *>(crl.data())};
     EXPECT_EQ(VCERT_AddCRL(own.Context(), nullptr, &blob), VCERT_E_CRL_NOT_NEWER);
     crl[crl.size() - 5] = static_cast<char>(crl[crl.size() - 5] ^ 0x55);
     EXPECT_NE(VCERT_AddCRL(own.Context(), nullptr, &blob), VCERT_OK);
@@ -400,7 +398,8 @@ TEST_F(VcertTest, MemorySignatureFailsOnAlteredText)
 {
     const VcertSession own = OwnSession();
     QByteArray text = "order 35/1\tACC-1\t100\n";
-    VCERT_BLOB data{static_cast<uint32_t>(text.size()), reinterpret_cast<unsigned char *>(text.data())};
+    VCERT_BLOB data{static_cast<uint32_t>(text.size()),
+                    reinterpret_cast<unsigned char *>(text.data())};
     VCERT_SIGN_PARAMS sign = {};
     sign.flags = 3;
     VCERT_BLOB signature = {};
