@@ -1,0 +1,115 @@
+#include "test_pki.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+static int PkiRun(const QString &program, const QStringList &arguments, const QByteArray &input,
+                  const QProcessEnvironment &env, QByteArray *output, QString *error)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (error)
+        *error = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+const TestPki &TestPki::Instance()
+{
+    static const TestPki pki;
+    return pki;
+}
+
+TestPki::TestPki()
+{
+    static QTemporaryDir dir;
+    m_dir = dir.path();
+    m_ready = dir.isValid() && Make();
+}
+
+QString TestPki::File(const QString &name) const
+{
+    return m_dir + u'/' + name;
+}
+
+int TestPki::Openssl(const QStringList &arguments, QByteArray *output) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"OPENSSL_CONF"_s, File(u"gost.cnf"_s));
+    return PkiRun(u"openssl"_s, arguments, {}, env, output, nullptr);
+}
+
+int TestPki::CertMgr(const QStringList &arguments, const QByteArray &input, QByteArray *output)
+{
+    return PkiRun(QStringLiteral(TARN_CERTMGR), arguments, input,
+                  QProcessEnvironment::systemEnvironment(), output, nullptr);
+}
+
+bool TestPki::Make()
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (PkiRun(u"sh"_s, {QStringLiteral(TARN_PKI_SCRIPT), m_dir, QString::fromLatin1(Password())},
+               {}, env, nullptr, &m_error) != 0)
+        return false;
+    const QByteArray twice = Password() + '\n' + Password() + '\n';
+    const QString local = File(u"local.gdbm"_s);
+    const QList<QStringList> steps = {
+        {u"import-pkcs12"_s, u"--p12"_s, File(u"own.p12"_s), u"--pse"_s, File(u"own.pse"_s)},
+        {u"import-pkcs12"_s, u"--p12"_s, File(u"participant.p12"_s), u"--pse"_s,
+         File(u"participant.pse"_s)},
+        {u"import-root"_s, u"--cert"_s, File(u"root.pem"_s), u"--store"_s, local},
+        {u"import-crl"_s, u"--crl"_s, File(u"crl.der"_s), u"--store"_s, local},
+    };
+    for (const QStringList &step : steps) {
+        if (CertMgr(step, twice) != 0) {
+            m_error = u"tarn-certmgr failed: "_s + step.join(u' ');
+            return false;
+        }
+    }
+    for (const char *name : {"depo", "own", "participant", "expired", "revoked", "stranger"}) {
+        const QStringList step = {u"import-cert"_s, u"--cert"_s,
+                                  File(QString::fromLatin1(name) + u".pem"_s), u"--store"_s, local};
+        if (CertMgr(step, {}) != 0) {
+            m_error = u"tarn-certmgr failed: "_s + step.join(u' ');
+            return false;
+        }
+    }
+    return true;
+}
+
+VcertSession::VcertSession(const QString &personalStore, const QString &localStore,
+                           const QByteArray &password)
+{
+    const QByteArray pse = u"pse://signed/"_s.toUtf8() + QFile::encodeName(personalStore);
+    const QByteArray local = u"file://"_s.toUtf8() + QFile::encodeName(localStore);
+    VCERT_INIT_PARAMS params = {};
+    params.size = sizeof params;
+    params.personalStore = pse.constData();
+    params.localStore = local.constData();
+    params.flags = VCERT_INIT_PERSONAL | VCERT_INIT_LOCAL | VCERT_INIT_NO_LDAP;
+    params.password = password.constData();
+    m_result = VCERT_InitializeEx(VCERT_SESSION_LOCAL, &params, &m_context);
+}
+
+VcertSession::~VcertSession()
+{
+    if (m_context)
+        VCERT_Uninitialize(m_context);
+}
+
+} // namespace tarn::test
