@@ -18,5 +18,6 @@ set(DOCUMENTS_LOOKUPS_SOURCES
 set(DOCUMENTS_LOOKUPS_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.h
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_fillers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_reference_test.cpp
 )

@@ -88,7 +88,10 @@ void TFillFieldsForOrderList::FillFields(int docId) const
         return;
     // Values longer than their columns are cut rather than refused: the server database
     // rejects them, and the summary is only a preview of the body.
-    const auto cut = [](const QString &value, int width) { return value.left(width); };
+    // An unset value is written as the empty text, not as null.
+    const auto cut = [](const QString &value, int width) {
+        return value.isEmpty() ? u""_s : value.left(width);
+    };
     ExecSQLFmt(u"update orders set depo_acc_code = :depo_acc_code, section_code = :section_code, "
                "depz_with = :depz_with, contragent = :contragent, base = :base, "
                "sec_code_count = :sec_code_count, secur_name = :secur_name, "
