@@ -163,9 +163,9 @@ TEST_P(LookupsFillers, LongValuesAreCutToTheirColumns)
     // A basis with its number runs past its column: the server would refuse it uncut.
     const int o02 = AddOrder(u"02"_s);
     Exec(u"insert into order02 (doc_id, base_on, contract_n) values (:d, :base, '77')"_s,
-         {{u"d"_s, o02}, {u"base"_s, QString(250, u'Б')}});
+         {{u"d"_s, o02}, {u"base"_s, QString(252, u'Б')}});
     GetFillFieldsForOrderList().FillFields(o02);
-    EXPECT_EQ(Stored(o02).base, QString(250, u'Б') + u" № 7"_s);
+    EXPECT_EQ(Stored(o02).base, QString(252, u'Б') + u" № "_s);
     EXPECT_EQ(s.detalisation, u"1500,5"_s);
     EXPECT_EQ(s.contragent, u"Контрагент"_s);
     EXPECT_EQ(s.depz_with, u"Списание"_s);
