@@ -16,6 +16,7 @@ set(DOCUMENTS_LOOKUPS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../foundation/services/order_services.h
 )
 set(DOCUMENTS_LOOKUPS_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_cache_thread_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.h
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_fillers_test.cpp

@@ -1,13 +1,11 @@
 #include "name_cache.h"
 
-#include <QMutexLocker>
-
 namespace tarn {
 
 std::optional<QString> TNameCache::Find(const QString &code) const
 {
     const QString key = code.toUpper();
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     const auto it = m_names.constFind(key);
     if (it == m_names.cend())
         return std::nullopt;
@@ -17,14 +15,14 @@ std::optional<QString> TNameCache::Find(const QString &code) const
 void TNameCache::Add(const QString &code, const QString &name)
 {
     const QString key = code.toUpper();
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     if (!m_names.contains(key))
         m_names.insert(key, name);
 }
 
 int TNameCache::Count() const
 {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     return int(m_names.size());
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QHash>
-#include <QMutex>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace tarn {
@@ -24,7 +24,8 @@ public:
     int Count() const;
 
 private:
-    mutable QMutex m_mutex;
+    // A standard mutex rather than QMutex: race checkers (ThreadSanitizer, helgrind) see it.
+    mutable std::mutex m_mutex;
     QHash<QString, QString> m_names; // key: the code in upper case
 };
 
