@@ -1,5 +1,24 @@
 # Sources and tests of the document store (lookups).
 set(DOCUMENTS_LOOKUPS_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/db_facts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/db_facts.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/name_cache.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/name_cache.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/order_filler_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/order_filler_table.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/order_fillers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/order_fillers.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/reference_lookups.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/reference_lookups.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/stored_templates.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/stored_templates.h
+    ${CMAKE_CURRENT_LIST_DIR}/../foundation/services/order_services.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../foundation/services/order_services.h
 )
 set(DOCUMENTS_LOOKUPS_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_cache_thread_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.h
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_fillers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_reference_test.cpp
 )
