@@ -9,6 +9,7 @@ set(DOCUMENTS_FILESTORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/filestore/unload_files_database.cpp
 )
 set(DOCUMENTS_FILESTORE_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_archive_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_test_support.cpp
 )
