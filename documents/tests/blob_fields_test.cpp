@@ -122,6 +122,7 @@ protected:
         const bool pg = m_db->isPostgres();
         const QString id = pg ? u"id serial primary key"_s : u"id integer primary key"_s;
         const QString blob = pg ? u"bytea"_s : u"blob"_s;
+        exec(u"drop table if exists files"_s); // the schema has the file store's own
         exec(u"create table files ("_s + id + u", body "_s + blob + u", compressed char(1))"_s);
         exec(u"create table plain ("_s + id + u", body "_s + blob + u")"_s);
         for (int i = 0; i < 4; ++i)

@@ -1,0 +1,131 @@
+#include "database_compress.h"
+
+#include "file_archive_paths.h"
+#include "file_body_io.h"
+
+#include <foundation/connection/dm.h>
+#include <foundation/data/db_kind.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/system/file_utils.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The hourglass while maintenance runs; nothing without a GUI application.
+class TFsBusyCursor final
+{
+public:
+    TFsBusyCursor()
+        : m_set(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_set)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TFsBusyCursor()
+    {
+        if (m_set)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    Q_DISABLE_COPY_MOVE(TFsBusyCursor)
+
+private:
+    bool m_set;
+};
+
+void DeleteOrphanAccounts()
+{
+    // Set-wise forms of the row-by-row clean-up: the same rows go, without quoting values.
+    const QString orphanAccounts =
+        u"select account_code from accounts where person_code is null "
+        "or person_code not in (select person_code from persons)"_s;
+    ExecSQL(u"delete from sections where account_code in ("_s + orphanAccounts + u')');
+    ExecSQL(u"delete from accounts where account_code in ("_s + orphanAccounts + u')');
+    ExecSQL(u"delete from sections where account_code is null or person_code is null"_s);
+    ExecSQL(u"delete from sections where not exists (select 1 from accounts a "
+            "where a.account_code = sections.account_code "
+            "and a.person_code = sections.person_code)"_s);
+}
+
+void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &replace)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (DbKindOf(db) != TDBKind::SQLite)
+        return;
+    const QString file = db.databaseName();
+    // Beside the database, so the rename stays on one file system and is atomic.
+    const QString copy = GetUniqueFileName(file + u".compact"_s);
+    {
+        QSqlQuery vacuum(db);
+        const QString sql = u"vacuum into :target"_s;
+        if (!vacuum.prepare(sql)) {
+            throw EDatabaseError::FromQuery(vacuum, sql);
+        }
+        vacuum.bindValue(u":target"_s, copy);
+        if (!vacuum.exec()) {
+            QFile::remove(copy);
+            throw EDatabaseError::FromQuery(vacuum, sql);
+        }
+    }
+    db.close();
+    const bool replaced = replace ? replace(copy, file) : RenameFileReplacing(copy, file);
+    if (!replaced)
+        QFile::remove(copy);
+    if (!db.open())
+        throw EDatabaseError(db.lastError().text());
+    RegisterSqliteFunctions(db);
+    if (!replaced)
+        throw EFileError(u"Не удалось заменить файл базы данных "_s +
+                         QDir::toNativeSeparators(file) + u" сжатой копией"_s);
+}
+
+void CompactAccessDatabase()
+{
+    if (CurrentDBKind() != TDBKind::SQLite)
+        return;
+    TDm *dm = Dm();
+    if (dm && !dm->ReopenDatabase(1)) {
+        ShowWarning(u"Не удалось открыть базу данных в монопольном режиме.\rУбедитесь, что с "
+                    "базой никто больше не работает и повторите попытку"_s);
+        return;
+    }
+    TFsBusyCursor cursor;
+    try {
+        CompactSqliteDatabase(dm ? TDm::PriorConnectionName() : DU()->Connection());
+    } catch (const Exception &e) {
+        WriteLog(u"CompactAccessDatabase: "_s + e.Message());
+        ShowWarning(u"Ошибка при сжатии базы данных:\r"_s + e.Message());
+    }
+    if (dm)
+        dm->ReopenDatabase(0);
+}
+
+void CompressDatabase(const TFileStoreProgress &progress)
+{
+    std::unique_ptr<TLock> lock;
+    if (!AcquireLock(lock, TLockType::TARN_UPDATE))
+        return;
+    TFsBusyCursor cursor;
+    {
+        TTransactionScope transaction;
+        DeleteOrphanAccounts();
+        transaction.Commit();
+    }
+    if (GetArhiveHDDMode() == 2)
+        MoveArchivedFilesToDisk(progress);
+    CompactAccessDatabase();
+}
+
+} // namespace tarn

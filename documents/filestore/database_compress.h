@@ -1,0 +1,43 @@
+#pragma once
+
+#include "archive_move.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tarn {
+
+// Database maintenance: the clean-up of orphaned accounts, the move of file bodies to the disk
+// archive when bodies are kept there, and the compaction of the file database. GUI thread, on
+// its data module.
+
+// Under the database lock TARN_UPDATE (a refusal has been shown: nothing happens), with the
+// hourglass cursor: DeleteOrphanAccounts in one transaction, MoveArchivedFilesToDisk with
+// progress when GetArhiveHDDMode answers 2, then, for the file database, CompactAccessDatabase.
+// Failures of the first two are thrown.
+void CompressDatabase(const TFileStoreProgress &progress = {});
+
+// Deletes accounts without an existing person, their sections, sections without account or
+// person, and sections whose account and person do not match an account. In the caller's
+// transaction. Needs tables accounts, persons and sections.
+void DeleteOrphanAccounts();
+
+// Compacts the file database of the main connection: reopens it exclusively (refused: a
+// warning, nothing else), CompactSqliteDatabase, and reopens it shared. A failure of the
+// compaction is shown as a warning; the database stays as it was. Does nothing on the server.
+void CompactAccessDatabase();
+
+// Replaces a file by another in one step; false when refused.
+using TReplaceFile = std::function<bool(const QString &from, const QString &to)>;
+
+// Compacts the SQLite database of the open connection: the database is written with VACUUM
+// INTO to a new file beside it, the connection is closed, the new file replaces the old one
+// through replace (a rename by default), and the connection is opened again. The old file is
+// never removed before its compacted copy is in place: a failure or a kill at any point
+// leaves a complete database under its name (and at worst an orphaned copy beside it).
+// A refused replace removes the copy and throws EFileError; the VACUUM's failure throws
+// EDatabaseError. Other database kinds: nothing. The thread that owns the connection.
+void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &replace = {});
+
+} // namespace tarn

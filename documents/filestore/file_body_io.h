@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantMap>
+
+namespace tarn {
+
+// Moving file bodies between disk files and the BLOB columns of the file store, on the calling
+// thread's connection (DU()), outside the dataset core: a dataset keeps a row's values in
+// memory, and bodies can be hundreds of megabytes.
+//
+// How much of a body is in memory at once:
+// - PostgreSQL: a chunk (1 MB). The body passes through a server-side large object made and
+//   dropped inside a (nested) transaction, so only chunks cross the connection.
+// - SQLite: the body once, as the one bound or read QByteArray; QtSql has no incremental BLOB
+//   I/O. (SQLite itself briefly assembles the row record while writing.)
+// Files are always written under a temporary name beside the target and renamed into place,
+// so a failure never leaves half a file under the target's name.
+
+// A BLOB column of the file store. Code constants only: the table and column names are
+// written into the statements.
+enum class TBodyColumn {
+    FilesBody, // files.file_body
+    FilesSign, // files.file_sign
+    ArhBody,   // files_arh.file_body
+    ArhSign,   // files_arh.file_sign
+};
+
+// Prepares and runs a statement with ":name" binds on the thread's connection. A failure
+// throws EDatabaseError with the driver's text and the statement.
+QSqlQuery FsExec(const QString &sql, const QVariantMap &binds = {});
+
+// Writes the column's value of the row to target, replacing it whole. False, with target
+// untouched, when the row has no value there (null, or no row). Throws EFileError and
+// EDatabaseError.
+bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target);
+// Replaces the column's value of the row with the bytes of source. A missing or unreadable
+// source throws EFileError before the row is touched.
+void LoadColumnFromFile(TBodyColumn column, qint64 fileId, const QString &source);
+
+// Copies source over target through a temporary file beside target and a rename. A missing
+// source throws EFileError naming it.
+void CopyFileReplacing(const QString &source, const QString &target);
+// Renames from over to (replacing it) in one step; false when the system refused.
+bool RenameFileReplacing(const QString &from, const QString &to);
+
+} // namespace tarn

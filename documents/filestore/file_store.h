@@ -1,0 +1,60 @@
+#pragma once
+
+#include <documents/codes/doc_codes.h>
+
+#include <QString>
+
+namespace tarn {
+
+// The file store: every file the workstation keeps is a row of table files, linked to
+// documents through doc_file. A body lives in its files row, in a files_arh row (archived),
+// or in the disk archive (files_arh.move_hdd = "Y"; see file_archive_paths.h); it is the file
+// itself, or a one-entry zip of it when files.compressed is "Y". A detached signature of a
+// file "x.ext" on disk is "x.sgn".
+//
+// All calls run on the calling thread's data module and its connection; bodies stream as
+// file_body_io.h describes. Temporary files go to a private folder of their own, never beside
+// the caller's file. Database failures throw EDatabaseError, file failures EFileError, zip
+// failures EZipError.
+
+// The extension of detached signature files.
+QString SignFileExt();
+
+// Stores the file as a new row: its name without folder, the type, the body (zipped when
+// mustZip) and with isSigned the signature file beside it. The new id. Any failure stores
+// nothing and is thrown with the call's arguments appended to the message.
+qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigned, bool mustZip);
+
+// Replaces the body (and with isSigned the signature) of a stored file wherever its body
+// lives, so ExtractStoredFile reads the new one. compressed is not changed: pass mustZip as
+// the row's form. A missing row throws Exception.
+void UpdateStoredFile(qint64 fileId, const QString &fileName, bool isSigned, bool mustZip);
+// Replaces files.file_sign with the bytes of signFileName.
+void UpdateStoredFileSign(qint64 fileId, const QString &signFileName);
+
+// A new live row (body in files) with the type, name, form, body and optionally signature of
+// the stored file, wherever its body lives. Throws Exception "Не найден files.FileId = N".
+qint64 CopyStoredFile(qint64 fileId, bool withSign);
+
+// Writes the body of the stored file to target (replacing it whole), unzipped when unzip and
+// the body is zipped, and with writeSign its signature, when there is one, to target with the
+// extension ".sgn". An unknown id throws Exception "Нет записи о сохраненном файле
+// (file_id = N)" and writes nothing. A body whose disk-archive file is missing shows a warning
+// naming it and throws EAbort.
+void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign);
+void ExtractDocFile(qint64 docId, TDocFileRelation relation, const QString &target, bool unzip,
+                    bool writeSign);
+
+// The one file of the document with the relation. None throws Exception "Не найдено файлов,
+// соответствующих документу", several "Слишком много файлов".
+qint64 GetDocFileId(qint64 docId, TDocFileRelation relation);
+
+// files.file_name of the row; "-1" when there is no row.
+QString GetStoredFileName(qint64 fileId);
+// The temporary folder (setting TempDir) and the file's stored name reduced to a plain file
+// name; a unique "~file.tmp" there when it has none.
+QString GetStoredFileTempName(qint64 fileId);
+// Whether the body lives in the disk archive.
+bool IsStoredFileOnDisk(qint64 fileId);
+
+} // namespace tarn
