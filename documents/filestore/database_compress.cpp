@@ -1,9 +1,11 @@
 #include "database_compress.h"
 
+
 #include "file_archive_paths.h"
 #include "file_body_io.h"
 
 #include <foundation/connection/dm.h>
+#include <foundation/data/column_info.h>
 #include <foundation/data/db_kind.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
@@ -47,6 +49,12 @@ private:
 
 void DeleteOrphanAccounts()
 {
+    // The directories' tables may not be installed yet: nothing to clean then.
+    const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+    for (const QString &table : {u"accounts"_s, u"persons"_s, u"sections"_s}) {
+        if (TableColumns(db, table).isEmpty())
+            return;
+    }
     // Set-wise forms of the row-by-row clean-up: the same rows go, without quoting values.
     const QString orphanAccounts =
         u"select account_code from accounts where person_code is null "
