@@ -8,10 +8,16 @@ set(DOCUMENTS_LOOKUPS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/lookups/order_filler_table.h
     ${CMAKE_CURRENT_LIST_DIR}/lookups/order_fillers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lookups/order_fillers.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/program_flags.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/program_flags.h
     ${CMAKE_CURRENT_LIST_DIR}/lookups/reference_lookups.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lookups/reference_lookups.h
     ${CMAKE_CURRENT_LIST_DIR}/lookups/stored_templates.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lookups/stored_templates.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/system_params.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/system_params.h
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/text_helpers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookups/text_helpers.h
     ${CMAKE_CURRENT_LIST_DIR}/../foundation/services/order_services.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../foundation/services/order_services.h
 )
@@ -19,6 +25,10 @@ set(DOCUMENTS_LOOKUPS_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_cache_thread_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_database_test.h
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_db_facts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_fillers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_reference_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_system_params_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_templates_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookups_text_helpers_test.cpp
 )
