@@ -16,6 +16,9 @@ namespace tarn {
 // - SQLite: a chunk (1 MB), through SQLite's incremental BLOB I/O on the connection's own
 //   handle: a stored row first gets a value of zeros of the file's size, which is then
 //   overwritten chunk by chunk. Values are limited to 2 GB (SQLite's own limit is lower).
+//   SQLite itself still assembles a whole row record whenever it writes a row whose value is
+//   followed by other non-empty columns: writing such a body, or any later update of its row,
+//   briefly holds about twice the body inside SQLite, whatever we bind.
 // Files are always written under a temporary name beside the target and renamed into place,
 // so a failure never leaves half a file under the target's name.
 
