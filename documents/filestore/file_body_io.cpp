@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 
+#include <climits>
 #include <cstdio>
+
+#include <sqlite3.h>
 
 namespace tarn {
 
@@ -105,21 +109,89 @@ static bool fsSavePgColumn(const QString &table, const QString &column, qint64 f
     return true;
 }
 
+// The handle of the thread's connection; only usable with the C library the Qt driver uses,
+// the system SQLite, which we link as well.
+static sqlite3 *fsSqliteHandle()
+{
+    const QSqlDatabase db = fsDatabase();
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *connection = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        throw EDatabaseError(
+            u"Соединение «%1» не является открытым соединением SQLite"_s.arg(db.connectionName()));
+    return connection;
+}
+
+static void fsCheckSqlite(sqlite3 *connection, int rc, const QString &table, const QString &column)
+{
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(u"Ошибка базы данных (%1.%2): %3"_s.arg(
+            table, column, QString::fromUtf8(sqlite3_errmsg(connection))));
+}
+
+// An open incremental-I/O handle on one value of the thread's SQLite connection; closed when
+// left. The value is addressed by rowid: file_id is the integer primary key of both tables.
+class TFsSqliteBlob final
+{
+public:
+    TFsSqliteBlob(const QString &table, const QString &column, qint64 fileId, bool forWrite)
+        : m_connection(fsSqliteHandle()), m_table(table), m_column(column)
+    {
+        const int rc = sqlite3_blob_open(m_connection, "main", table.toUtf8().constData(),
+                                         column.toUtf8().constData(), fileId, forWrite ? 1 : 0,
+                                         &m_blob);
+        if (rc != SQLITE_OK) {
+            sqlite3_blob_close(m_blob); // the handle may be set even on failure
+            m_blob = nullptr;
+            fsCheckSqlite(m_connection, rc, m_table, m_column);
+        }
+    }
+    ~TFsSqliteBlob() { sqlite3_blob_close(m_blob); }
+    Q_DISABLE_COPY_MOVE(TFsSqliteBlob)
+
+    qint64 Size() const { return sqlite3_blob_bytes(m_blob); }
+    void Read(char *into, int size, int offset) const
+    {
+        fsCheckSqlite(m_connection, sqlite3_blob_read(m_blob, into, size, offset), m_table,
+                      m_column);
+    }
+    void Write(const char *from, int size, int offset) const
+    {
+        fsCheckSqlite(m_connection, sqlite3_blob_write(m_blob, from, size, offset), m_table,
+                      m_column);
+    }
+
+private:
+    sqlite3 *m_connection; // not owned
+    sqlite3_blob *m_blob = nullptr;
+    QString m_table;
+    QString m_column;
+};
+
+// length() of a BLOB is answered from the record header, without reading the value.
 static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint64 fileId,
                                const QString &target)
 {
-    QSqlQuery read = FsExec(u"select "_s + column + u" from "_s + table +
-                                u" where file_id = :id"_s,
-                            {{u"id"_s, fileId}});
-    if (!read.next() || read.isNull(0))
+    QSqlQuery present = FsExec(u"select length("_s + column + u") from "_s + table +
+                                   u" where file_id = :id"_s,
+                               {{u"id"_s, fileId}});
+    if (!present.next() || present.isNull(0))
         return false;
+    present.finish();
     QSaveFile file(target);
     fsOpenSaveFile(file);
     {
-        // Only this copy of the body stays alive while the file is written.
-        const QByteArray bytes = read.value(0).toByteArray();
-        read.finish();
-        fsWriteChunk(file, bytes);
+        const TFsSqliteBlob blob(table, column, fileId, false);
+        const qint64 size = blob.Size();
+        QByteArray chunk(static_cast<qsizetype>(qMin(size, kBodyChunkSize)), Qt::Uninitialized);
+        for (qint64 offset = 0; offset < size; offset += kBodyChunkSize) {
+            const int length = static_cast<int>(qMin(size - offset, kBodyChunkSize));
+            chunk.resize(length);
+            blob.Read(chunk.data(), length, static_cast<int>(offset));
+            fsWriteChunk(file, chunk);
+        }
     }
     fsCommitSaveFile(file);
     return true;
@@ -168,24 +240,43 @@ static void fsLoadPgColumn(const QString &table, const QString &column, qint64 f
     transaction.Commit();
 }
 
+// The row gets a value of zeros of the file's size, which SQLite writes without holding it, and
+// the file is then copied over it chunk by chunk. The (nested) transaction keeps the zeros from
+// staying behind when the copy fails.
+static void fsLoadSqliteColumn(const QString &table, const QString &column, qint64 fileId,
+                               QFile &source)
+{
+    const qint64 size = source.size();
+    if (size > INT_MAX)
+        throw EFileError(u"Файл "_s + source.fileName() + u" слишком велик для базы данных"_s);
+    TTransactionScope transaction;
+    const QSqlQuery update = FsExec(u"update "_s + table + u" set "_s + column +
+                                        u" = zeroblob(:size) where file_id = :id"_s,
+                                    {{u"size"_s, size}, {u"id"_s, fileId}});
+    fsCheckUpdated(update, fileId);
+    if (size > 0) {
+        const TFsSqliteBlob blob(table, column, fileId, true);
+        QByteArray chunk(static_cast<qsizetype>(qMin(size, kBodyChunkSize)), Qt::Uninitialized);
+        for (qint64 offset = 0; offset < size; offset += kBodyChunkSize) {
+            const int length = static_cast<int>(qMin(size - offset, kBodyChunkSize));
+            // A file that shrinks under us must not leave zeros posing as its bytes.
+            if (source.read(chunk.data(), length) != length)
+                throw EFileError(u"Не удалось прочитать файл "_s + source.fileName() + u": "_s +
+                                 source.errorString());
+            blob.Write(chunk.constData(), length, static_cast<int>(offset));
+        }
+    }
+    transaction.Commit();
+}
+
 void LoadColumnFromFile(TBodyColumn column, qint64 fileId, const QString &source)
 {
     QFile file(source);
     fsOpenSource(file);
-    if (fsIsPostgres()) {
+    if (fsIsPostgres())
         fsLoadPgColumn(fsTableOf(column), fsColumnOf(column), fileId, file);
-        return;
-    }
-    QByteArray bytes = file.readAll();
-    if (bytes.isNull())
-        bytes = QByteArray("", 0); // an empty file is an empty body, not a missing one
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(u"Не удалось прочитать файл "_s + source + u": "_s + file.errorString());
-    file.close();
-    const QSqlQuery update = FsExec(u"update "_s + fsTableOf(column) + u" set "_s +
-                                        fsColumnOf(column) + u" = :body where file_id = :id"_s,
-                                    {{u"body"_s, bytes}, {u"id"_s, fileId}});
-    fsCheckUpdated(update, fileId);
+    else
+        fsLoadSqliteColumn(fsTableOf(column), fsColumnOf(column), fileId, file);
 }
 
 void CopyFileReplacing(const QString &source, const QString &target)

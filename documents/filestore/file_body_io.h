@@ -13,8 +13,12 @@ namespace tarn {
 // How much of a body is in memory at once:
 // - PostgreSQL: a chunk (1 MB). The body passes through a server-side large object made and
 //   dropped inside a (nested) transaction, so only chunks cross the connection.
-// - SQLite: the body once, as the one bound or read QByteArray; QtSql has no incremental BLOB
-//   I/O. (SQLite itself briefly assembles the row record while writing.)
+// - SQLite: a chunk (1 MB), through SQLite's incremental BLOB I/O on the connection's own
+//   handle: a stored row first gets a value of zeros of the file's size, which is then
+//   overwritten chunk by chunk. Values are limited to 2 GB (SQLite's own limit is lower).
+//   SQLite itself still assembles a whole row record whenever it writes a row whose value is
+//   followed by other non-empty columns: writing such a body, or any later update of its row,
+//   briefly holds about twice the body inside SQLite, whatever we bind.
 // Files are always written under a temporary name beside the target and renamed into place,
 // so a failure never leaves half a file under the target's name.
 
@@ -36,7 +40,8 @@ QSqlQuery FsExec(const QString &sql, const QVariantMap &binds = {});
 // EDatabaseError.
 bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target);
 // Replaces the column's value of the row with the bytes of source. A missing or unreadable
-// source throws EFileError before the row is touched.
+// source throws EFileError before the row is touched. On SQLite, a value is addressed by the rowid
+// (file_id), inside a (nested) transaction.
 void LoadColumnFromFile(TBodyColumn column, qint64 fileId, const QString &source);
 
 // Copies source over target through a temporary file beside target and a rename. A missing
