@@ -97,9 +97,10 @@ qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigne
         insert.next();
         const qint64 id = insert.value(0).toLongLong();
         insert.finish();
-        LoadColumnFromFile(TBodyColumn::FilesBody, id, body);
+        // The signature first: the body, the row's last column, is written last and streams.
         if (isSigned)
             LoadColumnFromFile(TBodyColumn::FilesSign, id, ChangeFileExt(fileName, SignFileExt()));
+        LoadColumnFromFile(TBodyColumn::FilesBody, id, body);
         transaction.Commit();
         return id;
     } catch (const EAbort &) {
@@ -122,6 +123,11 @@ void UpdateStoredFile(qint64 fileId, const QString &fileName, bool isSigned, boo
     const auto temp = MakeFileStoreTempDir();
     const QString body = fsBodySource(fileName, mustZip, *temp);
     TTransactionScope transaction;
+    // The signature first: the body, the row's last column, is written last and streams.
+    if (isSigned) {
+        LoadColumnFromFile(facts.archived ? TBodyColumn::ArhSign : TBodyColumn::FilesSign, fileId,
+                           ChangeFileExt(fileName, SignFileExt()));
+    }
     if (facts.onDisk) {
         // Written where ExtractStoredFile will look for it.
         const QString path = GetArchiveFilePath(fileId);
@@ -130,10 +136,6 @@ void UpdateStoredFile(qint64 fileId, const QString &fileName, bool isSigned, boo
     } else {
         LoadColumnFromFile(facts.archived ? TBodyColumn::ArhBody : TBodyColumn::FilesBody, fileId,
                            body);
-    }
-    if (isSigned) {
-        LoadColumnFromFile(facts.archived ? TBodyColumn::ArhSign : TBodyColumn::FilesSign, fileId,
-                           ChangeFileExt(fileName, SignFileExt()));
     }
     transaction.Commit();
 }

@@ -84,8 +84,7 @@ TEST_P(FileStoreStream, LargeBodyRoundTripsWithoutHoldingIt)
     ExtractStoredFile(id, target, false, false);
     const qint64 extractGrowth = (fsStreamTestPeakKb() - before) * 1024;
 
-    const qint64 storeLimit = m_db->isPostgres() ? size / 2 : size * 5 / 2;
-    EXPECT_LT(storeGrowth, storeLimit) << "storing grew the peak resident size by " << storeGrowth;
+    EXPECT_LT(storeGrowth, size / 2) << "storing grew the peak resident size by " << storeGrowth;
     EXPECT_LT(extractGrowth, size / 2)
         << "extracting grew the peak resident size by " << extractGrowth;
     EXPECT_EQ(Value(u"select length(file_body) from files where file_id = :id"_s, {{u"id"_s, id}})
