@@ -1,0 +1,200 @@
+// Reading a large owner register: the streaming reader base (counting the elements and summing
+// the lengths of the leaf values of every record it cuts out) against `xmllint --stream --noout`
+// over the same generated 200 MB file. Runs both side by side, prints both figures, and fails
+// when the reader takes more than twice as long as xmllint.
+
+#include <xml/sax_reader.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 kFileBytes = 200LL * 1024 * 1024;
+
+QString &benchFile()
+{
+    static QString file;
+    return file;
+}
+
+// Records shaped like an owner register's, with Cyrillic text, entities and indentation.
+bool writeRegister(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    chunk.reserve(1 << 20);
+    chunk += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<REGISTER_OF_SHAREHOLDERS>\n"
+             "  <header>\n    <doc_num>62</doc_num>\n    <doc_date>2024-01-31</doc_date>\n"
+             "  </header>\n  <register_list>\n";
+    qint64 written = 0;
+    for (qint64 i = 0; written < kFileBytes; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        chunk += "    <shareholder>\n      <shareholder_id>" + n +
+                 "</shareholder_id>\n"
+                 "      <name>Иванов Иван Иванович " +
+                 n +
+                 "</name>\n"
+                 "      <account>40817810" +
+                 n.rightJustified(12, '0') +
+                 "</account>\n"
+                 "      <address>\n        <city>Москва</city>\n"
+                 "        <street>ул. Ленина, д. " +
+                 n +
+                 " &amp; кв. 7</street>\n"
+                 "      </address>\n      <qty>" +
+                 n +
+                 ".5600</qty>\n"
+                 "      <date>2024-01-31</date>\n    </shareholder>\n";
+        if (chunk.size() >= (1 << 20)) {
+            if (file.write(chunk) != chunk.size())
+                return false;
+            written += chunk.size();
+            chunk.clear();
+        }
+    }
+    chunk += "  </register_list>\n</REGISTER_OF_SHAREHOLDERS>\n";
+    return file.write(chunk) == chunk.size();
+}
+
+// What a register reader does with every record it cuts out: here only count its elements and
+// the characters of its leaf values, so that nothing is optimised away.
+class CountingReader final : public tarn::TSAXCommonReader
+{
+public:
+    qint64 Elements = 0;
+    qint64 ValueChars = 0;
+
+protected:
+    void DoElement(const QString &name, bool isEnd) override
+    {
+        if (!isEnd || name != u"shareholder")
+            return;
+        count(XMLText());
+        // Emptied, its buffer kept for the next record.
+        XMLText().truncate(0);
+    }
+
+private:
+    void count(const QString &text)
+    {
+        const QChar *data = text.constData();
+        const qsizetype size = text.size();
+        qsizetype valueStart = -1;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (data[i] != u'<')
+                continue;
+            if (i + 1 < size && data[i + 1] == u'/') {
+                if (valueStart >= 0)
+                    ValueChars += i - valueStart;
+                valueStart = -1;
+            } else {
+                ++Elements;
+                while (i < size && data[i] != u'>')
+                    ++i;
+                valueStart = i + 1;
+            }
+        }
+    }
+};
+
+void SaxCommonReader(benchmark::State &state)
+{
+    for (auto _ : state) {
+        CountingReader reader;
+        reader.Parse(benchFile());
+        benchmark::DoNotOptimize(reader.Elements);
+        benchmark::DoNotOptimize(reader.ValueChars);
+        state.counters["elements"] = double(reader.Elements);
+    }
+}
+
+void XmllintStream(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess xmllint;
+        xmllint.setProcessChannelMode(QProcess::ForwardedChannels);
+        xmllint.start(u"xmllint"_s, {u"--stream"_s, u"--noout"_s, benchFile()});
+        if (!xmllint.waitForFinished(-1) || xmllint.exitStatus() != QProcess::NormalExit ||
+            xmllint.exitCode() != 0) {
+            state.SkipWithError("xmllint failed (is libxml2-utils installed?)");
+            return;
+        }
+    }
+}
+
+// The fastest of the repetitions of each side: the figures that other load on the machine
+// disturbs least.
+double fastestOf(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(XmllintStream)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", fastestOf)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SaxCommonReader)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", fastestOf)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the real time of each benchmark's fastest run for the ratio.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.aggregate_name == "min")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    benchFile() = dir.filePath(u"register.xml"_s);
+    if (!dir.isValid() || !writeRegister(benchFile())) {
+        std::printf("cannot write the register file in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double xmllint = reporter.times["XmllintStream"];
+    const double reader = reporter.times["SaxCommonReader"];
+    if (xmllint <= 0 || reader <= 0) {
+        std::printf("benchmarks did not run\n");
+        return 1;
+    }
+    const double ratio = reader / xmllint;
+    std::printf("xmllint --stream --noout: %.0f ms, streaming reader base: %.0f ms, ratio %.2f "
+                "(limit 2.00), file %.0f MB\n",
+                xmllint, reader, ratio, double(QFile(benchFile()).size()) / (1024 * 1024));
+    return ratio <= 2.0 ? 0 : 1;
+}

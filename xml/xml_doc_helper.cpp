@@ -1,0 +1,222 @@
+#include "xml_doc_helper.h"
+
+#include "xml_library.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct TXMLDocHelper::Impl
+{
+    ~Impl()
+    {
+        if (doc != nullptr)
+            xmlFreeDoc(doc);
+    }
+    void setDoc(xmlDocPtr value)
+    {
+        if (doc != nullptr)
+            xmlFreeDoc(doc);
+        doc = value;
+    }
+
+    xmlDocPtr doc = nullptr;
+    TXMLParseError error;
+    bool validateOnParse = true;
+};
+
+static xmlDocPtr xmlHelperEmptyDoc()
+{
+    return xmlNewDoc(BAD_CAST "1.0");
+}
+
+TXMLDocHelper::TXMLDocHelper()
+    : m_impl(std::make_unique<Impl>())
+{
+    EnsureXmlLibrary();
+    m_impl->doc = xmlHelperEmptyDoc();
+}
+
+TXMLDocHelper::~TXMLDocHelper() = default;
+
+TXMLDocHandle *TXMLDocHelper::docHandle() const
+{
+    return reinterpret_cast<TXMLDocHandle *>(m_impl->doc);
+}
+
+TXMLNode TXMLDocHelper::GetDocumentElement() const
+{
+    return XmlNodeHandle(xmlDocGetRootElement(m_impl->doc));
+}
+
+const TXMLParseError &TXMLDocHelper::GetParseError() const
+{
+    return m_impl->error;
+}
+
+bool TXMLDocHelper::GetValidateOnParse() const
+{
+    return m_impl->validateOnParse;
+}
+
+void TXMLDocHelper::SetValidateOnParse(bool value)
+{
+    m_impl->validateOnParse = value;
+}
+
+// Checks the document against the declarations of its own DOCTYPE. Nothing is loaded: an
+// external DTD stays unread, so what only it declares is reported as undeclared.
+static bool xmlHelperValidatesAgainstOwnDtd(xmlDocPtr doc)
+{
+    xmlValidCtxtPtr validation = xmlNewValidCtxt();
+    if (validation == nullptr)
+        return false;
+    // No channels of its own: errors go to the thread's capture.
+    validation->error = nullptr;
+    validation->warning = nullptr;
+    const bool valid = xmlValidateDtd(validation, doc, doc->intSubset) == 1;
+    xmlFreeValidCtxt(validation);
+    return valid;
+}
+
+// The encoding named in the XML declaration at the start of a text, empty when none.
+static QByteArray xmlHelperDeclaredEncoding(const QString &text)
+{
+    static const QRegularExpression declaration(
+        uR"(^\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._\-]*)["'])"_s);
+    const QRegularExpressionMatch match = declaration.match(QStringView(text).left(400));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+void TXMLDocHelper::loadBytes(const QByteArray &bytes, const QString &url, bool fromText)
+{
+    TXmlErrorCapture capture;
+    int options = SafeXmlParseOptions();
+    // A text is already decoded: its declaration must not make the parser decode it again.
+    if (fromText)
+        options |= XML_PARSE_IGNORE_ENC;
+    const QByteArray urlBytes = QFile::encodeName(url);
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    xmlDocPtr doc =
+        parser == nullptr
+            ? nullptr
+            : xmlCtxtReadMemory(parser, bytes.constData(), int(bytes.size()),
+                                url.isEmpty() ? nullptr : urlBytes.constData(), nullptr, options);
+    bool loaded = doc != nullptr && parser->wellFormed != 0;
+    if (parser != nullptr)
+        xmlFreeParserCtxt(parser);
+    if (loaded && m_impl->validateOnParse && doc->intSubset != nullptr)
+        loaded = xmlHelperValidatesAgainstOwnDtd(doc);
+
+    TXMLParseError error;
+    if (!loaded) {
+        error = capture.HasError()
+                    ? capture.Error()
+                    : TXMLParseError{XML_ERR_DOCUMENT_EMPTY, u"Document is empty"_s, {}, 1, 1};
+        error.Url = url;
+        if (doc != nullptr)
+            xmlFreeDoc(doc);
+        doc = xmlHelperEmptyDoc();
+    } else if (fromText) {
+        const QByteArray declared = xmlHelperDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
+        if (doc->encoding != nullptr)
+            xmlFree(const_cast<xmlChar *>(doc->encoding));
+        doc->encoding = declared.isEmpty() ? nullptr : xmlStrdup(BAD_CAST declared.constData());
+    }
+    m_impl->setDoc(doc);
+    m_impl->error = error;
+}
+
+bool TXMLDocHelper::LoadFromFile(const QString &fileName, bool raiseOnError)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly)) {
+        loadBytes(file.readAll(), fileName, false);
+    } else {
+        m_impl->setDoc(xmlHelperEmptyDoc());
+        m_impl->error = TXMLParseError{XML_IO_LOAD_ERROR, file.errorString(), fileName, 0, 0};
+    }
+    if (m_impl->error.ErrorCode != 0 && raiseOnError)
+        throw Exception(u"failed to parse XML document [FileName: %1, Error: %2]"_s.arg(
+            fileName, m_impl->error.Reason));
+    return m_impl->error.ErrorCode == 0;
+}
+
+void TXMLDocHelper::LoadFromStream(QIODevice &stream)
+{
+    loadBytes(stream.readAll(), {}, false);
+    if (m_impl->validateOnParse && m_impl->error.ErrorCode != 0)
+        throw EXMLParse(m_impl->error);
+}
+
+void TXMLDocHelper::LoadFromString(const QString &text)
+{
+    loadBytes(text.toUtf8(), {}, true);
+    if (m_impl->validateOnParse && m_impl->error.ErrorCode != 0)
+        throw EXMLParse(m_impl->error);
+}
+
+bool TXMLDocHelper::IsLoaded() const
+{
+    return m_impl->error.ErrorCode == 0 && xmlDocGetRootElement(m_impl->doc) != nullptr;
+}
+
+void TXMLDocHelper::NewDocument(const QString &rootName, bool upperCaseRoot, bool withDoctype)
+{
+    SetValidateOnParse(false);
+    const QString root = upperCaseRoot ? rootName.toUpper() : rootName;
+    QString text = QString::fromUtf16(kXmlDeclaration) + u"\n\r"_s;
+    if (withDoctype)
+        text += u"<!DOCTYPE "_s + root + u">\n\r"_s;
+    text += u'<' + root + u"/>"_s;
+    LoadFromString(text);
+}
+
+QByteArray TXMLDocHelper::SaveToString() const
+{
+    xmlDocPtr doc = m_impl->doc;
+    const char *encoding = reinterpret_cast<const char *>(doc->encoding);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save =
+        buffer != nullptr ? xmlSaveToBuffer(buffer, encoding, XML_SAVE_AS_XML) : nullptr;
+    const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
+    if (save != nullptr)
+        xmlSaveClose(save);
+    QByteArray bytes;
+    if (saved && buffer != nullptr)
+        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                           xmlBufferLength(buffer));
+    if (buffer != nullptr)
+        xmlBufferFree(buffer);
+    if (!saved)
+        throw Exception(u"Не удалось записать XML документ в кодировке «%1»"_s.arg(
+            QString::fromLatin1(encoding != nullptr ? encoding : "UTF-8")));
+    return bytes;
+}
+
+void TXMLDocHelper::SaveToStream(QIODevice &stream) const
+{
+    const QByteArray bytes = SaveToString();
+    if (stream.write(bytes) != bytes.size())
+        throw EFileError(u"Не удалось записать XML документ: %1"_s.arg(stream.errorString()));
+}
+
+void TXMLDocHelper::SaveToFile(const QString &fileName) const
+{
+    const QByteArray bytes = SaveToString();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(fileName, file.errorString()));
+}
+
+} // namespace tarn
