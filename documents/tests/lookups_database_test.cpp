@@ -30,10 +30,10 @@ QStringList LookupsPgDdl()
           "bytea, css_template bytea)"_s,
         u"create table rpt_rel_od (order_desc_id integer, print_form_id integer, isactive "
           "varchar(1), doc_version_id integer)"_s,
-        u"create table xml_schemas (xml_schema_id integer primary key, xml_schema bytea, "
-          "version varchar(20), schema_type varchar(20))"_s,
-        u"create table doc_versions (doc_version_id integer primary key, xml_schema_id "
-          "integer)"_s,
+        u"create table xml_schemas (xml_schema_id integer primary key, description varchar(32), "
+          "xml_schema bytea, version varchar(20), schema_type varchar(20))"_s,
+        u"create table doc_versions (doc_version_id integer primary key, order_desc_id integer, "
+          "xml_schema_id integer)"_s,
         u"create table orders (doc_id integer primary key, order_desc_id integer, "
           "contr_d_id varchar(25), createdate timestamp, depo_acc_code varchar(255), "
           "section_code varchar(255), depz_with varchar(10), contragent varchar(255), "

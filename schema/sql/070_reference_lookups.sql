@@ -75,11 +75,13 @@ create table rpt_rel_od (
 -- XSD schemas of document formats and the transit document versions that use them.
 create table xml_schemas (
     xml_schema_id integer primary key,
+    description   varchar(32),
     xml_schema    blob,
     version       varchar(20),
     schema_type   varchar(20)
 );
 create table doc_versions (
     doc_version_id integer primary key,
+    order_desc_id  integer,
     xml_schema_id  integer
 );

@@ -46,6 +46,8 @@ protected:
     {
         const QSqlDatabase db = m_db.db();
         for (const QString &sql : {
+                 u"drop table if exists xml_schemas"_s,
+                 u"drop table if exists doc_versions"_s,
                  u"create table order_descriptors (order_desc_id integer primary key, "
                  "order_type_id varchar(12), isactive char(1))"_s,
                  u"create table xml_schemas (xml_schema_id integer primary key, description "
