@@ -14,14 +14,18 @@ static double fastestOfRuns(const std::vector<double> &times)
 }
 
 void RegisterFastestOf(const char *name, void (*function)(benchmark::State &), int repetitions,
-                       double minTime)
+                       double minTime, int iterations)
 {
-    benchmark::RegisterBenchmark(name, function)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(minTime)
+    benchmark::internal::Benchmark *bench = benchmark::RegisterBenchmark(name, function);
+    bench->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Repetitions(repetitions)
         ->ComputeStatistics("min", fastestOfRuns)
         ->ReportAggregatesOnly(true);
+    if (iterations > 0)
+        bench->Iterations(iterations);
+    else
+        bench->MinTime(minTime);
 }
 
 namespace {

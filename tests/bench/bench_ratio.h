@@ -4,10 +4,10 @@
 
 namespace tarn::bench {
 
-// Registers a benchmark measured as the fastest of several repetitions: the figure that other
-// load on the machine disturbs least.
+// Registers a benchmark measured in real time as the fastest of several repetitions: the figure
+// that other load on the machine disturbs least. iterations 0: as many as minTime needs.
 void RegisterFastestOf(const char *name, void (*function)(benchmark::State &),
-                       int repetitions = 4, double minTime = 0.5);
+                       int repetitions = 4, double minTime = 0.5, int iterations = 0);
 
 // What a side-by-side benchmark compares: the measured side may take at most limit times as
 // long as the baseline. The labels name both sides in the printed line.

@@ -10,12 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <tests/bench/bench_ratio.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -136,65 +133,21 @@ void XmllintStream(benchmark::State &state)
     }
 }
 
-// The fastest of the repetitions of each side: the figures that other load on the machine
-// disturbs least.
-double fastestOf(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
-BENCHMARK(XmllintStream)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", fastestOf)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(SaxCommonReader)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", fastestOf)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the real time of each benchmark's fastest run for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.aggregate_name == "min")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     benchFile() = dir.filePath(u"register.xml"_s);
     if (!dir.isValid() || !writeRegister(benchFile())) {
         std::printf("cannot write the register file in %s\n", qPrintable(dir.path()));
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double xmllint = reporter.times["XmllintStream"];
-    const double reader = reporter.times["SaxCommonReader"];
-    if (xmllint <= 0 || reader <= 0) {
-        std::printf("benchmarks did not run\n");
-        return 1;
-    }
-    const double ratio = reader / xmllint;
-    std::printf("xmllint --stream --noout: %.0f ms, streaming reader base: %.0f ms, ratio %.2f "
-                "(limit 2.00), file %.0f MB\n",
-                xmllint, reader, ratio, double(QFile(benchFile()).size()) / (1024 * 1024));
-    return ratio <= 2.0 ? 0 : 1;
+    std::printf("register file: %.0f MB\n", double(QFile(benchFile()).size()) / (1024 * 1024));
+    tarn::bench::RegisterFastestOf("XmllintStream", XmllintStream, 3, 0, 1);
+    tarn::bench::RegisterFastestOf("SaxCommonReader", SaxCommonReader, 3, 0, 1);
+    return tarn::bench::RunRatio(argc, argv,
+                                 {"XmllintStream", "SaxCommonReader", "xmllint --stream --noout",
+                                  "streaming reader base", 2.0});
 }
