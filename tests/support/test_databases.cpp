@@ -67,9 +67,9 @@ QSqlDatabase TempSqliteDatabase::db() const
 // Applies the keys of a libpq-style "key=value key=value" text to a QPSQL connection.
 static void configurePg(QSqlDatabase &db, const QString &dbName)
 {
-    const QString spec = qEnvironmentVariable("TARN_TEST_PG");
+    const QString connectionText = qEnvironmentVariable("TARN_TEST_PG");
     QStringList options;
-    for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &item : connectionText.split(u' ', Qt::SkipEmptyParts)) {
         const QString key = item.section(u'=', 0, 0);
         const QString value = item.section(u'=', 1);
         if (key == u"host")
