@@ -2,6 +2,8 @@
 set(FOUNDATION_DATA_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/field.cpp ${CMAKE_CURRENT_LIST_DIR}/field.h
     ${CMAKE_CURRENT_LIST_DIR}/dataset.cpp ${CMAKE_CURRENT_LIST_DIR}/dataset.h
+    ${CMAKE_CURRENT_LIST_DIR}/dataset_changes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dataset_search.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_kind.h
     ${CMAKE_CURRENT_LIST_DIR}/column_info.cpp ${CMAKE_CURRENT_LIST_DIR}/column_info.h
     ${CMAKE_CURRENT_LIST_DIR}/sql_dataset.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_dataset.h

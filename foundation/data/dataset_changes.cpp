@@ -1,0 +1,113 @@
+// The change log of datasets: pending changes, writing them back, dropping them.
+
+#include "dataset.h"
+
+#include <platform/core/exceptions.h>
+
+#include <algorithm>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---------------------------------------------------------------------------------------------
+// Change log
+
+int TDataSet::ChangeCount() const
+{
+    return int(std::count_if(m_records.begin(), m_records.end(), [](const TRecord &r) {
+        return r.Status != TUpdateStatus::Unmodified;
+    }));
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    if (m_current < 0)
+        return TUpdateStatus::Unmodified;
+    return m_records[size_t(m_view[size_t(m_current)])].Status;
+}
+
+QList<TRowChange> TDataSet::PendingChanges() const
+{
+    QList<TRowChange> changes;
+    for (const TRecord &record : m_records) {
+        if (record.Status == TUpdateStatus::Unmodified)
+            continue;
+        TRowChange change{record.Status, rowValues(record),
+                          record.Original ? *record.Original : rowValues(record)};
+        for (int i = 0; i < m_columns; ++i) {
+            const TFieldType type = m_fields[size_t(i)]->DataType();
+            change.Values[i] = NormalizeFieldValue(type, change.Values.at(i));
+            change.OldValues[i] = NormalizeFieldValue(type, change.OldValues.at(i));
+        }
+        changes.append(change);
+    }
+    return changes;
+}
+
+void TDataSet::CancelUpdates()
+{
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        Cancel();
+    std::erase_if(m_records, [](const TRecord &r) { return r.Status == TUpdateStatus::Inserted; });
+    for (TRecord &record : m_records) {
+        if (record.Original)
+            setRowValues(record, *std::exchange(record.Original, std::nullopt));
+        record.Status = TUpdateStatus::Unmodified;
+    }
+    const TBookmark bookmark = GetBookmark();
+    rebuildView();
+    m_current = -1;
+    if (!GotoBookmark(bookmark))
+        moveTo(m_view.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+}
+
+int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)
+{
+    checkBrowse();
+    BeforeApply();
+    int errors = 0;
+    std::vector<TBookmark> written;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        TRecord &record = m_records[i];
+        if (record.Status == TUpdateStatus::Unmodified
+            || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), record.Status) == kinds.end()))
+            continue;
+        const QList<QVariant> values = rowValues(record);
+        TRowChange change{record.Status, values, record.Original ? *record.Original : values};
+        try {
+            WriteChange(change);
+        } catch (const Exception &e) {
+            ++errors;
+            const TReconcileAction action =
+                OnReconcileError ? OnReconcileError(*this, e, change) : TReconcileAction::Abort;
+            if (action == TReconcileAction::Abort || (maxErrors >= 0 && errors > maxErrors))
+                break;
+            continue;
+        }
+        if (record.Status == TUpdateStatus::Deleted) {
+            written.push_back(record.Id); // gone from the source: leaves the log below
+            continue;
+        }
+        setRowValues(record, change.Values);
+        record.Original.reset();
+        record.Status = TUpdateStatus::Unmodified;
+    }
+    std::erase_if(m_records, [&written](const TRecord &r) {
+        return std::find(written.begin(), written.end(), r.Id) != written.end();
+    });
+    const TBookmark bookmark = GetBookmark();
+    rebuildView();
+    m_current = -1;
+    if (!GotoBookmark(bookmark))
+        moveTo(m_view.empty() ? -1 : 0, false);
+    if (!ControlsDisabled())
+        Q_EMIT layoutReset();
+    return errors;
+}
+
+} // namespace tarn
