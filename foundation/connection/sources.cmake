@@ -8,6 +8,10 @@ set(FOUNDATION_CONNECTION_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/login.cpp ${CMAKE_CURRENT_LIST_DIR}/login.h
     ${CMAKE_CURRENT_LIST_DIR}/schema_version_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/schema_version_check.h
+    ${CMAKE_CURRENT_LIST_DIR}/schema_update_library.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/schema_update_library.h
+    ${CMAKE_CURRENT_LIST_DIR}/script_file.cpp ${CMAKE_CURRENT_LIST_DIR}/script_file.h
+    ${CMAKE_CURRENT_LIST_DIR}/order_format_switch.cpp
 )
 set(FOUNDATION_CONNECTION_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/connection_password_test.cpp
