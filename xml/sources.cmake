@@ -25,6 +25,8 @@ set(XML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_plan.h
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_updater.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_updater.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_apply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_apply.h
 )
 set(XML_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml_test_support.h
@@ -40,6 +42,7 @@ set(XML_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/doc_versions_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/sax_reader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dictionary_updater_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dictionary_apply_test.cpp
 )
 
 # Included from the library's folder and from its tests' folder: the imported targets are made
