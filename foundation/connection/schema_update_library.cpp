@@ -12,8 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TSchemaUpdateLibrary::TSchemaUpdateLibrary(QString path)
     : m_path(std::move(path))
-{
-}
+{}
 
 bool TSchemaUpdateLibrary::UpdateVersion(int newVersion, int currentVersion,
                                          const QString &connectionName)
@@ -52,8 +51,8 @@ bool TSchemaUpdateLibrary::UpdateVersion(int newVersion, int currentVersion,
     const QByteArray connection = connectionName.toUtf8();
     const bool result = entry(newVersion, currentVersion, connection.constData());
     library.unload();
-    WriteLogFmt(u"Библиотека %1: UpdateVersion(%2, %3) = %4"_s, m_path, newVersion,
-                currentVersion, result ? u"true"_s : u"false"_s);
+    WriteLogFmt(u"Библиотека %1: UpdateVersion(%2, %3) = %4"_s, m_path, newVersion, currentVersion,
+                result ? u"true"_s : u"false"_s);
     return result;
 }
 

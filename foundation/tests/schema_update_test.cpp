@@ -135,6 +135,37 @@ TEST_F(SchemaUpdate, TheLibraryIsLoadedOnlyByAbsolutePath)
     EXPECT_EQ(version(), u"86"_s);
 }
 
+TEST_F(SchemaUpdate, SwitchesOrderFormatsWhoseDateHasCome)
+{
+    for (const QString &sql :
+         {u"create table order_descriptors (order_desc_id integer primary key, "
+          u"order_type_id varchar(10), isactive varchar(1))"_s,
+          u"create table order_codes (order_type_id varchar(10), in_use varchar(1))"_s,
+          u"insert into order_descriptors values (18, '40', 'Y'), (17, '17/0', 'Y'), "
+          u"(82, '38', 'N'), (60, '40', 'N'), (66, '16/4', 'Y'), (117, '16/4', 'N'), "
+          u"(146, '99', 'N')"_s,
+          u"insert into order_codes values ('99', 'N')"_s})
+        ASSERT_EQ(test::ExecSql(m_db.db(), sql), QString()) << sql.toStdString();
+    // October 2002: yes; 16/4: no; the activation of 146: yes. Descriptor 60 of the October
+    // switch-over is then tested by the last row, which is answered no by default.
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDNO);
+    m_messages->QueueAnswer(IDYES);
+
+    EXPECT_TRUE(runCheck());
+
+    const QString active =
+        test::QueryValue(m_db.db(),
+                         u"select group_concat(order_desc_id, ',') from (select order_desc_id from "
+                         u"order_descriptors where isactive = 'Y' order by order_desc_id)"_s)
+            .toString();
+    EXPECT_EQ(active, u"60,66,82,146"_s);
+    EXPECT_EQ(test::QueryValue(m_db.db(), u"select in_use from order_codes"_s).toString(), u"Y"_s);
+    ASSERT_EQ(m_messages->Shown().size(), 4);
+    EXPECT_TRUE(m_messages->Shown()[1].startsWith(u"С 19.07.2004 в ЖВТ вступают в силу новый "
+                                                  u"формат 16/4 операции. "_s));
+}
+
 TEST(SchemaScriptFile, SplitsStatementsAtLinesHoldingOnlyADash)
 {
     struct Case
@@ -144,11 +175,11 @@ TEST(SchemaScriptFile, SplitsStatementsAtLinesHoldingOnlyADash)
         QStringList statements;
     };
     const Case cases[] = {
-        {"two statements", u"select 1\n-\nupdate t\nset a = 1\n"_s,
+        {"two statements",
+         u"select 1\n-\nupdate t\nset a = 1\n"_s,
          {u"select 1\r"_s, u"update t\rset a = 1\r"_s}},
         {"leading dash belongs to the first", u"-\nselect 1\n"_s, {u"-\rselect 1\r"_s}},
-        {"second dash of a pair starts the next", u"a\n-\n-\nb\r\n"_s,
-         {u"a\r"_s, u"-\rb\r"_s}},
+        {"second dash of a pair starts the next", u"a\n-\n-\nb\r\n"_s, {u"a\r"_s, u"-\rb\r"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

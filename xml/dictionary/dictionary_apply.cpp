@@ -30,8 +30,8 @@ static std::unique_ptr<QTemporaryDir> applyWorkDir()
     QDir().mkpath(base);
     auto dir = std::make_unique<QTemporaryDir>(base + u"/update-XXXXXX"_s);
     if (!dir->isValid())
-        throw EFileError(u"Не удалось создать временную папку в %1: %2"_s.arg(base,
-                                                                            dir->errorString()));
+        throw EFileError(
+            u"Не удалось создать временную папку в %1: %2"_s.arg(base, dir->errorString()));
     return dir;
 }
 
@@ -50,8 +50,7 @@ static void applyUpdateFile(int updateId, const QString &fileName, TUpdater &upd
     updater.LoadFromFile(fileName);
     updater.SetDistrCenter(applyDistrCenter(updateId));
     updater.LogFmt(u"Обновление справочников от %1[%2]"_s, -2,
-                   updater.ReleaseDate().toString(u"dd.MM.yyyy HH:mm:ss"_s),
-                   updater.DistrCenter());
+                   updater.ReleaseDate().toString(u"dd.MM.yyyy HH:mm:ss"_s), updater.DistrCenter());
     if (updater.SchemaVersion() > kRequiredSchemaVersion) {
         updater.LogFmt(u"Необходмо обновление базы данных до версии %1"_s, -1,
                        updater.SchemaVersion());
@@ -67,8 +66,7 @@ static void applyUpdateFile(int updateId, const QString &fileName, TUpdater &upd
     updater.SetUpdateId(updateId);
     updater.Execute();
     ExecSQLFmt(u"update s_update_log set user_id = :user, applied = 'Y', apply_date = "_s +
-                   GetCurrentDateForSQLStatement() +
-                   u", error_str = null where update_id = :id"_s,
+                   GetCurrentDateForSQLStatement() + u", error_str = null where update_id = :id"_s,
                {{u"user"_s, SettingsStore() ? SettingsStore()->GetStr(u"UserID"_s) : QString()},
                 {u"id"_s, updateId}});
 }

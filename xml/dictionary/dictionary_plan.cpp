@@ -27,7 +27,7 @@ QStringList DictRecordValues(const TXMLDocHelper &doc, const TXMLNode &record)
 }
 
 static QList<TDictColumnDef> dictReadColumns(const TXMLDocHelper &doc, const TXMLNode &element,
-                                            const TDictionaryTable &table)
+                                             const TDictionaryTable &table)
 {
     QList<TDictColumnDef> columns;
     const TXMLNode defs = doc.SelectNode(element, u"field_defs"_s, false, 1);
@@ -83,8 +83,8 @@ static void dictBuildStatements(TDictTablePlan &plan)
         insertValues.append(u":dc"_s);
     }
     plan.InsertSql = u"insert into "_s + plan.Table.Table() + u" ("_s +
-                     insertColumns.join(u", "_s) + u") values ("_s +
-                     insertValues.join(u", "_s) + u')';
+                     insertColumns.join(u", "_s) + u") values ("_s + insertValues.join(u", "_s) +
+                     u')';
     if (!setList.isEmpty()) {
         if (plan.HasInUse)
             setList.append(inUse + u" = 'Y'"_s);
@@ -143,8 +143,8 @@ QVariantMap DictRecordBinds(const TDictTablePlan &plan, const QStringList &value
         const QVariant value = DecodeDictValue(column.Type, values[i]);
         const QString n = QString::number(i);
         if (column.Type == TDictFieldType::Blob)
-            binds.insert(u"blob"_s, value.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                   : value);
+            binds.insert(u"blob"_s,
+                         value.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : value);
         else
             binds.insert((column.IsKey ? u"k"_s : u"v"_s) + n, value);
         if (column.IsKey && column.Type != TDictFieldType::Blob)

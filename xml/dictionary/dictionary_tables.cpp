@@ -16,9 +16,8 @@ const QStringList &DictionaryTableNames()
     // The directories the depository and the distribution centres send; nothing else of the
     // schema (users, rights, documents, settings) may be written by a received file.
     static const QStringList names = {
-        u"certificates"_s,     u"securities"_s,       u"issuers"_s,
-        u"security_type_07"_s, u"persons"_s,          u"trzt_contragents"_s,
-        u"partad_dicts"_s,     u"distribution_centers"_s,
+        u"certificates"_s, u"securities"_s,       u"issuers"_s,      u"security_type_07"_s,
+        u"persons"_s,      u"trzt_contragents"_s, u"partad_dicts"_s, u"distribution_centers"_s,
     };
     return names;
 }

@@ -40,10 +40,10 @@ void TUpdater::LoadFromFile(const QString &fileName)
         RaiseUpdaterError(u"Файл обновления «%1» не является документом XML: %2"_s,
                           updaterClassName(), fileName, m_document->GetParseError().Reason);
     const TXMLNode root = m_document->GetDocumentElement();
-    m_releaseDate =
-        ParseDictReleaseDate(m_document->GetNodeValue(root, u"release_date"_s, true));
+    m_releaseDate = ParseDictReleaseDate(m_document->GetNodeValue(root, u"release_date"_s, true));
     bool ok = false;
-    m_schemaVersion = m_document->GetNodeValue(root, u"schema_version"_s, false).trimmed().toInt(&ok);
+    m_schemaVersion =
+        m_document->GetNodeValue(root, u"schema_version"_s, false).trimmed().toInt(&ok);
     if (!ok)
         m_schemaVersion = -1;
     m_description = m_document->GetNodeValue(root, u"description"_s, false);
@@ -141,8 +141,7 @@ void TUpdater::ApplyDataUpdate()
 std::vector<TDictTablePlan> TUpdater::ReadPlans(const TXMLNode &dataUpdate) const
 {
     std::vector<TDictTablePlan> plans;
-    for (TXMLNode table = dataUpdate.FirstChildElement(); table;
-         table = table.NextSiblingElement())
+    for (TXMLNode table = dataUpdate.FirstChildElement(); table; table = table.NextSiblingElement())
         plans.push_back(ReadDictTablePlan(*m_document, table));
     return plans;
 }

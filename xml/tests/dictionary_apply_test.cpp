@@ -29,8 +29,9 @@ static QByteArray applyUpdateXml(const QString &thirdId)
             u"<table_record><field_value>1</field_value><field_value>один</field_value>"
             u"</table_record><table_record><field_value>2</field_value>"
             u"<field_value>два</field_value></table_record><table_record><field_value>"_s +
-            thirdId + u"</field_value><field_value>три</field_value></table_record>"
-                      u"</t></data_update></UPDATE>"_s)
+            thirdId +
+            u"</field_value><field_value>три</field_value></table_record>"
+            u"</t></data_update></UPDATE>"_s)
         .toUtf8();
 }
 
@@ -43,16 +44,16 @@ protected:
         SettingsStore()->SetStr(u"UserID"_s, u"5"_s);
         SettingsStore()->SetStr(u"TempDir"_s, m_home.filePath(u"Tmp"_s));
         SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
-        for (const QString &sql : {
-                 u"create table imp_files (imp_file_id integer primary key, file_id integer)"_s,
-                 u"create table s_update_log (update_id integer primary key, imp_file_id integer, "
-                 u"dc varchar(3), applied varchar(1), user_id integer, apply_date datetime, "
-                 u"error_str varchar(1000), release_date datetime)"_s,
-                 u"create table s_update_dtl (update_dtl_id integer primary key autoincrement, "
-                 u"update_id integer, dict_name varchar(255), dict_date datetime)"_s,
-                 u"create table partad_dicts (partad_dict_id integer primary key, dict_name "
-                 u"varchar(120), in_use varchar(1))"_s,
-                 u"insert into partad_dicts values (1, 'old', 'Y'), (3, 'gone', 'Y')"_s})
+        for (const QString &sql :
+             {u"create table imp_files (imp_file_id integer primary key, file_id integer)"_s,
+              u"create table s_update_log (update_id integer primary key, imp_file_id integer, "
+              u"dc varchar(3), applied varchar(1), user_id integer, apply_date datetime, "
+              u"error_str varchar(1000), release_date datetime)"_s,
+              u"create table s_update_dtl (update_dtl_id integer primary key autoincrement, "
+              u"update_id integer, dict_name varchar(255), dict_date datetime)"_s,
+              u"create table partad_dicts (partad_dict_id integer primary key, dict_name "
+              u"varchar(120), in_use varchar(1))"_s,
+              u"insert into partad_dicts values (1, 'old', 'Y'), (3, 'gone', 'Y')"_s})
             ASSERT_EQ(test::ExecSql(m_db.db(), sql), QString()) << sql.toStdString();
         InitThreadDU(m_db.connectionName());
     }
@@ -67,9 +68,10 @@ protected:
     {
         const QString source = m_home.writeFile(u"received/update.xml"_s, xml);
         const qint64 fileId = AddToFiles(source, u"XML"_s, false, true);
-        ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into imp_files values (%1, %2)"_s.arg(updateId)
-                                               .arg(fileId)),
-                  QString());
+        ASSERT_EQ(
+            test::ExecSql(m_db.db(),
+                          u"insert into imp_files values (%1, %2)"_s.arg(updateId).arg(fileId)),
+            QString());
         ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into s_update_log (update_id, imp_file_id, "
                                            u"applied) values (%1, %1, 'N')"_s.arg(updateId)),
                   QString());
@@ -83,9 +85,9 @@ protected:
     }
     QString logRow(int id, const QString &column) const
     {
-        return test::QueryValue(m_db.db(), u"select "_s + column +
-                                               u" from s_update_log where update_id = :id"_s,
-                                {{u"id"_s, id}})
+        return test::QueryValue(
+                   m_db.db(), u"select "_s + column + u" from s_update_log where update_id = :id"_s,
+                   {{u"id"_s, id}})
             .toString();
     }
 

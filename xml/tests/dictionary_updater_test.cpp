@@ -43,8 +43,9 @@ static QStringList dictTestDdl(bool postgres)
         u"create table distr_center_tables (dc varchar(3), table_name varchar(64), "
         u"self_record varchar(1))"_s,
         u"create table certificates (cert_id varchar(20), dc varchar(3), owner_name "
-        u"varchar(120), valid_to "_s + date + u", rate "_s + real + u", in_use varchar(1), body "_s +
-            blob + u", primary key (cert_id, dc))"_s,
+        u"varchar(120), valid_to "_s +
+            date + u", rate "_s + real + u", in_use varchar(1), body "_s + blob +
+            u", primary key (cert_id, dc))"_s,
         u"create table partad_dicts (partad_dict_id integer primary key, dict_name varchar(120), "
         u"in_use varchar(1))"_s,
     };
@@ -136,32 +137,32 @@ protected:
 
 TEST_P(DictionaryUpdater, InsertsUpdatesAndRetiresOnlyTheCentresRows)
 {
-    run(dictUpdateXml(u"01.02.2024 10:00:00"_s,
-                      certTable({u"A1|new A1 &amp;lt;x&amp;gt;|31122025|1.5|CAFE"_s,
-                                 u"B7|fresh|01012030||"_s})));
+    run(dictUpdateXml(
+        u"01.02.2024 10:00:00"_s,
+        certTable({u"A1|new A1 &amp;lt;x&amp;gt;|31122025|1.5|CAFE"_s, u"B7|fresh|01012030||"_s})));
 
     EXPECT_EQ(certRows(), (QStringList{u"A1|QVT|new A1 <x>|Y|1.5"_s, u"A1|RZQ|other centre|Y|"_s,
                                        u"A2|QVT|gone|N|"_s, u"B7|QVT|fresh|Y|"_s}));
-    EXPECT_EQ(value(u"select body from certificates where cert_id = 'A1' and dc = 'QVT'"_s)
-                  .toByteArray(),
-              QByteArray::fromHex("CAFE"));
+    EXPECT_EQ(
+        value(u"select body from certificates where cert_id = 'A1' and dc = 'QVT'"_s).toByteArray(),
+        QByteArray::fromHex("CAFE"));
     EXPECT_EQ(value(u"select count(*) from s_update_dtl where dict_name = 'Сертификаты'"_s).toInt(),
               1);
-    EXPECT_TRUE(m_log.m_lines.contains(u"Обработано 2 записей"_s)) << m_log.m_lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_log.m_lines.contains(u"Обработано 2 записей"_s))
+        << m_log.m_lines.join(u'\n').toStdString();
 }
 
 TEST_P(DictionaryUpdater, SkipsADictionaryAlreadyAtThatRelease)
 {
-    const QByteArray xml =
-        dictUpdateXml(u"01.02.2024"_s, certTable({u"A1|changed|31122025|1|"_s}));
+    const QByteArray xml = dictUpdateXml(u"01.02.2024"_s, certTable({u"A1|changed|31122025|1|"_s}));
     run(xml);
     exec(u"update certificates set owner_name = 'kept' where cert_id = 'A1' and dc = 'QVT'"_s);
     run(xml);
     EXPECT_EQ(value(u"select owner_name from certificates where cert_id = 'A1' and dc = 'QVT'"_s)
                   .toString(),
               u"kept"_s);
-    EXPECT_TRUE(m_log.m_lines.contains(
-        u"Сертификаты содержит свежие данные и не подлежит обновлению"_s));
+    EXPECT_TRUE(
+        m_log.m_lines.contains(u"Сертификаты содержит свежие данные и не подлежит обновлению"_s));
 }
 
 TEST_P(DictionaryUpdater, RefusesNamesOutsideTheDictionariesAndChangesNothing)
@@ -214,8 +215,8 @@ TEST_P(DictionaryUpdater, AFailingRecordLeavesTheTableAsItWas)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray xml = dictUpdateXml(
-            u"01.02.2024"_s, certTable({u"A1|changed|31122025|2|"_s, u"A9|new|01012026|1|"_s,
-                                        c.record}));
+            u"01.02.2024"_s,
+            certTable({u"A1|changed|31122025|2|"_s, u"A9|new|01012026|1|"_s, c.record}));
         EXPECT_ANY_THROW(run(xml));
         EXPECT_EQ(certRows(), before);
         EXPECT_EQ(GetTarnTransaction().Depth(), 0);
@@ -232,8 +233,8 @@ TEST_P(DictionaryUpdater, AnotherCentreWritesOnlyTheTablesListedForIt)
 
     exec(u"insert into distr_center_tables values ('RZQ', 'certificates', '')"_s);
     run(xml, u"RZQ"_s);
-    EXPECT_EQ(certRows(), (QStringList{u"A1|QVT|old A1|Y|"_s, u"A1|RZQ|rzq|Y|1"_s,
-                                       u"A2|QVT|gone|Y|"_s}));
+    EXPECT_EQ(certRows(),
+              (QStringList{u"A1|QVT|old A1|Y|"_s, u"A1|RZQ|rzq|Y|1"_s, u"A2|QVT|gone|Y|"_s}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DictionaryUpdater,
