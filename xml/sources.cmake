@@ -15,6 +15,18 @@ set(XML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/garbage_file_list.cpp ${CMAKE_CURRENT_LIST_DIR}/garbage_file_list.h
     ${CMAKE_CURRENT_LIST_DIR}/doc_versions.cpp ${CMAKE_CURRENT_LIST_DIR}/doc_versions.h
     ${CMAKE_CURRENT_LIST_DIR}/sax_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/sax_reader.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/updater_error.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/updater_error.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_values.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_values.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_tables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_tables.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_plan.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_plan.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_updater.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_updater.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_apply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_apply.h
 )
 set(XML_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml_test_support.h
@@ -29,6 +41,8 @@ set(XML_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/garbage_file_list_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/doc_versions_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/sax_reader_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dictionary_updater_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dictionary_apply_test.cpp
 )
 
 # Included from the library's folder and from its tests' folder: the imported targets are made

@@ -1,29 +1,188 @@
 #include "schema_version_check.h"
 
+#include "schema_update_library.h"
+#include "script_file.h"
+
+#include <foundation/cmdline/command_line.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/data/column_info.h>
+#include <foundation/dialogs/log_viewer.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The version this program's tables and stored texts are written for.
-static constexpr int kSvcRequiredVersion = 86;
-
-bool CheckSchemaVersion()
+static TSchemaCheckHooks &schemaCheckHooksStore()
 {
+    static TSchemaCheckHooks hooks;
+    return hooks;
+}
+
+void SetSchemaCheckHooks(TSchemaCheckHooks hooks)
+{
+    schemaCheckHooksStore() = std::move(hooks);
+}
+
+const TSchemaCheckHooks &SchemaCheckHooks()
+{
+    return schemaCheckHooksStore();
+}
+
+static QString svcProgramFile(const QString &name)
+{
+    return ProgramDir() + u'/' + name;
+}
+
+static QString svcProduct()
+{
+    return u"ПО \"Тивер\""_s;
+}
+
+TBaseSchemaUpdater::TBaseSchemaUpdater()
+{
+    ReadStartParams();
+}
+
+void TBaseSchemaUpdater::ReadStartParams()
+{
+    const TTARNCommandLine &line = GetTarnCommandLine();
+    m_lastUpdate = line.HasLastUpdate();
+    m_depositoryUpdate = line.HasDepositoryUpdate();
+    line.GetScriptFile(m_scriptFile);
+    if (TTARNParamStore *settings = SettingsStore()) {
+        settings->SetBool(u"UPDATE_LOCK_IGNORE"_s, line.HasLockIgnore());
+        settings->SetSaveToIni(u"UPDATE_LOCK_IGNORE"_s, false);
+    }
+    m_dictUpdateFile.clear();
+    TComplexParamRec dict;
+    line.GetDictUpdate(dict);
+    if (dict.Given) {
+        m_dictUpdateFile = dict.FileName;
+        m_dictDistrCenter = dict.DistrCenter.isEmpty() ? u"QVT"_s : dict.DistrCenter;
+    }
     const QString stored =
         GetControlVar(u"SYS"_s, u"SCHEMA_VERSION"_s, u"Версия схемы базы данных"_s, u"1"_s, true);
     bool ok = false;
-    int version = stored.trimmed().toInt(&ok);
+    m_schemaVersion = stored.trimmed().toInt(&ok);
     if (!ok)
-        version = 1;
-    if (version >= kSvcRequiredVersion)
-        return true;
-    LogWarningMsgFmt(u"Для корректной работы необходимо обновить\rбазу данных с версии %1 до "
-                     u"версии %2.\rОбратитесь к администратору."_s,
-                     nullptr, version, kSvcRequiredVersion);
-    return false;
+        m_schemaVersion = 1;
+    if (m_lastUpdate)
+        --m_schemaVersion;
+}
+
+bool TBaseSchemaUpdater::CheckAndUpdate()
+{
+    if (m_schemaVersion < kRequiredSchemaVersion && !UpdateSchema())
+        return false;
+    if (!m_dictUpdateFile.isEmpty())
+        UpdateDictionariesFromFile();
+    if (!m_scriptFile.isEmpty())
+        RunScriptFile();
+    SwitchOrderFormats();
+    FixDataAfterUpdate();
+    return true;
+}
+
+bool TBaseSchemaUpdater::UpdateSchema()
+{
+    if (!LogYesNoMsgFmt(u"Для корректной работы необходимо обновить\rбазу данных с версии %1 до "
+                        u"версии %2\rОбновить?"_s,
+                        nullptr, MB_YESNO | MB_ICONQUESTION, m_schemaVersion,
+                        kRequiredSchemaVersion))
+        return false;
+    if (!QFileInfo(svcProgramFile(u"updateDll.dll"_s)).isFile()) {
+        LogWarningMsgFmt(u"Не нaйден файл \"updateDll.dll\", необходимый для обновления базы "
+                         u"данных.\rПовторите процедуру обновления %1 и запустите программу "
+                         u"снова."_s,
+                         nullptr, svcProduct());
+        return false;
+    }
+    if (!RunUpdateLibrary()) {
+        LogWarningMsgFmt(u"Обновление прошло неудачно.\rЗакройте все запущенные экземпляры "
+                         u"%1\rи перезапустите программу"_s,
+                         nullptr, svcProduct());
+        return false;
+    }
+    if (m_depositoryUpdate) {
+        if (!QFileInfo(svcProgramFile(u"updateQVT.dll"_s)).isFile()) {
+            LogWarningMsg(u"Не нaйден файл \"updateQVT.dll\", необходимый для обновления базы "
+                          u"данных."_s);
+            return false;
+        }
+        if (!RunDepositoryUpdateLibrary()) {
+            LogWarningMsg(u"Обновление прошло неудачно."_s);
+            return false;
+        }
+    }
+    LogInfoMsg(u"База данных успешно обновлена."_s);
+    return true;
+}
+
+// Runs one library under the update lock; the schema it leaves is read afresh.
+static bool svcRunLibrary(const QString &name, bool takeLock, int pauseMs, int version)
+{
+    std::unique_ptr<TLock> lock;
+    if (takeLock && !AcquireLock(lock, TLockType::TARN_UPDATE))
+        return false;
+    TSchemaUpdateLibrary library(svcProgramFile(name));
+    const bool result = library.UpdateVersion(kRequiredSchemaVersion, version, DU()->Connection());
+    ClearColumnInfoCache();
+    if (pauseMs > 0)
+        QThread::msleep(pauseMs);
+    return result;
+}
+
+bool TBaseSchemaUpdater::RunUpdateLibrary()
+{
+    const bool ignore = SettingsStore() && SettingsStore()->GetBool(u"UPDATE_LOCK_IGNORE"_s);
+    return svcRunLibrary(u"updateDll.dll"_s, !ignore && LockTablesExist(), m_lockPause,
+                         m_schemaVersion);
+}
+
+bool TBaseSchemaUpdater::RunDepositoryUpdateLibrary()
+{
+    return svcRunLibrary(u"updateQVT.dll"_s, true, 0, m_schemaVersion);
+}
+
+void TBaseSchemaUpdater::UpdateDictionariesFromFile()
+{
+    ShowLogLineFmt(u"Обновление справочников Zozada из файла %1"_s, m_dictUpdateFile);
+    try {
+        const TSchemaCheckHooks &hooks = SchemaCheckHooks();
+        if (!hooks.UpdateDictionaries)
+            throw Exception(u"Обновление справочников из файла недоступно"_s);
+        hooks.UpdateDictionaries(m_dictUpdateFile, m_dictDistrCenter);
+    } catch (const Exception &error) {
+        ShowWarning(error.Message());
+        throw;
+    }
+}
+
+void TBaseSchemaUpdater::RunScriptFile()
+{
+    if (!QFileInfo(m_scriptFile).isFile()) {
+        LogWarningMsgFmt(u"Не найден файл <%1> исполняемого скрипта"_s, nullptr, m_scriptFile);
+        return;
+    }
+    TScriptFile script;
+    script.LoadFromFile(m_scriptFile);
+    script.Execute();
+}
+
+bool CheckSchemaVersion()
+{
+    TBaseSchemaUpdater updater;
+    return updater.CheckAndUpdate();
 }
 
 } // namespace tarn

@@ -1,11 +1,78 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace tarn {
 
-// The schema check at login: true when the database's schema version (system parameter
-// SYS/SCHEMA_VERSION; missing or not a number counts as 1) is at least the one the program
-// needs. An older database is refused with a logged warning that it needs updating. On the
-// calling thread's data module; throws the database errors.
+// What the schema check needs of the subsystems above the foundation. The program sets them at
+// start-up (RegisterSchemaCheckHooks of the XML library); tests set their own. Unset members
+// make the steps that need them do nothing (a dictionary update file named on the command line
+// is then refused).
+struct TSchemaCheckHooks
+{
+    // Applies a reference-dictionary update file for a distribution centre as one transaction,
+    // writing progress to the action log window; throws on failure.
+    std::function<void(const QString &fileName, const QString &distrCenter)> UpdateDictionaries;
+    // The installation's own participant code is the depository's.
+    std::function<bool()> IsOwnCodeDepository;
+    // The depository's own participant code (originator of the transit documents to retype).
+    std::function<QString()> DepositoryCode;
+};
+// Replaces the hooks; GUI thread, before the login.
+void SetSchemaCheckHooks(TSchemaCheckHooks hooks);
+const TSchemaCheckHooks &SchemaCheckHooks();
+
+// The schema version this program needs.
+inline constexpr int kRequiredSchemaVersion = 86;
+
+// The start-up check after the user was accepted: brings a database older than
+// kRequiredSchemaVersion up to date through the outside update library (asking first), then
+// runs the start-up jobs of the command line (dictionary update file, SQL script), the dated
+// order-format switch-overs and the data fix. False ends the login (the user was told why);
+// exceptions of the dictionary update pass on after a warning. GUI thread, on the calling
+// thread's data module.
 bool CheckSchemaVersion();
+
+// The check's state for one run, made by CheckSchemaVersion. Reads the command line and the
+// database's version when made.
+class TBaseSchemaUpdater final
+{
+public:
+    TBaseSchemaUpdater();
+    Q_DISABLE_COPY_MOVE(TBaseSchemaUpdater)
+
+    bool CheckAndUpdate();
+
+    bool LastUpdate() const { return m_lastUpdate; }
+    bool DepositoryUpdate() const { return m_depositoryUpdate; }
+    const QString &DictUpdateFile() const { return m_dictUpdateFile; }
+    const QString &DictDistrCenter() const { return m_dictDistrCenter; }
+    const QString &ScriptFile() const { return m_scriptFile; }
+    int SchemaVersion() const { return m_schemaVersion; }
+    // How long the update lock is kept after the library returned, so that a workstation that
+    // starts right then still sees it (milliseconds).
+    void SetLockPause(int ms) { m_lockPause = ms; }
+
+    bool RunUpdateLibrary();
+    bool RunDepositoryUpdateLibrary();
+    void UpdateDictionariesFromFile();
+    void RunScriptFile();
+    void SwitchOrderFormats();
+    void FixDataAfterUpdate();
+
+private:
+    void ReadStartParams();
+    bool UpdateSchema();
+
+    bool m_lastUpdate = false;
+    bool m_depositoryUpdate = false;
+    QString m_dictUpdateFile;
+    QString m_scriptFile;
+    QString m_dictDistrCenter;
+    int m_schemaVersion = 1;
+    int m_lockPause = 5000;
+};
 
 } // namespace tarn

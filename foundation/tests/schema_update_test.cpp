@@ -1,0 +1,205 @@
+#include <foundation/connection/schema_update_library.h>
+#include <foundation/connection/schema_version_check.h>
+#include <foundation/connection/script_file.h>
+
+#include <foundation/dialogs/log_viewer.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace tarn {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The test libraries, built beside the test executable.
+static QString schemaTestLibrary(const QString &target)
+{
+    return QCoreApplication::applicationDirPath() + u"/update_lib/lib"_s + target + u".so"_s;
+}
+
+class SchemaUpdate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateSettingsStore();
+        SettingsStore()->SetInt(u"UserID"_s, 1);
+        SettingsStore()->SetStr(u"ComputerName"_s, u"PC-1"_s);
+        InitThreadDU(m_db.connectionName());
+    }
+    void TearDown() override
+    {
+        FreeThreadDU();
+        FreeLogViewer();
+        FreeSettingsStore();
+    }
+
+    void setVersion(const QString &version) const
+    {
+        ASSERT_EQ(test::ExecSql(m_db.db(), u"update control set varvalue = '"_s + version +
+                                               u"' where systemid = 'SYS' and "
+                                               u"varname = 'SCHEMA_VERSION'"_s),
+                  QString());
+    }
+    QString version() const
+    {
+        return test::QueryValue(m_db.db(), u"select varvalue from control where systemid = "
+                                           u"'SYS' and varname = 'SCHEMA_VERSION'"_s)
+            .toString();
+    }
+    // Puts a test library into the program folder under the name the program looks for.
+    void installLibrary(const QString &target, const QString &name = u"updateDll.dll"_s) const
+    {
+        ASSERT_TRUE(QFile::copy(schemaTestLibrary(target), m_home.filePath(name)))
+            << schemaTestLibrary(target).toStdString();
+    }
+    bool runCheck() const
+    {
+        TBaseSchemaUpdater updater;
+        updater.SetLockPause(0);
+        return updater.CheckAndUpdate();
+    }
+
+    test::TempProgramDir m_home;
+    test::TempSqliteDatabase m_db;
+    test::ScopedScriptedMessages m_messages;
+};
+
+TEST_F(SchemaUpdate, ACurrentDatabasePassesWithoutAQuestion)
+{
+    EXPECT_TRUE(CheckSchemaVersion());
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+}
+
+TEST_F(SchemaUpdate, AnOldDatabaseIsBroughtUpToDateThroughTheLibrary)
+{
+    setVersion(u"85"_s);
+    installLibrary(u"tarn_test_update"_s);
+    m_messages->QueueAnswer(IDYES);
+
+    EXPECT_TRUE(runCheck());
+
+    EXPECT_EQ(version(), u"86"_s);
+    EXPECT_EQ(test::QueryValue(m_db.db(), u"select from_version from test_update_mark"_s).toInt(),
+              85);
+    EXPECT_EQ(test::QueryValue(m_db.db(), u"select count(*) from locks"_s).toInt(), 0);
+    ASSERT_EQ(m_messages->Shown().size(), 2);
+    EXPECT_TRUE(m_messages->Shown()[0].contains(u"с версии 85 до версии 86"_s));
+    EXPECT_EQ(m_messages->Shown()[1], u"База данных успешно обновлена."_s);
+}
+
+TEST_F(SchemaUpdate, ARefusedOrFailedUpdateEndsTheLoginAndLeavesTheVersion)
+{
+    struct Case
+    {
+        const char *what;
+        int answer;
+        QString library; // target to install as updateDll.dll, empty for none
+        QString message; // start of the last message shown
+    };
+    const Case cases[] = {
+        {"user says no", IDNO, u"tarn_test_update"_s, u"Для корректной работы"_s},
+        {"no library file", IDYES, QString(), u"Не нaйден файл \"updateDll.dll\""_s},
+        {"library without the entry point", IDYES, u"tarn_test_update_noentry"_s,
+         u"Обновление прошло неудачно."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setVersion(u"85"_s);
+        QFile::remove(m_home.filePath(u"updateDll.dll"_s));
+        if (!c.library.isEmpty())
+            installLibrary(c.library);
+        m_messages->QueueAnswer(c.answer);
+        EXPECT_FALSE(runCheck());
+        EXPECT_EQ(version(), u"85"_s);
+        ASSERT_FALSE(m_messages->Shown().isEmpty());
+        EXPECT_TRUE(m_messages->Shown().last().startsWith(c.message))
+            << m_messages->Shown().last().toStdString();
+    }
+}
+
+TEST_F(SchemaUpdate, TheLibraryIsLoadedOnlyByAbsolutePath)
+{
+    installLibrary(u"tarn_test_update"_s);
+    TSchemaUpdateLibrary relative(u"updateDll.dll"_s);
+    EXPECT_FALSE(relative.UpdateVersion(86, 85, m_db.connectionName()));
+    EXPECT_EQ(relative.State(), TSchemaUpdateLibrary::TState::Failed);
+    EXPECT_EQ(version(), u"86"_s);
+}
+
+TEST_F(SchemaUpdate, SwitchesOrderFormatsWhoseDateHasCome)
+{
+    for (const QString &sql :
+         {u"create table order_descriptors (order_desc_id integer primary key, "
+          u"order_type_id varchar(10), isactive varchar(1))"_s,
+          u"create table order_codes (order_type_id varchar(10), in_use varchar(1))"_s,
+          u"insert into order_descriptors values (18, '40', 'Y'), (17, '17/0', 'Y'), "
+          u"(82, '38', 'N'), (60, '40', 'N'), (66, '16/4', 'Y'), (117, '16/4', 'N'), "
+          u"(146, '99', 'N')"_s,
+          u"insert into order_codes values ('99', 'N')"_s})
+        ASSERT_EQ(test::ExecSql(m_db.db(), sql), QString()) << sql.toStdString();
+    // October 2002: yes; 16/4: no; the activation of 146: yes. Descriptor 60 of the October
+    // switch-over is then tested by the last row, which is answered no by default.
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDNO);
+    m_messages->QueueAnswer(IDYES);
+
+    EXPECT_TRUE(runCheck());
+
+    const QString active =
+        test::QueryValue(m_db.db(),
+                         u"select group_concat(order_desc_id, ',') from (select order_desc_id from "
+                         u"order_descriptors where isactive = 'Y' order by order_desc_id)"_s)
+            .toString();
+    EXPECT_EQ(active, u"60,66,82,146"_s);
+    EXPECT_EQ(test::QueryValue(m_db.db(), u"select in_use from order_codes"_s).toString(), u"Y"_s);
+    ASSERT_EQ(m_messages->Shown().size(), 4);
+    EXPECT_TRUE(m_messages->Shown()[1].startsWith(u"С 19.07.2004 в ЖВТ вступают в силу новый "
+                                                  u"формат 16/4 операции. "_s));
+}
+
+TEST(SchemaScriptFile, SplitsStatementsAtLinesHoldingOnlyADash)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"two statements",
+         u"select 1\n-\nupdate t\nset a = 1\n"_s,
+         {u"select 1\r"_s, u"update t\rset a = 1\r"_s}},
+        {"leading dash belongs to the first", u"-\nselect 1\n"_s, {u"-\rselect 1\r"_s}},
+        {"second dash of a pair starts the next", u"a\n-\n-\nb\r\n"_s, {u"a\r"_s, u"-\rb\r"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptFile script;
+        script.LoadFromText(c.text);
+        EXPECT_EQ(script.Statements(), c.statements);
+    }
+}
+
+TEST(SchemaScriptFile, AFailingStatementDoesNotStopTheScript)
+{
+    test::TempSqliteDatabase db;
+    InitThreadDU(db.connectionName());
+    TScriptFile script;
+    script.LoadFromText(u"create table script_t (a integer)\n-\ninsert into nowhere values (1)\n"
+                        u"-\n  select * from nowhere\n-\ninsert into script_t values (7)\n"_s);
+    script.Execute();
+    FreeThreadDU();
+    EXPECT_EQ(test::QueryValue(db.db(), u"select a from script_t"_s).toInt(), 7);
+}
+
+} // namespace
+} // namespace tarn

@@ -1,0 +1,112 @@
+#include "dictionary_tables.h"
+
+#include "updater_error.h"
+
+#include <foundation/data/column_info.h>
+#include <foundation/dm/data_module.h>
+
+#include <QSqlDatabase>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QStringList &DictionaryTableNames()
+{
+    // The directories the depository and the distribution centres send; nothing else of the
+    // schema (users, rights, documents, settings) may be written by a received file.
+    static const QStringList names = {
+        u"certificates"_s, u"securities"_s,       u"issuers"_s,      u"security_type_07"_s,
+        u"persons"_s,      u"trzt_contragents"_s, u"partad_dicts"_s, u"distribution_centers"_s,
+    };
+    return names;
+}
+
+QString QuoteDictIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+static QStringList dictCatalogColumns(const QString &name)
+{
+    const QSqlDatabase db = QSqlDatabase::database(DU() ? DU()->Connection() : QString(), false);
+    QStringList columns;
+    for (const TColumnInfo &column : TableColumns(db, name))
+        columns.append(column.Name);
+    return columns;
+}
+
+// The class named in the errors: the updater that reads the names.
+static QString dictTablesClass()
+{
+    return u"TUpdater"_s;
+}
+
+TDictionaryTable::TDictionaryTable(const QString &name, const QString &view)
+{
+    const QString table = name.trimmed().toLower();
+    if (!DictionaryTableNames().contains(table))
+        RaiseUpdaterError(u"Таблица «%1» не является справочником и не может быть обновлена"_s,
+                          dictTablesClass(), name);
+    m_table = table;
+    m_columns = dictCatalogColumns(table);
+    if (m_columns.isEmpty())
+        RaiseUpdaterError(u"Таблица «%1» отсутствует в базе данных"_s, dictTablesClass(), name);
+    const QString source = view.trimmed().toLower();
+    if (source.isEmpty() || source == table) {
+        m_source = table;
+        m_sourceColumns = m_columns;
+        return;
+    }
+    if (source != u"v_"_s + table)
+        RaiseUpdaterError(u"Представление «%1» не относится к справочнику «%2»"_s,
+                          dictTablesClass(), view, name);
+    m_source = source;
+    m_sourceColumns = dictCatalogColumns(source);
+    if (m_sourceColumns.isEmpty())
+        RaiseUpdaterError(u"Представление «%1» отсутствует в базе данных"_s, dictTablesClass(),
+                          view);
+}
+
+QString TDictionaryTable::Table() const
+{
+    return QuoteDictIdentifier(m_table);
+}
+
+QString TDictionaryTable::Source() const
+{
+    return QuoteDictIdentifier(m_source);
+}
+
+static qsizetype dictColumnIndex(const QStringList &columns, const QString &name)
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool TDictionaryTable::HasColumn(const QString &name) const
+{
+    return dictColumnIndex(m_columns, name) >= 0;
+}
+
+QString TDictionaryTable::Column(const QString &name) const
+{
+    const qsizetype i = dictColumnIndex(m_columns, name);
+    if (i < 0)
+        RaiseUpdaterError(u"В справочнике «%1» нет поля «%2»"_s, dictTablesClass(), m_table, name);
+    return QuoteDictIdentifier(m_columns[i]);
+}
+
+QString TDictionaryTable::SourceColumn(const QString &name) const
+{
+    const qsizetype i = dictColumnIndex(m_sourceColumns, name);
+    if (i < 0)
+        RaiseUpdaterError(u"В справочнике «%1» нет поля «%2»"_s, dictTablesClass(), m_source, name);
+    return QuoteDictIdentifier(m_sourceColumns[i]);
+}
+
+} // namespace tarn

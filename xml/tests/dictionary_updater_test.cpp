@@ -1,0 +1,245 @@
+#include <xml/dictionary/dictionary_updater.h>
+#include <xml/dictionary/updater_error.h>
+
+#include <foundation/dialogs/log_viewer.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarn {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::TestDbKind;
+
+// The log as a plain list.
+class DictTestLines final : public TLogViewerLines
+{
+public:
+    int Count() const override { return int(m_lines.size()); }
+    QString Get(int index) const override { return m_lines.at(index); }
+    void Put(int index, const QString &line) override { m_lines[index] = line; }
+    void Add(const QString &line) override { m_lines.append(line); }
+    QStringList m_lines;
+};
+
+// The dictionary tables and the update's own tables, in each database's types.
+static QStringList dictTestDdl(bool postgres)
+{
+    const QString date = postgres ? u"timestamp"_s : u"datetime"_s;
+    const QString blob = postgres ? u"bytea"_s : u"blob"_s;
+    const QString id = postgres ? u"serial primary key"_s : u"integer primary key autoincrement"_s;
+    const QString real = postgres ? u"double precision"_s : u"float"_s;
+    return {
+        u"create table s_update_dtl (update_dtl_id "_s + id +
+            u", update_id integer, dict_name varchar(255), dict_date "_s + date + u')',
+        u"create table distr_center_tables (dc varchar(3), table_name varchar(64), "
+        u"self_record varchar(1))"_s,
+        u"create table certificates (cert_id varchar(20), dc varchar(3), owner_name "
+        u"varchar(120), valid_to "_s +
+            date + u", rate "_s + real + u", in_use varchar(1), body "_s + blob +
+            u", primary key (cert_id, dc))"_s,
+        u"create table partad_dicts (partad_dict_id integer primary key, dict_name varchar(120), "
+        u"in_use varchar(1))"_s,
+    };
+}
+
+// An update file: release date, then one table element per entry of tables.
+static QByteArray dictUpdateXml(const QString &release, const QString &tables)
+{
+    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UPDATE><release_date>"_s + release +
+            u"</release_date><schema_version>86</schema_version><description>test</description>"
+            u"<data_update>"_s +
+            tables + u"</data_update></UPDATE>"_s)
+        .toUtf8();
+}
+
+// The certificates table of an update with the given records (cert_id, owner, valid_to, rate,
+// body as hex).
+static QString certTable(const QStringList &records, const QString &ownerField = u"owner_name"_s)
+{
+    QString text = u"<table_update><table_name comments=\"Сертификаты\">certificates</table_name>"
+                   u"<field_defs><field iskey=\"Y\">cert_id</field><field>"_s +
+                   ownerField.toHtmlEscaped() +
+                   u"</field><field field_type=\"ft_date\">valid_to</field>"
+                   u"<field field_type=\"FT_FLOAT\">rate</field>"
+                   u"<field field_type=\"ft_blob\">body</field></field_defs>"_s;
+    for (const QString &record : records) {
+        text += u"<table_record>"_s;
+        for (const QString &value : record.split(u'|'))
+            text += u"<field_value>"_s + value + u"</field_value>"_s;
+        text += u"</table_record>"_s;
+    }
+    return text + u"</table_update>"_s;
+}
+
+class DictionaryUpdater : public test::OnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        for (const QString &sql : dictTestDdl(m_db->isPostgres()))
+            exec(sql);
+        exec(u"insert into certificates (cert_id, dc, owner_name, in_use) values "
+             u"('A1', 'QVT', 'old A1', 'Y'), ('A2', 'QVT', 'gone', 'Y'), "
+             u"('A1', 'RZQ', 'other centre', 'Y')"_s);
+        InitThreadDU(m_db->connectionName());
+    }
+    void TearDown() override { FreeThreadDU(); }
+
+    QString writeUpdate(const QByteArray &xml)
+    {
+        const QString name = m_dir.filePath(u"update.xml"_s);
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        return name;
+    }
+
+    void run(const QByteArray &xml, const QString &dc = u"QVT"_s)
+    {
+        TUpdater updater;
+        updater.SetLog(&m_log);
+        updater.LoadFromFile(writeUpdate(xml));
+        updater.SetDistrCenter(dc);
+        updater.Execute();
+    }
+
+    // Every certificate row as text, in key order: what "unchanged" is compared against.
+    QStringList certRows() const
+    {
+        QSqlQuery query(m_db->db());
+        EXPECT_TRUE(query.exec(u"select cert_id, dc, owner_name, in_use, rate from certificates "
+                               u"order by cert_id, dc"_s));
+        QStringList rows;
+        while (query.next())
+            rows.append(QStringList{query.value(0).toString(), query.value(1).toString(),
+                                    query.value(2).toString(), query.value(3).toString(),
+                                    query.isNull(4) ? QString() : query.value(4).toString()}
+                            .join(u'|'));
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+    DictTestLines m_log;
+    test::ScopedScriptedMessages m_messages;
+};
+
+TEST_P(DictionaryUpdater, InsertsUpdatesAndRetiresOnlyTheCentresRows)
+{
+    run(dictUpdateXml(
+        u"01.02.2024 10:00:00"_s,
+        certTable({u"A1|new A1 &amp;lt;x&amp;gt;|31122025|1.5|CAFE"_s, u"B7|fresh|01012030||"_s})));
+
+    EXPECT_EQ(certRows(), (QStringList{u"A1|QVT|new A1 <x>|Y|1.5"_s, u"A1|RZQ|other centre|Y|"_s,
+                                       u"A2|QVT|gone|N|"_s, u"B7|QVT|fresh|Y|"_s}));
+    EXPECT_EQ(
+        value(u"select body from certificates where cert_id = 'A1' and dc = 'QVT'"_s).toByteArray(),
+        QByteArray::fromHex("CAFE"));
+    EXPECT_EQ(value(u"select count(*) from s_update_dtl where dict_name = 'Сертификаты'"_s).toInt(),
+              1);
+    EXPECT_TRUE(m_log.m_lines.contains(u"Обработано 2 записей"_s))
+        << m_log.m_lines.join(u'\n').toStdString();
+}
+
+TEST_P(DictionaryUpdater, SkipsADictionaryAlreadyAtThatRelease)
+{
+    const QByteArray xml = dictUpdateXml(u"01.02.2024"_s, certTable({u"A1|changed|31122025|1|"_s}));
+    run(xml);
+    exec(u"update certificates set owner_name = 'kept' where cert_id = 'A1' and dc = 'QVT'"_s);
+    run(xml);
+    EXPECT_EQ(value(u"select owner_name from certificates where cert_id = 'A1' and dc = 'QVT'"_s)
+                  .toString(),
+              u"kept"_s);
+    EXPECT_TRUE(
+        m_log.m_lines.contains(u"Сертификаты содержит свежие данные и не подлежит обновлению"_s));
+}
+
+TEST_P(DictionaryUpdater, RefusesNamesOutsideTheDictionariesAndChangesNothing)
+{
+    struct Case
+    {
+        const char *what;
+        QString tables;
+    };
+    const Case cases[] = {
+        {"table outside the allow-list",
+         u"<t><table_name>s_users</table_name><field_defs><field iskey=\"Y\">user_id</field>"
+         u"</field_defs><table_record><field_value>1</field_value></table_record></t>"_s},
+        {"column with SQL in its name",
+         certTable({u"A1|x|31122025|1|"_s}, u"owner_name = 'x'; delete from certificates; --"_s)},
+        {"unrelated view as the alternative name",
+         u"<t><table_name alternative_name=\"s_users\">certificates</table_name><field_defs>"
+         u"<field iskey=\"Y\">cert_id</field></field_defs></t>"_s},
+        {"table without a key column",
+         u"<t><table_name>partad_dicts</table_name><field_defs><field>dict_name</field>"
+         u"</field_defs></t>"_s},
+    };
+    const QStringList before = certRows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A valid table first: the refusal of the second must undo nothing it did, since nothing
+        // is written before every table was checked.
+        const QByteArray xml =
+            dictUpdateXml(u"01.02.2024"_s, certTable({u"Z9|valid|31122025|1|"_s}) + c.tables);
+        EXPECT_THROW(run(xml), EUpdaterError);
+        EXPECT_EQ(certRows(), before);
+        EXPECT_EQ(value(u"select count(*) from s_update_dtl"_s).toInt(), 0);
+    }
+}
+
+TEST_P(DictionaryUpdater, AFailingRecordLeavesTheTableAsItWas)
+{
+    const QStringList before = certRows();
+    struct Case
+    {
+        const char *what;
+        QString record;
+    };
+    const Case cases[] = {
+        {"date of seven digits", u"B1|b|3112202|1|"_s},
+        {"number with a comma", u"B1|b|31122025|1,5|"_s},
+        {"odd hex text", u"B1|b|31122025|1|ABC"_s},
+        {"too few values", u"B1|b"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray xml = dictUpdateXml(
+            u"01.02.2024"_s,
+            certTable({u"A1|changed|31122025|2|"_s, u"A9|new|01012026|1|"_s, c.record}));
+        EXPECT_ANY_THROW(run(xml));
+        EXPECT_EQ(certRows(), before);
+        EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+    }
+}
+
+TEST_P(DictionaryUpdater, AnotherCentreWritesOnlyTheTablesListedForIt)
+{
+    const QByteArray xml = dictUpdateXml(u"01.02.2024"_s, certTable({u"A1|rzq|31122025|1|"_s}));
+    run(xml, u"RZQ"_s);
+    EXPECT_EQ(value(u"select owner_name from certificates where cert_id = 'A1' and dc = 'RZQ'"_s)
+                  .toString(),
+              u"other centre"_s);
+
+    exec(u"insert into distr_center_tables values ('RZQ', 'certificates', '')"_s);
+    run(xml, u"RZQ"_s);
+    EXPECT_EQ(certRows(),
+              (QStringList{u"A1|QVT|old A1|Y|"_s, u"A1|RZQ|rzq|Y|1"_s, u"A2|QVT|gone|Y|"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DictionaryUpdater,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace
+} // namespace tarn
