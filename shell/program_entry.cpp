@@ -11,6 +11,7 @@
 #include <foundation/dialogs/db_login_form.h>
 #include <foundation/dm/data_module.h>
 #include <ui/ale_query_log.h>
+#include <xml/dictionary/dictionary_apply.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
@@ -59,6 +60,7 @@ int RunWorkstation()
     RegisterShellServices();
     OpenSettingsAndLog();
     InitThreadDU();
+    RegisterSchemaCheckHooks();
     installLoginDialog();
 
     int exitCode = 1;
