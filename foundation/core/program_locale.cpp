@@ -105,4 +105,17 @@ std::optional<QDate> ProgramTextToDate(QStringView text)
     return TextToDate(text, ProgramFormat().ShortDateFormat);
 }
 
+QDateTime ProgramTextToDateTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const std::optional<QDate> date = ProgramTextToDate(trimmed.section(u' ', 0, 0));
+    if (!date)
+        return {};
+    const QString timeText = trimmed.section(u' ', 1).trimmed();
+    if (timeText.isEmpty())
+        return QDateTime(*date, QTime(0, 0));
+    const QTime time = QTime::fromString(timeText, ProgramFormat().TimeFormat);
+    return time.isValid() ? QDateTime(*date, time) : QDateTime();
+}
+
 } // namespace tarn

@@ -40,5 +40,8 @@ QString DateTimeToProgramText(const QDateTime &dateTime);
 std::optional<QDate> TextToDate(QStringView text, QStringView format);
 // TextToDate with the program's short date format (day, month, year).
 std::optional<QDate> ProgramTextToDate(QStringView text);
+// "31.01.2024" with an optional " 09:05:00" (blanks around are ignored); an invalid date-time
+// when the text is neither.
+QDateTime ProgramTextToDateTime(const QString &text);
 
 } // namespace tarn

@@ -18,20 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 // Thousands are grouped with a no-break space, as the program's documents print them.
 static constexpr char16_t kThousandSeparator = u'\u00A0';
 
-// "dd.MM.yyyy" with an optional " hh:mm:ss".
-static QDateTime programTextToDateTime(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    const std::optional<QDate> date = ProgramTextToDate(trimmed.section(u' ', 0, 0));
-    if (!date)
-        return {};
-    const QString timeText = trimmed.section(u' ', 1).trimmed();
-    if (timeText.isEmpty())
-        return date->startOfDay();
-    const QTime time = QTime::fromString(timeText, ProgramFormat().TimeFormat);
-    return time.isValid() ? QDateTime(*date, time) : QDateTime();
-}
-
 // One section of a numeric pattern: literal text around a run of "#", "0", ",", ".".
 static QString formatPatternSection(const QString &section, double value)
 {
@@ -417,7 +403,7 @@ void TField::SetText(const QString &text)
     switch (m_def.DataType) {
     case TFieldType::Date:
     case TFieldType::DateTime: {
-        const QDateTime value = programTextToDateTime(text);
+        const QDateTime value = ProgramTextToDateTime(text);
         if (!value.isValid())
             throw EConvertError(u"«%1» не является датой"_s.arg(text));
         SetValue(value);

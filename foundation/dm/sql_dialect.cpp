@@ -81,20 +81,6 @@ QString GetUpperFunctionForSQLStatement()
     return u"upper"_s;
 }
 
-// "31.01.2024" with an optional " 09:05:00"; invalid when the text is neither.
-static QDateTime dialectProgramTextToDateTime(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    const std::optional<QDate> date = ProgramTextToDate(trimmed.section(u' ', 0, 0));
-    if (!date)
-        return {};
-    const QString timeText = trimmed.section(u' ', 1).trimmed();
-    if (timeText.isEmpty())
-        return QDateTime(*date, QTime(0, 0));
-    const QTime time = QTime::fromString(timeText, ProgramFormat().TimeFormat);
-    return time.isValid() ? QDateTime(*date, time) : QDateTime();
-}
-
 // The date-time a literal is written from; nothing for a null value. Qt's own "no date"
 // (a null QDate or QDateTime, as null date columns arrive) counts as null.
 static std::optional<QDateTime> dialectLiteralValue(const QVariant &value)
@@ -114,7 +100,7 @@ static std::optional<QDateTime> dialectLiteralValue(const QVariant &value)
         result = QDateTime(value.toDate(), QTime(0, 0));
         break;
     case QMetaType::QString:
-        result = dialectProgramTextToDateTime(value.toString());
+        result = ProgramTextToDateTime(value.toString());
         break;
     default:
         break;
