@@ -1,6 +1,6 @@
 #include "zip_archive.h"
 
-#include "zip_entry_name.h"
+#include "zip_internal.h"
 
 #include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
@@ -27,18 +27,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct ZipArchiveDiscard
-{
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-using ZipArchivePtr = std::unique_ptr<zip_t, ZipArchiveDiscard>;
-
-struct ZipEntryClose
-{
-    void operator()(zip_file_t *entry) const { zip_fclose(entry); }
-};
-using ZipEntryPtr = std::unique_ptr<zip_file_t, ZipEntryClose>;
 
 // An entry that passed the name checks, with the path it gets below the target folder.
 struct ZipPlannedEntry
@@ -100,11 +88,11 @@ static int zipClassifyUnreadable(const QString &zipName, int zipError)
 
 // Opens zipName read-only. A file libzip does not take as an archive gives no handle and
 // kZipDamaged or kZipIncomplete in status; a missing or unreadable file throws EFileError.
-static ZipArchivePtr zipOpenForReading(const QString &zipName, int &status)
+static TZipArchivePtr zipOpenForReading(const QString &zipName, int &status)
 {
     status = 0;
     int error = ZIP_ER_OK;
-    ZipArchivePtr archive(zip_open(QFile::encodeName(zipName).constData(), ZIP_RDONLY, &error));
+    TZipArchivePtr archive(zip_open(QFile::encodeName(zipName).constData(), ZIP_RDONLY, &error));
     if (archive)
         return archive;
     switch (error) {
@@ -120,10 +108,10 @@ static ZipArchivePtr zipOpenForReading(const QString &zipName, int &status)
     }
 }
 
-static ZipArchivePtr zipOpenOrThrow(const QString &zipName)
+static TZipArchivePtr zipOpenOrThrow(const QString &zipName)
 {
     int status = 0;
-    ZipArchivePtr archive = zipOpenForReading(zipName, status);
+    TZipArchivePtr archive = zipOpenForReading(zipName, status);
     if (!archive) {
         throw EZipError(status == kZipIncomplete
                             ? u"Архив «%1» неполон (обрезан или многотомный)"_s.arg(zipName)
@@ -136,7 +124,7 @@ static ZipArchivePtr zipOpenOrThrow(const QString &zipName)
 // bytes unchanged only when the flag (or a Unicode path field) marks them UTF-8; any other name
 // is converted from CP437, which changes every byte above 0x7F. Equal answers therefore mean
 // UTF-8 or plain ASCII, where both readings agree; everything else is the peers' Windows-1251.
-QString ZipEntryName(zip *archive, std::uint64_t index)
+QString ZipEntryName(zip_t *archive, std::uint64_t index)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (!raw)
@@ -264,7 +252,7 @@ static void zipApplyPassword(zip_t *archive, const QString &password)
 static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &target,
                             QString &readError)
 {
-    ZipEntryPtr entry(zip_fopen_index(archive, index, 0));
+    TZipEntryPtr entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         readError = QString::fromUtf8(zip_strerror(archive));
         return false;
@@ -484,7 +472,7 @@ static void zipWriteArchive(const std::vector<ZipInputFile> &inputs, const QStri
 {
     ZipPendingArchive pending(zipName);
     int error = ZIP_ER_OK;
-    ZipArchivePtr archive(
+    TZipArchivePtr archive(
         zip_open(QFile::encodeName(pending.path()).constData(), ZIP_TRUNCATE, &error));
     if (!archive)
         throw EZipError(u"Не удалось создать архив «%1»: %2"_s.arg(zipName, zipErrorText(error)));
@@ -531,7 +519,7 @@ int GetZipFullNames(const QString &zipName, QStringList &list)
 {
     list.clear();
     int status = 0;
-    const ZipArchivePtr archive = zipOpenForReading(zipName, status);
+    const TZipArchivePtr archive = zipOpenForReading(zipName, status);
     if (!archive)
         return status;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -562,7 +550,7 @@ int ListZipFileNames(const QString &zipName, QStringList &list)
 int UnzipAll(const QString &zipName, const QString &destDir, const QString &password)
 {
     int status = 0;
-    const ZipArchivePtr archive = zipOpenForReading(zipName, status);
+    const TZipArchivePtr archive = zipOpenForReading(zipName, status);
     if (!archive)
         return status;
     const QString root = zipPrepareTargetFolder(destDir);
@@ -579,7 +567,7 @@ int UnzipAll(const QString &zipName, const QString &destDir, const QString &pass
 bool UnzipFile(const QString &zipName, const QString &entryName, const QString &destDir,
                const QString &password)
 {
-    const ZipArchivePtr archive = zipOpenOrThrow(zipName);
+    const TZipArchivePtr archive = zipOpenOrThrow(zipName);
     const std::optional<zip_uint64_t> index = zipFindEntry(archive.get(), entryName);
     if (!index)
         return false;

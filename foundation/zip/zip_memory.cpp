@@ -1,6 +1,6 @@
 #include "zip_memory.h"
 
-#include "zip_entry_name.h"
+#include "zip_internal.h"
 
 #include <platform/core/exceptions.h>
 #include <foundation/zip/zip_archive.h>
@@ -18,22 +18,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-struct ZipMemArchiveDiscard
-{
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-using ZipMemArchivePtr = std::unique_ptr<zip_t, ZipMemArchiveDiscard>;
-
-struct ZipMemEntryClose
-{
-    void operator()(zip_file_t *entry) const { zip_fclose(entry); }
-};
-using ZipMemEntryPtr = std::unique_ptr<zip_file_t, ZipMemEntryClose>;
-
-} // namespace
-
 static QString zipMemErrorText(zip_error_t *error)
 {
     return QString::fromUtf8(zip_error_strerror(error));
@@ -41,7 +25,7 @@ static QString zipMemErrorText(zip_error_t *error)
 
 // The buffer source does not copy the bytes: the archive reads the caller's QByteArray, which
 // outlives it (every archive handle here lives inside one call).
-static ZipMemArchivePtr zipMemOpen(const QByteArray &bytes)
+static TZipArchivePtr zipMemOpen(const QByteArray &bytes)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -52,7 +36,7 @@ static ZipMemArchivePtr zipMemOpen(const QByteArray &bytes)
         zip_error_fini(&error);
         throw EZipError(u"Не удалось прочитать zip-архив: %1"_s.arg(text));
     }
-    ZipMemArchivePtr archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    TZipArchivePtr archive(zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!archive) {
         // On failure the source still belongs to us.
         zip_source_free(source);
@@ -73,19 +57,19 @@ static zip_uint64_t zipMemCheckIndex(zip_t *archive, int index)
 
 int GetZipEntryCount(const QByteArray &archive)
 {
-    const ZipMemArchivePtr zip = zipMemOpen(archive);
+    const TZipArchivePtr zip = zipMemOpen(archive);
     return int(zip_get_num_entries(zip.get(), 0));
 }
 
 QString GetZipEntryName(const QByteArray &archive, int index)
 {
-    const ZipMemArchivePtr zip = zipMemOpen(archive);
+    const TZipArchivePtr zip = zipMemOpen(archive);
     return ZipEntryName(zip.get(), zipMemCheckIndex(zip.get(), index));
 }
 
 QByteArray UnzipEntryToBytes(const QByteArray &archive, int index)
 {
-    const ZipMemArchivePtr zip = zipMemOpen(archive);
+    const TZipArchivePtr zip = zipMemOpen(archive);
     const zip_uint64_t at = zipMemCheckIndex(zip.get(), index);
     const QString name = ZipEntryName(zip.get(), at);
     if (name.endsWith(u'/'))
@@ -93,7 +77,7 @@ QByteArray UnzipEntryToBytes(const QByteArray &archive, int index)
     const auto fail = [&name](const QString &why) {
         return EZipError(u"Не удалось распаковать «%1» из zip-архива: %2"_s.arg(name, why));
     };
-    ZipMemEntryPtr entry(zip_fopen_index(zip.get(), at, 0));
+    TZipEntryPtr entry(zip_fopen_index(zip.get(), at, 0));
     if (!entry)
         throw fail(QString::fromUtf8(zip_strerror(zip.get())));
     QByteArray bytes;
