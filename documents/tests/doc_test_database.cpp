@@ -179,13 +179,14 @@ QVariant DocStoreTest::Value(const QString &sql, const QVariantMap &binds) const
 int DocStoreTest::AddDoc(TDocType type, TDocStatus status, TDocKeepStatus keep,
                          const QString &number)
 {
-    Exec(u"insert into documents (doc_date, doc_type, doc_status, keep_status, doc_num, "
-         "doc_read) values ('2024-03-01 10:00:00', :t, :s, :k, :n, 'N')"_s,
-         {{u"t"_s, DocTypeToStr(type)},
-          {u"s"_s, DocStatusToStr(status)},
-          {u"k"_s, KeepStatusToStr(keep)},
-          {u"n"_s, number}});
-    return Value(u"select max(doc_id) from documents"_s).toInt();
+    return Value(u"insert into documents (doc_date, doc_type, doc_status, keep_status, doc_num, "
+                 "doc_read) values ('2024-03-01 10:00:00', :t, :s, :k, :n, 'N') "
+                 "returning doc_id"_s,
+                 {{u"t"_s, DocTypeToStr(type)},
+                  {u"s"_s, DocStatusToStr(status)},
+                  {u"k"_s, KeepStatusToStr(keep)},
+                  {u"n"_s, number}})
+        .toInt();
 }
 
 int DocStoreTest::Descriptor(const QString &orderTypeId)

@@ -33,9 +33,9 @@ protected:
             bodies.insert(AddToFiles(source, u"XML"_s, true, i % 2 == 0), body);
         }
         const QByteArray old = Body(777, 20);
-        Exec(u"insert into files (file_type, file_name, compressed, archived) "
-             "values ('OLD', 'старый.txt', 'N', 'Y')"_s);
-        const qint64 oldId = Value(u"select max(file_id) from files"_s).toLongLong();
+        const qint64 oldId = Value(u"insert into files (file_type, file_name, compressed, archived) "
+                                   "values ('OLD', 'старый.txt', 'N', 'Y') returning file_id"_s)
+                                 .toLongLong();
         Exec(u"insert into files_arh (file_id, file_body, file_sign, move_hdd) "
              "values (:id, :body, null, 'N')"_s,
              {{u"id"_s, oldId}, {u"body"_s, old}});
