@@ -46,7 +46,8 @@ QString GetAgreementTableOfDoc(int docId);
 
 // doc_types.description; "-1" when there is not exactly one row.
 QString GetDocTypeDescription(TDocType type);
-// The highest doc_id; 0 for an empty table.
+// The highest doc_id; 0 for an empty table. Not the id of a document just inserted (another
+// session may have inserted since): InsertDocument returns that.
 int GetMaxDocId();
 
 // Inserts a documents row in keep status "WORK", unread, and answers its new id. Line breaks
