@@ -52,7 +52,7 @@ void DeleteOrphanAccounts()
     // The directories' tables may not be installed yet: nothing to clean then.
     const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
     for (const QString &table : {u"accounts"_s, u"persons"_s, u"sections"_s}) {
-        if (TableColumns(db, table).isEmpty())
+        if (!TableExists(db, table))
             return;
     }
     // Set-wise forms of the row-by-row clean-up: the same rows go, without quoting values.

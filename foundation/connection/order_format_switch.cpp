@@ -28,7 +28,7 @@ struct TFormatSwitch
 // (yet) got them has nothing to switch or repair.
 static bool switchHasTable(const QString &table)
 {
-    return !TableColumns(QSqlDatabase::database(DU()->Connection(), false), table).isEmpty();
+    return TableExists(QSqlDatabase::database(DU()->Connection(), false), table);
 }
 
 static QDate switchDate(const char16_t *text)

@@ -142,6 +142,16 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
     return columns;
 }
 
+static QList<TColumnInfo> readTableColumns(const QSqlDatabase &db, const QString &table)
+{
+    switch (DbKindOf(db)) {
+    case TDBKind::SQLite: return readSqliteColumns(db, table);
+    case TDBKind::PostgreSQL: return readPostgresColumns(db, table);
+    case TDBKind::Other: break;
+    }
+    return {};
+}
+
 static QHash<QString, QList<TColumnInfo>> &columnInfoCache()
 {
     thread_local QHash<QString, QList<TColumnInfo>> cache;
@@ -152,17 +162,18 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
 {
     auto &cache = columnInfoCache();
     const QString key = db.connectionName() + u'\x1f' + table.toLower();
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QList<TColumnInfo> columns;
-        switch (DbKindOf(db)) {
-        case TDBKind::SQLite: columns = readSqliteColumns(db, table); break;
-        case TDBKind::PostgreSQL: columns = readPostgresColumns(db, table); break;
-        case TDBKind::Other: break;
-        }
-        it = cache.insert(key, columns);
-    }
-    return *it;
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    const QList<TColumnInfo> columns = readTableColumns(db, table);
+    if (!columns.isEmpty())
+        cache.insert(key, columns);
+    return columns;
+}
+
+bool TableExists(const QSqlDatabase &db, const QString &table)
+{
+    // Asked anew each time: a table may have been made or dropped since it was last seen.
+    return !readTableColumns(db, table).isEmpty();
 }
 
 void ClearColumnInfoCache()

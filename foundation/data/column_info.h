@@ -30,10 +30,14 @@ struct TColumnInfo
 TColumnInfo ColumnTypeFromDeclared(const QString &declared, int size = 0, int precision = 0,
                                    int scale = 0);
 
-// The columns of a table as its catalog describes them, in table order; empty when there is no
-// such table. Cached per connection and table on the calling thread (connections belong to one
-// thread); ClearColumnInfoCache forgets them after the schema changed.
+// The columns of a table (or view) as its catalog describes them, in table order; empty when
+// there is no such table. Found tables are cached per connection and table on the calling
+// thread (connections belong to one thread), missing ones are asked again, so a table made
+// later is seen; ClearColumnInfoCache forgets them after the schema changed.
 QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
+// Whether the database has the table (or view) now. Asks the catalog (uncached), never a
+// statement that could fail and spoil an open PostgreSQL transaction.
+bool TableExists(const QSqlDatabase &db, const QString &table);
 void ClearColumnInfoCache();
 
 } // namespace tarn

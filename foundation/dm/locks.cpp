@@ -4,8 +4,9 @@
 #include "sql_dialect.h"
 #include "transaction.h"
 
-#include <platform/core/exceptions.h>
+#include <foundation/data/column_info.h>
 #include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
@@ -355,12 +356,9 @@ QString GetLockBlockName(TLockType kind)
 
 QString GetLockUserName(qint32 userId)
 {
-    // The user table belongs to the login; a database without it (yet) names nobody. The
-    // catalog is asked instead of letting the select fail, which on PostgreSQL would spoil a
-    // transaction the caller may have open.
+    // The user table belongs to the login; a database without it (yet) names nobody.
     TDU *du = DU();
-    const QSqlDatabase db = QSqlDatabase::database(du ? du->Connection() : QString(), false);
-    if (!db.tables().contains(u"s_users"_s, Qt::CaseInsensitive))
+    if (!TableExists(QSqlDatabase::database(du ? du->Connection() : QString(), false), u"s_users"_s))
         return {};
     TQuerySlot slot;
     TQVTQuery &query = slot.Open(u"select user_name from s_users where user_id = :user_id"_s,
