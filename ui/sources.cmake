@@ -10,6 +10,7 @@ set(UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/qvt_lookup_combo.h
 )
 set(UI_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ale_log_fixture.h
     ${CMAKE_CURRENT_LIST_DIR}/tests/ale_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ale_table_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/qvt_lookup_combo_test.cpp

@@ -4,7 +4,7 @@
 #include <foundation/log/tarn_log.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
-#include <tests/support/temp_program_dir.h>
+#include <ui/tests/ale_log_fixture.h>
 #include <tests/support/test_databases.h>
 
 #include <QFile>
@@ -19,7 +19,7 @@ namespace {
 
 // A file database with a few deals, a query on it, and the thread's query log named in a
 // program folder of the test's own.
-class AleQuery : public ::testing::Test
+class AleQuery : public test::AleLogFixture
 {
 protected:
     void SetUp() override
@@ -30,30 +30,9 @@ protected:
         ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into deal values (1, 'Иванов', 5, 10.5), "
                                            "(2, 'Иванов', 7, 1.25), (3, 'Петров', 1, 3)"_s),
                   QString());
-        FreeThreadLog();
-        SetAleQueryLogName(QString::fromUtf16(kAleQueryLogFileName));
         m_query.setObjectName(u"qryDeals"_s);
         m_query.SetConnectionName(m_db.connectionName());
     }
-    void TearDown() override
-    {
-        FreeThreadLog();
-        SetAleQueryLogOn(false);
-        SetAleQueryLogName(QString());
-    }
-
-    // The query log so far (closed for reading).
-    QString queryLog() const
-    {
-        FreeThreadLog();
-        QFile file(m_dir.filePath(QString::fromUtf16(kAleQueryLogFileName)));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return FromWin1251(file.readAll());
-    }
-
-    const test::TempProgramDir m_dir;
-    test::TempSqliteDatabase m_db;
     TAleQuery m_query;
 };
 

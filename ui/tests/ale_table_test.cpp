@@ -4,7 +4,7 @@
 #include <foundation/log/tarn_log.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
-#include <tests/support/temp_program_dir.h>
+#include <ui/tests/ale_log_fixture.h>
 #include <tests/support/test_databases.h>
 
 #include <QFile>
@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 namespace {
 
-class AleTable : public ::testing::Test
+class AleTable : public test::AleLogFixture
 {
 protected:
     void SetUp() override
@@ -25,27 +25,9 @@ protected:
                                            "name varchar(40) not null, user_Password varchar(40), "
                                            "salary real, photo blob)"_s),
                   QString());
-        FreeThreadLog();
-        SetAleQueryLogName(QString::fromUtf16(kAleQueryLogFileName));
         m_table.setObjectName(u"tblPerson"_s);
         m_table.Open();
     }
-    void TearDown() override
-    {
-        FreeThreadLog();
-        SetAleQueryLogOn(false);
-        SetAleQueryLogName(QString());
-    }
-
-    QString queryLog() const
-    {
-        FreeThreadLog();
-        QFile file(m_dir.filePath(QString::fromUtf16(kAleQueryLogFileName)));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return FromWin1251(file.readAll());
-    }
-
     void appendPerson(const QVariant &name)
     {
         m_table.Append();
@@ -55,8 +37,6 @@ protected:
         m_table.FieldByName(u"salary"_s).SetValue(1234.5);
     }
 
-    const test::TempProgramDir m_dir;
-    test::TempSqliteDatabase m_db;
     TAleTable m_table{nullptr, m_db.connectionName(), u"person"_s};
 };
 
