@@ -124,14 +124,14 @@ void TAleQuery::LogSQL()
     log->WriteLine(ConnectionName().isEmpty()
                        ? u"Query DatabaseName = (no Name)"_s
                        : u"Query DatabaseName = \""_s + ConnectionName() + u'"');
-    const TParams params = EffectiveParams();
-    if (!params.Items().empty()) {
+    const TStatement statement = EffectiveStatement();
+    if (!statement.Params.Items().empty()) {
         log->WriteLine(u"Params:"_s);
         int number = 1;
-        for (const auto &[name, value] : params.Items())
+        for (const auto &[name, value] : statement.Params.Items())
             log->WriteLine(aleParamLine(number++, name, value));
     }
-    QString sql = EffectiveSQL();
+    QString sql = statement.Sql;
     sql.remove(u'\r');
     LogStrings(*log, sql.split(u'\n'), true);
 }

@@ -74,22 +74,15 @@ void TQVTADOQuery::SetRecCntLabel(QLabel *label)
         m_recCntLabel->clear();
 }
 
-QString TQVTADOQuery::EffectiveSQL() const
+TSqlDataSet::TStatement TQVTADOQuery::EffectiveStatement() const
 {
     if (!SQLFiltered)
-        return SQL();
-    return ApplySqlFilters(SQL(), SQLGlobalFilter, SQLFilters).sql;
-}
-
-TParams TQVTADOQuery::EffectiveParams() const
-{
-    TParams params = Params();
-    if (SQLFiltered) {
-        const TFilteredSql filtered = ApplySqlFilters(SQL(), SQLGlobalFilter, SQLFilters);
-        for (auto it = filtered.binds.cbegin(); it != filtered.binds.cend(); ++it)
-            params.Set(it.key().mid(1), it.value());
-    }
-    return params;
+        return {SQL(), Params()};
+    const TFilteredSql filtered = ApplySqlFilters(SQL(), SQLGlobalFilter, SQLFilters);
+    TStatement statement{filtered.sql, Params()};
+    for (auto it = filtered.binds.cbegin(); it != filtered.binds.cend(); ++it)
+        statement.Params.Set(it.key().mid(1), it.value());
+    return statement;
 }
 
 void TQVTADOQuery::Opened()

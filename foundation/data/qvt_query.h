@@ -74,8 +74,7 @@ public:
     void LogError(const Exception &error) override;
 
 protected:
-    QString EffectiveSQL() const override;
-    TParams EffectiveParams() const override;
+    TStatement EffectiveStatement() const override;
     bool ReadsValues() const override { return true; }
     void ReadValue(const TFieldDef &def, QVariant &value) const override;
     QVariant StoredValue(const TField &field, const QVariant &value) const override;

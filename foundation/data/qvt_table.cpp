@@ -35,11 +35,12 @@ void TQVTADOTable::OpenTable(const QString &name)
     Open();
 }
 
-QString TQVTADOTable::EffectiveSQL() const
+TSqlDataSet::TStatement TQVTADOTable::EffectiveStatement() const
 {
     // The name comes from code; it is still quoted as an identifier.
-    return u"select * from "_s
-           + Database().driver()->escapeIdentifier(m_tableName, QSqlDriver::TableName);
+    return {u"select * from "_s
+                + Database().driver()->escapeIdentifier(m_tableName, QSqlDriver::TableName),
+            Params()};
 }
 
 static void setFloatFormats(TDataSet &set)

@@ -34,7 +34,7 @@ public:
     void SetValue(const QString &name, const QVariant &value);
 
 protected:
-    QString EffectiveSQL() const override;
+    TStatement EffectiveStatement() const override;
     void Opened() override;
     void Closed() override;
 

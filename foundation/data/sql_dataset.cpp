@@ -109,11 +109,16 @@ QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value)
     return toStoredValue(DbKindOf(db) == TDBKind::SQLite, value);
 }
 
-void BindParams(QSqlQuery &query, const QString &sql, const TParams &params)
+static void bindNamedParams(QSqlQuery &query, const QStringList &names, const TParams &params)
 {
     const bool fileDatabase = query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
-    for (const QString &name : placeholderNames(sql))
+    for (const QString &name : names)
         query.bindValue(u':' + name, toStoredValue(fileDatabase, params.Value(name)));
+}
+
+void BindParams(QSqlQuery &query, const QString &sql, const TParams &params)
+{
+    bindNamedParams(query, placeholderNames(sql), params);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,18 +222,19 @@ QSqlDatabase TSqlDataSet::openDatabase()
     return db;
 }
 
-void TSqlDataSet::runStatement(QSqlQuery &query, const QString &sql)
+void TSqlDataSet::runStatement(QSqlQuery &query, const TStatement &statement)
 {
     LogSQL();
+    const QStringList names = placeholderNames(statement.Sql);
     // A statement without parameters runs as it is: the server cannot prepare DDL.
-    if (placeholderNames(sql).isEmpty()) {
-        if (!query.exec(sql))
+    if (names.isEmpty()) {
+        if (!query.exec(statement.Sql))
             fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
         return;
     }
-    if (!query.prepare(sql))
+    if (!query.prepare(statement.Sql))
         fail(u"Ошибка в запросе"_s, query.lastError().text());
-    BindParams(query, sql, EffectiveParams());
+    bindNamedParams(query, names, statement.Params);
     if (!query.exec())
         fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
 }
@@ -236,7 +242,7 @@ void TSqlDataSet::runStatement(QSqlQuery &query, const QString &sql)
 QList<TFieldDef> TSqlDataSet::InternalOpen()
 {
     const QSqlDatabase db = openDatabase();
-    const QString sql = EffectiveSQL();
+    const TStatement statement = EffectiveStatement();
     QSqlQuery query(db);
     // Forward-only streams the file database's rows. The server driver would stream them in
     // single-row mode, which blocks every other statement on the connection, the lookups of
@@ -247,7 +253,7 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     // file database keeps numbers as integers or doubles anyway; texts would only cost time.
     if (!fileDatabase)
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    runStatement(query, sql);
+    runStatement(query, statement);
     // The catalog is read once the rows are in.
     const QSqlRecord record = query.record();
     const QList<TFieldDef> fetchDefs = fieldDefsOf(record, false);
@@ -271,7 +277,7 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
 int TSqlDataSet::ExecSQL()
 {
     QSqlQuery query(openDatabase());
-    runStatement(query, EffectiveSQL());
+    runStatement(query, EffectiveStatement());
     return query.numRowsAffected();
 }
 

@@ -84,9 +84,16 @@ public:
 protected:
     QList<TFieldDef> InternalOpen() override;
     void WriteChange(TRowChange &change) override;
-    // The text that runs: subclasses rewrite it (filters); the base runs SQL() as it is.
-    virtual QString EffectiveSQL() const { return m_sql; }
-    virtual TParams EffectiveParams() const { return m_params; }
+    // The statement that runs, text and parameters made together: subclasses rewrite it
+    // (filters, a table's select); the base runs SQL() with Params() as they are.
+    struct TStatement
+    {
+        QString Sql;
+        TParams Params;
+    };
+    virtual TStatement EffectiveStatement() const { return {m_sql, m_params}; }
+    QString EffectiveSQL() const { return EffectiveStatement().Sql; }
+    TParams EffectiveParams() const { return EffectiveStatement().Params; }
     // Adjusts a fetched value before it is stored (subclasses trim texts); called only when
     // ReadsValues answers true, so plain datasets pay nothing per value.
     virtual bool ReadsValues() const { return false; }
@@ -96,7 +103,7 @@ private:
     [[noreturn]] void fail(const QString &what, const QString &driverText);
     QSqlDatabase openDatabase();
     // Prepares, binds the parameters and runs; throws through fail().
-    void runStatement(QSqlQuery &query, const QString &sql);
+    void runStatement(QSqlQuery &query, const TStatement &statement);
     QList<TFieldDef> fieldDefsOf(const QSqlRecord &record, bool withCatalog) const;
 
     QString m_connectionName;
