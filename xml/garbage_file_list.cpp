@@ -1,5 +1,7 @@
 #include "garbage_file_list.h"
 
+#include <foundation/system/file_utils.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -142,13 +144,9 @@ void CleanGarbageFiles(const QString &group)
 
 void DeleteFileQuietly(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || (!info.exists() && !info.isSymLink()) ||
-        (info.isDir() && !info.isSymLink()))
-        return;
     // On this file system a file's own permissions do not stop its removal; the folder's do,
-    // and a folder that is not ours is left as it is.
-    QFile::remove(fileName);
+    // and a folder that is not ours is left as it is. Every failure is ignored.
+    DeleteFileIfExists(fileName);
 }
 
 } // namespace tarn
