@@ -1,5 +1,7 @@
 #include "blob_fields.h"
 
+#include <documents/lookups/text_helpers.h>
+
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/dataset.h>
@@ -89,34 +91,6 @@ static void blobWriteFile(QFile &file, const QByteArray &bytes)
             u"Не удалось записать файл «%1»: %2"_s.arg(file.fileName(), file.errorString()));
     }
     file.close();
-}
-
-// ---- hexadecimal text ---------------------------------------------------------------------
-
-static int blobHexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-// Exactly size / 2 bytes, as the peers that make these texts count them: an odd last digit is
-// ignored and a pair that is not hexadecimal gives 0.
-static QByteArray blobHexToBytes(const QString &hex)
-{
-    QByteArray bytes(hex.size() / 2, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = blobHexDigit(hex.at(2 * i));
-        const int low = blobHexDigit(hex.at(2 * i + 1));
-        if (high >= 0 && low >= 0)
-            bytes[i] = char(high * 16 + low);
-    }
-    return bytes;
 }
 
 // ---- field and file -----------------------------------------------------------------------
@@ -300,7 +274,7 @@ QString GetTempZipName(const QString &fileName)
 // same name as the entry is not touched until the new content is complete.
 void UnzipSingleFile(const QString &hexText, const QString &targetName, bool zipped)
 {
-    QByteArray content = blobHexToBytes(hexText);
+    QByteArray content = HexToStr(hexText);
     if (zipped) {
         const int count = GetZipEntryCount(content);
         if (count != 1)
@@ -317,7 +291,7 @@ void UnzipSingleFile(const QString &hexText, const QString &targetName, bool zip
 QString FileToZipHexStr(const QString &fileName, bool zip)
 {
     const QByteArray bytes = zip ? ZipFileToBytes(fileName) : blobReadFile(fileName);
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    return StrToHex(bytes);
 }
 
 } // namespace tarn
