@@ -3,6 +3,7 @@
 #include "log_viewer_form.h"
 
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
 #include <foundation/system/widget_utils.h>
 
 #include <QApplication>
@@ -36,12 +37,6 @@ void SetLogViewerSilent(bool value)
     logViewerSilentFlag().store(value);
 }
 
-static bool onLogViewerGuiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return qobject_cast<const QApplication *>(app) && QThread::currentThread() == app->thread();
-}
-
 // The window belongs to the program's main window, so it goes with it.
 static QWidget *logViewerOwner()
 {
@@ -58,7 +53,7 @@ void ShowLogLine(const QString &text)
     WriteLog(text);
     // Widgets belong to the GUI thread: a background thread that forgot to raise the silent
     // flag still only reaches the program log.
-    if (LogViewerSilent() || !onLogViewerGuiThread())
+    if (LogViewerSilent() || !IsGuiThread())
         return;
     QPointer<TLogViewerForm> &form = logViewerInstance();
     if (!form)

@@ -209,12 +209,6 @@ QString TLock::ConflictUsers() const
 
 // ---- AcquireLock -------------------------------------------------------------------------------
 
-static bool lkOnGuiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 static QString lkRefusalText(const TLock &lock)
 {
     const QList<TLockRec> &conflicts = lock.Conflicts();
@@ -237,7 +231,7 @@ static bool lkAcquire(std::unique_ptr<TLock> &lock, std::unique_ptr<TLock> candi
     const QString message = lkRefusalText(*candidate);
     candidate.reset();
     // Off the GUI thread nobody can be shown a box: the caller gets the refusal to report.
-    if (!lkOnGuiThread())
+    if (!IsGuiThread())
         throw ELockException(message);
     LogInfoMsg(message);
     return false;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -143,6 +144,12 @@ static QString &applicationTitleText()
 {
     static QString title;
     return title;
+}
+
+bool IsGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return qobject_cast<const QApplication *>(app) && QThread::currentThread() == app->thread();
 }
 
 QString ApplicationTitle()

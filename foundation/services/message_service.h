@@ -84,6 +84,10 @@ private:
     int m_quitRequests = 0;
 };
 
+// True on the GUI thread of a widget application: the one thread where boxes and windows may
+// be shown.
+bool IsGuiThread();
+
 // The program's message service (the widget one until another is installed).
 TMessageService &MessageService();
 // Installs service and hands back the previous one (null for the built-in default), so a
