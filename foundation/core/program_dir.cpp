@@ -1,6 +1,5 @@
 #include "program_dir.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,17 +7,24 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The executable as the kernel names it: unlike QCoreApplication's answer it needs no
+// application object, so the program folder may be asked before one exists (Qt warns then).
+static QString programExecutable()
+{
+    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+}
+
 QString ProgramDir()
 {
     const QString home = qEnvironmentVariable("TARN_HOME");
     if (!home.isEmpty())
         return QDir::cleanPath(QDir(home).absolutePath());
-    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+    return QDir::cleanPath(QFileInfo(programExecutable()).path());
 }
 
 QString ProgramFilePath()
 {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString name = QFileInfo(programExecutable()).fileName();
     if (name.isEmpty())
         name = u"tarn"_s;
     return ProgramDir() + u'/' + name;

@@ -43,10 +43,12 @@ protected:
         SettingsStore()->SetStr(u"CurrentDB"_s, u"ACCESS"_s);
         SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
         InitThreadDU();
-        m_previousPrompt = SetLoginPrompt([this](const QString &proposed, bool remember) {
-            m_prompts.append(proposed + (remember ? u" +"_s : u" -"_s));
-            return m_answer;
-        });
+        m_previousPrompt =
+            SetLoginPrompt([this](const QString &database, const QString &proposed, bool remember) {
+                m_promptDatabases.append(database);
+                m_prompts.append(proposed + (remember ? u" +"_s : u" -"_s));
+                return m_answer;
+            });
     }
     void TearDown() override
     {
@@ -81,6 +83,7 @@ protected:
     test::ScopedScriptedMessages m_messages;
     std::optional<TLoginAnswer> m_answer = TLoginAnswer{u"admin"_s, QString(), false};
     QStringList m_prompts;
+    QStringList m_promptDatabases;
     TLoginPrompt m_previousPrompt;
     std::unique_ptr<TDm> m_dm;
     bool m_started = false;
@@ -95,6 +98,7 @@ TEST_F(ConnectionDm, StartsOnTheFileDatabaseWithTheSessionLockAndCounters)
     EXPECT_EQ(DU()->Connection(), TDm::PriorConnectionName());
     EXPECT_EQ(CurrentDBKind(), TDBKind::SQLite);
     EXPECT_EQ(m_prompts, QStringList{u"admin -"_s});
+    EXPECT_EQ(m_promptDatabases, QStringList{m_db.fileName()});
     EXPECT_EQ(dm.ConnectionString(),
               u"Data Source="_s + m_db.fileName() + u";Mode=Share Deny None;"_s);
     EXPECT_EQ(SettingsStore()->GetStr(u"UserID"_s), u"1"_s);

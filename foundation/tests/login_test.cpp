@@ -43,7 +43,7 @@ protected:
         CreateSettingsStore();
         SettingsStore()->SetStr(u"CurrentDB"_s, currentDb);
         InitThreadDU();
-        m_previousPrompt = SetLoginPrompt([this](const QString &, bool) {
+        m_previousPrompt = SetLoginPrompt([this](const QString &, const QString &, bool) {
             ++m_promptCount;
             return m_answer;
         });
@@ -227,7 +227,7 @@ TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
 TEST_F(LoginSqlite, RemembersTheNameOnlyWhenAsked)
 {
     QStringList proposals;
-    SetLoginPrompt([&](const QString &name, bool remember) {
+    SetLoginPrompt([&](const QString &, const QString &name, bool remember) {
         proposals.append(name + (remember ? u" +"_s : u" -"_s));
         return std::optional<TLoginAnswer>(TLoginAnswer{u"ivanov"_s, u"Секрет-1"_s, true});
     });
@@ -297,7 +297,7 @@ static const char16_t *const kLoginPgTables[] = {
     u"user_name varchar(120), user_status varchar(1), password_hash varchar(200), "
     u"f1 varchar(50))",
     u"create table user_activity (activity_id serial primary key, user_id int not null, "
-    u"mashine_name varchar(50), login_time timestamp, logout_time timestamp)",
+    u"mashine_name varchar(50), login_time timestamp, logout_time timestamp, process_id int)",
     u"create table user_props (group_id int, user_id int, prop_name varchar(50), "
     u"prop_value varchar(255), prop_data text)",
 };
