@@ -1,5 +1,6 @@
 #include "program_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,9 +10,16 @@ using namespace Qt::Literals::StringLiterals;
 
 // The executable as the kernel names it: unlike QCoreApplication's answer it needs no
 // application object, so the program folder may be asked before one exists (Qt warns then).
+// Read once: the link cannot be read any more once the process changed its effective user.
 static QString programExecutable()
 {
-    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    static const QString path = [] {
+        const QString linked = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+        return linked.isEmpty() && QCoreApplication::instance()
+                   ? QCoreApplication::applicationFilePath()
+                   : linked;
+    }();
+    return path;
 }
 
 QString ProgramDir()
