@@ -212,7 +212,9 @@ TEST_F(LoginSqlite, UnderAutomationLogsInAsTheConfiguredUser)
     EXPECT_EQ(m_promptCount, 0);
 }
 
-TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
+// The road of the switch "-lu" (the schema taken as one version older) when the update is
+// declined: the start ends, and the session the login opened is closed again.
+TEST_F(LoginSqlite, AnOlderSchemaIsRefusedAndTheSessionClosed)
 {
     ASSERT_EQ(test::ExecSql(m_db.db(), u"update control set varvalue = '85' where systemid = "
                                        "'SYS' and varname = 'SCHEMA_VERSION'"_s),
@@ -222,6 +224,9 @@ TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
     EXPECT_TRUE(shown().front().contains(u"с версии 85 до версии 86"_s))
         << shown().front().toStdString();
     EXPECT_FALSE(m_dm->Connected());
+    EXPECT_EQ(value(u"select count(*) from user_activity"_s), QVariant(1));
+    EXPECT_EQ(value(u"select count(*) from user_activity where logout_time is null"_s),
+              QVariant(0));
 }
 
 TEST_F(LoginSqlite, RemembersTheNameOnlyWhenAsked)

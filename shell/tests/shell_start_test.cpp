@@ -104,6 +104,8 @@ public:
 
     QStringList loginCaptions;
     bool sawMainWindow = false;
+    // Set at the login, as the switch "-log" would: every step after it writes the log.
+    int logLevelAtLogin = -1;
 
 private:
     void step()
@@ -113,6 +115,8 @@ private:
             auto *ok = dialog->findChild<QPushButton *>(u"OkBtn"_s);
             if (name && ok) {
                 loginCaptions.append(dialog->windowTitle());
+                if (logLevelAtLogin >= 0)
+                    GetTarnLogFile().SetLogLevel(logLevelAtLogin);
                 name->setText(u"admin"_s);
                 ok->click();
             }
@@ -224,6 +228,7 @@ TEST(ShellStart, ReadOnlyProgramFolderEndsCleanly)
     QFile::setPermissions(home.path(), QFileDevice::Permissions(0x5555));
     const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     ShellUser user;
+    user.logLevelAtLogin = 1;
 
     int exitCode = -1;
     {
