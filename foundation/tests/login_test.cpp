@@ -43,7 +43,7 @@ protected:
         CreateSettingsStore();
         SettingsStore()->SetStr(u"CurrentDB"_s, currentDb);
         InitThreadDU();
-        m_previousPrompt = SetLoginPrompt([this](const QString &, bool) {
+        m_previousPrompt = SetLoginPrompt([this](const QString &, const QString &, bool) {
             ++m_promptCount;
             return m_answer;
         });
@@ -212,7 +212,9 @@ TEST_F(LoginSqlite, UnderAutomationLogsInAsTheConfiguredUser)
     EXPECT_EQ(m_promptCount, 0);
 }
 
-TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
+// The road of the switch "-lu" (the schema taken as one version older) when the update is
+// declined: the start ends, and the session the login opened is closed again.
+TEST_F(LoginSqlite, AnOlderSchemaIsRefusedAndTheSessionClosed)
 {
     ASSERT_EQ(test::ExecSql(m_db.db(), u"update control set varvalue = '85' where systemid = "
                                        "'SYS' and varname = 'SCHEMA_VERSION'"_s),
@@ -222,12 +224,15 @@ TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
     EXPECT_TRUE(shown().front().contains(u"с версии 85 до версии 86"_s))
         << shown().front().toStdString();
     EXPECT_FALSE(m_dm->Connected());
+    EXPECT_EQ(value(u"select count(*) from user_activity"_s), QVariant(1));
+    EXPECT_EQ(value(u"select count(*) from user_activity where logout_time is null"_s),
+              QVariant(0));
 }
 
 TEST_F(LoginSqlite, RemembersTheNameOnlyWhenAsked)
 {
     QStringList proposals;
-    SetLoginPrompt([&](const QString &name, bool remember) {
+    SetLoginPrompt([&](const QString &, const QString &name, bool remember) {
         proposals.append(name + (remember ? u" +"_s : u" -"_s));
         return std::optional<TLoginAnswer>(TLoginAnswer{u"ivanov"_s, u"Секрет-1"_s, true});
     });
@@ -297,7 +302,7 @@ static const char16_t *const kLoginPgTables[] = {
     u"user_name varchar(120), user_status varchar(1), password_hash varchar(200), "
     u"f1 varchar(50))",
     u"create table user_activity (activity_id serial primary key, user_id int not null, "
-    u"mashine_name varchar(50), login_time timestamp, logout_time timestamp)",
+    u"mashine_name varchar(50), login_time timestamp, logout_time timestamp, process_id int)",
     u"create table user_props (group_id int, user_id int, prop_name varchar(50), "
     u"prop_value varchar(255), prop_data text)",
 };
