@@ -2,6 +2,7 @@
 
 #include "sql_script.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>
@@ -33,9 +34,12 @@ static QString readSchemaResource(const QString &path)
 static void execSchemaStatement(QSqlDatabase &db, const QString &statement, const QString &file)
 {
     QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw Exception(u"Ошибка при создании схемы базы данных (%1): %2\n%3"_s
-                            .arg(file, query.lastError().text(), statement));
+    try {
+        RunStatement(query, statement);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(u"Ошибка при создании схемы базы данных (%1): %2"_s.arg(file, e.Message()),
+                             statement);
+    }
 }
 
 void CreateSqliteSchema(QSqlDatabase &db)

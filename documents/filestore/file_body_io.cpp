@@ -1,6 +1,7 @@
 #include "file_body_io.h"
 
 #include <foundation/data/db_kind.h>
+#include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 
@@ -32,12 +33,7 @@ QSqlQuery FsExec(const QString &sql, const QVariantMap &binds)
 {
     QSqlQuery query(fsDatabase());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw EDatabaseError::FromQuery(query, sql);
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
-    if (!query.exec())
-        throw EDatabaseError::FromQuery(query, sql);
+    RunStatement(query, sql, binds);
     return query;
 }
 

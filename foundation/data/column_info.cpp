@@ -1,12 +1,13 @@
 #include "column_info.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
 
@@ -87,9 +88,7 @@ static QList<TColumnInfo> readSqliteColumns(const QSqlDatabase &db, const QStrin
     QSqlQuery query(db);
     // PRAGMA takes no bound values; the name is quoted as an identifier.
     const QString name = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
-    if (!query.exec(u"pragma table_info("_s + name + u')'))
-        throw EDatabaseError(u"Не удалось прочитать описание таблицы %1: %2"_s
-                                 .arg(table, query.lastError().text()));
+    RunStatement(query, u"pragma table_info("_s + name + u')');
     int keyColumns = 0;
     while (query.next()) {
         TColumnInfo info = ColumnTypeFromDeclared(query.value(2).toString());
@@ -116,11 +115,7 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
          where table_schema = current_schema() and table_name = :table
          order by ordinal_position)";
     QSqlQuery query(db);
-    query.prepare(QString::fromUtf8(sql));
-    query.bindValue(u":table"_s, table.toLower());
-    if (!query.exec())
-        throw EDatabaseError(u"Не удалось прочитать описание таблицы %1: %2"_s
-                                 .arg(table, query.lastError().text()));
+    RunStatement(query, QString::fromUtf8(sql), {{u"table"_s, table.toLower()}});
     const QSqlIndex primary = db.primaryIndex(table.toLower());
     QList<TColumnInfo> columns;
     while (query.next()) {
@@ -152,21 +147,40 @@ static QList<TColumnInfo> readTableColumns(const QSqlDatabase &db, const QString
     return {};
 }
 
-static QHash<QString, QList<TColumnInfo>> &columnInfoCache()
+// Per connection, then per table in lower case. Shared by the threads: the schema changes for
+// all of them, and a connection's entries go when it closes, whichever thread closes it.
+namespace {
+struct TColumnInfoCache
 {
-    thread_local QHash<QString, QList<TColumnInfo>> cache;
+    QMutex mutex;
+    QHash<QString, QHash<QString, QList<TColumnInfo>>> tables;
+};
+} // namespace
+
+static TColumnInfoCache &columnInfoCache()
+{
+    static TColumnInfoCache cache;
     return cache;
 }
 
 QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
 {
-    auto &cache = columnInfoCache();
-    const QString key = db.connectionName() + u'\x1f' + table.toLower();
-    if (const auto it = cache.constFind(key); it != cache.cend())
-        return *it;
-    const QList<TColumnInfo> columns = readTableColumns(db, table);
-    if (!columns.isEmpty())
-        cache.insert(key, columns);
+    TColumnInfoCache &cache = columnInfoCache();
+    const QString connection = db.connectionName();
+    const QString key = table.toLower();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        const auto found = cache.tables.constFind(connection);
+        if (found != cache.tables.cend()) {
+            if (const auto it = found->constFind(key); it != found->cend())
+                return *it;
+        }
+    }
+    QList<TColumnInfo> columns = readTableColumns(db, table);
+    if (!columns.isEmpty()) {
+        const QMutexLocker lock(&cache.mutex);
+        cache.tables[connection].insert(key, columns);
+    }
     return columns;
 }
 
@@ -178,7 +192,16 @@ bool TableExists(const QSqlDatabase &db, const QString &table)
 
 void ClearColumnInfoCache()
 {
-    columnInfoCache().clear();
+    TColumnInfoCache &cache = columnInfoCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.tables.clear();
+}
+
+void ForgetColumnInfo(const QString &connectionName)
+{
+    TColumnInfoCache &cache = columnInfoCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.tables.remove(connectionName);
 }
 
 } // namespace tarn

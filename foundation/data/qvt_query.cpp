@@ -1,6 +1,7 @@
 #include "qvt_query.h"
 
 #include <platform/core/exceptions.h>
+#include <foundation/db/statement.h>
 #include <foundation/connection/sql_trace.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/number_text.h>
@@ -229,11 +230,7 @@ void TQVTADOQuery::resync(TRowChange &change)
         params.Set(Field(i)->FieldName(), change.Values.at(i));
     QSqlQuery query(Database());
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(command))
-        throw EDatabaseError(u"Ошибка в команде обновления записи: %1"_s.arg(query.lastError().text()), command);
-    BindParams(query, command, params);
-    if (!query.exec())
-        throw EDatabaseError(u"Ошибка в команде обновления записи: %1"_s.arg(query.lastError().text()), command);
+    RunStatement(query, command, StatementBinds(Database(), command, params));
     if (!query.next())
         return;
     const QSqlRecord record = query.record();

@@ -2,11 +2,11 @@
 
 #include "sql_dataset.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace tarn {
@@ -59,15 +59,20 @@ QString TSqlResolver::quoted(const QString &identifier, bool table) const
                                                              : QSqlDriver::FieldName);
 }
 
-static void execResolverQuery(QSqlQuery &query, const QString &sql, const QVariantList &binds,
-                              const QString &table)
+// Binds value under a new placeholder, named after the column when its name is a plain
+// identifier (a failure then names the columns), after its position otherwise; the
+// placeholder's text for the statement.
+static QString resolverBind(QVariantMap &binds, const QString &prefix, const QString &column,
+                            const QVariant &value)
 {
-    if (!query.prepare(sql))
-        throw EDatabaseError(u"Ошибка при изменении таблицы %1: %2"_s.arg(table, query.lastError().text()));
-    for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds.at(i));
-    if (!query.exec())
-        throw EDatabaseError(u"Ошибка при изменении таблицы %1: %2"_s.arg(table, query.lastError().text()));
+    const bool plain = std::all_of(column.cbegin(), column.cend(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_';
+    });
+    QString name = prefix + column.toLower();
+    if (!plain || column.isEmpty() || binds.contains(name))
+        name = prefix + QString::number(binds.size());
+    binds.insert(name, value);
+    return u':' + name;
 }
 
 void TSqlResolver::Write(TRowChange &change) const
@@ -85,7 +90,7 @@ void TSqlResolver::insertRow(TRowChange &change) const
     QStringList names;
     QStringList holders;
     QStringList returning;
-    QVariantList binds;
+    QVariantMap binds;
     std::vector<int> returnedFields;
     for (const TColumn &column : m_columns) {
         const QVariant &value = change.Values.at(column.FieldIndex);
@@ -96,8 +101,7 @@ void TSqlResolver::insertRow(TRowChange &change) const
         if (!column.InUpdate || (column.Generated && !value.isValid()))
             continue;
         names.append(quoted(column.Name));
-        holders.append(u"?"_s);
-        binds.append(ToDbValue(m_db, value));
+        holders.append(resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
     }
     QString sql = u"insert into "_s + quoted(m_table, true);
     if (names.isEmpty())
@@ -107,7 +111,7 @@ void TSqlResolver::insertRow(TRowChange &change) const
     if (!returning.isEmpty())
         sql += u" returning "_s + returning.join(u", "_s);
     QSqlQuery query(m_db);
-    execResolverQuery(query, sql, binds, m_table);
+    RunStatement(query, sql, binds);
     if (!returning.isEmpty() && query.next()) {
         for (int i = 0; i < int(returnedFields.size()); ++i)
             change.Values[returnedFields[size_t(i)]] = query.value(i);
@@ -119,7 +123,7 @@ static bool resolverValueChanged(const QVariant &value, const QVariant &old)
     return value.isValid() != old.isValid() || value != old;
 }
 
-QString TSqlResolver::whereClause(const TRowChange &change, QVariantList &binds,
+QString TSqlResolver::whereClause(const TRowChange &change, QVariantMap &binds,
                                   bool withChanged) const
 {
     QStringList criteria;
@@ -133,8 +137,8 @@ QString TSqlResolver::whereClause(const TRowChange &change, QVariantList &binds,
         if (!old.isValid()) {
             criteria.append(quoted(column.Name) + u" is null"_s);
         } else {
-            criteria.append(quoted(column.Name) + u" = ?"_s);
-            binds.append(ToDbValue(m_db, old));
+            criteria.append(quoted(column.Name) + u" = "_s
+                            + resolverBind(binds, u"old_"_s, column.Name, ToDbValue(m_db, old)));
         }
     }
     if (criteria.isEmpty())
@@ -154,31 +158,31 @@ static void checkOneRow(const QSqlQuery &query, const QString &table)
 void TSqlResolver::updateRow(const TRowChange &change) const
 {
     QStringList assignments;
-    QVariantList binds;
+    QVariantMap binds;
     for (const TColumn &column : m_columns) {
         if (!column.InUpdate)
             continue;
         const QVariant &value = change.Values.at(column.FieldIndex);
         if (!resolverValueChanged(value, change.OldValues.at(column.FieldIndex)))
             continue;
-        assignments.append(quoted(column.Name) + u" = ?"_s);
-        binds.append(ToDbValue(m_db, value));
+        assignments.append(quoted(column.Name) + u" = "_s
+                           + resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
     }
     if (assignments.isEmpty())
         return;
     const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s
                         + assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
     QSqlQuery query(m_db);
-    execResolverQuery(query, sql, binds, m_table);
+    RunStatement(query, sql, binds);
     checkOneRow(query, m_table);
 }
 
 void TSqlResolver::deleteRow(const TRowChange &change) const
 {
-    QVariantList binds;
+    QVariantMap binds;
     const QString sql = u"delete from "_s + quoted(m_table, true) + whereClause(change, binds);
     QSqlQuery query(m_db);
-    execResolverQuery(query, sql, binds, m_table);
+    RunStatement(query, sql, binds);
     checkOneRow(query, m_table);
 }
 

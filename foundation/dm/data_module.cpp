@@ -290,23 +290,47 @@ QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args, const QSt
     return value;
 }
 
+// Per connection, then per statement and values; shared by the threads.
+namespace {
+struct TCachedValues
+{
+    QMutex mutex;
+    QHash<QString, QHash<QString, QString>> values;
+};
+} // namespace
+
+static TCachedValues &cachedValues()
+{
+    static TCachedValues cache;
+    return cache;
+}
+
 QString GetCachedSQLValue(const QString &sql, const QVariantMap &args, const QString &connectionName)
 {
-    static QMutex mutex;
-    static QHash<QString, QString> cache;
+    TCachedValues &cache = cachedValues();
+    const QString connection = requireDU().Connection();
     QString key = sql;
     for (auto it = args.cbegin(); it != args.cend(); ++it)
         key += u'\x1f' + it.key() + u'=' + it.value().toString();
     {
-        const QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(key);
-        if (it != cache.cend())
-            return *it;
+        const QMutexLocker lock(&cache.mutex);
+        const auto found = cache.values.constFind(connection);
+        if (found != cache.values.cend()) {
+            if (const auto it = found->constFind(key); it != found->cend())
+                return *it;
+        }
     }
     const QString value = GetSQLValueFmt(sql, args, connectionName).toString();
-    const QMutexLocker lock(&mutex);
-    cache.insert(key, value);
+    const QMutexLocker lock(&cache.mutex);
+    cache.values[connection].insert(key, value);
     return value;
+}
+
+void ForgetCachedSQLValues(const QString &connectionName)
+{
+    TCachedValues &cache = cachedValues();
+    const QMutexLocker lock(&cache.mutex);
+    cache.values.remove(connectionName);
 }
 
 void PreScan(TDataSet *dataSet)

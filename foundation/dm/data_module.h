@@ -98,10 +98,12 @@ QVariant GetSQLValueFmt(const QString &sql, const QVariantMap &args,
                         const QString &connectionName = {});
 QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args,
                           const QString &connectionName, bool closeAfter, bool raiseIfMany);
-// The value of a statement, as text, run once per program: later calls with the same statement
-// and values answer from a cache ("-1" for no or several rows is cached too).
+// The value of a statement, as text, run once per connection: later calls on the thread's
+// connection with the same statement and values answer from a cache ("-1" for no or several
+// rows is cached too) until the connection closes (ForgetCachedSQLValues).
 QString GetCachedSQLValue(const QString &sql, const QVariantMap &args,
                           const QString &connectionName = {});
+void ForgetCachedSQLValues(const QString &connectionName);
 
 // The standard scan loop: PreScan(ds); while (Scan(ds)) { ... }.
 void PreScan(TDataSet *dataSet);
