@@ -10,6 +10,7 @@ set(DOCUMENTS_FILESTORE_SOURCES
 )
 set(DOCUMENTS_FILESTORE_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_archive_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_compact_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_stream_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/filestore_test_support.cpp

@@ -1,6 +1,5 @@
 #include "database_compress.h"
 
-
 #include "file_archive_paths.h"
 #include "file_body_io.h"
 
@@ -58,9 +57,8 @@ void DeleteOrphanAccounts()
             return;
     }
     // Set-wise forms of the row-by-row clean-up: the same rows go, without quoting values.
-    const QString orphanAccounts =
-        u"select account_code from accounts where person_code is null "
-        "or person_code not in (select person_code from persons)"_s;
+    const QString orphanAccounts = u"select account_code from accounts where person_code is null "
+                                   "or person_code not in (select person_code from persons)"_s;
     ExecSQL(u"delete from sections where account_code in ("_s + orphanAccounts + u')');
     ExecSQL(u"delete from accounts where account_code in ("_s + orphanAccounts + u')');
     ExecSQL(u"delete from sections where account_code is null or person_code is null"_s);

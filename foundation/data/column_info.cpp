@@ -128,8 +128,8 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
         info.Name = query.value(0).toString();
         info.NotNull = query.value(5).toString() == u"NO";
         info.PrimaryKey = primary.contains(info.Name);
-        const bool generated = query.value(6).toString().startsWith(u"nextval(")
-                               || query.value(7).toString() == u"YES";
+        const bool generated = query.value(6).toString().startsWith(u"nextval(") ||
+                               query.value(7).toString() == u"YES";
         if (generated && IsIntegerType(info.DataType))
             info.DataType = TFieldType::AutoInc;
         columns.append(info);
@@ -140,9 +140,12 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
 static QList<TColumnInfo> readTableColumns(const QSqlDatabase &db, const QString &table)
 {
     switch (DbKindOf(db)) {
-    case TDBKind::SQLite: return readSqliteColumns(db, table);
-    case TDBKind::PostgreSQL: return readPostgresColumns(db, table);
-    case TDBKind::Other: break;
+    case TDBKind::SQLite:
+        return readSqliteColumns(db, table);
+    case TDBKind::PostgreSQL:
+        return readPostgresColumns(db, table);
+    case TDBKind::Other:
+        break;
     }
     return {};
 }

@@ -1,10 +1,10 @@
 #include "qvt_query.h"
 
-#include <platform/core/exceptions.h>
-#include <foundation/db/statement.h>
 #include <foundation/connection/sql_trace.h>
+#include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/number_text.h>
+#include <platform/core/exceptions.h>
 
 #include <QLabel>
 #include <QSqlError>
@@ -32,10 +32,22 @@ static TQueryLogState &queryLogState()
     return state;
 }
 
-QString QueryLogName() { return queryLogState().fileName; }
-void SetQueryLogName(const QString &fileName) { queryLogState().fileName = fileName; }
-bool QueryLogEnabled() { return queryLogState().enabled; }
-void SetQueryLogEnabled(bool value) { queryLogState().enabled = value; }
+QString QueryLogName()
+{
+    return queryLogState().fileName;
+}
+void SetQueryLogName(const QString &fileName)
+{
+    queryLogState().fileName = fileName;
+}
+bool QueryLogEnabled()
+{
+    return queryLogState().enabled;
+}
+void SetQueryLogEnabled(bool value)
+{
+    queryLogState().enabled = value;
+}
 
 // The thread's default log, pointed at the query log when it has a name.
 static TLogFile *namedQueryLog()
@@ -54,8 +66,7 @@ static TLogFile *namedQueryLog()
 
 TQVTADOQuery::TQVTADOQuery(QObject *parent)
     : TSqlDataSet(parent)
-{
-}
+{}
 
 TQVTADOQuery::~TQVTADOQuery() = default;
 
@@ -121,8 +132,8 @@ void TQVTADOQuery::ReadValue(const TFieldDef &, QVariant &value) const
 
 QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
 {
-    if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString
-        && value.toString().isEmpty())
+    if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString &&
+        value.toString().isEmpty())
         return {};
     return value;
 }

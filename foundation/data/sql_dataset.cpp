@@ -90,8 +90,7 @@ QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TPa
 
 TSqlDataSet::TSqlDataSet(QObject *parent)
     : TDataSet(parent)
-{
-}
+{}
 
 TSqlDataSet::~TSqlDataSet() = default;
 
@@ -115,9 +114,7 @@ void TSqlDataSet::fail(const QString &what, const QString &driverText)
     throw error;
 }
 
-void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const
-{
-}
+void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const {}
 
 static TFieldDef fieldDefFromValueType(const QSqlField &field)
 {
@@ -137,11 +134,21 @@ static TFieldDef fieldDefFromValueType(const QSqlField &field)
     case QMetaType::Float:
         def.DataType = TFieldType::Float;
         break;
-    case QMetaType::Bool: def.DataType = TFieldType::Boolean; break;
-    case QMetaType::QDateTime: def.DataType = TFieldType::DateTime; break;
-    case QMetaType::QDate: def.DataType = TFieldType::Date; break;
-    case QMetaType::QTime: def.DataType = TFieldType::Time; break;
-    case QMetaType::QByteArray: def.DataType = TFieldType::Blob; break;
+    case QMetaType::Bool:
+        def.DataType = TFieldType::Boolean;
+        break;
+    case QMetaType::QDateTime:
+        def.DataType = TFieldType::DateTime;
+        break;
+    case QMetaType::QDate:
+        def.DataType = TFieldType::Date;
+        break;
+    case QMetaType::QTime:
+        def.DataType = TFieldType::Time;
+        break;
+    case QMetaType::QByteArray:
+        def.DataType = TFieldType::Blob;
+        break;
     default:
         def.DataType = TFieldType::String;
         def.Size = std::max(field.length(), 0);
@@ -269,7 +276,8 @@ void TSqlDataSet::WriteChange(TRowChange &change)
     }
     try {
         TSqlResolver(Database(), m_updateTable, fields,
-                     UpdateCriteria == TUpdateCriteria::KeyAndChanged).Write(change);
+                     UpdateCriteria == TUpdateCriteria::KeyAndChanged)
+            .Write(change);
     } catch (const Exception &e) {
         LogError(e);
         throw;

@@ -43,8 +43,8 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
     if (m_table.isEmpty())
         throw EDatabaseError(u"Не удается определить таблицу для изменения записей"_s);
     for (const TField *field : fields) {
-        if (field->Origin.isEmpty()
-            || originTable(field->Origin).compare(m_table, Qt::CaseInsensitive) != 0)
+        if (field->Origin.isEmpty() ||
+            originTable(field->Origin).compare(m_table, Qt::CaseInsensitive) != 0)
             continue;
         m_columns.push_back(TColumn{field->Index(), originColumn(field->Origin),
                                     field->ProviderFlags.InUpdate,
@@ -55,8 +55,8 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
 
 QString TSqlResolver::quoted(const QString &identifier, bool table) const
 {
-    return m_db.driver()->escapeIdentifier(identifier, table ? QSqlDriver::TableName
-                                                             : QSqlDriver::FieldName);
+    return m_db.driver()->escapeIdentifier(identifier,
+                                           table ? QSqlDriver::TableName : QSqlDriver::FieldName);
 }
 
 // Binds value under a new placeholder, named after the column when its name is a plain
@@ -78,10 +78,17 @@ static QString resolverBind(QVariantMap &binds, const QString &prefix, const QSt
 void TSqlResolver::Write(TRowChange &change) const
 {
     switch (change.Kind) {
-    case TUpdateStatus::Inserted: insertRow(change); break;
-    case TUpdateStatus::Modified: updateRow(change); break;
-    case TUpdateStatus::Deleted: deleteRow(change); break;
-    case TUpdateStatus::Unmodified: break;
+    case TUpdateStatus::Inserted:
+        insertRow(change);
+        break;
+    case TUpdateStatus::Modified:
+        updateRow(change);
+        break;
+    case TUpdateStatus::Deleted:
+        deleteRow(change);
+        break;
+    case TUpdateStatus::Unmodified:
+        break;
     }
 }
 
@@ -128,17 +135,17 @@ QString TSqlResolver::whereClause(const TRowChange &change, QVariantMap &binds,
 {
     QStringList criteria;
     for (const TColumn &column : m_columns) {
-        const bool changed = withChanged && column.InUpdate
-                             && resolverValueChanged(change.Values.at(column.FieldIndex),
-                                                     change.OldValues.at(column.FieldIndex));
+        const bool changed = withChanged && column.InUpdate &&
+                             resolverValueChanged(change.Values.at(column.FieldIndex),
+                                                  change.OldValues.at(column.FieldIndex));
         if (!column.InWhere && !changed)
             continue;
         const QVariant &old = change.OldValues.at(column.FieldIndex);
         if (!old.isValid()) {
             criteria.append(quoted(column.Name) + u" is null"_s);
         } else {
-            criteria.append(quoted(column.Name) + u" = "_s
-                            + resolverBind(binds, u"old_"_s, column.Name, ToDbValue(m_db, old)));
+            criteria.append(quoted(column.Name) + u" = "_s +
+                            resolverBind(binds, u"old_"_s, column.Name, ToDbValue(m_db, old)));
         }
     }
     if (criteria.isEmpty())
@@ -150,9 +157,12 @@ static void checkOneRow(const QSqlQuery &query, const QString &table)
 {
     const int rows = query.numRowsAffected();
     if (rows != 1)
-        throw EDatabaseError(rows == 0
-                                 ? u"Запись таблицы %1 не найдена: она удалена или изменена другим пользователем"_s.arg(table)
-                                 : u"Ключ не определяет одну запись таблицы %1: изменено записей %2"_s.arg(table).arg(rows));
+        throw EDatabaseError(
+            rows == 0
+                ? u"Запись таблицы %1 не найдена: она удалена или изменена другим пользователем"_s
+                      .arg(table)
+                : u"Ключ не определяет одну запись таблицы %1: изменено записей %2"_s.arg(table)
+                      .arg(rows));
 }
 
 void TSqlResolver::updateRow(const TRowChange &change) const
@@ -165,13 +175,13 @@ void TSqlResolver::updateRow(const TRowChange &change) const
         const QVariant &value = change.Values.at(column.FieldIndex);
         if (!resolverValueChanged(value, change.OldValues.at(column.FieldIndex)))
             continue;
-        assignments.append(quoted(column.Name) + u" = "_s
-                           + resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
+        assignments.append(quoted(column.Name) + u" = "_s +
+                           resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
     }
     if (assignments.isEmpty())
         return;
-    const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s
-                        + assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
+    const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s +
+                        assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
     QSqlQuery query(m_db);
     RunStatement(query, sql, binds);
     checkOneRow(query, m_table);

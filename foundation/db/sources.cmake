@@ -9,4 +9,5 @@ set(FOUNDATION_DB_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/udl_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/pg_connection_params_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/server_facts_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/statement_test.cpp
 )

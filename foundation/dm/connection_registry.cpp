@@ -117,8 +117,7 @@ void TConnectionRegistry::Remove(const QString &connectionName)
     Close(connectionName);
     {
         const QMutexLocker lock(&m_lock);
-        std::erase_if(m_entries,
-                      [&](const TEntry &entry) { return entry.Name == connectionName; });
+        std::erase_if(m_entries, [&](const TEntry &entry) { return entry.Name == connectionName; });
     }
     QSqlDatabase::removeDatabase(connectionName);
 }
@@ -126,10 +125,14 @@ void TConnectionRegistry::Remove(const QString &connectionName)
 static QString crPurposeText(TConnectionPurpose purpose)
 {
     switch (purpose) {
-    case TConnectionPurpose::Main: return u"основное соединение"_s;
-    case TConnectionPurpose::Additional: return u"дополнительное соединение"_s;
-    case TConnectionPurpose::Counters: return u"соединение счетчиков"_s;
-    case TConnectionPurpose::Test: return u"тестовое соединение"_s;
+    case TConnectionPurpose::Main:
+        return u"основное соединение"_s;
+    case TConnectionPurpose::Additional:
+        return u"дополнительное соединение"_s;
+    case TConnectionPurpose::Counters:
+        return u"соединение счетчиков"_s;
+    case TConnectionPurpose::Test:
+        return u"тестовое соединение"_s;
     }
     return {};
 }
@@ -155,9 +158,9 @@ void TConnectionRegistry::CloseAll(const QString &keepOpen)
     {
         const QMutexLocker lock(&m_lock);
         if (const QStringList held = heldElsewhere(); !held.isEmpty())
-            throw Exception(u"Соединение с базой данных открыто в другом потоке: %1.\r"
-                            u"Дождитесь окончания его работы и повторите попытку"_s
-                                .arg(held.join(u", "_s)));
+            throw Exception(
+                u"Соединение с базой данных открыто в другом потоке: %1.\r"
+                u"Дождитесь окончания его работы и повторите попытку"_s.arg(held.join(u", "_s)));
         for (const TEntry &entry : m_entries) {
             if (!entry.Open || entry.Name == keepOpen)
                 continue;
@@ -209,8 +212,8 @@ TConnectionRegistry &ConnectionRegistry()
     return *installedConnectionRegistry();
 }
 
-std::unique_ptr<TConnectionRegistry> SetConnectionRegistry(
-    std::unique_ptr<TConnectionRegistry> registry)
+std::unique_ptr<TConnectionRegistry>
+SetConnectionRegistry(std::unique_ptr<TConnectionRegistry> registry)
 {
     return std::exchange(installedConnectionRegistry(), std::move(registry));
 }

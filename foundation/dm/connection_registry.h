@@ -47,8 +47,8 @@ public:
     // Opens a clone of source (a connection of any thread: only its settings are read) under
     // name on the calling thread, with the file database's own functions, and records it.
     // Throws EDatabaseError with the driver's text; the failed clone is removed again.
-    void OpenClone(const QString &source, const QString &connectionName,
-                   TConnectionPurpose purpose, TRelease release = {});
+    void OpenClone(const QString &source, const QString &connectionName, TConnectionPurpose purpose,
+                   TRelease release = {});
     // Closes the connection on the calling thread (which must own it) and runs the close hooks;
     // the record stays, closed. Also for connections the registry does not know.
     void Close(const QString &connectionName);
@@ -90,8 +90,8 @@ private:
 // (column descriptions, cached values, transaction depths).
 TConnectionRegistry &ConnectionRegistry();
 // Puts registry in place of the current one (tests) and returns that one.
-std::unique_ptr<TConnectionRegistry> SetConnectionRegistry(
-    std::unique_ptr<TConnectionRegistry> registry);
+std::unique_ptr<TConnectionRegistry>
+SetConnectionRegistry(std::unique_ptr<TConnectionRegistry> registry);
 // A registry with the foundation's close hooks, as ConnectionRegistry makes it.
 std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry();
 

@@ -5,11 +5,11 @@
 #include "sql_dialect.h"
 #include "value_helpers.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/column_info.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -363,8 +363,7 @@ void TCounterList::giveBack(int step, const QString &returned)
     counters.Post();
 }
 
-qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &name,
-                                  bool mayPause)
+qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &name, bool mayPause)
 {
     if (counter.LastId < counter.BlockEnd)
         return ++counter.LastId;

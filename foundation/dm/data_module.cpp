@@ -9,7 +9,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString EMoreThanOneRecord::ClassName() const { return u"EMoreThanOneRecord"_s; }
+QString EMoreThanOneRecord::ClassName() const
+{
+    return u"EMoreThanOneRecord"_s;
+}
 
 // Slots below this number are made by Init and never handed out.
 static constexpr int kFirstFreeSlot = 11;
@@ -18,8 +21,7 @@ static constexpr int kPermanentSlots = 2;
 
 TDU::TDU(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TDU::~TDU() = default;
 
@@ -67,8 +69,7 @@ TQVTTable &TDU::CreateTableSlot(int n)
     return createSlot(m_tbls, n, u"TBLs"_s);
 }
 
-template <class T>
-static int firstUnusedSlot(const std::vector<std::unique_ptr<T>> &slots)
+template <class T> static int firstUnusedSlot(const std::vector<std::unique_ptr<T>> &slots)
 {
     int n = kFirstFreeSlot;
     while (size_t(n) < slots.size() && slots[size_t(n)])
@@ -305,7 +306,8 @@ static TCachedValues &cachedValues()
     return cache;
 }
 
-QString GetCachedSQLValue(const QString &sql, const QVariantMap &args, const QString &connectionName)
+QString GetCachedSQLValue(const QString &sql, const QVariantMap &args,
+                          const QString &connectionName)
 {
     TCachedValues &cache = cachedValues();
     const QString connection = requireDU().Connection();
@@ -363,8 +365,7 @@ bool IsEmptyDS(const TDataSet &dataSet)
 TQuerySlot::TQuerySlot()
     : m_slot(requireDU().FirstUnusedQuery())
     , m_query(&requireDU().GetSQLs(m_slot))
-{
-}
+{}
 
 TQuerySlot::~TQuerySlot()
 {

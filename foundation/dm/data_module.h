@@ -1,8 +1,8 @@
 #pragma once
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/qvt_table.h>
+#include <platform/core/exceptions.h>
 
 #include <QString>
 #include <QVariantMap>
@@ -92,8 +92,8 @@ int ExecSQLFmt(const QString &sql, const QVariantMap &args, const QString &conne
 // The one value of a one-row result: field "id" when there is one, else the first field (read
 // as TQVTADOQuery::GetValue reads it). Zero or several rows give -1, or with raiseIfMany
 // several rows throw EMoreThanOneRecord "Более одной записи в запросе <sql>".
-QVariant GetSQLValue(const QString &sql, const QString &connectionName = {},
-                     bool closeAfter = true, bool raiseIfMany = false);
+QVariant GetSQLValue(const QString &sql, const QString &connectionName = {}, bool closeAfter = true,
+                     bool raiseIfMany = false);
 QVariant GetSQLValueFmt(const QString &sql, const QVariantMap &args,
                         const QString &connectionName = {});
 QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args,

@@ -6,10 +6,10 @@
 
 #include <foundation/data/column_info.h>
 #include <foundation/log/tarn_log.h>
-#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -340,7 +340,8 @@ QString GetLockUserName(qint32 userId)
 {
     // The user table belongs to the login; a database without it (yet) names nobody.
     const TDU *du = DU();
-    if (!TableExists(QSqlDatabase::database(du ? du->Connection() : QString(), false), u"s_users"_s))
+    if (!TableExists(QSqlDatabase::database(du ? du->Connection() : QString(), false),
+                     u"s_users"_s))
         return {};
     TQuerySlot slot;
     TQVTQuery &query = slot.Open(u"select user_name from s_users where user_id = :user_id"_s,

@@ -4,8 +4,8 @@
 
 #include "data_module.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 
 #include <QHash>
 #include <QPointer>
