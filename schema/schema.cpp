@@ -2,6 +2,7 @@
 
 #include "sql_script.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>
@@ -33,9 +34,12 @@ static QString readSchemaResource(const QString &path)
 static void execSchemaStatement(QSqlDatabase &db, const QString &statement, const QString &file)
 {
     QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw Exception(u"Ошибка при создании схемы базы данных (%1): %2\n%3"_s
-                            .arg(file, query.lastError().text(), statement));
+    try {
+        RunStatement(query, statement);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(
+            u"Ошибка при создании схемы базы данных (%1): %2"_s.arg(file, e.Message()), statement);
+    }
 }
 
 void CreateSqliteSchema(QSqlDatabase &db)
@@ -62,13 +66,14 @@ void CreateSqliteDatabaseFile(const QString &path)
 {
     if (QFile::exists(path))
         throw EFileError(u"Файл базы данных %1 уже существует"_s.arg(path));
-    const QString connection = u"tarn-schema-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString connection =
+        u"tarn-schema-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
         db.setDatabaseName(path);
         if (!db.open())
-            throw EFileError(u"Не удается создать файл базы данных %1: %2"_s
-                                 .arg(path, db.lastError().text()));
+            throw EFileError(
+                u"Не удается создать файл базы данных %1: %2"_s.arg(path, db.lastError().text()));
         try {
             CreateSqliteSchema(db);
         } catch (...) {

@@ -1,12 +1,13 @@
 #include "database_compress.h"
 
-
 #include "file_archive_paths.h"
 #include "file_body_io.h"
 
 #include <foundation/connection/dm.h>
 #include <foundation/data/column_info.h>
 #include <foundation/data/db_kind.h>
+#include <foundation/db/statement.h>
+#include <foundation/dm/connection_registry.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
@@ -56,9 +57,8 @@ void DeleteOrphanAccounts()
             return;
     }
     // Set-wise forms of the row-by-row clean-up: the same rows go, without quoting values.
-    const QString orphanAccounts =
-        u"select account_code from accounts where person_code is null "
-        "or person_code not in (select person_code from persons)"_s;
+    const QString orphanAccounts = u"select account_code from accounts where person_code is null "
+                                   "or person_code not in (select person_code from persons)"_s;
     ExecSQL(u"delete from sections where account_code in ("_s + orphanAccounts + u')');
     ExecSQL(u"delete from accounts where account_code in ("_s + orphanAccounts + u')');
     ExecSQL(u"delete from sections where account_code is null or person_code is null"_s);
@@ -72,27 +72,31 @@ void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &re
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (DbKindOf(db) != TDBKind::SQLite)
         return;
+    // A connection left open on the old file would go on writing into it once the copy has
+    // replaced it, and what it wrote would be lost: every other connection of the program is
+    // closed first (the counter list's opens again on its next draw), or the compaction is
+    // refused while another thread holds one.
+    TConnectionRegistry &registry = ConnectionRegistry();
+    registry.CloseAll(connectionName);
     const QString file = db.databaseName();
     // Beside the database, so the rename stays on one file system and is atomic.
     const QString copy = GetUniqueFileName(file + u".compact"_s);
     {
         QSqlQuery vacuum(db);
-        const QString sql = u"vacuum into :target"_s;
-        if (!vacuum.prepare(sql)) {
-            throw EDatabaseError::FromQuery(vacuum, sql);
-        }
-        vacuum.bindValue(u":target"_s, copy);
-        if (!vacuum.exec()) {
+        try {
+            RunStatement(vacuum, u"vacuum into :target"_s, {{u"target"_s, copy}});
+        } catch (const EDatabaseError &) {
             QFile::remove(copy);
-            throw EDatabaseError::FromQuery(vacuum, sql);
+            throw;
         }
     }
-    db.close();
+    registry.Close(connectionName);
     const bool replaced = replace ? replace(copy, file) : RenameFileReplacing(copy, file);
     if (!replaced)
         QFile::remove(copy);
     if (!db.open())
         throw EDatabaseError(db.lastError().text());
+    registry.Reopened(connectionName);
     RegisterSqliteFunctions(db);
     if (!replaced)
         throw EFileError(u"Не удалось заменить файл базы данных "_s +
@@ -104,9 +108,16 @@ void CompactAccessDatabase()
     if (CurrentDBKind() != TDBKind::SQLite)
         return;
     TDm *dm = Dm();
-    if (dm && !dm->ReopenDatabase(1)) {
-        ShowWarning(u"Не удалось открыть базу данных в монопольном режиме.\rУбедитесь, что с "
-                    "базой никто больше не работает и повторите попытку"_s);
+    try {
+        if (dm && !dm->ReopenDatabase(1)) {
+            ShowWarning(u"Не удалось открыть базу данных в монопольном режиме.\rУбедитесь, что "
+                        "с базой никто больше не работает и повторите попытку"_s);
+            return;
+        }
+    } catch (const Exception &e) {
+        // Another thread of the program still works with the database.
+        WriteLog(u"CompactAccessDatabase: "_s + e.Message());
+        ShowWarning(e.Message());
         return;
     }
     TFsBusyCursor cursor;

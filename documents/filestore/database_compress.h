@@ -36,6 +36,8 @@ using TReplaceFile = std::function<bool(const QString &from, const QString &to)>
 // through replace (a rename by default), and the connection is opened again. The old file is
 // never removed before its compacted copy is in place: a failure or a kill at any point
 // leaves a complete database under its name (and at worst an orphaned copy beside it).
+// Every other connection of the program is closed first (TConnectionRegistry::CloseAll: one
+// that another thread holds open refuses the compaction with an Exception naming it).
 // A refused replace removes the copy and throws EFileError; the VACUUM's failure throws
 // EDatabaseError. Other database kinds: nothing. The thread that owns the connection.
 void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &replace = {});

@@ -1,6 +1,7 @@
 #include "file_body_io.h"
 
 #include <foundation/data/db_kind.h>
+#include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 
@@ -32,25 +33,20 @@ QSqlQuery FsExec(const QString &sql, const QVariantMap &binds)
 {
     QSqlQuery query(fsDatabase());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw EDatabaseError::FromQuery(query, sql);
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
-    if (!query.exec())
-        throw EDatabaseError::FromQuery(query, sql);
+    RunStatement(query, sql, binds);
     return query;
 }
 
 static QString fsTableOf(TBodyColumn column)
 {
     return column == TBodyColumn::FilesBody || column == TBodyColumn::FilesSign ? u"files"_s
-                                                                                 : u"files_arh"_s;
+                                                                                : u"files_arh"_s;
 }
 
 static QString fsColumnOf(TBodyColumn column)
 {
     return column == TBodyColumn::FilesBody || column == TBodyColumn::ArhBody ? u"file_body"_s
-                                                                               : u"file_sign"_s;
+                                                                              : u"file_sign"_s;
 }
 
 static bool fsIsPostgres()
@@ -96,7 +92,8 @@ static bool fsSavePgColumn(const QString &table, const QString &column, qint64 f
     fsOpenSaveFile(file);
     for (qint64 offset = 0;; offset += kBodyChunkSize) {
         QSqlQuery chunk = FsExec(u"select lo_get(:oid, :offset, :length)"_s,
-                                 {{u"oid"_s, oid}, {u"offset"_s, offset},
+                                 {{u"oid"_s, oid},
+                                  {u"offset"_s, offset},
                                   {u"length"_s, static_cast<int>(kBodyChunkSize)}});
         const QByteArray bytes = chunk.next() ? chunk.value(0).toByteArray() : QByteArray();
         fsWriteChunk(file, bytes);
@@ -137,11 +134,13 @@ class TFsSqliteBlob final
 {
 public:
     TFsSqliteBlob(const QString &table, const QString &column, qint64 fileId, bool forWrite)
-        : m_connection(fsSqliteHandle()), m_table(table), m_column(column)
+        : m_connection(fsSqliteHandle())
+        , m_table(table)
+        , m_column(column)
     {
-        const int rc = sqlite3_blob_open(m_connection, "main", table.toUtf8().constData(),
-                                         column.toUtf8().constData(), fileId, forWrite ? 1 : 0,
-                                         &m_blob);
+        const int rc =
+            sqlite3_blob_open(m_connection, "main", table.toUtf8().constData(),
+                              column.toUtf8().constData(), fileId, forWrite ? 1 : 0, &m_blob);
         if (rc != SQLITE_OK) {
             sqlite3_blob_close(m_blob); // the handle may be set even on failure
             m_blob = nullptr;
@@ -174,9 +173,9 @@ private:
 static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint64 fileId,
                                const QString &target)
 {
-    QSqlQuery present = FsExec(u"select length("_s + column + u") from "_s + table +
-                                   u" where file_id = :id"_s,
-                               {{u"id"_s, fileId}});
+    QSqlQuery present =
+        FsExec(u"select length("_s + column + u") from "_s + table + u" where file_id = :id"_s,
+               {{u"id"_s, fileId}});
     if (!present.next() || present.isNull(0))
         return false;
     present.finish();
@@ -296,8 +295,7 @@ void CopyFileReplacing(const QString &source, const QString &target)
 
 bool RenameFileReplacing(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
-           0;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace tarn

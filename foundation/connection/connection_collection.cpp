@@ -2,13 +2,10 @@
 
 #include "sql_trace.h"
 
-#include <foundation/data/db_kind.h>
-#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/connection_registry.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QThread>
 
 namespace tarn {
@@ -24,33 +21,8 @@ TConnectionCollection::~TConnectionCollection()
     const QMutexLocker lock(&m_lock);
     for (const TConnectionItem &item : m_items) {
         UnbindSqlTrace(item.Connection);
-        QSqlDatabase::removeDatabase(item.Connection);
+        ConnectionRegistry().Remove(item.Connection);
     }
-}
-
-// Opens the clone on the calling thread, which then owns it. Any failure removes it again.
-static void ccOpenClone(const QString &source, const QString &name)
-{
-    QString failure;
-    {
-        // Cloning by name reads only the source's settings: safe off the source's thread.
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else if (DbKindOf(db) == TDBKind::SQLite) {
-            try {
-                RegisterSqliteFunctions(db);
-            } catch (const Exception &e) {
-                failure = e.Message();
-                db.close();
-            }
-        }
-    }
-    if (failure.isEmpty())
-        return;
-    QSqlDatabase::removeDatabase(name);
-    WriteLogFmt(u"Additional connection %1 not opened: %2"_s, name, failure);
-    throw Exception(u"Не удалось создать дополнительный connection"_s);
 }
 
 QString TConnectionCollection::GetConnection()
@@ -58,7 +30,12 @@ QString TConnectionCollection::GetConnection()
     const QMutexLocker lock(&m_lock);
     const int number = m_nextNumber;
     const QString name = m_source + u'$' + QString::number(number);
-    ccOpenClone(m_source, name);
+    try {
+        ConnectionRegistry().OpenClone(m_source, name, TConnectionPurpose::Additional);
+    } catch (const EDatabaseError &e) {
+        WriteLogFmt(u"Additional connection %1 not opened: %2"_s, name, e.Message());
+        throw Exception(u"Не удалось создать дополнительный connection"_s);
+    }
     m_items.push_back({name, number, QThread::currentThread()});
     ++m_nextNumber;
     BindSqlTrace(name, u"$"_s + QString::number(number));
@@ -77,8 +54,7 @@ void TConnectionCollection::FreeConnection(const QString &connectionName)
     WriteLogFmt(u"Free additional connection ($%1): total %2"_s, it->Number, m_items.size() - 1);
     m_items.erase(it);
     UnbindSqlTrace(connectionName);
-    QSqlDatabase::database(connectionName, false).close();
-    QSqlDatabase::removeDatabase(connectionName);
+    ConnectionRegistry().Remove(connectionName);
 }
 
 void TConnectionCollection::CloseAll()
@@ -86,7 +62,7 @@ void TConnectionCollection::CloseAll()
     const QMutexLocker lock(&m_lock);
     for (const TConnectionItem &item : m_items) {
         if (item.Owner == QThread::currentThread()) {
-            QSqlDatabase::database(item.Connection, false).close();
+            ConnectionRegistry().Close(item.Connection);
             WriteLogFmt(u"Close additional connection ($%1)"_s, item.Number);
         } else {
             WriteLogFmt(u"Additional connection ($%1) belongs to another thread: not closed"_s,

@@ -8,7 +8,9 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/data/db_kind.h>
 #include <foundation/db/pg_connection_params.h>
+#include <foundation/db/statement.h>
 #include <foundation/db/udl_file.h>
+#include <foundation/dm/connection_registry.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
@@ -106,18 +108,15 @@ static void dmHoldExclusive(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     for (const QString &statement :
-         {u"pragma locking_mode = exclusive"_s, u"begin exclusive"_s, u"commit"_s}) {
-        if (!query.exec(statement))
-            throw EDatabaseError::FromQuery(query, statement);
-    }
+         {u"pragma locking_mode = exclusive"_s, u"begin exclusive"_s, u"commit"_s})
+        RunStatement(query, statement);
 }
 
 // SQLite reads a file only when asked: a file that is no database opens without complaint.
 static void dmProbeFileDatabase(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    if (!query.exec(u"select count(*) from sqlite_master"_s))
-        throw EDatabaseError(query.lastError().text());
+    RunStatement(query, u"select count(*) from sqlite_master"_s);
 }
 
 // Opens the configured connection; throws EDatabaseError with the driver's text. A connection
@@ -181,7 +180,7 @@ TDm::~TDm()
     }
     UnbindSqlTrace(PriorConnectionName());
     if (QSqlDatabase::contains(PriorConnectionName()))
-        QSqlDatabase::removeDatabase(PriorConnectionName());
+        ConnectionRegistry().Remove(PriorConnectionName());
     if (dmInstance() == this)
         dmInstance() = nullptr;
 }
@@ -248,11 +247,15 @@ bool TDm::OpenConnection(const QString &connectionName, bool askLogin)
             if (const auto kind = DBKindFromSetting(settings.GetStr(u"CurrentDB"_s)))
                 SetCurrentDBKind(*kind);
         }
-        if (QSqlDatabase::contains(connectionName))
-            QSqlDatabase::database(connectionName, false).close();
-        if (CurrentDBKind() == TDBKind::PostgreSQL)
-            return openServerDatabase(connectionName, askLogin);
-        return openFileDatabase(connectionName, askLogin);
+        ConnectionRegistry().Close(connectionName);
+        const bool opened = CurrentDBKind() == TDBKind::PostgreSQL
+                                ? openServerDatabase(connectionName, askLogin)
+                                : openFileDatabase(connectionName, askLogin);
+        if (opened)
+            ConnectionRegistry().Opened(connectionName, connectionName == PriorConnectionName()
+                                                            ? TConnectionPurpose::Main
+                                                            : TConnectionPurpose::Additional);
+        return opened;
     } catch (const Exception &e) {
         LogWarningMsg(e.Message());
         return false;
@@ -356,6 +359,7 @@ void TDm::openSharedOrExclusive(int mode)
 {
     QSqlDatabase db = QSqlDatabase::database(PriorConnectionName(), false);
     dmOpen(db, mode);
+    ConnectionRegistry().Reopened(PriorConnectionName());
     if (DbKindOf(db) == TDBKind::SQLite)
         m_connectString =
             u"Data Source="_s + db.databaseName() + u";Mode="_s + dmShareModeText(mode) + u';';
@@ -366,6 +370,11 @@ bool TDm::ReopenDatabase(int mode)
     WriteLogFmt(u"ReopenDatabase(%1): begin"_s, mode);
     if (ShellServices().StopUpdateDocReadThread)
         ShellServices().StopUpdateDocReadThread();
+    // No other connection of the program may touch the file while it is held exclusively: the
+    // refusal comes before anything is closed, and the main connection stays open until its
+    // lock rows are gone.
+    if (mode == 1 && CurrentDBKind() == TDBKind::SQLite)
+        ConnectionRegistry().CloseAll(PriorConnectionName());
     CloseConnections();
     WriteLog(u"  Close connections"_s);
 
@@ -383,7 +392,7 @@ bool TDm::ReopenDatabase(int mode)
         result = false;
     }
     if (!TakeSessionLock()) {
-        QSqlDatabase::database(PriorConnectionName(), false).close();
+        ConnectionRegistry().Close(PriorConnectionName());
         result = false;
     }
     WriteLog(u"ReopenDatabase: end"_s);
@@ -400,8 +409,7 @@ void TDm::CloseConnections()
         }
         m_sessionLock.reset();
     }
-    if (QSqlDatabase::contains(PriorConnectionName()))
-        QSqlDatabase::database(PriorConnectionName(), false).close();
+    ConnectionRegistry().Close(PriorConnectionName());
     m_additionalConnections->CloseAll();
 }
 

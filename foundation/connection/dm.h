@@ -47,9 +47,11 @@ public:
     // created.
     bool OpenConnection(const QString &connectionName, bool askLogin);
     // Closes everything and opens the main connection again, mode 0 shared, 1 exclusive (the
-    // file database only: no other connection may read or write it meanwhile). True when the
-    // mode was granted and the session lock taken again. An exclusive mode that cannot be had
-    // falls back to shared (false); a failure of that fallback is thrown.
+    // file database only: no other connection may read or write it meanwhile, the program's
+    // own connections of other threads included, see TConnectionRegistry::CloseAll). True when
+    // the mode was granted and the session lock taken again. An exclusive mode that cannot be
+    // had falls back to shared (false); a failure of that fallback is thrown. While another
+    // thread holds a connection open, mode 1 throws Exception naming it and changes nothing.
     bool ReopenDatabase(int mode);
     // Drops this workstation's lock rows when the session lock is held, frees it, closes the
     // main connection and this thread's additional connections. Failures go to the log.

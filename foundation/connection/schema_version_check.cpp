@@ -14,7 +14,6 @@
 #include <foundation/settings/param_store.h>
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <memory>
 
@@ -129,7 +128,7 @@ bool TBaseSchemaUpdater::UpdateSchema()
 }
 
 // Runs one library under the update lock; the schema it leaves is read afresh.
-static bool svcRunLibrary(const QString &name, bool takeLock, int pauseMs, int version)
+static bool svcRunLibrary(const QString &name, bool takeLock, int version)
 {
     std::unique_ptr<TLock> lock;
     if (takeLock && !AcquireLock(lock, TLockType::TARN_UPDATE))
@@ -137,21 +136,18 @@ static bool svcRunLibrary(const QString &name, bool takeLock, int pauseMs, int v
     TSchemaUpdateLibrary library(svcProgramFile(name));
     const bool result = library.UpdateVersion(kRequiredSchemaVersion, version, DU()->Connection());
     ClearColumnInfoCache();
-    if (pauseMs > 0)
-        QThread::msleep(pauseMs);
     return result;
 }
 
 bool TBaseSchemaUpdater::RunUpdateLibrary()
 {
     const bool ignore = SettingsStore() && SettingsStore()->GetBool(u"UPDATE_LOCK_IGNORE"_s);
-    return svcRunLibrary(u"updateDll.dll"_s, !ignore && LockTablesExist(), m_lockPause,
-                         m_schemaVersion);
+    return svcRunLibrary(u"updateDll.dll"_s, !ignore && LockTablesExist(), m_schemaVersion);
 }
 
 bool TBaseSchemaUpdater::RunDepositoryUpdateLibrary()
 {
-    return svcRunLibrary(u"updateQVT.dll"_s, true, 0, m_schemaVersion);
+    return svcRunLibrary(u"updateQVT.dll"_s, true, m_schemaVersion);
 }
 
 void TBaseSchemaUpdater::UpdateDictionariesFromFile()

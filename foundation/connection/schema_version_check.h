@@ -51,9 +51,6 @@ public:
     const QString &DictDistrCenter() const { return m_dictDistrCenter; }
     const QString &ScriptFile() const { return m_scriptFile; }
     int SchemaVersion() const { return m_schemaVersion; }
-    // How long the update lock is kept after the library returned, so that a workstation that
-    // starts right then still sees it (milliseconds).
-    void SetLockPause(int ms) { m_lockPause = ms; }
 
     bool RunUpdateLibrary();
     bool RunDepositoryUpdateLibrary();
@@ -72,7 +69,6 @@ private:
     QString m_scriptFile;
     QString m_dictDistrCenter;
     int m_schemaVersion = 1;
-    int m_lockPause = 5000;
 };
 
 } // namespace tarn

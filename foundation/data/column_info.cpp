@@ -1,12 +1,13 @@
 #include "column_info.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
 
@@ -87,9 +88,7 @@ static QList<TColumnInfo> readSqliteColumns(const QSqlDatabase &db, const QStrin
     QSqlQuery query(db);
     // PRAGMA takes no bound values; the name is quoted as an identifier.
     const QString name = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
-    if (!query.exec(u"pragma table_info("_s + name + u')'))
-        throw EDatabaseError(u"Не удалось прочитать описание таблицы %1: %2"_s
-                                 .arg(table, query.lastError().text()));
+    RunStatement(query, u"pragma table_info("_s + name + u')');
     int keyColumns = 0;
     while (query.next()) {
         TColumnInfo info = ColumnTypeFromDeclared(query.value(2).toString());
@@ -116,11 +115,7 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
          where table_schema = current_schema() and table_name = :table
          order by ordinal_position)";
     QSqlQuery query(db);
-    query.prepare(QString::fromUtf8(sql));
-    query.bindValue(u":table"_s, table.toLower());
-    if (!query.exec())
-        throw EDatabaseError(u"Не удалось прочитать описание таблицы %1: %2"_s
-                                 .arg(table, query.lastError().text()));
+    RunStatement(query, QString::fromUtf8(sql), {{u"table"_s, table.toLower()}});
     const QSqlIndex primary = db.primaryIndex(table.toLower());
     QList<TColumnInfo> columns;
     while (query.next()) {
@@ -133,8 +128,8 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
         info.Name = query.value(0).toString();
         info.NotNull = query.value(5).toString() == u"NO";
         info.PrimaryKey = primary.contains(info.Name);
-        const bool generated = query.value(6).toString().startsWith(u"nextval(")
-                               || query.value(7).toString() == u"YES";
+        const bool generated = query.value(6).toString().startsWith(u"nextval(") ||
+                               query.value(7).toString() == u"YES";
         if (generated && IsIntegerType(info.DataType))
             info.DataType = TFieldType::AutoInc;
         columns.append(info);
@@ -145,28 +140,50 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
 static QList<TColumnInfo> readTableColumns(const QSqlDatabase &db, const QString &table)
 {
     switch (DbKindOf(db)) {
-    case TDBKind::SQLite: return readSqliteColumns(db, table);
-    case TDBKind::PostgreSQL: return readPostgresColumns(db, table);
-    case TDBKind::Other: break;
+    case TDBKind::SQLite:
+        return readSqliteColumns(db, table);
+    case TDBKind::PostgreSQL:
+        return readPostgresColumns(db, table);
+    case TDBKind::Other:
+        break;
     }
     return {};
 }
 
-static QHash<QString, QList<TColumnInfo>> &columnInfoCache()
+// Per connection, then per table in lower case. Shared by the threads: the schema changes for
+// all of them, and a connection's entries go when it closes, whichever thread closes it.
+namespace {
+struct TColumnInfoCache
 {
-    thread_local QHash<QString, QList<TColumnInfo>> cache;
+    QMutex mutex;
+    QHash<QString, QHash<QString, QList<TColumnInfo>>> tables;
+};
+} // namespace
+
+static TColumnInfoCache &columnInfoCache()
+{
+    static TColumnInfoCache cache;
     return cache;
 }
 
 QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
 {
-    auto &cache = columnInfoCache();
-    const QString key = db.connectionName() + u'\x1f' + table.toLower();
-    if (const auto it = cache.constFind(key); it != cache.cend())
-        return *it;
-    const QList<TColumnInfo> columns = readTableColumns(db, table);
-    if (!columns.isEmpty())
-        cache.insert(key, columns);
+    TColumnInfoCache &cache = columnInfoCache();
+    const QString connection = db.connectionName();
+    const QString key = table.toLower();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        const auto found = cache.tables.constFind(connection);
+        if (found != cache.tables.cend()) {
+            if (const auto it = found->constFind(key); it != found->cend())
+                return *it;
+        }
+    }
+    QList<TColumnInfo> columns = readTableColumns(db, table);
+    if (!columns.isEmpty()) {
+        const QMutexLocker lock(&cache.mutex);
+        cache.tables[connection].insert(key, columns);
+    }
     return columns;
 }
 
@@ -178,7 +195,16 @@ bool TableExists(const QSqlDatabase &db, const QString &table)
 
 void ClearColumnInfoCache()
 {
-    columnInfoCache().clear();
+    TColumnInfoCache &cache = columnInfoCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.tables.clear();
+}
+
+void ForgetColumnInfo(const QString &connectionName)
+{
+    TColumnInfoCache &cache = columnInfoCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.tables.remove(connectionName);
 }
 
 } // namespace tarn

@@ -31,13 +31,15 @@ TColumnInfo ColumnTypeFromDeclared(const QString &declared, int size = 0, int pr
                                    int scale = 0);
 
 // The columns of a table (or view) as its catalog describes them, in table order; empty when
-// there is no such table. Found tables are cached per connection and table on the calling
-// thread (connections belong to one thread), missing ones are asked again, so a table made
-// later is seen; ClearColumnInfoCache forgets them after the schema changed.
+// there is no such table. Found tables are cached per connection and table, missing ones are
+// asked again, so a table made later is seen; ClearColumnInfoCache forgets them after the
+// schema changed, ForgetColumnInfo when the connection closes. Throws EDatabaseError when the
+// catalog cannot be read (a lost connection).
 QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
 // Whether the database has the table (or view) now. Asks the catalog (uncached), never a
 // statement that could fail and spoil an open PostgreSQL transaction.
 bool TableExists(const QSqlDatabase &db, const QString &table);
 void ClearColumnInfoCache();
+void ForgetColumnInfo(const QString &connectionName);
 
 } // namespace tarn

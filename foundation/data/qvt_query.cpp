@@ -1,9 +1,10 @@
 #include "qvt_query.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/connection/sql_trace.h>
+#include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/number_text.h>
+#include <platform/core/exceptions.h>
 
 #include <QLabel>
 #include <QSqlError>
@@ -31,10 +32,22 @@ static TQueryLogState &queryLogState()
     return state;
 }
 
-QString QueryLogName() { return queryLogState().fileName; }
-void SetQueryLogName(const QString &fileName) { queryLogState().fileName = fileName; }
-bool QueryLogEnabled() { return queryLogState().enabled; }
-void SetQueryLogEnabled(bool value) { queryLogState().enabled = value; }
+QString QueryLogName()
+{
+    return queryLogState().fileName;
+}
+void SetQueryLogName(const QString &fileName)
+{
+    queryLogState().fileName = fileName;
+}
+bool QueryLogEnabled()
+{
+    return queryLogState().enabled;
+}
+void SetQueryLogEnabled(bool value)
+{
+    queryLogState().enabled = value;
+}
 
 // The thread's default log, pointed at the query log when it has a name.
 static TLogFile *namedQueryLog()
@@ -53,8 +66,7 @@ static TLogFile *namedQueryLog()
 
 TQVTADOQuery::TQVTADOQuery(QObject *parent)
     : TSqlDataSet(parent)
-{
-}
+{}
 
 TQVTADOQuery::~TQVTADOQuery() = default;
 
@@ -120,8 +132,8 @@ void TQVTADOQuery::ReadValue(const TFieldDef &, QVariant &value) const
 
 QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
 {
-    if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString
-        && value.toString().isEmpty())
+    if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString &&
+        value.toString().isEmpty())
         return {};
     return value;
 }
@@ -229,11 +241,7 @@ void TQVTADOQuery::resync(TRowChange &change)
         params.Set(Field(i)->FieldName(), change.Values.at(i));
     QSqlQuery query(Database());
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(command))
-        throw EDatabaseError(u"Ошибка в команде обновления записи: %1"_s.arg(query.lastError().text()), command);
-    BindParams(query, command, params);
-    if (!query.exec())
-        throw EDatabaseError(u"Ошибка в команде обновления записи: %1"_s.arg(query.lastError().text()), command);
+    RunStatement(query, command, StatementBinds(Database(), command, params));
     if (!query.next())
         return;
     const QSqlRecord record = query.record();

@@ -3,6 +3,7 @@
 #include "column_info.h"
 #include "sql_resolver.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QSqlDriver>
@@ -47,40 +48,6 @@ bool TParams::Contains(const QString &name) const
     return false;
 }
 
-static bool isPlaceholderChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
-// The ":name" placeholders of a statement in order of first use; quoted texts, quoted names,
-// comments and PostgreSQL's "::" casts are skipped.
-static QStringList placeholderNames(const QString &sql)
-{
-    QStringList names;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = sql.indexOf(c, i + 1);
-            i = end < 0 ? n : end;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i);
-            i = end < 0 ? n : end;
-        } else if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
-            ++i;
-        } else if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
-            qsizetype end = i + 1;
-            while (end < n && isPlaceholderChar(sql.at(end)))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-            i = end - 1;
-        }
-    }
-    return names;
-}
-
 // Dates go to both databases as zone-less ISO texts: the file database keeps them so, and the
 // server driver would otherwise shift a date-time to UTC on the way. The file database keeps
 // booleans as 0/1.
@@ -109,16 +76,13 @@ QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value)
     return toStoredValue(DbKindOf(db) == TDBKind::SQLite, value);
 }
 
-static void bindNamedParams(QSqlQuery &query, const QStringList &names, const TParams &params)
+QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TParams &params)
 {
-    const bool fileDatabase = query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
-    for (const QString &name : names)
-        query.bindValue(u':' + name, toStoredValue(fileDatabase, params.Value(name)));
-}
-
-void BindParams(QSqlQuery &query, const QString &sql, const TParams &params)
-{
-    bindNamedParams(query, placeholderNames(sql), params);
+    const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
+    QVariantMap binds;
+    for (const QString &name : StatementPlaceholders(sql))
+        binds.insert(name, toStoredValue(fileDatabase, params.Value(name)));
+    return binds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,8 +90,7 @@ void BindParams(QSqlQuery &query, const QString &sql, const TParams &params)
 
 TSqlDataSet::TSqlDataSet(QObject *parent)
     : TDataSet(parent)
-{
-}
+{}
 
 TSqlDataSet::~TSqlDataSet() = default;
 
@@ -151,9 +114,7 @@ void TSqlDataSet::fail(const QString &what, const QString &driverText)
     throw error;
 }
 
-void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const
-{
-}
+void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const {}
 
 static TFieldDef fieldDefFromValueType(const QSqlField &field)
 {
@@ -173,11 +134,21 @@ static TFieldDef fieldDefFromValueType(const QSqlField &field)
     case QMetaType::Float:
         def.DataType = TFieldType::Float;
         break;
-    case QMetaType::Bool: def.DataType = TFieldType::Boolean; break;
-    case QMetaType::QDateTime: def.DataType = TFieldType::DateTime; break;
-    case QMetaType::QDate: def.DataType = TFieldType::Date; break;
-    case QMetaType::QTime: def.DataType = TFieldType::Time; break;
-    case QMetaType::QByteArray: def.DataType = TFieldType::Blob; break;
+    case QMetaType::Bool:
+        def.DataType = TFieldType::Boolean;
+        break;
+    case QMetaType::QDateTime:
+        def.DataType = TFieldType::DateTime;
+        break;
+    case QMetaType::QDate:
+        def.DataType = TFieldType::Date;
+        break;
+    case QMetaType::QTime:
+        def.DataType = TFieldType::Time;
+        break;
+    case QMetaType::QByteArray:
+        def.DataType = TFieldType::Blob;
+        break;
     default:
         def.DataType = TFieldType::String;
         def.Size = std::max(field.length(), 0);
@@ -225,18 +196,13 @@ QSqlDatabase TSqlDataSet::openDatabase()
 void TSqlDataSet::runStatement(QSqlQuery &query, const TStatement &statement)
 {
     LogSQL();
-    const QStringList names = placeholderNames(statement.Sql);
-    // A statement without parameters runs as it is: the server cannot prepare DDL.
-    if (names.isEmpty()) {
-        if (!query.exec(statement.Sql))
-            fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
-        return;
+    try {
+        RunStatement(query, statement.Sql,
+                     StatementBinds(Database(), statement.Sql, statement.Params));
+    } catch (const EDatabaseError &e) {
+        LogError(e);
+        throw;
     }
-    if (!query.prepare(statement.Sql))
-        fail(u"Ошибка в запросе"_s, query.lastError().text());
-    bindNamedParams(query, names, statement.Params);
-    if (!query.exec())
-        fail(u"Ошибка при выполнении запроса"_s, query.lastError().text());
 }
 
 QList<TFieldDef> TSqlDataSet::InternalOpen()
@@ -310,7 +276,8 @@ void TSqlDataSet::WriteChange(TRowChange &change)
     }
     try {
         TSqlResolver(Database(), m_updateTable, fields,
-                     UpdateCriteria == TUpdateCriteria::KeyAndChanged).Write(change);
+                     UpdateCriteria == TUpdateCriteria::KeyAndChanged)
+            .Write(change);
     } catch (const Exception &e) {
         LogError(e);
         throw;

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <utility>
@@ -31,11 +32,12 @@ private:
     std::vector<std::pair<QString, QVariant>> m_items;
 };
 
-// Binds the parameters of params that the statement's text names (":name" outside quotes and
-// comments), a parameter the text names but params lacks as null. Values are converted for the
-// connection's database kind (dates as text on the file database, booleans as 0/1 there).
-void BindParams(QSqlQuery &query, const QString &sql, const TParams &params);
-// A value as the database kind stores it (see BindParams).
+// The values for RunStatement of the parameters the statement's text names (":name" outside
+// quotes and comments), a parameter the text names but params lacks as null. Values are
+// converted for the connection's database kind (dates as text on the file database, booleans
+// as 0/1 there).
+QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TParams &params);
+// A value as the database kind stores it (see StatementBinds).
 QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value);
 
 // A dataset over an SQL statement on a named QtSql connection: Open runs the statement and
@@ -102,7 +104,7 @@ protected:
 private:
     [[noreturn]] void fail(const QString &what, const QString &driverText);
     QSqlDatabase openDatabase();
-    // Prepares, binds the parameters and runs; throws through fail().
+    // Runs the statement with its parameters; a failure is logged and thrown.
     void runStatement(QSqlQuery &query, const TStatement &statement);
     QList<TFieldDef> fieldDefsOf(const QSqlRecord &record, bool withCatalog) const;
 

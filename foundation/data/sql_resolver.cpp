@@ -2,11 +2,11 @@
 
 #include "sql_dataset.h"
 
+#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace tarn {
@@ -43,8 +43,8 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
     if (m_table.isEmpty())
         throw EDatabaseError(u"Не удается определить таблицу для изменения записей"_s);
     for (const TField *field : fields) {
-        if (field->Origin.isEmpty()
-            || originTable(field->Origin).compare(m_table, Qt::CaseInsensitive) != 0)
+        if (field->Origin.isEmpty() ||
+            originTable(field->Origin).compare(m_table, Qt::CaseInsensitive) != 0)
             continue;
         m_columns.push_back(TColumn{field->Index(), originColumn(field->Origin),
                                     field->ProviderFlags.InUpdate,
@@ -55,28 +55,40 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
 
 QString TSqlResolver::quoted(const QString &identifier, bool table) const
 {
-    return m_db.driver()->escapeIdentifier(identifier, table ? QSqlDriver::TableName
-                                                             : QSqlDriver::FieldName);
+    return m_db.driver()->escapeIdentifier(identifier,
+                                           table ? QSqlDriver::TableName : QSqlDriver::FieldName);
 }
 
-static void execResolverQuery(QSqlQuery &query, const QString &sql, const QVariantList &binds,
-                              const QString &table)
+// Binds value under a new placeholder, named after the column when its name is a plain
+// identifier (a failure then names the columns), after its position otherwise; the
+// placeholder's text for the statement.
+static QString resolverBind(QVariantMap &binds, const QString &prefix, const QString &column,
+                            const QVariant &value)
 {
-    if (!query.prepare(sql))
-        throw EDatabaseError(u"Ошибка при изменении таблицы %1: %2"_s.arg(table, query.lastError().text()));
-    for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds.at(i));
-    if (!query.exec())
-        throw EDatabaseError(u"Ошибка при изменении таблицы %1: %2"_s.arg(table, query.lastError().text()));
+    const bool plain = std::all_of(column.cbegin(), column.cend(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_';
+    });
+    QString name = prefix + column.toLower();
+    if (!plain || column.isEmpty() || binds.contains(name))
+        name = prefix + QString::number(binds.size());
+    binds.insert(name, value);
+    return u':' + name;
 }
 
 void TSqlResolver::Write(TRowChange &change) const
 {
     switch (change.Kind) {
-    case TUpdateStatus::Inserted: insertRow(change); break;
-    case TUpdateStatus::Modified: updateRow(change); break;
-    case TUpdateStatus::Deleted: deleteRow(change); break;
-    case TUpdateStatus::Unmodified: break;
+    case TUpdateStatus::Inserted:
+        insertRow(change);
+        break;
+    case TUpdateStatus::Modified:
+        updateRow(change);
+        break;
+    case TUpdateStatus::Deleted:
+        deleteRow(change);
+        break;
+    case TUpdateStatus::Unmodified:
+        break;
     }
 }
 
@@ -85,7 +97,7 @@ void TSqlResolver::insertRow(TRowChange &change) const
     QStringList names;
     QStringList holders;
     QStringList returning;
-    QVariantList binds;
+    QVariantMap binds;
     std::vector<int> returnedFields;
     for (const TColumn &column : m_columns) {
         const QVariant &value = change.Values.at(column.FieldIndex);
@@ -96,8 +108,7 @@ void TSqlResolver::insertRow(TRowChange &change) const
         if (!column.InUpdate || (column.Generated && !value.isValid()))
             continue;
         names.append(quoted(column.Name));
-        holders.append(u"?"_s);
-        binds.append(ToDbValue(m_db, value));
+        holders.append(resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
     }
     QString sql = u"insert into "_s + quoted(m_table, true);
     if (names.isEmpty())
@@ -107,7 +118,7 @@ void TSqlResolver::insertRow(TRowChange &change) const
     if (!returning.isEmpty())
         sql += u" returning "_s + returning.join(u", "_s);
     QSqlQuery query(m_db);
-    execResolverQuery(query, sql, binds, m_table);
+    RunStatement(query, sql, binds);
     if (!returning.isEmpty() && query.next()) {
         for (int i = 0; i < int(returnedFields.size()); ++i)
             change.Values[returnedFields[size_t(i)]] = query.value(i);
@@ -119,22 +130,22 @@ static bool resolverValueChanged(const QVariant &value, const QVariant &old)
     return value.isValid() != old.isValid() || value != old;
 }
 
-QString TSqlResolver::whereClause(const TRowChange &change, QVariantList &binds,
+QString TSqlResolver::whereClause(const TRowChange &change, QVariantMap &binds,
                                   bool withChanged) const
 {
     QStringList criteria;
     for (const TColumn &column : m_columns) {
-        const bool changed = withChanged && column.InUpdate
-                             && resolverValueChanged(change.Values.at(column.FieldIndex),
-                                                     change.OldValues.at(column.FieldIndex));
+        const bool changed = withChanged && column.InUpdate &&
+                             resolverValueChanged(change.Values.at(column.FieldIndex),
+                                                  change.OldValues.at(column.FieldIndex));
         if (!column.InWhere && !changed)
             continue;
         const QVariant &old = change.OldValues.at(column.FieldIndex);
         if (!old.isValid()) {
             criteria.append(quoted(column.Name) + u" is null"_s);
         } else {
-            criteria.append(quoted(column.Name) + u" = ?"_s);
-            binds.append(ToDbValue(m_db, old));
+            criteria.append(quoted(column.Name) + u" = "_s +
+                            resolverBind(binds, u"old_"_s, column.Name, ToDbValue(m_db, old)));
         }
     }
     if (criteria.isEmpty())
@@ -146,39 +157,42 @@ static void checkOneRow(const QSqlQuery &query, const QString &table)
 {
     const int rows = query.numRowsAffected();
     if (rows != 1)
-        throw EDatabaseError(rows == 0
-                                 ? u"Запись таблицы %1 не найдена: она удалена или изменена другим пользователем"_s.arg(table)
-                                 : u"Ключ не определяет одну запись таблицы %1: изменено записей %2"_s.arg(table).arg(rows));
+        throw EDatabaseError(
+            rows == 0
+                ? u"Запись таблицы %1 не найдена: она удалена или изменена другим пользователем"_s
+                      .arg(table)
+                : u"Ключ не определяет одну запись таблицы %1: изменено записей %2"_s.arg(table)
+                      .arg(rows));
 }
 
 void TSqlResolver::updateRow(const TRowChange &change) const
 {
     QStringList assignments;
-    QVariantList binds;
+    QVariantMap binds;
     for (const TColumn &column : m_columns) {
         if (!column.InUpdate)
             continue;
         const QVariant &value = change.Values.at(column.FieldIndex);
         if (!resolverValueChanged(value, change.OldValues.at(column.FieldIndex)))
             continue;
-        assignments.append(quoted(column.Name) + u" = ?"_s);
-        binds.append(ToDbValue(m_db, value));
+        assignments.append(quoted(column.Name) + u" = "_s +
+                           resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
     }
     if (assignments.isEmpty())
         return;
-    const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s
-                        + assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
+    const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s +
+                        assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
     QSqlQuery query(m_db);
-    execResolverQuery(query, sql, binds, m_table);
+    RunStatement(query, sql, binds);
     checkOneRow(query, m_table);
 }
 
 void TSqlResolver::deleteRow(const TRowChange &change) const
 {
-    QVariantList binds;
+    QVariantMap binds;
     const QString sql = u"delete from "_s + quoted(m_table, true) + whereClause(change, binds);
     QSqlQuery query(m_db);
-    execResolverQuery(query, sql, binds, m_table);
+    RunStatement(query, sql, binds);
     checkOneRow(query, m_table);
 }
 

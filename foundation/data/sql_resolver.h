@@ -3,6 +3,7 @@
 #include <foundation/data/dataset.h>
 
 #include <QString>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -42,7 +43,7 @@ private:
     void insertRow(TRowChange &change) const;
     void updateRow(const TRowChange &change) const;
     void deleteRow(const TRowChange &change) const;
-    QString whereClause(const TRowChange &change, QVariantList &binds,
+    QString whereClause(const TRowChange &change, QVariantMap &binds,
                         bool withChanged = false) const;
     QString quoted(const QString &identifier, bool table = false) const;
 

@@ -1,5 +1,7 @@
 #include "server_facts.h"
 
+#include "statement.h"
+
 #include <platform/core/exceptions.h>
 
 #include <QDir>
@@ -22,8 +24,7 @@ static std::optional<QSqlRecord> FactsFirstRow(const QSqlDatabase &db, const QSt
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(statement))
-        throw EDatabaseError::FromQuery(query, statement);
+    RunStatement(query, statement);
     if (!query.next())
         return std::nullopt;
     return query.record();

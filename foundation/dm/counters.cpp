@@ -1,18 +1,19 @@
 #include "counters.h"
 
+#include "connection_registry.h"
 #include "data_module.h"
 #include "sql_dialect.h"
 #include "value_helpers.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/column_info.h>
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QUuid>
 
 #include <condition_variable>
@@ -151,8 +152,9 @@ TCounterList::TCounterList(const QString &connectionName)
          {u"ol_shareholder_id"_s, u"ol_sec_balance_id"_s, u"ol_blocked_id"_s, u"ol_tax_exempt_id"_s,
           u"ol_order62_rest_id"_s, u"person_reg_doc_id"_s, u"phone_id"_s})
         m_cached.push_back(TCachedCounterInfo{name.toUpper(), 0, 0, kCounterIdBlockSize});
+    m_source = connectionName;
     try {
-        m_thread->Call([this, &connectionName] { open(connectionName); });
+        m_thread->Call([this] { open(); });
     } catch (...) {
         m_thread->Call([this] { close(); });
         throw;
@@ -164,19 +166,19 @@ TCounterList::~TCounterList()
     m_thread->Call([this] { close(); });
 }
 
-void TCounterList::open(const QString &sourceConnection)
+void TCounterList::open()
 {
-    m_connection =
-        sourceConnection + u"-counters-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    {
-        // Cloning by name reads only the source's settings: it is safe off the source's thread.
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, m_connection);
-        if (!db.open())
-            throw EDatabaseError(u"Не удается открыть соединение для счетчиков: "_s +
-                                 db.lastError().text());
-        if (DbKindOf(db) == TDBKind::SQLite)
-            RegisterSqliteFunctions(db);
+    const QString name =
+        m_source + u"-counters-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    try {
+        // Handed back when the database is to be used exclusively (a compaction replaces the
+        // file); the next operation opens it again on the new file.
+        ConnectionRegistry().OpenClone(m_source, name, TConnectionPurpose::Counters,
+                                       [this] { m_thread->Call([this] { close(); }); });
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(u"Не удается открыть соединение для счетчиков: "_s + e.Message());
     }
+    m_connection = name;
     InitThreadDU(m_connection);
     // Repaired before the counters are read, so the first draw sees the repaired values.
     RepairCounter(u"ol_register_id"_s, u"ol_register_list"_s);
@@ -202,10 +204,8 @@ void TCounterList::close() noexcept
         m_counters.reset();
         if (DU())
             FreeThreadDU();
-        if (!m_connection.isEmpty()) {
-            QSqlDatabase::database(m_connection, false).close();
-            QSqlDatabase::removeDatabase(m_connection);
-        }
+        if (!m_connection.isEmpty())
+            ConnectionRegistry().Remove(std::exchange(m_connection, QString()));
     } catch (const std::exception &e) {
         GetTarnLogFile().LogException(u"Закрытие списка счетчиков"_s, e);
     }
@@ -248,8 +248,20 @@ void TCounterList::RepairCounter(const QString &column, const QString &table)
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+void TCounterList::ensureOpen()
+{
+    if (!m_connection.isEmpty())
+        return;
+    try {
+        open();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 QString TCounterList::Draw(const QString &name, int step, const QString &returned, bool take,
-                           const QDate &date)
+                           const QDate &date, bool mayPause)
 {
     for (int attempt = 1; attempt <= kCounterDrawAttempts; ++attempt) {
         std::optional<QString> result;
@@ -264,7 +276,9 @@ QString TCounterList::Draw(const QString &name, int step, const QString &returne
         }
         if (result)
             return *result;
-        if (attempt < kCounterDrawAttempts) {
+        // The pause spreads contending workstations apart; a caller on the GUI thread must not
+        // be kept waiting, so its draw tries again at once after the reload.
+        if (mayPause && attempt < kCounterDrawAttempts) {
             const int pause = QRandomGenerator::global()->bounded(int(m_maxRetryPause.count()) + 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         }
@@ -349,11 +363,12 @@ void TCounterList::giveBack(int step, const QString &returned)
     counters.Post();
 }
 
-qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &name)
+qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &name, bool mayPause)
 {
     if (counter.LastId < counter.BlockEnd)
         return ++counter.LastId;
-    const qint32 end = counterIdOf(Draw(name, counter.BlockSize, {}, true, counterDayZero()));
+    const qint32 end =
+        counterIdOf(Draw(name, counter.BlockSize, {}, true, counterDayZero(), mayPause));
     counter.BlockEnd = end;
     counter.LastId = end - counter.BlockSize + 1;
     return counter.LastId;
@@ -364,23 +379,33 @@ qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &na
 
 QString TCounterList::NextValue(const QString &name)
 {
-    return m_thread->Call([&] { return Draw(name, 1, {}, true, m_today()); });
+    const bool mayPause = !IsGuiThread();
+    return m_thread->Call([&] {
+        ensureOpen();
+        return Draw(name, 1, {}, true, m_today(), mayPause);
+    });
 }
 
 void TCounterList::ReturnValue(const QString &name, const QString &value)
 {
-    m_thread->Call([&] { Draw(name, 1, value, false, m_today()); });
+    const bool mayPause = !IsGuiThread();
+    m_thread->Call([&] {
+        ensureOpen();
+        Draw(name, 1, value, false, m_today(), mayPause);
+    });
 }
 
 qint32 TCounterList::NextId(const QString &name)
 {
+    const bool mayPause = !IsGuiThread();
     return m_thread->Call([&] {
+        ensureOpen();
         const QString upper = name.toUpper();
         for (TCachedCounterInfo &counter : m_cached) {
             if (counter.Name == upper)
-                return nextCachedId(counter, name);
+                return nextCachedId(counter, name, mayPause);
         }
-        return counterIdOf(Draw(name, 1, {}, true, counterDayZero()));
+        return counterIdOf(Draw(name, 1, {}, true, counterDayZero(), mayPause));
     });
 }
 

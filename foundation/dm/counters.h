@@ -36,7 +36,9 @@ struct TCachedCounterInfo
 // optimistically (the update requires the values it read) and retried after a reload.
 //
 // Owner: whoever makes it; the program's one list is GetCounterList's. Destroying the list
-// closes its connection; no call may be running then.
+// closes its connection; no call may be running then. The connection is recorded in the
+// connection registry, which closes it before the file database is used exclusively; the
+// next operation opens it again.
 class TCounterList final
 {
 public:
@@ -65,24 +67,29 @@ public:
     // Today's date for the draws (the system date by default); called on the list's thread.
     void SetClock(std::function<QDate()> today);
     // The longest pause before a contended draw tries again (random from 0; default 999 ms).
+    // A caller on the GUI thread never pauses: its draw tries again at once.
     void SetMaxRetryPause(std::chrono::milliseconds pause);
 
 private:
     // Everything below runs on the list's thread only.
-    void open(const QString &sourceConnection);
+    void open();
     void close() noexcept;
+    // Opens the connection again after it was handed back (see TConnectionRegistry).
+    void ensureOpen();
     void RepairCounter(const QString &column, const QString &table);
+    // mayPause: the caller may wait between contended attempts (not the GUI thread).
     QString Draw(const QString &name, int step, const QString &returned, bool take,
-                 const QDate &date);
+                 const QDate &date, bool mayPause);
     std::optional<QString> TryDraw(const QString &name, int step, const QString &returned,
                                    bool take, const QDate &date);
     void locateOrAppend(const QString &name);
     QString takeValue(int step, const QDate &date);
     void giveBack(int step, const QString &returned);
-    qint32 nextCachedId(TCachedCounterInfo &counter, const QString &name);
+    qint32 nextCachedId(TCachedCounterInfo &counter, const QString &name, bool mayPause);
 
     std::unique_ptr<TCounterThread> m_thread;
-    QString m_connection;
+    QString m_source;     // the connection the list's own is cloned from
+    QString m_connection; // empty while handed back
     std::unique_ptr<TQVTADOClientDataSet> m_counters;
     std::vector<TCachedCounterInfo> m_cached;
     std::function<QDate()> m_today;

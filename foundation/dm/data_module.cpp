@@ -9,7 +9,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString EMoreThanOneRecord::ClassName() const { return u"EMoreThanOneRecord"_s; }
+QString EMoreThanOneRecord::ClassName() const
+{
+    return u"EMoreThanOneRecord"_s;
+}
 
 // Slots below this number are made by Init and never handed out.
 static constexpr int kFirstFreeSlot = 11;
@@ -18,8 +21,7 @@ static constexpr int kPermanentSlots = 2;
 
 TDU::TDU(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TDU::~TDU() = default;
 
@@ -67,8 +69,7 @@ TQVTTable &TDU::CreateTableSlot(int n)
     return createSlot(m_tbls, n, u"TBLs"_s);
 }
 
-template <class T>
-static int firstUnusedSlot(const std::vector<std::unique_ptr<T>> &slots)
+template <class T> static int firstUnusedSlot(const std::vector<std::unique_ptr<T>> &slots)
 {
     int n = kFirstFreeSlot;
     while (size_t(n) < slots.size() && slots[size_t(n)])
@@ -290,23 +291,48 @@ QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args, const QSt
     return value;
 }
 
-QString GetCachedSQLValue(const QString &sql, const QVariantMap &args, const QString &connectionName)
+// Per connection, then per statement and values; shared by the threads.
+namespace {
+struct TCachedValues
 {
-    static QMutex mutex;
-    static QHash<QString, QString> cache;
+    QMutex mutex;
+    QHash<QString, QHash<QString, QString>> values;
+};
+} // namespace
+
+static TCachedValues &cachedValues()
+{
+    static TCachedValues cache;
+    return cache;
+}
+
+QString GetCachedSQLValue(const QString &sql, const QVariantMap &args,
+                          const QString &connectionName)
+{
+    TCachedValues &cache = cachedValues();
+    const QString connection = requireDU().Connection();
     QString key = sql;
     for (auto it = args.cbegin(); it != args.cend(); ++it)
         key += u'\x1f' + it.key() + u'=' + it.value().toString();
     {
-        const QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(key);
-        if (it != cache.cend())
-            return *it;
+        const QMutexLocker lock(&cache.mutex);
+        const auto found = cache.values.constFind(connection);
+        if (found != cache.values.cend()) {
+            if (const auto it = found->constFind(key); it != found->cend())
+                return *it;
+        }
     }
     const QString value = GetSQLValueFmt(sql, args, connectionName).toString();
-    const QMutexLocker lock(&mutex);
-    cache.insert(key, value);
+    const QMutexLocker lock(&cache.mutex);
+    cache.values[connection].insert(key, value);
     return value;
+}
+
+void ForgetCachedSQLValues(const QString &connectionName)
+{
+    TCachedValues &cache = cachedValues();
+    const QMutexLocker lock(&cache.mutex);
+    cache.values.remove(connectionName);
 }
 
 void PreScan(TDataSet *dataSet)
@@ -339,8 +365,7 @@ bool IsEmptyDS(const TDataSet &dataSet)
 TQuerySlot::TQuerySlot()
     : m_slot(requireDU().FirstUnusedQuery())
     , m_query(&requireDU().GetSQLs(m_slot))
-{
-}
+{}
 
 TQuerySlot::~TQuerySlot()
 {

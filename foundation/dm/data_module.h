@@ -1,8 +1,8 @@
 #pragma once
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/qvt_table.h>
+#include <platform/core/exceptions.h>
 
 #include <QString>
 #include <QVariantMap>
@@ -92,16 +92,18 @@ int ExecSQLFmt(const QString &sql, const QVariantMap &args, const QString &conne
 // The one value of a one-row result: field "id" when there is one, else the first field (read
 // as TQVTADOQuery::GetValue reads it). Zero or several rows give -1, or with raiseIfMany
 // several rows throw EMoreThanOneRecord "Более одной записи в запросе <sql>".
-QVariant GetSQLValue(const QString &sql, const QString &connectionName = {},
-                     bool closeAfter = true, bool raiseIfMany = false);
+QVariant GetSQLValue(const QString &sql, const QString &connectionName = {}, bool closeAfter = true,
+                     bool raiseIfMany = false);
 QVariant GetSQLValueFmt(const QString &sql, const QVariantMap &args,
                         const QString &connectionName = {});
 QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args,
                           const QString &connectionName, bool closeAfter, bool raiseIfMany);
-// The value of a statement, as text, run once per program: later calls with the same statement
-// and values answer from a cache ("-1" for no or several rows is cached too).
+// The value of a statement, as text, run once per connection: later calls on the thread's
+// connection with the same statement and values answer from a cache ("-1" for no or several
+// rows is cached too) until the connection closes (ForgetCachedSQLValues).
 QString GetCachedSQLValue(const QString &sql, const QVariantMap &args,
                           const QString &connectionName = {});
+void ForgetCachedSQLValues(const QString &connectionName);
 
 // The standard scan loop: PreScan(ds); while (Scan(ds)) { ... }.
 void PreScan(TDataSet *dataSet);

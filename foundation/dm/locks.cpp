@@ -6,10 +6,10 @@
 
 #include <foundation/data/column_info.h>
 #include <foundation/log/tarn_log.h>
-#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -309,25 +309,13 @@ bool IsLockTypeUsed(TLockType kind)
 
 bool LockTablesExist()
 {
-    // On PostgreSQL a failed statement spoils the whole transaction around it: a savepoint
-    // takes the probe's failure back alone.
-    const bool inTransaction = GetTarnTransaction().Depth() > 0;
-    if (inTransaction)
-        ExecSQL(u"savepoint lock_tables_probe"_s);
-    bool exists = true;
-    try {
-        TQuerySlot slot;
-        slot.Open(u"select lock_type from lock_types where lock_type = :kind"_s,
-                  {{u"kind"_s, LockTypeName(TLockType::DICT_EDIT)}});
-    } catch (const Exception &) {
-        exists = false;
-    }
-    if (inTransaction) {
-        if (!exists)
-            ExecSQL(u"rollback to savepoint lock_tables_probe"_s);
-        ExecSQL(u"release savepoint lock_tables_probe"_s);
-    }
-    return exists;
+    // The catalog answers without a statement that could fail: a missing table spoils no open
+    // PostgreSQL transaction, and a lost connection is thrown instead of taken for one.
+    const TDU *du = DU();
+    if (!du)
+        throw Exception(u"Модуль данных потока не создан"_s);
+    const QSqlDatabase db = QSqlDatabase::database(du->Connection(), false);
+    return TableExists(db, u"locks"_s) && TableExists(db, u"lock_types"_s);
 }
 
 static QString lkTypeColumn(TLockType kind, const QString &column)
@@ -351,8 +339,9 @@ QString GetLockBlockName(TLockType kind)
 QString GetLockUserName(qint32 userId)
 {
     // The user table belongs to the login; a database without it (yet) names nobody.
-    TDU *du = DU();
-    if (!TableExists(QSqlDatabase::database(du ? du->Connection() : QString(), false), u"s_users"_s))
+    const TDU *du = DU();
+    if (!TableExists(QSqlDatabase::database(du ? du->Connection() : QString(), false),
+                     u"s_users"_s))
         return {};
     TQuerySlot slot;
     TQVTQuery &query = slot.Open(u"select user_name from s_users where user_id = :user_id"_s,

@@ -140,8 +140,8 @@ void ReleaseAllLocks(const TLockIdentity &identity);
 
 // True when anyone holds a lock of kind.
 bool IsLockTypeUsed(TLockType kind);
-// True when the lock tables can be read; false on any error. Inside a transaction the probe
-// runs in a savepoint, so a failure does not spoil the transaction on PostgreSQL.
+// True when the database has the lock tables (locks and lock_types), asked of the catalog;
+// throws the database error when the catalog cannot be read (a lost connection).
 bool LockTablesExist();
 
 // The words of the refusal from lock_types: the refused action (after "Нельзя") and the

@@ -4,8 +4,8 @@
 
 #include "data_module.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 
 #include <QHash>
 #include <QPointer>
@@ -47,10 +47,15 @@ static QSqlDatabase txnConnection()
     return db;
 }
 
-static int &txnDepthOf(const QSqlDatabase &db)
+static QHash<QString, TConnectionTxnDepth> &txnDepths()
 {
     thread_local QHash<QString, TConnectionTxnDepth> depths;
-    TConnectionTxnDepth &entry = depths[db.connectionName()];
+    return depths;
+}
+
+static int &txnDepthOf(const QSqlDatabase &db)
+{
+    TConnectionTxnDepth &entry = txnDepths()[db.connectionName()];
     if (entry.driver.data() != db.driver()) {
         entry.driver = db.driver();
         entry.depth = 0;
@@ -163,6 +168,12 @@ void TTransactionScope::Commit()
 {
     GetTarnTransaction().Commit();
     m_open = false;
+}
+
+void ForgetTransactionDepth(const QString &connectionName)
+{
+    // A closed connection's transaction is gone with it.
+    txnDepths().remove(connectionName);
 }
 
 } // namespace tarn

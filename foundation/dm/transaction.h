@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace tarn {
@@ -45,6 +46,8 @@ public:
 
 // The program's transaction object, made on first use and kept until exit. Thread-safe.
 TTarnTransaction &GetTarnTransaction();
+// Forgets the depth of a connection that was closed; on the thread that owned it.
+void ForgetTransactionDepth(const QString &connectionName);
 
 // The enclosing block as one (nested) transaction of GetTarnTransaction on the calling thread's
 // connection: made at the start of the block, Commit() as the block's last statement. Leaving

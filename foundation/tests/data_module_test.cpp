@@ -1,5 +1,7 @@
 #include <foundation/dm/data_module.h>
 
+#include <foundation/dm/connection_registry.h>
+
 #include <tests/support/test_databases.h>
 
 #include <QSqlError>
@@ -23,12 +25,13 @@ protected:
         if (IsSkipped())
             return;
         InitThreadDU(m_db->connectionName());
-        ExecSQL(u"create table person (id integer primary key, name varchar(40), code varchar(10))"_s);
-        ExecSQLFmt(u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
-                   {{u"name"_s, u"O'Neil \\ Ёлкин"_s}});
+        ExecSQL(
+            u"create table person (id integer primary key, name varchar(40), code varchar(10))"_s);
+        ExecSQLFmt(
+            u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
+            {{u"name"_s, u"O'Neil \\ Ёлкин"_s}});
     }
     void TearDown() override { FreeThreadDU(); }
-
 };
 
 TEST_P(DataModule, SlotsAreHandedOutFromElevenAndReused)
@@ -39,7 +42,11 @@ TEST_P(DataModule, SlotsAreHandedOutFromElevenAndReused)
     du.ReleaseQuery(11);
     EXPECT_EQ(du.FirstUnusedQuery(), 11);
 
-    struct Case { int slot; const char *text; };
+    struct Case
+    {
+        int slot;
+        const char *text;
+    };
     const Case errors[] = {
         {-1, "Обращение к отрицательной TmpSQLs"},
         {13, "Обращение к SQLs без предварительного FirstUnusedQuery"},
@@ -63,10 +70,13 @@ TEST_P(DataModule, SlotsAreHandedOutFromElevenAndReused)
 
 TEST_P(DataModule, SingleValuesPreferIdAndAnswerMinusOneOtherwise)
 {
-    EXPECT_EQ(GetSQLValueFmt(u"select name, id from person where code = :code"_s,
-                             {{u"code"_s, u"B"_s}}).toInt(), 2);
-    EXPECT_EQ(GetSQLValueFmt(u"select name from person where id = :id"_s, {{u"id"_s, 1}}).toString(),
-              u"O'Neil \\ Ёлкин"_s);
+    EXPECT_EQ(
+        GetSQLValueFmt(u"select name, id from person where code = :code"_s, {{u"code"_s, u"B"_s}})
+            .toInt(),
+        2);
+    EXPECT_EQ(
+        GetSQLValueFmt(u"select name from person where id = :id"_s, {{u"id"_s, 1}}).toString(),
+        u"O'Neil \\ Ёлкин"_s);
     EXPECT_EQ(GetSQLValueFmt(u"select name from person where id = 99"_s, {}).toInt(), -1);
     EXPECT_EQ(GetSQLValue(u"select name from person"_s).toInt(), -1);
     try {
@@ -85,6 +95,9 @@ TEST_P(DataModule, CachedValueRunsTheStatementOnce)
     EXPECT_EQ(GetCachedSQLValue(sql, args), u"2"_s);
     ExecSQL(u"delete from person"_s);
     EXPECT_EQ(GetCachedSQLValue(sql, args), u"2"_s) << "answered from the cache";
+    ConnectionRegistry().Close(DU()->Connection());
+    ASSERT_TRUE(QSqlDatabase::database(DU()->Connection(), false).open());
+    EXPECT_EQ(GetCachedSQLValue(sql, args), u"0"_s) << "a closed connection's values are gone";
 }
 
 TEST_P(DataModule, StandardLoopVisitsEveryRowAndGivesTheSlotBack)

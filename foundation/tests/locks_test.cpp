@@ -1,10 +1,10 @@
 #include <foundation/dm/locks.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
@@ -367,6 +367,15 @@ TEST_P(Locks, ProbeOfMissingTablesKeepsTheTransaction)
     EXPECT_FALSE(LockTablesExist());
     transaction.Commit();
     EXPECT_EQ(GetLockUserName(4), u"Кузнецов"_s);
+}
+
+TEST_P(Locks, ALostConnectionIsAnErrorNotMissingTables)
+{
+    QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+    db.close();
+    EXPECT_THROW(LockTablesExist(), EDatabaseError);
+    ASSERT_TRUE(db.open());
+    EXPECT_TRUE(LockTablesExist());
 }
 
 // ---- two workstations at once ------------------------------------------------------------------

@@ -64,7 +64,6 @@ protected:
     bool runCheck() const
     {
         TBaseSchemaUpdater updater;
-        updater.SetLockPause(0);
         return updater.CheckAndUpdate();
     }
 

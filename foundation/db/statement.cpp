@@ -1,0 +1,85 @@
+#include "statement.h"
+
+#include <platform/core/exceptions.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static bool stIsPlaceholderChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+QStringList StatementPlaceholders(const QString &sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            i = end < 0 ? n : end;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
+        } else if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
+            ++i;
+        } else if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
+            qsizetype end = i + 1;
+            while (end < n && stIsPlaceholderChar(sql.at(end)))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+// The server repeats offending values in its messages ("Key (code)=(...) already exists" in
+// the detail line, the text of a value that is no number in the first): only the first line is
+// kept, and bound texts that still show in it are masked.
+static QString stDriverText(const QSqlQuery &query, const QVariantMap &binds)
+{
+    const QSqlError error = query.lastError();
+    QString text = error.databaseText().section(u'\n', 0, 0).trimmed();
+    if (text.isEmpty())
+        text = error.driverText();
+    for (const QVariant &value : binds) {
+        // Shorter texts would mask words of the message itself.
+        if (value.metaType().id() == QMetaType::QString && value.toString().size() >= 3)
+            text.replace(value.toString(), u"***"_s);
+    }
+    return text;
+}
+
+[[noreturn]] static void stFail(const QSqlQuery &query, const QString &sql,
+                                const QVariantMap &binds)
+{
+    QString text = u"Ошибка базы данных: "_s + stDriverText(query, binds) + u"\nЗапрос: "_s + sql;
+    if (!binds.isEmpty())
+        text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
+    throw EDatabaseError(text, sql);
+}
+
+void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
+{
+    if (binds.isEmpty()) {
+        if (!query.exec(sql))
+            stFail(query, sql, binds);
+        return;
+    }
+    if (!query.prepare(sql))
+        stFail(query, sql, binds);
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    if (!query.exec())
+        stFail(query, sql, binds);
+}
+
+} // namespace tarn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QSqlQuery;
+
+namespace tarn {
+
+// The ":name" placeholders of a statement in order of first use; quoted texts, quoted names,
+// comments and PostgreSQL's "::" casts are skipped.
+QStringList StatementPlaceholders(const QString &sql);
+
+// The one way a statement runs outside the datasets' reading loops. With binds, the statement
+// is prepared and each value bound to ":<key>"; without, it runs unprepared (the server cannot
+// prepare DDL). The query is then positioned before its first row.
+// Throws EDatabaseError whose text holds the driver's message, the statement and the names of
+// the bound parameters; bound values never reach the text (they may be passwords).
+void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds = {});
+
+} // namespace tarn

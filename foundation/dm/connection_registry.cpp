@@ -1,0 +1,221 @@
+#include "connection_registry.h"
+
+#include "data_module.h"
+#include "sql_dialect.h"
+#include "transaction.h"
+
+#include <foundation/data/column_info.h>
+#include <foundation/data/db_kind.h>
+#include <platform/core/exceptions.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
+
+#include <utility>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TConnectionRegistry::TConnectionRegistry() = default;
+
+TConnectionRegistry::TEntry *TConnectionRegistry::find(const QString &connectionName)
+{
+    for (TEntry &entry : m_entries) {
+        if (entry.Name == connectionName)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const TConnectionRegistry::TEntry *TConnectionRegistry::find(const QString &connectionName) const
+{
+    return const_cast<TConnectionRegistry *>(this)->find(connectionName);
+}
+
+void TConnectionRegistry::Opened(const QString &connectionName, TConnectionPurpose purpose,
+                                 TRelease release)
+{
+    const QMutexLocker lock(&m_lock);
+    TEntry *entry = find(connectionName);
+    if (!entry) {
+        m_entries.push_back(TEntry{connectionName, purpose});
+        entry = &m_entries.back();
+    }
+    entry->Purpose = purpose;
+    entry->Owner = QThread::currentThread();
+    entry->Open = true;
+    if (release)
+        entry->Release = std::move(release);
+}
+
+void TConnectionRegistry::Reopened(const QString &connectionName)
+{
+    const QMutexLocker lock(&m_lock);
+    if (TEntry *entry = find(connectionName)) {
+        entry->Owner = QThread::currentThread();
+        entry->Open = true;
+    }
+}
+
+void TConnectionRegistry::OpenClone(const QString &source, const QString &connectionName,
+                                    TConnectionPurpose purpose, TRelease release)
+{
+    QString failure;
+    {
+        // Cloning by name reads only the source's settings: safe off the source's thread.
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, connectionName);
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else if (DbKindOf(db) == TDBKind::SQLite) {
+            try {
+                RegisterSqliteFunctions(db);
+            } catch (const Exception &e) {
+                failure = e.Message();
+                db.close();
+            }
+        }
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(connectionName);
+        throw EDatabaseError(failure);
+    }
+    Opened(connectionName, purpose, std::move(release));
+}
+
+void TConnectionRegistry::runCloseHooks(const QString &connectionName) const
+{
+    std::vector<TCloseHook> hooks;
+    {
+        const QMutexLocker lock(&m_lock);
+        hooks = m_closeHooks;
+    }
+    for (const TCloseHook &hook : hooks)
+        hook(connectionName);
+}
+
+void TConnectionRegistry::Close(const QString &connectionName)
+{
+    bool ownedHere = true;
+    {
+        const QMutexLocker lock(&m_lock);
+        if (TEntry *entry = find(connectionName)) {
+            // A connection left by a thread that has ended can only be forgotten: QtSql hands
+            // it to no other thread.
+            ownedHere = entry->Owner == QThread::currentThread();
+            entry->Open = false;
+        }
+    }
+    if (ownedHere && QSqlDatabase::contains(connectionName))
+        QSqlDatabase::database(connectionName, false).close();
+    runCloseHooks(connectionName);
+}
+
+void TConnectionRegistry::Remove(const QString &connectionName)
+{
+    Close(connectionName);
+    {
+        const QMutexLocker lock(&m_lock);
+        std::erase_if(m_entries, [&](const TEntry &entry) { return entry.Name == connectionName; });
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+static QString crPurposeText(TConnectionPurpose purpose)
+{
+    switch (purpose) {
+    case TConnectionPurpose::Main:
+        return u"основное соединение"_s;
+    case TConnectionPurpose::Additional:
+        return u"дополнительное соединение"_s;
+    case TConnectionPurpose::Counters:
+        return u"соединение счетчиков"_s;
+    case TConnectionPurpose::Test:
+        return u"тестовое соединение"_s;
+    }
+    return {};
+}
+
+QStringList TConnectionRegistry::heldElsewhere() const
+{
+    QStringList held;
+    for (const TEntry &entry : m_entries) {
+        if (!entry.Open || entry.Owner == QThread::currentThread() || entry.Release)
+            continue;
+        QString text = crPurposeText(entry.Purpose) + u" «"_s + entry.Name + u'»';
+        if (entry.Owner && !entry.Owner->objectName().isEmpty())
+            text += u" потока «"_s + entry.Owner->objectName() + u'»';
+        held.append(text);
+    }
+    return held;
+}
+
+void TConnectionRegistry::CloseAll(const QString &keepOpen)
+{
+    QStringList own;
+    std::vector<TRelease> releases;
+    {
+        const QMutexLocker lock(&m_lock);
+        if (const QStringList held = heldElsewhere(); !held.isEmpty())
+            throw Exception(
+                u"Соединение с базой данных открыто в другом потоке: %1.\r"
+                u"Дождитесь окончания его работы и повторите попытку"_s.arg(held.join(u", "_s)));
+        for (const TEntry &entry : m_entries) {
+            if (!entry.Open || entry.Name == keepOpen)
+                continue;
+            if (entry.Owner == QThread::currentThread())
+                own.append(entry.Name);
+            else
+                releases.push_back(entry.Release);
+        }
+    }
+    for (const QString &name : own)
+        Close(name);
+    // Each owner closes its connection on its own thread; the lock is free meanwhile, since
+    // the owner reports the close here.
+    for (const TRelease &release : releases)
+        release();
+}
+
+bool TConnectionRegistry::IsOpen(const QString &connectionName) const
+{
+    const QMutexLocker lock(&m_lock);
+    const TEntry *entry = find(connectionName);
+    return entry && entry->Open;
+}
+
+void TConnectionRegistry::AddCloseHook(TCloseHook hook)
+{
+    const QMutexLocker lock(&m_lock);
+    m_closeHooks.push_back(std::move(hook));
+}
+
+std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry()
+{
+    auto registry = std::make_unique<TConnectionRegistry>();
+    registry->AddCloseHook(&ForgetColumnInfo);
+    registry->AddCloseHook(&ForgetCachedSQLValues);
+    registry->AddCloseHook(&ForgetTransactionDepth);
+    return registry;
+}
+
+static std::unique_ptr<TConnectionRegistry> &installedConnectionRegistry()
+{
+    // Never destroyed at exit: connections may still be closed by late destructors.
+    static auto *registry = new std::unique_ptr<TConnectionRegistry>(MakeConnectionRegistry());
+    return *registry;
+}
+
+TConnectionRegistry &ConnectionRegistry()
+{
+    return *installedConnectionRegistry();
+}
+
+std::unique_ptr<TConnectionRegistry>
+SetConnectionRegistry(std::unique_ptr<TConnectionRegistry> registry)
+{
+    return std::exchange(installedConnectionRegistry(), std::move(registry));
+}
+
+} // namespace tarn

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSqlDatabase;
+class QThread;
+
+namespace tarn {
+
+// What a connection is for; the refusal of an exclusive use names it.
+enum class TConnectionPurpose { Main, Additional, Counters, Test };
+
+// Every QtSql connection of the process that talks to the program's database, with the thread
+// that opened it (a connection belongs to that thread) and its purpose. It opens clones of the
+// main connection on the calling thread, closes connections and tells the caches that hold
+// per-connection state (close hooks), and closes every connection of the process before an
+// exclusive use of the file database: a connection that lives on a worker thread of its own
+// (the counter list's) is handed back by its owner's release function and opened again by
+// its owner on next use; any other connection still open on another thread refuses the
+// exclusive use.
+//
+// Owned by its accessor (ConnectionRegistry); any thread, every member serialises on the
+// registry's lock. Close hooks and release functions run without it held.
+class TConnectionRegistry final
+{
+public:
+    // Called with the name of a connection that has just been closed, on the closing thread.
+    using TCloseHook = std::function<void(const QString &connectionName)>;
+    // Closes the connection from the thread that owns it, and returns once it is closed.
+    using TRelease = std::function<void()>;
+
+    TConnectionRegistry();
+    Q_DISABLE_COPY_MOVE(TConnectionRegistry)
+
+    // Records the connection as open and owned by the calling thread; a known name keeps its
+    // purpose and release unless given again.
+    void Opened(const QString &connectionName, TConnectionPurpose purpose, TRelease release = {});
+    // Opened for a known name (after a reopen): nothing for an unknown one.
+    void Reopened(const QString &connectionName);
+    // Opens a clone of source (a connection of any thread: only its settings are read) under
+    // name on the calling thread, with the file database's own functions, and records it.
+    // Throws EDatabaseError with the driver's text; the failed clone is removed again.
+    void OpenClone(const QString &source, const QString &connectionName, TConnectionPurpose purpose,
+                   TRelease release = {});
+    // Closes the connection on the calling thread (which must own it) and runs the close hooks;
+    // the record stays, closed. Also for connections the registry does not know.
+    void Close(const QString &connectionName);
+    // Close, then forgets the connection and removes it from QtSql. No QSqlDatabase copy of it
+    // may be alive.
+    void Remove(const QString &connectionName);
+
+    // Before an exclusive use of the database: closes every connection of the calling thread
+    // except keepOpen, then releases those of other threads that can be released. Throws
+    // Exception naming what holds the database, with nothing closed, while another thread
+    // holds a connection open that cannot be released.
+    void CloseAll(const QString &keepOpen = {});
+
+    bool IsOpen(const QString &connectionName) const;
+
+    void AddCloseHook(TCloseHook hook);
+
+private:
+    struct TEntry
+    {
+        QString Name;
+        TConnectionPurpose Purpose = TConnectionPurpose::Main;
+        QThread *Owner = nullptr; // not owned
+        bool Open = false;
+        TRelease Release;
+    };
+
+    TEntry *find(const QString &connectionName);
+    const TEntry *find(const QString &connectionName) const;
+    QStringList heldElsewhere() const;
+    void runCloseHooks(const QString &connectionName) const;
+
+    mutable QMutex m_lock;
+    std::vector<TEntry> m_entries;
+    std::vector<TCloseHook> m_closeHooks;
+};
+
+// The process's registry, made on first use with the foundation's caches as close hooks
+// (column descriptions, cached values, transaction depths).
+TConnectionRegistry &ConnectionRegistry();
+// Puts registry in place of the current one (tests) and returns that one.
+std::unique_ptr<TConnectionRegistry>
+SetConnectionRegistry(std::unique_ptr<TConnectionRegistry> registry);
+// A registry with the foundation's close hooks, as ConnectionRegistry makes it.
+std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry();
+
+} // namespace tarn

@@ -1,0 +1,69 @@
+#include <foundation/db/statement.h>
+
+#include <platform/core/exceptions.h>
+#include <tests/support/test_databases.h>
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+TEST(StatementPlaceholders, SkipsQuotesCommentsAndCasts)
+{
+    EXPECT_EQ(StatementPlaceholders(u"select ':no', \":no\" from t -- :no\n"
+                                    u"where a = :first and b::text = :second or c = :FIRST"_s),
+              (QStringList{u"first"_s, u"second"_s}));
+}
+
+class RunStatementOn : public test::OnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        // Without values the statement runs unprepared: the server cannot prepare DDL.
+        QSqlQuery query(m_db->db());
+        RunStatement(query, u"create table statement_probe (code varchar(40) primary key)"_s);
+        RunStatement(query, u"insert into statement_probe (code) values (:code)"_s,
+                     {{u"code"_s, kSecret}});
+    }
+
+    static inline const QString kSecret = u"Тайный-пароль-4711"_s;
+};
+
+TEST_P(RunStatementOn, FailureNamesStatementAndParametersButNeverTheirValues)
+{
+    struct Case
+    {
+        const char *what;
+        QString sql;
+    };
+    const Case cases[] = {
+        {"the prepare fails", u"select code from no_such_table where code = :password"_s},
+        {"the run fails", u"insert into statement_probe (code) values (:password)"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery query(m_db->db());
+        try {
+            RunStatement(query, c.sql, {{u"password"_s, kSecret}});
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.Statement(), c.sql);
+            EXPECT_TRUE(e.Message().contains(c.sql)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u":password"_s)) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(kSecret)) << e.Message().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, RunStatementOn,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
