@@ -7,6 +7,8 @@ set(FOUNDATION_DATA_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/db_kind.h
     ${CMAKE_CURRENT_LIST_DIR}/column_info.cpp ${CMAKE_CURRENT_LIST_DIR}/column_info.h
     ${CMAKE_CURRENT_LIST_DIR}/sql_dataset.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_dataset.h
+    ${CMAKE_CURRENT_LIST_DIR}/write_scope.h
+    ${CMAKE_CURRENT_LIST_DIR}/sql_write_scope.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_write_scope.h
     ${CMAKE_CURRENT_LIST_DIR}/sql_resolver.cpp ${CMAKE_CURRENT_LIST_DIR}/sql_resolver.h
     ${CMAKE_CURRENT_LIST_DIR}/qvt_query.cpp ${CMAKE_CURRENT_LIST_DIR}/qvt_query.h
     ${CMAKE_CURRENT_LIST_DIR}/qvt_table.cpp ${CMAKE_CURRENT_LIST_DIR}/qvt_table.h
