@@ -16,6 +16,8 @@ set(FOUNDATION_DATA_SOURCES
 )
 set(FOUNDATION_DATA_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/../tests/dataset_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/decimal_amount_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/apply_updates_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/qvt_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/client_dataset_test.cpp
 )
