@@ -23,6 +23,7 @@ set(XML_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_tables.h
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_plan.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_plan.h
+    ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_statement.cpp ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_statement.h
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_updater.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_updater.h
     ${CMAKE_CURRENT_LIST_DIR}/dictionary/dictionary_apply.cpp

@@ -1,0 +1,53 @@
+#include "dictionary_statement.h"
+
+#include <foundation/data/sql_dataset.h>
+#include <foundation/dm/data_module.h>
+#include <platform/core/exceptions.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TDictStatement::TDictStatement(const QString &sql)
+    : m_sql(sql)
+{
+    if (sql.isEmpty())
+        return;
+    const TDU *du = DU();
+    if (!du)
+        throw Exception(u"Модуль данных потока не создан"_s);
+    m_query = std::make_unique<QSqlQuery>(QSqlDatabase::database(du->Connection(), false));
+    m_query->setForwardOnly(true);
+    if (!m_query->prepare(sql))
+        throw EDatabaseError(u"Ошибка в запросе: "_s + m_query->lastError().text(), sql);
+}
+
+TDictStatement::~TDictStatement() = default;
+
+void TDictStatement::Exec(const QVariantMap &binds)
+{
+    if (!m_query)
+        return;
+    TParams params;
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        params.Set(it.key(), it.value());
+    // BindParams converts the values for the connection's database, as the datasets do.
+    BindParams(*m_query, m_sql, params);
+    if (!m_query->exec())
+        throw EDatabaseError(u"Ошибка при выполнении запроса: "_s + m_query->lastError().text(),
+                             m_sql);
+}
+
+bool TDictStatement::HasRow(const QVariantMap &binds)
+{
+    Exec(binds);
+    const bool found = m_query && m_query->next();
+    if (m_query)
+        m_query->finish(); // the server streams rows: free the connection for the next statement
+    return found;
+}
+
+} // namespace tarn
