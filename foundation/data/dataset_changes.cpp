@@ -75,8 +75,9 @@ std::unique_ptr<TWriteScope> TDataSet::StartWriteScope()
 
 bool TDataSet::pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds)
 {
-    return record.Status != TUpdateStatus::Unmodified
-           && (kinds.size() == 0 || std::find(kinds.begin(), kinds.end(), record.Status) != kinds.end());
+    return record.Status != TUpdateStatus::Unmodified &&
+           (kinds.size() == 0 ||
+            std::find(kinds.begin(), kinds.end(), record.Status) != kinds.end());
 }
 
 int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)

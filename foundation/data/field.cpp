@@ -82,10 +82,9 @@ QString FormatFloatPattern(const QString &pattern, double value)
 QString FormatBcdPattern(const QString &pattern, const TBcd &value)
 {
     const TBcd magnitude = value.IsNegative() ? -value : value;
-    return formatNumberPattern(pattern, value.IsNegative() && !value.IsZero(), value.IsZero(),
-                               [&magnitude](int decimals) {
-                                   return magnitude.RoundedTo(decimals).ToText();
-                               });
+    return formatNumberPattern(
+        pattern, value.IsNegative() && !value.IsZero(), value.IsZero(),
+        [&magnitude](int decimals) { return magnitude.RoundedTo(decimals).ToText(); });
 }
 
 bool IsTextType(TFieldType type)

@@ -64,7 +64,8 @@ bool TSqlWriteScope::run(const char *sql, QString *state)
 void TSqlWriteScope::runOrThrow(const char *sql)
 {
     if (!run(sql))
-        throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_lastError), QString::fromLatin1(sql));
+        throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_lastError),
+                             QString::fromLatin1(sql));
 }
 
 void TSqlWriteScope::undo()

@@ -208,8 +208,8 @@ static void sqliteDecimalSumStep(sqlite3_context *context, int, sqlite3_value **
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
         return;
-    auto *state =
-        static_cast<TSqliteDecimalSum *>(sqlite3_aggregate_context(context, sizeof(TSqliteDecimalSum)));
+    auto *state = static_cast<TSqliteDecimalSum *>(
+        sqlite3_aggregate_context(context, sizeof(TSqliteDecimalSum)));
     if (!state) {
         sqlite3_result_error_nomem(context);
         return;

@@ -193,8 +193,8 @@ static void bcdAddDigits(QByteArray &a, const QByteArray &b, bool subtract)
 {
     int carry = 0;
     for (qsizetype i = a.size() - 1; i >= 0; --i) {
-        int digit = subtract ? (a[i] - '0') - (b[i] - '0') - carry
-                             : (a[i] - '0') + (b[i] - '0') + carry;
+        int digit =
+            subtract ? (a[i] - '0') - (b[i] - '0') - carry : (a[i] - '0') + (b[i] - '0') + carry;
         carry = subtract ? (digit < 0 ? 1 : 0) : digit / 10;
         digit = subtract ? (digit + 10) % 10 : digit % 10;
         a[i] = char('0' + digit);
@@ -209,8 +209,8 @@ TBcd operator+(const TBcd &a, const TBcd &b)
     const QByteArray &digitsA = a.IsNull() ? zero : a.m_digits;
     const QByteArray &digitsB = b.IsNull() ? zero : b.m_digits;
     const int scale = std::max(a.m_scale, b.m_scale);
-    const qsizetype width = std::max(digitsA.size() + (scale - a.m_scale),
-                                     digitsB.size() + (scale - b.m_scale));
+    const qsizetype width =
+        std::max(digitsA.size() + (scale - a.m_scale), digitsB.size() + (scale - b.m_scale));
     QByteArray x = bcdAligned(digitsA, a.m_scale, scale, width);
     QByteArray y = bcdAligned(digitsB, b.m_scale, scale, width);
     bool negative = a.m_negative;
