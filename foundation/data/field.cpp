@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -219,8 +220,45 @@ static std::optional<TBcd> fieldDecimalOf(const QVariant &value)
     return ok ? TBcd::FromDouble(number) : std::nullopt;
 }
 
+// Whether text is already as TBcd writes it ("-12.50", "0.5", "7"): then it is passed on as it
+// is. Values are normalised on every read, so the common case must cost no parsing.
+static bool isCanonicalDecimalText(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype start = i;
+    bool nonZero = false;
+    qsizetype point = -1;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' && point < 0 && i > start) {
+            point = i;
+        } else if (c >= u'0' && c <= u'9') {
+            nonZero = nonZero || c != u'0';
+        } else {
+            return false;
+        }
+    }
+    const qsizetype integerDigits = (point < 0 ? text.size() : point) - start;
+    const bool leadingZero = integerDigits > 1 && text[start] == u'0';
+    return integerDigits > 0 && point != text.size() - 1 && !leadingZero
+           && (nonZero || start == 0) && text.size() - start <= TBcd::MaxPrecision + 1;
+}
+
 static QString toDecimalText(const QVariant &value)
 {
+    if (value.metaType().id() == QMetaType::QString && isCanonicalDecimalText(value.toString()))
+        return value.toString();
+    if (value.metaType().id() == QMetaType::Double) {
+        // The 15 significant digits of a double, as TBcd::FromDouble gives them, written
+        // directly when no exponent is needed (the file database's older REAL amounts).
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.toDouble(),
+                                          std::chars_format::general, 15);
+        const QLatin1StringView text(buffer, result.ptr - buffer);
+        if (result.ec == std::errc() && !text.contains(u'e') && !text.contains(u'n')
+            && !text.contains(u'i'))
+            return text == QLatin1StringView("-0") ? u"0"_s : QString(text);
+    }
     const std::optional<TBcd> decimal = fieldDecimalOf(value);
     if (!decimal)
         throw fieldConvertError(value, "числом");
