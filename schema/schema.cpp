@@ -4,6 +4,7 @@
 
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
+#include <foundation/dm/sql_dialect.h>
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,8 @@ void CreateSqliteDatabaseFile(const QString &path)
             throw EFileError(
                 u"Не удается создать файл базы данных %1: %2"_s.arg(path, db.lastError().text()));
         try {
+            // Columns name the connection's own collations, which must exist to be declared.
+            RegisterSqliteFunctions(db);
             CreateSqliteSchema(db);
         } catch (...) {
             db.close();

@@ -10,7 +10,8 @@ namespace tarn {
 inline constexpr int kSchemaVersion = 86;
 
 // Creates the tables of the file database with their seed rows on an open, empty SQLite
-// connection, in one transaction. Throws Exception with the failing statement's error.
+// connection, in one transaction; the connection has the program's functions and collations
+// registered (RegisterSqliteFunctions). Throws Exception with the failing statement's error.
 void CreateSqliteSchema(QSqlDatabase &db);
 
 // Creates a new SQLite database file at path from the schema. An existing file is refused.

@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarn {
 
 class Exception;
+class TWriteScope;
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
 enum class TUpdateStatus { Unmodified, Modified, Inserted, Deleted };
@@ -133,10 +135,14 @@ public:
     void CancelUpdates();
     // The pending changes in row order (deletions included), values in the fields' types.
     QList<TRowChange> PendingChanges() const;
-    // Writes the pending changes back in row order. A change that fails is passed to
-    // OnReconcileError (no handler: Abort) and stays pending; with maxErrors >= 0 more than
-    // maxErrors failures stop the run (-1: never). Returns the number of failures. With kinds,
-    // only the changes of those kinds are written (deletions of details before their masters).
+    // Writes the pending changes back in row order, all in one unit of the source (one
+    // transaction, see StartWriteScope). A change that fails is passed to OnReconcileError and
+    // stays pending. Abort (or no handler) undoes every row written so far: nothing is written
+    // and every change stays pending. Skip undoes that row alone and goes on; with
+    // maxErrors >= 0 more than maxErrors failures stop the run (-1: never), keeping the rows
+    // written before. Returns the number of failures. With kinds, only the changes of those
+    // kinds are written (deletions of details before their masters). A failure to open or
+    // commit the unit throws EDatabaseError, every change then still pending.
     int ApplyUpdates(int maxErrors = -1, std::initializer_list<TUpdateStatus> kinds = {});
     std::function<TReconcileAction(TDataSet &, const Exception &, const TRowChange &)>
         OnReconcileError;
@@ -188,6 +194,8 @@ protected:
     virtual void WriteChange(TRowChange &change);
     // Before ApplyUpdates writes anything: a subclass checks its setup and throws to refuse.
     virtual void BeforeApply() {}
+    // The unit ApplyUpdates writes in; the base has no transactions (TWriteScope does nothing).
+    virtual std::unique_ptr<TWriteScope> StartWriteScope();
 
     // The value a field stores when code or a control sets it (subclasses map '' to null).
     virtual QVariant StoredValue(const TField &field, const QVariant &value) const;
@@ -241,6 +249,8 @@ private:
                                TLocateOptions options) const;
     void beginInsert(int row);
     void writeChangeNow(TRowChange &change);
+    static bool pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds);
+    void markWritten(const std::vector<std::pair<size_t, TRowChange>> &written);
     void emitRowChanged(int row);
 
     std::vector<std::unique_ptr<TField>> m_fields;

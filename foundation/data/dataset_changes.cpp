@@ -2,6 +2,8 @@
 
 #include "dataset.h"
 
+#include "write_scope.h"
+
 #include <platform/core/exceptions.h>
 
 #include <algorithm>
@@ -66,39 +68,75 @@ void TDataSet::CancelUpdates()
         Q_EMIT layoutReset();
 }
 
+std::unique_ptr<TWriteScope> TDataSet::StartWriteScope()
+{
+    return std::make_unique<TWriteScope>();
+}
+
+bool TDataSet::pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds)
+{
+    return record.Status != TUpdateStatus::Unmodified &&
+           (kinds.size() == 0 ||
+            std::find(kinds.begin(), kinds.end(), record.Status) != kinds.end());
+}
+
 int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)
 {
     checkBrowse();
     BeforeApply();
+    // Without a handler every failure aborts, so rows need no savepoints of their own.
+    const bool tolerant = bool(OnReconcileError);
+    const std::unique_ptr<TWriteScope> scope = StartWriteScope();
     int errors = 0;
-    std::vector<TBookmark> written;
+    bool aborted = false;
+    std::vector<std::pair<size_t, TRowChange>> written; // record index, change as written
     for (size_t i = 0; i < m_records.size(); ++i) {
-        TRecord &record = m_records[i];
-        if (record.Status == TUpdateStatus::Unmodified
-            || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), record.Status) == kinds.end()))
+        const TRecord &record = m_records[i];
+        if (!pendingOfKinds(record, kinds))
             continue;
         const QList<QVariant> values = rowValues(record);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};
+        if (tolerant)
+            scope->BeginRow();
         try {
             WriteChange(change);
         } catch (const Exception &e) {
+            if (tolerant)
+                scope->EndRow(false);
             ++errors;
             const TReconcileAction action =
-                OnReconcileError ? OnReconcileError(*this, e, change) : TReconcileAction::Abort;
-            if (action == TReconcileAction::Abort || (maxErrors >= 0 && errors > maxErrors))
+                tolerant ? OnReconcileError(*this, e, change) : TReconcileAction::Abort;
+            aborted = action == TReconcileAction::Abort;
+            if (aborted || (maxErrors >= 0 && errors > maxErrors))
                 break;
             continue;
         }
+        if (tolerant)
+            scope->EndRow(true);
+        written.emplace_back(i, std::move(change));
+    }
+    if (aborted)
+        return errors; // the scope undoes every row: all of them stay pending
+    scope->Commit();
+    markWritten(written);
+    return errors;
+}
+
+void TDataSet::markWritten(const std::vector<std::pair<size_t, TRowChange>> &written)
+{
+    std::vector<TBookmark> deleted;
+    for (const auto &[index, change] : written) {
+        TRecord &record = m_records[index];
         if (record.Status == TUpdateStatus::Deleted) {
-            written.push_back(record.Id); // gone from the source: leaves the log below
+            deleted.push_back(record.Id); // gone from the source: leaves the log below
             continue;
         }
         setRowValues(record, change.Values);
         record.Original.reset();
         record.Status = TUpdateStatus::Unmodified;
     }
-    std::erase_if(m_records, [&written](const TRecord &r) {
-        return std::find(written.begin(), written.end(), r.Id) != written.end();
+    std::erase_if(m_records, [&deleted](const TRecord &r) {
+        return std::find(deleted.begin(), deleted.end(), r.Id) != deleted.end();
     });
     const TBookmark bookmark = GetBookmark();
     rebuildView();
@@ -107,7 +145,6 @@ int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> k
         moveTo(m_view.empty() ? -1 : 0, false);
     if (!ControlsDisabled())
         Q_EMIT layoutReset();
-    return errors;
 }
 
 } // namespace tarn

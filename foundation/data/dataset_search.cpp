@@ -3,6 +3,7 @@
 #include "dataset.h"
 
 #include <platform/core/exceptions.h>
+#include <foundation/text/bcd.h>
 
 #include <algorithm>
 
@@ -119,6 +120,9 @@ static bool locateMatches(const TField &field, const QVariant &fieldValue, const
                                                                : Qt::CaseSensitive;
         return options.PartialKey ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
     }
+    if (field.DataType() == TFieldType::BCD)
+        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString())
+               == TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
     if (IsNumericType(field.DataType()))
         return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble()
                == NormalizeFieldValue(TFieldType::Float, wanted).toDouble();

@@ -4,12 +4,15 @@
 
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
+#include <foundation/text/bcd.h>
 #include <foundation/text/number_text.h>
 
 #include <QHash>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace tarn {
 
@@ -19,7 +22,9 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr char16_t kThousandSeparator = u'\u00A0';
 
 // One section of a numeric pattern: literal text around a run of "#", "0", ",", ".".
-static QString formatPatternSection(const QString &section, double value)
+// fixedText gives the magnitude with exactly the asked number of decimals and "." before them.
+static QString formatPatternSection(const QString &section,
+                                    const std::function<QString(int)> &fixedText)
 {
     const qsizetype start = section.indexOf(QRegularExpression(u"[#0.,]"_s));
     if (start < 0)
@@ -36,7 +41,7 @@ static QString formatPatternSection(const QString &section, double value)
     const bool grouped = integerPart.contains(u',');
     const int requiredIntegers = int(integerPart.count(u'0'));
 
-    QString number = QString::number(std::fabs(value), 'f', decimals);
+    const QString number = fixedText(decimals);
     QString whole = number.section(u'.', 0, 0);
     QString frac = number.section(u'.', 1);
     while (frac.size() > requiredDecimals && frac.endsWith(u'0'))
@@ -55,15 +60,32 @@ static QString formatPatternSection(const QString &section, double value)
     return section.left(start) + text + section.mid(end);
 }
 
-QString FormatFloatPattern(const QString &pattern, double value)
+// The pattern's sections chosen by the sign, the magnitude written by fixedText.
+static QString formatNumberPattern(const QString &pattern, bool negative, bool zero,
+                                   const std::function<QString(int)> &fixedText)
 {
     const QStringList sections = pattern.split(u';');
-    if (value == 0 && sections.size() > 2 && !sections.at(2).isEmpty())
+    if (zero && sections.size() > 2 && !sections.at(2).isEmpty())
         return sections.at(2);
-    if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty())
-        return formatPatternSection(sections.at(1), value);
-    const QString text = formatPatternSection(sections.at(0), value);
-    return value < 0 && !text.isEmpty() ? u'-' + text : text;
+    if (negative && sections.size() > 1 && !sections.at(1).isEmpty())
+        return formatPatternSection(sections.at(1), fixedText);
+    const QString text = formatPatternSection(sections.at(0), fixedText);
+    return negative && !text.isEmpty() ? u'-' + text : text;
+}
+
+QString FormatFloatPattern(const QString &pattern, double value)
+{
+    return formatNumberPattern(pattern, value < 0, value == 0, [value](int decimals) {
+        return QString::number(std::fabs(value), 'f', decimals);
+    });
+}
+
+QString FormatBcdPattern(const QString &pattern, const TBcd &value)
+{
+    const TBcd magnitude = value.IsNegative() ? -value : value;
+    return formatNumberPattern(
+        pattern, value.IsNegative() && !value.IsZero(), value.IsZero(),
+        [&magnitude](int decimals) { return magnitude.RoundedTo(decimals).ToText(); });
 }
 
 bool IsTextType(TFieldType type)
@@ -169,27 +191,78 @@ static QDateTime toFieldDateTime(const QVariant &value)
     return result;
 }
 
-static QString toDecimalText(const QVariant &value)
+// The exact decimal of a value set by code or read from either database: texts (with "." or
+// ",") are read digit by digit, doubles (the file database's older REAL values) to the 15
+// digits they hold, whole numbers as they are.
+static std::optional<TBcd> fieldDecimalOf(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
+        return TBcd::FromDouble(value.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return value.toString();
+        return TBcd::FromText(value.toString());
     default:
         break;
     }
+    if (value.metaType() == QMetaType::fromType<TBcd>())
+        return value.value<TBcd>();
     QString text = value.toString().trimmed();
     text.replace(u',', u'.');
+    if (std::optional<TBcd> exact = TBcd::FromText(text))
+        return exact;
+    // Exponent forms ("1.5E3") are no exact texts; they come from doubles anyway.
     bool ok = false;
-    text.toDouble(&ok);
-    if (!ok)
+    const double number = text.toDouble(&ok);
+    return ok ? TBcd::FromDouble(number) : std::nullopt;
+}
+
+// Whether text is already as TBcd writes it ("-12.50", "0.5", "7"): then it is passed on as it
+// is. Values are normalised on every read, so the common case must cost no parsing.
+static bool isCanonicalDecimalText(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype start = i;
+    bool nonZero = false;
+    qsizetype point = -1;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' && point < 0 && i > start) {
+            point = i;
+        } else if (c >= u'0' && c <= u'9') {
+            nonZero = nonZero || c != u'0';
+        } else {
+            return false;
+        }
+    }
+    const qsizetype integerDigits = (point < 0 ? text.size() : point) - start;
+    const bool leadingZero = integerDigits > 1 && text[start] == u'0';
+    return integerDigits > 0 && point != text.size() - 1 && !leadingZero
+           && (nonZero || start == 0) && text.size() - start <= TBcd::MaxPrecision + 1;
+}
+
+static QString toDecimalText(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString && isCanonicalDecimalText(value.toString()))
+        return value.toString();
+    if (value.metaType().id() == QMetaType::Double) {
+        // The 15 significant digits of a double, as TBcd::FromDouble gives them, written
+        // directly when no exponent is needed (the file database's older REAL amounts).
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.toDouble(),
+                                          std::chars_format::general, 15);
+        const QLatin1StringView text(buffer, result.ptr - buffer);
+        if (result.ec == std::errc() && !text.contains(u'e') && !text.contains(u'n')
+            && !text.contains(u'i'))
+            return text == QLatin1StringView("-0") ? u"0"_s : QString(text);
+    }
+    const std::optional<TBcd> decimal = fieldDecimalOf(value);
+    if (!decimal)
         throw fieldConvertError(value, "числом");
-    return text;
+    return decimal->ToText();
 }
 
 QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
@@ -226,10 +299,7 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
         return number;
     }
     case TFieldType::BCD:
-        // Exact texts from the server; the file database keeps decimals as numbers, which are
-        // as exact as it stores them and cost nothing to pass on.
-        if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::LongLong)
-            return value;
+        // Kept as the canonical text, never as a double: amounts of 18 digits stay exact.
         return toDecimalText(value);
     case TFieldType::Boolean: {
         if (value.metaType().id() == QMetaType::Bool)
@@ -333,8 +403,10 @@ qint64 TField::AsLargeInt() const
     const QVariant value = Value();
     if (!value.isValid())
         return 0;
-    if (m_def.DataType == TFieldType::Float || m_def.DataType == TFieldType::BCD)
+    if (m_def.DataType == TFieldType::Float)
         return qint64(std::llround(AsFloat()));
+    if (m_def.DataType == TFieldType::BCD)
+        return AsBcd().RoundedTo(0).ToText().toLongLong();
     return NormalizeFieldValue(TFieldType::Largeint, value).toLongLong();
 }
 
@@ -344,6 +416,19 @@ double TField::AsFloat() const
     if (!value.isValid())
         return 0;
     return NormalizeFieldValue(TFieldType::Float, value).toDouble();
+}
+
+TBcd TField::AsBcd() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return {};
+    return *TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, value).toString());
+}
+
+void TField::SetAsBcd(const TBcd &value)
+{
+    SetValue(value.IsNull() ? QVariant() : QVariant(value.ToText()));
 }
 
 bool TField::AsBoolean() const
@@ -370,13 +455,19 @@ QByteArray TField::AsBytes() const
     return IsTextType(m_def.DataType) ? value.toString().toUtf8() : value.toByteArray();
 }
 
+QString TField::formatted(const QString &pattern) const
+{
+    return m_def.DataType == TFieldType::BCD ? FormatBcdPattern(pattern, AsBcd())
+                                             : FormatFloatPattern(pattern, AsFloat());
+}
+
 QString TField::DisplayText() const
 {
     if (OnGetText)
         return OnGetText(*this, true);
     const QVariant value = Value();
     if (value.isValid() && !DisplayFormat.isEmpty() && IsNumericType(m_def.DataType))
-        return FormatFloatPattern(DisplayFormat, AsFloat());
+        return formatted(DisplayFormat);
     return AsString();
 }
 
@@ -386,7 +477,7 @@ QString TField::Text() const
         return OnGetText(*this, false);
     const QVariant value = Value();
     if (value.isValid() && !EditFormat.isEmpty() && IsNumericType(m_def.DataType))
-        return FormatFloatPattern(EditFormat, AsFloat());
+        return formatted(EditFormat);
     return AsString();
 }
 

@@ -8,6 +8,7 @@
 
 namespace tarn {
 
+class TBcd;
 class TDataSet;
 
 // The data type of a field, as the program's forms and helpers ask for it.
@@ -21,7 +22,7 @@ enum class TFieldType {
     Largeint,
     AutoInc,    // an integer key the database gives
     Float,
-    BCD,        // exact decimal (numeric(p, s)); values are decimal texts with "."
+    BCD,        // exact decimal (numeric(p, s)); values are exact decimal texts with "."
     Boolean,
     Date,
     Time,
@@ -87,6 +88,11 @@ public:
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
+    // The value as an exact decimal, whatever the field's type (a Float's 15 digits); the null
+    // decimal for null. Throws EConvertError for a text that is no number.
+    TBcd AsBcd() const;
+    // Sets the exact value (the null decimal sets null); a BCD field keeps every digit.
+    void SetAsBcd(const TBcd &value);
     bool AsBoolean() const;
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
@@ -126,6 +132,7 @@ public:
 
 private:
     friend class TDataSet;
+    QString formatted(const QString &pattern) const;
     void setDef(const TFieldDef &def) { m_def = def; }
 
     TDataSet &m_dataSet;
@@ -135,9 +142,12 @@ private:
 
 // Formats a number with a display pattern (see TField::DisplayFormat) in the program's format.
 QString FormatFloatPattern(const QString &pattern, double value);
+// The same for an exact decimal: every digit kept, halves rounded away from zero.
+QString FormatBcdPattern(const QString &pattern, const TBcd &value);
 
 // Converts a value read from the database, or set by code, to the field type's canonical form:
-// texts QString, integers qint64, Float double, BCD decimal text with ".", Boolean bool, Date
+// texts QString, integers qint64, Float double, BCD the exact decimal's text with "." (a TBcd
+// in a QVariant is taken too), Boolean bool, Date
 // and DateTime QDateTime (a Date at midnight), Time QTime, Blob QByteArray. Null stays an
 // invalid QVariant. Throws EConvertError for a value that does not convert.
 QVariant NormalizeFieldValue(TFieldType type, const QVariant &value);

@@ -104,7 +104,10 @@ void TQVTADOQuery::Opened()
         m_recCntLabel->setText(u"Найдено:  %1"_s.arg(RecordCount()));
     for (int i = 0; i < FieldCount(); ++i) {
         TField *field = Field(i);
-        if (field->DataType() == TFieldType::Float && !field->OnGetText) {
+        // Computed decimals (the server's exact sums) show as computed floats do.
+        const bool computed = field->DataType() == TFieldType::Float
+                              || (field->DataType() == TFieldType::BCD && field->Origin.isEmpty());
+        if (computed && !field->OnGetText) {
             field->DisplayFormat = QString::fromUtf16(kFloatDisplayFormat);
             field->EditFormat = QString::fromUtf16(kFloatEditFormat);
         }

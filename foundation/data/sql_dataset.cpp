@@ -2,9 +2,11 @@
 
 #include "column_info.h"
 #include "sql_resolver.h"
+#include "sql_write_scope.h"
 
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
+#include <foundation/text/bcd.h>
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -48,6 +50,15 @@ bool TParams::Contains(const QString &name) const
     return false;
 }
 
+// An exact decimal goes to both databases as its text: the file database keeps decimal columns
+// as text, and the server reads a text into numeric without passing through double.
+static QVariant exactDecimalValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<TBcd>())
+        return value.value<TBcd>().ToText();
+    return value;
+}
+
 // Dates go to both databases as zone-less ISO texts: the file database keeps them so, and the
 // server driver would otherwise shift a date-time to UTC on the way. The file database keeps
 // booleans as 0/1.
@@ -67,7 +78,7 @@ static QVariant toStoredValue(bool fileDatabase, const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:
-        return value;
+        return exactDecimalValue(value);
     }
 }
 
@@ -116,10 +127,18 @@ void TSqlDataSet::fail(const QString &what, const QString &driverText)
 
 void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const {}
 
-static TFieldDef fieldDefFromValueType(const QSqlField &field)
+// The server's numeric type (its catalog number): the driver reports such columns as doubles,
+// yet with high precision hands over their exact texts.
+static constexpr int kPostgresNumericType = 1700;
+
+static TFieldDef fieldDefFromValueType(const QSqlField &field, bool server)
 {
     TFieldDef def;
     def.Name = field.name();
+    if (server && field.typeID() == kPostgresNumericType) {
+        def.DataType = TFieldType::BCD;
+        return def;
+    }
     switch (field.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -160,11 +179,12 @@ static TFieldDef fieldDefFromValueType(const QSqlField &field)
 QList<TFieldDef> TSqlDataSet::fieldDefsOf(const QSqlRecord &record, bool withCatalog) const
 {
     const QSqlDatabase db = Database();
+    const bool server = DbKindOf(db) == TDBKind::PostgreSQL;
     QList<TFieldDef> defs;
     defs.reserve(record.count());
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        TFieldDef def = fieldDefFromValueType(field);
+        TFieldDef def = fieldDefFromValueType(field, server);
         const QString table = withCatalog ? field.tableName() : QString();
         if (!table.isEmpty()) {
             // A column read from a table takes its declared type, size and key from the catalog.
@@ -240,6 +260,11 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     return fieldDefsOf(record, true);
 }
 
+std::unique_ptr<TWriteScope> TSqlDataSet::StartWriteScope()
+{
+    return std::make_unique<TSqlWriteScope>(openDatabase());
+}
+
 int TSqlDataSet::ExecSQL()
 {
     QSqlQuery query(openDatabase());
@@ -264,6 +289,16 @@ void TSqlDataSet::Requery()
         Locate(keyNames.join(u';'), key.size() == 1 ? key.front() : QVariant(key));
 }
 
+// A field's value as its column stores it: a decimal of a declared scale is rounded to it and
+// written with every decimal ("12.50"), the form the file database keeps and compares.
+static QVariant columnValue(const TField &field, const QVariant &value)
+{
+    const QVariant normal = NormalizeFieldValue(field.DataType(), value);
+    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !normal.isValid())
+        return normal;
+    return TBcd::FromText(normal.toString())->RoundedTo(field.Scale()).ToText();
+}
+
 void TSqlDataSet::WriteChange(TRowChange &change)
 {
     std::vector<const TField *> fields;
@@ -271,8 +306,8 @@ void TSqlDataSet::WriteChange(TRowChange &change)
     for (int i = 0; i < FieldCount(); ++i) {
         const TField *field = Field(i);
         fields.push_back(field);
-        change.Values[i] = NormalizeFieldValue(field->DataType(), change.Values.at(i));
-        change.OldValues[i] = NormalizeFieldValue(field->DataType(), change.OldValues.at(i));
+        change.Values[i] = columnValue(*field, change.Values.at(i));
+        change.OldValues[i] = columnValue(*field, change.OldValues.at(i));
     }
     try {
         TSqlResolver(Database(), m_updateTable, fields,

@@ -86,6 +86,8 @@ public:
 protected:
     QList<TFieldDef> InternalOpen() override;
     void WriteChange(TRowChange &change) override;
+    // One transaction on the dataset's connection, or a savepoint in the one already open.
+    std::unique_ptr<TWriteScope> StartWriteScope() override;
     // The statement that runs, text and parameters made together: subclasses rewrite it
     // (filters, a table's select); the base runs SQL() with Params() as they are.
     struct TStatement

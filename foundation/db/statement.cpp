@@ -64,7 +64,9 @@ static QString stDriverText(const QSqlQuery &query, const QVariantMap &binds)
     QString text = u"Ошибка базы данных: "_s + stDriverText(query, binds) + u"\nЗапрос: "_s + sql;
     if (!binds.isEmpty())
         text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
-    throw EDatabaseError(text, sql);
+    EDatabaseError error(text, sql);
+    error.SetNativeCode(query.lastError().nativeErrorCode());
+    throw error;
 }
 
 void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
@@ -74,8 +76,18 @@ void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds
             stFail(query, sql, binds);
         return;
     }
+    PrepareStatement(query, sql);
+    RunPrepared(query, sql, binds);
+}
+
+void PrepareStatement(QSqlQuery &query, const QString &sql)
+{
     if (!query.prepare(sql))
-        stFail(query, sql, binds);
+        stFail(query, sql, {});
+}
+
+void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
+{
     for (auto it = binds.cbegin(); it != binds.cend(); ++it)
         query.bindValue(u':' + it.key(), it.value());
     if (!query.exec())

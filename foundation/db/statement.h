@@ -17,6 +17,12 @@ QStringList StatementPlaceholders(const QString &sql);
 // prepare DDL). The query is then positioned before its first row.
 // Throws EDatabaseError whose text holds the driver's message, the statement and the names of
 // the bound parameters; bound values never reach the text (they may be passwords).
+// The error also carries the driver's native code (EDatabaseError::NativeCode).
 void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds = {});
+
+// The same in two steps, for a statement run many times: prepared once, then run with each
+// set of values. sql is the prepared text again, for the error. Both throw as RunStatement.
+void PrepareStatement(QSqlQuery &query, const QString &sql);
+void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds);
 
 } // namespace tarn

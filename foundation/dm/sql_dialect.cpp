@@ -2,6 +2,7 @@
 
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
+#include <foundation/text/bcd.h>
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -172,6 +174,97 @@ static void sqliteLowerFunction(sqlite3_context *context, int, sqlite3_value **a
     sqliteFoldCase(context, arguments[0], false);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Exact decimals on SQLite: columns declared decimal_text keep the decimal's text, compare
+// through the "decimal" collation and are summed by decimal_sum, all through TBcd.
+
+QString SqlDecimalSum(const QString &expression)
+{
+    if (dialectKindFor("SqlDecimalSum") == TDBKind::SQLite)
+        return u"decimal_sum("_s + expression + u')';
+    return u"sum("_s + expression + u')';
+}
+
+static std::optional<TBcd> sqliteDecimalOf(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const int bytes = sqlite3_value_bytes(value);
+    const QString string = QString::fromUtf8(text, bytes).trimmed();
+    if (std::optional<TBcd> exact = TBcd::FromText(string))
+        return exact;
+    // A REAL written before the column kept texts reads as "1.5e+20".
+    if (sqlite3_value_numeric_type(value) == SQLITE_FLOAT)
+        return TBcd::FromDouble(sqlite3_value_double(value));
+    return std::nullopt;
+}
+
+// The running sum of one group; SQLite hands out zeroed memory for it.
+struct TSqliteDecimalSum
+{
+    TBcd *sum;
+};
+
+static void sqliteDecimalSumStep(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    auto *state = static_cast<TSqliteDecimalSum *>(
+        sqlite3_aggregate_context(context, sizeof(TSqliteDecimalSum)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const std::optional<TBcd> value = sqliteDecimalOf(arguments[0]);
+    if (!value) {
+        sqlite3_result_error(context, "decimal_sum: not a number", -1);
+        return;
+    }
+    try {
+        if (!state->sum)
+            state->sum = new TBcd(*value);
+        else
+            *state->sum += *value;
+    } catch (const Exception &) {
+        sqlite3_result_error(context, "decimal_sum: too many digits", -1);
+    }
+}
+
+static void sqliteDecimalSumFinal(sqlite3_context *context)
+{
+    auto *state = static_cast<TSqliteDecimalSum *>(sqlite3_aggregate_context(context, 0));
+    if (!state || !state->sum) {
+        sqlite3_result_null(context); // no rows, or only nulls: as sum() answers
+        return;
+    }
+    const QByteArray text = state->sum->ToText().toLatin1();
+    delete std::exchange(state->sum, nullptr);
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Numbers in numeric order, before any text that is no number (those in byte order), so that
+// the order stays total.
+static int sqliteDecimalCollation(void *, int sizeA, const void *a, int sizeB, const void *b)
+{
+    const QString textA = QString::fromUtf8(static_cast<const char *>(a), sizeA);
+    const QString textB = QString::fromUtf8(static_cast<const char *>(b), sizeB);
+    const std::optional<TBcd> numberA = TBcd::FromText(textA);
+    const std::optional<TBcd> numberB = TBcd::FromText(textB);
+    if (numberA && numberB) {
+        const std::weak_ordering order = *numberA <=> *numberB;
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    if (numberA || numberB)
+        return numberA ? -1 : 1;
+    return textA.compare(textB) < 0 ? -1 : (textA == textB ? 0 : 1);
+}
+
+static void sqliteCheck(int rc, const char *name)
+{
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(u"Ошибка базы данных: функция %1 не зарегистрирована: %2"_s.arg(
+            QString::fromLatin1(name), QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
 void RegisterSqliteFunctions(const QSqlDatabase &db)
 {
     // The handle is only usable with the C library the driver itself uses: the system SQLite,
@@ -192,13 +285,18 @@ void RegisterSqliteFunctions(const QSqlDatabase &db)
         const char *name;
         void (*function)(sqlite3_context *, int, sqlite3_value **);
     } functions[] = {{"upper", sqliteUpperFunction}, {"lower", sqliteLowerFunction}};
-    for (const auto &f : functions) {
-        const int rc = sqlite3_create_function_v2(connection, f.name, 1, flags, nullptr, f.function,
-                                                  nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw EDatabaseError(u"Ошибка базы данных: функция %1 не зарегистрирована: %2"_s.arg(
-                QString::fromLatin1(f.name), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    for (const auto &f : functions)
+        sqliteCheck(sqlite3_create_function_v2(connection, f.name, 1, flags, nullptr, f.function,
+                                               nullptr, nullptr, nullptr),
+                    f.name);
+    sqliteCheck(sqlite3_create_function_v2(connection, "decimal_sum", 1,
+                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                           nullptr, nullptr, sqliteDecimalSumStep,
+                                           sqliteDecimalSumFinal, nullptr),
+                "decimal_sum");
+    sqliteCheck(sqlite3_create_collation_v2(connection, "decimal", SQLITE_UTF8, nullptr,
+                                            sqliteDecimalCollation, nullptr),
+                "decimal");
 }
 
 } // namespace tarn

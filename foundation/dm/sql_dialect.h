@@ -32,6 +32,11 @@ QString GetDateToStrFunctionForSQLStatement(const QString &expression);
 // The name of the upper-case function; Unicode-aware on both kinds (see RegisterSqliteFunctions).
 QString GetUpperFunctionForSQLStatement();
 
+// The exact sum of an SQL expression over a group, as the exact decimal's text on SQLite and
+// as numeric on the server (both read exactly by the datasets); null when no row has a value.
+// The expression is pasted in as given, so it must come from code, never from input.
+QString SqlDecimalSum(const QString &expression);
+
 // Date literals for SQL built from code constants; values that come from users or files are
 // bound as parameters instead. The value is a QDate, a QDateTime or a text in the program's
 // format ("31.01.2024" with an optional " 09:05:00"); an empty (null) value gives NULL. Anything
@@ -41,7 +46,9 @@ QString DateToSQL(const QVariant &value);
 QString DateTimeToSQL(const QVariant &value);
 
 // Registers on an open SQLite connection what the shared SQL expects and SQLite lacks: `upper`
-// and `lower` that fold all of Unicode (Cyrillic included), not only ASCII. Call once per
+// and `lower` that fold all of Unicode (Cyrillic included), not only ASCII; the exact-decimal
+// aggregate `decimal_sum` (see SqlDecimalSum) and the collation `decimal` that compares
+// decimal texts by value, which columns declared `decimal_text(p, s)` use. Call once per
 // connection, on the connection's thread, right after it opens. Throws EArgumentError for a
 // connection that is not an open SQLite one and EDatabaseError when SQLite refuses.
 void RegisterSqliteFunctions(const QSqlDatabase &db);

@@ -132,4 +132,26 @@ TEST(Bcd, ScalesByPowersOfTenExactly)
     EXPECT_THROW((void)bcd(QString(64, u'9')).ScaledByPowerOf10(1), EConvertError);
 }
 
+TEST(Bcd, AddsAndSubtractsExactlyAtTheLargerScale)
+{
+    struct Case { QString a; QString b; QString sum; QString difference; };
+    const Case cases[] = {
+        {u"1.5"_s, u"2.25"_s, u"3.75"_s, u"-0.75"_s},
+        {u"9999999999999999.99"_s, u"0.01"_s, u"10000000000000000.00"_s,
+         u"9999999999999999.98"_s},
+        {u"-0.01"_s, u"0.01"_s, u"0.00"_s, u"-0.02"_s},
+        {u"-5"_s, u"3"_s, u"-2"_s, u"-8"_s},
+        {u"3"_s, u"-5"_s, u"-2"_s, u"8"_s},
+        {u"-1.1"_s, u"-2.20"_s, u"-3.30"_s, u"1.10"_s},
+        {u"0.001"_s, u"1000"_s, u"1000.001"_s, u"-999.999"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.a + u' ' + c.b).toStdString());
+        EXPECT_EQ((bcd(c.a) + bcd(c.b)).ToText(), c.sum);
+        EXPECT_EQ((bcd(c.a) - bcd(c.b)).ToText(), c.difference);
+    }
+    EXPECT_EQ((TBcd() + bcd(u"2.50"_s)).ToText(), u"2.50"_s);
+    EXPECT_THROW((void)(bcd(QString(64, u'9')) + bcd(u"1"_s)), EConvertError);
+}
+
 } // namespace tarn

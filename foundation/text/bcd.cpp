@@ -1,5 +1,6 @@
 #include "bcd.h"
 
+#include <platform/core/decimal_digits.h>
 #include <platform/core/exceptions.h>
 
 #include <algorithm>
@@ -19,38 +20,6 @@ static bool bcdIsAsciiDigit(QChar c)
 static int bcdPrecisionOf(const QByteArray &digits, int scale)
 {
     return std::max(int(digits.size()), scale);
-}
-
-// Adds one to a run of ASCII digits, growing it on a carry out of the first digit.
-static void bcdIncrement(QByteArray &digits)
-{
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return;
-        }
-        digits[i] = '0';
-    }
-    digits.prepend('1');
-}
-
-// Brings digits/scale to exactly `decimals` digits after the point, rounding half away from
-// zero (the sign does not take part).
-static void bcdRoundDigits(QByteArray &digits, int &scale, int decimals)
-{
-    if (scale <= decimals) {
-        digits.append(QByteArray(decimals - scale, '0'));
-        scale = decimals;
-        return;
-    }
-    const int drop = scale - decimals;
-    if (digits.size() <= drop)
-        digits.prepend(QByteArray(drop - digits.size() + 1, '0'));
-    const bool roundUp = digits[digits.size() - drop] >= '5';
-    digits.chop(drop);
-    if (roundUp)
-        bcdIncrement(digits);
-    scale = decimals;
 }
 
 static void bcdThrowOverflow()
@@ -132,7 +101,7 @@ std::optional<TBcd> TBcd::FromDouble(double value)
         scale = 0;
     }
     if (scale > MaxPrecision)
-        bcdRoundDigits(digits, scale, MaxPrecision);
+        RoundDecimalDigits(digits, scale, MaxPrecision);
     return TBcd(negative, std::move(digits), scale).Normalized();
 }
 
@@ -172,7 +141,7 @@ TBcd TBcd::RoundedTo(int decimals) const
     Q_ASSERT(decimals >= 0);
     QByteArray digits = IsNull() ? QByteArray("0") : m_digits;
     int scale = m_scale;
-    bcdRoundDigits(digits, scale, std::max(decimals, 0));
+    RoundDecimalDigits(digits, scale, std::max(decimals, 0));
     const TBcd rounded(m_negative, std::move(digits), scale);
     if (rounded.Precision() > MaxPrecision)
         bcdThrowOverflow();
@@ -209,6 +178,67 @@ TBcd TBcd::ScaledByPowerOf10(int exponent) const
     if (scaled.Precision() > MaxPrecision)
         bcdThrowOverflow();
     return scaled;
+}
+
+// The digits of a magnitude at a larger scale, padded on the left to width.
+static QByteArray bcdAligned(const QByteArray &digits, int scale, int toScale, qsizetype width)
+{
+    QByteArray aligned = digits;
+    aligned.append(QByteArray(toScale - scale, '0'));
+    return aligned.rightJustified(width, '0');
+}
+
+// a + b or a - b (a >= b) of equally long digit runs, written into a.
+static void bcdAddDigits(QByteArray &a, const QByteArray &b, bool subtract)
+{
+    int carry = 0;
+    for (qsizetype i = a.size() - 1; i >= 0; --i) {
+        int digit =
+            subtract ? (a[i] - '0') - (b[i] - '0') - carry : (a[i] - '0') + (b[i] - '0') + carry;
+        carry = subtract ? (digit < 0 ? 1 : 0) : digit / 10;
+        digit = subtract ? (digit + 10) % 10 : digit % 10;
+        a[i] = char('0' + digit);
+    }
+    if (carry > 0)
+        a.prepend('1');
+}
+
+TBcd operator+(const TBcd &a, const TBcd &b)
+{
+    const QByteArray zero("0");
+    const QByteArray &digitsA = a.IsNull() ? zero : a.m_digits;
+    const QByteArray &digitsB = b.IsNull() ? zero : b.m_digits;
+    const int scale = std::max(a.m_scale, b.m_scale);
+    const qsizetype width =
+        std::max(digitsA.size() + (scale - a.m_scale), digitsB.size() + (scale - b.m_scale));
+    QByteArray x = bcdAligned(digitsA, a.m_scale, scale, width);
+    QByteArray y = bcdAligned(digitsB, b.m_scale, scale, width);
+    bool negative = a.m_negative;
+    if (a.m_negative == b.m_negative) {
+        bcdAddDigits(x, y, false);
+    } else if (x >= y) { // equal widths: the byte order is the numeric order
+        bcdAddDigits(x, y, true);
+    } else {
+        bcdAddDigits(y, x, true);
+        x = std::move(y);
+        negative = b.m_negative;
+    }
+    const TBcd sum(negative, std::move(x), scale);
+    if (sum.Precision() > TBcd::MaxPrecision)
+        bcdThrowOverflow();
+    return sum;
+}
+
+TBcd TBcd::operator-() const
+{
+    if (IsNull())
+        return *this;
+    return TBcd(!m_negative, m_digits, m_scale);
+}
+
+TBcd operator-(const TBcd &a, const TBcd &b)
+{
+    return a + -b;
 }
 
 // Magnitudes compared at a common scale.

@@ -51,6 +51,14 @@ public:
     // when the result needs more than 64 digits.
     TBcd ScaledByPowerOf10(int exponent) const;
 
+    // Exact sums; the result keeps the larger scale of the two ("1.5" + "2.25" gives "3.75").
+    // The null decimal counts as zero. Throw EConvertError when the result needs more than 64
+    // digits.
+    friend TBcd operator+(const TBcd &a, const TBcd &b);
+    friend TBcd operator-(const TBcd &a, const TBcd &b);
+    TBcd &operator+=(const TBcd &other) { return *this = *this + other; }
+    TBcd operator-() const;
+
     friend bool operator==(const TBcd &a, const TBcd &b);
     friend std::weak_ordering operator<=>(const TBcd &a, const TBcd &b);
 

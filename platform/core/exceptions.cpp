@@ -1,7 +1,5 @@
 #include "exceptions.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace tarn {
 
@@ -29,13 +27,6 @@ EDatabaseError::EDatabaseError(QString message, QString statement, std::source_l
     : Exception(std::move(message), where)
     , m_statement(std::move(statement))
 {
-}
-
-EDatabaseError EDatabaseError::FromQuery(const QSqlQuery &query, const QString &statement,
-                                         std::source_location where)
-{
-    return EDatabaseError(u"Ошибка базы данных: %1"_s.arg(query.lastError().text()), statement,
-                          where);
 }
 
 QString EDatabaseError::ClassName() const { return u"EDatabaseError"_s; }

@@ -5,7 +5,6 @@
 #include <exception>
 #include <source_location>
 
-class QSqlQuery;
 
 namespace tarn {
 
@@ -80,15 +79,16 @@ public:
     explicit EDatabaseError(QString message, QString statement = {},
                             std::source_location where = std::source_location::current());
 
-    // Made from a query whose prepare or exec failed.
-    static EDatabaseError FromQuery(const QSqlQuery &query, const QString &statement,
-                                    std::source_location where = std::source_location::current());
-
     const QString &Statement() const { return m_statement; }
+    // The driver's own code of the failure (the server's SQLSTATE, SQLite's result code);
+    // empty when the failure did not come from a driver.
+    const QString &NativeCode() const { return m_nativeCode; }
+    void SetNativeCode(QString code) { m_nativeCode = std::move(code); }
     QString ClassName() const override;
 
 private:
     QString m_statement;
+    QString m_nativeCode;
 };
 
 // An operation called with arguments its contract refuses (a program error, not user input).

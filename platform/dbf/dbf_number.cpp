@@ -1,5 +1,7 @@
 #include "dbf_number.h"
 
+#include <platform/core/decimal_digits.h>
+
 #include <charconv>
 #include <string>
 
@@ -118,19 +120,6 @@ TDbfNumberParse DbfNumberText(const char *data, int width, QByteArray &text)
     return parse;
 }
 
-// Adds one to the last digit of a string of digits, carrying to the left; "999" becomes "1000".
-static void dbfIncrementDigits(QByteArray &digits)
-{
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return;
-        }
-        digits[i] = '0';
-    }
-    digits.prepend('1');
-}
-
 bool DbfRoundDecimalText(const QByteArray &source, int decimals, QByteArray &result)
 {
     QByteArray text = source.trimmed();
@@ -151,12 +140,10 @@ bool DbfRoundDecimalText(const QByteArray &source, int decimals, QByteArray &res
                 return false;
         }
     }
-    const bool roundUp = fraction.size() > decimals && fraction.at(decimals) >= '5';
-    fraction = fraction.left(decimals).leftJustified(decimals, '0');
     QByteArray digits = whole;
     digits.append(fraction);
-    if (roundUp)
-        dbfIncrementDigits(digits);
+    int scale = int(fraction.size());
+    RoundDecimalDigits(digits, scale, decimals);
     whole = digits.left(digits.size() - decimals);
     fraction = digits.right(decimals);
     while (whole.size() > 1 && whole.startsWith('0'))

@@ -182,5 +182,6 @@ create table order170 (
     cor_sec_c varchar(20),
     con_code  varchar(12),
     base_on   varchar(255),
-    pay_sum   numeric(18, 2)
+    -- Amounts are kept as exact decimal texts ("1500.50"); see RegisterSqliteFunctions.
+    pay_sum   decimal_text(18, 2) collate decimal
 );

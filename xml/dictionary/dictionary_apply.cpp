@@ -44,7 +44,9 @@ static QString applyDistrCenter(int updateId)
     return dc.isEmpty() ? u"QVT"_s : dc;
 }
 
-static void applyUpdateFile(int updateId, const QString &fileName, TUpdater &updater)
+// Reads the file and asks the user's questions, before any transaction opens; false when the
+// update needs a newer schema (the user was warned).
+static bool prepareUpdateFile(int updateId, const QString &fileName, TUpdater &updater)
 {
     updater.LoadFromFile(fileName);
     updater.SetDistrCenter(applyDistrCenter(updateId));
@@ -57,17 +59,26 @@ static void applyUpdateFile(int updateId, const QString &fileName, TUpdater &upd
                          u"данных до версии %1 или выше.\rОбновление можно загрузить с сайта "
                          u"НКО ЗАО ЖВТ "_s,
                          nullptr, updater.SchemaVersion());
-        return;
+        return false;
     }
     if (!updater.Description().isEmpty())
         updater.Log(u"\t"_s + updater.Description());
     updater.Log(QString());
     updater.SetUpdateId(updateId);
+    updater.Prepare();
+    return true;
+}
+
+// The tables and the update's row, in one transaction.
+static void applyPreparedUpdate(int updateId, TUpdater &updater)
+{
+    TTransactionScope transaction;
     updater.Execute();
     ExecSQLFmt(u"update s_update_log set user_id = :user, applied = 'Y', apply_date = "_s +
                    GetCurrentDateForSQLStatement() + u", error_str = null where update_id = :id"_s,
                {{u"user"_s, SettingsStore() ? SettingsStore()->GetStr(u"UserID"_s) : QString()},
                 {u"id"_s, updateId}});
+    transaction.Commit();
 }
 
 void ApplyDictionaryUpdate(int updateId, TLogViewerLines *log)
@@ -82,9 +93,8 @@ void ApplyDictionaryUpdate(int updateId, TLogViewerLines *log)
     TUpdater updater;
     updater.SetLog(log);
     try {
-        TTransactionScope transaction;
-        applyUpdateFile(updateId, fileName, updater);
-        transaction.Commit();
+        if (prepareUpdateFile(updateId, fileName, updater))
+            applyPreparedUpdate(updateId, updater);
     } catch (const Exception &error) {
         QString message = error.Message();
         message.replace(u'\r', u' ').remove(u'\n');

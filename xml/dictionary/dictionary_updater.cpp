@@ -1,6 +1,7 @@
 #include "dictionary_updater.h"
 
 #include "dictionary_plan.h"
+#include "dictionary_statement.h"
 #include "dictionary_values.h"
 #include "updater_error.h"
 
@@ -117,25 +118,32 @@ void TUpdater::MarkDictionaryDate(const QString &name)
                    binds);
 }
 
-void TUpdater::Execute()
-{
-    TTransactionScope transaction;
-    ApplyDataUpdate();
-    transaction.Commit();
-}
-
-void TUpdater::ApplyDataUpdate()
+void TUpdater::Prepare()
 {
     if (!m_document || !m_document->IsLoaded())
         RaiseUpdaterError(u"Файл обновления не загружен"_s, updaterClassName());
+    m_plans.clear();
     const TXMLNode dataUpdate =
         m_document->SelectNode(m_document->GetDocumentElement(), u"data_update"_s, false, 1);
-    if (!dataUpdate)
-        return;
-    // Every table is checked before the first row is written.
-    for (const TDictTablePlan &plan : ReadPlans(dataUpdate))
-        if (ShouldApply(plan))
-            ApplyTable(plan);
+    // Every table is checked, and every question answered, before the first row is written.
+    if (dataUpdate) {
+        for (TDictTablePlan &plan : ReadPlans(dataUpdate))
+            if (ShouldApply(plan))
+                m_plans.push_back(std::move(plan));
+    }
+    m_prepared = true;
+}
+
+void TUpdater::Execute()
+{
+    // A question waiting for the user must not hold the transaction (and its locks) open.
+    if (!m_prepared)
+        Prepare();
+    m_prepared = false;
+    TTransactionScope transaction;
+    for (const TDictTablePlan &plan : m_plans)
+        ApplyTable(plan);
+    transaction.Commit();
 }
 
 std::vector<TDictTablePlan> TUpdater::ReadPlans(const TXMLNode &dataUpdate) const
@@ -173,20 +181,24 @@ void TUpdater::ApplyTable(const TDictTablePlan &plan)
     Log(u" "_s);
     if (!plan.MarkSql.isEmpty())
         ExecSQLFmt(plan.MarkSql, {{u"dc"_s, m_distrCenter}});
+    // Prepared once for the table, bound for each record.
+    TDictStatement exists(plan.ExistsSql);
+    TDictStatement insert(plan.InsertSql);
+    TDictStatement update(plan.UpdateSql);
+    TDictStatement blob(plan.BlobSql);
     const QList<TXMLNode> records = DictElementRun(*m_document, plan.Element, u"table_record"_s);
     int number = 0;
     for (const TXMLNode &record : records) {
         ++number;
         const QStringList values = DictRecordValues(*m_document, record);
         const QVariantMap binds = DictRecordBinds(plan, values, m_distrCenter);
-        const bool exists = !IsEmptyDS(TQuerySlot().Open(plan.ExistsSql, binds));
+        const bool found = exists.HasRow(binds);
         LogFmt(u"\tЗапись %1 \"%2\""_s, -1, number, values.value(plan.FirstKey));
-        if (!exists)
-            ExecSQLFmt(plan.InsertSql, binds);
-        else if (!plan.UpdateSql.isEmpty())
-            ExecSQLFmt(plan.UpdateSql, binds);
-        if (!plan.BlobSql.isEmpty())
-            ExecSQLFmt(plan.BlobSql, binds);
+        if (!found)
+            insert.Exec(binds);
+        else
+            update.Exec(binds); // none when every column is a key
+        blob.Exec(binds);
     }
     MarkDictionaryDate(plan.Comments);
     LogFmt(u"Обработано %1 записей"_s, -1, number);

@@ -21,9 +21,9 @@ struct TDictTablePlan;
 // (s_update_dtl). Table and column names of the file are checked against the dictionary
 // allow-list and the catalog before any statement is built; values are bound.
 //
-// Usage: SetLog, LoadFromFile, SetDistrCenter (and SetUpdateId), Execute. Execute runs as one
-// (nested) transaction on the calling thread's connection: a failure anywhere leaves every
-// table as it was. GUI thread (it may ask about a stored date that lies in the future).
+// Usage: SetLog, LoadFromFile, SetDistrCenter (and SetUpdateId), Prepare, Execute. Execute
+// runs as one (nested) transaction on the calling thread's connection: a failure anywhere leaves
+// every table as it was. GUI thread (it may ask about a stored date that lies in the future).
 class TUpdater final
 {
 public:
@@ -36,8 +36,13 @@ public:
     // Reads the header. A missing file throws EUpdaterError "Файл «…» не найден"; a file that
     // does not parse, or a malformed release date, throws EUpdaterError / EConvertError.
     void LoadFromFile(const QString &fileName);
-    // Applies the data_update part; throws the refusals (EUpdaterError), conversion and
-    // database errors after rolling back.
+    // Reads and checks the tables of the data_update part and asks the user's questions (a
+    // stored release date in the future), choosing the tables to apply; reads only. Call it
+    // before a transaction of the caller's opens; Execute calls it when it was not. Throws the
+    // refusals (EUpdaterError).
+    void Prepare();
+    // Applies the tables Prepare chose, in one (nested) transaction; throws the refusals
+    // (EUpdaterError), conversion and database errors after rolling back.
     void Execute();
 
     const QDateTime &ReleaseDate() const { return m_releaseDate; }
@@ -68,7 +73,6 @@ public:
     void MarkDictionaryDate(const QString &name);
 
 private:
-    void ApplyDataUpdate();
     std::vector<TDictTablePlan> ReadPlans(const TXMLNode &dataUpdate) const;
     bool ShouldApply(const TDictTablePlan &plan);
     void ApplyTable(const TDictTablePlan &plan);
@@ -81,6 +85,8 @@ private:
     TLogViewerLines *m_log = nullptr; // not owned
     int m_schemaVersion = -1;
     QString m_distrCenter;
+    std::vector<TDictTablePlan> m_plans; // chosen by Prepare
+    bool m_prepared = false;
 };
 
 } // namespace tarn

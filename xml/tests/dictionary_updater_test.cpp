@@ -8,6 +8,7 @@
 #include <tests/support/test_databases.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -150,6 +151,35 @@ TEST_P(DictionaryUpdater, InsertsUpdatesAndRetiresOnlyTheCentresRows)
               1);
     EXPECT_TRUE(m_log.m_lines.contains(u"Обработано 2 записей"_s))
         << m_log.m_lines.join(u'\n').toStdString();
+}
+
+// Answers yes, noting how deep in transactions the thread was when the user was asked.
+class DepthNotingMessages final : public TMessageService
+{
+public:
+    int Show(const QString &, unsigned) override
+    {
+        m_depths.append(GetTarnTransaction().Depth());
+        return IDYES;
+    }
+    int ShowYesNoToAll(const QString &) override { return mrYes; }
+    QList<int> m_depths;
+};
+
+TEST_P(DictionaryUpdater, AsksAboutAFutureReleaseBeforeItsTransactionOpens)
+{
+    exec(u"insert into s_update_dtl (dict_name, dict_date) "
+         u"values ('Сертификаты', '2999-01-01 00:00:00')"_s);
+    auto service = std::make_unique<DepthNotingMessages>();
+    const DepthNotingMessages *asked = service.get();
+    auto previous = SetMessageService(std::move(service));
+    const auto restore = qScopeGuard([&previous] { SetMessageService(std::move(previous)); });
+
+    run(dictUpdateXml(u"01.02.2024"_s, certTable({u"A1|changed|31122025|1|"_s})));
+    EXPECT_EQ(asked->m_depths, QList<int>{0}) << "no transaction waits on the user";
+    EXPECT_EQ(value(u"select owner_name from certificates where cert_id = 'A1' and dc = 'QVT'"_s)
+                  .toString(),
+              u"changed"_s);
 }
 
 TEST_P(DictionaryUpdater, SkipsADictionaryAlreadyAtThatRelease)

@@ -1,0 +1,99 @@
+#include "sql_write_scope.h"
+
+#include "db_kind.h"
+
+#include <foundation/db/statement.h>
+#include <platform/core/exceptions.h>
+#include <foundation/log/tarn_log.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Fixed names: savepoints nest as a stack on both databases, so a nested run reuses them safely.
+static constexpr char kApplySavepoint[] = "savepoint tarn_apply";
+static constexpr char kApplyRelease[] = "release savepoint tarn_apply";
+static constexpr char kApplyRollback[] = "rollback to savepoint tarn_apply";
+static constexpr char kRowSavepoint[] = "savepoint tarn_apply_row";
+static constexpr char kRowRelease[] = "release savepoint tarn_apply_row";
+static constexpr char kRowRollback[] = "rollback to savepoint tarn_apply_row";
+// The server's answer to a savepoint outside a transaction block.
+static constexpr char16_t kNoActiveTransaction[] = u"25P01";
+
+TSqlWriteScope::TSqlWriteScope(const QSqlDatabase &db)
+    : m_db(db)
+{
+    // SQLite begins a transaction with a savepoint when none is open, and releasing it commits.
+    // The server refuses a savepoint outside a transaction block (harmless there: nothing is
+    // open to spoil), and then the unit is a transaction of its own.
+    try {
+        run(kApplySavepoint);
+        return;
+    } catch (const EDatabaseError &e) {
+        if (DbKindOf(m_db) != TDBKind::PostgreSQL ||
+            e.NativeCode() != QStringView(kNoActiveTransaction))
+            throw;
+    }
+    if (!m_db.transaction())
+        throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_db.lastError().text()));
+    m_ownTransaction = true;
+}
+
+TSqlWriteScope::~TSqlWriteScope()
+{
+    if (!m_open)
+        return;
+    try {
+        undo();
+    } catch (const Exception &e) {
+        WriteLog(u"Откат записи изменений не выполнен: "_s + e.Message());
+    }
+}
+
+void TSqlWriteScope::run(const char *sql)
+{
+    QSqlQuery query(m_db);
+    RunStatement(query, QString::fromLatin1(sql));
+}
+
+void TSqlWriteScope::undo()
+{
+    m_open = false;
+    if (m_ownTransaction) {
+        if (!m_db.rollback())
+            throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_db.lastError().text()));
+        return;
+    }
+    // Rolling back to a savepoint keeps it; the release then ends it (and on SQLite a
+    // transaction the savepoint began).
+    run(kApplyRollback);
+    run(kApplyRelease);
+}
+
+void TSqlWriteScope::BeginRow()
+{
+    run(kRowSavepoint);
+}
+
+void TSqlWriteScope::EndRow(bool keep)
+{
+    if (!keep)
+        run(kRowRollback);
+    run(kRowRelease);
+}
+
+void TSqlWriteScope::Commit()
+{
+    if (m_ownTransaction) {
+        if (!m_db.commit())
+            throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_db.lastError().text()));
+    } else {
+        run(kApplyRelease);
+    }
+    m_open = false;
+}
+
+} // namespace tarn

@@ -1,0 +1,84 @@
+#include <foundation/data/sql_dataset.h>
+#include <platform/core/exceptions.h>
+
+#include <tests/support/test_databases.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// Five new rows of which the third breaks a constraint, written back by ApplyUpdates.
+class ApplyUpdatesUnit : public test::OnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        exec(m_db->isPostgres()
+                 ? u"create table ledger (id serial primary key, note varchar(20) not null)"_s
+                 : u"create table ledger (id integer primary key, note varchar(20) not null)"_s);
+        m_set.SetConnectionName(m_db->connectionName());
+        m_set.SetSQL(u"select id, note from ledger order by id"_s);
+        m_set.SetCachedUpdates(true);
+        m_set.Open();
+        for (const QVariant &note : {QVariant(u"one"_s), QVariant(u"two"_s), QVariant(),
+                                     QVariant(u"four"_s), QVariant(u"five"_s)}) {
+            m_set.Append();
+            m_set.FieldByName(u"note"_s).SetValue(note);
+            m_set.Post();
+        }
+    }
+
+    int rows() const { return value(u"select count(*) from ledger"_s).toInt(); }
+
+    TSqlDataSet m_set;
+};
+
+TEST_P(ApplyUpdatesUnit, FailureWithoutHandlerLeavesTheTableAsItWas)
+{
+    EXPECT_EQ(m_set.ApplyUpdates(), 1);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(m_set.ChangeCount(), 5) << "every change is still pending";
+
+    m_set.Locate(u"note"_s, QVariant());
+    m_set.Edit();
+    m_set.FieldByName(u"note"_s).SetValue(u"three"_s);
+    m_set.Post();
+    EXPECT_EQ(m_set.ApplyUpdates(), 0);
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(m_set.ChangeCount(), 0);
+}
+
+TEST_P(ApplyUpdatesUnit, SkippedFailureUndoesOnlyItsRow)
+{
+    int failures = 0;
+    m_set.OnReconcileError = [&failures](TDataSet &, const Exception &, const TRowChange &) {
+        ++failures;
+        return TReconcileAction::Skip;
+    };
+    EXPECT_EQ(m_set.ApplyUpdates(), 1);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(rows(), 4) << "the server's transaction survived the failed row";
+    EXPECT_EQ(m_set.ChangeCount(), 1);
+}
+
+TEST_P(ApplyUpdatesUnit, AbortInsideTheCallersTransactionKeepsTheCallersWork)
+{
+    QSqlDatabase db = m_db->db();
+    ASSERT_TRUE(db.transaction());
+    exec(u"insert into ledger (note) values ('caller')"_s);
+    EXPECT_EQ(m_set.ApplyUpdates(), 1);
+    ASSERT_TRUE(db.commit()) << "the caller's transaction is still usable";
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(value(u"select note from ledger"_s).toString(), u"caller"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ApplyUpdatesUnit,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
