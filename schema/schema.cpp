@@ -16,6 +16,7 @@
 static void initSchemaResources()
 {
     Q_INIT_RESOURCE(schema);
+    Q_INIT_RESOURCE(postgres_schema);
 }
 
 namespace tarn {
@@ -34,18 +35,22 @@ static void execSchemaStatement(QSqlDatabase &db, const QString &statement, cons
 {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw Exception(u"Ошибка при создании схемы базы данных (%1): %2\n%3"_s
-                            .arg(file, query.lastError().text(), statement));
+        throw Exception(u"Ошибка при создании схемы базы данных (%1): %2\n%3"_s.arg(
+            file, query.lastError().text(), statement));
 }
 
-void CreateSqliteSchema(QSqlDatabase &db)
+// Runs every script of the resource folder in the order of the file names, in one transaction.
+static void createSchemaFrom(QSqlDatabase &db, const QString &folder)
 {
     initSchemaResources();
-    const QDir dir(u":/schema/sql"_s);
+    const QDir dir(folder);
     if (!db.transaction())
         throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+    const QStringList scripts = dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
+    if (scripts.isEmpty())
+        throw EFileError(u"Не найдены скрипты схемы базы данных %1"_s.arg(folder));
     try {
-        for (const QString &name : dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
+        for (const QString &name : scripts) {
             const QString script = readSchemaResource(dir.filePath(name));
             for (const QString &statement : SplitSqlScript(script))
                 execSchemaStatement(db, statement, name);
@@ -58,17 +63,28 @@ void CreateSqliteSchema(QSqlDatabase &db)
         throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
 }
 
+void CreateSqliteSchema(QSqlDatabase &db)
+{
+    createSchemaFrom(db, u":/schema/sql"_s);
+}
+
+void CreatePostgresSchema(QSqlDatabase &db)
+{
+    createSchemaFrom(db, u":/postgres/sql"_s);
+}
+
 void CreateSqliteDatabaseFile(const QString &path)
 {
     if (QFile::exists(path))
         throw EFileError(u"Файл базы данных %1 уже существует"_s.arg(path));
-    const QString connection = u"tarn-schema-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString connection =
+        u"tarn-schema-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
         db.setDatabaseName(path);
         if (!db.open())
-            throw EFileError(u"Не удается создать файл базы данных %1: %2"_s
-                                 .arg(path, db.lastError().text()));
+            throw EFileError(
+                u"Не удается создать файл базы данных %1: %2"_s.arg(path, db.lastError().text()));
         try {
             CreateSqliteSchema(db);
         } catch (...) {

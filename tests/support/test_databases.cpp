@@ -2,8 +2,8 @@
 
 #include <schema/schema.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/dm/sql_dialect.h>
+#include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -47,8 +47,8 @@ TempSqliteDatabase::TempSqliteDatabase()
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     db.setDatabaseName(m_fileName);
     if (!db.open())
-        throw std::runtime_error("cannot open the test database: "
-                                 + db.lastError().text().toStdString());
+        throw std::runtime_error("cannot open the test database: " +
+                                 db.lastError().text().toStdString());
     // As the program's connections do: upper() and lower() that know Cyrillic.
     RegisterSqliteFunctions(db);
 }
@@ -124,8 +124,9 @@ PgTestDatabase::PgTestDatabase()
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
     configurePg(db, m_name);
     if (!db.open())
-        throw std::runtime_error("cannot open " + m_name.toStdString() + ": "
-                                 + db.lastError().text().toStdString());
+        throw std::runtime_error("cannot open " + m_name.toStdString() + ": " +
+                                 db.lastError().text().toStdString());
+    CreatePostgresSchema(db);
 }
 
 PgTestDatabase::~PgTestDatabase()

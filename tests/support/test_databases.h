@@ -40,11 +40,13 @@ QString ExecSql(const QSqlDatabase &db, const QString &sql);
 QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {});
 
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
-// "host=... port=... user=..." text), created when made and dropped when destroyed.
+// "host=... port=... user=..." text), built from the schema's server form when made and
+// dropped when destroyed.
 class PgTestDatabase
 {
 public:
-    // Throws std::runtime_error when the server does not answer or refuses the database.
+    // Throws std::runtime_error when the server does not answer or refuses the database, and
+    // the schema's Exception when a script fails.
     PgTestDatabase();
     ~PgTestDatabase();
     Q_DISABLE_COPY_MOVE(PgTestDatabase)
