@@ -209,8 +209,8 @@ TEST_P(RecordCopy, NullFieldsAndEditState)
 
 TEST_P(RecordCopy, CopiesARowReadFromADbfFile)
 {
-    ExecSQL(u"create table dbfrow (name varchar(40), amount numeric(15,2), qty varchar(5), "
-            "born date, title varchar(10))"_s);
+    createScratchTable(u"dbfrow"_s, u"name varchar(40), amount numeric(15,2), qty varchar(5), "
+                                    "born date, title varchar(10)"_s);
     ExecSQLFmt(u"insert into dbfrow values (:name, null, '7', :born, '')"_s,
                {{u"name"_s, copyTrickyName()}, {u"born"_s, QDate(2024, 3, 5)}});
     auto dbf = openQuery(u"select * from dbfrow"_s);
