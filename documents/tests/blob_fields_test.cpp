@@ -3,12 +3,12 @@
 #include <platform/core/exceptions.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/zip/zip_memory.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,47 +21,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 namespace {
 
-// Writes an archive of the given entries: "<s|d>:<name hex>:<content hex>" (stored or deflated).
-constexpr char kBlobTestZipWriter[] = R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    for arg in sys.argv[2:]:
-        method, name, data = arg.split(':')
-        info = zipfile.ZipInfo(bytes.fromhex(name).decode('ascii'))
-        info.compress_type = zipfile.ZIP_DEFLATED if method == 'd' else zipfile.ZIP_STORED
-        z.writestr(info, bytes.fromhex(data))
-)";
-
-struct BlobTestEntry
-{
-    QByteArray name;
-    QByteArray content;
-    bool stored = false;
-};
-
-QByteArray blobTestRun(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0)
-        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-QByteArray blobTestZip(const test::TempProgramDir &dir, const QList<BlobTestEntry> &entries)
+// An archive of the entries made by a real archiver, as bytes.
+QByteArray blobTestZip(const test::TempProgramDir &dir, const QList<test::TestZipEntry> &entries)
 {
     const QString path = dir.filePath(u"made-by-python.zip"_s);
-    QStringList args{u"-c"_s, QString::fromUtf8(kBlobTestZipWriter), path};
-    for (const BlobTestEntry &e : entries) {
-        args << QString::fromLatin1((e.stored ? "s:" : "d:") + e.name.toHex() + ':' +
-                                    e.content.toHex());
-    }
-    blobTestRun(u"python3"_s, args);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray bytes = test::WriteTestZip(path, entries);
     QFile::remove(path);
     return bytes;
 }
@@ -267,7 +231,7 @@ TEST_P(BlobFieldsOnBoth, ZippedLoadStoresOneEntryArchiveThatUnzipReads)
     ASSERT_EQ(GetZipEntryCount(body), 1);
     EXPECT_EQ(GetZipEntryName(body, 0), u"Акт сверки.xml"_s);
     const QString zipName = m_dir.writeFile(u"body.zip"_s, body);
-    EXPECT_EQ(blobTestRun(u"unzip"_s, {u"-p"_s, zipName}), blobTestAllBytes());
+    EXPECT_EQ(test::RunPeer(u"unzip"_s, {u"-p"_s, zipName}), blobTestAllBytes());
 
     auto reread = openAt(u"marked"_s, 3);
     SaveZippedBlobToFile(*reread, path(u"restored.xml"_s), u"body"_s);
@@ -450,7 +414,7 @@ TEST(BlobFields, HexTextIsReadAsPairs)
 TEST(BlobFields, UnzipSingleFileWritesOnlyTheTargetAndOnlyForOneEntry)
 {
     test::TempProgramDir dir;
-    const auto hexOf = [&](const QList<BlobTestEntry> &entries) {
+    const auto hexOf = [&](const QList<test::TestZipEntry> &entries) {
         return QString::fromLatin1(blobTestZip(dir, entries).toHex());
     };
     const QString target = dir.writeFile(u"deep/target.txt"_s, "old content");
