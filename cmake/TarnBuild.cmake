@@ -19,6 +19,16 @@ set(CMAKE_UNITY_BUILD ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# CI builds fail on a new warning; a developer's build only shows it.
+if(DEFINED ENV{CI} AND "$ENV{CI}")
+    set(TARN_WERROR_DEFAULT ON)
+else()
+    set(TARN_WERROR_DEFAULT OFF)
+endif()
+option(TARN_WERROR "Treat compiler warnings as errors" ${TARN_WERROR_DEFAULT})
+if(TARN_WERROR)
+    add_compile_options(-Werror)
+endif()
 add_compile_definitions(QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
                         QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
 

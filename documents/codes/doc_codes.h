@@ -159,7 +159,7 @@ bool IsXMLViewOrderType(const QString &orderTypeId);
 bool IsReportWithFormEdit(const QString &outForm);
 
 // The depository's own participant code.
-inline constexpr char16_t kDepositoryParticipantCode[] = u"CDP000000000";
+inline constexpr char16_t kDepositoryParticipantCode[] = u"QVT000000000";
 // The depository's own code, or any code beginning with "QVT".
 bool IsDepositoryCode(const QString &participantCode);
 

@@ -20,8 +20,7 @@ static constexpr int kDepzWithWidth = 10;
 
 TFillFieldsForOrderList::TFillFieldsForOrderList()
     : m_fillers(MakeOrderFieldFillers())
-{
-}
+{}
 
 const TOrderFieldFiller *TFillFieldsForOrderList::FillerFor(const QString &orderTypeId) const
 {
@@ -36,11 +35,10 @@ const TOrderFieldFiller *TFillFieldsForOrderList::FillerFor(const QString &order
 // with an ellipsis, as the list shows only its start anyway.
 static void fillersAddSecurities(TOrderSummary &summary, TQuerySlot &slot, int docId)
 {
-    TQVTQuery &query =
-        slot.Open(u"select sec_code, quantity, s.short_name from order_sec os "
-                  "left outer join securities s on s.security_c = os.sec_code "
-                  "where doc_id = :doc_id order by sec_dir"_s,
-                  {{u"doc_id"_s, docId}});
+    TQVTQuery &query = slot.Open(u"select sec_code, quantity, s.short_name from order_sec os "
+                                 "left outer join securities s on s.security_c = os.sec_code "
+                                 "where doc_id = :doc_id order by sec_dir"_s,
+                                 {{u"doc_id"_s, docId}});
     QString codes;
     QString names;
     PreScan(&query);
@@ -58,6 +56,34 @@ static void fillersAddSecurities(TOrderSummary &summary, TQuerySlot &slot, int d
     summary.secur_name = TruncateWithEllipsis(names, kSummaryWidth);
 }
 
+static QString fillersDepzWithText(TDepzWith side)
+{
+    switch (side) {
+    case TDepzWith::Debit:
+        return u"Списание"_s;
+    case TDepzWith::Credit:
+        return u"Зачисление"_s;
+    case TDepzWith::None:
+        break;
+    }
+    return {};
+}
+
+static void fillersFromBody(const TOrderFieldFiller &filler, TOrderSummary &summary,
+                            const TDataSet &body)
+{
+    const auto copy = [&body](QString &target, const QString &column) {
+        if (!column.isEmpty())
+            target = OrderFillerText(body, column);
+    };
+    copy(summary.depo_acc_code, filler.AccountColumn);
+    copy(summary.section_code, filler.SectionColumn);
+    copy(summary.contragent, filler.ContragentColumn);
+    summary.depz_with = fillersDepzWithText(filler.DepzWith);
+    if (filler.FromBody)
+        filler.FromBody(summary, body);
+}
+
 bool TFillFieldsForOrderList::ComputeSummary(int docId, TOrderSummary &summary) const
 {
     TQuerySlot slot;
@@ -72,8 +98,8 @@ bool TFillFieldsForOrderList::ComputeSummary(int docId, TOrderSummary &summary) 
 
     summary = TOrderSummary();
     TQVTQuery &body = slot.Open(filler->BodySql, {{u"doc_id"_s, docId}});
-    if (!body.IsEmpty() && filler->FromBody)
-        filler->FromBody(summary, body);
+    if (!body.IsEmpty())
+        fillersFromBody(*filler, summary, body);
     if (filler->FromLists)
         filler->FromLists(summary, slot, docId);
     if (filler->Securities)

@@ -25,15 +25,25 @@ struct TOrderSummary
     bool operator==(const TOrderSummary &) const = default;
 };
 
+// Which side of the account an order moves securities on (column depz_with).
+enum class TDepzWith { None, Debit, Credit };
+
 // One row of the filler table: the order types it serves, each in square brackets and run
-// together ("[10][12][16]"), the statement that reads the order's body (binding :doc_id), what
-// the body's first row sets, what further lists it adds, and whether the order's securities
-// make up sec_code_count and secur_name.
+// together ("[10][12][16]"), the statement that reads the order's body (binding :doc_id), the
+// body columns copied as they stand into the account, section and counterparty, the side, what
+// else the body's first row sets, what further lists it adds, and whether the order's
+// securities make up sec_code_count and secur_name.
 struct TOrderFieldFiller
 {
     QString OrderTypeKeys;
     QString BodySql;
-    // Sets values from the body's first row; not called when the body has no row.
+    // Columns of the body's first row; empty: not taken from the body.
+    QString AccountColumn;
+    QString SectionColumn;
+    QString ContragentColumn;
+    TDepzWith DepzWith = TDepzWith::None;
+    // Sets further values from the body's first row, after the columns above; may be null.
+    // Neither the columns nor this apply when the body has no row.
     void (*FromBody)(TOrderSummary &summary, const TDataSet &row) = nullptr;
     // Adds values from further statements of the order, run on the given slot; may be null.
     void (*FromLists)(TOrderSummary &summary, TQuerySlot &slot, int docId) = nullptr;

@@ -7,8 +7,8 @@ namespace tarn {
 // Lets failures show the eight columns.
 void PrintTo(const TOrderSummary &s, std::ostream *os)
 {
-    *os << "{" << s.depo_acc_code.toStdString() << " | " << s.section_code.toStdString()
-        << " | " << s.depz_with.toStdString() << " | " << s.contragent.toStdString() << " | "
+    *os << "{" << s.depo_acc_code.toStdString() << " | " << s.section_code.toStdString() << " | "
+        << s.depz_with.toStdString() << " | " << s.contragent.toStdString() << " | "
         << s.sec_code_count.toStdString() << " | " << s.secur_name.toStdString() << " | "
         << s.base.toStdString() << " | " << s.detalisation.toStdString() << "}";
 }
@@ -37,12 +37,12 @@ protected:
     TOrderSummary Stored(int docId) const
     {
         const auto col = [&](const char16_t *name) {
-            const QVariant v = Value(u"select "_s + QString::fromUtf16(name) +
-                                         u" from orders where doc_id = :d"_s,
-                                     {{u"d"_s, docId}});
+            const QVariant v =
+                Value(u"select "_s + QString::fromUtf16(name) + u" from orders where doc_id = :d"_s,
+                      {{u"d"_s, docId}});
             return v.isNull() ? u"<null>"_s : v.toString();
         };
-        return {col(u"depo_acc_code"), col(u"section_code"), col(u"depz_with"),
+        return {col(u"depo_acc_code"), col(u"section_code"),   col(u"depz_with"),
                 col(u"contragent"),    col(u"sec_code_count"), col(u"secur_name"),
                 col(u"base"),          col(u"detalisation")};
     }
@@ -55,7 +55,6 @@ protected:
     }
 };
 
-
 TEST_P(LookupsFillers, TransferOrderTakesBodyCounterpartyAndSecurities)
 {
     const int doc = AddOrder(u"10"_s);
@@ -67,10 +66,14 @@ TEST_P(LookupsFillers, TransferOrderTakesBodyCounterpartyAndSecurities)
     AddSecurity(doc, 1, u"RU0001"_s, 100);
     AddSecurity(doc, 3, u"UNKNOWN"_s, 5);
     GetFillFieldsForOrderList().FillFields(doc);
-    const TOrderSummary expected{u"ACC1"_s, u"SEC1"_s, u"Списание"_s, u"Контрагент"_s,
+    const TOrderSummary expected{u"ACC1"_s,
+                                 u"SEC1"_s,
+                                 u"Списание"_s,
+                                 u"Контрагент"_s,
                                  u"RU0001 100шт.; RU0002; UNKNOWN 5шт."_s,
                                  u"Акции А; Облигации Б; "_s,
-                                 u"Договор № 15 от 05.02.2024"_s, QString()};
+                                 u"Договор № 15 от 05.02.2024"_s,
+                                 QString()};
     EXPECT_EQ(Stored(doc), expected);
 }
 
@@ -87,6 +90,54 @@ TEST_P(LookupsFillers, FillerIsChosenByTheWholeBracketedType)
     EXPECT_EQ(s.section_code, u"CSEC"_s);
     EXPECT_EQ(s.contragent, u"Депонент"_s);
     EXPECT_EQ(s.depz_with, u"Зачисление"_s);
+}
+
+TEST_P(LookupsFillers, TransferSidesTakeTheirOwnAccountSectionAndCounterparty)
+{
+    // One body with every side's columns distinct: a row of the table that reads the wrong
+    // column shows at once.
+    struct Case
+    {
+        const char16_t *type;
+        const char16_t *table;
+        const char16_t *account, *section, *contragent, *side;
+    };
+    static constexpr Case kCases[] = {
+        {u"12", u"order10", u"DEP", u"DSEC", u"Контрагент", u"Списание"},
+        {u"20/1", u"order10", u"DEP", u"DSEC", u"", u"Списание"},
+        {u"30", u"order10", u"DEP", u"DSEC", u"Контрагент", u"Зачисление"},
+        {u"11", u"order10", u"LORO", u"LSEC", u"GARB", u"Списание"},
+        {u"13/0", u"order10", u"LORO", u"LSEC", u"Контрагент", u"Списание"},
+        {u"16/1", u"order10", u"COR", u"CSEC", u"Депонент", u"Зачисление"},
+        {u"17/0", u"order170", u"DEP", u"DSEC", u"Контрагент", u"Списание"},
+        {u"17/3", u"order170", u"COR", u"CSEC", u"Контрагент", u"Зачисление"},
+        {u"17/7", u"order170", u"", u"", u"Контрагент", u""},
+        {u"17/4", u"order174", u"DEP", u"DSEC", u"Контрагент", u"Списание"},
+        {u"17/5", u"order174", u"COR", u"CSEC", u"Контрагент", u"Зачисление"},
+    };
+    for (const Case &c : kCases) {
+        const QString type = QString::fromUtf16(c.type);
+        SCOPED_TRACE(type.toStdString());
+        const int doc = AddOrder(type);
+        const QString table = QString::fromUtf16(c.table);
+        if (table == u"order10"_s) {
+            Exec(u"insert into order10 (doc_id, dep_acc_c, sec_c, loro_acc_c, loro_sec_c, "
+                 "cor_acc_c, cor_sec_c, corr_code, deponent_c, garb) values (:d, 'DEP', "
+                 "'DSEC', 'LORO', 'LSEC', 'COR', 'CSEC', 'CORR1', 'DEPN1', 'GARB')"_s,
+                 {{u"d"_s, doc}});
+        } else {
+            Exec(u"insert into "_s + table +
+                     u" (doc_id, dep_acc_c, sec_c, cor_acc_c, cor_sec_c, con_code) "
+                     "values (:d, 'DEP', 'DSEC', 'COR', 'CSEC', 'CORR1')"_s,
+                 {{u"d"_s, doc}});
+        }
+        GetFillFieldsForOrderList().FillFields(doc);
+        const TOrderSummary s = Stored(doc);
+        EXPECT_EQ(s.depo_acc_code, QString::fromUtf16(c.account));
+        EXPECT_EQ(s.section_code, QString::fromUtf16(c.section));
+        EXPECT_EQ(s.contragent, QString::fromUtf16(c.contragent));
+        EXPECT_EQ(s.depz_with, QString::fromUtf16(c.side));
+    }
 }
 
 TEST_P(LookupsFillers, MissingBodyEmptiesEveryColumn)
@@ -179,9 +230,8 @@ TEST_P(LookupsFillers, DocumentsWithoutAServedOrderAreLeftAlone)
     GetFillFieldsForOrderList().FillFields(transit);
     GetFillFieldsForOrderList().FillFields(unknown);
     EXPECT_EQ(Stored(unknown).base, u"keep"_s);
-    EXPECT_EQ(Value(u"select count(*) from orders where doc_id = :d"_s, {{u"d"_s, transit}})
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        Value(u"select count(*) from orders where doc_id = :d"_s, {{u"d"_s, transit}}).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LookupsFillers,
@@ -192,12 +242,11 @@ TEST(LookupsFillerTable, EveryOrderTypeHasOneFiller)
 {
     // Registration order decides nothing only while no type is served twice.
     const TFillFieldsForOrderList registry;
-    const QStringList types{u"01"_s,   u"02"_s,   u"03"_s,    u"05"_s,    u"06"_s,   u"07"_s,
-                            u"17/4"_s, u"17/5"_s, u"16/4"_s,  u"35"_s,    u"35/1"_s, u"37"_s,
-                            u"70"_s,   u"90"_s,   u"91"_s,    u"4C"_s,    u"40"_s,   u"48"_s,
-                            u"36"_s,   u"38"_s,   u"38/1"_s,  u"16/2"_s,  u"17/30"_s, u"16/3"_s,
-                            u"17/6"_s, u"10"_s,   u"16"_s,    u"20/2"_s,  u"30"_s,   u"11"_s,
-                            u"13/1"_s, u"16/1"_s};
+    const QStringList types{
+        u"01"_s,   u"02"_s, u"03"_s,   u"05"_s,   u"06"_s,   u"07"_s,   u"17/4"_s,  u"17/5"_s,
+        u"16/4"_s, u"35"_s, u"35/1"_s, u"37"_s,   u"70"_s,   u"90"_s,   u"91"_s,    u"4C"_s,
+        u"40"_s,   u"48"_s, u"36"_s,   u"38"_s,   u"38/1"_s, u"16/2"_s, u"17/30"_s, u"16/3"_s,
+        u"17/6"_s, u"10"_s, u"16"_s,   u"20/2"_s, u"30"_s,   u"11"_s,   u"13/1"_s,  u"16/1"_s};
     const TOrderFieldFiller *plain = registry.FillerFor(u"16"_s);
     for (const QString &type : types) {
         SCOPED_TRACE(type.toStdString());

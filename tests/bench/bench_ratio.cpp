@@ -1,5 +1,7 @@
 #include "bench_ratio.h"
 
+#include "ratio_line.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -34,6 +36,10 @@ namespace {
 class TRatioReporter final : public benchmark::ConsoleReporter
 {
 public:
+    // No colour codes: scripts/bench reads the output from a file.
+    TRatioReporter()
+        : ConsoleReporter(OO_Tabular)
+    {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -58,10 +64,8 @@ int RunRatio(int argc, char **argv, const TRatio &ratio)
         std::printf("benchmarks did not run\n");
         return 1;
     }
-    const double value = measured / baseline;
-    std::printf("%s: %.1f ms, %s: %.1f ms, ratio %.2f (limit %.2f)\n", ratio.baselineLabel,
-                baseline, ratio.measuredLabel, measured, value, ratio.limit);
-    return value <= ratio.limit ? 0 : 1;
+    return PrintRatioLine(ratio.baselineLabel, baseline, ratio.measuredLabel, measured,
+                          ratio.limit);
 }
 
 } // namespace tarn::bench

@@ -3,6 +3,7 @@
 // layer may take at most 1.2 times as long. Prints both figures; exit code 1 when slower.
 
 #include <platform/crypto/tests/test_pki.h>
+#include <tests/bench/ratio_line.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -106,12 +107,9 @@ static int BenchMain()
         layer = layer < 0 ? layerMs : std::min(layer, layerMs);
         cli = cli < 0 ? cliMs : std::min(cli, cliMs);
     }
-    std::printf("sign (detached) + encrypt to two recipients, 10 MB, best of %d:\n", kBenchRounds);
-    std::printf(
-        "  crypto layer:  %lld ms\n  openssl cms:   %lld ms\n  ratio:         %.2f (limit 1.20)\n",
-        static_cast<long long>(layer), static_cast<long long>(cli),
-        static_cast<double>(layer) / static_cast<double>(std::max<qint64>(cli, 1)));
-    return layer * 10 <= cli * 12 ? 0 : 1;
+    std::printf("sign (detached) + encrypt to two recipients, 10 MB, best of %d\n", kBenchRounds);
+    return bench::PrintRatioLine("openssl cms", double(std::max<qint64>(cli, 1)), "crypto layer",
+                                 double(layer), 1.20);
 }
 
 } // namespace tarn
