@@ -1,8 +1,8 @@
 #include <documents/blob/blob_fields.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/zip/zip_memory.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -83,8 +83,8 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        createScratchTable(u"marked"_s,
-                           u"id integer primary key autoincrement, body blob, compressed char(1)"_s);
+        createScratchTable(
+            u"marked"_s, u"id integer primary key autoincrement, body blob, compressed char(1)"_s);
         createScratchTable(u"plain"_s, u"id integer primary key autoincrement, body blob"_s);
         for (int i = 0; i < 4; ++i)
             exec(u"insert into marked (compressed) values ('N')"_s);

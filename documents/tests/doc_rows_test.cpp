@@ -6,7 +6,6 @@
 #include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 
-
 #include <gtest/gtest.h>
 
 #include <functional>

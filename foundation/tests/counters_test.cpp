@@ -93,7 +93,6 @@ protected:
             return value.toDateTime().date();
         return QDate::fromString(value.toString().left(10), Qt::ISODate);
     }
-
 };
 
 TEST_P(Counters, NumberStartsAgainAtOneOnlyInALaterPeriod)

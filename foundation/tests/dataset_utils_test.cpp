@@ -82,7 +82,8 @@ TEST_P(BatchDataSets, AFailureIsThrownAndStaysPending)
 
 TEST_P(BatchDataSets, ChangesGoIntoAnotherTableByKeyAndMap)
 {
-    createScratchTable(u"archive"_s, u"m_id integer primary key, caption varchar(40), title varchar(40)"_s);
+    createScratchTable(u"archive"_s,
+                       u"m_id integer primary key, caption varchar(40), title varchar(40)"_s);
     exec(u"insert into archive values (1, 'Старый', 'x')"_s);
     m_master.Edit();
     m_master.FieldByName(u"title"_s).SetValue(u"Изменён"_s);

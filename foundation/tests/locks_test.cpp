@@ -318,7 +318,8 @@ TEST_P(Locks, ProbeOfMissingTablesKeepsTheTransaction)
 {
     ExecSQL(u"drop table lock_types"_s);
     TTransactionScope transaction;
-    ExecSQL(u"insert into s_users (user_id, user_code, user_name) values (4, 'kuznetsov', 'Кузнецов')"_s);
+    ExecSQL(
+        u"insert into s_users (user_id, user_code, user_name) values (4, 'kuznetsov', 'Кузнецов')"_s);
     EXPECT_FALSE(LockTablesExist());
     transaction.Commit();
     EXPECT_EQ(GetLockUserName(4), u"Кузнецов"_s);

@@ -1,9 +1,9 @@
 #include <foundation/settings/param_store.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/settings/ini_file.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 
@@ -258,7 +258,8 @@ TEST_F(IniParamStoreTest, UserNameDefaultsOnlyWhileNoDatabaseIsChosen)
     for (const StoreUserCase &c : cases) {
         SCOPED_TRACE(c.what);
         const test::TempProgramDir dir;
-        dir.writeFile(storeTestIniName(), test::Win1251Lines(QStringList{u"[Params]"_s} + c.params));
+        dir.writeFile(storeTestIniName(),
+                      test::Win1251Lines(QStringList{u"[Params]"_s} + c.params));
         if (c.databaseExists)
             dir.writeFile(u"DataQvt.db"_s, "SQLite format 3");
         auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
@@ -288,7 +289,7 @@ TEST_F(IniParamStoreTest, WriteBackDropsUnsavedAndRemovedKeysAndKeepsTheRest)
     }
     EXPECT_EQ(ReadIni(),
               test::Win1251Lines({u"; settings of the workstation"_s, u"[TfrmMain_grdDocs]"_s,
-                              u"Width=120"_s, u""_s, u"[Params]"_s, u"UserName=ivanov"_s}));
+                                  u"Width=120"_s, u""_s, u"[Params]"_s, u"UserName=ivanov"_s}));
 }
 
 // ---- the process-wide store ----

@@ -35,8 +35,9 @@ protected:
         InitThreadDU(m_db->connectionName());
         createScratchTable(u"src"_s, u"id integer primary key, name varchar(40), "
                                      "amount numeric(15,2), qty integer, body blob"_s);
-        createScratchTable(u"dst"_s, u"id integer primary key, title varchar(40), name varchar(40), "
-                                     "amount numeric(15,2), qty integer, body blob, born date"_s);
+        createScratchTable(u"dst"_s,
+                           u"id integer primary key, title varchar(40), name varchar(40), "
+                           "amount numeric(15,2), qty integer, body blob, born date"_s);
         const QString insert = u" (id, name, amount, qty, body) values (:id, :name, :amount, :qty, :body)"_s;
         const auto row = [&](const QString &table, int id, const QString &name, double amount,
                              int qty, const QByteArray &body) {

@@ -172,8 +172,9 @@ TEST_P(Transactions, FailedCommitThrowsTheDriversTextAndTheScopeStillRollsBack)
     if (!m_db->isPostgres())
         ExecSQL(u"pragma foreign_keys = on"_s);
     createScratchTable(u"txn_parent"_s, u"id integer primary key"_s);
-    createScratchTable(u"txn_child"_s, u"id integer primary key, parent_id integer "
-                                       "references txn_parent (id) deferrable initially deferred"_s);
+    createScratchTable(u"txn_child"_s,
+                       u"id integer primary key, parent_id integer "
+                       "references txn_parent (id) deferrable initially deferred"_s);
     {
         TTransactionScope scope;
         insertRow(1);

@@ -1,7 +1,7 @@
 #include <foundation/zip/zip_archive.h>
 
-#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 
@@ -77,9 +77,10 @@ TEST_F(ZipArchiveTest, UnzipToolReadsOurArchiveWithWin1251NamesUnflagged)
 
     EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zip}), expectedList);
     EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-p"_s, zip}), expectedContent);
-    EXPECT_EQ(
-        tarn::test::RunPeer(u"python3"_s, {u"-c"_s, QString::fromUtf8(kZipTestPythonUtf8Flags), zip}).trimmed(),
-        "0");
+    EXPECT_EQ(tarn::test::RunPeer(u"python3"_s,
+                                  {u"-c"_s, QString::fromUtf8(kZipTestPythonUtf8Flags), zip})
+                  .trimmed(),
+              "0");
     EXPECT_EQ(entries(zip), names);
 }
 
@@ -146,7 +147,8 @@ TEST_F(ZipArchiveTest, ListingTellsEntriesDamagedAndIncompleteArchives)
     QByteArray noise(200 * 1024, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     write(u"noise.bin"_s, noise);
-    tarn::test::RunPeer(u"zip"_s, {u"-q"_s, u"-s"_s, u"64k"_s, path(u"split.zip"_s), u"noise.bin"_s}, m_dir.path());
+    tarn::test::RunPeer(
+        u"zip"_s, {u"-q"_s, u"-s"_s, u"64k"_s, path(u"split.zip"_s), u"noise.bin"_s}, m_dir.path());
 
     const struct
     {
@@ -285,9 +287,11 @@ TEST_F(ZipArchiveTest, PasswordProtectedArchivesRoundTripWithPeers)
     // Info-ZIP reads what we encrypt, and we read what it encrypts.
     const QString forPeer = path(u"for_peer.zip"_s);
     ASSERT_EQ(tarn::ZipFile(file, forPeer, false, u"secret"_s), 0);
-    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-P"_s, u"secret"_s, u"-p"_s, forPeer}), "classified");
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-P"_s, u"secret"_s, u"-p"_s, forPeer}),
+              "classified");
     const QString fromPeer = path(u"from_peer.zip"_s);
-    tarn::test::RunPeer(u"zip"_s, {u"-q"_s, u"-P"_s, u"secret"_s, fromPeer, u"secret.txt"_s}, m_dir.path());
+    tarn::test::RunPeer(u"zip"_s, {u"-q"_s, u"-P"_s, u"secret"_s, fromPeer, u"secret.txt"_s},
+                        m_dir.path());
     EXPECT_EQ(tarn::UnzipAll(fromPeer, path(u"peer"_s), u"secret"_s), 0);
     EXPECT_EQ(read(u"peer/secret.txt"_s), "classified");
 }

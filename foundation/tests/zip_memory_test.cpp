@@ -1,7 +1,7 @@
 #include <foundation/zip/zip_memory.h>
 
-#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 
@@ -112,7 +112,8 @@ TEST_F(ZipMemoryTest, ZipsAFileUnderItsOwnNameForUnzipAndUs)
 
     const QString zipName = m_dir.writeFile(u"made.zip"_s, archive);
     EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-p"_s, zipName}), allByteValues());
-    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zipName}).trimmed(), tarn::ToWin1251(u"Договор №7.bin"_s))
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zipName}).trimmed(),
+              tarn::ToWin1251(u"Договор №7.bin"_s))
         << "the name is Windows-1251 bytes";
 
     EXPECT_THROW(tarn::ZipFileToBytes(m_dir.filePath(u"missing.bin"_s)), tarn::EFileError);

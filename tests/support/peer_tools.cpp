@@ -42,9 +42,9 @@ QByteArray WriteTestZip(const QString &path, const QList<TestZipEntry> &entries)
 {
     QStringList args{u"-c"_s, QString::fromUtf8(kTestZipWriter), path};
     for (const TestZipEntry &e : entries) {
-        args << QString::fromLatin1(QByteArray(e.stored ? "s:" : "d:")
-                                    + QByteArray(e.utf8Flag ? "u:" : "-:") + e.rawName.toHex()
-                                    + ':' + e.content.toHex());
+        args << QString::fromLatin1(QByteArray(e.stored ? "s:" : "d:") +
+                                    QByteArray(e.utf8Flag ? "u:" : "-:") + e.rawName.toHex() + ':' +
+                                    e.content.toHex());
     }
     // Debian's own interpreter: the first python3 on PATH may be a pyenv shim.
     RunPeer(u"/usr/bin/python3"_s, args);
