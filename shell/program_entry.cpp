@@ -4,29 +4,29 @@
 #include "shutdown.h"
 
 #include <foundation/cmdline/command_line.h>
-#include <foundation/core/program_dir.h>
 #include <foundation/connection/dm.h>
 #include <foundation/connection/login.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dialogs/db_login_form.h>
 #include <foundation/dm/data_module.h>
-#include <ui/ale_query_log.h>
-#include <xml/dictionary/dictionary_apply.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <ui/ale_query_log.h>
+#include <xml/dictionary/dictionary_apply.h>
+
+#include <platform/core/exceptions.h>
 
 #include <QApplication>
+
+#include <exception>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-void RegisterShellServices()
-{
-    ShellServices().ShutdownCleanup = &ShutdownCleanup;
-}
 
 void OpenSettingsAndLog()
 {
@@ -41,31 +41,34 @@ void OpenSettingsAndLog()
     log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
 }
 
-// The login asks through the login dialog, naming the file database it opens.
+// The login asks through the login dialog, naming what the connection opens.
 static void installLoginDialog()
 {
-    SetLoginPrompt([](const QString &proposedName, bool rememberName) {
-        const TTARNParamStore *settings = SettingsStore();
-        const bool fileDatabase = !settings || settings->GetStr(u"CurrentDB"_s) != u"SQLSERVER";
-        const QString database = fileDatabase && settings ? settings->GetStr(u"DatabaseFile"_s)
-                                                          : QString();
-        return ShowDBLoginDialog(database, TLoginAnswer{proposedName, QString(), rememberName});
+    SetLoginPrompt([](const QString &databaseName, const QString &proposedName, bool rememberName) {
+        return ShowDBLoginDialog(databaseName, TLoginAnswer{proposedName, QString(), rememberName});
     });
+}
+
+// What follows the end of the connection data module, on every way out.
+static void endWorkstation()
+{
+    FreeThreadDU();
+    ShutdownCleanup();
 }
 
 int RunWorkstation()
 {
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
     SetStartedForAutomation(false);
-    RegisterShellServices();
     OpenSettingsAndLog();
+    CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();
     RegisterSchemaCheckHooks();
     installLoginDialog();
 
     int exitCode = 1;
     {
-        // The connection data module logs the user in; its end logs out and cleans up.
+        // The connection data module logs the user in; its end logs out.
         TDm dm;
         if (dm.DataModuleCreate()) {
             TfrmMain mainWindow;
@@ -73,8 +76,40 @@ int RunWorkstation()
             exitCode = QApplication::exec();
         }
     }
-    FreeThreadDU();
+    endWorkstation();
     return exitCode;
+}
+
+// The last resort: the failure goes to the log and a box, neither of which may throw again.
+static void reportEntryFailure(const QString &text) noexcept
+{
+    try {
+        WriteLog(u"Аварийное завершение программы: "_s + text);
+        ShowWarning(u"Работа программы прервана из-за ошибки:\r"_s + text);
+    } catch (...) {
+        qCritical("Работа программы прервана из-за ошибки");
+    }
+}
+
+int RunWorkstationGuarded() noexcept
+{
+    try {
+        return RunWorkstation();
+    } catch (const EAbort &) {
+        // The user has been told already.
+    } catch (const Exception &e) {
+        reportEntryFailure(e.Message());
+    } catch (const std::exception &e) {
+        reportEntryFailure(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportEntryFailure(u"неизвестная ошибка"_s);
+    }
+    try {
+        endWorkstation();
+    } catch (...) {
+        qCritical("Не удалось завершить работу программы");
+    }
+    return 1;
 }
 
 } // namespace tarn

@@ -3,16 +3,19 @@
 namespace tarn {
 
 // Runs the workstation on an existing QApplication: sets the application's title, opens the
-// settings and the program log, shows the main window, runs the event loop and cleans up.
-// Returns the process's exit code. GUI thread.
+// settings, the program log and this run's temporary folder, logs in, shows the main window,
+// runs the event loop, ends the connection data module and then runs the shutdown clean-up.
+// Returns the process's exit code. Throws what escapes the start-up or the event loop. GUI
+// thread.
 int RunWorkstation();
+
+// RunWorkstation for main: nothing escapes. A failure that reaches it is logged, shown in a
+// box and answered with exit code 1, after the clean-up still owed.
+int RunWorkstationGuarded() noexcept;
 
 // Creates the settings store over section "Params" and names the program log after the program,
 // at the level the command line asks for. Until the connection data module exists this is
 // the program entry's job.
 void OpenSettingsAndLog();
-
-// Sets the hooks of the shell that lower layers call (shutdown clean-up).
-void RegisterShellServices();
 
 } // namespace tarn

@@ -4,7 +4,7 @@
 #include "file_store_temp.h"
 
 #include <foundation/core/program_dir.h>
-#include <foundation/settings/param_store.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/zip/zip_archive.h>
 
 #include <QDir>
@@ -29,8 +29,7 @@ static std::unique_ptr<QTemporaryDir> fsTempDirIn(const QString &folder)
 
 std::unique_ptr<QTemporaryDir> MakeFileStoreTempDir()
 {
-    const QString folder = SettingsStore() ? SettingsStore()->GetStr(u"TempDir"_s) : QString();
-    return fsTempDirIn(folder.isEmpty() ? QDir::tempPath() : QDir::fromNativeSeparators(folder));
+    return fsTempDirIn(ProgramTempDir());
 }
 
 std::unique_ptr<QTemporaryDir> MakeTempDirBeside(const QString &target)
@@ -88,8 +87,7 @@ static void fsWriteEmptyFile(const QString &target)
                          u": "_s + file.errorString());
 }
 
-static void fsExtractTableBody(qint64 fileId, TBodyColumn column, const QString &target,
-                               bool unzip)
+static void fsExtractTableBody(qint64 fileId, TBodyColumn column, const QString &target, bool unzip)
 {
     if (!unzip) {
         if (!SaveColumnToFile(column, fileId, target))

@@ -5,10 +5,10 @@
 #include "file_store_temp.h"
 
 #include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
-#include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/zip/zip_archive.h>
 
@@ -155,9 +155,9 @@ qint64 CopyStoredFile(qint64 fileId, bool withSign)
     const QString sign = withSign ? u"file_sign, "_s : QString();
     TTransactionScope transaction;
     QSqlQuery insert = FsExec(u"insert into files (file_type, file_name, file_body, "_s + sign +
-                                  u"compressed) select file_type, file_name, file_body, "_s +
-                                  sign + u"compressed from files where file_id = :id "
-                                         "returning file_id"_s,
+                                  u"compressed) select file_type, file_name, file_body, "_s + sign +
+                                  u"compressed from files where file_id = :id "
+                                  "returning file_id"_s,
                               {{u"id"_s, fileId}});
     insert.next();
     const qint64 newId = insert.value(0).toLongLong();
@@ -217,12 +217,7 @@ static QString fsPlainFileName(const QString &name)
 
 QString GetStoredFileTempName(qint64 fileId)
 {
-    QString folder = SettingsStore() ? SettingsStore()->GetStr(u"TempDir"_s) : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    folder = QDir::fromNativeSeparators(folder);
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
+    const QString folder = ProgramTempDir() + u'/';
     QSqlQuery row =
         FsExec(u"select file_name from files where file_id = :id"_s, {{u"id"_s, fileId}});
     const QString stored = row.next() ? fsPlainFileName(row.value(0).toString()) : QString();

@@ -2,8 +2,8 @@
 
 #include <documents/blob/blob_fields.h>
 #include <documents/store/doc_orders.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 
 #include <QDesktopServices>
@@ -60,12 +60,12 @@ void SaveXsdSchemaToFile(const TDocDescriptorRef &ref, const QString &fileName)
 static QString templatesTranzitSchemaColumn(int docId, const QString &column)
 {
     TQuerySlot slot;
-    TQVTQuery &query = slot.Open(
-        u"select xc."_s + column +
-            u" from (tranzit_docs td inner join doc_versions dv "
-            "on td.doc_version_id = dv.doc_version_id) inner join xml_schemas xc "
-            "on dv.xml_schema_id = xc.xml_schema_id where td.doc_id = :doc_id"_s,
-        {{u"doc_id"_s, docId}});
+    TQVTQuery &query =
+        slot.Open(u"select xc."_s + column +
+                      u" from (tranzit_docs td inner join doc_versions dv "
+                      "on td.doc_version_id = dv.doc_version_id) inner join xml_schemas xc "
+                      "on dv.xml_schema_id = xc.xml_schema_id where td.doc_id = :doc_id"_s,
+                  {{u"doc_id"_s, docId}});
     return query.IsEmpty() ? QString() : query.GetStr(column);
 }
 
@@ -104,15 +104,12 @@ static QString templatesWriteNewFile(const QString &wantedName, const QByteArray
 QString SaveHelpFileToTemp(const QString &helpId)
 {
     TQuerySlot slot;
-    TQVTQuery &query = slot.Open(u"select * from help_files where help_id = :id"_s,
-                                 {{u"id"_s, helpId}});
+    TQVTQuery &query =
+        slot.Open(u"select * from help_files where help_id = :id"_s, {{u"id"_s, helpId}});
     if (query.IsEmpty())
         return {};
     const QByteArray page = query.FieldByName(u"help_file"_s).AsBytes();
-    const TTARNParamStore *settings = SettingsStore();
-    QString folder = settings ? settings->GetStr(u"TempDir"_s) : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
+    const QString folder = ProgramTempDir();
     if (!QDir().mkpath(folder))
         throw EFileError(u"Не удалось создать папку %1"_s.arg(folder));
     return templatesWriteNewFile(QDir(folder).filePath(u"help.htm"_s), page);

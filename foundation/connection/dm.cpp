@@ -156,7 +156,9 @@ static void dmLogQuietly(const QString &text) noexcept
     }
 }
 
-TDm::~TDm()
+// Closes this run's session row, if any; for the destructor and a start-up that failed after
+// the login.
+static void dmLogoutQuietly() noexcept
 {
     try {
         LogoutUser();
@@ -165,6 +167,11 @@ TDm::~TDm()
     } catch (...) {
         dmLogQuietly(u"Не удалось записать окончание сеанса"_s);
     }
+}
+
+TDm::~TDm()
+{
+    dmLogoutQuietly();
     try {
         FreeCounterList();
         CloseConnections();
@@ -177,12 +184,6 @@ TDm::~TDm()
         QSqlDatabase::removeDatabase(PriorConnectionName());
     if (dmInstance() == this)
         dmInstance() = nullptr;
-    try {
-        if (ShellServices().ShutdownCleanup)
-            ShellServices().ShutdownCleanup();
-    } catch (...) {
-        dmLogQuietly(u"Ошибка при завершении работы программы"_s);
-    }
 }
 
 QString TDm::PriorConnectionName()
@@ -224,6 +225,9 @@ bool TDm::finishStartup()
         GetTarnLogFile().LogException(u"DataModuleCreate"_s, e);
         ShowWarning(e.Message());
     }
+    // A session row the login wrote before a later step failed (the schema check, a switch of
+    // the command line, the session lock) must not stay open.
+    dmLogoutQuietly();
     CloseConnections();
     return false;
 }
@@ -255,25 +259,25 @@ bool TDm::OpenConnection(const QString &connectionName, bool askLogin)
     }
 }
 
-bool TDm::loginGoesOn(bool askLogin)
+bool TDm::loginGoesOn(bool askLogin, const QString &databaseName)
 {
     TTARNParamStore &settings = dmSettings();
     bool goesOn = true;
     if (settings.GetBool(u"NTAuthentication"_s))
         settings.SetStr(u"UserName"_s, GetWindowsUserName());
     else if (askLogin)
-        goesOn = ShowLoginDialog();
+        goesOn = ShowLoginDialog(databaseName);
     settings.SetBool(u"TryLogin"_s, goesOn);
     return goesOn;
 }
 
 bool TDm::openFileDatabase(const QString &connectionName, bool askLogin)
 {
-    const QString file = dmSettings().GetStr(u"DatabaseFile"_s);
+    const QString file = dmSettings().DatabaseFile();
     if (connectionName == PriorConnectionName())
         m_connectString =
             u"Data Source="_s + file + u";Mode="_s + dmShareModeText(m_shareMode) + u';';
-    if (!loginGoesOn(askLogin))
+    if (!loginGoesOn(askLogin, file))
         return false;
     // Opening a missing file would create an empty database in its place.
     if (!QFileInfo(file).isFile()) {
@@ -304,7 +308,8 @@ bool TDm::openServerDatabase(const QString &connectionName, bool askLogin)
     }
     TPgConnectionParams params = PgConnectionParamsFromUDL(TUDLFile(udlFile));
     settings.SetBool(u"NTAuthentication"_s, params.osAuthentication);
-    if (!loginGoesOn(askLogin))
+    const QString server = PgServerDescription(params);
+    if (!loginGoesOn(askLogin, server))
         return false;
     if (!params.osAuthentication) {
         // The user codes of s_users are the login names in lower case, as the server folds
@@ -314,11 +319,14 @@ bool TDm::openServerDatabase(const QString &connectionName, bool askLogin)
     }
     QSqlDatabase db = dmConnection(connectionName, u"QPSQL"_s);
     ApplyPgConnectionParams(db, params);
+    // A server that takes the connection and never answers would otherwise hold the program
+    // with no window for ever.
+    db.setConnectOptions(u"connect_timeout="_s + QString::number(settings.ConnectTimeout()));
     try {
         dmOpen(db, 0);
     } catch (const EDatabaseError &e) {
         LogWarningMsg((dmIsLoginRefusal(e.Message()) ? dmNoRightsText() : dmNoAccessText()) +
-                      e.Message());
+                      u"База данных "_s + server + u".\r"_s + e.Message());
         return false;
     }
     return true;
@@ -401,7 +409,10 @@ bool TDm::TakeSessionLock()
 {
     if (m_sessionLock)
         return true;
-    // Rows an earlier run of this workstation left behind when it ended abnormally.
+    // The rows of this workstation are removed as left behind by a run that ended abnormally:
+    // only once no other copy of the program runs for the same user on this computer.
+    if (RefuseRunningCopy())
+        return false;
     ReleaseAllLocks();
     return AcquireLock(m_sessionLock, TLockType::CONNECT);
 }

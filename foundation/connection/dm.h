@@ -28,9 +28,9 @@ class TDm final : public QObject
 
 public:
     explicit TDm(QObject *parent = nullptr);
-    // Records the logout, frees the counter list, drops this workstation's lock rows, closes
-    // every connection, then runs the shell's shutdown clean-up (settings written back, log
-    // closed). Failures go to the log.
+    // Records the logout, frees the counter list, drops this workstation's lock rows and closes
+    // every connection. Failures go to the log. The program's own clean-up (settings, log,
+    // temporary files) is the program entry's next step, not this one's.
     ~TDm() override;
 
     // The QtSql name of the main connection.
@@ -55,7 +55,8 @@ public:
     // main connection and this thread's additional connections. Failures go to the log.
     void CloseConnections();
     // True when the session lock is held or has now been taken (stale rows of this
-    // workstation removed first); a refusal has been shown. Throws the database errors.
+    // workstation removed first, unless another copy of the program runs for this user on
+    // this computer: refused then); a refusal has been shown. Throws the database errors.
     bool TakeSessionLock();
 
     bool Connected() const;
@@ -77,7 +78,7 @@ public:
 private:
     bool openFileDatabase(const QString &connectionName, bool askLogin);
     bool openServerDatabase(const QString &connectionName, bool askLogin);
-    bool loginGoesOn(bool askLogin);
+    bool loginGoesOn(bool askLogin, const QString &databaseName);
     void openSharedOrExclusive(int mode);
     bool finishStartup();
     void initCounterList();

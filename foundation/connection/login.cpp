@@ -15,6 +15,7 @@
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 
@@ -62,7 +63,7 @@ static void lgSetSessionValue(TTARNParamStore &settings, const QString &name, co
     settings.SetSaveToIni(name, false);
 }
 
-bool ShowLoginDialog()
+bool ShowLoginDialog(const QString &databaseName)
 {
     TTARNParamStore &settings = lgSettings();
     const QString proposedName = settings.GetStr(u"UserName"_s);
@@ -78,7 +79,7 @@ bool ShowLoginDialog()
         WriteLog(u"Окно входа в систему не установлено"_s);
         return false;
     }
-    const std::optional<TLoginAnswer> answer = prompt(proposedName, rememberName);
+    const std::optional<TLoginAnswer> answer = prompt(databaseName, proposedName, rememberName);
     if (!answer)
         return false;
     settings.SetStr(u"UserName"_s, answer->UserName);
@@ -145,17 +146,42 @@ bool LoginToDatabase()
         // whichever user the table lists first.
         const QString userName =
             StartedForAutomation() ? AutomationUserName() : settings.GetStr(u"UserName"_s);
-        if (CheckUser(userName, settings.GetStr(u"Password"_s))) {
-            RecordLogin();
-            return CheckSchemaVersion();
+        if (!CheckUser(userName, settings.GetStr(u"Password"_s))) {
+            lgShowRefusal(settings);
+            return false;
         }
-        lgShowRefusal(settings);
-        return false;
+        if (RefuseRunningCopy())
+            return false;
+        RecordLogin();
+        return CheckSchemaVersion();
     } catch (const Exception &e) {
         GetTarnLogFile().LogException(u"LoginToDatabase"_s, e);
         ShowWarning(lgCannotOpenText());
         return false;
     }
+}
+
+bool RefuseRunningCopy()
+{
+    TTARNParamStore &settings = lgSettings();
+    const QString computerName = GetComputerNameStr();
+    const qint64 ownProcess = QCoreApplication::applicationPid();
+    TQuerySlot open;
+    open.Open(u"select process_id from user_activity where user_id = :user_id"
+              u" and mashine_name = :mashine_name and logout_time is null"
+              u" and process_id is not null"_s,
+              {{u"user_id"_s, settings.GetInt(u"UserID"_s)}, {u"mashine_name"_s, computerName}});
+    for (TQVTQuery &rows = open.Query(); !rows.Eof(); rows.Next()) {
+        const qint64 process = rows.FieldByName(u"process_id"_s).AsLargeInt();
+        if (process == ownProcess || !IsProcessRunning(process))
+            continue;
+        LogWarningMsg(LogFormat(u"Программа уже запущена на этом компьютере пользователем "
+                                u"\"%1\" (процесс %2).\rЗавершите её работу или продолжайте "
+                                u"работу в ней."_s,
+                                settings.GetStr(u"UserName"_s), process));
+        return true;
+    }
+    return false;
 }
 
 void RecordLogin()
@@ -168,10 +194,12 @@ void RecordLogin()
 
     TTransactionScope transaction;
     TQuerySlot inserted;
-    inserted.Open(u"insert into user_activity (user_id, mashine_name, login_time) "
+    inserted.Open(u"insert into user_activity (user_id, mashine_name, login_time, process_id) "
                   u"values (:user_id, :mashine_name, "_s +
-                      now + u") returning activity_id"_s,
-                  {{u"user_id"_s, userId}, {u"mashine_name"_s, computerName}});
+                      now + u", :process_id) returning activity_id"_s,
+                  {{u"user_id"_s, userId},
+                   {u"mashine_name"_s, computerName},
+                   {u"process_id"_s, QCoreApplication::applicationPid()}});
     if (IsEmptyDS(inserted.Query()))
         throw Exception(u"Не удалось записать начало сеанса работы"_s);
     const int activityId = inserted->GetInt(u"activity_id"_s);

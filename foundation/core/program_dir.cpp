@@ -8,17 +8,31 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The executable as the kernel names it: unlike QCoreApplication's answer it needs no
+// application object, so the program folder may be asked before one exists (Qt warns then).
+// Read once: the link cannot be read any more once the process changed its effective user.
+static QString programExecutable()
+{
+    static const QString path = [] {
+        const QString linked = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+        return linked.isEmpty() && QCoreApplication::instance()
+                   ? QCoreApplication::applicationFilePath()
+                   : linked;
+    }();
+    return path;
+}
+
 QString ProgramDir()
 {
     const QString home = qEnvironmentVariable("TARN_HOME");
     if (!home.isEmpty())
         return QDir::cleanPath(QDir(home).absolutePath());
-    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+    return QDir::cleanPath(QFileInfo(programExecutable()).path());
 }
 
 QString ProgramFilePath()
 {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString name = QFileInfo(programExecutable()).fileName();
     if (name.isEmpty())
         name = u"tarn"_s;
     return ProgramDir() + u'/' + name;

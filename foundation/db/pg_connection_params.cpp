@@ -2,8 +2,8 @@
 
 #include "udl_file.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -15,6 +15,15 @@ using namespace Qt::Literals::StringLiterals;
 QString PgUdlProviderName()
 {
     return u"PostgreSQL"_s;
+}
+
+QString PgServerDescription(const TPgConnectionParams &params)
+{
+    const QString database = u'"' + params.database + u'"';
+    if (params.host.isEmpty())
+        return database + u" на локальном сервере"_s;
+    const QString port = params.port ? u":"_s + QString::number(*params.port) : QString();
+    return database + u" на сервере "_s + params.host + port;
 }
 
 // host[,port]: the port follows the last comma, as in SQL Server's own form.

@@ -33,6 +33,11 @@ struct TPgConnectionParams
 // elsewhere keep the provider they hold; nothing reads it.
 QString PgUdlProviderName();
 
+// Where params lead, for the user (a caption, a failure message): the database in double
+// quotes, " на сервере " and host[:port], or " на локальном сервере" without a host. Never the
+// login or password.
+QString PgServerDescription(const TPgConnectionParams &params);
+
 // "Data Source" is host[,port], "Initial Catalog" the database, "User ID" and "Password" the
 // login; "Integrated Security" exactly "SSPI" means osAuthentication, with user the process's
 // user and no password whatever the file says. Missing items give empty values. Throws
@@ -49,7 +54,8 @@ TUDLFile UDLFileFromPgConnectionParams(const TPgConnectionParams &params,
 
 // Sets host, port, database, user and password of db, which must use the driver "QPSQL";
 // does not open it. With osAuthentication the password is cleared and an empty user becomes
-// GetWindowsUserName() (the effective operating-system user). Throws EArgumentError for another driver.
+// GetWindowsUserName() (the effective operating-system user). Throws EArgumentError for another
+// driver.
 void ApplyPgConnectionParams(QSqlDatabase &db, const TPgConnectionParams &params);
 
 } // namespace tarn

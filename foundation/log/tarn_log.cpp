@@ -2,6 +2,10 @@
 
 #include "foundation/core/program_dir.h"
 
+#include <platform/core/exceptions.h>
+
+#include <QDebug>
+
 #include <memory>
 #include <mutex>
 
@@ -34,8 +38,7 @@ static std::unique_ptr<TLogFile> &ThreadLogSlot()
 
 TTarnLogFile::TTarnLogFile()
     : TLogFile(Serialised{})
-{
-}
+{}
 
 void TTarnLogFile::Write(const QString &text)
 {
@@ -48,6 +51,20 @@ void TTarnLogFile::Write(const QString &text)
     entry.replace(u"\n\r"_s, u"\n"_s);
     entry.replace(u'\r', u'\n');
     WriteLine(entry);
+}
+
+void TTarnLogFile::WriteLine(const QString &text)
+{
+    if (m_unwritable.load())
+        return;
+    try {
+        TLogFile::WriteLine(text);
+    } catch (const EFileError &e) {
+        // Every message of the program passes through here, boxes included: a log that cannot
+        // be written must neither end the program nor show a box of its own.
+        if (!m_unwritable.exchange(true))
+            qWarning().noquote() << u"Журнал программы не ведётся:"_s << e.Message();
+    }
 }
 
 TTarnLogFile &GetTarnLogFile()

@@ -21,13 +21,19 @@ public:
     int LogLevel() const { return m_logLevel.load(); }
     void SetLogLevel(int value) { m_logLevel.store(value); }
 
-    // Only when LogLevel > 0 and the log has a file name: the text as one line with one time stamp; its inner line
-    // breaks (CR LF, LF CR, CR) become single LF characters.
+    // Only when LogLevel > 0 and the log has a file name: the text as one line with one time stamp;
+    // its inner line breaks (CR LF, LF CR, CR) become single LF characters.
     void Write(const QString &text);
 
+    // TLogFile::WriteLine, except that a log file that cannot be opened or written (a
+    // read-only program folder, a full disk) throws nothing: the failure is reported once on
+    // the standard error stream and the log's lines are dropped from then on.
+    void WriteLine(const QString &text) override;
+    // Whether a failure stopped the log.
+    bool Unwritable() const { return m_unwritable.load(); }
+
     // Only when LogLevel > 0: LogFormat(fmt, args...) through Write.
-    template<class... A>
-    void WriteFmt(const QString &fmt, const A &...args)
+    template <class... A> void WriteFmt(const QString &fmt, const A &...args)
     {
         if (LogLevel() > 0)
             Write(LogFormat(fmt, args...));
@@ -35,6 +41,7 @@ public:
 
 private:
     std::atomic<int> m_logLevel = 0;
+    std::atomic<bool> m_unwritable = false;
 };
 
 // The program log, created on first use with LogLevel 1 and no file name. Thread-safe.
@@ -46,8 +53,7 @@ void FreeTarnLogFile();
 // GetTarnLogFile().Write(text)
 void WriteLog(const QString &text);
 // GetTarnLogFile().WriteFmt(fmt, args...)
-template<class... A>
-void WriteLogFmt(const QString &fmt, const A &...args)
+template <class... A> void WriteLogFmt(const QString &fmt, const A &...args)
 {
     GetTarnLogFile().WriteFmt(fmt, args...);
 }

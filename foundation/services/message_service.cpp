@@ -1,17 +1,19 @@
 #include "message_service.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/dialogs/yes_no_to_all_dialog.h>
+#include <platform/core/exceptions.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QThread>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 #include <QWidget>
 
+#include <mutex>
 #include <utility>
 
 namespace tarn {
@@ -52,6 +54,31 @@ int TScriptedMessageService::ShowYesNoToAll(const QString &text)
 
 namespace {
 
+// What a box asked off the GUI thread answers: the answer that goes on least, as if the user
+// had closed it.
+static int msgRefusedAnswer(unsigned flags)
+{
+    switch (flags & 0xF) {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
+
+// Widgets live on the GUI thread only. A box asked from another thread is refused and logged
+// rather than handed to the GUI thread: that thread may itself be waiting for the caller (a
+// worker being joined), and a blocking hand-over would then wait for ever.
+static bool msgRefusedOffGuiThread(const QString &text)
+{
+    if (IsGuiThread())
+        return false;
+    WriteLog(u"Сообщение из фонового потока не показано: "_s + text);
+    return true;
+}
+
 class TBoxMessageService final : public TMessageService
 {
 public:
@@ -59,6 +86,8 @@ public:
     // destroyed while they run, and with it the box; a box gone that way counts as cancelled.
     int Show(const QString &text, unsigned flags) override
     {
+        if (msgRefusedOffGuiThread(text))
+            return msgRefusedAnswer(flags);
         const QPointer<QMessageBox> box =
             new QMessageBox(iconOf(flags), ApplicationTitle(), MessageDisplayText(text),
                             QMessageBox::NoButton, QApplication::activeWindow());
@@ -73,6 +102,8 @@ public:
 
     int ShowYesNoToAll(const QString &text) override
     {
+        if (msgRefusedOffGuiThread(text))
+            return mrCancel;
         const QPointer<TfrmMessageDialogYesNoToAll> dialog =
             new TfrmMessageDialogYesNoToAll(QApplication::activeWindow());
         dialog->SetMessage(text);
@@ -117,10 +148,25 @@ private:
             buttons = {QMessageBox::Ok};
             break;
         }
+        // The captions are set here: Qt's own are English unless a translator is installed.
         for (const auto b : buttons)
-            box.addButton(b);
+            box.addButton(b)->setText(buttonCaption(b));
         const qsizetype defaultIndex = (flags & MB_DEFBUTTON2) ? 1 : 0;
         box.setDefaultButton(buttons.value(defaultIndex, buttons.front()));
+    }
+
+    static QString buttonCaption(QMessageBox::StandardButton button)
+    {
+        switch (button) {
+        case QMessageBox::Yes:
+            return u"Да"_s;
+        case QMessageBox::No:
+            return u"Нет"_s;
+        case QMessageBox::Cancel:
+            return u"Отмена"_s;
+        default:
+            return u"ОК"_s;
+        }
     }
 
     static int answerOf(QMessageBox::StandardButton button)
@@ -161,23 +207,34 @@ void SetApplicationTitle(const QString &title)
     applicationTitleText() = title;
 }
 
-static std::unique_ptr<TMessageService> &installedMessageService()
+namespace {
+struct TMessageServiceSlot
 {
-    static std::unique_ptr<TMessageService> service;
-    return service;
+    std::mutex lock;
+    std::unique_ptr<TMessageService> service;
+};
+} // namespace
+
+static TMessageServiceSlot &installedMessageService()
+{
+    static TMessageServiceSlot slot;
+    return slot;
 }
 
 TMessageService &MessageService()
 {
-    auto &service = installedMessageService();
-    if (!service)
-        service = std::make_unique<TBoxMessageService>();
-    return *service;
+    TMessageServiceSlot &slot = installedMessageService();
+    const std::lock_guard guard(slot.lock);
+    if (!slot.service)
+        slot.service = std::make_unique<TBoxMessageService>();
+    return *slot.service;
 }
 
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service)
 {
-    return std::exchange(installedMessageService(), std::move(service));
+    TMessageServiceSlot &slot = installedMessageService();
+    const std::lock_guard guard(slot.lock);
+    return std::exchange(slot.service, std::move(service));
 }
 
 QString MessageDisplayText(const QString &text)
@@ -211,7 +268,7 @@ static std::pair<QTabWidget *, QWidget *> msgEnclosingTabPage(QWidget *control)
 // could not have got there either.
 static void msgRestoreFocus(QWidget *control)
 {
-    if (!control)
+    if (!control || !IsGuiThread())
         return;
     if (msgControlCanTakeFocus(control)) {
         control->setFocus();

@@ -38,8 +38,10 @@ inline constexpr int mrNoToAll = 9;
 inline constexpr int mrYesToAll = 10;
 
 // Shows message boxes titled with the application's title. The program uses the widget
-// implementation; tests and background threads install a scripted one, so nothing modal
-// ever blocks them.
+// implementation, whose buttons read in Russian whatever translator is installed; tests
+// install a scripted one, so nothing modal ever blocks them. The widget implementation shows
+// nothing off the GUI thread: such a call is written to the program log and answered as a
+// closed box (IDOK, IDNO for yes/no, IDCANCEL otherwise; mrCancel for the yes/no-to-all box).
 class TMessageService
 {
 public:
@@ -88,7 +90,8 @@ private:
 // be shown.
 bool IsGuiThread();
 
-// The program's message service (the widget one until another is installed).
+// The program's message service (the widget one until another is installed). Any thread;
+// the service is made once.
 TMessageService &MessageService();
 // Installs service and hands back the previous one (null for the built-in default), so a
 // test can put it back.
@@ -102,7 +105,8 @@ void SetApplicationTitle(const QString &title);
 // lone CR becomes one LF, which the box widgets understand.
 QString MessageDisplayText(const QString &text);
 
-// Message boxes. GUI thread only. control (may be null) gets the focus back after the box;
+// Message boxes. Off the GUI thread the widget service refuses them (see TMessageService)
+// and control is left alone. control (may be null) gets the focus back after the box;
 // when it cannot take it, the tab page holding it is brought to the front first, unless that
 // page's tab is hidden.
 //

@@ -8,9 +8,6 @@ namespace tarn {
 // an unset hook means "no shell" (tests, the migration wizard) and callers skip it.
 struct TShellServices
 {
-    // Empties the temporary folder, then frees the settings store (writing it back) and the
-    // program log. Run once at program end.
-    std::function<void()> ShutdownCleanup;
     // Stops and frees the unread-document counter thread when there is one.
     std::function<void()> StopUpdateDocReadThread;
 };

@@ -2,8 +2,8 @@
 
 #include "ini_file.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
+#include <platform/core/exceptions.h>
 
 #include <QDate>
 #include <QFileInfo>
@@ -202,6 +202,26 @@ TTARNParamStore::TTARNParamStore(TCreateKey key, QString section)
     : TINIParamStore(key, std::move(section))
 {}
 
+static constexpr int kDefaultConnectTimeout = 15;
+
+static QString defaultDatabaseFile()
+{
+    return ProgramDir() + u"/DataQvt.db"_s;
+}
+
+QString TTARNParamStore::DatabaseFile() const
+{
+    const QString file = GetStr(u"DatabaseFile"_s);
+    return file.isEmpty() ? defaultDatabaseFile() : file;
+}
+
+int TTARNParamStore::ConnectTimeout() const
+{
+    bool ok = false;
+    const int seconds = GetStr(u"ConnectTimeout"_s).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : kDefaultConnectTimeout;
+}
+
 // The order of the defaults is the order new keys take in the file.
 void TTARNParamStore::SetDefaults()
 {
@@ -227,7 +247,7 @@ void TTARNParamStore::SetDefaults()
     // With no database chosen yet, "admin" stands in as the user name for this run only: it is
     // never written to the file.
     if (GetStr(u"DatabaseFile"_s).isEmpty()) {
-        const QString databaseFile = dir + u"DataQvt.db"_s;
+        const QString databaseFile = defaultDatabaseFile();
         if (QFileInfo(databaseFile).isFile())
             SetStr(u"DatabaseFile"_s, databaseFile);
         if (GetStr(u"UserName"_s).isEmpty()) {
@@ -249,6 +269,7 @@ void TTARNParamStore::SetDefaults()
         SetStr(u"OpenReportOnGrid"_s, u"yes"_s);
     setMissing(u"CurrentDB"_s, u"ACCESS"_s);
     setMissing(u"CrediDealPmnOrderDir"_s, dir + u"Платежные поручения по расчетному РЕПО"_s);
+    setMissing(u"ConnectTimeout"_s, QString::number(kDefaultConnectTimeout));
 }
 
 // ---- the process-wide store ----

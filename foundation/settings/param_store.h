@@ -142,6 +142,13 @@ class TTARNParamStore final : public TINIParamStore
 public:
     TTARNParamStore(TCreateKey key, QString section);
 
+    // The file database: setting DatabaseFile, or the program folder's DataQvt.db when the
+    // setting is empty.
+    QString DatabaseFile() const;
+    // Seconds a server connection may take to open (setting ConnectTimeout); a value that is
+    // no positive number gives the default, 15.
+    int ConnectTimeout() const;
+
 protected:
     void SetDefaults() override;
 };

@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <vector>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace tarn {
@@ -58,6 +60,14 @@ QString GetComputerNameStr()
     if (::gethostname(name, sizeof(name) - 1) != 0)
         throw EOSError::FromErrno(errno);
     return QString::fromLocal8Bit(name).section(u'.', 0, 0).left(kComputerNameMax);
+}
+
+bool IsProcessRunning(qint64 processId)
+{
+    if (processId < 1 || processId > std::numeric_limits<pid_t>::max())
+        return false;
+    // Signal 0 only checks: EPERM means the process is there but belongs to another user.
+    return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
 }
 
 QString CreateGUIDString()

@@ -35,6 +35,10 @@ QString GetWindowsUserName();
 // the name fields of the exchange settings hold). Throws EOSError when it cannot be read.
 QString GetComputerNameStr();
 
+// Whether a process of that id runs on this computer (one of another user included). False
+// for ids below 1.
+bool IsProcessRunning(qint64 processId);
+
 // A new random UUID as 36 lower-case characters in groups 8-4-4-4-12, without braces.
 QString CreateGUIDString();
 

@@ -18,6 +18,7 @@
 #include <tests/support/test_databases.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,10 +44,12 @@ protected:
         SettingsStore()->SetStr(u"CurrentDB"_s, u"ACCESS"_s);
         SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
         InitThreadDU();
-        m_previousPrompt = SetLoginPrompt([this](const QString &proposed, bool remember) {
-            m_prompts.append(proposed + (remember ? u" +"_s : u" -"_s));
-            return m_answer;
-        });
+        m_previousPrompt =
+            SetLoginPrompt([this](const QString &database, const QString &proposed, bool remember) {
+                m_promptDatabases.append(database);
+                m_prompts.append(proposed + (remember ? u" +"_s : u" -"_s));
+                return m_answer;
+            });
     }
     void TearDown() override
     {
@@ -81,6 +84,7 @@ protected:
     test::ScopedScriptedMessages m_messages;
     std::optional<TLoginAnswer> m_answer = TLoginAnswer{u"admin"_s, QString(), false};
     QStringList m_prompts;
+    QStringList m_promptDatabases;
     TLoginPrompt m_previousPrompt;
     std::unique_ptr<TDm> m_dm;
     bool m_started = false;
@@ -95,6 +99,7 @@ TEST_F(ConnectionDm, StartsOnTheFileDatabaseWithTheSessionLockAndCounters)
     EXPECT_EQ(DU()->Connection(), TDm::PriorConnectionName());
     EXPECT_EQ(CurrentDBKind(), TDBKind::SQLite);
     EXPECT_EQ(m_prompts, QStringList{u"admin -"_s});
+    EXPECT_EQ(m_promptDatabases, QStringList{m_db.fileName()});
     EXPECT_EQ(dm.ConnectionString(),
               u"Data Source="_s + m_db.fileName() + u";Mode=Share Deny None;"_s);
     EXPECT_EQ(SettingsStore()->GetStr(u"UserID"_s), u"1"_s);
@@ -131,6 +136,14 @@ TEST_F(ConnectionDm, StopsWhenTheDatabaseCannotBeOpened)
          },
          u"Отсутствует доступ к источнику данных. Обратитесь к администратору\rФайл базы "
          u"данных"_s,
+         u"yes"_s},
+        {"empty setting: the program folder's file",
+         [](test::TempProgramDir &, std::optional<TLoginAnswer> &) {
+             SettingsStore()->SetStr(u"DatabaseFile"_s, QString());
+         },
+         u"Отсутствует доступ к источнику данных. Обратитесь к администратору\rФайл базы "
+         u"данных \""_s +
+             m_dir.filePath(u"DataQvt.db"_s) + u"\" не найден."_s,
          u"yes"_s},
         {"not a database",
          [](test::TempProgramDir &dir, std::optional<TLoginAnswer> &) {
@@ -170,6 +183,47 @@ TEST_F(ConnectionDm, StopsWhenTheDatabaseCannotBeOpened)
     }
     // Refused, not created in passing.
     EXPECT_FALSE(QFile::exists(m_dir.filePath(u"Нет.db"_s)));
+}
+
+// A second copy for the same user on this computer: refused while the first one's process
+// runs, its session and lock untouched; once that process has ended, its leftovers are taken
+// over as stale.
+TEST_F(ConnectionDm, ASecondCopyIsRefusedWhileTheFirstRuns)
+{
+    QProcess first;
+    first.start(u"sleep"_s, {u"600"_s});
+    ASSERT_TRUE(first.waitForStarted());
+    const QVariantMap row{{u"pc"_s, GetComputerNameStr()}, {u"pid"_s, first.processId()}};
+    ASSERT_EQ(test::QueryValue(m_db.db(),
+                               u"insert into user_activity (user_id, mashine_name, login_time, "
+                               "process_id) values (1, :pc, '2024-01-09 10:00:00', :pid) "
+                               "returning activity_id"_s,
+                               row),
+              QVariant(1));
+    ASSERT_EQ(test::QueryValue(m_db.db(),
+                               u"insert into locks (lock_id, lock_type, user_id, pc_name, "
+                               "create_date) values ('first', 'CONNECT', 1, :pc, "
+                               "'2024-01-09 10:00:00') returning lock_no"_s,
+                               {{u"pc"_s, row.value(u"pc"_s)}}),
+              QVariant(1));
+
+    startDm();
+    EXPECT_FALSE(m_started);
+    ASSERT_EQ(m_messages->Shown().size(), 1);
+    EXPECT_TRUE(m_messages->Shown().front().startsWith(
+        u"Программа уже запущена на этом компьютере пользователем \"admin\""_s))
+        << m_messages->Shown().front().toStdString();
+    m_dm.reset();
+    EXPECT_EQ(value(u"select count(*) from user_activity where logout_time is null"_s),
+              QVariant(1));
+    EXPECT_EQ(value(u"select count(*) from locks where lock_id = 'first'"_s), QVariant(1));
+
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished());
+    startDm();
+    EXPECT_TRUE(m_started);
+    EXPECT_FALSE(value(u"select logout_time from user_activity where activity_id = 1"_s).isNull());
+    EXPECT_EQ(value(u"select count(*) from locks where lock_id = 'first'"_s), QVariant(0));
 }
 
 // A background thread takes a connection of its own, works on it through its own data module

@@ -42,7 +42,7 @@ protected:
         CreateSettingsStore();
         SettingsStore()->SetStr(u"CurrentDB"_s, currentDb);
         InitThreadDU();
-        m_previousPrompt = SetLoginPrompt([this](const QString &, bool) {
+        m_previousPrompt = SetLoginPrompt([this](const QString &, const QString &, bool) {
             ++m_promptCount;
             return m_answer;
         });
@@ -211,7 +211,9 @@ TEST_F(LoginSqlite, UnderAutomationLogsInAsTheConfiguredUser)
     EXPECT_EQ(m_promptCount, 0);
 }
 
-TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
+// The road of the switch "-lu" (the schema taken as one version older) when the update is
+// declined: the start ends, and the session the login opened is closed again.
+TEST_F(LoginSqlite, AnOlderSchemaIsRefusedAndTheSessionClosed)
 {
     ASSERT_EQ(test::ExecSql(m_db.db(), u"update control set varvalue = '85' where systemid = "
                                        "'SYS' and varname = 'SCHEMA_VERSION'"_s),
@@ -221,12 +223,15 @@ TEST_F(LoginSqlite, AnOlderSchemaIsRefused)
     EXPECT_TRUE(shown().front().contains(u"с версии 85 до версии 86"_s))
         << shown().front().toStdString();
     EXPECT_FALSE(m_dm->Connected());
+    EXPECT_EQ(value(u"select count(*) from user_activity"_s), QVariant(1));
+    EXPECT_EQ(value(u"select count(*) from user_activity where logout_time is null"_s),
+              QVariant(0));
 }
 
 TEST_F(LoginSqlite, RemembersTheNameOnlyWhenAsked)
 {
     QStringList proposals;
-    SetLoginPrompt([&](const QString &name, bool remember) {
+    SetLoginPrompt([&](const QString &, const QString &name, bool remember) {
         proposals.append(name + (remember ? u" +"_s : u" -"_s));
         return std::optional<TLoginAnswer>(TLoginAnswer{u"ivanov"_s, u"Секрет-1"_s, true});
     });

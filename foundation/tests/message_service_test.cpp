@@ -1,8 +1,8 @@
 #include <foundation/services/message_service.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 
@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -234,21 +238,6 @@ void MsgClickInModalBox(const QString &buttonName, const QString &buttonText = {
     });
 }
 
-TEST(MessageService, WidgetServiceReturnsTheButtonPressed)
-{
-    std::unique_ptr<TMessageService> previous = SetMessageService(nullptr);
-    const QString oldTitle = ApplicationTitle();
-    SetApplicationTitle(u"ПО \"Тивер\""_s);
-
-    MsgClickInModalBox(u"btnNoToAll"_s);
-    EXPECT_EQ(ShowYesNoToAllDialog(u"Заменить?"_s), mrNoToAll);
-    MsgClickInModalBox({}, QMessageBox::tr("No").remove(u'&'));
-    EXPECT_EQ(MsgBox(u"Продолжить?"_s, nullptr, MB_YESNO | MB_ICONQUESTION), IDNO);
-
-    SetApplicationTitle(oldTitle);
-    SetMessageService(std::move(previous));
-}
-
 // The texts of the program log's entries (after the time stamp and its TAB).
 QStringList MsgLogEntryTexts(const QString &path)
 {
@@ -262,6 +251,105 @@ QStringList MsgLogEntryTexts(const QString &path)
             texts.append(line.mid(tab + 1));
     }
     return texts;
+}
+
+// Whether an image holds more than one colour (a rendered box, not a blank area).
+bool MsgImageHasContent(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+    return false;
+}
+
+// The widget service for one test, with the program's title.
+class WidgetMessages : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetApplicationTitle(u"ПО \"Тивер\""_s); }
+    void TearDown() override
+    {
+        SetApplicationTitle(m_oldTitle);
+        SetMessageService(std::move(m_previous));
+    }
+
+    std::unique_ptr<TMessageService> m_previous = SetMessageService(nullptr);
+    const QString m_oldTitle = ApplicationTitle();
+};
+
+TEST_F(WidgetMessages, ReturnsTheButtonPressed)
+{
+    MsgClickInModalBox(u"btnNoToAll"_s);
+    EXPECT_EQ(ShowYesNoToAllDialog(u"Заменить?"_s), mrNoToAll);
+    MsgClickInModalBox({}, u"Нет"_s);
+    EXPECT_EQ(MsgBox(u"Продолжить?"_s, nullptr, MB_YESNO | MB_ICONQUESTION), IDNO);
+}
+
+// The captions are the program's own, not Qt's English ones. The box is saved as a picture
+// in the test's folder (kept with TARN_KEEP_SHOTS) for a look.
+TEST_F(WidgetMessages, ButtonsReadInRussian)
+{
+    struct Case
+    {
+        unsigned flags;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, {u"Да"_s, u"Нет"_s}},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, {u"Да"_s, u"Нет"_s, u"Отмена"_s}},
+        {MB_OKCANCEL | MB_ICONWARNING, {u"ОК"_s, u"Отмена"_s}},
+        {MB_OK | MB_ICONINFORMATION, {u"ОК"_s}},
+    };
+    QTemporaryDir shots;
+    shots.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.captions.join(u'/').toStdString());
+        QStringList captions;
+        QTimer::singleShot(0, qApp, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton *button : box->buttons())
+                captions.append(button->text());
+            const QImage shot = box->grab().toImage();
+            EXPECT_TRUE(shot.save(shots.filePath(u"box_%1.png"_s.arg(c.flags, 0, 16))));
+            EXPECT_TRUE(MsgImageHasContent(shot));
+            box->buttons().constLast()->click();
+        });
+        MsgBox(u"Сохранить изменения в документе 15?"_s, nullptr, c.flags);
+        captions.sort();
+        QStringList expected = c.captions;
+        expected.sort();
+        EXPECT_EQ(captions, expected);
+    }
+}
+
+// A worker thread's box is refused and logged, and no widget is made off the GUI thread.
+TEST_F(WidgetMessages, WorkerThreadBoxIsLoggedNotShown)
+{
+    const test::TempProgramDir dir;
+    FreeTarnLogFile();
+    GetTarnLogFile().SetFileName(dir.filePath(u"tarn.log"_s));
+    QThread *guiThread = QThread::currentThread();
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+    QLineEdit control;
+    control.show();
+    QList<int> answers;
+    std::thread worker([&] {
+        answers.append(MsgBox(u"Вопрос из потока"_s, &control, MB_YESNO | MB_ICONQUESTION));
+        answers.append(MsgBox(u"Отправлено 3"_s, nullptr, MB_OK));
+        answers.append(MsgBox(u"Прервать?"_s, nullptr, MB_YESNOCANCEL));
+        answers.append(ShowYesNoToAllDialog(u"Заменить файл a.xml?"_s));
+    });
+    worker.join();
+    EXPECT_EQ(answers, (QList<int>{IDNO, IDOK, IDCANCEL, mrCancel}));
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore + 1);
+    for (QWidget *widget : QApplication::allWidgets())
+        EXPECT_EQ(widget->thread(), guiThread);
+    FreeTarnLogFile();
+    const QStringList entries = MsgLogEntryTexts(dir.filePath(u"tarn.log"_s));
+    EXPECT_TRUE(entries.contains(u"Сообщение из фонового потока не показано: Вопрос из потока"_s))
+        << entries.join(u" | "_s).toStdString();
 }
 
 // A program log in a temporary program folder and a scripted message service.

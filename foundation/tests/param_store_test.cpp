@@ -203,6 +203,7 @@ TEST_F(IniParamStoreTest, FreshInstallationGetsEveryDefaultInOrder)
         {u"OpenReportOnGrid"_s, u"yes"_s},
         {u"CurrentDB"_s, u"ACCESS"_s},
         {u"CrediDealPmnOrderDir"_s, Dir() + u"Платежные поручения по расчетному РЕПО"_s},
+        {u"ConnectTimeout"_s, u"15"_s},
     };
     auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
     QStringList order;
@@ -268,10 +269,25 @@ TEST_F(IniParamStoreTest, UserNameDefaultsOnlyWhileNoDatabaseIsChosen)
                                          : ProgramDir() + u'/' + c.databaseFile;
         EXPECT_EQ(store->GetStr(u"DatabaseFile"_s), databaseFile);
         EXPECT_EQ(store->GetStr(u"UserName"_s), c.userName);
+        // An empty setting still names the file the program looks for.
+        EXPECT_EQ(store->DatabaseFile(),
+                  databaseFile.isEmpty() ? ProgramDir() + u"/DataQvt.db"_s : databaseFile);
         store->WriteBack();
         EXPECT_EQ(storeTestFileValue(u"Params"_s, u"UserName"_s).has_value(), c.userNameInFile);
         EXPECT_EQ(storeTestFileValue(u"Params"_s, u"DatabaseFile"_s).value_or(QString()),
                   databaseFile);
+    }
+}
+
+TEST_F(IniParamStoreTest, ConnectTimeoutFallsBackToFifteenSeconds)
+{
+    const std::pair<QString, int> cases[] = {
+        {u"30"_s, 30}, {u" 5 "_s, 5}, {u"0"_s, 15}, {u"-3"_s, 15}, {u"долго"_s, 15}};
+    auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
+    for (const auto &[value, seconds] : cases) {
+        SCOPED_TRACE(value.toStdString());
+        store->SetStr(u"ConnectTimeout"_s, value);
+        EXPECT_EQ(store->ConnectTimeout(), seconds);
     }
 }
 

@@ -1,7 +1,7 @@
 #include <foundation/db/pg_connection_params.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/db/udl_file.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
@@ -107,6 +107,20 @@ TEST(PgConnectionParams, OperatingSystemLoginWritesNoUserAndNoPassword)
     EXPECT_EQ(udl.Items(), (QStringList{u"Provider=PostgreSQL"_s, u"Integrated Security=SSPI"_s,
                                         u"Persist Security Info=False"_s, u"Initial Catalog=depo"_s,
                                         u"Data Source=srv,5432"_s}));
+}
+
+TEST(PgConnectionParams, DescriptionNamesDatabaseAndServerButNoLogin)
+{
+    const std::pair<TPgConnectionParams, QString> cases[] = {
+        {{u"10.0.0.5"_s, 6432, u"depo"_s, u"sa"_s, u"pw"_s, false},
+         u"\"depo\" на сервере 10.0.0.5:6432"_s},
+        {{u"srv"_s, std::nullopt, u"depo"_s, u"sa"_s, u"pw"_s, false},
+         u"\"depo\" на сервере srv"_s},
+        {{QString(), std::nullopt, u"depo"_s, QString(), QString(), true},
+         u"\"depo\" на локальном сервере"_s},
+    };
+    for (const auto &[params, text] : cases)
+        EXPECT_EQ(PgServerDescription(params), text);
 }
 
 TEST(PgConnectionParams, AppliesToAPostgreSQLConnectionOnly)

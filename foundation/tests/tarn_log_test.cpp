@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,20 @@ TEST_F(TarnLog, IsNamedAfterTheProgramAndStartsAtLevelOne)
     EXPECT_EQ(GetTarnLogFile().LogLevel(), 1);
     EXPECT_EQ(&GetTarnLogFile(), &GetTarnLogFile());
     EXPECT_TRUE(GetTarnLogFile().FileName().isEmpty());
+}
+
+// A log beside a program in a folder nobody may write to: every writer carries on. A file in
+// the place of the log's folder stops even a process that ignores permission bits.
+TEST_F(TarnLog, LogThatCannotBeOpenedStopsQuietly)
+{
+    const QString blocker = m_dir.writeFile(u"blocker"_s, "x");
+    TTarnLogFile &log = GetTarnLogFile();
+    log.SetFileName(blocker + u"/tarn.log"_s);
+    EXPECT_NO_THROW(WriteLog(u"Вход в систему"_s));
+    EXPECT_TRUE(log.Unwritable());
+    EXPECT_NO_THROW(log.WriteLine(u"SQL trace"_s));
+    EXPECT_NO_THROW(log.LogException(u"DataModuleCreate"_s, std::runtime_error("x")));
+    EXPECT_NO_THROW(FreeTarnLogFile());
 }
 
 TEST_F(TarnLog, MessagesBeforeTheLogIsNamedAreDroppedNotRaised)

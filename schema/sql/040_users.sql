@@ -23,13 +23,17 @@ values (1, 'admin', 'Администратор', 'A',
 
 -- One row per session: opened at login, logout_time set at exit (null while it is open or
 -- when the run ended abnormally; the next login of the same user on the same computer closes
--- it). mashine_name is the computer's name (the column is spelled so).
+-- it). mashine_name is the computer's name (the column is spelled so). process_id is the
+-- operating-system process of the run: an open row whose process still runs on that computer
+-- is a live session, which a second copy of the program must not take over (null in rows of
+-- older versions: taken as ended).
 create table user_activity (
     activity_id  integer primary key autoincrement,
     user_id      int not null,
     mashine_name varchar(50),
     login_time   datetime,
-    logout_time  datetime
+    logout_time  datetime,
+    process_id   int
 );
 
 -- Properties of a user (group_id null) by name, stored in upper case: short values in

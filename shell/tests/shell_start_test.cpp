@@ -2,17 +2,34 @@
 #include <shell/program_entry.h>
 #include <shell/shutdown.h>
 
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/db/pg_connection_params.h>
+#include <foundation/db/udl_file.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
+#include <schema/schema.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
+#include <xml/garbage_file_list.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,14 +39,19 @@ TEST(ShellStart, OpensSettingsShowsTitledWindowAndCleansUpAtTheEnd)
 {
     test::TempProgramDir home;
     test::ScopedScriptedMessages messages;
-    home.writeFile(u"Tmp/sub/leftover.xml"_s, "x");
-    home.writeFile(u"Tmp/package.zip"_s, "y");
+    const QString othersFile = home.writeFile(u"Tmp/sub/leftover.xml"_s, "x");
     home.writeFile(u"foundation.keep"_s, "z");
 
     OpenSettingsAndLog();
     ASSERT_NE(SettingsStore(), nullptr);
     EXPECT_EQ(SettingsStore()->GetStr(u"TempDir"_s), home.filePath(u"Tmp"_s));
     EXPECT_EQ(GetTarnLogFile().FileName(), home.filePath(u"shell_tests.log"_s));
+    const QString own = CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
+    EXPECT_TRUE(own.startsWith(home.filePath(u"Tmp/tarn-"_s))) << own.toStdString();
+    EXPECT_EQ(ProgramTempDir(), own);
+    ASSERT_TRUE(QDir().mkpath(own + u"/unpacked"_s));
+    const QString registered = home.writeFile(u"Import/view.xml"_s, "v");
+    AddGarbageFile(registered);
 
     {
         TfrmMain window;
@@ -40,11 +62,14 @@ TEST(ShellStart, OpensSettingsShowsTitledWindowAndCleansUpAtTheEnd)
 
     ShutdownCleanup();
     EXPECT_EQ(SettingsStore(), nullptr);
-    EXPECT_TRUE(QDir(home.filePath(u"Tmp"_s)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(registered));
+    EXPECT_TRUE(QFile::exists(othersFile)) << "someone else's file in TempDir";
     EXPECT_TRUE(QFile::exists(home.filePath(u"foundation.keep"_s)));
     const QString ini = FromWin1251(home.readFile(u"shell_tests.ini"_s));
     EXPECT_TRUE(ini.contains(u"[Params]\r\n"_s));
-    EXPECT_TRUE(ini.contains(u"UnknownFilesDir="_s + home.path() + u"/Import/Неизвестные файлы\r\n"_s));
+    EXPECT_TRUE(
+        ini.contains(u"UnknownFilesDir="_s + home.path() + u"/Import/Неизвестные файлы\r\n"_s));
     EXPECT_TRUE(messages->Shown().isEmpty());
 }
 
@@ -55,36 +80,43 @@ TEST(ShellStart, NeverEmptiesTheProgramFolderNamedAsTempDir)
     home.writeFile(u"DataQvt.db"_s, "data");
 
     OpenSettingsAndLog();
+    const QString own = CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
+    EXPECT_EQ(QFileInfo(own).path(), home.path());
     ShutdownCleanup();
+    EXPECT_FALSE(QFileInfo::exists(own));
     EXPECT_EQ(home.readFile(u"DataQvt.db"_s), QByteArray("data"));
 }
 
-} // namespace tarn
+namespace {
 
-#include <schema/schema.h>
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-
-namespace tarn {
-
-// The whole road of a start on a new file database: the login dialog appears, the
-// administrator logs in with the empty initial password, and the main window opens.
-TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
+// Plays the user of a whole run of the program entry: answers the login dialog as the new
+// database's administrator (noting its caption) and closes the main window once it shows.
+// A run that neither asks nor ends is ended with exit code 2, so the suite never hangs.
+class ShellUser
 {
-    test::TempProgramDir home;
-    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
-    bool sawLogin = false;
+public:
+    ShellUser()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { step(); });
+        m_poll.start(20);
+        QTimer::singleShot(20000, &m_poll, [] { QApplication::exit(2); });
+    }
+
+    QStringList loginCaptions;
     bool sawMainWindow = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+    // Set at the login, as the switch "-log" would: every step after it writes the log.
+    int logLevelAtLogin = -1;
+
+private:
+    void step()
+    {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             auto *name = dialog->findChild<QLineEdit *>(u"UserNameEdit"_s);
             auto *ok = dialog->findChild<QPushButton *>(u"OkBtn"_s);
             if (name && ok) {
-                sawLogin = true;
+                loginCaptions.append(dialog->windowTitle());
+                if (logLevelAtLogin >= 0)
+                    GetTarnLogFile().SetLogLevel(logLevelAtLogin);
                 name->setText(u"admin"_s);
                 ok->click();
             }
@@ -96,14 +128,144 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
                 widget->close();
             }
         }
-    });
-    poll.start(20);
-    QTimer::singleShot(20000, qApp, [] { QApplication::exit(2); }); // never hang the suite
+    }
 
-    EXPECT_EQ(RunWorkstation(), 0);
-    EXPECT_TRUE(sawLogin);
-    EXPECT_TRUE(sawMainWindow);
-    EXPECT_TRUE(QFile::exists(home.filePath(u"shell_tests.ini"_s))) << "settings written at the end";
+    QTimer m_poll;
+};
+
+// A TCP listener on 127.0.0.1 that nobody serves: the kernel completes the connections it is
+// offered, and not a byte is ever read or sent back.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_socket, 4) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    Q_DISABLE_COPY_MOVE(SilentServer)
+
+    // 0 when the listener could not be set up.
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// Runs the code of its scope as user "nobody" when the tests run as root, for whom permission
+// bits stop no write; as anybody else it changes nothing.
+class RunAsNobody
+{
+public:
+    RunAsNobody()
+    {
+        // As the program does at its start: a process that changed its effective user can no
+        // longer read its own executable's link.
+        ProgramFilePath();
+        if (geteuid() == 0)
+            m_switched = seteuid(kNobody) == 0;
+    }
+    ~RunAsNobody()
+    {
+        if (m_switched) [[maybe_unused]]
+            const int back = seteuid(0);
+    }
+    Q_DISABLE_COPY_MOVE(RunAsNobody)
+
+    static constexpr uid_t kNobody = 65534;
+
+private:
+    bool m_switched = false;
+};
+
+} // namespace
+
+// The whole road of a start on a new file database: the login dialog appears, naming the
+// database file, the administrator logs in with the empty initial password, and the main
+// window opens.
+TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
+{
+    test::TempProgramDir home;
+    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    ShellUser user;
+
+    EXPECT_EQ(RunWorkstationGuarded(), 0);
+    EXPECT_EQ(user.loginCaptions,
+              QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
+    EXPECT_TRUE(user.sawMainWindow);
+    EXPECT_TRUE(QFile::exists(home.filePath(u"shell_tests.ini"_s)))
+        << "settings written at the end";
+}
+
+// A program folder nobody may write to (the database elsewhere): the log that cannot be opened
+// and the settings that cannot be saved end nothing; the user works and the program ends
+// cleanly, telling only that the settings were not saved.
+TEST(ShellStart, ReadOnlyProgramFolderEndsCleanly)
+{
+    test::TempProgramDir home;
+    test::ScopedScriptedMessages messages;
+    QTemporaryDir data;
+    const QString database = data.filePath(u"DataQvt.db"_s);
+    CreateSqliteDatabaseFile(database);
+    home.writeFile(u"shell_tests.ini"_s, "[Params]\r\nDatabaseFile=" + database.toUtf8() + "\r\n");
+    // The database's folder stays open to the user the program runs as.
+    QFile::setPermissions(data.path(), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(database, QFileDevice::Permissions(0x6666));
+    QFile::setPermissions(home.path(), QFileDevice::Permissions(0x5555));
+    const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ShellUser user;
+    user.logLevelAtLogin = 1;
+
+    int exitCode = -1;
+    {
+        const RunAsNobody nobody;
+        exitCode = RunWorkstationGuarded();
+    }
+    QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7700));
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(user.sawMainWindow);
+    ASSERT_EQ(messages->Shown().size(), 1) << messages->Shown().join(u" / "_s).toStdString();
+    EXPECT_TRUE(
+        messages->Shown().front().startsWith(u"Не удалось сохранить настройки программы"_s));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+// A server that takes the connection and never answers: the connection gives up after the
+// configured time and the message names the server; the login dialog named it too.
+TEST(ShellStart, ServerThatNeverAnswersEndsTheStartWithItsName)
+{
+    test::TempProgramDir home;
+    test::ScopedScriptedMessages messages;
+    const SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    home.writeFile(u"shell_tests.ini"_s, "[Params]\r\nCurrentDB=SQLSERVER\r\nConnectTimeout=2\r\n");
+    UDLFileFromPgConnectionParams(
+        {u"127.0.0.1"_s, silent.port(), u"depo"_s, u"ivanov"_s, QString(), false})
+        .SaveToFile(home.filePath(u"shell_tests.udl"_s));
+    const QString server = u"\"depo\" на сервере 127.0.0.1:"_s + QString::number(silent.port());
+    ShellUser user;
+
+    EXPECT_EQ(RunWorkstationGuarded(), 1);
+    EXPECT_EQ(user.loginCaptions, QStringList{u"Подключение к БД "_s + server});
+    EXPECT_FALSE(user.sawMainWindow);
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_TRUE(messages->Shown().front().contains(server))
+        << messages->Shown().front().toStdString();
 }
 
 } // namespace tarn

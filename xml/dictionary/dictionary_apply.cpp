@@ -7,6 +7,7 @@
 #include <documents/lookups/system_params.h>
 
 #include <foundation/connection/schema_version_check.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dialogs/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
@@ -24,9 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 // A folder of its own below TempDir: two workstations (or two runs) never share the file.
 static std::unique_ptr<QTemporaryDir> applyWorkDir()
 {
-    QString base = SettingsStore() ? SettingsStore()->GetStr(u"TempDir"_s) : QString();
-    if (base.isEmpty())
-        base = QDir::tempPath();
+    const QString base = ProgramTempDir();
     QDir().mkpath(base);
     auto dir = std::make_unique<QTemporaryDir>(base + u"/update-XXXXXX"_s);
     if (!dir->isValid())
