@@ -18,6 +18,7 @@
 static void initSchemaResources()
 {
     Q_INIT_RESOURCE(schema);
+    Q_INIT_RESOURCE(postgres_schema);
 }
 
 namespace tarn {
@@ -43,14 +44,18 @@ static void execSchemaStatement(QSqlDatabase &db, const QString &statement, cons
     }
 }
 
-void CreateSqliteSchema(QSqlDatabase &db)
+// Runs every script of the resource folder in the order of the file names, in one transaction.
+static void createSchemaFrom(QSqlDatabase &db, const QString &folder)
 {
     initSchemaResources();
-    const QDir dir(u":/schema/sql"_s);
+    const QDir dir(folder);
     if (!db.transaction())
         throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+    const QStringList scripts = dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
+    if (scripts.isEmpty())
+        throw EFileError(u"Не найдены скрипты схемы базы данных %1"_s.arg(folder));
     try {
-        for (const QString &name : dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
+        for (const QString &name : scripts) {
             const QString script = readSchemaResource(dir.filePath(name));
             for (const QString &statement : SplitSqlScript(script))
                 execSchemaStatement(db, statement, name);
@@ -61,6 +66,16 @@ void CreateSqliteSchema(QSqlDatabase &db)
     }
     if (!db.commit())
         throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+}
+
+void CreateSqliteSchema(QSqlDatabase &db)
+{
+    createSchemaFrom(db, u":/schema/sql"_s);
+}
+
+void CreatePostgresSchema(QSqlDatabase &db)
+{
+    createSchemaFrom(db, u":/postgres/sql"_s);
 }
 
 void CreateSqliteDatabaseFile(const QString &path)

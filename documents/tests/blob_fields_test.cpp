@@ -1,14 +1,14 @@
 #include <documents/blob/blob_fields.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/zip/zip_memory.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,47 +21,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 namespace {
 
-// Writes an archive of the given entries: "<s|d>:<name hex>:<content hex>" (stored or deflated).
-constexpr char kBlobTestZipWriter[] = R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    for arg in sys.argv[2:]:
-        method, name, data = arg.split(':')
-        info = zipfile.ZipInfo(bytes.fromhex(name).decode('ascii'))
-        info.compress_type = zipfile.ZIP_DEFLATED if method == 'd' else zipfile.ZIP_STORED
-        z.writestr(info, bytes.fromhex(data))
-)";
-
-struct BlobTestEntry
-{
-    QByteArray name;
-    QByteArray content;
-    bool stored = false;
-};
-
-QByteArray blobTestRun(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0)
-        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-QByteArray blobTestZip(const test::TempProgramDir &dir, const QList<BlobTestEntry> &entries)
+// An archive of the entries made by a real archiver, as bytes.
+QByteArray blobTestZip(const test::TempProgramDir &dir, const QList<test::TestZipEntry> &entries)
 {
     const QString path = dir.filePath(u"made-by-python.zip"_s);
-    QStringList args{u"-c"_s, QString::fromUtf8(kBlobTestZipWriter), path};
-    for (const BlobTestEntry &e : entries) {
-        args << QString::fromLatin1((e.stored ? "s:" : "d:") + e.name.toHex() + ':' +
-                                    e.content.toHex());
-    }
-    blobTestRun(u"python3"_s, args);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray bytes = test::WriteTestZip(path, entries);
     QFile::remove(path);
     return bytes;
 }
@@ -109,32 +73,23 @@ void blobTestExpectThrow(const std::function<void()> &call, const QString &messa
 
 } // namespace
 
-// The helpers on a real table of either database kind: "files" has the marker column
+// The helpers on a real table of either database kind: "marked" has the marker column
 // "compressed", "plain" has not.
-class BlobFieldsOnBoth : public ::testing::TestWithParam<test::TestDbKind>
+class BlobFieldsOnBoth : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
-        const bool pg = m_db->isPostgres();
-        const QString id = pg ? u"id serial primary key"_s : u"id integer primary key"_s;
-        const QString blob = pg ? u"bytea"_s : u"blob"_s;
-        exec(u"drop table if exists files"_s); // the schema has the file store's own
-        exec(u"create table files ("_s + id + u", body "_s + blob + u", compressed char(1))"_s);
-        exec(u"create table plain ("_s + id + u", body "_s + blob + u")"_s);
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        createScratchTable(
+            u"marked"_s, u"id integer primary key autoincrement, body blob, compressed char(1)"_s);
+        createScratchTable(u"plain"_s, u"id integer primary key autoincrement, body blob"_s);
         for (int i = 0; i < 4; ++i)
-            exec(u"insert into files (compressed) values ('N')"_s);
+            exec(u"insert into marked (compressed) values ('N')"_s);
         for (int i = 0; i < 2; ++i)
             exec(u"insert into plain (body) values (null)"_s);
-    }
-
-    void exec(const QString &sql) const
-    {
-        QSqlQuery query(m_db->db());
-        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
     }
 
     // A dataset over the table, open and on the row with this id.
@@ -180,7 +135,6 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     test::TempProgramDir m_dir;
-    std::unique_ptr<test::AnyTestDatabase> m_db;
 };
 
 TEST_P(BlobFieldsOnBoth, LoadedFileComesBackByteForByte)
@@ -198,20 +152,20 @@ TEST_P(BlobFieldsOnBoth, LoadedFileComesBackByteForByte)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString source = m_dir.writeFile(u"in.bin"_s, c.content);
-        auto set = openAt(u"files"_s, 2);
+        auto set = openAt(u"marked"_s, 2);
         EXPECT_EQ(LoadBlobFromFile(*set, source, u"body"_s), kBlobNoErrors);
         EXPECT_EQ(set->State(), TDataSetState::Browse) << "the helper posts its own edit";
-        EXPECT_EQ(stored(u"files"_s, u"body"_s, 2).toByteArray(), c.content);
-        EXPECT_FALSE(storedNull(u"files"_s, 2)) << "an empty file is an empty BLOB, not null";
+        EXPECT_EQ(stored(u"marked"_s, u"body"_s, 2).toByteArray(), c.content);
+        EXPECT_FALSE(storedNull(u"marked"_s, 2)) << "an empty file is an empty BLOB, not null";
 
-        auto reread = openAt(u"files"_s, 2);
+        auto reread = openAt(u"marked"_s, 2);
         EXPECT_EQ(SaveBlobToFile(*reread, path(u"saved.bin"_s), u"body"_s), kBlobNoErrors);
         EXPECT_EQ(ExportBlobToFile(*reread, path(u"exported.bin"_s), u"body"_s), kBlobNoErrors);
         EXPECT_EQ(reread->State(), TDataSetState::Browse);
         EXPECT_EQ(blobTestReadFile(path(u"saved.bin"_s)), c.content);
         EXPECT_EQ(blobTestReadFile(path(u"exported.bin"_s)), c.content);
     }
-    EXPECT_TRUE(storedNull(u"files"_s, 1)) << "other rows are untouched";
+    EXPECT_TRUE(storedNull(u"marked"_s, 1)) << "other rows are untouched";
 }
 
 TEST_P(BlobFieldsOnBoth, ClosedDatasetsAndMissingFieldsGiveCodesNotExceptions)
@@ -235,7 +189,7 @@ TEST_P(BlobFieldsOnBoth, ClosedDatasetsAndMissingFieldsGiveCodesNotExceptions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto set = openAt(u"files"_s, 1);
+        auto set = openAt(u"marked"_s, 1);
         set->Close();
         blobTestWriteFile(target, "old content");
         EXPECT_EQ(c.call(*set, u"body"_s), kBlobTableNotActive);
@@ -244,15 +198,15 @@ TEST_P(BlobFieldsOnBoth, ClosedDatasetsAndMissingFieldsGiveCodesNotExceptions)
         set->Open();
         EXPECT_EQ(c.call(*set, u"nobody"_s), kBlobFieldNotFound);
         EXPECT_EQ(set->State(), TDataSetState::Browse);
-        EXPECT_TRUE(storedNull(u"files"_s, 1));
+        EXPECT_TRUE(storedNull(u"marked"_s, 1));
     }
 
-    auto closed = openAt(u"files"_s, 1);
+    auto closed = openAt(u"marked"_s, 1);
     closed->Close();
     EXPECT_THROW(LoadBlobFromFile(*closed, path(u"missing.bin"_s), u"body"_s), EFileError)
         << "the file is opened before anything else";
 
-    auto files = openAt(u"files"_s, 1);
+    auto files = openAt(u"marked"_s, 1);
     auto plain = openAt(u"plain"_s, 1);
     EXPECT_EQ(CopyBlobField(*closed, u"body"_s, *files, u"body"_s), kBlobTableNotActive);
     EXPECT_EQ(CopyBlobField(*plain, u"body"_s, *closed, u"body"_s), kBlobTableNotActive);
@@ -265,21 +219,21 @@ TEST_P(BlobFieldsOnBoth, ZippedLoadStoresOneEntryArchiveThatUnzipReads)
 {
     const QString folder = path(u"docs"_s);
     const QString source = m_dir.writeFile(u"docs/Акт сверки.xml"_s, blobTestAllBytes());
-    auto files = openAt(u"files"_s, 3);
+    auto files = openAt(u"marked"_s, 3);
     LoadBlobFromFileZipped(*files, source, u"body"_s);
     EXPECT_EQ(files->State(), TDataSetState::Browse);
-    EXPECT_EQ(stored(u"files"_s, u"compressed"_s, 3).toString(), u"Y"_s);
-    EXPECT_EQ(stored(u"files"_s, u"compressed"_s, 1).toString(), u"N"_s);
+    EXPECT_EQ(stored(u"marked"_s, u"compressed"_s, 3).toString(), u"Y"_s);
+    EXPECT_EQ(stored(u"marked"_s, u"compressed"_s, 1).toString(), u"N"_s);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"Акт сверки.xml"_s})
         << "no temporary archive is left beside the file";
 
-    const QByteArray body = stored(u"files"_s, u"body"_s, 3).toByteArray();
+    const QByteArray body = stored(u"marked"_s, u"body"_s, 3).toByteArray();
     ASSERT_EQ(GetZipEntryCount(body), 1);
     EXPECT_EQ(GetZipEntryName(body, 0), u"Акт сверки.xml"_s);
     const QString zipName = m_dir.writeFile(u"body.zip"_s, body);
-    EXPECT_EQ(blobTestRun(u"unzip"_s, {u"-p"_s, zipName}), blobTestAllBytes());
+    EXPECT_EQ(test::RunPeer(u"unzip"_s, {u"-p"_s, zipName}), blobTestAllBytes());
 
-    auto reread = openAt(u"files"_s, 3);
+    auto reread = openAt(u"marked"_s, 3);
     SaveZippedBlobToFile(*reread, path(u"restored.xml"_s), u"body"_s);
     EXPECT_EQ(blobTestReadFile(path(u"restored.xml"_s)), blobTestAllBytes());
 
@@ -325,8 +279,8 @@ TEST_P(BlobFieldsOnBoth, ZippedSaveRefusesWhatIsNotOneFileAndLeavesAnEmptyTarget
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        putBody(u"files"_s, 1, c.body);
-        auto set = openAt(u"files"_s, 1);
+        putBody(u"marked"_s, 1, c.body);
+        auto set = openAt(u"marked"_s, 1);
         blobTestWriteFile(path(u"target.txt"_s), "old content");
         blobTestExpectThrow<Exception>(
             [&] { SaveZippedBlobToFile(*set, path(u"target.txt"_s), c.field); }, c.message);
@@ -334,8 +288,8 @@ TEST_P(BlobFieldsOnBoth, ZippedSaveRefusesWhatIsNotOneFileAndLeavesAnEmptyTarget
         EXPECT_EQ(set->State(), TDataSetState::Browse);
     }
 
-    putBody(u"files"_s, 1, blobTestZip(m_dir, {{"a.txt", content}}));
-    auto closed = openAt(u"files"_s, 1);
+    putBody(u"marked"_s, 1, blobTestZip(m_dir, {{"a.txt", content}}));
+    auto closed = openAt(u"marked"_s, 1);
     closed->Close();
     SaveZippedBlobToFile(*closed, path(u"target.txt"_s), u"body"_s);
     EXPECT_TRUE(closed->Active()) << "a closed dataset is opened";
@@ -345,11 +299,11 @@ TEST_P(BlobFieldsOnBoth, ZippedSaveRefusesWhatIsNotOneFileAndLeavesAnEmptyTarget
 TEST_P(BlobFieldsOnBoth, ZippedBodiesCompareByContentOnly)
 {
     const QByteArray content = blobTestAllBytes();
-    putBody(u"files"_s, 1, blobTestZip(m_dir, {{"a.txt", content, true}}));
-    putBody(u"files"_s, 2, blobTestZip(m_dir, {{"other/b.dat", content, false}}));
-    putBody(u"files"_s, 3, blobTestZip(m_dir, {{"a.txt", content + '!', true}}));
-    auto a = openAt(u"files"_s, 1);
-    auto b = openAt(u"files"_s, 2);
+    putBody(u"marked"_s, 1, blobTestZip(m_dir, {{"a.txt", content, true}}));
+    putBody(u"marked"_s, 2, blobTestZip(m_dir, {{"other/b.dat", content, false}}));
+    putBody(u"marked"_s, 3, blobTestZip(m_dir, {{"a.txt", content + '!', true}}));
+    auto a = openAt(u"marked"_s, 1);
+    auto b = openAt(u"marked"_s, 2);
     EXPECT_EQ(UnzipBlobToStream(a->FieldByName(u"body"_s)), content);
     EXPECT_TRUE(SameZippedBlobs(a->FieldByName(u"body"_s), b->FieldByName(u"body"_s)));
     ASSERT_TRUE(b->Locate(u"id"_s, 3));
@@ -367,8 +321,8 @@ TEST_P(BlobFieldsOnBoth, ZippedBodiesCompareByContentOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        putBody(u"files"_s, 4, c.body);
-        auto set = openAt(u"files"_s, 4);
+        putBody(u"marked"_s, 4, c.body);
+        auto set = openAt(u"marked"_s, 4);
         blobTestExpectThrow<EZipError>([&] { UnzipBlobToStream(set->FieldByName(u"body"_s)); },
                                        u"Более одного файла в ZIP!"_s);
     }
@@ -378,21 +332,21 @@ TEST_P(BlobFieldsOnBoth, CopyPostsOnlyTheEditItStartedAndCancelsItOnFailure)
 {
     putBody(u"plain"_s, 1, blobTestAllBytes());
     auto plain = openAt(u"plain"_s, 1);
-    auto files = openAt(u"files"_s, 2);
+    auto files = openAt(u"marked"_s, 2);
     EXPECT_EQ(CopyBlobField(*plain, u"body"_s, *files, u"body"_s), kBlobNoErrors);
     EXPECT_EQ(files->State(), TDataSetState::Browse);
     EXPECT_EQ(plain->State(), TDataSetState::Browse) << "the source is only read";
-    EXPECT_EQ(stored(u"files"_s, u"body"_s, 2).toByteArray(), blobTestAllBytes());
+    EXPECT_EQ(stored(u"marked"_s, u"body"_s, 2).toByteArray(), blobTestAllBytes());
 
     ASSERT_TRUE(plain->Locate(u"id"_s, 2));
     EXPECT_EQ(CopyBlobField(*plain, u"body"_s, *files, u"body"_s), kBlobNoErrors);
-    EXPECT_TRUE(storedNull(u"files"_s, 2)) << "a null source makes a null destination";
+    EXPECT_TRUE(storedNull(u"marked"_s, 2)) << "a null source makes a null destination";
 
     ASSERT_TRUE(plain->Locate(u"id"_s, 1));
     files->Edit();
     EXPECT_EQ(CopyBlobField(*plain, u"body"_s, *files, u"body"_s), kBlobNoErrors);
     EXPECT_EQ(files->State(), TDataSetState::Edit) << "the caller's edit is the caller's to post";
-    EXPECT_TRUE(storedNull(u"files"_s, 2));
+    EXPECT_TRUE(storedNull(u"marked"_s, 2));
     files->Cancel();
 
     files->FieldByName(u"body"_s).ReadOnly = true;
@@ -460,7 +414,7 @@ TEST(BlobFields, HexTextIsReadAsPairs)
 TEST(BlobFields, UnzipSingleFileWritesOnlyTheTargetAndOnlyForOneEntry)
 {
     test::TempProgramDir dir;
-    const auto hexOf = [&](const QList<BlobTestEntry> &entries) {
+    const auto hexOf = [&](const QList<test::TestZipEntry> &entries) {
         return QString::fromLatin1(blobTestZip(dir, entries).toHex());
     };
     const QString target = dir.writeFile(u"deep/target.txt"_s, "old content");

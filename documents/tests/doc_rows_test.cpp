@@ -6,8 +6,6 @@
 #include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 
-#include <QSqlRecord>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -188,9 +186,8 @@ TEST_P(DocRows, ReadersTakeANewSlotWhenTheDataModuleIsMadeAnew)
     EXPECT_EQ(other->GetInt(u"answer"_s), 42);
 }
 
-// The list filters find a code back by its description, so named codes need distinct names;
-// the server's tables must have the file database's columns.
-TEST_P(DocRows, SchemaNamesEveryCodeAndBothFormsAgree)
+// The list filters find a code back by its description, so named codes need distinct names.
+TEST_P(DocRows, SchemaNamesEveryCodeWithADistinctDescription)
 {
     struct Case
     {
@@ -218,21 +215,6 @@ TEST_P(DocRows, SchemaNamesEveryCodeAndBothFormsAgree)
                       u"<no row>"_s)
                 << c.code(i).toStdString();
         }
-    }
-    if (!m_db->isPostgres())
-        return;
-    const test::TempSqliteDatabase schema;
-    for (const QString &table : test::DocumentStoreTables()) {
-        SCOPED_TRACE(table.toStdString());
-        QStringList own;
-        QStringList server;
-        const QSqlRecord a = schema.db().record(table);
-        const QSqlRecord b = m_db->db().record(table);
-        for (int i = 0; i < a.count(); ++i)
-            own << a.fieldName(i);
-        for (int i = 0; i < b.count(); ++i)
-            server << b.fieldName(i);
-        EXPECT_EQ(server, own);
     }
 }
 

@@ -15,25 +15,12 @@
 
 namespace tarn::test {
 
-// The server form of the document store's own tables; the file database has them from the
-// schema. Seed rows are copied from a database built from the schema.
-QStringList DocumentStorePgDdl();
-// The store's own tables, in the order of DocumentStorePgDdl.
-QStringList DocumentStoreTables();
-
-// Makes on the database what the document tests need: on PostgreSQL the store's tables with
-// their seed rows, and on either kind the tables of other subsystems that the store reads
-// (orders, transit rows and their view, descriptors, reports, users, groups and permissions,
-// and on PostgreSQL control and locks), each only when it is missing, in the least form the
-// tests use.
-void PrepareDocumentTables(const AnyTestDatabase &database);
-
 // The logged-in user of the fixtures.
 inline constexpr int kDocTestUserId = 7;
 
-// A database of either kind prepared by PrepareDocumentTables, settings with UserID, the
-// thread's data module and the dialect of the database's kind. Skips without a server.
-class DocStoreTest : public ::testing::TestWithParam<TestDbKind>
+// A database of either kind built from the schema, settings with UserID, the thread's data
+// module and the dialect of the database's kind. Skips without a server.
+class DocStoreTest : public OnBothDatabases
 {
 protected:
     void SetUp() override;
@@ -52,7 +39,6 @@ protected:
     void AddTranzitRow(int docId, const QString &orderTypeId, int versionId = 0);
 
     TempProgramDir m_dir;
-    std::unique_ptr<AnyTestDatabase> m_db;
     bool m_ready = false;
 };
 

@@ -4,10 +4,10 @@
 #include <documents/filestore/file_store.h>
 
 #include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace tarn {
 
@@ -20,10 +20,7 @@ class FileStore : public test::FileStoreTest
 // The entry names and the content of the one entry, as Info-ZIP's unzip reads the archive.
 static QByteArray fsTestUnzipPipe(const QString &zipName)
 {
-    QProcess unzip;
-    unzip.start(u"unzip"_s, {u"-p"_s, zipName});
-    unzip.waitForFinished();
-    return unzip.readAllStandardOutput();
+    return test::RunPeer(u"unzip"_s, {u"-p"_s, zipName});
 }
 
 TEST_P(FileStore, RoundTripsBodiesByteExactWithCyrillicNames)

@@ -7,12 +7,9 @@
 
 namespace tarn::test {
 
-// The server form of the file store's tables; the file database has them from the schema.
-QStringList FileStorePgDdl();
-
-// The document-store fixture with the file store's tables on either kind, the disk archive
-// root in a folder with a Cyrillic name (setting DatabaseFile for the file database,
-// DBFileFolder for the server) and a private TempDir.
+// The document-store fixture with the disk archive root in a folder with a Cyrillic name
+// (setting DatabaseFile for the file database, DBFileFolder for the server) and a private
+// TempDir.
 class FileStoreTest : public DocStoreTest
 {
 protected:

@@ -20,9 +20,10 @@ protected:
             return;
         if (!m_db->isPostgres())
             exec(u"pragma foreign_keys = on"_s);
-        exec(u"create table reg_list (list_id integer primary key, title varchar(40) not null unique)"_s);
-        exec(u"create table holder (holder_id integer primary key, list_id integer not null "
-             "references reg_list (list_id), full_name varchar(60))"_s);
+        createScratchTable(u"reg_list"_s,
+                           u"list_id integer primary key, title varchar(40) not null unique"_s);
+        createScratchTable(u"holder"_s, u"holder_id integer primary key, list_id integer not null "
+                                        "references reg_list (list_id), full_name varchar(60)"_s);
         exec(u"insert into reg_list values (1, 'Первый список')"_s);
         exec(u"insert into holder values (10, 1, 'Иванов Иван')"_s);
 

@@ -25,15 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-// The server form of the counters table; the file database has it from the schema.
-static QString countersPgDdl()
-{
-    return u"create table s_counters (counter_id varchar(30) not null, counter_date timestamp, "
-           "counter_value integer, system varchar(1), caption varchar(50), suffix varchar(15), "
-           "prefix varchar(15), period varchar(1), "
-           "constraint s_counters_key primary key (counter_id))"_s;
-}
-
 struct TCounterRow
 {
     QString name;
@@ -45,18 +36,9 @@ struct TCounterRow
 };
 
 // Table s_counters on a fresh database of either kind.
-class Counters : public ::testing::TestWithParam<test::TestDbKind>
+class Counters : public test::OnBothDatabases
 {
 protected:
-    void SetUp() override
-    {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
-        if (m_db->isPostgres()) {
-            ASSERT_EQ(test::ExecSql(db(), countersPgDdl()), QString());
-        }
-    }
     void TearDown() override { FreeCounterList(); }
 
     QSqlDatabase db() const { return m_db->db(); }
@@ -70,10 +52,6 @@ protected:
         return list;
     }
 
-    void exec(const QString &sql) const
-    {
-        ASSERT_EQ(test::ExecSql(db(), sql), QString()) << sql.toStdString();
-    }
     // Several workstations on one file: readers and the writer do not block each other, and a
     // writer waits for the other instead of failing.
     void shareTheFileDatabase() const
@@ -115,8 +93,6 @@ protected:
             return value.toDateTime().date();
         return QDate::fromString(value.toString().left(10), Qt::ISODate);
     }
-
-    std::unique_ptr<test::AnyTestDatabase> m_db;
 };
 
 TEST_P(Counters, NumberStartsAgainAtOneOnlyInALaterPeriod)

@@ -25,11 +25,10 @@ protected:
         if (IsSkipped())
             return;
         InitThreadDU(m_db->connectionName());
-        ExecSQL(
-            u"create table person (id integer primary key, name varchar(40), code varchar(10))"_s);
-        ExecSQLFmt(
-            u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
-            {{u"name"_s, u"O'Neil \\ Ёлкин"_s}});
+        createScratchTable(u"person"_s,
+                           u"id integer primary key, name varchar(40), code varchar(10)"_s);
+        ExecSQLFmt(u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
+                   {{u"name"_s, u"O'Neil \\ Ёлкин"_s}});
     }
     void TearDown() override { FreeThreadDU(); }
 };

@@ -21,23 +21,16 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        const bool pg = m_db->isPostgres();
-        exec(pg ? u"create table probe (id serial primary key, name varchar(40), code char(5), "
-                  "amount numeric(15,2), qty integer, created timestamp, flag boolean, body bytea)"_s
-                : u"create table probe (id integer primary key, name varchar(40), code char(5), "
-                  "amount numeric(15,2), qty integer, created datetime, flag boolean, body blob)"_s);
+        createScratchTable(u"probe"_s,
+                           u"id integer primary key autoincrement, name varchar(40), code char(5), "
+                           "amount numeric(15,2), qty integer, created datetime, flag boolean, "
+                           "body blob"_s);
         exec(u"insert into probe (name, code, amount, qty, created, flag) values "
              "('Иванов', 'AB', 1234.50, 7, '2024-01-31 09:05:00', true)"_s);
         exec(u"insert into probe (name, code, amount, qty) values ('Петров', null, 0.01, null)"_s);
         m_set = std::make_unique<TSqlDataSet>();
         m_set->SetConnectionName(m_db->connectionName());
         m_set->SetSQL(u"select * from probe order by id"_s);
-    }
-
-    void exec(const QString &sql) const
-    {
-        QSqlQuery query(m_db->db());
-        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
     }
 
     // Reads one column of one row straight from the database, past the dataset.

@@ -26,9 +26,9 @@ protected:
         InitThreadDU(m_db->connectionName());
         if (!m_db->isPostgres())
             exec(u"pragma foreign_keys = on"_s);
-        exec(u"create table master (m_id integer primary key, title varchar(40))"_s);
-        exec(u"create table detail (d_id integer primary key, m_id integer not null "
-             "references master (m_id), note varchar(40))"_s);
+        createScratchTable(u"master"_s, u"m_id integer primary key, title varchar(40)"_s);
+        createScratchTable(u"detail"_s, u"d_id integer primary key, m_id integer not null "
+                                        "references master (m_id), note varchar(40)"_s);
         exec(u"insert into master values (1, 'Старый')"_s);
         exec(u"insert into detail values (10, 1, 'строка')"_s);
         m_master.OpenSQL(u"select * from master order by m_id"_s, m_db->connectionName(), {u"m_id"_s});
@@ -82,7 +82,8 @@ TEST_P(BatchDataSets, AFailureIsThrownAndStaysPending)
 
 TEST_P(BatchDataSets, ChangesGoIntoAnotherTableByKeyAndMap)
 {
-    exec(u"create table archive (m_id integer primary key, caption varchar(40), title varchar(40))"_s);
+    createScratchTable(u"archive"_s,
+                       u"m_id integer primary key, caption varchar(40), title varchar(40)"_s);
     exec(u"insert into archive values (1, 'Старый', 'x')"_s);
     m_master.Edit();
     m_master.FieldByName(u"title"_s).SetValue(u"Изменён"_s);

@@ -42,68 +42,24 @@ static const TLockIdentity &locksSidorov()
     return identity;
 }
 
-// The server form of the lock tables; the file database gets them from the schema.
-static const char16_t *const kLocksPgTables[] = {
-    u"create table lock_types (lock_type varchar(12) not null primary key, name varchar(50), "
-    u"attempt_name varchar(50), block_name varchar(50))",
-    u"create table lock_rel (attempt_lock varchar(12) not null, block_lock varchar(12) not null, "
-    u"primary key (attempt_lock, block_lock))",
-    u"create table locks (lock_no bigserial primary key, lock_id varchar(36) not null unique, "
-    u"lock_type varchar(12) not null, user_id int not null, pc_name varchar(255), "
-    u"create_date timestamp not null, param varchar(255))",
-};
-
-// Copies the seed rows of a table from a database built from the schema, so both kinds hold
-// the same ones.
-static void locksCopyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &table,
-                          const QStringList &columns)
-{
-    QSqlQuery read(from);
-    ASSERT_TRUE(read.exec(u"select "_s + columns.join(u", "_s) + u" from "_s + table));
-    QStringList binds;
-    for (const QString &column : columns)
-        binds.append(u':' + column);
-    QSqlQuery write(to);
-    ASSERT_TRUE(write.prepare(u"insert into "_s + table + u" ("_s + columns.join(u", "_s) +
-                              u") values ("_s + binds.join(u", "_s) + u')'));
-    while (read.next()) {
-        for (const QString &column : columns)
-            write.bindValue(u':' + column, read.value(column));
-        ASSERT_TRUE(write.exec()) << write.lastError().text().toStdString();
-    }
-}
-
-// The lock tables with their seed rows and a small user table on a fresh database of either
+// The schema's lock tables with their seed rows and three users on a fresh database of either
 // kind, settings naming the first workstation, and the thread's data module.
-class Locks : public ::testing::TestWithParam<test::TestDbKind>
+class Locks : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         CreateSettingsStore();
         SettingsStore()->SetInt(u"UserID"_s, locksIvanov().UserId);
         SettingsStore()->SetStr(u"ComputerName"_s, locksIvanov().ComputerName);
         SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
-        if (m_db->isPostgres()) {
-            for (const char16_t *statement : kLocksPgTables)
-                ASSERT_EQ(test::ExecSql(m_db->db(), QString::fromUtf16(statement)), QString());
-            const test::TempSqliteDatabase schema;
-            locksCopyRows(schema.db(), m_db->db(), u"lock_types"_s,
-                          {u"lock_type"_s, u"name"_s, u"attempt_name"_s, u"block_name"_s});
-            locksCopyRows(schema.db(), m_db->db(), u"lock_rel"_s,
-                          {u"attempt_lock"_s, u"block_lock"_s});
-        }
-        // The file database has the login's own s_users: these tests want a plain one.
-        ASSERT_EQ(test::ExecSql(m_db->db(), u"drop table if exists s_users"_s), QString());
-        ASSERT_EQ(test::ExecSql(m_db->db(), u"create table s_users (user_id int primary key, "
-                                            "user_name varchar(50))"_s),
-                  QString());
-        ASSERT_EQ(test::ExecSql(m_db->db(), u"insert into s_users (user_id, user_name) values "
-                                            "(1, 'Иванов'), (2, 'Петров'), (3, 'Сидоров')"_s),
-                  QString());
+        // The three workstations' users in place of the seeded administrator.
+        exec(u"delete from s_users"_s);
+        exec(u"insert into s_users (user_id, user_code, user_name) values "
+             "(1, 'ivanov', 'Иванов'), (2, 'petrov', 'Петров'), (3, 'sidorov', 'Сидоров')"_s);
         InitThreadDU(m_db->connectionName());
     }
     void TearDown() override
@@ -116,7 +72,6 @@ protected:
     static int lockRows() { return GetSQLValue(u"select count(*) from locks"_s).toInt(); }
 
     test::TempProgramDir m_dir;
-    std::unique_ptr<test::AnyTestDatabase> m_db;
 };
 
 TEST_P(Locks, SeedRowsWordAndRelateEveryKind)
@@ -363,7 +318,8 @@ TEST_P(Locks, ProbeOfMissingTablesKeepsTheTransaction)
 {
     ExecSQL(u"drop table lock_types"_s);
     TTransactionScope transaction;
-    ExecSQL(u"insert into s_users (user_id, user_name) values (4, 'Кузнецов')"_s);
+    ExecSQL(
+        u"insert into s_users (user_id, user_code, user_name) values (4, 'kuznetsov', 'Кузнецов')"_s);
     EXPECT_FALSE(LockTablesExist());
     transaction.Commit();
     EXPECT_EQ(GetLockUserName(4), u"Кузнецов"_s);

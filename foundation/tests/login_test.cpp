@@ -23,7 +23,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -283,55 +282,10 @@ TEST_F(LoginSqlite, TheTraceOfALoginHoldsNeitherPasswordNorHash)
 // ---- the server database
 // -------------------------------------------------------------------------
 
-// The tables the login reaches, in their server form, with the seed rows of the file database.
-static const char16_t *const kLoginPgTables[] = {
-    u"create table control (systemid varchar(20) not null, varname varchar(50) not null, "
-    u"varvalue varchar(255), description varchar(255), vardata bytea, "
-    u"primary key (systemid, varname))",
-    u"create table lock_types (lock_type varchar(12) not null primary key, name varchar(50), "
-    u"attempt_name varchar(50), block_name varchar(50))",
-    u"create table lock_rel (attempt_lock varchar(12) not null, block_lock varchar(12) not null, "
-    u"primary key (attempt_lock, block_lock))",
-    u"create table locks (lock_no bigserial primary key, lock_id varchar(36) not null unique, "
-    u"lock_type varchar(12) not null, user_id int not null, pc_name varchar(255), "
-    u"create_date timestamp not null, param varchar(255))",
-    u"create table s_counters (counter_id varchar(30) not null primary key, "
-    u"counter_date timestamp, counter_value integer, system varchar(1), caption varchar(50), "
-    u"suffix varchar(15), prefix varchar(15), period varchar(1))",
-    u"create table s_users (user_id serial primary key, user_code varchar(16) not null, "
-    u"user_name varchar(120), user_status varchar(1), password_hash varchar(200), "
-    u"f1 varchar(50))",
-    u"create table user_activity (activity_id serial primary key, user_id int not null, "
-    u"mashine_name varchar(50), login_time timestamp, logout_time timestamp, process_id int)",
-    u"create table user_props (group_id int, user_id int, prop_name varchar(50), "
-    u"prop_value varchar(255), prop_data text)",
-};
-
 // Roles in this group log in with a password even where the test server trusts everyone else.
 static QString loginPasswordGroup()
 {
     return u"tarn_password_roles"_s;
-}
-
-static void loginCopyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &table)
-{
-    QSqlQuery read(from);
-    ASSERT_TRUE(read.exec(u"select * from "_s + table));
-    const QSqlRecord record = read.record();
-    QStringList names;
-    QStringList binds;
-    for (int i = 0; i < record.count(); ++i) {
-        names.append(record.fieldName(i));
-        binds.append(u':' + record.fieldName(i));
-    }
-    QSqlQuery write(to);
-    ASSERT_TRUE(write.prepare(u"insert into "_s + table + u" ("_s + names.join(u", "_s) +
-                              u") values ("_s + binds.join(u", "_s) + u')'));
-    while (read.next()) {
-        for (const QString &name : names)
-            write.bindValue(u':' + name, read.value(name));
-        ASSERT_TRUE(write.exec()) << write.lastError().text().toStdString();
-    }
 }
 
 // The value of a key of TARN_TEST_PG ("host=... port=... user=...").
@@ -353,11 +307,6 @@ protected:
         PostgresSuite::SetUpTestSuite();
         if (!test::PgTestDatabase::SkipReason().isEmpty())
             return;
-        const test::TempSqliteDatabase seed;
-        for (const char16_t *statement : kLoginPgTables)
-            ASSERT_EQ(test::ExecSql(pgDb(), QString::fromUtf16(statement)), QString());
-        for (const QString &table : {u"control"_s, u"lock_types"_s, u"lock_rel"_s})
-            loginCopyRows(seed.db(), pgDb(), table);
         // Made once per cluster; several test programs may try at the same moment.
         ASSERT_EQ(test::ExecSql(pgDb(), u"do $$ begin create role "_s + loginPasswordGroup() +
                                             u" nologin; exception when duplicate_object "

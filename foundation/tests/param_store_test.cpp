@@ -4,6 +4,7 @@
 #include <foundation/settings/ini_file.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 
 #include <QDate>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -55,13 +55,7 @@ static std::optional<QString> storeTestFileValue(const QString &section, const Q
 // Runs a python3 script with the given arguments and answers its standard output.
 static QByteArray storeTestPython(const QString &script, const QStringList &args)
 {
-    QProcess python;
-    python.start(u"python3"_s, QStringList{u"-c"_s, script} + args);
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "python3 failed: " << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return python.readAllStandardOutput();
+    return test::RunPeer(u"python3"_s, QStringList{u"-c"_s, script} + args);
 }
 
 // ---- the list itself ----

@@ -27,24 +27,17 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        const bool pg = m_db->isPostgres();
-        exec(pg ? u"create table client (id serial primary key, name varchar(40), code char(6), "
-                  "qty integer, price double precision, amount numeric(15,2), region_id integer)"_s
-                : u"create table client (id integer primary key, name varchar(40), code char(6), "
-                  "qty integer, price double precision, amount numeric(15,2), region_id integer)"_s);
-        exec(u"create table region (region_id integer primary key, title varchar(40))"_s);
+        createScratchTable(u"client"_s,
+                           u"id integer primary key autoincrement, name varchar(40), code char(6), "
+                           "qty integer, price double precision, amount numeric(15,2), "
+                           "region_id integer"_s);
+        createScratchTable(u"region"_s, u"region_id integer primary key, title varchar(40)"_s);
         exec(u"insert into region values (1, 'Москва'), (2, 'Тверь')"_s);
         exec(u"insert into client (name, code, qty, price, amount, region_id) values "
              "('Иванов', 'AB', 7, 1234.5, 10.50, 1), ('Петров', 'CD', null, 0, null, 2), "
              "('Ильин', null, 20, null, 3.25, 1)"_s);
         m_query.SetConnectionName(m_db->connectionName());
         m_query.setObjectName(u"qryClients"_s);
-    }
-
-    void exec(const QString &sql) const
-    {
-        QSqlQuery query(m_db->db());
-        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
     }
 
     QVariant stored(const QString &sql) const

@@ -24,20 +24,20 @@ static QByteArray copyBody()
 
 // Two tables of rows to copy between, on a fresh database of either kind: src rows 1 and 2,
 // dst row 1 equal to src row 1 and dst row 2 different from src row 2.
-class RecordCopy : public ::testing::TestWithParam<test::TestDbKind>
+class RecordCopy : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         InitThreadDU(m_db->connectionName());
-        const QString blob = m_db->isPostgres() ? u"bytea"_s : u"blob"_s;
-        ExecSQL(u"create table src (id integer primary key, name varchar(40), "
-                "amount numeric(15,2), qty integer, body "_s + blob + u")"_s);
-        ExecSQL(u"create table dst (id integer primary key, title varchar(40), name varchar(40), "
-                "amount numeric(15,2), qty integer, body "_s + blob + u", born date)"_s);
+        createScratchTable(u"src"_s, u"id integer primary key, name varchar(40), "
+                                     "amount numeric(15,2), qty integer, body blob"_s);
+        createScratchTable(u"dst"_s,
+                           u"id integer primary key, title varchar(40), name varchar(40), "
+                           "amount numeric(15,2), qty integer, body blob, born date"_s);
         const QString insert = u" (id, name, amount, qty, body) values (:id, :name, :amount, :qty, :body)"_s;
         const auto row = [&](const QString &table, int id, const QString &name, double amount,
                              int qty, const QByteArray &body) {
@@ -72,7 +72,6 @@ protected:
         return set.FieldByName(field).AsString();
     }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     std::unique_ptr<TQVTQuery> m_src;
     std::unique_ptr<TQVTQuery> m_dst;
 };
@@ -211,8 +210,8 @@ TEST_P(RecordCopy, NullFieldsAndEditState)
 
 TEST_P(RecordCopy, CopiesARowReadFromADbfFile)
 {
-    ExecSQL(u"create table dbfrow (name varchar(40), amount numeric(15,2), qty varchar(5), "
-            "born date, title varchar(10))"_s);
+    createScratchTable(u"dbfrow"_s, u"name varchar(40), amount numeric(15,2), qty varchar(5), "
+                                    "born date, title varchar(10)"_s);
     ExecSQLFmt(u"insert into dbfrow values (:name, null, '7', :born, '')"_s,
                {{u"name"_s, copyTrickyName()}, {u"born"_s, QDate(2024, 3, 5)}});
     auto dbf = openQuery(u"select * from dbfrow"_s);

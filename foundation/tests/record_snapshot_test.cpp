@@ -18,19 +18,17 @@ static QString snapTrickyName()
 }
 
 // A thread data module on a fresh database of either kind with a table of two rows.
-class RecordSnapshot : public ::testing::TestWithParam<test::TestDbKind>
+class RecordSnapshot : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         InitThreadDU(m_db->connectionName());
-        const bool pg = m_db->isPostgres();
-        ExecSQL(u"create table snap (id integer primary key, name varchar(40), "
-                "amount numeric(15,2), born "_s
-                + (pg ? u"timestamp, body bytea)"_s : u"datetime, body blob)"_s));
+        createScratchTable(u"snap"_s, u"id integer primary key, name varchar(40), "
+                                      "amount numeric(15,2), born datetime, body blob"_s);
         ExecSQLFmt(u"insert into snap (id, name, amount, born, body) values "
                    "(1, :name, 1234.50, :born, :body), (2, 'Петров', null, null, null)"_s,
                    {{u"name"_s, snapTrickyName()},
@@ -53,7 +51,6 @@ protected:
                               {{u"id"_s, id}});
     }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     std::unique_ptr<TQVTQuery> m_query;
 };
 

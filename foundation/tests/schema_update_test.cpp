@@ -137,13 +137,10 @@ TEST_F(SchemaUpdate, TheLibraryIsLoadedOnlyByAbsolutePath)
 TEST_F(SchemaUpdate, SwitchesOrderFormatsWhoseDateHasCome)
 {
     for (const QString &sql :
-         {u"create table order_descriptors (order_desc_id integer primary key, "
-          u"order_type_id varchar(10), isactive varchar(1))"_s,
-          u"create table order_codes (order_type_id varchar(10), in_use varchar(1))"_s,
-          u"insert into order_descriptors values (18, '40', 'Y'), (17, '17/0', 'Y'), "
-          u"(82, '38', 'N'), (60, '40', 'N'), (66, '16/4', 'Y'), (117, '16/4', 'N'), "
-          u"(146, '99', 'N')"_s,
-          u"insert into order_codes values ('99', 'N')"_s})
+         {u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+          u"(18, '40', 'Y'), (17, '17/0', 'Y'), (82, '38', 'N'), (60, '40', 'N'), "
+          u"(66, '16/4', 'Y'), (117, '16/4', 'N'), (146, '99', 'N')"_s,
+          u"insert into order_codes (order_type_id, in_use) values ('99', 'N')"_s})
         ASSERT_EQ(test::ExecSql(m_db.db(), sql), QString()) << sql.toStdString();
     // October 2002: yes; 16/4: no; the activation of 146: yes. Descriptor 60 of the October
     // switch-over is then tested by the last row, which is answered no by default.

@@ -110,20 +110,20 @@ TEST(SqlDialect, RegisteringOnANonSqliteConnectionIsRefused)
 }
 
 // The forms run in SQL on a fresh database of either kind, the current kind set to match.
-class SqlDialectOnDatabase : public ::testing::TestWithParam<test::TestDbKind>
+class SqlDialectOnDatabase : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         if (!m_db->isPostgres())
             RegisterSqliteFunctions(m_db->db());
         m_kind.emplace(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
         InitThreadDU(m_db->connectionName());
-        ExecSQL(u"create table dialect_probe (id integer primary key, name varchar(100), "
-                "stamp timestamp)"_s);
+        createScratchTable(u"dialect_probe"_s,
+                           u"id integer primary key, name varchar(100), stamp timestamp"_s);
     }
     void TearDown() override
     {
@@ -146,7 +146,6 @@ protected:
             .toInt();
     }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     std::optional<DialectKindGuard> m_kind;
 };
 

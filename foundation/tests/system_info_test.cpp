@@ -1,9 +1,10 @@
 #include <foundation/system/system_info.h>
 
+#include <tests/support/peer_tools.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -17,11 +18,7 @@ namespace tarn {
 // Standard output of a peer tool, trimmed; a failure fails the test.
 static QString systemInfoPeerOutput(const QString &program, const QStringList &args)
 {
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(10000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString();
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return QString::fromLocal8Bit(test::RunPeer(program, args)).trimmed();
 }
 
 TEST(SystemInfo, UserNameIsTheProcessUser)

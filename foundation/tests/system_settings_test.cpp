@@ -23,22 +23,16 @@ static QString settingsTrickyText()
     return u"O'Neil \\ \"Ёлкин\""_s;
 }
 
-// Table control on a fresh database of either kind (the file database has it from the schema),
-// with the thread's data module on it.
-class SystemSettings : public ::testing::TestWithParam<test::TestDbKind>
+// Table control on a fresh database of either kind, with the thread's data module on it.
+class SystemSettings : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         InitThreadDU(m_db->connectionName());
-        if (m_db->isPostgres()) {
-            ExecSQL(u"create table control (systemid varchar(20) not null, varname varchar(50) "
-                    "not null, varvalue varchar(255), description varchar(255), vardata bytea, "
-                    "primary key (systemid, varname))"_s);
-        }
     }
     void TearDown() override { FreeThreadDU(); }
 
@@ -57,8 +51,6 @@ protected:
                    "values ('SYS', :v, :value, 'Описание', :body)"_s,
                    {{u"v"_s, varName}, {u"value"_s, value}, {u"body"_s, body}});
     }
-
-    std::unique_ptr<test::AnyTestDatabase> m_db;
 };
 
 TEST_P(SystemSettings, MissingParameterIsCreatedWithItsDefault)
@@ -74,8 +66,7 @@ TEST_P(SystemSettings, MissingParameterIsCreatedWithItsDefault)
     SetControlVar(u"SYS"_s, u"EMPTY"_s, QString());
     EXPECT_EQ(GetControlVar(u"SYS"_s, u"EMPTY"_s, QString(), u"D"_s, true), u"D"_s);
     EXPECT_EQ(GetControlVar(u"SYS"_s, u"EMPTY"_s, QString(), u"D"_s, false), QString());
-    EXPECT_EQ(GetControlVar(u"SYS"_s, u"SCHEMA_VERSION"_s, QString()),
-              GetParam() == test::TestDbKind::SQLite ? u"86"_s : QString());
+    EXPECT_EQ(GetControlVar(u"SYS"_s, u"SCHEMA_VERSION"_s, QString()), u"86"_s);
 }
 
 TEST_P(SystemSettings, SetWritesOnlyWhatChanged)

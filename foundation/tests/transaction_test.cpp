@@ -55,18 +55,18 @@ static int txnTestCount(const QSqlDatabase &db, const QString &table)
 
 // The thread's data module on a fresh database of either kind, with a second session on the
 // same database that sees only what was committed.
-class Transactions : public ::testing::TestWithParam<test::TestDbKind>
+class Transactions : public test::OnBothDatabases
 {
 protected:
     void SetUp() override
     {
-        m_db = test::MakeTestDatabase(GetParam());
-        if (!m_db)
-            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
         m_observer = std::make_unique<OwnConnection>(
             QSqlDatabase::cloneDatabase(m_db->db(), m_db->connectionName() + u"-observer"_s));
         InitThreadDU(m_db->connectionName());
-        ExecSQL(u"create table txn_probe (id integer primary key, name varchar(40))"_s);
+        createScratchTable(u"txn_probe"_s, u"id integer primary key, name varchar(40)"_s);
     }
     void TearDown() override
     {
@@ -82,7 +82,6 @@ protected:
     static int ownRows() { return GetSQLValueFmt(u"select count(*) from txn_probe"_s, {}).toInt(); }
     int committedRows() const { return txnTestCount(m_observer->db(), u"txn_probe"_s); }
 
-    std::unique_ptr<test::AnyTestDatabase> m_db;
     std::unique_ptr<OwnConnection> m_observer;
 };
 
@@ -172,9 +171,10 @@ TEST_P(Transactions, FailedCommitThrowsTheDriversTextAndTheScopeStillRollsBack)
 {
     if (!m_db->isPostgres())
         ExecSQL(u"pragma foreign_keys = on"_s);
-    ExecSQL(u"create table txn_parent (id integer primary key)"_s);
-    ExecSQL(u"create table txn_child (id integer primary key, parent_id integer "
-            "references txn_parent (id) deferrable initially deferred)"_s);
+    createScratchTable(u"txn_parent"_s, u"id integer primary key"_s);
+    createScratchTable(u"txn_child"_s,
+                       u"id integer primary key, parent_id integer "
+                       "references txn_parent (id) deferrable initially deferred"_s);
     {
         TTransactionScope scope;
         insertRow(1);

@@ -1,13 +1,13 @@
 #include <foundation/zip/zip_archive.h>
 
-#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -15,22 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Writes an archive whose entry names are the given bytes exactly, as Windows archivers and
-// hostile packages do. "u:" before a name's hex sets the UTF-8 flag. Each entry holds
-// "content of " followed by its name bytes.
-constexpr char kZipTestPythonWriter[] = R"(
-import sys, zipfile
-utf8 = set()
-zipfile.ZipInfo._encodeFilenameFlags = lambda self: (
-    self.filename.encode('latin-1'), self.flag_bits | (0x800 if self.filename in utf8 else 0))
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for arg in sys.argv[2:]:
-        raw = bytes.fromhex(arg[2:] if arg.startswith('u:') else arg)
-        if arg.startswith('u:'):
-            utf8.add(raw.decode('latin-1'))
-        z.writestr(zipfile.ZipInfo(raw.decode('latin-1')), b'content of ' + raw)
-)";
 
 constexpr char kZipTestPythonUtf8Flags[] = R"(
 import sys, zipfile
@@ -47,27 +31,15 @@ protected:
     }
     QByteArray read(const QString &name) const { return m_dir.readFile(name); }
 
-    // Runs a peer tool and returns its standard output; a failure fails the test.
-    static QByteArray run(const QString &program, const QStringList &args,
-                          const QString &workDir = {})
-    {
-        QProcess process;
-        process.setWorkingDirectory(workDir);
-        process.start(program, args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-        EXPECT_EQ(process.exitCode(), 0)
-            << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
-    }
-
-    // An archive with entries named by exactly these bytes (see kZipTestPythonWriter).
+    // An archive with entries named by exactly these bytes, each holding "content of "
+    // followed by its name bytes; with utf8, every entry carries the UTF-8 flag.
     QString pythonZip(const QString &name, const QList<QByteArray> &rawNames,
                       bool utf8 = false) const
     {
-        QStringList args{u"-c"_s, QString::fromUtf8(kZipTestPythonWriter), path(name)};
+        QList<tarn::test::TestZipEntry> entries;
         for (const QByteArray &raw : rawNames)
-            args << (utf8 ? u"u:"_s : QString()) + QString::fromLatin1(raw.toHex());
-        run(u"python3"_s, args);
+            entries.append({raw, "content of " + raw, false, utf8});
+        tarn::test::WriteTestZip(path(name), entries);
         return path(name);
     }
 
@@ -103,11 +75,12 @@ TEST_F(ZipArchiveTest, UnzipToolReadsOurArchiveWithWin1251NamesUnflagged)
 
     ASSERT_EQ(tarn::ZipFiles(files, zip), 0);
 
-    EXPECT_EQ(run(u"unzip"_s, {u"-Z1"_s, zip}), expectedList);
-    EXPECT_EQ(run(u"unzip"_s, {u"-p"_s, zip}), expectedContent);
-    EXPECT_EQ(
-        run(u"python3"_s, {u"-c"_s, QString::fromUtf8(kZipTestPythonUtf8Flags), zip}).trimmed(),
-        "0");
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zip}), expectedList);
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-p"_s, zip}), expectedContent);
+    EXPECT_EQ(tarn::test::RunPeer(u"python3"_s,
+                                  {u"-c"_s, QString::fromUtf8(kZipTestPythonUtf8Flags), zip})
+                  .trimmed(),
+              "0");
     EXPECT_EQ(entries(zip), names);
 }
 
@@ -122,7 +95,7 @@ TEST_F(ZipArchiveTest, StoredPathsAreRelativeAndWithoutDotDot)
 
     const QString base = QFileInfo(a).absolutePath().mid(1); // without the leading "/"
     const QByteArray expected = QFile::encodeName(base + u"/a.txt\n"_s + base + u"/sub/b.txt\n"_s);
-    EXPECT_EQ(run(u"unzip"_s, {u"-Z1"_s, zip}), expected);
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zip}), expected);
     ASSERT_EQ(tarn::UnzipAll(zip, path(u"out"_s)), 0);
     EXPECT_EQ(read(u"out/"_s + base + u"/sub/b.txt"_s), "B");
 }
@@ -132,7 +105,7 @@ TEST_F(ZipArchiveTest, ReadsArchiveOfZipToolWithFolders)
     write(u"src/a.txt"_s, "A");
     write(u"src/sub/b.txt"_s, "B");
     const QString zip = path(u"peer.zip"_s);
-    run(u"zip"_s, {u"-q"_s, u"-r"_s, zip, u"a.txt"_s, u"sub"_s}, path(u"src"_s));
+    tarn::test::RunPeer(u"zip"_s, {u"-q"_s, u"-r"_s, zip, u"a.txt"_s, u"sub"_s}, path(u"src"_s));
 
     EXPECT_EQ(entries(zip), (QStringList{u"a.txt"_s, u"sub/"_s, u"sub/b.txt"_s}));
     QStringList fileNames;
@@ -174,7 +147,8 @@ TEST_F(ZipArchiveTest, ListingTellsEntriesDamagedAndIncompleteArchives)
     QByteArray noise(200 * 1024, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     write(u"noise.bin"_s, noise);
-    run(u"zip"_s, {u"-q"_s, u"-s"_s, u"64k"_s, path(u"split.zip"_s), u"noise.bin"_s}, m_dir.path());
+    tarn::test::RunPeer(
+        u"zip"_s, {u"-q"_s, u"-s"_s, u"64k"_s, path(u"split.zip"_s), u"noise.bin"_s}, m_dir.path());
 
     const struct
     {
@@ -313,9 +287,11 @@ TEST_F(ZipArchiveTest, PasswordProtectedArchivesRoundTripWithPeers)
     // Info-ZIP reads what we encrypt, and we read what it encrypts.
     const QString forPeer = path(u"for_peer.zip"_s);
     ASSERT_EQ(tarn::ZipFile(file, forPeer, false, u"secret"_s), 0);
-    EXPECT_EQ(run(u"unzip"_s, {u"-P"_s, u"secret"_s, u"-p"_s, forPeer}), "classified");
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-P"_s, u"secret"_s, u"-p"_s, forPeer}),
+              "classified");
     const QString fromPeer = path(u"from_peer.zip"_s);
-    run(u"zip"_s, {u"-q"_s, u"-P"_s, u"secret"_s, fromPeer, u"secret.txt"_s}, m_dir.path());
+    tarn::test::RunPeer(u"zip"_s, {u"-q"_s, u"-P"_s, u"secret"_s, fromPeer, u"secret.txt"_s},
+                        m_dir.path());
     EXPECT_EQ(tarn::UnzipAll(fromPeer, path(u"peer"_s), u"secret"_s), 0);
     EXPECT_EQ(read(u"peer/secret.txt"_s), "classified");
 }

@@ -1,10 +1,9 @@
 #include <foundation/zip/zip_memory.h>
 
-#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -12,55 +11,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Writes an archive whose entries have exactly the given name bytes: "<method>:<flag>:<name
-// hex>:<content hex>", method "d" deflated or "s" stored, flag "u" sets the UTF-8 flag.
-constexpr char kZipMemTestWriter[] = R"(
-import sys, zipfile
-utf8 = set()
-zipfile.ZipInfo._encodeFilenameFlags = lambda self: (
-    self.filename.encode('latin-1'), self.flag_bits | (0x800 if self.filename in utf8 else 0))
-with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    for arg in sys.argv[2:]:
-        method, flag, name, data = arg.split(':')
-        info = zipfile.ZipInfo(bytes.fromhex(name).decode('latin-1'))
-        if flag == 'u':
-            utf8.add(info.filename)
-        info.compress_type = zipfile.ZIP_DEFLATED if method == 'd' else zipfile.ZIP_STORED
-        z.writestr(info, bytes.fromhex(data))
-)";
-
-struct ZipMemTestEntry
-{
-    QByteArray rawName;
-    QByteArray content;
-    bool stored = false;
-    bool utf8Flag = false;
-};
-
 class ZipMemoryTest : public ::testing::Test
 {
 protected:
-    static QByteArray run(const QString &program, const QStringList &args)
+    QByteArray pythonZip(const QList<tarn::test::TestZipEntry> &entries) const
     {
-        QProcess process;
-        process.start(program, args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-        EXPECT_EQ(process.exitCode(), 0)
-            << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
-    }
-
-    QByteArray pythonZip(const QList<ZipMemTestEntry> &entries) const
-    {
-        const QString path = m_dir.filePath(u"python.zip"_s);
-        QStringList args{u"-c"_s, QString::fromUtf8(kZipMemTestWriter), path};
-        for (const ZipMemTestEntry &e : entries) {
-            args << QString::fromLatin1((e.stored ? "s:" : "d:") +
-                                        QByteArray(e.utf8Flag ? "u:" : "-:") + e.rawName.toHex() +
-                                        ':' + e.content.toHex());
-        }
-        run(u"python3"_s, args);
-        return m_dir.readFile(u"python.zip"_s);
+        return tarn::test::WriteTestZip(m_dir.filePath(u"python.zip"_s), entries);
     }
 
     static QByteArray allByteValues()
@@ -155,8 +111,9 @@ TEST_F(ZipMemoryTest, ZipsAFileUnderItsOwnNameForUnzipAndUs)
     EXPECT_EQ(tarn::UnzipEntryToBytes(archive, 0), allByteValues());
 
     const QString zipName = m_dir.writeFile(u"made.zip"_s, archive);
-    EXPECT_EQ(run(u"unzip"_s, {u"-p"_s, zipName}), allByteValues());
-    EXPECT_EQ(run(u"unzip"_s, {u"-Z1"_s, zipName}).trimmed(), tarn::ToWin1251(u"Договор №7.bin"_s))
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-p"_s, zipName}), allByteValues());
+    EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zipName}).trimmed(),
+              tarn::ToWin1251(u"Договор №7.bin"_s))
         << "the name is Windows-1251 bytes";
 
     EXPECT_THROW(tarn::ZipFileToBytes(m_dir.filePath(u"missing.bin"_s)), tarn::EFileError);

@@ -39,12 +39,20 @@ QString ExecSql(const QSqlDatabase &db, const QString &sql);
 // "<no row>" when there is none or the statement fails.
 QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {});
 
+// Creates a table that exists only for a test (the schema's tables come from the schema) from
+// its name and column list, written once for both kinds in the file database's words: on
+// PostgreSQL "integer primary key autoincrement", "datetime" and "blob" become what the
+// schema's server form uses for them. The driver's error text, empty on success.
+QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QString &columns);
+
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
-// "host=... port=... user=..." text), created when made and dropped when destroyed.
+// "host=... port=... user=..." text), built from the schema's server form when made and
+// dropped when destroyed.
 class PgTestDatabase
 {
 public:
-    // Throws std::runtime_error when the server does not answer or refuses the database.
+    // Throws std::runtime_error when the server does not answer or refuses the database, and
+    // the schema's Exception when a script fails.
     PgTestDatabase();
     ~PgTestDatabase();
     Q_DISABLE_COPY_MOVE(PgTestDatabase)
@@ -119,6 +127,8 @@ protected:
 
     // Runs a statement straight on the test database; fails the test on an error.
     void exec(const QString &sql) const;
+    // CreateScratchTable on the test database; fails the test on an error.
+    void createScratchTable(const QString &name, const QString &columns) const;
     // QueryValue on the test database.
     QVariant value(const QString &sql, const QVariantMap &binds = {}) const;
 

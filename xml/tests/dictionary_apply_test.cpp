@@ -44,17 +44,9 @@ protected:
         SettingsStore()->SetStr(u"UserID"_s, u"5"_s);
         SettingsStore()->SetStr(u"TempDir"_s, m_home.filePath(u"Tmp"_s));
         SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
-        for (const QString &sql :
-             {u"create table imp_files (imp_file_id integer primary key, file_id integer)"_s,
-              u"create table s_update_log (update_id integer primary key, imp_file_id integer, "
-              u"dc varchar(3), applied varchar(1), user_id integer, apply_date datetime, "
-              u"error_str varchar(1000), release_date datetime)"_s,
-              u"create table s_update_dtl (update_dtl_id integer primary key autoincrement, "
-              u"update_id integer, dict_name varchar(255), dict_date datetime)"_s,
-              u"create table partad_dicts (partad_dict_id integer primary key, dict_name "
-              u"varchar(120), in_use varchar(1))"_s,
-              u"insert into partad_dicts values (1, 'old', 'Y'), (3, 'gone', 'Y')"_s})
-            ASSERT_EQ(test::ExecSql(m_db.db(), sql), QString()) << sql.toStdString();
+        ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into partad_dicts values (1, 'old', 'Y'), "
+                                           "(3, 'gone', 'Y')"_s),
+                  QString());
         InitThreadDU(m_db.connectionName());
     }
     void TearDown() override

@@ -31,27 +31,6 @@ public:
     QStringList m_lines;
 };
 
-// The dictionary tables and the update's own tables, in each database's types.
-static QStringList dictTestDdl(bool postgres)
-{
-    const QString date = postgres ? u"timestamp"_s : u"datetime"_s;
-    const QString blob = postgres ? u"bytea"_s : u"blob"_s;
-    const QString id = postgres ? u"serial primary key"_s : u"integer primary key autoincrement"_s;
-    const QString real = postgres ? u"double precision"_s : u"float"_s;
-    return {
-        u"create table s_update_dtl (update_dtl_id "_s + id +
-            u", update_id integer, dict_name varchar(255), dict_date "_s + date + u')',
-        u"create table distr_center_tables (dc varchar(3), table_name varchar(64), "
-        u"self_record varchar(1))"_s,
-        u"create table certificates (cert_id varchar(20), dc varchar(3), owner_name "
-        u"varchar(120), valid_to "_s +
-            date + u", rate "_s + real + u", in_use varchar(1), body "_s + blob +
-            u", primary key (cert_id, dc))"_s,
-        u"create table partad_dicts (partad_dict_id integer primary key, dict_name varchar(120), "
-        u"in_use varchar(1))"_s,
-    };
-}
-
 // An update file: release date, then one table element per entry of tables.
 static QByteArray dictUpdateXml(const QString &release, const QString &tables)
 {
@@ -89,8 +68,12 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        for (const QString &sql : dictTestDdl(m_db->isPostgres()))
-            exec(sql);
+        // The directory the updates of these tests write; the update's own tables are the
+        // schema's.
+        createScratchTable(u"certificates"_s,
+                           u"cert_id varchar(20), dc varchar(3), owner_name varchar(120), "
+                           "valid_to datetime, rate float, in_use varchar(1), body blob, "
+                           "primary key (cert_id, dc)"_s);
         exec(u"insert into certificates (cert_id, dc, owner_name, in_use) values "
              u"('A1', 'QVT', 'old A1', 'Y'), ('A2', 'QVT', 'gone', 'Y'), "
              u"('A1', 'RZQ', 'other centre', 'Y')"_s);

@@ -38,7 +38,7 @@ TEST(DocVersions, VersionTexts)
     EXPECT_EQ(GetPartadDictView(u"PARTAD"_s), u"v_partad_dicts"_s);
 }
 
-// The tables the lookups read, made here until the document tables are part of the schema.
+// Descriptors, schemas and versions of two document types in a database built from the schema.
 class DocVersionsDb : public ::testing::Test
 {
 protected:
@@ -46,24 +46,16 @@ protected:
     {
         const QSqlDatabase db = m_db.db();
         for (const QString &sql : {
-                 u"drop table if exists xml_schemas"_s,
-                 u"drop table if exists doc_versions"_s,
-                 u"create table order_descriptors (order_desc_id integer primary key, "
-                 "order_type_id varchar(12), isactive char(1))"_s,
-                 u"create table xml_schemas (xml_schema_id integer primary key, description "
-                 "varchar(32), xml_schema text, version varchar(12), schema_type varchar(12))"_s,
-                 u"create table doc_versions (doc_version_id integer primary key, order_desc_id "
-                 "integer, xml_schema_id integer)"_s,
-                 u"insert into order_descriptors values (1, '4RESTR01', 'Y'), (2, '4RESTR01', "
-                 u"'N'), "
-                 "(3, 'OTHER', 'Y')"_s,
-                 u"insert into xml_schemas values (10, 'a', null, '2.0', 'PARTAD'), "
-                 "(11, 'b', null, '1.1', 'PARTAD'), (12, 'c', null, '1.2', 'PARTAD_RCI'), "
-                 "(13, 'd', null, '1.0', 'PARTAD'), (14, 'e', null, '1.2', 'PARTAD'), "
-                 "(15, 'f', null, '9.9', 'PARTAD')"_s,
+                 u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                 "values (1, '4RESTR01', 'Y'), (2, '4RESTR01', 'N'), (3, 'OTHER', 'Y')"_s,
+                 u"insert into xml_schemas (xml_schema_id, description, version, schema_type) "
+                 "values (10, 'a', '2.0', 'PARTAD'), (11, 'b', '1.1', 'PARTAD'), "
+                 "(12, 'c', '1.2', 'PARTAD_RCI'), (13, 'd', '1.0', 'PARTAD'), "
+                 "(14, 'e', '1.2', 'PARTAD'), (15, 'f', '9.9', 'PARTAD')"_s,
                  // Descriptor 1 has "1.2" twice, descriptor 2 is inactive.
-                 u"insert into doc_versions values (100, 1, 10), (101, 1, 11), (102, 1, 12), "
-                 "(103, 2, 13), (104, 3, 14), (105, 3, 12), (106, 3, 15)"_s,
+                 u"insert into doc_versions (doc_version_id, order_desc_id, xml_schema_id) "
+                 "values (100, 1, 10), (101, 1, 11), (102, 1, 12), (103, 2, 13), (104, 3, 14), "
+                 "(105, 3, 12), (106, 3, 15)"_s,
              })
             ASSERT_EQ(test::ExecSql(db, sql), QString()) << sql.toStdString();
         InitThreadDU(m_db.connectionName());

@@ -1,0 +1,53 @@
+-- The catalog of order formats and the rows that tie a document to one: order descriptors
+-- (one per format of an order type; isactive 'Y' for the format in use), the order types'
+-- periods, XML templates, transit documents, reports and owner-list notices. The directories
+-- own and fill most of them; these are the columns the program reads.
+
+create table order_descriptors (
+    order_desc_id   integer primary key,
+    order_type_id   varchar(8),
+    isactive        varchar(1),
+    xml_template_id integer,
+    xml_schema_id   integer
+);
+
+-- period, hde_def_period, hde_max_period: in months; in_use 'Y' once the type was switched to
+-- a newer format.
+create table order_codes (
+    order_type_id  varchar(8) not null,
+    period         integer,
+    hde_def_period integer,
+    hde_max_period integer,
+    in_use         varchar(1),
+    constraint order_codes_key primary key (order_type_id)
+);
+
+create table xml_templates (
+    xml_template_id      integer primary key,
+    xml_template_version integer
+);
+
+-- A transit document's versions; is_current 'Y' marks the one in force.
+create table tranzit_docs (
+    doc_id          integer,
+    order_desc_id   integer,
+    doc_version_id  integer,
+    is_current      varchar(1),
+    originator_code varchar(12)
+);
+create index tranzit_docs_doc on tranzit_docs (doc_id);
+create view v_current_trzt_docs as
+select doc_id, order_desc_id, doc_version_id, is_current, originator_code
+from tranzit_docs where is_current = 'Y';
+
+-- The output form of a received report.
+create table reports (
+    doc_id   integer primary key,
+    out_form varchar(10)
+);
+
+-- The provision of an owner-list notice: 'M', 'O', 'N' or 'C' (none read as 'N').
+create table ol_advice (
+    doc_id    integer primary key,
+    provision varchar(1)
+);
