@@ -18,9 +18,8 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        exec(m_db->isPostgres()
-                 ? u"create table ledger (id serial primary key, note varchar(20) not null)"_s
-                 : u"create table ledger (id integer primary key, note varchar(20) not null)"_s);
+        createScratchTable(u"ledger"_s,
+                           u"id integer primary key autoincrement, note varchar(20) not null"_s);
         m_set.SetConnectionName(m_db->connectionName());
         m_set.SetSQL(u"select id, note from ledger order by id"_s);
         m_set.SetCachedUpdates(true);

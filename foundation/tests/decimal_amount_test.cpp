@@ -12,13 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-// The exact-decimal column type of each database: numeric on the server, the decimal's text
-// with its collation on the file database.
-static QString amountColumnType(const test::AnyTestDatabase &db)
-{
-    return db.isPostgres() ? u"numeric(18, 2)"_s : u"decimal_text(18, 2) collate decimal"_s;
-}
-
 class DecimalAmounts : public test::OnBothDatabases
 {
 protected:
@@ -27,9 +20,8 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        exec((m_db->isPostgres() ? u"create table amounts (id serial primary key, amount "_s
-                                 : u"create table amounts (id integer primary key, amount "_s) +
-             amountColumnType(*m_db) + u")"_s);
+        createScratchTable(u"amounts"_s, u"id integer primary key autoincrement, "
+                                         "amount decimal_text(18, 2) collate decimal"_s);
         m_set.SetConnectionName(m_db->connectionName());
         m_set.SetSQL(u"select id, amount from amounts order by id"_s);
         SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);

@@ -389,15 +389,14 @@ static QString locksRefusalNaming(const TLockIdentity &holder, const QString &us
 TEST_P(Locks, TwoWorkstationsContendForTheSameLock)
 {
     // Every inserted row is noted, so the test can tell which of the two was older.
+    createScratchTable(u"lock_audit"_s, u"lock_no integer, user_id int"_s);
     if (m_db->isPostgres()) {
-        ExecSQL(u"create table lock_audit (lock_no bigint, user_id int)"_s);
         ExecSQL(u"create function lock_audit_note() returns trigger language plpgsql as "
                 "$$ begin insert into lock_audit values (new.lock_no, new.user_id); "
                 "return new; end $$"_s);
         ExecSQL(u"create trigger lock_audit_note after insert on locks for each row "
                 "execute function lock_audit_note()"_s);
     } else {
-        ExecSQL(u"create table lock_audit (lock_no integer, user_id int)"_s);
         ExecSQL(u"create trigger lock_audit_note after insert on locks begin insert into "
                 "lock_audit values (new.lock_no, new.user_id); end"_s);
     }

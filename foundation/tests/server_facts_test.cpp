@@ -103,9 +103,8 @@ TEST_F(ServerFactsOnPostgres, DataSizeGrowsByTheMegabytesWritten)
 {
     const qint64 before = GetSQLServerDataSizeMB(pgDb());
     EXPECT_GT(before, 0);
+    ASSERT_EQ(test::CreateScratchTable(pgDb(), u"facts_filler"_s, u"body text"_s), QString());
     QSqlQuery query(pgDb());
-    ASSERT_TRUE(query.exec(u"create table facts_filler (body text)"_s))
-        << query.lastError().text().toStdString();
     ASSERT_TRUE(query.exec(u"alter table facts_filler alter column body set storage plain"_s));
     // 3000 rows of 8000 bytes, one row per 8 KB page, uncompressed.
     ASSERT_TRUE(query.exec(u"insert into facts_filler select repeat(md5(g::text), 250) "

@@ -26,9 +26,8 @@ protected:
         OnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        // Without values the statement runs unprepared: the server cannot prepare DDL.
+        createScratchTable(u"statement_probe"_s, u"code varchar(40) primary key"_s);
         QSqlQuery query(m_db->db());
-        RunStatement(query, u"create table statement_probe (code varchar(40) primary key)"_s);
         RunStatement(query, u"insert into statement_probe (code) values (:code)"_s,
                      {{u"code"_s, kSecret}});
     }

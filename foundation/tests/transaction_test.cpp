@@ -229,7 +229,8 @@ static void txnTestRunWorker(TTxnTestWorker &w, std::barrier<> &sync)
     try {
         connection = std::make_unique<OwnConnection>(w.connect(w.table));
         InitThreadDU(connection->name());
-        ExecSQL(u"create table "_s + w.table + u" (id integer primary key, name varchar(40))"_s);
+        w.error = test::CreateScratchTable(connection->db(), w.table,
+                                           u"id integer primary key, name varchar(40)"_s);
     } catch (const std::exception &e) {
         w.error = QString::fromUtf8(e.what());
     }

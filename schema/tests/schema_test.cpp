@@ -44,8 +44,10 @@ class PostgresFixture : public test::PostgresSuite
 
 TEST_F(PostgresFixture, RunsRealQueriesWithBoundValues)
 {
+    ASSERT_EQ(test::CreateScratchTable(pgDb(), u"probe"_s,
+                                       u"id integer primary key autoincrement, name varchar(40)"_s),
+              QString());
     QSqlQuery query(pgDb());
-    ASSERT_TRUE(query.exec(u"create table probe (id serial primary key, name varchar(40))"_s));
     ASSERT_TRUE(query.prepare(u"insert into probe (name) values (:name) returning id"_s));
     query.bindValue(u":name"_s, u"Депозитарий 'Тест'; drop table probe"_s);
     ASSERT_TRUE(query.exec());

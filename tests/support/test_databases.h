@@ -41,8 +41,9 @@ QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMa
 
 // Creates a table that exists only for a test (the schema's tables come from the schema) from
 // its name and column list, written once for both kinds in the file database's words: on
-// PostgreSQL "integer primary key autoincrement", "datetime" and "blob" become what the
-// schema's server form uses for them. The driver's error text, empty on success.
+// PostgreSQL "integer primary key autoincrement", "datetime", "blob" and
+// "decimal_text(p, s) [collate decimal]" become what the schema's server form uses for them.
+// The driver's error text, empty on success.
 QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QString &columns);
 
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
