@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "field.h"
+#include "field_control.h"
 
 #include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -55,6 +57,19 @@ private:
 
 } // namespace
 
+// Which binder each bound widget belongs to, for the routines that start from a widget. GUI
+// thread only, as the binders.
+static QHash<const QWidget *, TFieldBinder *> &binderOfWidget()
+{
+    static QHash<const QWidget *, TFieldBinder *> binders;
+    return binders;
+}
+
+TFieldBinder *TFieldBinder::Of(const QWidget *widget)
+{
+    return binderOfWidget().value(widget);
+}
+
 TFieldBinder::TFieldBinder(TDataSet *dataSet, QObject *parent)
     : QObject(parent)
     , m_dataSet(dataSet)
@@ -79,7 +94,22 @@ TFieldBinder::TFieldBinder(TDataSet *dataSet, QObject *parent)
     connect(dataSet, &QObject::destroyed, this, &TFieldBinder::Refresh);
 }
 
-TFieldBinder::~TFieldBinder() = default;
+TFieldBinder::~TFieldBinder()
+{
+    for (const auto &binding : m_bindings) {
+        if (binding->Widget)
+            binderOfWidget().remove(binding->Widget);
+    }
+}
+
+void TFieldBinder::SetEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    if (enabled)
+        Refresh();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Binding
@@ -97,6 +127,9 @@ TFieldBinder::TBinding &TFieldBinder::addBinding(QWidget *widget, TKind kind,
     binding.Widget = widget;
     binding.Kind = kind;
     binding.FieldName = fieldName;
+    if (TFieldBinder *previous = Of(widget); previous && previous != this)
+        previous->forget(widget);
+    binderOfWidget().insert(widget, this);
     connect(widget, &QObject::destroyed, this, [this, widget] { forget(widget); });
     return binding;
 }
@@ -184,6 +217,15 @@ void TFieldBinder::Bind(QDateTimeEdit *edit, const QString &fieldName)
     show(binding);
 }
 
+void TFieldBinder::BindControl(IFieldControl *control, const QString &fieldName)
+{
+    Q_ASSERT(control);
+    TBinding &binding = addBinding(control->ControlWidget(), TKind::Control, fieldName);
+    binding.Control = control;
+    applyFieldSettings(binding);
+    show(binding);
+}
+
 TFieldBinder::TBinding *TFieldBinder::bindingOf(const QObject *widget)
 {
     const auto it = std::find_if(m_bindings.begin(), m_bindings.end(),
@@ -196,6 +238,9 @@ void TFieldBinder::forget(const QObject *widget)
     // The widget is half destroyed here: its QPointer already reads null.
     std::erase_if(m_bindings,
                   [widget](const auto &b) { return !b->Widget || b->Widget == widget; });
+    const auto *key = static_cast<const QWidget *>(widget);
+    if (binderOfWidget().value(key) == this)
+        binderOfWidget().remove(key);
     if (m_startingEdit == widget)
         m_startingEdit = nullptr;
 }
@@ -256,8 +301,9 @@ void TFieldBinder::showField(const TField *field)
 
 void TFieldBinder::show(TBinding &binding)
 {
-    // The widget that is putting the dataset into edit state keeps what the user just typed.
-    if (!binding.Widget || binding.Widget == m_startingEdit)
+    // The widget that is putting the dataset into edit state keeps what the user just typed;
+    // while the binder is off, widgets keep what they show.
+    if (!binding.Widget || binding.Widget == m_startingEdit || !m_enabled)
         return;
     // Cancelling an appended row announces the state change while the cursor still names the
     // row just removed; reading a field then would read past the rows. The move that follows
@@ -288,7 +334,8 @@ static void binderShowDateTime(QDateTimeEdit &edit, const TField *field)
 void TFieldBinder::showValue(TBinding &binding, const TField *field)
 {
     QWidget *widget = binding.Widget;
-    const QString text = field && binding.Kind != TKind::Check && binding.Kind != TKind::DateTime
+    const QString text = field && binding.Kind != TKind::Check && binding.Kind != TKind::DateTime &&
+                                 binding.Kind != TKind::Control
                              ? field->Text()
                              : QString();
     switch (binding.Kind) {
@@ -321,6 +368,9 @@ void TFieldBinder::showValue(TBinding &binding, const TField *field)
             check->setCheckState(field->AsBoolean() ? Qt::Checked : Qt::Unchecked);
         break;
     }
+    case TKind::Control:
+        binding.Control->ShowField(field);
+        break;
     case TKind::DateTime:
         binderShowDateTime(*static_cast<QDateTimeEdit *>(widget), field);
         break;
@@ -384,6 +434,9 @@ void TFieldBinder::applyFieldSettings(TBinding &binding)
         applyBinderReadOnly(*static_cast<QDateTimeEdit *>(binding.Widget.data()), readOnly,
                             binding.MadeReadOnly);
         break;
+    case TKind::Control:
+        binding.Control->SetFieldReadOnly(readOnly);
+        break;
     case TKind::Combo:
     case TKind::Check:
         break; // no read-only state: a change is taken back when it arrives
@@ -395,7 +448,7 @@ void TFieldBinder::applyFieldSettings(TBinding &binding)
 
 void TFieldBinder::userChanged(QObject *widget)
 {
-    if (m_displaying > 0)
+    if (m_displaying > 0 || !m_enabled)
         return;
     TBinding *binding = bindingOf(widget);
     if (!binding || binding->Dirty)
@@ -429,14 +482,17 @@ void TFieldBinder::startEdit(QObject *widget)
     m_dataSet->Edit();
 }
 
-void TFieldBinder::userFinished(QObject *widget)
+bool TFieldBinder::userFinished(QObject *widget)
 {
-    if (TBinding *binding = bindingOf(widget); binding && binding->Dirty)
-        write(*binding);
+    if (TBinding *binding = bindingOf(widget); binding && binding->Dirty && m_enabled)
+        return write(*binding);
+    return true;
 }
 
 bool TFieldBinder::UpdateRecord()
 {
+    if (!m_enabled)
+        return true;
     std::vector<QPointer<QWidget>> pending;
     for (const auto &binding : m_bindings) {
         if (binding->Dirty)
@@ -510,9 +566,12 @@ static bool binderSameValue(const TField &field, const QVariant &value)
 void TFieldBinder::writeValue(TBinding &binding, TField &field)
 {
     QWidget *widget = binding.Widget;
-    if (binding.Kind == TKind::Check || binding.Kind == TKind::DateTime) {
+    if (binding.Kind == TKind::Check || binding.Kind == TKind::DateTime ||
+        binding.Kind == TKind::Control) {
         QVariant value;
-        if (binding.Kind == TKind::Check) {
+        if (binding.Kind == TKind::Control) {
+            value = binding.Control->FieldValue(field);
+        } else if (binding.Kind == TKind::Check) {
             const Qt::CheckState state = static_cast<QCheckBox *>(widget)->checkState();
             if (state != Qt::PartiallyChecked) {
                 const bool checked = state == Qt::Checked;
@@ -547,6 +606,23 @@ void TFieldBinder::writeValue(TBinding &binding, TField &field)
         return;
     startEdit(widget);
     field.SetText(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls of our own
+
+void IFieldControl::NotifyChanged()
+{
+    QWidget *widget = ControlWidget();
+    if (TFieldBinder *binder = TFieldBinder::Of(widget))
+        binder->userChanged(widget);
+}
+
+bool IFieldControl::NotifyFinished()
+{
+    QWidget *widget = ControlWidget();
+    TFieldBinder *binder = TFieldBinder::Of(widget);
+    return !binder || binder->userFinished(widget);
 }
 
 } // namespace tarn

@@ -17,6 +17,7 @@ class QWidget;
 
 namespace tarn {
 
+class IFieldControl;
 class TDataSet;
 class TField;
 
@@ -58,6 +59,17 @@ public:
     void Bind(QCheckBox *check, const QString &fieldName);
     // Also QDateEdit and QTimeEdit.
     void Bind(QDateTimeEdit *edit, const QString &fieldName);
+    // A control of our own, which shows and reads its value itself (see IFieldControl).
+    void BindControl(IFieldControl *control, const QString &fieldName);
+
+    // The binder a widget is bound to (its data source), or null.
+    static TFieldBinder *Of(const QWidget *widget);
+
+    // Off, the widgets stop following the dataset and nothing is written from them; the
+    // fields are read from the dataset directly meanwhile. On again, they show the current
+    // row. On by default.
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return m_enabled; }
 
     // The field name a widget is bound to; empty when it is not bound.
     QString DataField(const QWidget *widget) const;
@@ -76,7 +88,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class TKind { LineEdit, PlainText, RichText, Combo, Check, DateTime };
+    friend class IFieldControl;
+
+    enum class TKind { LineEdit, PlainText, RichText, Combo, Check, DateTime, Control };
 
     struct TBinding
     {
@@ -86,13 +100,14 @@ private:
         bool Dirty = false;          // the user changed it since it last showed the field
         bool MadeReadOnly = false;   // the binder set the widget read-only
         QPointer<QObject> Validator; // the binder's validator of a line edit
+        IFieldControl *Control = nullptr; // the widget itself, for TKind::Control
     };
 
     TBinding &addBinding(QWidget *widget, TKind kind, const QString &fieldName);
     TBinding *bindingOf(const QObject *widget);
     void forget(const QObject *widget);
     void userChanged(QObject *widget);
-    void userFinished(QObject *widget);
+    bool userFinished(QObject *widget);
     void startEdit(QObject *widget);
     void showAll();
     void showField(const TField *field);
@@ -105,6 +120,7 @@ private:
 
     QPointer<TDataSet> m_dataSet;                      // not owned
     std::vector<std::unique_ptr<TBinding>> m_bindings; // stable while warnings run
+    bool m_enabled = true;
     int m_displaying = 0;              // changes made while showing are not the user's
     QObject *m_startingEdit = nullptr; // the widget whose change is putting the dataset in edit
 };

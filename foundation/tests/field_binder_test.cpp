@@ -1,5 +1,7 @@
 #include <platform/core/exceptions.h>
+#include <foundation/data/field.h>
 #include <foundation/data/field_binder.h>
+#include <foundation/data/field_control.h>
 #include <foundation/data/sql_dataset.h>
 
 #include <tests/support/scripted_messages.h>
@@ -28,6 +30,32 @@ static void binderTestType(QWidget *widget, const QString &text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+
+// A control of our own as the program's edits are: shows the field in brackets, writes the
+// text in upper case, refuses a text holding "!".
+class BracketEdit final : public QLineEdit, public IFieldControl
+{
+public:
+    explicit BracketEdit(QWidget *parent)
+        : QLineEdit(parent)
+    {
+        connect(this, &QLineEdit::textEdited, this, [this] { NotifyChanged(); });
+        connect(this, &QLineEdit::returnPressed, this, [this] { NotifyFinished(); });
+    }
+
+    QWidget *ControlWidget() override { return this; }
+    void ShowField(const TField *field) override
+    {
+        setText(field ? u'[' + field->AsString() + u']' : QString());
+    }
+    QVariant FieldValue(const TField &) const override
+    {
+        if (text().contains(u'!'))
+            throw EConvertError(u"Не читается: "_s + text());
+        return text().toUpper();
+    }
+    void SetFieldReadOnly(bool readOnly) override { setReadOnly(readOnly); }
+};
 
 class FieldBinderTest : public ::testing::Test
 {
@@ -294,6 +322,64 @@ TEST_F(FieldBinderTest, OutlivesItsWidgetsAndItsDataSet)
     EXPECT_TRUE(edit->isReadOnly());
     binderTestType(edit, u"5"_s);
     EXPECT_TRUE(m_binder->UpdateRecord());
+}
+
+TEST_F(FieldBinderTest, OwnControlShowsAndWritesByItsRulesWhileTheBinderPosts)
+{
+    test::ScopedScriptedMessages messages;
+    auto *edit = new BracketEdit(&m_form);
+    m_binder->BindControl(edit, u"name"_s);
+    EXPECT_EQ(TFieldBinder::Of(edit), m_binder.get());
+    EXPECT_EQ(m_binder->DataField(edit), u"name"_s);
+    EXPECT_EQ(edit->text(), u"[Иванов]"_s);
+    m_set->Next();
+    EXPECT_EQ(edit->text(), u"[Петров]"_s);
+
+    edit->selectAll();
+    binderTestType(edit, u"!"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(messages->Shown().size(), 1) << "the control's refusal is warned about";
+    EXPECT_EQ(edit->text(), u"[Петров]"_s) << "and the field's value is shown again";
+
+    edit->selectAll();
+    binderTestType(edit, u"сидоров"_s);
+    EXPECT_EQ(m_set->State(), TDataSetState::Edit);
+    m_set->Post(); // the pending entry is written before the row
+    EXPECT_EQ(stored(u"name"_s, 2).toString(), u"СИДОРОВ"_s);
+
+    m_set->SetReadOnly(true);
+    m_binder->Refresh();
+    EXPECT_TRUE(edit->isReadOnly());
+}
+
+TEST_F(FieldBinderTest, SwitchedOffWidgetsStopFollowingAndWriteNothing)
+{
+    auto *edit = bound<QLineEdit>("name");
+    m_binder->SetEnabled(false);
+    m_set->Next();
+    EXPECT_EQ(edit->text(), u"Иванов"_s) << "keeps what it showed";
+    binderTestType(edit, u"х"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_set->State(), TDataSetState::Browse);
+    EXPECT_EQ(field("name").AsString(), u"Петров"_s);
+
+    m_binder->SetEnabled(true);
+    EXPECT_EQ(edit->text(), u"Петров"_s);
+}
+
+TEST_F(FieldBinderTest, AWidgetBelongsToTheLastBinderThatBoundIt)
+{
+    auto *edit = bound<QLineEdit>("name");
+    EXPECT_EQ(TFieldBinder::Of(edit), m_binder.get());
+    {
+        TFieldBinder other(m_set.get());
+        other.Bind(edit, u"code"_s);
+        EXPECT_EQ(TFieldBinder::Of(edit), &other);
+        EXPECT_TRUE(m_binder->DataField(edit).isEmpty());
+    }
+    EXPECT_EQ(TFieldBinder::Of(edit), nullptr);
+    QLineEdit loose;
+    EXPECT_EQ(TFieldBinder::Of(&loose), nullptr);
 }
 
 } // namespace tarn
