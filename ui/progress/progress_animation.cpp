@@ -60,10 +60,13 @@ static void paintCopyClip(QPainter &painter, const QRectF &area, int frame, cons
     paintFolder(painter, from, folderColour);
     paintFolder(painter, into, folderColour);
 
+    // The sheet leaves one folder's middle and lands in the other's, its arc kept inside.
+    const QSizeF sheetSize(size * 0.5, size * 0.65);
+    const qreal lift = from.center().y() - area.top() - sheetSize.height() / 2 - 1;
     const qreal t = static_cast<qreal>(frame) / TProgressAnimation::StopFrame;
-    const qreal x = from.center().x() + (into.center().x() - from.center().x()) * t;
-    const qreal y = from.top() - std::sin(t * std::numbers::pi) * area.height() * 0.35;
-    const QRectF sheet(x - size * 0.3, y - size * 0.2, size * 0.6, size * 0.75);
+    const QPointF centre(from.center().x() + (into.center().x() - from.center().x()) * t,
+                         from.center().y() - std::sin(t * std::numbers::pi) * lift);
+    const QRectF sheet(centre - QPointF(sheetSize.width() / 2, sheetSize.height() / 2), sheetSize);
     painter.setPen(QPen(ink, 1));
     painter.setBrush(Qt::white);
     painter.drawRect(sheet);
