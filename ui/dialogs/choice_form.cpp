@@ -36,8 +36,8 @@ void TfrmChoice::Setup(const QString &caption, const QString &prompt, const QStr
     const QSignalBlocker blocker(ui->cbVariants);
     ui->cbVariants->clear();
     ui->cbVariants->addItems(variants);
-    ui->cbVariants->setCurrentIndex(defaultIndex >= 0 && defaultIndex < variants.size() ? defaultIndex
-                                                                                        : 0);
+    ui->cbVariants->setCurrentIndex(
+        defaultIndex >= 0 && defaultIndex < variants.size() ? defaultIndex : 0);
     cbVariantsChange(ui->cbVariants->currentIndex());
     adjustSize();
 }

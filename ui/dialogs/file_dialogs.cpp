@@ -116,8 +116,7 @@ bool TabOpenDialog::Execute()
 
 TabSaveDialog::TabSaveDialog(QWidget *parent)
     : TabFileDialog(parent, AcceptSave)
-{
-}
+{}
 
 TabSaveDialog::~TabSaveDialog() = default;
 

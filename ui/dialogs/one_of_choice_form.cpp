@@ -3,6 +3,7 @@
 #include "ui_one_of_choice_form.h"
 
 #include <foundation/services/message_service.h>
+#include <ui/forms/after_show.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -50,6 +51,12 @@ void TOneOfChoiceForm::Setup(const QStringList &list, int columns, const QString
 int TOneOfChoiceForm::ChosenIndex() const
 {
     return m_variants->checkedId();
+}
+
+void TOneOfChoiceForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QueueAfterShow(this, event, {});
 }
 
 int ChooseOneOfList(const QStringList &list, int columns, const QString &message)

@@ -14,8 +14,9 @@ class TOneOfChoiceForm;
 namespace tarn {
 
 // Picks one text of a list as radio buttons laid out in columns, under a message. OK is
-// enabled only while an entry is chosen. Built and run by ChooseOneOfList; owned by its caller;
-// GUI thread only.
+// enabled only while an entry is chosen. Like the program's other forms it lays its tab order
+// out in reading order once shown. Built and run by ChooseOneOfList; owned by its caller; GUI
+// thread only.
 class TOneOfChoiceForm final : public QDialog
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     // The chosen entry; -1 while none is.
     int ChosenIndex() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TOneOfChoiceForm> ui;
     QButtonGroup *m_variants = nullptr; // owned by the form
@@ -39,8 +43,7 @@ private:
 // Shows a TOneOfChoiceForm over the active window, titled with the application's title;
 // answers the index of the chosen entry, or -1 when the user cancelled. GUI thread only.
 int ChooseOneOfList(const QStringList &list, int columns, const QString &message);
-inline int ChooseOneOf(std::initializer_list<QString> variants, int columns,
-                       const QString &message)
+inline int ChooseOneOf(std::initializer_list<QString> variants, int columns, const QString &message)
 {
     return ChooseOneOfList(QStringList(variants), columns, message);
 }

@@ -6,14 +6,17 @@
 
 namespace tarn {
 
+using namespace Qt::Literals::StringLiterals;
+
 TfrmReminder::TfrmReminder(QWidget *parent)
-    : QDialog(parent, Qt::Tool)
+    : TfrmBaseDialog(parent)
     , ui(std::make_unique<Ui::TfrmReminder>())
 {
-    ui->setupUi(this);
+    ui->setupUi(pnBody());
+    setWindowTitle(u" Напоминание"_s);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui->cbSelectInterval->setCurrentIndex(-1);
-    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
 }
 
 TfrmReminder::~TfrmReminder() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include <ui/forms/base_dialog.h>
 
 #include <memory>
 
@@ -12,9 +12,9 @@ namespace tarn {
 
 // Asks the user to save the data being entered and how often to be asked again. The choice is
 // the index of the interval list: 0 "Не напоминать", 1 to 3 every 10, 30 or 60 minutes, -1
-// none. Shown by TReminder; owned by its caller; GUI thread only.
-// TODO(base dialog): stand on TfrmBaseDialog once the form bases have landed.
-class TfrmReminder final : public QDialog
+// none. A small tool window over the dialog base's OK and cancel. Shown by TReminder; owned by
+// its caller; GUI thread only.
+class TfrmReminder final : public TfrmBaseDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmReminder)

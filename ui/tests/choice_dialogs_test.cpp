@@ -1,7 +1,8 @@
 #include <ui/dialogs/choice_form.h>
 #include <ui/dialogs/one_of_choice_form.h>
 
-#include <ui/tests/dialog_shots.h>
+#include <ui/tests/modal_dialog.h>
+#include <ui/tests/widget_shot.h>
 
 #include <foundation/services/message_service.h>
 
@@ -42,12 +43,30 @@ TEST(ChooseOneOfCombo, AnswersTheChosenEntryAndShowsItsHint)
     };
     const QStringList fourKinds = kAccountKinds + QStringList{u"Эмитент"_s};
     const Case cases[] = {
-        {"default beyond the list", kAccountKinds, 5, threeHints, ComboAction::Ok, {},
-         threeHints[0], 0},
-        {"default within the list", kAccountKinds, 1, threeHints, ComboAction::Ok, {},
-         threeHints[1], 1},
-        {"hint follows the selection", kAccountKinds, 0, threeHints,
-         ComboAction::SelectLastThenOk, {}, threeHints[0], 2},
+        {"default beyond the list",
+         kAccountKinds,
+         5,
+         threeHints,
+         ComboAction::Ok,
+         {},
+         threeHints[0],
+         0},
+        {"default within the list",
+         kAccountKinds,
+         1,
+         threeHints,
+         ComboAction::Ok,
+         {},
+         threeHints[1],
+         1},
+        {"hint follows the selection",
+         kAccountKinds,
+         0,
+         threeHints,
+         ComboAction::SelectLastThenOk,
+         {},
+         threeHints[0],
+         2},
         {"fewer hints than entries", fourKinds, 2, threeHints, ComboAction::Ok, {}, {}, 2},
         {"no hints", kAccountKinds, 0, {}, ComboAction::Ok, {}, {}, 0},
         {"typed text of no entry", kAccountKinds, 0, threeHints, ComboAction::TypeThenOk,
@@ -56,7 +75,7 @@ TEST(ChooseOneOfCombo, AnswersTheChosenEntryAndShowsItsHint)
          u"номинальный держатель"_s, threeHints[0], 1},
         {"cancel", kAccountKinds, 1, threeHints, ComboAction::Cancel, {}, threeHints[1], -1},
     };
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bool hintVisible = false;
@@ -75,10 +94,12 @@ TEST(ChooseOneOfCombo, AnswersTheChosenEntryAndShowsItsHint)
             if (c.action == ComboAction::TypeThenOk)
                 combo->setEditText(c.typed);
             hintLast = hint->text();
-            if (c.defaultIndex == 5)
-                shots.Take(dialog, u"choice"_s);
-            dialog->findChild<QPushButton *>(
-                      c.action == ComboAction::Cancel ? u"btnCancel"_s : u"btnOk"_s)
+            if (c.defaultIndex == 5) {
+                EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"choice"_s)));
+            }
+            dialog
+                ->findChild<QPushButton *>(c.action == ComboAction::Cancel ? u"btnCancel"_s
+                                                                           : u"btnOk"_s)
                 ->click();
         });
         EXPECT_EQ(ChooseOneOfCombo(c.variants, u"Тип счета"_s, u"Выберите тип счета:"_s,
@@ -98,7 +119,7 @@ TEST(ChooseOneOf, AnswersTheChosenRadioEntry)
 {
     const QString oldTitle = ApplicationTitle();
     SetApplicationTitle(u"ПО \"Тивер\""_s);
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
     const QStringList items = {u"Зачисление"_s, u"Списание"_s, u"Перевод"_s,
                                u"Блокирование ценных бумаг"_s, u"Снятие блокирования"_s};
     test::WhenModalShown([&](QDialog *dialog) {
@@ -126,7 +147,7 @@ TEST(ChooseOneOf, AnswersTheChosenRadioEntry)
         EXPECT_EQ(places[4].y(), places[1].y());
         radios[4]->click();
         EXPECT_TRUE(ok->isEnabled());
-        shots.Take(dialog, u"one_of_choice"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"one_of_choice"_s)));
         ok->click();
     });
     EXPECT_EQ(ChooseOneOf({items[0], items[1], items[2], items[3], items[4]}, 2,

@@ -1,6 +1,7 @@
 #include <ui/dialogs/file_dialogs.h>
 
-#include <ui/tests/dialog_shots.h>
+#include <ui/tests/modal_dialog.h>
+#include <ui/tests/widget_shot.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,7 +76,7 @@ TEST(FileDialogs, OpenDialogHandsBackFileCodePageAndCheck)
     QFile touch(file);
     ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
     touch.close();
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
 
     TabOpenDialog dialog;
     dialog.setDirectory(dir.path());
@@ -95,7 +96,7 @@ TEST(FileDialogs, OpenDialogHandsBackFileCodePageAndCheck)
         QTest::keyClick(parts.combo, Qt::Key_Down);
         parts.check->click();
         dialog.selectFile(file);
-        shots.Take(shown, u"open_dialog"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*shown, u"open_dialog"_s)));
         shown->accept();
     });
     EXPECT_TRUE(dialog.Execute());

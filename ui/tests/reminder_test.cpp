@@ -1,6 +1,7 @@
 #include <ui/dialogs/reminder.h>
 
-#include <ui/tests/dialog_shots.h>
+#include <ui/tests/modal_dialog.h>
+#include <ui/tests/widget_shot.h>
 
 #include <foundation/core/program_dir.h>
 #include <foundation/settings/param_store.h>
@@ -103,10 +104,8 @@ TEST_F(Reminder, AnswerSetsTheNextInterval)
         QString stored;
     };
     const Case cases[] = {
-        {"30 minutes", 2, true, true, 30min, u"2"_s},
-        {"60 minutes", 3, true, true, 60min, u"3"_s},
-        {"no choice", -1, true, true, 10min, {}},
-        {"do not remind", 0, true, false, 10min, {}},
+        {"30 minutes", 2, true, true, 30min, u"2"_s}, {"60 minutes", 3, true, true, 60min, u"3"_s},
+        {"no choice", -1, true, true, 10min, {}},     {"do not remind", 0, true, false, 10min, {}},
         {"cancel", 2, false, false, 10min, {}},
     };
     for (const Case &c : cases) {
@@ -136,7 +135,7 @@ TEST_F(Reminder, AnswerSetsTheNextInterval)
 // interval chosen before is written to the settings file at the program's end.
 TEST_F(Reminder, SwitchedOffForTheRunAndChoiceKeptForTheNext)
 {
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
     {
         QWidget firstWindow;
         auto *reminder = new TReminder(&firstWindow, kOwnerList, ReminderSaveDirectoryText());
@@ -150,7 +149,7 @@ TEST_F(Reminder, SwitchedOffForTheRunAndChoiceKeptForTheNext)
                       u"Во избежание возможной потери введенных данных\n"
                       "рекомендуется сохранить справочник."_s);
             dialog->findChild<QComboBox *>(u"cbSelectInterval"_s)->setCurrentIndex(2);
-            shots.Take(dialog, u"reminder"_s);
+            EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"reminder"_s)));
             dialog->findChild<QPushButton *>(u"btOk"_s)->click();
         });
         reminder->Execute();
@@ -184,7 +183,8 @@ TEST_F(Reminder, SwitchedOffForTheRunAndChoiceKeptForTheNext)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << ini.fileName().toStdString();
     const QByteArray written = ini.readAll();
     EXPECT_TRUE(written.contains("[Params]\r\n")) << written.toStdString();
-    EXPECT_TRUE(written.contains("\r\nIntervalAutoMessageOwnerList=2\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\r\nIntervalAutoMessageOwnerList=2\r\n"))
+        << written.toStdString();
 }
 
 } // namespace
