@@ -1,7 +1,7 @@
 #include <ui/forms/base_dialog.h>
 
 #include "ui_sample_dialog.h"
-#include "widget_shot.h"
+#include <tests/support/widget_shot.h>
 
 #include <foundation/dialogs/ext_dialog.h>
 #include <tests/support/scripted_messages.h>

@@ -2,7 +2,7 @@
 #include <ui/dialogs/one_of_choice_form.h>
 
 #include <ui/tests/modal_dialog.h>
-#include <ui/tests/widget_shot.h>
+#include <tests/support/widget_shot.h>
 
 #include <foundation/services/message_service.h>
 

@@ -1,7 +1,7 @@
 #include <ui/dialogs/file_dialogs.h>
 
 #include <ui/tests/modal_dialog.h>
-#include <ui/tests/widget_shot.h>
+#include <tests/support/widget_shot.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,6 +8,7 @@
 #include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
 
 #include <QImage>
 #include <QPushButton>
@@ -29,34 +30,6 @@ namespace {
 
 using TStyle = TabProgressBar::TProgressBorderStyle;
 using TOrientation = TabProgressBar::TProgressOrientation;
-
-// Pictures of the windows for a look, in a folder kept when TARN_KEEP_SHOTS is set.
-class ProgressShots
-{
-public:
-    ProgressShots() { m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS")); }
-
-    // Saves the widget as name.png and answers whether the picture has more than one colour.
-    bool Save(QWidget &widget, const QString &name)
-    {
-        const QImage image = widget.grab().toImage();
-        const QString path = m_dir.filePath(name + u".png"_s);
-        std::printf("shot: %s\n", qPrintable(path));
-        if (!image.save(path))
-            return false;
-        const QRgb first = image.pixel(0, 0);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (image.pixel(x, y) != first)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // A bar with plain colours and no text, so pixels tell where the bar ends.
 std::unique_ptr<TabProgressBar> makePlainBar(int width, int height)
@@ -192,7 +165,7 @@ TEST(TabProgressBar, CaptionReadsOverBothParts)
 
 TEST(TabProgressBar, FrameStylesRender)
 {
-    ProgressShots shots;
+    const test::TShotFolder shots;
     const std::pair<TStyle, QString> styles[] = {
         {TStyle::bsFlat, u"bar_flat"_s},
         {TStyle::bsCtl3D, u"bar_ctl3d"_s},
@@ -210,7 +183,7 @@ TEST(TabProgressBar, FrameStylesRender)
         bar.SetShowCaption(true);
         bar.SetCaption(u"Загрузка "_s);
         bar.SetPercent(60);
-        EXPECT_TRUE(shots.Save(bar, name));
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(bar, name)));
     }
 }
 
@@ -306,17 +279,17 @@ TEST_F(ProgressWindowTest, CallFromAWorkerIsForwardedToTheGuiThread)
 
 TEST_F(ProgressWindowTest, WindowRenders)
 {
-    ProgressShots shots;
+    const test::TShotFolder shots;
     ShowProgress(45, u"Подписание документов: 45 из 100"_s);
-    EXPECT_TRUE(shots.Save(*ProgressWindow(), u"window_bar"_s));
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*ProgressWindow(), u"window_bar"_s)));
     for (int clip = 1; clip <= TProgressAnimation::ClipCount; ++clip) {
         ShowProgress(-clip, u"Загрузка списка владельцев ценных бумаг из файла депозитария, "
                             u"подождите, пожалуйста"_s);
         ProgressWindow()->Animation()->SeekFrame(5);
-        EXPECT_TRUE(shots.Save(*ProgressWindow(), u"window_animation_%1"_s.arg(clip)));
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*ProgressWindow(), u"window_animation_%1"_s.arg(clip))));
     }
     ProgressWindow()->SetCancellable(true);
-    EXPECT_TRUE(shots.Save(*ProgressWindow(), u"window_cancel"_s));
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*ProgressWindow(), u"window_cancel"_s)));
 }
 
 // A run on a fresh database of either kind: the GUI thread's data module names the connection

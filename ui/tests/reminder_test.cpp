@@ -1,7 +1,7 @@
 #include <ui/dialogs/reminder.h>
 
 #include <ui/tests/modal_dialog.h>
-#include <ui/tests/widget_shot.h>
+#include <tests/support/widget_shot.h>
 
 #include <foundation/core/program_dir.h>
 #include <foundation/settings/param_store.h>
