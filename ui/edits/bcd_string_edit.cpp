@@ -18,6 +18,14 @@ static QChar bcdEditSeparator()
     return ProgramFormat().DecimalSeparator;
 }
 
+// The number as typed, keeping its decimals ("1,50" has two); a lone "-" reads as zero.
+static std::optional<TBcd> bcdEditRead(const QString &text)
+{
+    if (std::optional<TBcd> value = TBcd::FromText(text, bcdEditSeparator()))
+        return value;
+    return TBcd::FromText(NormalizeNumberText(text), bcdEditSeparator());
+}
+
 TBcdEditBase::TBcdEditBase(QWidget *parent)
     : TExitCheckedEdit(parent)
 {}
@@ -94,7 +102,7 @@ TBcd TBCDStringEdit::GetValue() const
         return {};
     if (!hasFocus())
         return m_value;
-    return TBcd::FromText(NormalizeNumberText(text()), bcdEditSeparator()).value_or(m_value);
+    return bcdEditRead(text()).value_or(m_value);
 }
 
 void TBCDStringEdit::focusInEvent(QFocusEvent *event)
@@ -113,8 +121,7 @@ bool TBCDStringEdit::CheckExit()
     }
     if (const QString error = checkText(text()); !error.isEmpty())
         return refuseText(error);
-    // The plain form reads a lone "-" or "5," too.
-    SetValue(TBcd::FromText(NormalizeNumberText(text()), bcdEditSeparator()).value_or(TBcd()));
+    SetValue(bcdEditRead(text()).value_or(TBcd()));
     return true;
 }
 
@@ -131,8 +138,7 @@ TBcd TDBBCDStringEdit::GetValue() const
 {
     if (text().isEmpty())
         return {};
-    const std::optional<TBcd> value =
-        TBcd::FromText(NormalizeNumberText(text()), bcdEditSeparator());
+    const std::optional<TBcd> value = bcdEditRead(text());
     if (!value)
         throw EConvertError(u"Неверное или слишком большое число"_s);
     return *value;
