@@ -148,8 +148,9 @@ void TDBBCDStringEdit::ShowField(const TField *field)
 {
     // A number kept as text must not take anything but a number.
     const bool textField = field && IsTextType(field->DataType());
-    setValidChars(textField ? u"-0123456789"_s + (Scale() > 0 ? QString(bcdEditSeparator()) : QString())
-                            : QString());
+    setValidChars(textField
+                      ? u"-0123456789"_s + (Scale() > 0 ? QString(bcdEditSeparator()) : QString())
+                      : QString());
     if (textField)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!field || field->IsNull())

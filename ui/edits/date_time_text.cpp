@@ -91,10 +91,17 @@ static TDatePartOrder dttPartOrder()
     TDatePartOrder order{-1, -1, -1};
     for (int position = 1; position < 3 && position < words.size(); ++position) {
         switch (words[position].front().toLower().unicode()) {
-        case u'd': order.day = position; break;
-        case u'm': order.month = position; break;
-        case u'y': order.year = position; break;
-        default: break;
+        case u'd':
+            order.day = position;
+            break;
+        case u'm':
+            order.month = position;
+            break;
+        case u'y':
+            order.year = position;
+            break;
+        default:
+            break;
         }
     }
     int *parts[] = {&order.day, &order.month, &order.year};

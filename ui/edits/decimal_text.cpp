@@ -64,9 +64,9 @@ QString NormalizeNumberText(const QString &text)
     const bool beganWithSeparator = rest.startsWith(separator);
     bool lostZeros = false;
     if (!beganWithSeparator) {
-        const qsizetype zeros = std::find_if(rest.cbegin(), rest.cend(),
-                                             [](QChar c) { return c != u'0'; }) -
-                                rest.cbegin();
+        const qsizetype zeros =
+            std::find_if(rest.cbegin(), rest.cend(), [](QChar c) { return c != u'0'; }) -
+            rest.cbegin();
         lostZeros = zeros > 0;
         rest.remove(0, zeros);
         if (rest.startsWith(separator))

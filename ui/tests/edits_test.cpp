@@ -33,7 +33,10 @@ namespace tarn {
 class EditsPinnedToday
 {
 public:
-    explicit EditsPinnedToday(QDate today) { SetEditsToday([today] { return today; }); }
+    explicit EditsPinnedToday(QDate today)
+    {
+        SetEditsToday([today] { return today; });
+    }
     ~EditsPinnedToday() { SetEditsToday({}); }
     Q_DISABLE_COPY_MOVE(EditsPinnedToday)
 };
@@ -131,7 +134,7 @@ TEST(DateText, CompletesAndChecksTypedDates)
     };
     const QDate march3(2024, 3, 3), march10(2024, 3, 10), jan10(2024, 1, 10);
     const Case cases[] = {
-        {march3, u"5", QDate(2024, 2, 5)},  // a day still to come this month is last month's
+        {march3, u"5", QDate(2024, 2, 5)}, // a day still to come this month is last month's
         {march10, u"5", QDate(2024, 3, 5)},
         {march10, u"15.12", QDate(2023, 12, 15)},
         {jan10, u"25", QDate(2023, 12, 25)}, // last month is December of last year
@@ -152,8 +155,8 @@ TEST(DateText, CompletesAndChecksTypedDates)
         {march10, u"31.02.2024", QDate()},
         {march10, u"x.03.2024", QDate()},
         {march10, u"5.13.2024", QDate()},
-        {march10, u"5.0.2024", QDate()},  // no month 0 when the year is given
-        {march10, u"1.2.0000", QDate()},  // nor a year 0
+        {march10, u"5.0.2024", QDate()}, // no month 0 when the year is given
+        {march10, u"1.2.0000", QDate()}, // nor a year 0
         {march10, u"29.02", QDate(2024, 2, 29)},
         {QDate(2025, 3, 10), u"29.02", QDate()},
     };
@@ -240,10 +243,10 @@ TEST(DecimalText, ChecksDigitsBeforeAndAfterTheComma)
 TEST(DecimalText, NormalizesNumberTexts)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"0"_s, u"0"_s},          {u"00"_s, u"0"_s},        {u"-,5"_s, u"-0,5"_s},
-        {u"5,"_s, u"5,0"_s},       {u"007"_s, u"7"_s},       {u"0,50"_s, u"0,5"_s},
-        {u"100"_s, u"100"_s},      {u"1,000"_s, u"1,0"_s},   {u","_s, u"0,0"_s},
-        {u""_s, u""_s},            {u"-"_s, u"-0"_s},        {u"-0012,300"_s, u"-12,3"_s},
+        {u"0"_s, u"0"_s},         {u"00"_s, u"0"_s},      {u"-,5"_s, u"-0,5"_s},
+        {u"5,"_s, u"5,0"_s},      {u"007"_s, u"7"_s},     {u"0,50"_s, u"0,5"_s},
+        {u"100"_s, u"100"_s},     {u"1,000"_s, u"1,0"_s}, {u","_s, u"0,0"_s},
+        {u""_s, u""_s},           {u"-"_s, u"-0"_s},      {u"-0012,300"_s, u"-12,3"_s},
         {u"000,000"_s, u"0,0"_s},
     };
     for (const auto &[text, expected] : cases)
@@ -264,9 +267,12 @@ TEST(DecimalText, GroupsThousandsWithCommaAndDecimalsWithPoint)
         QString expected;
     };
     const Case cases[] = {
-        {"1234567.5", 14, u"1,234,567.5"_s}, {"1234.567", 2, u"1,234.57"_s},
-        {"-1000", 14, u"-1,000"_s},          {"0.50", 14, u"0.50"_s},
-        {"123", 0, u"123"_s},                {"999.5", 0, u"1,000"_s},
+        {"1234567.5", 14, u"1,234,567.5"_s},
+        {"1234.567", 2, u"1,234.57"_s},
+        {"-1000", 14, u"-1,000"_s},
+        {"0.50", 14, u"0.50"_s},
+        {"123", 0, u"123"_s},
+        {"999.5", 0, u"1,000"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GroupedBcdText(*TBcd::FromText(QString::fromLatin1(c.value)), c.maxDecimals),
@@ -306,6 +312,11 @@ TEST(DateEdit, TypedSeparatorsBecomeTheDateSeparatorAndTheDateIsCompletedOnLeavi
     window.leave();
     EXPECT_TRUE(messages->Shown().isEmpty());
     EXPECT_FALSE(edit->Date().isValid());
+    window.focus(edit);
+    edit->setCursorPosition(0);
+    editsType(edit, u"5/3"_s);
+    window.leave();
+    EXPECT_EQ(edit->Date(), QDate(2024, 3, 5));
     edit->SetDate(QDate(2024, 1, 2));
     edit->SetMaskedInput(false);
     EXPECT_EQ(edit->text(), u"02.01.2024"_s);
@@ -416,8 +427,8 @@ TEST(RequiredEdits, ReadOnlyAndRequiredExcludeEachOtherAndSetTheColour)
 {
     TqvtDateEdit dateEdit;
     TqvtTimeEdit timeEdit;
-    for (TRequiredEdit *edit : {static_cast<TRequiredEdit *>(&dateEdit),
-                                static_cast<TRequiredEdit *>(&timeEdit)}) {
+    for (TRequiredEdit *edit :
+         {static_cast<TRequiredEdit *>(&dateEdit), static_cast<TRequiredEdit *>(&timeEdit)}) {
         SCOPED_TRACE(edit->metaObject()->className());
         const QColor window = ControlLookColor(edit, TControlLook::Editable);
         const QColor face = ControlLookColor(edit, TControlLook::ReadOnly);
@@ -461,9 +472,9 @@ TEST(BcdEdit, KeysThatWouldSpoilTheNumberAreRefused)
     };
     const Case cases[] = {
         {u""_s, 0, 0, u"-"_s, u"-"_s},
-        {u"5"_s, 1, 0, u"-"_s, u"5"_s},    // a minus only in front
+        {u"5"_s, 1, 0, u"-"_s, u"5"_s}, // a minus only in front
         {u"5"_s, 0, 0, u"-"_s, u"-5"_s},
-        {u"-5"_s, 0, 0, u"-"_s, u"-5"_s},  // and only one
+        {u"-5"_s, 0, 0, u"-"_s, u"-5"_s}, // and only one
         {u"1,5"_s, 3, 0, u","_s, u"1,5"_s},
         {u"12"_s, 2, 0, u"a"_s, u"12"_s},
         {u"12"_s, 2, 0, u"."_s, u"12"_s},
@@ -537,7 +548,7 @@ protected:
             return;
         createScratchTable(u"edits_probe"_s,
                            u"id integer primary key, due datetime, sent datetime, "
-                           u"amount varchar(40), rate decimal_text(20, 4)"_s);
+                           u"amount varchar(40), rate decimal_text(22, 4)"_s);
         exec(u"insert into edits_probe values (1, '2024-01-31 10:30:00', "
              u"'2024-02-15 09:00:00', '12,5', '7.25')"_s);
         m_set.SetConnectionName(m_db->connectionName());
