@@ -1,6 +1,5 @@
 #include "doc_test_database.h"
 
-#include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 
@@ -13,22 +12,20 @@ using namespace Qt::Literals::StringLiterals;
 
 void DocStoreTest::SetUp()
 {
-    OnBothDatabases::SetUp();
+    OnBothDatabasesWithDataModule::SetUp();
     if (IsSkipped())
         return;
     CreateSettingsStore();
     SettingsStore()->SetInt(u"UserID"_s, kDocTestUserId);
     SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
-    InitThreadDU(m_db->connectionName());
     m_ready = true;
 }
 
 void DocStoreTest::TearDown()
 {
-    if (m_ready) {
-        FreeThreadDU();
+    OnBothDatabasesWithDataModule::TearDown();
+    if (m_ready)
         FreeSettingsStore();
-    }
     SetCurrentDBKind(TDBKind::SQLite);
 }
 

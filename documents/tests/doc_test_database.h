@@ -20,7 +20,7 @@ inline constexpr int kDocTestUserId = 7;
 
 // A database of either kind built from the schema, settings with UserID, the thread's data
 // module and the dialect of the database's kind. Skips without a server.
-class DocStoreTest : public OnBothDatabases
+class DocStoreTest : public OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override;

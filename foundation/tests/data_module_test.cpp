@@ -16,21 +16,19 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // A thread data module on a fresh database of either kind, freed after the test.
-class DataModule : public test::OnBothDatabases
+class DataModule : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
-        InitThreadDU(m_db->connectionName());
         createScratchTable(u"person"_s,
                            u"id integer primary key, name varchar(40), code varchar(10)"_s);
         ExecSQLFmt(u"insert into person (id, name, code) values (1, :name, 'A'), (2, 'Петров', 'B')"_s,
                    {{u"name"_s, u"O'Neil \\ Ёлкин"_s}});
     }
-    void TearDown() override { FreeThreadDU(); }
 };
 
 TEST_P(DataModule, SlotsAreHandedOutFromElevenAndReused)

@@ -15,15 +15,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // A master and its details bound by a foreign key, both edited in batch mode.
-class BatchDataSets : public test::OnBothDatabases
+class BatchDataSets : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
-        InitThreadDU(m_db->connectionName());
         if (!m_db->isPostgres())
             exec(u"pragma foreign_keys = on"_s);
         createScratchTable(u"master"_s, u"m_id integer primary key, title varchar(40)"_s);
@@ -34,7 +33,6 @@ protected:
         m_master.OpenSQL(u"select * from master order by m_id"_s, m_db->connectionName(), {u"m_id"_s});
         m_detail.OpenSQL(u"select * from detail order by d_id"_s, m_db->connectionName(), {u"d_id"_s});
     }
-    void TearDown() override { FreeThreadDU(); }
 
     int count(const QString &table) const
     {

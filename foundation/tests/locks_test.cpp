@@ -44,12 +44,12 @@ static const TLockIdentity &locksSidorov()
 
 // The schema's lock tables with their seed rows and three users on a fresh database of either
 // kind, settings naming the first workstation, and the thread's data module.
-class Locks : public test::OnBothDatabases
+class Locks : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
         CreateSettingsStore();
@@ -60,11 +60,10 @@ protected:
         exec(u"delete from s_users"_s);
         exec(u"insert into s_users (user_id, user_code, user_name) values "
              "(1, 'ivanov', 'Иванов'), (2, 'petrov', 'Петров'), (3, 'sidorov', 'Сидоров')"_s);
-        InitThreadDU(m_db->connectionName());
     }
     void TearDown() override
     {
-        FreeThreadDU();
+        OnBothDatabasesWithDataModule::TearDown();
         FreeSettingsStore();
         SetCurrentDBKind(TDBKind::SQLite);
     }

@@ -24,15 +24,14 @@ static QByteArray copyBody()
 
 // Two tables of rows to copy between, on a fresh database of either kind: src rows 1 and 2,
 // dst row 1 equal to src row 1 and dst row 2 different from src row 2.
-class RecordCopy : public test::OnBothDatabases
+class RecordCopy : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
-        InitThreadDU(m_db->connectionName());
         createScratchTable(u"src"_s, u"id integer primary key, name varchar(40), "
                                      "amount numeric(15,2), qty integer, body blob"_s);
         createScratchTable(u"dst"_s,
@@ -56,7 +55,7 @@ protected:
     {
         m_src.reset();
         m_dst.reset();
-        FreeThreadDU();
+        OnBothDatabasesWithDataModule::TearDown();
     }
 
     std::unique_ptr<TQVTQuery> openQuery(const QString &sql) const

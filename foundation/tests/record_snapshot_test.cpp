@@ -18,15 +18,14 @@ static QString snapTrickyName()
 }
 
 // A thread data module on a fresh database of either kind with a table of two rows.
-class RecordSnapshot : public test::OnBothDatabases
+class RecordSnapshot : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
-        InitThreadDU(m_db->connectionName());
         createScratchTable(u"snap"_s, u"id integer primary key, name varchar(40), "
                                       "amount numeric(15,2), born datetime, body blob"_s);
         ExecSQLFmt(u"insert into snap (id, name, amount, born, body) values "
@@ -42,7 +41,7 @@ protected:
     void TearDown() override
     {
         m_query.reset();
-        FreeThreadDU();
+        OnBothDatabasesWithDataModule::TearDown();
     }
 
     QVariant stored(const QString &column, int id) const

@@ -110,25 +110,19 @@ TEST(SqlDialect, RegisteringOnANonSqliteConnectionIsRefused)
 }
 
 // The forms run in SQL on a fresh database of either kind, the current kind set to match.
-class SqlDialectOnDatabase : public test::OnBothDatabases
+class SqlDialectOnDatabase : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
         if (!m_db->isPostgres())
             RegisterSqliteFunctions(m_db->db());
         m_kind.emplace(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
-        InitThreadDU(m_db->connectionName());
         createScratchTable(u"dialect_probe"_s,
                            u"id integer primary key, name varchar(100), stamp timestamp"_s);
-    }
-    void TearDown() override
-    {
-        if (m_db)
-            FreeThreadDU();
     }
 
     static void insertRow(int id, const QVariant &name, const QVariant &stamp)

@@ -24,18 +24,9 @@ static QString settingsTrickyText()
 }
 
 // Table control on a fresh database of either kind, with the thread's data module on it.
-class SystemSettings : public test::OnBothDatabases
+class SystemSettings : public test::OnBothDatabasesWithDataModule
 {
 protected:
-    void SetUp() override
-    {
-        OnBothDatabases::SetUp();
-        if (IsSkipped())
-            return;
-        InitThreadDU(m_db->connectionName());
-    }
-    void TearDown() override { FreeThreadDU(); }
-
     // The stored row as "value|description", null parts as "<null>"; "<no row>" when missing.
     QString row(const QString &systemId, const QString &varName) const
     {

@@ -55,23 +55,17 @@ static int txnTestCount(const QSqlDatabase &db, const QString &table)
 
 // The thread's data module on a fresh database of either kind, with a second session on the
 // same database that sees only what was committed.
-class Transactions : public test::OnBothDatabases
+class Transactions : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
         m_observer = std::make_unique<OwnConnection>(
             QSqlDatabase::cloneDatabase(m_db->db(), m_db->connectionName() + u"-observer"_s));
-        InitThreadDU(m_db->connectionName());
         createScratchTable(u"txn_probe"_s, u"id integer primary key, name varchar(40)"_s);
-    }
-    void TearDown() override
-    {
-        if (m_db)
-            FreeThreadDU();
     }
 
     static void insertRow(int id)

@@ -2,6 +2,7 @@
 
 #include <schema/schema.h>
 
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <platform/core/exceptions.h>
 
@@ -292,6 +293,20 @@ void OnBothDatabases::createScratchTable(const QString &name, const QString &col
 QVariant OnBothDatabases::value(const QString &sql, const QVariantMap &binds) const
 {
     return QueryValue(m_db->db(), sql, binds);
+}
+
+void OnBothDatabasesWithDataModule::SetUp()
+{
+    OnBothDatabases::SetUp();
+    if (IsSkipped())
+        return;
+    InitThreadDU(m_db->connectionName());
+}
+
+void OnBothDatabasesWithDataModule::TearDown()
+{
+    if (m_db)
+        FreeThreadDU();
 }
 
 } // namespace tarn::test

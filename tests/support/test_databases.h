@@ -136,4 +136,13 @@ protected:
     std::unique_ptr<AnyTestDatabase> m_db;
 };
 
+// OnBothDatabases with the calling thread's data module on the test database: SetUp makes the
+// database (or skips) and then the module; TearDown frees the module when one was made.
+class OnBothDatabasesWithDataModule : public OnBothDatabases
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 } // namespace tarn::test

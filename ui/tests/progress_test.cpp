@@ -294,22 +294,21 @@ TEST_F(ProgressWindowTest, WindowRenders)
 
 // A run on a fresh database of either kind: the GUI thread's data module names the connection
 // the worker clones. Each item writes two rows in one transaction.
-class ProgressRun : public test::OnBothDatabases
+class ProgressRun : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
-        InitThreadDU(m_db->connectionName());
         createScratchTable(u"progress_rows"_s, u"id integer primary key autoincrement, "
                                                u"item integer not null, part integer not null"_s);
     }
     void TearDown() override
     {
         HideProgress();
-        FreeThreadDU();
+        OnBothDatabasesWithDataModule::TearDown();
     }
 
     // Writes both rows of an item; with failAt, that item fails between its two rows.

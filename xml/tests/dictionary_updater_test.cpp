@@ -60,12 +60,12 @@ static QString certTable(const QStringList &records, const QString &ownerField =
     return text + u"</table_update>"_s;
 }
 
-class DictionaryUpdater : public test::OnBothDatabases
+class DictionaryUpdater : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
         // The directory the updates of these tests write; the update's own tables are the
@@ -77,9 +77,7 @@ protected:
         exec(u"insert into certificates (cert_id, dc, owner_name, in_use) values "
              u"('A1', 'QVT', 'old A1', 'Y'), ('A2', 'QVT', 'gone', 'Y'), "
              u"('A1', 'RZQ', 'other centre', 'Y')"_s);
-        InitThreadDU(m_db->connectionName());
     }
-    void TearDown() override { FreeThreadDU(); }
 
     QString writeUpdate(const QByteArray &xml)
     {
