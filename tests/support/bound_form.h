@@ -1,0 +1,61 @@
+#pragma once
+
+#include <foundation/data/field_binder.h>
+#include <foundation/data/sql_dataset.h>
+
+#include <tests/support/test_databases.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace tarn::test {
+
+// A form with widgets bound to the rows of a scratch table "probe" in a temporary SQLite
+// database: id 1 holds name "Иванов", code "А-17", born 1980-05-17 and flag 1; id 2 holds
+// only nulls. The dataset is open on id 1, browsing. For the thread that made it.
+class BoundForm
+{
+public:
+    BoundForm();
+    ~BoundForm();
+    Q_DISABLE_COPY_MOVE(BoundForm)
+
+    TSqlDataSet &DataSet() const { return *m_set; }
+    TFieldBinder &Binder() const { return *m_binder; }
+    QWidget &Form() { return m_form; }
+    TField &Field(const QString &name) const { return m_set->FieldByName(name); }
+
+    // A new widget on parent (the form when null), bound to fieldName.
+    template <typename TWidget> TWidget *Bound(const QString &fieldName, QWidget *parent = nullptr)
+    {
+        auto *widget = new TWidget(parent ? parent : &m_form);
+        m_binder->Bind(widget, fieldName);
+        return widget;
+    }
+
+private:
+    TempSqliteDatabase m_db;
+    QWidget m_form;
+    std::unique_ptr<TSqlDataSet> m_set;
+    std::unique_ptr<TFieldBinder> m_binder;
+};
+
+// A folder for the pictures of offscreen windows, kept when TARN_KEEP_SHOTS is set.
+class ShotFolder
+{
+public:
+    ShotFolder();
+    Q_DISABLE_COPY_MOVE(ShotFolder)
+
+    // Renders widget into "<name>.png" in the folder, prints the path and returns it; fails
+    // the test when the picture cannot be written or holds a single colour.
+    QString Save(QWidget &widget, const QString &name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tarn::test
