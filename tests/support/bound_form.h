@@ -23,6 +23,7 @@ public:
     ~BoundForm();
     Q_DISABLE_COPY_MOVE(BoundForm)
 
+    QSqlDatabase Db() const { return m_db.db(); }
     TSqlDataSet &DataSet() const { return *m_set; }
     TFieldBinder &Binder() const { return *m_binder; }
     QWidget &Form() { return m_form; }
