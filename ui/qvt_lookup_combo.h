@@ -26,7 +26,7 @@ class TQVTADOLookupCombo : public QComboBox
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TQVTADOLookupCombo)
-    Q_MOC_INCLUDE(<foundation/data/dataset.h>)
+    Q_MOC_INCLUDE("foundation/data/dataset.h")
     Q_PROPERTY(tarn::TDataSet *DataSource READ DataSource WRITE SetDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 

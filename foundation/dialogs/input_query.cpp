@@ -36,9 +36,8 @@ TfrmInputQuery::TfrmInputQuery(const QString &caption, const QString &prompt, QC
 
     // Dialog units: the average width of the letters and the height of the font.
     const QFontMetrics metrics(font());
-    const int unitX = metrics.horizontalAdvance(
-                          u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s) /
-                      52;
+    const int unitX =
+        metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s) / 52;
     const int unitY = metrics.height();
     const int margin = iqMulDiv(8, unitX, 4);
     const int clientWidth = width > 0 ? width : iqMulDiv(180, unitX, 4);
@@ -68,8 +67,8 @@ bool TfrmInputQuery::Execute(QString &value)
     return true;
 }
 
-bool InputQueryEx(const QString &caption, const QString &prompt, QString &value,
-                  QChar passwordChar, bool highlight, int width)
+bool InputQueryEx(const QString &caption, const QString &prompt, QString &value, QChar passwordChar,
+                  bool highlight, int width)
 {
     TfrmInputQuery dialog(caption, prompt, passwordChar, highlight, width,
                           QApplication::activeWindow());

@@ -3,11 +3,11 @@
 #include "control_access.h"
 #include "view_only_switch.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
+#include <platform/core/exceptions.h>
 
 #include <QWidget>
 

@@ -2,10 +2,10 @@
 
 #include "control_access.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
+#include <platform/core/exceptions.h>
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

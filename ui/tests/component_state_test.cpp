@@ -1,9 +1,9 @@
 #include <ui/controls/component_state.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/field.h>
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
+#include <platform/core/exceptions.h>
 #include <ui/controls/view_only_switch.h>
 
 #include <tests/support/bound_form.h>

@@ -1,10 +1,10 @@
 #include <ui/controls/control_access.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/field.h>
 #include <foundation/data/field_control.h>
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
+#include <platform/core/exceptions.h>
 #include <ui/qvt_lookup_combo.h>
 
 #include <tests/support/bound_form.h>
@@ -32,8 +32,7 @@ class CaAngleEdit final : public QLineEdit, public IFieldControl
 public:
     explicit CaAngleEdit(QWidget *parent)
         : QLineEdit(parent)
-    {
-    }
+    {}
 
     QWidget *ControlWidget() override { return this; }
     void ShowField(const TField *field) override
@@ -98,8 +97,11 @@ TEST_F(ControlAccess, TextOfEachKindOfControl)
         {"combo box", [&] { return boundCombo(u"code"_s); }, true, u"А-17"_s, {}},
         {"own edit", [&] { return boundAngleEdit(u"code"_s); }, true, u"<А-17>"_s, {}},
         {"lookup combo", [&] { return boundLookupCombo(); }, true, u"Покупка"_s, {}},
-        {"date edit", [&] { return m_form.Bound<QDateEdit>(u"born"_s); }, true,
-         QDate(1980, 5, 17).toString(QDateEdit().displayFormat()), {}},
+        {"date edit",
+         [&] { return m_form.Bound<QDateEdit>(u"born"_s); },
+         true,
+         QDate(1980, 5, 17).toString(QDateEdit().displayFormat()),
+         {}},
         {"plain edit", [&] { return new QLineEdit(u"13"_s, &m_form.Form()); }, false, u"13"_s,
          u"13"_s},
     };
@@ -138,8 +140,9 @@ TEST_F(ControlAccess, OtherControlsAreRefusedByClassName)
             GetTextFromComponent(control);
             ADD_FAILURE() << "no exception";
         } catch (const Exception &e) {
-            EXPECT_EQ(e.Message(), u"Добавьте обработку класса %1 в BaseOrderView.GetTextFromComponent"_s
-                                       .arg(QString::fromLatin1(className)));
+            EXPECT_EQ(e.Message(),
+                      u"Добавьте обработку класса %1 в BaseOrderView.GetTextFromComponent"_s.arg(
+                          QString::fromLatin1(className)));
         }
     }
 }
@@ -194,12 +197,9 @@ TEST_F(ControlAccess, FindComponentByFieldInNestedFrames)
         QWidget *expected;
     };
     const Case cases[] = {
-        {u"code"_s, {}, code},
-        {u"CODE"_s, u"frouter"_s, code},
-        {u"code"_s, u"frInner"_s, code},
-        {u"code"_s, u"frOther"_s, nullptr},
-        {u"name"_s, {}, shownName},
-        {u"name"_s, u"frOuter"_s, nullptr},
+        {u"code"_s, {}, code},           {u"CODE"_s, u"frouter"_s, code},
+        {u"code"_s, u"frInner"_s, code}, {u"code"_s, u"frOther"_s, nullptr},
+        {u"name"_s, {}, shownName},      {u"name"_s, u"frOuter"_s, nullptr},
         {u"born"_s, {}, nullptr},
     };
     for (const Case &c : cases) {

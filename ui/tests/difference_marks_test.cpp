@@ -1,7 +1,7 @@
 #include <ui/controls/difference_marks.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/ui_support/control_look.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/bound_form.h>
 
