@@ -15,6 +15,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
 #include <xml/dictionary/dictionary_apply.h>
 
@@ -58,6 +59,7 @@ static void endWorkstation()
 
 int RunWorkstation()
 {
+    InstallQtTranslations();
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
     SetStartedForAutomation(false);
     OpenSettingsAndLog();

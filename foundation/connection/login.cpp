@@ -173,7 +173,7 @@ bool RefuseRunningCopy()
               {{u"user_id"_s, settings.GetInt(u"UserID"_s)}, {u"mashine_name"_s, computerName}});
     for (TQVTQuery &rows = open.Query(); !rows.Eof(); rows.Next()) {
         const qint64 process = rows.FieldByName(u"process_id"_s).AsLargeInt();
-        if (process == ownProcess || !IsProcessRunning(process))
+        if (process == ownProcess || !IsRunningCopyOfThisProgram(process))
             continue;
         LogWarningMsg(LogFormat(u"Программа уже запущена на этом компьютере пользователем "
                                 u"\"%1\" (процесс %2).\rЗавершите её работу или продолжайте "

@@ -70,6 +70,21 @@ bool IsProcessRunning(qint64 processId)
     return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
 }
 
+// The command name the system keeps for a process; empty when it is gone or unreadable.
+static QByteArray siProcessCommand(const QString &process)
+{
+    QFile file(u"/proc/"_s + process + u"/comm"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+bool IsRunningCopyOfThisProgram(qint64 processId)
+{
+    if (!IsProcessRunning(processId))
+        return false;
+    const QByteArray command = siProcessCommand(QString::number(processId));
+    return !command.isEmpty() && command == siProcessCommand(u"self"_s);
+}
+
 QString CreateGUIDString()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -38,6 +38,9 @@ QString GetComputerNameStr();
 // Whether a process of that id runs on this computer (one of another user included). False
 // for ids below 1.
 bool IsProcessRunning(qint64 processId);
+// Whether that process runs the same program as the calling one (the same command name): a
+// recorded id that the system has since given to another program is no running copy.
+bool IsRunningCopyOfThisProgram(qint64 processId);
 
 // A new random UUID as 36 lower-case characters in groups 8-4-4-4-12, without braces.
 QString CreateGUIDString();

@@ -17,10 +17,13 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -187,12 +190,25 @@ TEST_F(ConnectionDm, StopsWhenTheDatabaseCannotBeOpened)
 
 // A second copy for the same user on this computer: refused while the first one's process
 // runs, its session and lock untouched; once that process has ended, its leftovers are taken
-// over as stale.
+// over as stale. The first copy is a process under this program's own name; a recorded id
+// that now belongs to another program does not count.
 TEST_F(ConnectionDm, ASecondCopyIsRefusedWhileTheFirstRuns)
 {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString copy = m_dir.filePath(self);
+    ASSERT_TRUE(QFile::link(u"/bin/sleep"_s, copy));
     QProcess first;
-    first.start(u"sleep"_s, {u"600"_s});
+    first.start(copy, {u"600"_s});
     ASSERT_TRUE(first.waitForStarted());
+    QProcess other;
+    other.start(u"sleep"_s, {u"600"_s});
+    ASSERT_TRUE(other.waitForStarted());
+    const auto stopOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished();
+    });
+    EXPECT_FALSE(IsRunningCopyOfThisProgram(other.processId()));
+    EXPECT_TRUE(IsRunningCopyOfThisProgram(first.processId()));
     const QVariantMap row{{u"pc"_s, GetComputerNameStr()}, {u"pid"_s, first.processId()}};
     ASSERT_EQ(test::QueryValue(m_db.db(),
                                u"insert into user_activity (user_id, mashine_name, login_time, "

@@ -2,7 +2,7 @@
 
 #include <foundation/ui_support/control_look.h>
 
-#include <tests/support/bound_form.h>
+#include <tests/support/widget_shot.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -76,7 +76,7 @@ TEST(InputQuery, OkGivesTheTextAndCancelKeepsTheValue)
 
 TEST(InputQuery, PasswordHighlightAndWidthShapeTheDialog)
 {
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
     QString value = u"секрет"_s;
     iqWhenShown([&shots](QDialog &dialog) {
         QLineEdit *edit = iqEdit(dialog);
@@ -85,7 +85,7 @@ TEST(InputQuery, PasswordHighlightAndWidthShapeTheDialog)
         EXPECT_EQ(ControlColor(edit), RequiredColor());
         EXPECT_EQ(edit->maxLength(), 255);
         EXPECT_GE(dialog.width(), 420);
-        shots.Save(dialog, u"input_query_password"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(dialog, u"input_query_password"_s)));
         dialog.accept();
     });
     EXPECT_TRUE(InputQueryEx(u"Пароль"_s, u"Пароль ключа:"_s, value, u'*', true, 420));
@@ -95,7 +95,7 @@ TEST(InputQuery, PasswordHighlightAndWidthShapeTheDialog)
 // A long prompt wraps onto several lines and the dialog grows to show it whole.
 TEST(InputQuery, LongPromptIsShownWhole)
 {
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
     const QString prompt = u"Введите номер договора с депозитарием, под которым счёт депо "
                            "открыт в реестре владельцев ценных бумаг; номер печатается "
                            "в поручениях и отчётах."_s;
@@ -108,7 +108,7 @@ TEST(InputQuery, LongPromptIsShownWhole)
         EXPECT_FALSE(label->geometry().intersects(iqEdit(dialog)->geometry()));
         EXPECT_EQ(ControlColor(iqEdit(dialog)),
                   ControlLookColor(iqEdit(dialog), TControlLook::Editable));
-        shots.Save(dialog, u"input_query_prompt"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(dialog, u"input_query_prompt"_s)));
         dialog.reject();
     });
     EXPECT_FALSE(InputQueryEx(u"Договор"_s, prompt, value));

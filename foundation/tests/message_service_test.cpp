@@ -4,6 +4,7 @@
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
 #include <tests/support/temp_program_dir.h>
 
 #include <QAbstractButton>
@@ -253,16 +254,6 @@ QStringList MsgLogEntryTexts(const QString &path)
     return texts;
 }
 
-// Whether an image holds more than one colour (a rendered box, not a blank area).
-bool MsgImageHasContent(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != image.pixel(0, 0))
-                return true;
-    return false;
-}
-
 // The widget service for one test, with the program's title.
 class WidgetMessages : public ::testing::Test
 {
@@ -301,8 +292,7 @@ TEST_F(WidgetMessages, ButtonsReadInRussian)
         {MB_OKCANCEL | MB_ICONWARNING, {u"ОК"_s, u"Отмена"_s}},
         {MB_OK | MB_ICONINFORMATION, {u"ОК"_s}},
     };
-    QTemporaryDir shots;
-    shots.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
+    const test::TShotFolder shots;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.captions.join(u'/').toStdString());
         QStringList captions;
@@ -311,9 +301,8 @@ TEST_F(WidgetMessages, ButtonsReadInRussian)
             ASSERT_NE(box, nullptr);
             for (QAbstractButton *button : box->buttons())
                 captions.append(button->text());
-            const QImage shot = box->grab().toImage();
-            EXPECT_TRUE(shot.save(shots.filePath(u"box_%1.png"_s.arg(c.flags, 0, 16))));
-            EXPECT_TRUE(MsgImageHasContent(shot));
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                shots.Save(*box, u"box_%1"_s.arg(c.flags, 0, 16))));
             box->buttons().constLast()->click();
         });
         MsgBox(u"Сохранить изменения в документе 15?"_s, nullptr, c.flags);

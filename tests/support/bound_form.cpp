@@ -1,9 +1,5 @@
 #include "bound_form.h"
 
-#include <QImage>
-
-#include <iostream>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn::test {
@@ -25,35 +21,5 @@ BoundForm::BoundForm()
 }
 
 BoundForm::~BoundForm() = default;
-
-ShotFolder::ShotFolder()
-{
-    m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
-}
-
-static bool shotHasContent(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
-
-QString ShotFolder::Save(QWidget &widget, const QString &name) const
-{
-    const QString path = m_dir.filePath(name + u".png"_s);
-    const QImage shot = widget.grab().toImage();
-    EXPECT_FALSE(shot.isNull()) << name.toStdString();
-    if (shot.isNull())
-        return path;
-    EXPECT_TRUE(shot.save(path)) << path.toStdString();
-    EXPECT_TRUE(shotHasContent(shot)) << path.toStdString() << " is blank";
-    std::cout << "picture: " << path.toStdString() << std::endl;
-    return path;
-}
 
 } // namespace tarn::test

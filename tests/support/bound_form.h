@@ -6,7 +6,6 @@
 #include <tests/support/test_databases.h>
 
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -42,21 +41,6 @@ private:
     QWidget m_form;
     std::unique_ptr<TSqlDataSet> m_set;
     std::unique_ptr<TFieldBinder> m_binder;
-};
-
-// A folder for the pictures of offscreen windows, kept when TARN_KEEP_SHOTS is set.
-class ShotFolder
-{
-public:
-    ShotFolder();
-    Q_DISABLE_COPY_MOVE(ShotFolder)
-
-    // Renders widget into "<name>.png" in the folder, prints the path and returns it; fails
-    // the test when the picture cannot be written or holds a single colour.
-    QString Save(QWidget &widget, const QString &name) const;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 } // namespace tarn::test

@@ -1,6 +1,8 @@
 // The main of every test executable: a QApplication on the offscreen platform, so widget tests
 // run headless in the same executables.
 
+#include <foundation/ui_support/qt_translations.h>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,5 +13,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Windows render as the program shows them: Qt's own texts in Russian.
+    tarn::InstallQtTranslations();
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 #include <foundation/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
-#include <tests/support/bound_form.h>
+#include <tests/support/widget_shot.h>
 
 #include <QFormLayout>
 #include <QFrame>
@@ -96,7 +96,7 @@ public:
 
 TEST(DifferenceMarks, FramesAreComparedControlByControl)
 {
-    const test::ShotFolder shots;
+    const test::TShotFolder shots;
     DmTestRequisites source;
     DmTestRequisites target;
     target.account->setText(u"40702810900000000002"_s);
@@ -115,7 +115,7 @@ TEST(DifferenceMarks, FramesAreComparedControlByControl)
         EXPECT_EQ(target.amount->toolTip(), u"1 500,00"_s);
     }
     target.show();
-    shots.Save(target, u"difference_marks"_s);
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(target, u"difference_marks"_s)));
 
     QFrame other;
     MarkAsFrame(&other);

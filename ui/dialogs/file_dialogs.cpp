@@ -1,0 +1,123 @@
+#include "file_dialogs.h"
+
+#include "ui_file_dialog_panel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+
+namespace tarn {
+
+TabFileDialog::TabFileDialog(QWidget *parent, AcceptMode mode)
+    : QFileDialog(parent)
+    , ui(std::make_unique<Ui::TabFileDialogPanel>())
+{
+    // Only Qt's own dialog has a layout the panel can join.
+    setOption(DontUseNativeDialog);
+    setAcceptMode(mode);
+    m_panel = new QWidget(this);
+    ui->setupUi(m_panel);
+    m_panel->hide();
+    connect(ui->__CodePageComboBox__, &QComboBox::activated, this,
+            [this](int index) { m_codePage = static_cast<TCodePage>(index); });
+    SetCodePage(m_codePage);
+    applyPanel();
+}
+
+TabFileDialog::~TabFileDialog() = default;
+
+void TabFileDialog::SetCodePage(TCodePage value)
+{
+    m_codePage = value;
+    ui->__CodePageComboBox__->setCurrentIndex(static_cast<int>(value));
+}
+
+void TabFileDialog::SetShowCodePage(bool value)
+{
+    m_showCodePage = value;
+    applyPanel();
+}
+
+void TabFileDialog::SetAdditionalCheckCaption(const QString &caption)
+{
+    m_additionalCheckCaption = caption;
+    applyPanel();
+}
+
+void TabFileDialog::SetShowAdditionalCheck(bool value)
+{
+    m_showAdditionalCheck = value;
+    applyPanel();
+}
+
+bool TabFileDialog::AdditionalCheckValue() const
+{
+    return ui->__AddCheck__->isChecked();
+}
+
+void TabFileDialog::SetAdditionalCheckValue(bool value)
+{
+    ui->__AddCheck__->setChecked(value);
+}
+
+bool TabFileDialog::Execute()
+{
+    applyPanel();
+    return exec() == Accepted;
+}
+
+QString TabFileDialog::FileName() const
+{
+    return selectedFiles().value(0);
+}
+
+// The panel takes the whole width below the file name and type rows while it is wanted, and
+// leaves the layout when it is not, so the dialog is then the plain one.
+void TabFileDialog::applyPanel()
+{
+    ui->__CodePageLabel__->setVisible(m_showCodePage);
+    ui->__CodePageComboBox__->setVisible(m_showCodePage);
+    ui->__AddCheck__->setVisible(m_showAdditionalCheck);
+    if (!m_additionalCheckCaption.isEmpty())
+        ui->__AddCheck__->setText(m_additionalCheckCaption);
+
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    Q_ASSERT(grid);
+    if (!grid)
+        return;
+    const bool wanted = m_showCodePage || m_showAdditionalCheck;
+    const bool inLayout = grid->indexOf(m_panel) >= 0;
+    if (wanted && !inLayout)
+        grid->addWidget(m_panel, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (!wanted && inLayout)
+        grid->removeWidget(m_panel);
+    m_panel->setVisible(wanted);
+}
+
+TabOpenDialog::TabOpenDialog(QWidget *parent)
+    : TabFileDialog(parent, AcceptOpen)
+{
+    setFileMode(ExistingFile);
+}
+
+TabOpenDialog::~TabOpenDialog() = default;
+
+bool TabOpenDialog::Execute()
+{
+    // A caller opens the dialog in the middle of work that shows the busy cursor.
+    struct TArrowCursor
+    {
+        TArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~TArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
+        Q_DISABLE_COPY_MOVE(TArrowCursor)
+    } arrow;
+    return TabFileDialog::Execute();
+}
+
+TabSaveDialog::TabSaveDialog(QWidget *parent)
+    : TabFileDialog(parent, AcceptSave)
+{}
+
+TabSaveDialog::~TabSaveDialog() = default;
+
+} // namespace tarn

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QFileDialog>
+
+#include <memory>
+
+namespace Ui {
+class TabFileDialogPanel;
+}
+
+namespace tarn {
+
+// The code page of a text file the user picks: DOS (866) or Windows (1251).
+enum class TCodePage { cpDOS = 0, cpWindows = 1 };
+
+// An open or save file dialog that can also ask for the file's code page and show one extra
+// check box. Both sit on the panel "aPanel" below the dialog's standard controls; the panel is
+// part of the dialog only while the code page or the check box is shown, otherwise the dialog
+// is the plain file dialog. Always Qt's own dialog (never the desktop's), because a desktop
+// dialog cannot hold the panel. Owned by its caller; GUI thread only.
+class TabFileDialog : public QFileDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabFileDialog)
+
+public:
+    ~TabFileDialog() override;
+
+    TCodePage CodePage() const { return m_codePage; }
+    // Stores the code page and selects it in the combo.
+    void SetCodePage(TCodePage value);
+    bool ShowCodePage() const { return m_showCodePage; }
+    void SetShowCodePage(bool value);
+
+    const QString &AdditionalCheckCaption() const { return m_additionalCheckCaption; }
+    void SetAdditionalCheckCaption(const QString &caption);
+    bool ShowAdditionalCheck() const { return m_showAdditionalCheck; }
+    void SetShowAdditionalCheck(bool value);
+    // The check box's state: set before Execute, read after it.
+    bool AdditionalCheckValue() const;
+    void SetAdditionalCheckValue(bool value);
+
+    // Shows the dialog modally; true when the user chose a file.
+    virtual bool Execute();
+    // The first chosen file; '' when none.
+    QString FileName() const;
+
+protected:
+    TabFileDialog(QWidget *parent, AcceptMode mode);
+
+private:
+    void applyPanel();
+
+    std::unique_ptr<Ui::TabFileDialogPanel> ui;
+    QWidget *m_panel = nullptr; // owned by the dialog as its child
+    TCodePage m_codePage = TCodePage::cpDOS;
+    bool m_showCodePage = false;
+    bool m_showAdditionalCheck = false;
+    QString m_additionalCheckCaption;
+};
+
+// The open dialog. While it is shown the normal arrow cursor replaces a busy cursor the caller
+// may have set; the caller's cursor comes back afterwards.
+class TabOpenDialog final : public TabFileDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabOpenDialog)
+
+public:
+    explicit TabOpenDialog(QWidget *parent = nullptr);
+    ~TabOpenDialog() override;
+
+    bool Execute() override;
+};
+
+class TabSaveDialog final : public TabFileDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabSaveDialog)
+
+public:
+    explicit TabSaveDialog(QWidget *parent = nullptr);
+    ~TabSaveDialog() override;
+};
+
+} // namespace tarn
