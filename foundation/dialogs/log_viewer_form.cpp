@@ -5,7 +5,7 @@
 #include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 
-#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -48,9 +48,9 @@ void TLogViewerForm::AddLine(const QString &text, bool closeEnabled)
     appendLine(MessageDisplayText(text), true);
     if (isHidden())
         show();
-    // The operation writing here runs on this thread: let the window paint its new line, but
-    // take no user input meanwhile, so nothing else starts in the middle of the operation.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The operation writing here runs on this thread: the window paints its new line at once,
+    // without running the event loop (which would let other work start in the middle).
+    repaint();
 }
 
 void TLogViewerForm::Clear()
@@ -106,6 +106,8 @@ void TLogViewerForm::appendLine(const QString &text, bool colouredByKind)
     cursor.insertText(text, colouredByKind ? logViewerLineFormat(text) : QTextCharFormat());
     m_hasLines = true;
     ui->reLog->moveCursor(QTextCursor::End);
+    // Following the last line must not scroll the start of the lines out of sight.
+    ui->reLog->horizontalScrollBar()->setValue(0);
 }
 
 } // namespace tarn

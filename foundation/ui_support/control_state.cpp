@@ -95,10 +95,21 @@ static void csPaintReadOnly(QWidget *control, bool readOnly, const QColor &editC
         SetControlLook(control, TControlLook::Editable);
 }
 
+// The control's read-only switch: a class of ours publishes "ReadOnly" where it keeps a state
+// of its own beside Qt's "readOnly" (the date and time edits' look and tab stop).
+static const char *csReadOnlyProperty(const QWidget *control)
+{
+    if (HasProperty(control, "ReadOnly"))
+        return "ReadOnly";
+    if (HasProperty(control, "readOnly"))
+        return "readOnly";
+    return nullptr;
+}
+
 static void csSetReadOnly(QWidget *control, bool readOnly, const TReadOnlyOptions &options)
 {
-    if (HasProperty(control, "readOnly")) {
-        control->setProperty("readOnly", readOnly);
+    if (const char *property = csReadOnlyProperty(control)) {
+        control->setProperty(property, readOnly);
         if (options.SetColor)
             csPaintReadOnly(control, readOnly, options.EditColor);
     } else if (qobject_cast<QComboBox *>(control)) {

@@ -50,9 +50,9 @@ struct TReadOnlyOptions
     bool TabStop = false;
 };
 
-// Makes each control read-only or editable: a control with a "readOnly" property by it, a combo
-// box by disabling it; then, as options say, its colour, labels and tab stop, and the controls
-// inside it.
+// Makes each control read-only or editable: a control with a "ReadOnly" or "readOnly" property
+// by it (the first when it has both), a combo box by disabling it; then, as options say, its
+// colour, labels and tab stop, and the controls inside it.
 void SetControlsReadOnly(const QList<QWidget *> &controls, bool readOnly,
                          const TReadOnlyOptions &options = {});
 

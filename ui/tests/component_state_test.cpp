@@ -5,11 +5,11 @@
 #include <foundation/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
 #include <ui/controls/view_only_switch.h>
+#include <ui/edits/date_edit.h>
 
 #include <tests/support/bound_form.h>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -73,14 +73,19 @@ TEST(ComponentState, DisablingClearsTheFieldOnlyWhileTheRecordIsEdited)
     for (const bool editing : {true, false}) {
         SCOPED_TRACE(editing ? "editing" : "browsing");
         test::BoundForm form;
-        auto *born = form.Bound<QDateEdit>(u"born"_s);
+        auto *born = new TqvtDBDateEdit(&form.Form());
+        form.Binder().BindControl(born, u"born"_s);
         auto *name = form.Bound<QLineEdit>(u"name"_s);
         if (editing)
             form.DataSet().Edit();
         SetComponentsState({born, name}, false, false, false);
         EXPECT_EQ(form.Field(u"born"_s).IsNull(), editing);
         EXPECT_EQ(form.Field(u"name"_s).IsNull(), editing);
+        // The date edit's own read-only state, which keeps its look and tab stop.
+        EXPECT_TRUE(born->ReadOnly());
         EXPECT_TRUE(born->isReadOnly());
+        EXPECT_FALSE(TabStop(born));
+        EXPECT_EQ(ControlColor(born), ControlLookColor(born, TControlLook::ReadOnly));
     }
 }
 

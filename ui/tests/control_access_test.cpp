@@ -5,6 +5,7 @@
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
+#include <ui/edits/date_edit.h>
 #include <ui/qvt_lookup_combo.h>
 
 #include <tests/support/bound_form.h>
@@ -53,6 +54,13 @@ protected:
         return edit;
     }
 
+    TqvtDBDateEdit *boundDateEdit(const QString &fieldName)
+    {
+        auto *edit = new TqvtDBDateEdit(&m_form.Form());
+        m_form.Binder().BindControl(edit, fieldName);
+        return edit;
+    }
+
     QComboBox *boundCombo(const QString &fieldName)
     {
         auto *combo = new QComboBox(&m_form.Form());
@@ -97,7 +105,8 @@ TEST_F(ControlAccess, TextOfEachKindOfControl)
         {"combo box", [&] { return boundCombo(u"code"_s); }, true, u"А-17"_s, {}},
         {"own edit", [&] { return boundAngleEdit(u"code"_s); }, true, u"<А-17>"_s, {}},
         {"lookup combo", [&] { return boundLookupCombo(); }, true, u"Покупка"_s, {}},
-        {"date edit",
+        {"date edit", [&] { return boundDateEdit(u"born"_s); }, true, u"17.05.1980"_s, {}},
+        {"Qt's date edit",
          [&] { return m_form.Bound<QDateEdit>(u"born"_s); },
          true,
          QDate(1980, 5, 17).toString(QDateEdit().displayFormat()),
