@@ -19,10 +19,16 @@ class TQVTADOQuery;
 // value into DataField of DataSource (which goes into edit state), and the box follows that
 // field as the cursor moves. The drop-down list is made wide enough for its rows. Owns its
 // lookup query; the datasets it is given are not owned and may die first. GUI thread only.
+//
+// The binding is published as the properties DataSource and DataField, by which the
+// control-state routines know a data-aware control.
 class TQVTADOLookupCombo : public QComboBox
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TQVTADOLookupCombo)
+    Q_MOC_INCLUDE("foundation/data/dataset.h")
+    Q_PROPERTY(tarn::TDataSet *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 
 public:
     explicit TQVTADOLookupCombo(QWidget *parent = nullptr);
