@@ -6,6 +6,7 @@
 #include <foundation/dialogs/ext_dialog.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/edits/date_edit.h>
 #include <ui/forms/exit_check.h>
 
 #include <QApplication>
@@ -57,6 +58,17 @@ public:
         auto *edit = new TRefusingEdit(pnBody());
         edit->setObjectName(u"edDate"_s);
         static_cast<QFormLayout *>(pnBody()->layout())->addRow(u"Дата:"_s, edit);
+        edit->show();
+        edit->setFocus();
+        return edit;
+    }
+
+    // Adds the program's date edit to the body with the focus in it.
+    TqvtDateEdit *FocusDateEdit()
+    {
+        auto *edit = new TqvtDateEdit(pnBody());
+        edit->setObjectName(u"edDocDate"_s);
+        static_cast<QFormLayout *>(pnBody()->layout())->addRow(u"Дата документа:"_s, edit);
         edit->show();
         edit->setFocus();
         return edit;
@@ -336,6 +348,25 @@ TEST(BaseDialog, RendersItsBodyAboveTheButtons)
     }
     EXPECT_EQ(order, (QStringList{u"edNumber"_s, u"edDepositor"_s, u"edComment"_s, u"btHelp"_s,
                                   u"btOk"_s, u"btCancel"_s}));
+}
+
+// A date typed wrong and OK pressed at once: the date edit warns, keeps the focus, and the
+// dialog stays open without saving anything.
+TEST(BaseDialog, InvalidDateTypedBeforeOkKeepsTheDialogOpenAndSavesNothing)
+{
+    test::ScopedScriptedMessages messages;
+    TfrmSampleDialog dialog;
+    dialog.open();
+    TqvtDateEdit *date = dialog.FocusDateEdit();
+    QTest::keyClicks(date, QStringLiteral("31.02.2024"));
+    dialog.MarkModified();
+
+    closeDialog(dialog, TCloseBy::Ok);
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.calls, QStringList{u"InitData"_s});
+    EXPECT_EQ(messages->Shown(), QStringList{u"Дата \"31.02.2024\" указана неверно"_s});
+    dialog.reject();
 }
 
 } // namespace
