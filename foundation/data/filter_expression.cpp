@@ -470,27 +470,8 @@ private:
                 return std::make_unique<TNumberTest>(index, type, op, *value);
             throw fail(u"«%1» не число"_s.arg(text));
         }
-        if ((type == TFieldType::Date || type == TFieldType::DateTime) && !bareWord) {
-            const QString trimmed = text.trimmed();
-            const QDate date = QDate::fromString(trimmed, u"dd.MM.yyyy"_s);
-            if (date.isValid())
-                return std::make_unique<TDateTimeTest>(index, type, op, date.startOfDay(), true);
-            for (const QString &format : {u"dd.MM.yyyy hh:mm:ss"_s, u"dd.MM.yyyy hh:mm"_s}) {
-                const QDateTime moment = QDateTime::fromString(trimmed, format);
-                if (moment.isValid())
-                    return std::make_unique<TDateTimeTest>(index, type, op, moment, false);
-            }
-            throw fail(u"«%1» не дата вида дд.мм.гггг"_s.arg(text));
-        }
-        if (type == TFieldType::Time && !bareWord) {
-            for (const QString &format : {u"hh:mm:ss"_s, u"hh:mm"_s}) {
-                const QTime time = QTime::fromString(text.trimmed(), format);
-                if (time.isValid())
-                    return std::make_unique<TWholeNumberTest>(
-                        index, type, op, time.msecsSinceStartOfDay(), &TWholeNumberTest::TimeKey);
-            }
-            throw fail(u"«%1» не время вида чч:мм:сс"_s.arg(text));
-        }
+        if (IsDateTimeType(type) && !bareWord)
+            return momentTest(field, op);
         if (type == TFieldType::Boolean) {
             try {
                 const bool value = NormalizeFieldValue(type, text).toBool();
@@ -503,6 +484,32 @@ private:
         if (bareWord)
             throw fail(u"ожидается значение, а не «%1»"_s.arg(text));
         throw fail(u"по полю «%1» нельзя фильтровать"_s.arg(field.FieldName()));
+    }
+
+    // A date, date-time or time field against the current token's text.
+    std::unique_ptr<TFilterPredicate> momentTest(const TField &field, TFilterOp op) const
+    {
+        const int index = field.Index();
+        const TFieldType type = field.DataType();
+        const QString text = m_token.Text.trimmed();
+        if (type == TFieldType::Time) {
+            for (const QString &format : {u"hh:mm:ss"_s, u"hh:mm"_s}) {
+                const QTime time = QTime::fromString(text, format);
+                if (time.isValid())
+                    return std::make_unique<TWholeNumberTest>(
+                        index, type, op, time.msecsSinceStartOfDay(), &TWholeNumberTest::TimeKey);
+            }
+            throw fail(u"«%1» не время вида чч:мм:сс"_s.arg(m_token.Text));
+        }
+        const QDate date = QDate::fromString(text, u"dd.MM.yyyy"_s);
+        if (date.isValid())
+            return std::make_unique<TDateTimeTest>(index, type, op, date.startOfDay(), true);
+        for (const QString &format : {u"dd.MM.yyyy hh:mm:ss"_s, u"dd.MM.yyyy hh:mm"_s}) {
+            const QDateTime moment = QDateTime::fromString(text, format);
+            if (moment.isValid())
+                return std::make_unique<TDateTimeTest>(index, type, op, moment, false);
+        }
+        throw fail(u"«%1» не дата вида дд.мм.гггг"_s.arg(m_token.Text));
     }
 
     TFilterLexer m_lexer;
