@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include "filter_expression.h"
+
 #include <platform/core/exceptions.h>
 
 #include <QScopeGuard>
@@ -30,6 +32,8 @@ void TDataSet::Open()
             m_columns = int(defs.size());
         Q_ASSERT(m_columns == defs.size());
         syncFields(defs);
+        // The fields may be new: the filter's indexes are resolved against these.
+        m_filterPredicate = CompileFilter(m_filterText, *this);
         rebuildView();
     } catch (...) {
         m_records.clear();

@@ -2,6 +2,8 @@
 
 #include "dataset.h"
 
+#include "filter_expression.h"
+
 #include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
 
@@ -16,7 +18,12 @@ using namespace Qt::Literals::StringLiterals;
 
 bool TDataSet::passesFilter(int recordIndex)
 {
-    if (!m_filtered || !m_filter)
+    if (!m_filtered)
+        return true;
+    const TRecord &record = m_records[size_t(recordIndex)];
+    if (m_filterPredicate && !m_filterPredicate->Accepts(rowStart(record.Slot)))
+        return false;
+    if (!m_filter)
         return true;
     m_filterRecord = recordIndex;
     bool accepted = false;
@@ -51,6 +58,18 @@ void TDataSet::SetFiltered(bool value)
 void TDataSet::SetOnFilterRecord(std::function<bool(TDataSet &)> filter)
 {
     m_filter = std::move(filter);
+    if (m_filtered)
+        Refilter();
+}
+
+void TDataSet::SetFilter(const QString &text)
+{
+    // Compiled before anything changes: a text that does not compile leaves the old filter.
+    std::unique_ptr<TFilterPredicate> predicate;
+    if (!m_fields.empty())
+        predicate = CompileFilter(text, *this);
+    m_filterText = text;
+    m_filterPredicate = std::move(predicate);
     if (m_filtered)
         Refilter();
 }
