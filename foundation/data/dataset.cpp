@@ -30,6 +30,7 @@ void TDataSet::Open()
             m_columns = int(defs.size());
         Q_ASSERT(m_columns == defs.size());
         syncFields(defs);
+        sortRecords();
         rebuildView();
     } catch (...) {
         m_records.clear();

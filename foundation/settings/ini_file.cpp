@@ -1,7 +1,7 @@
 #include "ini_file.h"
 
-#include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +142,21 @@ QList<TIniFile::TKeyValue> TIniFile::ReadSection(const QString &section) const
             pairs.append(TKeyValue{key, value});
     }
     return pairs;
+}
+
+QStringList TIniFile::SectionNames() const
+{
+    QStringList names;
+    QString name;
+    for (const QString &line : m_lines) {
+        if (!iniSectionOfLine(line, &name))
+            continue;
+        const bool seen = std::any_of(names.cbegin(), names.cend(),
+                                      [&name](const QString &n) { return iniSameName(n, name); });
+        if (!seen)
+            names.append(name);
+    }
+    return names;
 }
 
 void TIniFile::EraseSection(const QString &section)
