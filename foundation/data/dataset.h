@@ -106,8 +106,7 @@ public:
     virtual bool Locate(const QString &keyFields, const QVariant &keyValues,
                         TLocateOptions options = {});
     // The values of resultFields in the row Locate would find, without moving; null when none.
-    QVariant Lookup(const QString &keyFields, const QVariant &keyValues,
-                    const QString &resultFields);
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
 
     // Client-side filter: with Filtered on, only rows for which OnFilterRecord answers true are
     // visible. Changing either refilters at once.

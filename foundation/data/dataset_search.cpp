@@ -2,8 +2,8 @@
 
 #include "dataset.h"
 
-#include <foundation/text/bcd.h>
 #include <platform/core/exceptions.h>
+#include <foundation/text/bcd.h>
 
 #include <algorithm>
 
@@ -108,16 +108,16 @@ static bool locateMatches(const TField &field, const QVariant &fieldValue, const
     if (IsTextType(field.DataType()) || options.PartialKey || options.CaseInsensitive) {
         const QString text = fieldValue.toString();
         const QString key = wanted.toString();
-        const Qt::CaseSensitivity cs =
-            options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive
+                                                               : Qt::CaseSensitive;
         return options.PartialKey ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
     }
     if (field.DataType() == TFieldType::BCD)
-        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString()) ==
-               TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
+        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString())
+               == TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
     if (IsNumericType(field.DataType()))
-        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble() ==
-               NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
+        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble()
+               == NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
     return NormalizeFieldValue(field.DataType(), wanted) == fieldValue;
 }
 

@@ -1,7 +1,7 @@
 #include "ini_file.h"
 
-#include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
+#include <platform/codec/text_codec.h>
 
 #include <QFile>
 #include <QFileInfo>
