@@ -520,7 +520,7 @@ void TFiltereddxDBGrid::contextMenuEvent(QContextMenuEvent *event)
         QTableView::contextMenuEvent(event);
         return;
     }
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    const QModelIndex index = indexAt(event->pos()); // viewport coordinates
     popupFilterMenu(index.isValid() ? index.column() : -1, event->globalPos(), event->modifiers());
     event->accept();
 }

@@ -258,8 +258,8 @@ TEST_F(Grid, TextOfTheShownColumnsAndRowsForDifferenceMarks)
     qty.Index = 0;
     m_grid->SetColumn(qty);
     const QString expected = u"qty Наименование Сумма\r\n"
-                             "5 Облигации 1234.50\r\n"
-                             " акции -0.01\r\n"
+                             "5 Облигации 1234,5\r\n"
+                             " акции -0,01\r\n"
                              "12 =1+1 \r\n"_s;
     EXPECT_EQ(GridToText(*m_grid), expected);
     EXPECT_EQ(GetControlDisplayText(m_grid), expected);
