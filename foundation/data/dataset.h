@@ -107,7 +107,8 @@ public:
     virtual bool Locate(const QString &keyFields, const QVariant &keyValues,
                         TLocateOptions options = {});
     // The values of resultFields in the row Locate would find, without moving; null when none.
-    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues,
+                    const QString &resultFields);
 
     // Client-side filter: with Filtered on, a row is visible only when both the Filter text and
     // OnFilterRecord accept it (an empty text and no handler accept every row). Changing any of
@@ -123,6 +124,15 @@ public:
     const QString &Filter() const { return m_filterText; }
     void SetFilter(const QString &text);
     void Refilter();
+
+    // Row order: by one field (null first, texts without regard to case), descending when
+    // asked, equal values in the source's order; an empty name gives the source's order back.
+    // The cursor stays on its row and bookmarks keep theirs. The order is kept when the dataset
+    // reopens (while the field exists); a row inserted later stays where it was put until the
+    // next sort. Throws EDatabaseError for a field the open dataset does not have.
+    void SortByField(const QString &fieldName, bool descending = false);
+    const QString &SortFieldName() const { return m_sortField; }
+    bool SortDescending() const { return m_sortDescending; }
 
     TBookmark GetBookmark() const;
     bool BookmarkValid(TBookmark bookmark) const;
@@ -249,6 +259,9 @@ private:
     void checkCanModify() const;
     void syncFields(const QList<TFieldDef> &defs);
     void rebuildView();
+    void sortRecords();
+    // Rebuilds the visible rows and puts the cursor on bookmark's row (else the first).
+    void rebuildViewAt(TBookmark bookmark);
     bool passesFilter(int recordIndex);
     void moveTo(int row, bool notify = true);
     void setState(TDataSetState state);
@@ -288,6 +301,8 @@ private:
     int m_controlsDisabled = 0;
     bool m_cachedUpdates = false;
     TBookmark m_nextId = 1;
+    QString m_sortField; // empty: the source's order
+    bool m_sortDescending = false;
 };
 
 } // namespace tarn

@@ -79,15 +79,7 @@ void TDataSet::Refilter()
     if (!Active())
         return;
     checkBrowse();
-    const TBookmark bookmark = GetBookmark();
-    rebuildView();
-    m_current = -1;
-    if (!GotoBookmark(bookmark))
-        moveTo(m_view.empty() ? -1 : 0, false);
-    m_bof = true;
-    m_eof = m_view.empty();
-    if (!ControlsDisabled())
-        Q_EMIT layoutReset();
+    rebuildViewAt(GetBookmark());
 }
 
 TBookmark TDataSet::GetBookmark() const
@@ -135,16 +127,16 @@ static bool locateMatches(const TField &field, const QVariant &fieldValue, const
     if (IsTextType(field.DataType()) || options.PartialKey || options.CaseInsensitive) {
         const QString text = fieldValue.toString();
         const QString key = wanted.toString();
-        const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive
-                                                               : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs =
+            options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return options.PartialKey ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
     }
     if (field.DataType() == TFieldType::BCD)
-        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString())
-               == TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
+        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString()) ==
+               TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
     if (IsNumericType(field.DataType()))
-        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble()
-               == NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
+        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble() ==
+               NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
     return NormalizeFieldValue(field.DataType(), wanted) == fieldValue;
 }
 
