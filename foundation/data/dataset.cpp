@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include "filter_expression.h"
+
 #include <platform/core/exceptions.h>
 
 #include <QScopeGuard>
@@ -12,8 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TDataSet::TDataSet(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TDataSet::~TDataSet() = default;
 
@@ -30,6 +31,8 @@ void TDataSet::Open()
             m_columns = int(defs.size());
         Q_ASSERT(m_columns == defs.size());
         syncFields(defs);
+        // The fields may be new: the filter's indexes are resolved against these.
+        m_filterPredicate = CompileFilter(m_filterText, *this);
         rebuildView();
     } catch (...) {
         m_records.clear();
@@ -72,12 +75,13 @@ void TDataSet::Close()
 void TDataSet::syncFields(const QList<TFieldDef> &defs)
 {
     // The same columns keep their fields, and with them what forms set on them.
-    const bool same = size_t(defs.size()) == m_fields.size()
-                      && std::equal(defs.begin(), defs.end(), m_fields.begin(),
-                                    [](const TFieldDef &def, const std::unique_ptr<TField> &f) {
-                                        return def.Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0
-                                               && def.DataType == f->DataType();
-                                    });
+    const bool same =
+        size_t(defs.size()) == m_fields.size() &&
+        std::equal(defs.begin(), defs.end(), m_fields.begin(),
+                   [](const TFieldDef &def, const std::unique_ptr<TField> &f) {
+                       return def.Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0 &&
+                              def.DataType == f->DataType();
+                   });
     if (same) {
         for (int i = 0; i < defs.size(); ++i)
             m_fields[size_t(i)]->setDef(defs.at(i));
@@ -181,7 +185,8 @@ QVariant TDataSet::currentValue(int field) const
         return NormalizeFieldValue(type, m_buffer.at(field));
     if (m_current < 0)
         return {};
-    return NormalizeFieldValue(type, storedValue(m_records[size_t(m_view[size_t(m_current)])], field));
+    return NormalizeFieldValue(type,
+                               storedValue(m_records[size_t(m_view[size_t(m_current)])], field));
 }
 
 QVariant TDataSet::originalValue(int field) const
@@ -191,7 +196,8 @@ QVariant TDataSet::originalValue(int field) const
     const TRecord &record = m_records[size_t(m_view[size_t(m_current)])];
     if (record.Status == TUpdateStatus::Inserted)
         return {};
-    const QVariant &value = record.Original ? record.Original->at(field) : storedValue(record, field);
+    const QVariant &value =
+        record.Original ? record.Original->at(field) : storedValue(record, field);
     return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), value);
 }
 

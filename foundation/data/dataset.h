@@ -15,6 +15,7 @@
 namespace tarn {
 
 class Exception;
+class TFilterPredicate;
 class TWriteScope;
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
@@ -106,13 +107,22 @@ public:
     virtual bool Locate(const QString &keyFields, const QVariant &keyValues,
                         TLocateOptions options = {});
     // The values of resultFields in the row Locate would find, without moving; null when none.
-    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues,
+                    const QString &resultFields);
 
-    // Client-side filter: with Filtered on, only rows for which OnFilterRecord answers true are
-    // visible. Changing either refilters at once.
+    // Client-side filter: with Filtered on, a row is visible only when both the Filter text and
+    // OnFilterRecord accept it (an empty text and no handler accept every row). Changing any of
+    // the three refilters at once. Rows are filtered in memory: a filter never reaches SQL, and
+    // works after the source's connection is gone.
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool value);
     void SetOnFilterRecord(std::function<bool(TDataSet &)> filter);
+    // The text in the language of CompileFilter (foundation/data/filter_expression.h), compiled
+    // once against the fields. Throws EFilterError for a text that does not compile, keeping
+    // the previous filter. Before the first opening the text is only kept and compiled by Open,
+    // which then throws EFilterError and stays closed when it does not compile.
+    const QString &Filter() const { return m_filterText; }
+    void SetFilter(const QString &text);
     void Refilter();
 
     TBookmark GetBookmark() const;
@@ -274,6 +284,8 @@ private:
     // asked about, or the one RowText reads.
     mutable int m_filterRecord = -1;
     std::function<bool(TDataSet &)> m_filter;
+    QString m_filterText;
+    std::unique_ptr<TFilterPredicate> m_filterPredicate; // null: the text accepts every row
     int m_controlsDisabled = 0;
     bool m_cachedUpdates = false;
     TBookmark m_nextId = 1;

@@ -2,8 +2,10 @@
 
 #include "dataset.h"
 
-#include <platform/core/exceptions.h>
+#include "filter_expression.h"
+
 #include <foundation/text/bcd.h>
+#include <platform/core/exceptions.h>
 
 #include <algorithm>
 
@@ -16,7 +18,12 @@ using namespace Qt::Literals::StringLiterals;
 
 bool TDataSet::passesFilter(int recordIndex)
 {
-    if (!m_filtered || !m_filter)
+    if (!m_filtered)
+        return true;
+    if (m_filterPredicate &&
+        !m_filterPredicate->Accepts(rowStart(m_records[size_t(recordIndex)].Slot)))
+        return false;
+    if (!m_filter)
         return true;
     m_filterRecord = recordIndex;
     bool accepted = false;
@@ -51,6 +58,18 @@ void TDataSet::SetFiltered(bool value)
 void TDataSet::SetOnFilterRecord(std::function<bool(TDataSet &)> filter)
 {
     m_filter = std::move(filter);
+    if (m_filtered)
+        Refilter();
+}
+
+void TDataSet::SetFilter(const QString &text)
+{
+    // Compiled before anything changes: a text that does not compile leaves the old filter.
+    std::unique_ptr<TFilterPredicate> predicate;
+    if (!m_fields.empty())
+        predicate = CompileFilter(text, *this);
+    m_filterText = text;
+    m_filterPredicate = std::move(predicate);
     if (m_filtered)
         Refilter();
 }
@@ -116,16 +135,16 @@ static bool locateMatches(const TField &field, const QVariant &fieldValue, const
     if (IsTextType(field.DataType()) || options.PartialKey || options.CaseInsensitive) {
         const QString text = fieldValue.toString();
         const QString key = wanted.toString();
-        const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive
-                                                               : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs =
+            options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return options.PartialKey ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
     }
     if (field.DataType() == TFieldType::BCD)
-        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString())
-               == TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
+        return TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, fieldValue).toString()) ==
+               TBcd::FromText(NormalizeFieldValue(TFieldType::BCD, wanted).toString());
     if (IsNumericType(field.DataType()))
-        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble()
-               == NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
+        return NormalizeFieldValue(TFieldType::Float, fieldValue).toDouble() ==
+               NormalizeFieldValue(TFieldType::Float, wanted).toDouble();
     return NormalizeFieldValue(field.DataType(), wanted) == fieldValue;
 }
 
