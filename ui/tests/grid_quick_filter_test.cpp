@@ -117,6 +117,32 @@ TEST_F(QuickFilter, ShowsOnlyRowsEveryEditLetThrough)
     EXPECT_EQ(shownIds(), (QList<int>{1, 2, 3, 4, 5}));
 }
 
+TEST_F(QuickFilter, RowsPassOnlyWhenTheFilterTextAcceptsThemToo)
+{
+    m_set.SetFilter(u"qty > 4"_s);
+    m_set.SetFiltered(true);
+    EXPECT_EQ(shownIds(), (QList<int>{1, 3, 5}));
+    m_panel->SetFilterValue(u"name"_s, u"ов"_s);
+    EXPECT_EQ(shownIds(), (QList<int>{1, 3}));
+
+    // Switching the dataset's filtering off lets every row through, quick filters included,
+    // until the next change in a quick filter switches it on again.
+    m_set.SetFilter(QString());
+    m_set.SetFiltered(false);
+    EXPECT_EQ(shownIds(), (QList<int>{1, 2, 3, 4, 5}));
+    m_panel->SetFilterValue(u"qty"_s, u"1"_s);
+    EXPECT_EQ(shownIds(), (QList<int>{3}));
+
+    // A panel rebuilt over a dataset with a filter text refilters by both.
+    m_panel->ClearFilters();
+    m_set.SetFilter(u"qty < 13"_s);
+    m_panel->SetFilterValue(u"name"_s, u"ов"_s);
+    m_set.SetFiltered(false);
+    m_panel->RebuildEdits();
+    EXPECT_TRUE(m_set.Filtered());
+    EXPECT_EQ(shownIds(), (QList<int>{1, 3}));
+}
+
 TEST_F(QuickFilter, EditsStayUnderTheColumnsAndKeepTheirTexts)
 {
     QHeaderView *header = m_grid->horizontalHeader();

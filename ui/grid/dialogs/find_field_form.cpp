@@ -35,8 +35,7 @@ void TfrmFindField::FillTree()
             const int logical = header->logicalIndex(visual);
             if (header->isSectionHidden(logical))
                 continue;
-            const QString caption =
-                m_grid->model()->headerData(logical, Qt::Horizontal).toString();
+            const QString caption = m_grid->model()->headerData(logical, Qt::Horizontal).toString();
             if (!search.isEmpty() && !caption.toUpper().contains(search))
                 continue;
             auto *item = new QTreeWidgetItem(tree, {caption});

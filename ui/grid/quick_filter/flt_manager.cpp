@@ -94,7 +94,7 @@ void TFltManager::applyAfterSuspension(TDataSet &dataSet, bool hasFilters)
         return;
     try {
         const TBookmark current = dataSet.GetBookmark();
-        if (hasFilters /* K1MERGE || !dataSet.Filter().isEmpty() */) {
+        if (hasFilters || !dataSet.Filter().isEmpty()) {
             if (dataSet.Filtered())
                 dataSet.Refilter();
             else
