@@ -125,6 +125,15 @@ public:
     void SetFilter(const QString &text);
     void Refilter();
 
+    // Row order: by one field (null first, texts without regard to case), descending when
+    // asked, equal values in the source's order; an empty name gives the source's order back.
+    // The cursor stays on its row and bookmarks keep theirs. The order is kept when the dataset
+    // reopens (while the field exists); a row inserted later stays where it was put until the
+    // next sort. Throws EDatabaseError for a field the open dataset does not have.
+    void SortByField(const QString &fieldName, bool descending = false);
+    const QString &SortFieldName() const { return m_sortField; }
+    bool SortDescending() const { return m_sortDescending; }
+
     TBookmark GetBookmark() const;
     bool BookmarkValid(TBookmark bookmark) const;
     // Moves to the bookmarked row; false when it is gone or filtered out.
@@ -250,6 +259,9 @@ private:
     void checkCanModify() const;
     void syncFields(const QList<TFieldDef> &defs);
     void rebuildView();
+    void sortRecords();
+    // Rebuilds the visible rows and puts the cursor on bookmark's row (else the first).
+    void rebuildViewAt(TBookmark bookmark);
     bool passesFilter(int recordIndex);
     void moveTo(int row, bool notify = true);
     void setState(TDataSetState state);
@@ -289,6 +301,8 @@ private:
     int m_controlsDisabled = 0;
     bool m_cachedUpdates = false;
     TBookmark m_nextId = 1;
+    QString m_sortField; // empty: the source's order
+    bool m_sortDescending = false;
 };
 
 } // namespace tarn

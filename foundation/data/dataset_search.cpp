@@ -79,15 +79,7 @@ void TDataSet::Refilter()
     if (!Active())
         return;
     checkBrowse();
-    const TBookmark bookmark = GetBookmark();
-    rebuildView();
-    m_current = -1;
-    if (!GotoBookmark(bookmark))
-        moveTo(m_view.empty() ? -1 : 0, false);
-    m_bof = true;
-    m_eof = m_view.empty();
-    if (!ControlsDisabled())
-        Q_EMIT layoutReset();
+    rebuildViewAt(GetBookmark());
 }
 
 TBookmark TDataSet::GetBookmark() const

@@ -144,6 +144,21 @@ QList<TIniFile::TKeyValue> TIniFile::ReadSection(const QString &section) const
     return pairs;
 }
 
+QStringList TIniFile::SectionNames() const
+{
+    QStringList names;
+    QString name;
+    for (const QString &line : m_lines) {
+        if (!iniSectionOfLine(line, &name))
+            continue;
+        const bool seen = std::any_of(names.cbegin(), names.cend(),
+                                      [&name](const QString &n) { return iniSameName(n, name); });
+        if (!seen)
+            names.append(name);
+    }
+    return names;
+}
+
 void TIniFile::EraseSection(const QString &section)
 {
     const QList<TRange> ranges = FindSections(section);

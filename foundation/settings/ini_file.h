@@ -35,6 +35,10 @@ public:
     // Empty when the section is missing.
     QList<TKeyValue> ReadSection(const QString &section) const;
 
+    // The names of the file's sections in file order, a repeated section once (as first
+    // written).
+    QStringList SectionNames() const;
+
     // Removes the section's header and every line up to the next section (every copy of the
     // section when the file holds it more than once).
     void EraseSection(const QString &section);

@@ -255,6 +255,46 @@ TEST_F(DataSetCursor, FilterHidesRowsAndBookmarksSurvive)
     EXPECT_TRUE(m_set.GotoBookmark(vera));
 }
 
+static QStringList dsTestNames(TDataSet &set)
+{
+    QStringList names;
+    for (int row = 0; row < set.RecordCount(); ++row)
+        names.append(set.RowValue(row, set.FieldByName(u"name"_s).Index()).toString());
+    return names;
+}
+
+TEST_F(DataSetCursor, SortKeepsCursorBookmarksFilterAndSurvivesReopening)
+{
+    ASSERT_TRUE(m_set.Locate(u"name"_s, u"Вера"_s));
+    const TBookmark vera = m_set.GetBookmark();
+    m_set.SortByField(u"name"_s);
+    EXPECT_EQ(dsTestNames(m_set),
+              (QStringList{u"анатолий"_s, u"Анна"_s, u"борис"_s, u"Вера"_s, u"Глеб"_s}))
+        << "texts sort without regard to case, Cyrillic included";
+    EXPECT_EQ(name(), u"Вера"_s);
+    EXPECT_EQ(m_set.RecNo(), 4);
+
+    m_set.SetOnFilterRecord([](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() >= 10; });
+    m_set.SetFiltered(true);
+    m_set.SortByField(u"n"_s, true);
+    EXPECT_EQ(dsTestNames(m_set), (QStringList{u"анатолий"_s, u"Глеб"_s, u"Вера"_s, u"борис"_s}));
+    m_set.First();
+    ASSERT_TRUE(m_set.GotoBookmark(vera));
+    EXPECT_EQ(m_set.RecNo(), 3);
+
+    EXPECT_THROW(m_set.SortByField(u"nosuch"_s), EDatabaseError);
+    EXPECT_EQ(m_set.SortFieldName(), u"n"_s) << "a refused sort keeps the order it had";
+
+    m_set.SetFiltered(false);
+    m_set.Close();
+    m_set.Open();
+    EXPECT_EQ(dsTestNames(m_set),
+              (QStringList{u"анатолий"_s, u"Глеб"_s, u"Вера"_s, u"борис"_s, u"Анна"_s}));
+    m_set.SortByField(QString());
+    EXPECT_EQ(dsTestNames(m_set),
+              (QStringList{u"Анна"_s, u"борис"_s, u"Вера"_s, u"Глеб"_s, u"анатолий"_s}));
+}
+
 TEST_F(DataSetCursor, CancelAndFailedPostKeepTheRowsAsTheyWere)
 {
     m_set.Insert();

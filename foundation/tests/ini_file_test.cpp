@@ -90,6 +90,16 @@ TEST(IniFile, EraseSectionRemovesEveryCopyWithItsComments)
     EXPECT_EQ(dir.readFile(u"a.ini"_s), test::Win1251Lines({u"[Keep]"_s, u"b=2"_s}));
 }
 
+TEST(IniFile, ListsSectionNamesOnceInFileOrder)
+{
+    const test::TempProgramDir dir;
+    const QString file = dir.writeFile(
+        u"a.ini"_s, test::Win1251Lines({u"[Grid1]"_s, u"a=1"_s, u"[Grid1\\Columns\\Имя]"_s,
+                                        u"[Grid10]"_s, u"[GRID1]"_s, u"; [Commented]"_s}));
+    EXPECT_EQ(TIniFile(file).SectionNames(),
+              (QStringList{u"Grid1"_s, u"Grid1\\Columns\\Имя"_s, u"Grid10"_s}));
+}
+
 TEST(IniFile, WritesAtomicallyAndKeepsSecretsFromOtherUsers)
 {
     const test::TempProgramDir dir;

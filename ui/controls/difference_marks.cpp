@@ -2,6 +2,10 @@
 
 #include "control_access.h"
 
+#include <ui/grid/filtered_grid.h>
+#include <ui/grid/grid_text.h>
+
+#include <foundation/data/dataset_model.h>
 #include <foundation/services/message_service.h>
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
@@ -142,7 +146,11 @@ std::optional<QString> GetControlDisplayText(const QWidget *control)
 {
     if (dmIsEditBox(control))
         return ControlText(control);
-    // TODO(filtered grid): a grid gives "Строк в таблице не было" or its visible rows as text.
+    if (const auto *grid = qobject_cast<const TFiltereddxDBGrid *>(control)) {
+        const QString text = GridToText(*grid);
+        return grid->DataModel() && grid->DataModel()->rowCount() > 0 ? text
+                                                                      : u"Строк в таблице не было"_s;
+    }
     return std::nullopt;
 }
 

@@ -60,7 +60,8 @@ struct TControlText
 };
 using TControlTexts = QList<TControlText>;
 
-// The text of an edit box; none for other controls.
+// The text of an edit box, or of a grid (its rows as text, or "Строк в таблице не было"); none
+// for other controls.
 std::optional<QString> GetControlDisplayText(const QWidget *control);
 // Appends the texts of the controls inside control, from the last child to the first,
 // descending into those without a text.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tarn {
+
+class TFiltereddxDBGrid;
+
+// Opens a finished spreadsheet export with the desktop's application for its type; tests put
+// in their own. Replaced at start-up only (GUI thread).
+using TExportOpener = std::function<void(const QString &path)>;
+// Installs opener (empty: the desktop's) and hands back the previous one.
+TExportOpener SetGridExportOpener(TExportOpener opener);
+void OpenGridExport(const QString &path);
+
+// Writes the grid's shown columns, left to right under their captions, and every row of its
+// dataset into a new spreadsheet file (.xlsx) at path. Cells keep their type: numbers, dates
+// and times (in the program's date format), true/false, and texts, which stay texts even when
+// they begin with "=". Throws EFileError naming path when the file cannot be written.
+void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path);
+
+} // namespace tarn

@@ -1,0 +1,37 @@
+#include "grid_header.h"
+
+#include "filtered_grid.h"
+
+#include <QStyleOptionHeader>
+
+namespace tarn {
+
+TGridHeader::TGridHeader(TFiltereddxDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setSectionsMovable(true);
+    setHighlightSections(false);
+}
+
+void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->text = m_grid->columnCaption(logicalIndex);
+    option->palette.setColor(QPalette::ButtonText, m_grid->columnFiltered(logicalIndex)
+                                                       ? m_grid->FilterHighlightColor()
+                                                       : palette().color(QPalette::WindowText));
+}
+
+// Sized by the grid's caption, which may differ from the field's label the model offers.
+QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QString caption = m_grid->columnCaption(logicalIndex);
+    const int width = fontMetrics().horizontalAdvance(caption) +
+                      2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) +
+                      style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+    size.setWidth(std::max(size.width(), width));
+    return size;
+}
+
+} // namespace tarn
