@@ -31,12 +31,9 @@ void TDataSet::Open()
             m_columns = int(defs.size());
         Q_ASSERT(m_columns == defs.size());
         syncFields(defs);
-<<<<<<< HEAD
+        sortRecords();
         // The fields may be new: the filter's indexes are resolved against these.
         m_filterPredicate = CompileFilter(m_filterText, *this);
-=======
-        sortRecords();
->>>>>>> k2-grid
         rebuildView();
     } catch (...) {
         m_records.clear();

@@ -274,7 +274,8 @@ TEST_F(DataSetCursor, SortKeepsCursorBookmarksFilterAndSurvivesReopening)
     EXPECT_EQ(name(), u"Вера"_s);
     EXPECT_EQ(m_set.RecNo(), 4);
 
-    m_set.SetOnFilterRecord([](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() >= 10; });
+    m_set.SetOnFilterRecord(
+        [](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() >= 10; });
     m_set.SetFiltered(true);
     m_set.SortByField(u"n"_s, true);
     EXPECT_EQ(dsTestNames(m_set), (QStringList{u"анатолий"_s, u"Глеб"_s, u"Вера"_s, u"борис"_s}));

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tarn {
+
+class TField;
+
+// The Russian name of the field's data type, as the field-structure view shows it; "Не знаю"
+// for types without one (auto-increment keys included).
+QString GetFieldTypeName(const TField &field);
+
+} // namespace tarn
