@@ -148,8 +148,9 @@ std::optional<QString> GetControlDisplayText(const QWidget *control)
         return ControlText(control);
     if (const auto *grid = qobject_cast<const TFiltereddxDBGrid *>(control)) {
         const QString text = GridToText(*grid);
-        return grid->DataModel() && grid->DataModel()->rowCount() > 0 ? text
-                                                                      : u"Строк в таблице не было"_s;
+        return grid->DataModel() && grid->DataModel()->rowCount() > 0
+                   ? text
+                   : u"Строк в таблице не было"_s;
     }
     return std::nullopt;
 }

@@ -4,7 +4,6 @@
 #include "grid_export.h"
 #include "grid_header.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/dataset.h>
@@ -12,6 +11,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/system/system_info.h>
 #include <foundation/ui_support/button_glyph.h>
+#include <platform/core/exceptions.h>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -28,11 +28,21 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 // The menu items in the order the constructor makes them; the menus list them differently.
-enum TGridItem { giFilter, giFilterByCurrent, giAllFilters, giClearFilter, giExcel, giStructure,
-                 giCustomize, giFindField, giItemCount };
+enum TGridItem {
+    giFilter,
+    giFilterByCurrent,
+    giAllFilters,
+    giClearFilter,
+    giExcel,
+    giStructure,
+    giCustomize,
+    giFindField,
+    giItemCount
+};
 
 TFiltereddxDBGrid::TFiltereddxDBGrid(QWidget *parent)
-    : QTableView(parent), m_header(new TGridHeader(this))
+    : QTableView(parent)
+    , m_header(new TGridHeader(this))
 {
     setHorizontalHeader(m_header);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -82,8 +92,8 @@ void TFiltereddxDBGrid::buildOwnMenu()
     m_ownMenu->addActions({m_items[giFilter], m_items[giFilterByCurrent], m_items[giAllFilters],
                            m_items[giClearFilter]});
     m_ownMenu->addSeparator();
-    m_ownMenu->addActions({m_items[giExcel], m_items[giStructure], m_items[giCustomize],
-                           m_items[giFindField]});
+    m_ownMenu->addActions(
+        {m_items[giExcel], m_items[giStructure], m_items[giCustomize], m_items[giFindField]});
 }
 
 void TFiltereddxDBGrid::SetPopupMenu(QMenu *menu)
@@ -95,8 +105,8 @@ void TFiltereddxDBGrid::SetPopupMenu(QMenu *menu)
     menu->addSeparator();
     menu->addActions({m_items[giFilter], m_items[giAllFilters], m_items[giClearFilter]});
     menu->addSeparator();
-    menu->addActions({m_items[giExcel], m_items[giStructure], m_items[giCustomize],
-                      m_items[giFindField]});
+    menu->addActions(
+        {m_items[giExcel], m_items[giStructure], m_items[giCustomize], m_items[giFindField]});
 }
 
 void TFiltereddxDBGrid::SetBitmapsInLocalMenu(bool value)
@@ -117,9 +127,8 @@ void TFiltereddxDBGrid::SetFilterHighlightColor(const QColor &color)
 
 void TFiltereddxDBGrid::SetIniFileName(const QString &fileName)
 {
-    m_iniFileName = !fileName.isEmpty() && !fileName.contains(u'/')
-                        ? ProgramDir() + u'/' + fileName
-                        : fileName;
+    m_iniFileName =
+        !fileName.isEmpty() && !fileName.contains(u'/') ? ProgramDir() + u'/' + fileName : fileName;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,7 +234,7 @@ void TFiltereddxDBGrid::applyColumns()
     m_header->setSortIndicatorShown(true);
     m_header->setSortIndicator(ModelColumnOf(int(sorted - m_columns.begin())),
                                sorted->Sort == TColumnSort::Ascending ? Qt::AscendingOrder
-                                                                     : Qt::DescendingOrder);
+                                                                      : Qt::DescendingOrder);
 }
 
 int TFiltereddxDBGrid::ColumnOfField(const QString &fieldName) const
@@ -296,8 +305,8 @@ void TFiltereddxDBGrid::onSectionClicked(int logical)
     if (!SortOnHeaderClick || column < 0)
         return;
     TGridColumn clicked = m_columns[size_t(column)];
-    clicked.Sort = clicked.Sort == TColumnSort::Ascending ? TColumnSort::Descending
-                                                          : TColumnSort::Ascending;
+    clicked.Sort =
+        clicked.Sort == TColumnSort::Ascending ? TColumnSort::Descending : TColumnSort::Ascending;
     SetColumn(clicked);
 }
 
@@ -379,10 +388,14 @@ void TFiltereddxDBGrid::ApplyFilter(bool direct, const QString &directText)
             m_filterText = directText;
             m_directFilterText = directText;
         } else {
-            // TODO(filter language): the text ParseUserExpression makes of the expressions.
+            // TODO(filter language): the text ParseUserExpression makes of the expressions,
+            // once it has landed; until then the expressions filter nothing.
             m_filterText = QString();
         }
-        // TODO(filter language): the dataset's Filter becomes m_filterText, Filtered follows.
+        if (TDataSet *dataSet = DataSet()) {
+            dataSet->SetFilter(m_filterText);
+            dataSet->SetFiltered(!m_filterText.isEmpty());
+        }
     } catch (const Exception &) {
         m_filterText = previous;
         ShowWarning(u"Не удается осуществить фильтрацию.\n\rВозможно, ее условие задано неверно."_s,
@@ -545,7 +558,8 @@ QString TFiltereddxDBGrid::cellTip(const QModelIndex &index) const
                 (m_showTooltips == TShowTooltip::stIfNeed &&
                  columnWidth(index.column()) < fontMetrics().horizontalAdvance(tip) + 5);
     if (OnGetTooltip)
-        OnGetTooltip(const_cast<TFiltereddxDBGrid &>(*this), index.row(), index.column(), tip, show);
+        OnGetTooltip(const_cast<TFiltereddxDBGrid &>(*this), index.row(), index.column(), tip,
+                     show);
     return show ? tip : QString();
 }
 

@@ -188,9 +188,9 @@ private:
     QString m_directFilterText;
     bool m_caseSensitive = false;
     QString m_clickedField;
-    QList<QAction *> m_items; // children, in the order of the constructor
-    QMenu *m_ownMenu = nullptr;        // child; null while a form's menu serves
-    QPointer<QMenu> m_popupMenu;       // the form's; not owned
+    QList<QAction *> m_items;    // children, in the order of the constructor
+    QMenu *m_ownMenu = nullptr;  // child; null while a form's menu serves
+    QPointer<QMenu> m_popupMenu; // the form's; not owned
 };
 
 } // namespace tarn

@@ -2,8 +2,8 @@
 
 #include "filtered_grid.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/data/dataset.h>
+#include <platform/core/exceptions.h>
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -60,8 +60,8 @@ static lxw_datetime geDateTime(const QDateTime &value)
 {
     const QDate date = value.date();
     const QTime time = value.time();
-    return {date.year(), date.month(), date.day(), time.hour(), time.minute(),
-            time.second() + time.msec() / 1000.0};
+    return {date.year(), date.month(),  date.day(),
+            time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
 }
 
 static lxw_format *geFormat(lxw_workbook *book, const char *numberFormat)
@@ -86,16 +86,22 @@ static void geWriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, cons
     } else if (type == TFieldType::Boolean) {
         worksheet_write_boolean(sheet, row, col, value.toBool(), nullptr);
     } else if (type == TFieldType::Time) {
-        lxw_datetime time = {0, 0, 0, value.toTime().hour(), value.toTime().minute(),
+        lxw_datetime time = {0,
+                             0,
+                             0,
+                             value.toTime().hour(),
+                             value.toTime().minute(),
                              double(value.toTime().second())};
         worksheet_write_datetime(sheet, row, col, &time, formats.Time);
     } else if (IsDateTimeType(type)) {
         lxw_datetime when = geDateTime(value.toDateTime());
         const bool dateOnly = type == TFieldType::Date || value.toDateTime().time() == QTime(0, 0);
-        worksheet_write_datetime(sheet, row, col, &when, dateOnly ? formats.Date : formats.DateTime);
+        worksheet_write_datetime(sheet, row, col, &when,
+                                 dateOnly ? formats.Date : formats.DateTime);
     } else {
         // Written as a string cell: a text beginning with "=" never becomes a formula.
-        const QByteArray text = set.RowText(dataRow, field.Index(), true).left(geMaxCellText).toUtf8();
+        const QByteArray text =
+            set.RowText(dataRow, field.Index(), true).left(geMaxCellText).toUtf8();
         worksheet_write_string(sheet, row, col, text.constData(), nullptr);
     }
 }
@@ -127,7 +133,8 @@ void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path)
     }
     const lxw_error result = workbook_close(book.release());
     if (result != LXW_NO_ERROR)
-        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(path, QString::fromUtf8(lxw_strerror(result))));
+        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(
+            path, QString::fromUtf8(lxw_strerror(result))));
 }
 
 } // namespace tarn

@@ -6,7 +6,9 @@
 
 namespace tarn {
 
-TGridHeader::TGridHeader(TFiltereddxDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+TGridHeader::TGridHeader(TFiltereddxDBGrid *grid)
+    : QHeaderView(Qt::Horizontal, grid)
+    , m_grid(grid)
 {
     setSectionsClickable(true);
     setSectionsMovable(true);

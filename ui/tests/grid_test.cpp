@@ -38,7 +38,13 @@ protected:
         QSqlQuery query(m_db.db());
         ASSERT_TRUE(query.exec(u"create table t (id integer primary key, name varchar(40), "
                                "qty integer, amount numeric(18,2), made date)"_s));
-        struct Row { const char *name; QVariant qty; const char *amount; const char *made; };
+        struct Row
+        {
+            const char *name;
+            QVariant qty;
+            const char *amount;
+            const char *made;
+        };
         const Row rows[] = {
             {"Облигации", 5, "1234.50", "2024-03-01 00:00:00"},
             {"акции", QVariant(), "-0.01", "2023-12-31 00:00:00"},
@@ -49,10 +55,10 @@ protected:
                           "values (:name, :qty, :amount, :made)"_s);
             query.bindValue(u":name"_s, QString::fromUtf8(row.name));
             query.bindValue(u":qty"_s, row.qty);
-            query.bindValue(u":amount"_s, row.amount ? QVariant(QString::fromLatin1(row.amount))
-                                                     : QVariant());
-            query.bindValue(u":made"_s, row.made ? QVariant(QString::fromLatin1(row.made))
-                                                 : QVariant());
+            query.bindValue(u":amount"_s,
+                            row.amount ? QVariant(QString::fromLatin1(row.amount)) : QVariant());
+            query.bindValue(u":made"_s,
+                            row.made ? QVariant(QString::fromLatin1(row.made)) : QVariant());
             ASSERT_TRUE(query.exec());
         }
         m_set.SetConnectionName(m_db.connectionName());
@@ -128,10 +134,10 @@ TEST_F(Grid, SavedLayoutLoadsIntoAnotherGrid)
 TEST_F(Grid, SavingOneGridLeavesGridsWhoseNamesItPrefixes)
 {
     const QString file = m_dir.writeFile(
-        u"tarn.grd"_s, test::Win1251Lines({u"[\\Grid10]"_s, u"ShowGrid=1"_s,
-                                           u"[\\Grid10\\Columns\\Grid10name]"_s, u"Width=77"_s,
-                                           u"[\\Grid1\\Columns\\Old]"_s, u"Width=1"_s,
-                                           u"[Params]"_s, u"User=Иванов"_s}));
+        u"tarn.grd"_s,
+        test::Win1251Lines({u"[\\Grid10]"_s, u"ShowGrid=1"_s, u"[\\Grid10\\Columns\\Grid10name]"_s,
+                            u"Width=77"_s, u"[\\Grid1\\Columns\\Old]"_s, u"Width=1"_s,
+                            u"[Params]"_s, u"User=Иванов"_s}));
     m_grid->SaveToIniFile(file);
     const TIniFile ini(file);
     const QStringList sections = ini.SectionNames();
@@ -157,7 +163,12 @@ TEST_F(Grid, LayoutKeysReadByCrudini)
     out.write(test::RunPeer(u"iconv"_s, {u"-f"_s, u"cp1251"_s, u"-t"_s, u"utf-8"_s, file}));
     out.close();
 
-    struct Case { QString section; QString key; QByteArray value; };
+    struct Case
+    {
+        QString section;
+        QString key;
+        QByteArray value;
+    };
     const Case cases[] = {
         {u"\\Документы\\Все"_s, u"BandRowCount"_s, "1"},
         {u"\\Документы\\Все\\Band\\Band0"_s, u"Visible"_s, "1"},
@@ -202,7 +213,9 @@ TEST_F(Grid, RightClickEnablesItemsAndShowsStructureOnlyWithShiftAndCtrl)
         QCoreApplication::sendEvent(m_grid->viewport(), &event);
         m_grid->findChild<QMenu *>(u"FilterMenu"_s)->hide();
     };
-    auto item = [&](const char *name) { return m_grid->findChild<QAction *>(QString::fromLatin1(name)); };
+    auto item = [&](const char *name) {
+        return m_grid->findChild<QAction *>(QString::fromLatin1(name));
+    };
 
     rightClick(Qt::NoModifier);
     EXPECT_EQ(m_grid->ClickedField(), u"name"_s);
@@ -290,8 +303,8 @@ ws = openpyxl.load_workbook(sys.argv[1]).active
 for row in ws.iter_rows():
     print("|".join("%s:%s:%s" % (c.data_type, type(c.value).__name__, c.value) for c in row))
 )"_s;
-    const QString out = QString::fromUtf8(
-        test::RunPeer(u"/usr/bin/python3"_s, {u"-c"_s, script, exported}));
+    const QString out =
+        QString::fromUtf8(test::RunPeer(u"/usr/bin/python3"_s, {u"-c"_s, script, exported}));
     EXPECT_EQ(out, u"s:str:Наименование|s:str:qty|s:str:Сумма|s:str:made\n"
                    "s:str:Облигации|n:int:5|n:float:1234.5|d:datetime:2024-03-01 00:00:00\n"
                    "s:str:акции|n:NoneType:None|n:float:-0.01|d:datetime:2023-12-31 00:00:00\n"
@@ -302,7 +315,27 @@ TEST_F(Grid, FailedFilterShowsTheWarningAndKeepsThePreviousText)
 {
     m_grid->ApplyFilter(true, u"qty >= 5"_s);
     EXPECT_EQ(m_grid->CurrentFilterText(), u"qty >= 5"_s);
-    EXPECT_EQ(m_grid->DirectFilterText(), u"qty >= 5"_s);
+    EXPECT_EQ(m_grid->model()->rowCount(), 2);
+
+    const QString bad[] = {u"qty >= "_s, u"(qty = 5"_s, u"nosuch = 1"_s, u"name = 'a"_s,
+                           u"'; drop table t; --"_s};
+    for (const QString &text : bad) {
+        SCOPED_TRACE(text.toStdString());
+        m_grid->ApplyFilter(true, text);
+        ASSERT_FALSE(m_messages->Shown().isEmpty());
+        EXPECT_EQ(m_messages->Shown().last(),
+                  u"Не удается осуществить фильтрацию.\n\rВозможно, ее условие задано неверно."_s);
+        EXPECT_EQ(m_grid->CurrentFilterText(), u"qty >= 5"_s);
+        EXPECT_EQ(m_set.Filter(), u"qty >= 5"_s);
+        EXPECT_EQ(m_grid->model()->rowCount(), 2);
+    }
+    EXPECT_EQ(m_messages->Shown().size(), std::size(bad));
+
+    m_grid->ClearFilter();
+    EXPECT_FALSE(m_set.Filtered());
+    EXPECT_EQ(m_grid->model()->rowCount(), 3);
+    EXPECT_EQ(m_grid->DirectFilterText(), u"'; drop table t; --"_s)
+        << "the direct text stays as typed, to be shown again";
 }
 
 TEST_F(Grid, ColumnChooserHidesUntickedColumns)
@@ -341,8 +374,8 @@ TEST_F(Grid, PictureWithAHighlightedFilteredHeader)
 
     // The caption of the filtered column is painted in the highlight colour, the others not.
     auto hasColour = [&](int column, const QColor &colour) {
-        const QRect rect(m_grid->horizontalHeader()->sectionViewportPosition(column),
-                         0, m_grid->horizontalHeader()->sectionSize(column),
+        const QRect rect(m_grid->horizontalHeader()->sectionViewportPosition(column), 0,
+                         m_grid->horizontalHeader()->sectionSize(column),
                          m_grid->horizontalHeader()->height());
         const QImage header = m_grid->horizontalHeader()->grab(rect).toImage();
         for (int y = 0; y < header.height(); ++y)
