@@ -5,6 +5,9 @@
 #include <ui/grid/filtered_grid.h>
 
 #include <foundation/data/dataset.h>
+#include <foundation/data/user_expression.h>
+#include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -171,7 +174,18 @@ void TFilterExForm::btApplyClick()
 void TFilterExForm::btParseClick()
 {
     StoreEdits();
-    // TODO(filter language): DirectFilterEdit gets ParseUserExpression over m_expressions.
+    if (!m_grid || !m_grid->DataSet())
+        return;
+    TFieldExpressions expressions;
+    for (const QString &line : std::as_const(m_expressions)) {
+        const qsizetype equals = line.indexOf(u'=');
+        expressions.append({line.left(equals), line.mid(equals + 1)});
+    }
+    try {
+        ui->DirectFilterEdit->setText(ParseUserExpression(expressions, *m_grid->DataSet()));
+    } catch (const Exception &error) {
+        ShowWarning(error.Message(), ui->DirectFilterEdit);
+    }
 }
 
 void TFilterExForm::sbClearClick()
