@@ -4,8 +4,8 @@
 
 #include "filter_expression.h"
 
-#include <foundation/text/bcd.h>
 #include <platform/core/exceptions.h>
+#include <foundation/text/bcd.h>
 
 #include <algorithm>
 
@@ -20,8 +20,8 @@ bool TDataSet::passesFilter(int recordIndex)
 {
     if (!m_filtered)
         return true;
-    if (m_filterPredicate &&
-        !m_filterPredicate->Accepts(rowStart(m_records[size_t(recordIndex)].Slot)))
+    const TRecord &record = m_records[size_t(recordIndex)];
+    if (m_filterPredicate && !m_filterPredicate->Accepts(rowStart(record.Slot)))
         return false;
     if (!m_filter)
         return true;

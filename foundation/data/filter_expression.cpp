@@ -203,39 +203,30 @@ private:
     bool m_dateOnly;
 };
 
-class TTimeTest final : public TFieldTest
+// A test of a value that comes down to one whole number: a time of day in milliseconds, or a
+// boolean as 0 or 1.
+class TWholeNumberTest final : public TFieldTest
 {
 public:
-    TTimeTest(int field, TFieldType type, TFilterOp op, QTime constant)
+    using TKey = qint64 (*)(const QVariant &value);
+
+    TWholeNumberTest(int field, TFieldType type, TFilterOp op, qint64 constant, TKey key)
         : TFieldTest(field, type, op)
         , m_constant(constant)
+        , m_key(key)
     {}
+
+    static qint64 TimeKey(const QVariant &value) { return value.toTime().msecsSinceStartOfDay(); }
+    static qint64 BooleanKey(const QVariant &value) { return value.toBool() ? 1 : 0; }
 
 private:
     bool holds(const QVariant &value) const override
     {
-        return filterOpHolds(op(), value.toTime().msecsSinceStartOfDay() <=>
-                                       m_constant.msecsSinceStartOfDay());
+        return filterOpHolds(op(), m_key(value) <=> m_constant);
     }
 
-    QTime m_constant;
-};
-
-class TBooleanTest final : public TFieldTest
-{
-public:
-    TBooleanTest(int field, TFieldType type, TFilterOp op, bool constant)
-        : TFieldTest(field, type, op)
-        , m_constant(constant)
-    {}
-
-private:
-    bool holds(const QVariant &value) const override
-    {
-        return filterOpHolds(op(), value.toBool() <=> m_constant);
-    }
-
-    bool m_constant;
+    qint64 m_constant;
+    TKey m_key;
 };
 
 // "and" (all parts) or "or" (any part), evaluated left to right with a short cut.
@@ -495,14 +486,16 @@ private:
             for (const QString &format : {u"hh:mm:ss"_s, u"hh:mm"_s}) {
                 const QTime time = QTime::fromString(text.trimmed(), format);
                 if (time.isValid())
-                    return std::make_unique<TTimeTest>(index, type, op, time);
+                    return std::make_unique<TWholeNumberTest>(
+                        index, type, op, time.msecsSinceStartOfDay(), &TWholeNumberTest::TimeKey);
             }
             throw fail(u"«%1» не время вида чч:мм:сс"_s.arg(text));
         }
         if (type == TFieldType::Boolean) {
             try {
                 const bool value = NormalizeFieldValue(type, text).toBool();
-                return std::make_unique<TBooleanTest>(index, type, op, value);
+                return std::make_unique<TWholeNumberTest>(index, type, op, value ? 1 : 0,
+                                                          &TWholeNumberTest::BooleanKey);
             } catch (const EConvertError &) {
                 throw fail(u"«%1» не логическое значение"_s.arg(text));
             }

@@ -35,11 +35,14 @@ void filterFillPeople(TMemoryDataSet &set)
     set.AddField(u"qty"_s, TFieldType::Integer);
     set.AddField(u"at"_s, TFieldType::DateTime);
     set.AddField(u"full name"_s, TFieldType::String, 40);
+    set.AddField(u"ok"_s, TFieldType::Boolean);
+    set.AddField(u"tm"_s, TFieldType::Time);
     const QDateTime feb1 = QDate(2024, 2, 1).startOfDay();
-    set.AppendRecord({1, u"Иванов"_s, 5, feb1.addSecs(10 * 3600 + 30 * 60), u"Иван Иванов"_s});
-    set.AppendRecord({2, u"иванова"_s, 10, feb1, u"Анна Иванова"_s});
-    set.AppendRecord({3, u"Smith"_s, QVariant(), feb1.addDays(1), QVariant()});
-    set.AppendRecord({4, QVariant(), 0, QVariant(), u"Нет имени"_s});
+    set.AppendRecord({1, u"Иванов"_s, 5, feb1.addSecs(10 * 3600 + 30 * 60), u"Иван Иванов"_s, true,
+                      QTime(9, 0)});
+    set.AppendRecord({2, u"иванова"_s, 10, feb1, u"Анна Иванова"_s, false, QTime(18, 30)});
+    set.AppendRecord({3, u"Smith"_s, QVariant(), feb1.addDays(1), QVariant(), QVariant()});
+    set.AppendRecord({4, QVariant(), 0, QVariant(), u"Нет имени"_s, true, QTime(12, 0)});
 }
 
 } // namespace
@@ -183,7 +186,7 @@ TEST(DataSetFilter, ShowsOnlyRowsBothTheTextAndTheHandlerAccept)
     EXPECT_EQ(filterVisibleIds(set), (QList<qint64>{1, 4})) << "the text alone; null qty fails";
 }
 
-TEST(DataSetFilter, ComparesADayWithTheDayOfAMomentAndAMomentWithTheWholeValue)
+TEST(DataSetFilter, ComparesDaysMomentsTimesAndBooleansByValue)
 {
     TMemoryDataSet set;
     filterFillPeople(set);
@@ -193,9 +196,16 @@ TEST(DataSetFilter, ComparesADayWithTheDayOfAMomentAndAMomentWithTheWholeValue)
         QString filter;
         QList<qint64> ids;
     } cases[] = {
-        {u"at = '01.02.2024'"_s, {1, 2}},          {u"at = '01.02.2024 10:30'"_s, {1}},
-        {u"at > '01.02.2024 00:00:00'"_s, {1, 3}}, {u"at <> '02.02.2024'"_s, {1, 2}},
+        {u"at = '01.02.2024'"_s, {1, 2}},
+        {u"at = '01.02.2024 10:30'"_s, {1}},
+        {u"at > '01.02.2024 00:00:00'"_s, {1, 3}},
+        {u"at <> '02.02.2024'"_s, {1, 2}},
         {u"\"full name\" = '*иван*'"_s, {1, 2}},
+        {u"ok = true"_s, {1, 4}},
+        {u"ok <> 1"_s, {2}},
+        {u"ok = 'False'"_s, {2}},
+        {u"tm >= '12:00'"_s, {2, 4}},
+        {u"tm < '09:00:01'"_s, {1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.filter.toStdString());

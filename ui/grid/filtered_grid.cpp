@@ -350,35 +350,30 @@ void TFiltereddxDBGrid::resetFieldExpressions()
     m_fieldExpressions.clear();
     if (DataSetActive()) {
         for (int i = 0; i < DataSet()->FieldCount(); ++i)
-            m_fieldExpressions.append(DataSet()->Field(i)->FieldName() + u'=');
+            m_fieldExpressions.append({DataSet()->Field(i)->FieldName(), QString()});
     }
     m_header->viewport()->update();
 }
 
-static qsizetype fgExpressionLine(const QStringList &lines, const QString &fieldName)
-{
-    const QString prefix = fieldName + u'=';
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].startsWith(prefix, Qt::CaseInsensitive))
-            return i;
-    }
-    return -1;
-}
-
 QString TFiltereddxDBGrid::FieldExpression(const QString &fieldName) const
 {
-    const qsizetype line = fgExpressionLine(m_fieldExpressions, fieldName);
-    return line < 0 ? QString() : m_fieldExpressions[line].mid(fieldName.size() + 1);
+    for (const TFieldExpression &line : m_fieldExpressions) {
+        if (line.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return line.Expression;
+    }
+    return {};
 }
 
 void TFiltereddxDBGrid::SetFieldExpression(const QString &fieldName, const QString &expression)
 {
-    const qsizetype line = fgExpressionLine(m_fieldExpressions, fieldName);
-    if (line >= 0)
-        m_fieldExpressions[line] = fieldName + u'=' + expression;
+    for (TFieldExpression &line : m_fieldExpressions) {
+        if (line.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            line.Expression = expression;
+    }
+    m_header->viewport()->update();
 }
 
-void TFiltereddxDBGrid::SetFilters(const QStringList &fieldExpressions)
+void TFiltereddxDBGrid::SetFilters(const TFieldExpressions &fieldExpressions)
 {
     m_fieldExpressions = fieldExpressions;
     m_header->viewport()->update();
@@ -391,10 +386,8 @@ void TFiltereddxDBGrid::ApplyFilter(bool direct, const QString &directText)
         if (direct) {
             m_filterText = directText;
             m_directFilterText = directText;
-        } else {
-            // TODO(filter language): the text ParseUserExpression makes of the expressions,
-            // once it has landed; until then the expressions filter nothing.
-            m_filterText = QString();
+        } else if (DataSet()) {
+            m_filterText = ParseUserExpression(m_fieldExpressions, *DataSet());
         }
         if (TDataSet *dataSet = DataSet()) {
             dataSet->SetFilter(m_filterText);
@@ -473,8 +466,8 @@ void TFiltereddxDBGrid::ClearFilter()
 {
     if (!allowed(TFilterAction::faClear))
         return;
-    for (QString &line : m_fieldExpressions)
-        line.truncate(line.indexOf(u'=') + 1);
+    for (TFieldExpression &line : m_fieldExpressions)
+        line.Expression.clear();
     m_filterText.clear();
     ApplyFilter();
     afterAction(TFilterAction::faClear);

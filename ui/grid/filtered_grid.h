@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/data/user_expression.h>
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -106,10 +108,10 @@ public:
     // is on) and it pops up instead of the grid's. Not owned.
     void SetPopupMenu(QMenu *menu);
 
-    // The user's filter expressions: one "field=expression" line per field of the dataset, in
-    // field order; empty expressions filter nothing. Reset whenever the dataset opens or closes.
-    const QStringList &FieldExpressions() const { return m_fieldExpressions; }
-    void SetFilters(const QStringList &fieldExpressions);
+    // The user's filter expressions: one per field of the dataset, in field order; empty ones
+    // filter nothing. Reset whenever the dataset opens or closes.
+    const TFieldExpressions &FieldExpressions() const { return m_fieldExpressions; }
+    void SetFilters(const TFieldExpressions &fieldExpressions);
     QString FieldExpression(const QString &fieldName) const;
     void SetFieldExpression(const QString &fieldName, const QString &expression);
     void SetCaseSensitive(bool value) { m_caseSensitive = value; }
@@ -183,7 +185,7 @@ private:
     TShowTooltip m_showTooltips = TShowTooltip::stNever;
     QColor m_filterHighlightColor = QColor(128, 0, 0);
     QString m_iniFileName;
-    QStringList m_fieldExpressions;
+    TFieldExpressions m_fieldExpressions;
     QString m_filterText;
     QString m_directFilterText;
     bool m_caseSensitive = false;

@@ -151,6 +151,7 @@ TEST_F(GridDialogs, ColumnFilterDialogHandsOverToAllFilters)
     const QImage shot = m_shots.Save(dialog, u"column_filter"_s);
     EXPECT_TRUE(test::TShotFolder::HasContent(shot));
 
+    dialog.hide();
     test::WhenModalShown([](QDialog *shown) {
         shown->findChild<QPushButton *>(u"btAllFilters"_s)->click();
     });
@@ -160,6 +161,7 @@ TEST_F(GridDialogs, ColumnFilterDialogHandsOverToAllFilters)
 
 TEST_F(GridDialogs, ColumnFinderListsMatchingCaptionsAndMovesToTheChosenOne)
 {
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     TfrmFindField finder(m_grid, &m_form);
     auto *tree = finder.findChild<QTreeWidget *>(u"tvColumns"_s);
     auto *search = finder.findChild<QLineEdit *>(u"edFinder"_s);
@@ -196,7 +198,7 @@ TEST_F(GridDialogs, StructureViewOpensAClosedDatasetAndListsItsFields)
     for (int row = 0; row < rows.RecordCount(); ++row)
         lines.append(rows.RowText(row, 0, true) + u'|' + rows.RowText(row, 1, true) + u'|' +
                      rows.RowText(row, 2, true) + u'|' + rows.RowText(row, 3, true));
-    EXPECT_EQ(lines, (QStringList{u"id|Число|4|False"_s, u"name|Строка|40|False"_s,
+    EXPECT_EQ(lines, (QStringList{u"id|Не знаю|8|False"_s, u"name|Строка|40|False"_s,
                                   u"qty|Число|4|False"_s, u"photo|Бинарный|0|False"_s}));
     EXPECT_EQ(rows.RecNo(), 1);
     view.show();

@@ -338,6 +338,31 @@ TEST_F(Grid, FailedFilterShowsTheWarningAndKeepsThePreviousText)
         << "the direct text stays as typed, to be shown again";
 }
 
+TEST_F(Grid, ExpressionsAndFilterByCurrentNarrowTheRowsUntilCleared)
+{
+    m_grid->SetFieldExpression(u"name"_s, u"..ОБЛ.."_s);
+    m_grid->SetFieldExpression(u"amount"_s, u">0"_s);
+    m_grid->ApplyFilter();
+    EXPECT_EQ(m_grid->CurrentFilterText(), u"(name ='*ОБЛ*') and (amount >0)"_s);
+    EXPECT_EQ(m_grid->model()->rowCount(), 1);
+
+    m_grid->ClearFilter();
+    EXPECT_EQ(m_grid->model()->rowCount(), 3);
+    EXPECT_EQ(m_grid->FieldExpression(u"name"_s), QString());
+
+    // The value of the current row under the clicked column becomes that field's expression.
+    const QPoint cell = m_grid->visualRect(m_grid->model()->index(2, 1)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell, m_grid->mapToGlobal(cell));
+    QCoreApplication::sendEvent(m_grid->viewport(), &click);
+    m_grid->findChild<QMenu *>(u"FilterMenu"_s)->hide();
+    ASSERT_EQ(m_grid->ClickedField(), u"qty"_s);
+    m_set.Last();
+    m_grid->FilterByCurrent();
+    EXPECT_EQ(m_grid->FieldExpression(u"qty"_s), u"12"_s);
+    EXPECT_EQ(m_grid->model()->rowCount(), 1);
+    EXPECT_TRUE(m_messages->Shown().isEmpty());
+}
+
 TEST_F(Grid, ColumnChooserHidesUntickedColumns)
 {
     TfrmColumnChooser chooser;

@@ -26,11 +26,6 @@ static constexpr int filterExRowStep = 26;
 static constexpr int filterExEditWidth = 280;
 static constexpr int filterExLabelsWidth = 157;
 
-static QString filterExFieldName(const QString &line)
-{
-    return line.left(line.indexOf(u'='));
-}
-
 TFilterExForm::TFilterExForm(TFiltereddxDBGrid *grid, QWidget *parent)
     : TfrmBaseDialog(parent)
     , ui(std::make_unique<Ui::TFilterExForm>())
@@ -81,7 +76,7 @@ void TFilterExForm::BuildEdits()
     int shownRows = 0;
     int otherRows = 0;
     for (qsizetype line = 0; line < m_expressions.size(); ++line) {
-        const QString name = filterExFieldName(m_expressions[line]);
+        const QString &name = m_expressions[line].FieldName;
         const TField *field = dataSet->FindField(name);
         if (!field || field->DataType() == TFieldType::Blob || field->DataType() == TFieldType::Memo)
             continue;
@@ -113,7 +108,7 @@ void TFilterExForm::addRow(QWidget *labels, QWidget *edits, int row, int editLef
     auto *text = new QLabel(label + u':', labels);
     text->move(15, filterExRowStep * row + 13);
     auto *edit = new QLineEdit(edits);
-    edit->setText(m_expressions[line].mid(m_expressions[line].indexOf(u'=') + 1));
+    edit->setText(m_expressions[line].Expression);
     edit->setGeometry(editLeft, filterExRowStep * row + 10, filterExEditWidth,
                       qMin(edit->sizeHint().height(), filterExRowStep - 2));
     m_edits.push_back({edit, line});
@@ -144,8 +139,7 @@ void TFilterExForm::FormShow()
 void TFilterExForm::StoreEdits()
 {
     for (const TEditLine &each : m_edits)
-        m_expressions[each.Line] =
-            filterExFieldName(m_expressions[each.Line]) + u'=' + each.Edit->text();
+        m_expressions[each.Line].Expression = each.Edit->text();
 }
 
 void TFilterExForm::Apply()
@@ -176,13 +170,8 @@ void TFilterExForm::btParseClick()
     StoreEdits();
     if (!m_grid || !m_grid->DataSet())
         return;
-    TFieldExpressions expressions;
-    for (const QString &line : std::as_const(m_expressions)) {
-        const qsizetype equals = line.indexOf(u'=');
-        expressions.append({line.left(equals), line.mid(equals + 1)});
-    }
     try {
-        ui->DirectFilterEdit->setText(ParseUserExpression(expressions, *m_grid->DataSet()));
+        ui->DirectFilterEdit->setText(ParseUserExpression(m_expressions, *m_grid->DataSet()));
     } catch (const Exception &error) {
         ShowWarning(error.Message(), ui->DirectFilterEdit);
     }

@@ -2,7 +2,7 @@
 
 #include <ui/forms/base_dialog.h>
 
-#include <QStringList>
+#include <foundation/data/user_expression.h>
 
 #include <memory>
 #include <vector>
@@ -55,7 +55,7 @@ private:
 
     std::unique_ptr<Ui::TFilterExForm> ui;
     TFiltereddxDBGrid *m_grid; // not owned
-    QStringList m_expressions; // "field=expression", the grid's lines
+    TFieldExpressions m_expressions; // a copy of the grid's
     struct TEditLine
     {
         QLineEdit *Edit; // owned by its pane
