@@ -105,7 +105,8 @@ TEST_F(GridDialogs, AllFiltersAppliesKeepsAfterCancelAndParsesWithoutApplying)
     EXPECT_FALSE(pages->isTabVisible(1));
     EXPECT_EQ(pages->tabText(0), u"&Поля"_s);
     QStringList labels;
-    for (const QLabel *label : dialog.findChild<QWidget *>(u"pnLabels1"_s)->findChildren<QLabel *>())
+    for (const QLabel *label :
+         dialog.findChild<QWidget *>(u"pnLabels1"_s)->findChildren<QLabel *>())
         labels.append(label->text());
     EXPECT_EQ(labels, (QStringList{u"id:"_s, u"Фамилия:"_s, u"Количество:"_s}));
 
@@ -121,6 +122,7 @@ TEST_F(GridDialogs, AllFiltersAppliesKeepsAfterCancelAndParsesWithoutApplying)
     dialog.findChild<QPushButton *>(u"btApply"_s)->click();
     EXPECT_EQ(shownIds(), (QList<int>{2, 3}));
     EXPECT_TRUE(m_grid->CaseSensitive());
+    dialog.show();
     const QImage shot = m_shots.Save(dialog, u"all_filters"_s);
     EXPECT_TRUE(test::TShotFolder::HasContent(shot));
     dialog.reject();
@@ -152,9 +154,8 @@ TEST_F(GridDialogs, ColumnFilterDialogHandsOverToAllFilters)
     EXPECT_TRUE(test::TShotFolder::HasContent(shot));
 
     dialog.hide();
-    test::WhenModalShown([](QDialog *shown) {
-        shown->findChild<QPushButton *>(u"btAllFilters"_s)->click();
-    });
+    test::WhenModalShown(
+        [](QDialog *shown) { shown->findChild<QPushButton *>(u"btAllFilters"_s)->click(); });
     EXPECT_EQ(dialog.exec(), TFilterForm::mrAllFilters);
     EXPECT_EQ(dialog.FilterText(), u"ов"_s);
 }

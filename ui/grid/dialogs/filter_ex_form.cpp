@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 
@@ -50,7 +51,7 @@ TFilterExForm::TFilterExForm(TFiltereddxDBGrid *grid, QWidget *parent)
     setMinimumSize(450, 177);
     resize(485, 303);
     for (QSplitter *splitter : {ui->Splitter1, ui->Splitter2}) {
-        splitter->setSizes({filterExLabelsWidth, width() - filterExLabelsWidth});
+        splitter->setStretchFactor(1, 1);
         connect(splitter, &QSplitter::splitterMoved, this, &TFilterExForm::fitEdits);
     }
     connect(m_sbClear, &QToolButton::clicked, this, &TFilterExForm::sbClearClick);
@@ -78,7 +79,8 @@ void TFilterExForm::BuildEdits()
     for (qsizetype line = 0; line < m_expressions.size(); ++line) {
         const QString &name = m_expressions[line].FieldName;
         const TField *field = dataSet->FindField(name);
-        if (!field || field->DataType() == TFieldType::Blob || field->DataType() == TFieldType::Memo)
+        if (!field || field->DataType() == TFieldType::Blob ||
+            field->DataType() == TFieldType::Memo)
             continue;
         const QString caption = m_grid->GetColumnCaption(name);
         if (!caption.isEmpty())
@@ -117,8 +119,12 @@ void TFilterExForm::addRow(QWidget *labels, QWidget *edits, int row, int editLef
 void TFilterExForm::fitEdits()
 {
     for (const TEditLine &each : m_edits) {
+        // The pane's visible part: the scroll box may be narrower than its splitter.
         const QWidget *pane = each.Edit->parentWidget();
-        each.Edit->resize(qMax(0, pane->width() - 20), each.Edit->height());
+        const QWidget *box =
+            pane == ui->pnEdits1 ? ui->ScrollBox1->viewport() : ui->ScrollBox2->viewport();
+        const int visible = qMin(pane->width(), box->width() - pane->x());
+        each.Edit->resize(qMax(0, visible - 20), each.Edit->height());
     }
 }
 
@@ -131,6 +137,10 @@ void TFilterExForm::resizeEvent(QResizeEvent *event)
 void TFilterExForm::FormShow()
 {
     TfrmBaseDialog::FormShow();
+    // The labels' pane starts at its known width once the splitters have theirs.
+    for (QSplitter *splitter : {ui->Splitter1, ui->Splitter2}) {
+        splitter->setSizes({filterExLabelsWidth, splitter->width() - filterExLabelsWidth});
+    }
     fitEdits();
     if (!m_edits.empty())
         m_edits.front().Edit->setFocus(Qt::OtherFocusReason);

@@ -54,7 +54,7 @@ private:
     void fitEdits();
 
     std::unique_ptr<Ui::TFilterExForm> ui;
-    TFiltereddxDBGrid *m_grid; // not owned
+    TFiltereddxDBGrid *m_grid;       // not owned
     TFieldExpressions m_expressions; // a copy of the grid's
     struct TEditLine
     {
