@@ -43,6 +43,15 @@ QWidget *TfrmBaseDialog::pnBody() const
     return ui->pnBody;
 }
 
+void TfrmBaseDialog::AddBottomWidget(QWidget *widget, TBottomSide side)
+{
+    if (side == TBottomSide::Right) {
+        ui->layBottom->addWidget(widget);
+        return;
+    }
+    ui->layBottom->insertWidget(ui->layBottom->indexOf(ui->spBottom), widget);
+}
+
 void TfrmBaseDialog::SetOkEnabled(bool value)
 {
     ui->btOk->setEnabled(value);

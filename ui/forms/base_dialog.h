@@ -54,6 +54,10 @@ public:
 protected:
     // The panel of the descendant's controls.
     QWidget *pnBody() const;
+    // Adds a control of the descendant to the bottom row: at the left after Help, or at the
+    // right after Cancel; the row takes it over.
+    enum class TBottomSide { Left, Right };
+    void AddBottomWidget(QWidget *widget, TBottomSide side);
 
     virtual void InitData();
     virtual bool IsDataModified() const;

@@ -1,6 +1,10 @@
 #include "filtered_grid.h"
 
 #include "column_chooser.h"
+#include "dialogs/dataset_struct_form.h"
+#include "dialogs/filter_ex_form.h"
+#include "dialogs/filter_form.h"
+#include "dialogs/find_field_form.h"
 #include "grid_export.h"
 #include "grid_header.h"
 
@@ -419,8 +423,20 @@ void TFiltereddxDBGrid::ShowColumnFilter()
         ShowInfo(u"ClickColumn.Field = nil!"_s);
         return;
     }
-    // TODO(grid filter dialogs): the one-column filter dialog edits the clicked field's
-    // expression here and applies it.
+    QString expression = FieldExpression(m_clickedField);
+    const TField *field = DataSetActive() ? DataSet()->FindField(m_clickedField) : nullptr;
+    if (expression.isEmpty() && field)
+        expression = field->DisplayText();
+    TFilterForm dialog(window());
+    dialog.SetColumnCaption(GetColumnCaption(m_clickedField));
+    dialog.SetFilterText(expression);
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted || result == TFilterForm::mrAllFilters)
+        SetFieldExpression(m_clickedField, dialog.FilterText());
+    if (result == QDialog::Accepted)
+        ApplyFilter();
+    else if (result == TFilterForm::mrAllFilters)
+        ShowAllFilters();
     afterAction(TFilterAction::faFilter);
 }
 
@@ -441,7 +457,8 @@ void TFiltereddxDBGrid::ShowAllFilters()
 {
     if (!allowed(TFilterAction::faFilterEx))
         return;
-    // TODO(grid filter dialogs): the all-filters dialog over a copy of the expressions.
+    TFilterExForm dialog(this, window());
+    dialog.exec();
     afterAction(TFilterAction::faFilterEx);
 }
 
@@ -470,12 +487,13 @@ void TFiltereddxDBGrid::ExportToExcel()
 
 void TFiltereddxDBGrid::ShowDataSetStructure()
 {
-    // TODO(grid filter dialogs): the field-structure view of DataSet().
+    if (DataSet())
+        ShowDataSetStruct(*DataSet(), window());
 }
 
 void TFiltereddxDBGrid::ShowFieldFinder()
 {
-    // TODO(grid filter dialogs): the column finder of this grid.
+    ShowColumnFinder(this);
 }
 
 void TFiltereddxDBGrid::ShowCustomizing()
