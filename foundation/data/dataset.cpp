@@ -31,7 +31,9 @@ void TDataSet::Open()
             m_columns = int(defs.size());
         Q_ASSERT(m_columns == defs.size());
         syncFields(defs);
-        sortRecords();
+        // Fresh rows come in the source's order: only a chosen sort has work to do.
+        if (!m_sortField.isEmpty())
+            sortRecords();
         // The fields may be new: the filter's indexes are resolved against these.
         m_filterPredicate = CompileFilter(m_filterText, *this);
         rebuildView();
