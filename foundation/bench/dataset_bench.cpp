@@ -8,47 +8,21 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QDateTime>
 #include <QSqlRecord>
 
 #include <tests/bench/bench_ratio.h>
+#include <tests/bench/wide_table.h>
 
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr char16_t kSelect[] = u"select * from wide order by id";
 
 tarn::test::TempSqliteDatabase &benchDatabase()
 {
-    static tarn::test::TempSqliteDatabase *database = [] {
-        auto *db = new tarn::test::TempSqliteDatabase;
-        QSqlQuery query(db->db());
-        query.exec(u"create table wide (id integer primary key, name varchar(40), code char(6), "
-                   "qty integer, price double precision, amount numeric(15,2), note varchar(100), "
-                   "created datetime, region integer, flag boolean)"_s);
-        db->db().transaction();
-        query.prepare(u"insert into wide (name, code, qty, price, amount, note, created, region, flag) "
-                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        for (int i = 0; i < kRows; ++i) {
-            query.addBindValue(u"Клиент %1"_s.arg(i));
-            query.addBindValue(u"C%1"_s.arg(i % 1000));
-            query.addBindValue(i % 97);
-            query.addBindValue(i * 1.25);
-            query.addBindValue(u"%1.%2"_s.arg(i).arg(i % 100, 2, 10, QChar(u'0')));
-            query.addBindValue(u"Примечание к строке номер %1"_s.arg(i));
-            query.addBindValue(QDateTime(QDate(2024, 1, 1), QTime(9, 0)).addSecs(i * 37)
-                                   .toString(u"yyyy-MM-dd HH:mm:ss"_s));
-            query.addBindValue(i % 85);
-            query.addBindValue(i % 2);
-            query.exec();
-        }
-        db->db().commit();
-        return db;
-    }();
-    return *database;
+    return tarn::bench::WideTableDatabase();
 }
 
 void BareQuery(benchmark::State &state)

@@ -9,11 +9,11 @@
 #include <ui/grid/quick_filter/flt_panel.h>
 
 #include <tests/bench/bench_ratio.h>
+#include <tests/bench/wide_table.h>
 #include <tests/support/test_databases.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDateTime>
 #include <QEvent>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -28,7 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kColumns = 10;
 constexpr char16_t kSelect[] = u"select * from wide order by id";
 // The same conditions on both sides: the expression filter and the quick filter's word.
@@ -38,33 +37,7 @@ constexpr char16_t kQuickWord[] = u"7";
 
 tarn::test::TempSqliteDatabase &benchDatabase()
 {
-    static tarn::test::TempSqliteDatabase *database = [] {
-        auto *db = new tarn::test::TempSqliteDatabase;
-        QSqlQuery query(db->db());
-        query.exec(u"create table wide (id integer primary key, name varchar(40), code char(6), "
-                   "qty integer, price double precision, amount numeric(15,2), note varchar(100), "
-                   "created datetime, region integer, flag boolean)"_s);
-        db->db().transaction();
-        query.prepare(u"insert into wide (name, code, qty, price, amount, note, created, region, "
-                      "flag) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        for (int i = 0; i < kRows; ++i) {
-            query.addBindValue(u"Клиент %1"_s.arg(i));
-            query.addBindValue(u"C%1"_s.arg(i % 1000));
-            query.addBindValue(i % 97);
-            query.addBindValue(i * 1.25);
-            query.addBindValue(u"%1.%2"_s.arg(i).arg(i % 100, 2, 10, QChar(u'0')));
-            query.addBindValue(u"Примечание к строке номер %1"_s.arg(i));
-            query.addBindValue(QDateTime(QDate(2024, 1, 1), QTime(9, 0))
-                                   .addSecs(i * 37)
-                                   .toString(u"yyyy-MM-dd HH:mm:ss"_s));
-            query.addBindValue(i % 85);
-            query.addBindValue(i % 2);
-            query.exec();
-        }
-        db->db().commit();
-        return db;
-    }();
-    return *database;
+    return tarn::bench::WideTableDatabase();
 }
 
 // Counts the pages painted, so a run that paints nothing shows.
@@ -166,7 +139,7 @@ void BareView(benchmark::State &state)
         for (int i = 0; i < kColumns; ++i)
             headers.append(query.record().fieldName(i));
         std::vector<QVariant> cells;
-        cells.reserve(size_t(kRows) * kColumns);
+        cells.reserve(size_t(tarn::bench::kWideRows) * kColumns);
         while (query.next()) {
             for (int i = 0; i < kColumns; ++i)
                 cells.push_back(query.value(i));
