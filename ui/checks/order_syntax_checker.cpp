@@ -1,5 +1,7 @@
 #include "order_syntax_checker.h"
 
+#include "check_kind.h"
+
 #include <foundation/dialogs/ext_dialog.h>
 #include <foundation/services/message_service.h>
 #include <ui/forms/page_switcher.h>
@@ -30,6 +32,7 @@ void TOrderSyntaxChecker::BeginCheck(QWidget *owner)
     m_owner = owner;
     m_results.Clear();
     m_highestLevel = 0;
+    ErrorMessages().SetDefaults();
 }
 
 void TOrderSyntaxChecker::EndCheck()
