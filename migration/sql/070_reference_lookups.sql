@@ -2,17 +2,45 @@
 -- templates, XSD schemas and help pages it writes out to files. The directories own and fill
 -- most of them; these are the columns the store reads.
 
--- Securities and their issuers. sec_type_07 is a code of security_type_07; state_regi is the
--- state registration number.
+-- Securities and their issuers. sec_type_07 is a code of security_type_07 (the group of the
+-- security for income payments); state_regi is the state registration number; issuer_code the
+-- issuer (or the managing company of investment units); dc the distribution centre that keeps
+-- the row; qvt_dcc_bridge marks securities settled over the bridge to the clearing centre.
 create table securities (
     security_c       varchar(12) primary key,
     short_name       varchar(120),
     sec_type_07      varchar(10),
     state_regi       varchar(40),
-    registrator_code varchar(12)
+    registrator_code varchar(12),
+    issuer_code      varchar(12),
+    isin_code        varchar(12),
+    qvt_dcc_bridge   varchar(1),
+    dc               varchar(3)
 );
 create view v_securities as
-select security_c, short_name, state_regi, registrator_code from securities;
+select security_c, short_name, state_regi, registrator_code, issuer_code, sec_type_07,
+       isin_code, qvt_dcc_bridge, dc
+from securities;
+
+-- The issues of securities held at a registrar or depository (person_code); in_use 'Y' for
+-- those in use.
+create table issue_codes (
+    security_code varchar(12),
+    person_code   varchar(12),
+    in_use        varchar(1)
+);
+
+-- Settlement places: a registrar or depository (person_code, dep_code) or a place known by its
+-- BIC; in_use 'Y' for the places offered.
+create table settl_places (
+    settl_place_id integer primary key,
+    person_code    varchar(12),
+    settl_bic      varchar(11),
+    settl_name     varchar(120),
+    in_use         varchar(1),
+    dep_code       varchar(12),
+    dep_name       varchar(120)
+);
 
 create table issuers (
     person_code varchar(12) primary key,
@@ -29,6 +57,12 @@ create table persons (
     person_code varchar(12) primary key,
     short_name  varchar(120)
 );
+-- Counterparties the lookups offer: the branches and entrustors of the own depositor
+-- (q_contrag), and besides them the investors (q_CTOSD_contr). The directories narrow them.
+create view q_contrag as
+select person_code, short_name from persons;
+create view q_ctosd_contr as
+select person_code, short_name from persons;
 
 create table accounts (
     person_code  varchar(12),

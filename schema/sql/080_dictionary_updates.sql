@@ -36,8 +36,24 @@ create table distr_center_tables (
     self_record varchar(1)
 );
 
+-- The coded values of the dictionaries of the registrars' and depositories' association, by
+-- dictionary ('BASE', 'GTAX', ...): code, the association's code, the name shown and whether the
+-- user must give the name in words (fixed_name 'N'). The lookups read v_partad_dicts, the
+-- values in use.
 create table partad_dicts (
-    partad_dict_id integer primary key,
-    dict_name      varchar(120),
-    in_use         varchar(1)
+    partad_dict_id varchar(10) not null,
+    qvt_code       varchar(12) not null,
+    partad_code    varchar(12),
+    display_value  varchar(255),
+    swift_code     varchar(12),
+    fixed_name     varchar(1),
+    base_qvt_code  varchar(1),
+    display_order  integer,
+    in_use         varchar(1),
+    primary key (partad_dict_id, qvt_code)
 );
+create view v_partad_dicts as
+select partad_dict_id, qvt_code, partad_code, display_value, swift_code, fixed_name,
+       base_qvt_code, display_order
+from partad_dicts
+where in_use = 'Y';

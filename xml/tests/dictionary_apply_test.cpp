@@ -18,20 +18,23 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// An update of partad_dicts: id 1 renamed, id 2 new, then a record whose value breaks.
-static QByteArray applyUpdateXml(const QString &thirdId)
+// An update of one dictionary of partad_dicts: code 1 renamed, code 2 new, then a record whose
+// order breaks.
+static QByteArray applyUpdateXml(const QString &thirdOrder)
 {
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><UPDATE>"
             u"<release_date>05.03.2024 12:00:00</release_date><data_update><t>"
             u"<table_name comments=\"Справочники\">partad_dicts</table_name><field_defs>"
-            u"<field iskey=\"Y\" field_type=\"ft_float\">partad_dict_id</field>"
-            u"<field>dict_name</field></field_defs>"
-            u"<table_record><field_value>1</field_value><field_value>один</field_value>"
-            u"</table_record><table_record><field_value>2</field_value>"
-            u"<field_value>два</field_value></table_record><table_record><field_value>"_s +
-            thirdId +
-            u"</field_value><field_value>три</field_value></table_record>"
-            u"</t></data_update></UPDATE>"_s)
+            u"<field iskey=\"Y\">partad_dict_id</field><field iskey=\"Y\">qvt_code</field>"
+            u"<field>display_value</field>"
+            u"<field field_type=\"ft_float\">display_order</field></field_defs>"
+            u"<table_record><field_value>BASE</field_value><field_value>1</field_value>"
+            u"<field_value>один</field_value><field_value>1</field_value></table_record>"
+            u"<table_record><field_value>BASE</field_value><field_value>2</field_value>"
+            u"<field_value>два</field_value><field_value>2</field_value></table_record>"
+            u"<table_record><field_value>BASE</field_value><field_value>4</field_value>"
+            u"<field_value>три</field_value><field_value>"_s +
+            thirdOrder + u"</field_value></table_record></t></data_update></UPDATE>"_s)
         .toUtf8();
 }
 
@@ -44,8 +47,10 @@ protected:
         SettingsStore()->SetStr(u"UserID"_s, u"5"_s);
         SettingsStore()->SetStr(u"TempDir"_s, m_home.filePath(u"Tmp"_s));
         SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
-        ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into partad_dicts values (1, 'old', 'Y'), "
-                                           "(3, 'gone', 'Y')"_s),
+        ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into partad_dicts (partad_dict_id, "
+                                           u"qvt_code, display_value, in_use) values "
+                                           u"('BASE', '1', 'old', 'Y'), "
+                                           u"('BASE', '3', 'gone', 'Y')"_s),
                   QString());
         InitThreadDU(m_db.connectionName());
     }
@@ -70,9 +75,9 @@ protected:
     }
     QString rows() const
     {
-        return test::QueryValue(m_db.db(), u"select group_concat(partad_dict_id || ':' || "
-                                           u"dict_name || ':' || in_use, ' ') from (select * "
-                                           u"from partad_dicts order by partad_dict_id)"_s)
+        return test::QueryValue(m_db.db(), u"select group_concat(qvt_code || ':' || "
+                                           u"display_value || ':' || in_use, ' ') from (select * "
+                                           u"from partad_dicts order by qvt_code)"_s)
             .toString();
     }
     QString logRow(int id, const QString &column) const
