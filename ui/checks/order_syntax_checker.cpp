@@ -1,9 +1,14 @@
 #include "order_syntax_checker.h"
 
+#include "blinker.h"
 #include "check_kind.h"
+#include "error_list.h"
+#include "error_list_grid.h"
 
 #include <foundation/dialogs/ext_dialog.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
+#include <ui/forms/data_block.h>
 #include <ui/forms/page_switcher.h>
 
 #include <algorithm>
@@ -27,16 +32,29 @@ void TListError::Sort()
     });
 }
 
+// The extended box's "Исправить" (IDYES) / "Продолжить" (IDNO) pair.
+static constexpr unsigned fixOrContinue = 6;
+
+TOrderSyntaxChecker::TOrderSyntaxChecker() = default;
+
+TOrderSyntaxChecker::~TOrderSyntaxChecker()
+{
+    freeErrorWindow();
+}
+
 void TOrderSyntaxChecker::BeginCheck(QWidget *owner)
 {
     m_owner = owner;
     m_results.Clear();
     m_highestLevel = 0;
+    if (m_window)
+        m_window->ClearErrors();
     ErrorMessages().SetDefaults();
 }
 
 void TOrderSyntaxChecker::EndCheck()
 {
+    freeErrorWindow();
     m_owner = nullptr;
     m_results.Clear();
 }
@@ -56,15 +74,86 @@ quint8 TOrderSyntaxChecker::AddErrorEx(quint8 level, const QString &text, QWidge
     return level;
 }
 
+void TOrderSyntaxChecker::RebindErrors(int fromIndex, QWidget *control, int pageIndex)
+{
+    for (int i = std::max(fromIndex, 0); i < m_results.Count(); ++i) {
+        TRecError &error = m_results.Item(i);
+        if (!error.Control)
+            continue;
+        if (control)
+            error.Control = control;
+        if (pageIndex != -1)
+            error.PageIndex = pageIndex;
+    }
+}
+
+int TOrderSyntaxChecker::rememberedIndex(const char *operation) const
+{
+    if (m_rememberedCounts.empty())
+        throw Exception(u"TOrderSyntaxChecker.%1: before must execute RememberErrorIndex"_s.arg(
+            QLatin1StringView(operation)));
+    return m_rememberedCounts.back();
+}
+
+void TOrderSyntaxChecker::RememberErrorIndex()
+{
+    m_rememberedCounts.push_back(m_results.Count());
+}
+
+int TOrderSyntaxChecker::GetRememberedErorrIndex() const
+{
+    return rememberedIndex("GetRememberedErorrIndex");
+}
+
+void TOrderSyntaxChecker::ForgetErrorIndex()
+{
+    rememberedIndex("ForgetErrorIndex");
+    m_rememberedCounts.pop_back();
+}
+
+void TOrderSyntaxChecker::SetRememberedErrorsControl(QWidget *control)
+{
+    for (int i = GetRememberedErorrIndex(); i < m_results.Count(); ++i)
+        m_results.Item(i).Control = control;
+}
+
+void TOrderSyntaxChecker::SetRememberedErrorsPage(int pageIndex)
+{
+    for (int i = GetRememberedErorrIndex(); i < m_results.Count(); ++i)
+        m_results.Item(i).PageIndex = pageIndex;
+}
+
+void TOrderSyntaxChecker::SetErrorWindow(TErrorWindowKind kind, const QString &listCode)
+{
+    m_windowKind = kind;
+    m_listCode = listCode;
+}
+
+void TOrderSyntaxChecker::SetConfirmQuestion(const QString &text)
+{
+    m_confirmQuestion = text;
+}
+
 IPageSwitcher *TOrderSyntaxChecker::Owner() const
 {
     return dynamic_cast<IPageSwitcher *>(m_owner.data());
 }
 
-QStringList TOrderSyntaxChecker::ErrorLines() const
+TfrmCustomErrorList *TOrderSyntaxChecker::ErrorWindow() const
+{
+    return m_window;
+}
+
+TListError TOrderSyntaxChecker::sortedResults() const
 {
     TListError sorted = m_results;
     sorted.Sort();
+    return sorted;
+}
+
+QStringList TOrderSyntaxChecker::ErrorLines() const
+{
+    const TListError sorted = sortedResults();
     QStringList lines;
     for (int i = 0; i < sorted.Count(); ++i) {
         const TRecError &error = sorted.GetItem(i);
@@ -74,29 +163,102 @@ QStringList TOrderSyntaxChecker::ErrorLines() const
     return lines;
 }
 
-// The results in the extended message box, unfolded; its answer.
-static int showSyntaxErrors(const QString &text, const QStringList &lines, unsigned flags)
+void TOrderSyntaxChecker::freeErrorWindow()
 {
-    TfrmExtDialog dialog;
-    dialog.SetMessage(text);
-    dialog.SetFlags(flags);
-    dialog.UseListDetails(lines);
-    dialog.SetDetailsVisible(true);
-    return dialog.Execute();
+    delete m_window.data();
+    m_window = nullptr;
+}
+
+void TOrderSyntaxChecker::forgetErrorWindow()
+{
+    m_window = nullptr;
+}
+
+void TOrderSyntaxChecker::createErrorWindow()
+{
+    freeErrorWindow();
+    // A child of the owner's window, so that it takes input while that window is modal; it
+    // stays a window of its own.
+    QWidget *parent = m_owner ? m_owner->window() : nullptr;
+    std::unique_ptr<TfrmCustomErrorList> window;
+    if (m_windowKind == TErrorWindowKind::Grid)
+        window = std::make_unique<TfrmErrorListGrid>(parent);
+    else
+        window = std::make_unique<TfrmErrorList>(parent);
+    window->BeginErrors(m_listCode);
+    for (const QString &line : ErrorLines())
+        window->AddError(line);
+    window->EndErrors();
+
+    TfrmCustomErrorList *shown = window.release();
+    QObject::connect(shown, &TfrmCustomErrorList::SelectError, shown,
+                     [this](int index) { GoToError(index, true); });
+    QObject::connect(shown, &TfrmCustomErrorList::Closed, shown, [this, shown] {
+        if (m_window == shown)
+            forgetErrorWindow();
+        m_confirmQuestion.clear();
+    });
+    m_window = shown;
 }
 
 void TOrderSyntaxChecker::ShowErrors()
 {
-    showSyntaxErrors(u"Список ошибок"_s, ErrorLines(), MB_OK | MB_ICONWARNING);
+    createErrorWindow();
+    m_window->show();
+    m_window->raise();
 }
 
 bool TOrderSyntaxChecker::AskShowErrors()
 {
-    // The box's "Исправить" / "Продолжить" pair answers IDYES / IDNO.
-    constexpr unsigned fixOrContinue = 6;
-    return showSyntaxErrors(u"При проверке обнаружены ошибки, без устранения которых документ "
-                            u"может быть не принят к исполнению."_s,
-                            ErrorLines(), fixOrContinue | MB_ICONWARNING) == IDNO;
+    const auto fix = [this] {
+        forgetErrorWindow();
+        m_confirmQuestion.clear();
+        ShowErrors();
+    };
+    bool goOn = true;
+    if (!m_confirmQuestion.isEmpty() &&
+        ShowExtDialogMemo(m_confirmQuestion, fixOrContinue | MB_ICONWARNING) == IDYES) {
+        fix();
+        goOn = false;
+    }
+    if (goOn) {
+        createErrorWindow();
+        // The box closes the window it embeds when it ends; the window then frees itself.
+        const int answer = ShowExtDialogErrors(
+            u"При проверке обнаружены ошибки, без устранения которых документ может быть не "
+            u"принят к исполнению."_s,
+            m_window, fixOrContinue | MB_ICONWARNING, true);
+        if (answer == IDYES) {
+            fix();
+            goOn = false;
+        } else {
+            forgetErrorWindow();
+            m_confirmQuestion.clear();
+        }
+    }
+    m_windowKind = TErrorWindowKind::List;
+    return goOn;
+}
+
+void TOrderSyntaxChecker::GoToError(int index, bool focus)
+{
+    const TListError sorted = sortedResults();
+    if (index < 0 || index >= sorted.Count())
+        return;
+    const TRecError &error = sorted.GetItem(index);
+    QWidget *control = error.Control;
+    if (!control)
+        return;
+    if (IPageSwitcher *owner = Owner(); owner && error.PageIndex >= 0)
+        owner->ShowPage(error.PageIndex);
+    for (QWidget *parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *block = dynamic_cast<IExpandableBlock *>(parent))
+            block->ExpandBlock();
+    }
+    // A control still blinking keeps that blink: a second one would take red for its colour.
+    if (control->findChild<TBlinker *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    MakeBlinker(control, focus, error.KeyField, error.KeyValue)->Blink();
 }
 
 TOrderSyntaxChecker &SyntaxChecker()
