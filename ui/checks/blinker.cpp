@@ -15,8 +15,7 @@ TBlinker::TBlinker(QWidget *control, bool focus)
     : QObject(control)
     , m_control(control)
     , m_focus(focus)
-{
-}
+{}
 
 bool TBlinker::canFocus() const
 {

@@ -13,9 +13,8 @@ TfrmErrorList::TfrmErrorList(QWidget *parent)
 {
     ui->setupUi(pnClient());
     connect(ui->lbErrorList, &QListWidget::itemClicked, this, &TfrmErrorList::SelectCurrent);
-    connect(ui->lbErrorList, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        pmList()->popup(ui->lbErrorList->viewport()->mapToGlobal(pos));
-    });
+    connect(ui->lbErrorList, &QWidget::customContextMenuRequested, this,
+            [this](QPoint pos) { pmList()->popup(ui->lbErrorList->viewport()->mapToGlobal(pos)); });
     ui->lbErrorList->installEventFilter(this);
 }
 

@@ -37,8 +37,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const bool marked =
-            index.data(int(TDataSetModel::Role::Value)).toString() == kMarked;
+        const bool marked = index.data(int(TDataSetModel::Role::Value)).toString() == kMarked;
         option->features |= QStyleOptionViewItem::HasCheckIndicator;
         option->checkState = marked ? Qt::Checked : Qt::Unchecked;
         option->text.clear();
@@ -135,7 +134,7 @@ void TfrmErrorListGrid::FormDestroy()
         TErrorAccumulator::StoreHandled(ListCode(), MarkedTexts());
     } catch (const Exception &e) {
         WriteLog(u"Не удалось сохранить отметки списка ошибок \"%1\": %2"_s.arg(ListCode(),
-                                                                             e.Message()));
+                                                                                e.Message()));
     }
 }
 

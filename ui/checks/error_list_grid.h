@@ -80,7 +80,7 @@ private:
     void applyColumns();
 
     std::unique_ptr<Ui::TfrmErrorListGrid> ui;
-    TMemoryDataSet *m_table = nullptr; // child
+    TMemoryDataSet *m_table = nullptr;            // child
     std::unique_ptr<TErrorAccumulator> m_handled; // between BeginErrors and EndErrors
     QAction *m_miHideShowMark = nullptr;
     QAction *m_miMarkAll = nullptr;

@@ -5,6 +5,8 @@
 
 #include <foundation/dialogs/ext_dialog.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <ui/checks/custom_error_list.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/edits/date_edit.h>
 #include <ui/forms/exit_check.h>
@@ -131,8 +133,9 @@ std::shared_ptr<TExtBoxSeen> answerExtBox(bool pressOk)
             auto *ok = box->findChild<QPushButton *>(u"OKBtn"_s);
             auto *cancel = box->findChild<QPushButton *>(u"CancelBtn"_s);
             seen->buttons = {ok->text(), cancel->text()};
-            const auto *list = box->findChild<QListWidget *>(u"lbMessageText"_s);
-            for (int i = 0; i < list->count(); ++i)
+            // The error window embedded in the box.
+            const auto *list = box->findChild<QListWidget *>(u"lbErrorList"_s);
+            for (int i = 0; list && i < list->count(); ++i)
                 seen->lines.append(list->item(i)->text());
             (pressOk ? ok : cancel)->click();
             return;
@@ -167,6 +170,7 @@ const QStringList kSaved = {u"InitData"_s, u"UpdateData"_s, u"CheckBeforeSave"_s
 
 TEST(BaseDialog, SaveCycleFollowsHowTheDialogIsClosed)
 {
+    const test::TempProgramDir programDir; // the error window keeps its place there
     enum class TAsk { None, Fix, Continue }; // the "Исправить"/"Продолжить" box and its answer
     struct Case
     {
@@ -287,21 +291,25 @@ TEST(BaseDialog, SaveCycleFollowsHowTheDialogIsClosed)
 
 TEST(BaseDialog, VerifyDataChecksWithoutSavingOrClosing)
 {
+    const test::TempProgramDir programDir; // the error window keeps its place there
     for (const int warnings : {0, 1}) {
         SCOPED_TRACE(warnings);
         test::ScopedScriptedMessages messages;
         TfrmSampleDialog dialog;
         dialog.warnings = warnings;
         dialog.open();
-        const auto box = warnings ? answerExtBox(true) : nullptr;
         dialog.VerifyData();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.calls, (QStringList{u"InitData"_s, u"UpdateData"_s, u"CheckBeforeSave"_s,
                                              u"CheckData"_s}));
-        if (box) {
+        const TfrmCustomErrorList *window = SyntaxChecker().ErrorWindow();
+        if (warnings) {
             EXPECT_EQ(messages->Shown(), QStringList());
-            EXPECT_EQ(box->lines, (QStringList{u"[Предупреждение] Не указан комментарий"_s}));
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isVisible()) << "the errors are shown beside the dialog";
+            EXPECT_EQ(window->GetErrorsText(), u"[Предупреждение] Не указан комментарий"_s);
         } else {
+            EXPECT_EQ(window, nullptr);
             EXPECT_EQ(messages->Shown(), (QStringList{u"Ошибок не обнаружено"_s}));
         }
     }

@@ -5,6 +5,7 @@
 #include <foundation/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
 #include <ui/checks/blinker.h>
 #include <ui/checks/custom_error_list.h>
 #include <ui/forms/base_dialog.h>
@@ -227,6 +228,7 @@ QStringList listLines(const TfrmCustomErrorList *window)
 
 TEST(SyntaxChecker, PickingAResultShowsItsPageUnfoldsItsBlockAndBlinksTheControl)
 {
+    const test::TempProgramDir programDir; // the error window keeps its place there
     test::ScopedScriptedMessages messages;
     TfrmPagedDialog dialog;
     dialog.show();
@@ -327,6 +329,7 @@ TEST(SyntaxChecker, ContinueSavesAndFixKeepsTheDialogOpenWithTheErrorsShown)
          false,
          {u"Документ уже подписан. Исправить?"_s}},
     };
+    const test::TempProgramDir programDir;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         test::ScopedScriptedMessages messages;
