@@ -1,5 +1,8 @@
 #include "program_entry.h"
 
+#include "automation/automation_login.h"
+#include "automation/automation_server.h"
+#include "automation/service_file.h"
 #include "main_window.h"
 #include "shutdown.h"
 
@@ -22,7 +25,9 @@
 #include <platform/core/exceptions.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 
+#include <cstdio>
 #include <exception>
 
 namespace tarn {
@@ -57,11 +62,49 @@ static void endWorkstation()
     ShutdownCleanup();
 }
 
+// "-regserver" / "-unregserver": the activation file of the automation service, and the end.
+// Nobody sits at this run: a failure goes to the error output.
+static int registerAutomationService(bool reg)
+{
+    try {
+        if (reg)
+            WriteAutomationServiceFile(QCoreApplication::applicationFilePath());
+        else
+            RemoveAutomationServiceFile();
+        return 0;
+    } catch (const Exception &e) {
+        std::fputs(qPrintable(e.Message() + u'\n'), stderr);
+        return 1;
+    }
+}
+
+// The start-up under automation: the login runs without boxes and a refusal ends nothing (the
+// calls try again); the main window exists but is never shown; the program serves the bus
+// until its last caller has left.
+static int serveAutomation(TDm &dm)
+{
+    try {
+        LoginForAutomation(dm);
+    } catch (const Exception &e) {
+        WriteLog(e.Message());
+    }
+    TfrmMain mainWindow;
+    TAutomationServer server;
+    QObject::connect(&server, &TAutomationServer::LastCallerLeft, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!server.Register(QDBusConnection::sessionBus()))
+        return 1;
+    return QApplication::exec();
+}
+
 int RunWorkstation()
 {
     InstallQtTranslations();
+    const TTARNCommandLine &commandLine = GetTarnCommandLine();
+    SetStartedForAutomation(commandLine.HasAutomation());
+    if (commandLine.HasRegServer() || commandLine.HasUnregServer())
+        return registerAutomationService(commandLine.HasRegServer());
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
-    SetStartedForAutomation(false);
     OpenSettingsAndLog();
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();
@@ -72,7 +115,9 @@ int RunWorkstation()
     {
         // The connection data module logs the user in; its end logs out.
         TDm dm;
-        if (dm.DataModuleCreate()) {
+        if (StartedForAutomation()) {
+            exitCode = serveAutomation(dm);
+        } else if (dm.DataModuleCreate()) {
             TfrmMain mainWindow;
             mainWindow.show();
             exitCode = QApplication::exec();

@@ -5,6 +5,9 @@ namespace tarn {
 // Runs the workstation on an existing QApplication: sets the application's title, opens the
 // settings, the program log and this run's temporary folder, logs in, shows the main window,
 // runs the event loop, ends the connection data module and then runs the shutdown clean-up.
+// With "-automation" the login shows nothing and the main window stays hidden: the program
+// serves the automation service on the session bus until its last caller has left. With
+// "-regserver" / "-unregserver" it only writes or removes the service's activation file.
 // Returns the process's exit code. Throws what escapes the start-up or the event loop. GUI
 // thread.
 int RunWorkstation();

@@ -15,8 +15,7 @@ static bool isSwitchPrefix(QChar c)
 
 TTARNCommandLine::TTARNCommandLine(QStringList args)
     : m_args(std::move(args))
-{
-}
+{}
 
 int TTARNCommandLine::IndexOfSwitch(const QString &longName, const QString &shortName) const
 {
@@ -27,8 +26,8 @@ int TTARNCommandLine::IndexOfSwitch(const QString &longName, const QString &shor
         // Only one prefix character is dropped: "--log" is not the switch "log".
         if (isSwitchPrefix(arg.front()))
             arg = arg.mid(1);
-        if (arg.compare(longName, Qt::CaseInsensitive) == 0
-            || arg.compare(shortName, Qt::CaseInsensitive) == 0)
+        if (arg.compare(longName, Qt::CaseInsensitive) == 0 ||
+            arg.compare(shortName, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -72,9 +71,30 @@ void TTARNCommandLine::GetScriptFile(QString &fileName) const
         LogWarningMsg(u"Не указан файл, содержащий исполняемый скрипт"_s);
 }
 
-bool TTARNCommandLine::HasLastUpdate() const { return hasSwitch(u"lastupdate"_s, u"lu"_s); }
-bool TTARNCommandLine::HasLockIgnore() const { return hasSwitch(u"lockignore"_s, u"li"_s); }
-bool TTARNCommandLine::HasDepositoryUpdate() const { return hasSwitch(u"qvtupdate"_s, u"nu"_s); }
+bool TTARNCommandLine::HasLastUpdate() const
+{
+    return hasSwitch(u"lastupdate"_s, u"lu"_s);
+}
+bool TTARNCommandLine::HasLockIgnore() const
+{
+    return hasSwitch(u"lockignore"_s, u"li"_s);
+}
+bool TTARNCommandLine::HasDepositoryUpdate() const
+{
+    return hasSwitch(u"qvtupdate"_s, u"nu"_s);
+}
+bool TTARNCommandLine::HasAutomation() const
+{
+    return hasSwitch(u"automation"_s, u"automation"_s);
+}
+bool TTARNCommandLine::HasRegServer() const
+{
+    return hasSwitch(u"regserver"_s, u"regserver"_s);
+}
+bool TTARNCommandLine::HasUnregServer() const
+{
+    return hasSwitch(u"unregserver"_s, u"unregserver"_s);
+}
 
 int TTARNCommandLine::GetLogLevel() const
 {

@@ -34,6 +34,11 @@ public:
     bool HasLastUpdate() const;
     bool HasLockIgnore() const;
     bool HasDepositoryUpdate() const;
+    // "automation": the session bus started the program to serve the automation service.
+    bool HasAutomation() const;
+    // "regserver" / "unregserver": write or remove the bus's activation file, then end.
+    bool HasRegServer() const;
+    bool HasUnregServer() const;
     // 1 for "log", else 2 for "logext", else 0.
     int GetLogLevel() const;
 

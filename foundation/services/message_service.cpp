@@ -52,11 +52,7 @@ int TScriptedMessageService::ShowYesNoToAll(const QString &text)
     return nextAnswer(m_defaultAnswer);
 }
 
-namespace {
-
-// What a box asked off the GUI thread answers: the answer that goes on least, as if the user
-// had closed it.
-static int msgRefusedAnswer(unsigned flags)
+int ClosedBoxAnswer(unsigned flags)
 {
     switch (flags & 0xF) {
     case MB_OK:
@@ -67,6 +63,8 @@ static int msgRefusedAnswer(unsigned flags)
         return IDCANCEL;
     }
 }
+
+namespace {
 
 // Widgets live on the GUI thread only. A box asked from another thread is refused and logged
 // rather than handed to the GUI thread: that thread may itself be waiting for the caller (a
@@ -87,7 +85,7 @@ public:
     int Show(const QString &text, unsigned flags) override
     {
         if (msgRefusedOffGuiThread(text))
-            return msgRefusedAnswer(flags);
+            return ClosedBoxAnswer(flags);
         const QPointer<QMessageBox> box =
             new QMessageBox(iconOf(flags), ApplicationTitle(), MessageDisplayText(text),
                             QMessageBox::NoButton, QApplication::activeWindow());

@@ -86,6 +86,10 @@ private:
     int m_quitRequests = 0;
 };
 
+// What a box that is not shown answers: the answer that goes on least, as if the user had
+// closed it (IDOK, IDNO for yes/no, IDCANCEL otherwise).
+int ClosedBoxAnswer(unsigned flags);
+
 // True on the GUI thread of a widget application: the one thread where boxes and windows may
 // be shown.
 bool IsGuiThread();

@@ -22,7 +22,13 @@ protected:
 
 TEST_F(CommandLine, DictionaryUpdateFileAndCentre)
 {
-    struct Case { QStringList args; bool given; QString file, centre; int logLevel; };
+    struct Case
+    {
+        QStringList args;
+        bool given;
+        QString file, centre;
+        int logLevel;
+    };
     const Case cases[] = {
         {{u"-DU"_s, u"upd.xml"_s}, true, u"upd.xml"_s, u"QVT"_s, 0},
         {{u"/du"_s, u"upd.xml"_s, u"ABC"_s}, true, u"upd.xml"_s, u"ABC"_s, 0},
@@ -62,7 +68,8 @@ TEST_F(CommandLine, SwitchWithoutItsFileWarns)
 
 TEST_F(CommandLine, FlagsAndLogLevel)
 {
-    const TTARNCommandLine cl = line({u"lockignore"_s, u"/LU"_s, u"\\nu"_s, u"-LogExt"_s, u"log"_s});
+    const TTARNCommandLine cl =
+        line({u"lockignore"_s, u"/LU"_s, u"\\nu"_s, u"-LogExt"_s, u"log"_s});
     EXPECT_TRUE(cl.HasLockIgnore());
     EXPECT_TRUE(cl.HasLastUpdate());
     EXPECT_TRUE(cl.HasDepositoryUpdate());
@@ -76,6 +83,30 @@ TEST_F(CommandLine, FlagsAndLogLevel)
     QString script;
     line({u"-executescript"_s, u"fix.sql"_s}).GetScriptFile(script);
     EXPECT_EQ(script, u"fix.sql"_s);
+}
+
+// The bus starts the program with "-automation"; the two registration switches are told apart
+// although one name ends the other.
+TEST_F(CommandLine, AutomationAndRegistrationSwitches)
+{
+    struct Case
+    {
+        QStringList args;
+        bool automation, reg, unreg;
+    };
+    const Case cases[] = {
+        {{u"-Automation"_s}, true, false, false},
+        {{u"/regserver"_s}, false, true, false},
+        {{u"-UNREGSERVER"_s}, false, false, true},
+        {{u"-automat"_s, u"reg"_s}, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const TTARNCommandLine cl = line(c.args);
+        EXPECT_EQ(cl.HasAutomation(), c.automation);
+        EXPECT_EQ(cl.HasRegServer(), c.reg);
+        EXPECT_EQ(cl.HasUnregServer(), c.unreg);
+    }
 }
 
 } // namespace tarn
