@@ -8,6 +8,8 @@
 
 namespace tarn {
 
+class Exception;
+
 // What the foundation and the document store need of the crypto subsystem, which implements
 // these interfaces and installs them at start-up.
 
@@ -47,6 +49,9 @@ struct TCryptoServices
     std::unique_ptr<IOrderSigner> OrderSigner;
     // The text of the last result of the second crypto library.
     std::function<QString()> GetVerbaErrorText;
+    // True for a certificate library error that already explains itself completely (a missing
+    // certificate store file or folder): shown as it is, without the program's version block.
+    std::function<bool(const Exception &error)> IsCompleteCertExplanation;
 };
 
 // The process's crypto services; empty until the crypto subsystem installs them.
