@@ -36,8 +36,7 @@ QString DecorateExceptionMessage(const Exception &error)
     message.replace(u'\'', u'"');
     for (const auto &[pattern, explanation] : kExceptionExplanations) {
         if (message.contains(QStringView(pattern)))
-            return u"%1\r%2\r%3"_s.arg(QString::fromUtf16(explanation), message,
-                                        error.ClassName());
+            return u"%1\r%2\r%3"_s.arg(QString::fromUtf16(explanation), message, error.ClassName());
     }
     return message;
 }
@@ -102,7 +101,7 @@ static void reportException(const Exception &error)
         return;
     }
     text = u"Внутренняя ошибка приложения:\r%1\r%2"_s.arg(QString::fromUtf16(kExceptionSeparator),
-                                                         text);
+                                                          text);
     LogWarningMsg(text);
     AddSystemMessage(text, SystemMessageKind::Error);
 }

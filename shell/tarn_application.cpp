@@ -10,8 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TTarnApplication::TTarnApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 TTarnApplication::~TTarnApplication() = default;
 

@@ -47,15 +47,17 @@ static void insertSystemMessage(const QString &text, SystemMessageKind kind, int
     const TTARNParamStore *settings = SettingsStore();
     if (userId == -1)
         userId = settings ? settings->GetInt(u"UserID"_s) : 0;
-    const QString computer = !computerName.isEmpty() || !settings
-                                 ? computerName
-                                 : settings->GetStr(u"ComputerName"_s);
+    const QString computer =
+        !computerName.isEmpty() || !settings ? computerName : settings->GetStr(u"ComputerName"_s);
+    // The column holds 30 characters: a longer host name would otherwise lose every message on
+    // the server.
+    static constexpr qsizetype kComputerNameWidth = 30;
     TSavepointScope tolerated;
     ExecSQLFmt(QString::fromUtf16(kInsertSystemMessage),
                {{u"create_date"_s, QDateTime::currentDateTime()},
                 {u"sm_type"_s, SystemMessageKindCode(kind)},
                 {u"user_id"_s, userId},
-                {u"computer_name"_s, computer},
+                {u"computer_name"_s, computer.left(kComputerNameWidth)},
                 {u"description"_s, SystemMessageStoredText(text)}});
     tolerated.Release();
 }

@@ -17,10 +17,10 @@ QString SystemMessageKindCode(SystemMessageKind kind);
 QString SystemMessageStoredText(const QString &text);
 
 // Adds a message stamped with the current date and time. userId -1 means setting UserID, an
-// empty computerName setting ComputerName. Never throws: a failure (no data module, a closed
-// connection, a database error) is written to the program log and nothing else happens. Inside
-// an open transaction the insert runs under a savepoint, so its failure leaves the
-// transaction usable.
+// empty computerName setting ComputerName (cut to the column's 30 characters). Never throws: a
+// failure (no data module, a closed connection, a database error) is written to the program log and
+// nothing else happens. Inside an open transaction the insert runs under a savepoint, so its
+// failure leaves the transaction usable.
 void AddSystemMessage(const QString &text, SystemMessageKind kind, int userId = -1,
                       const QString &computerName = {}) noexcept;
 

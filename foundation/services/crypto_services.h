@@ -25,7 +25,8 @@ public:
     // other failures their own exceptions.
     virtual void Initialize(bool interactive, bool force) = 0;
     // Verifies a signature over text; with show, lists the verdict of each signature.
-    virtual bool CheckStringSign(const QByteArray &text, const QByteArray &signature, bool show) = 0;
+    virtual bool CheckStringSign(const QByteArray &text, const QByteArray &signature,
+                                 bool show) = 0;
     // Name of the key or certificate of the current crypto session.
     virtual QString GetCurrentKeyName() = 0;
     // Signs fileName into a detached signature fileName + ".sgn"; non-interactive errors throw.

@@ -10,8 +10,8 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr std::array<const char16_t *, 3> kOperModeValues{u"USER", u"AUTOIE", u"ONLINE"};
-static constexpr std::array<const char16_t *, 3> kOperModeNames{
-    u"Пользовательский", u"Авто экспорт-импорт", u"Фоновый"};
+static constexpr std::array<const char16_t *, 3> kOperModeNames{u"Пользовательский",
+                                                                u"Авто экспорт-импорт", u"Фоновый"};
 
 static QString operModeParam()
 {

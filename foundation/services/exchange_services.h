@@ -27,7 +27,8 @@ struct TExchangeServices
     std::function<IOrderSender *()> GetActiveSender;
     // Sends documents or ready files through sender under the send/receive lock.
     std::function<void(IOrderSender *sender, const QList<int> &docIds, const QStringList &files,
-                       bool flag)> SendDocuments;
+                       bool flag)>
+        SendDocuments;
     // The file name under which the exporter that accepts the document exports it; empty when
     // none does.
     std::function<QString(int docId)> GetExportFileName;
@@ -46,7 +47,8 @@ struct TExchangeServices
     std::function<bool(const QString &fileName, const QList<int> &docIds)> ExportToDBF;
     // A file name from the template of a file type (counters, day, code, order type, ext).
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,
-                          const QString &orderType)> GetTypedFileName;
+                          const QString &orderType)>
+        GetTypedFileName;
     // Prepares the transit files of a document (detached signatures, links); keepSignature
     // keeps an existing signature of its DOC.XML.
     std::function<void(int docId, bool keepSignature)> PrepareTranzitFiles;

@@ -35,7 +35,7 @@ private:
     void btnMoveClick(int step);
 
     std::unique_ptr<Ui::TfrmSystemMessage> ui;
-    TDataSet &m_messages; // not owned
+    TDataSet &m_messages;             // not owned
     TFieldBinder *m_binder = nullptr; // owned by the dialog (parent)
 };
 

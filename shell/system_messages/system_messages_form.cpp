@@ -31,12 +31,19 @@ WHERE sm.create_date between :begin_date AND :end_date )";
 static constexpr char16_t kOnlyErrorsFilter[] = u"AND sm.sm_type = :sm_type ";
 static constexpr char16_t kSystemMessagesOrder[] = u"ORDER BY sm.sm_id desc";
 
-// The grid's columns in order: field and caption; the other fields stay hidden.
-static constexpr std::array<std::pair<const char16_t *, const char16_t *>, 4> kMessageColumns{{
-    {u"create_date", u"Дата/Время"},
-    {u"sm_type_desc", u"Тип сообщения"},
-    {u"user_name", u"Пользователь"},
-    {u"computer_name", u"Имя компьютера"},
+// The grid's columns in order: field, caption and a width that shows a whole date and time;
+// the other fields stay hidden.
+struct TSystemMessageColumn
+{
+    const char16_t *FieldName;
+    const char16_t *Caption;
+    int Width;
+};
+static constexpr std::array<TSystemMessageColumn, 4> kMessageColumns{{
+    {u"create_date", u"Дата/Время", 150},
+    {u"sm_type_desc", u"Тип сообщения", 130},
+    {u"user_name", u"Пользователь", 180},
+    {u"computer_name", u"Имя компьютера", 150},
 }};
 
 // The grid shows nothing of the list while it is read anew.
@@ -93,9 +100,8 @@ void TfrmSystemMessages::InitData()
 void TfrmSystemMessages::Refresh()
 {
     TQVTQuery &query = *m_messages;
-    const QVariant current = query.Active() && !query.IsEmpty()
-                                 ? query.FieldByName(u"sm_id"_s).Value()
-                                 : QVariant();
+    const QVariant current =
+        query.Active() && !query.IsEmpty() ? query.FieldByName(u"sm_id"_s).Value() : QVariant();
     {
         const TSystemMessagesFrozen frozen(query);
         query.Close();
@@ -127,12 +133,20 @@ void TfrmSystemMessages::setUpColumns()
     TQVTQuery &query = *m_messages;
     for (int i = 0; i < query.FieldCount(); ++i)
         query.Field(i)->Visible = false;
-    for (const auto &[fieldName, caption] : kMessageColumns) {
-        TField &field = query.FieldByName(QString::fromUtf16(fieldName));
+    for (const TSystemMessageColumn &column : kMessageColumns) {
+        TField &field = query.FieldByName(QString::fromUtf16(column.FieldName));
         field.Visible = true;
-        field.DisplayLabel = QString::fromUtf16(caption);
+        field.DisplayLabel = QString::fromUtf16(column.Caption);
     }
-    ui->grdSystemMessages->DataModel()->RefreshColumns();
+    TFiltereddxDBGrid &grid = *ui->grdSystemMessages;
+    grid.DataModel()->RefreshColumns();
+    for (size_t i = 0; i < kMessageColumns.size(); ++i) {
+        TGridColumn column =
+            grid.Column(grid.ColumnOfField(QString::fromUtf16(kMessageColumns[i].FieldName)));
+        column.Index = int(i);
+        column.Width = kMessageColumns[i].Width;
+        grid.SetColumn(column);
+    }
 }
 
 void TfrmSystemMessages::btnOpenClick()

@@ -98,8 +98,8 @@ void TTarnStatusBar::UpdateModePanel()
     const TOperMode mode = GetOperMode();
     QString state;
     if (mode != TOperMode::USER) {
-        const bool active = IsLockTypeUsed(mode == TOperMode::AUTOIE ? TLockType::AUTO_IE
-                                                                     : TLockType::ONLINE);
+        const bool active =
+            IsLockTypeUsed(mode == TOperMode::AUTOIE ? TLockType::AUTO_IE : TLockType::ONLINE);
         state = u"(%1)"_s.arg(active ? u"Активен"_s : u"Неактивен"_s);
         if (active)
             SetPanelText(kNoticePanel, NewSystemMessagesText());

@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPointer<QStatusBar> m_statusBar; // not owned
+    QPointer<QStatusBar> m_statusBar;            // not owned
     std::array<QLabel *, PanelCount> m_panels{}; // owned by the bar
     QTimer *m_timer = nullptr;                   // owned by this object
 };

@@ -24,8 +24,7 @@ class TFailingReceiver final : public QObject
 public:
     explicit TFailingReceiver(std::function<void()> fail)
         : m_fail(std::move(fail))
-    {
-    }
+    {}
 
     static QEvent::Type FailType()
     {
@@ -69,7 +68,7 @@ TEST_P(UnhandledErrors, AreShownLoggedAndJournaledThenTheWindowRefreshes)
     {
         const char *name;
         std::function<void()> fail;
-        QString box;     // empty: nothing is shown
+        QString box; // empty: nothing is shown
         unsigned icon;
         QString kind;
     };
@@ -77,8 +76,7 @@ TEST_P(UnhandledErrors, AreShownLoggedAndJournaledThenTheWindowRefreshes)
     const Case cases[] = {
         {"information", [] { throw EInfoException(u"Документ уже отправлен"_s); },
          u"Документ уже отправлен\r"_s + versionBlock(), MB_ICONINFORMATION, u"W"_s},
-        {"invalid date",
-         [] { throw EConvertError(u"'31.02.2024' is not a valid date"_s); },
+        {"invalid date", [] { throw EConvertError(u"'31.02.2024' is not a valid date"_s); },
          internal + u"Дата указана неверно\r\"31.02.2024\" is not a valid date\rEConvertError\r"_s +
              versionBlock(),
          MB_ICONWARNING, u"E"_s},

@@ -36,10 +36,7 @@ protected:
         SetCurrentDBKind(TDBKind::SQLite);
     }
 
-    QString logText() const
-    {
-        return FromWin1251(m_home.readFile(QStringLiteral("journal.log")));
-    }
+    QString logText() const { return FromWin1251(m_home.readFile(QStringLiteral("journal.log"))); }
 
     TempProgramDir m_home;
 };

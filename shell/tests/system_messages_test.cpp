@@ -43,7 +43,9 @@ TEST_P(SystemMessages, StoresLineBreaksAndQuotesAsGivenWithTheWorkstationsIdenti
     EXPECT_EQ(GetLastSystemMessageId(), 0);
     AddSystemMessage(u"Первая строка\r\nвторая 'в кавычках'\rтретья \"тоже\""_s,
                      SystemMessageKind::Error);
-    AddSystemMessage(u"Предупреждение"_s, SystemMessageKind::Warning, 1, u"PC-1"_s);
+    // A host name longer than the column is cut rather than losing the message.
+    AddSystemMessage(u"Предупреждение"_s, SystemMessageKind::Warning, 1,
+                     u"PC-1"_s + QString(40, u'x'));
 
     const int errorId = GetLastSystemMessageId();
     ASSERT_GT(errorId, 0);
@@ -53,10 +55,10 @@ TEST_P(SystemMessages, StoresLineBreaksAndQuotesAsGivenWithTheWorkstationsIdenti
     EXPECT_EQ(rowValue(u"user_id"_s, errorId).toInt(), 2);
     EXPECT_EQ(rowValue(u"computer_name"_s, errorId).toString(), u"PC-7"_s);
     EXPECT_EQ(value(u"select user_id || computer_name || sm_type from system_messages "
-                     "where sm_id <> :id"_s,
-                     {{u"id"_s, errorId}})
+                    "where sm_id <> :id"_s,
+                    {{u"id"_s, errorId}})
                   .toString(),
-              u"1PC-1W"_s);
+              u"1PC-1"_s + QString(26, u'x') + u"W"_s);
     // Only an error moves the last error's id.
     AddSystemMessage(u"Сообщение"_s, SystemMessageKind::Message);
     EXPECT_EQ(GetLastSystemMessageId(), errorId);
@@ -66,7 +68,8 @@ TEST_P(SystemMessages, FailureIsLoggedNotThrown)
 {
     exec(u"drop table system_messages"_s);
     AddSystemMessage(u"Потерянное сообщение"_s, SystemMessageKind::Error);
-    EXPECT_TRUE(logText().contains(u"Системное сообщение не записано"_s)) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(u"Системное сообщение не записано"_s))
+        << logText().toStdString();
 }
 
 TEST_P(SystemMessages, ListShowsTodaysRowsNewestFirstAndTheMessageOnItsLines)
