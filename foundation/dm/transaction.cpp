@@ -4,6 +4,7 @@
 
 #include "data_module.h"
 
+#include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
@@ -12,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <source_location>
 
@@ -168,6 +170,50 @@ void TTransactionScope::Commit()
 {
     GetTarnTransaction().Commit();
     m_open = false;
+}
+
+// One name for every scope: savepoints of one name nest as a stack on both databases, and
+// release or roll back to the innermost.
+static constexpr char16_t kSavepoint[] = u"savepoint tarn_tolerated";
+static constexpr char16_t kSavepointRelease[] = u"release savepoint tarn_tolerated";
+static constexpr char16_t kSavepointRollback[] = u"rollback to savepoint tarn_tolerated";
+
+static void runSavepointStatement(const QString &connection, const char16_t *sql)
+{
+    QSqlQuery query(QSqlDatabase::database(connection, false));
+    RunStatement(query, QString::fromUtf16(sql));
+}
+
+TSavepointScope::TSavepointScope()
+{
+    if (GetTarnTransaction().Depth() == 0)
+        return;
+    const QString connection = txnConnection().connectionName();
+    runSavepointStatement(connection, kSavepoint);
+    m_connection = connection;
+}
+
+TSavepointScope::~TSavepointScope()
+{
+    if (m_connection.isEmpty())
+        return;
+    // Rolling back to a savepoint keeps it; the release then ends it.
+    try {
+        runSavepointStatement(m_connection, kSavepointRollback);
+        runSavepointStatement(m_connection, kSavepointRelease);
+    } catch (const Exception &e) {
+        WriteLog(u"Откат к точке сохранения не удался: "_s + e.Message());
+    } catch (...) {
+        WriteLog(u"Откат к точке сохранения не удался"_s);
+    }
+}
+
+void TSavepointScope::Release()
+{
+    if (m_connection.isEmpty())
+        return;
+    runSavepointStatement(m_connection, kSavepointRelease);
+    m_connection.clear();
 }
 
 void ForgetTransactionDepth(const QString &connectionName)

@@ -70,4 +70,29 @@ private:
     bool m_open = true;
 };
 
+// A step whose failure the enclosing transaction tolerates, on the calling thread's connection:
+// inside a transaction of GetTarnTransaction the block runs under a savepoint, so a failed
+// statement is undone alone and the transaction stays usable (the server otherwise refuses
+// every later statement of an aborted transaction). Outside a transaction nothing is set: each
+// statement commits by itself. Release() as the block's last statement keeps the work; leaving
+// the block without it rolls back to the savepoint. Scopes nest. For the thread that made it.
+class TSavepointScope final
+{
+public:
+    // Sets the savepoint when a transaction is open; throws EDatabaseError when the database
+    // refuses, and Exception on a thread without a data module.
+    TSavepointScope();
+    // Rolls back to the savepoint and releases it unless Release succeeded; a failure goes to
+    // the program log, never out.
+    ~TSavepointScope();
+    Q_DISABLE_COPY_MOVE(TSavepointScope)
+
+    // Keeps the work done since the savepoint; throws EDatabaseError (the scope then still
+    // rolls back when left).
+    void Release();
+
+private:
+    QString m_connection; // empty: no transaction was open, nothing to undo
+};
+
 } // namespace tarn

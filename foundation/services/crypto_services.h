@@ -8,6 +8,8 @@
 
 namespace tarn {
 
+class Exception;
+
 // What the foundation and the document store need of the crypto subsystem, which implements
 // these interfaces and installs them at start-up.
 
@@ -23,7 +25,8 @@ public:
     // other failures their own exceptions.
     virtual void Initialize(bool interactive, bool force) = 0;
     // Verifies a signature over text; with show, lists the verdict of each signature.
-    virtual bool CheckStringSign(const QByteArray &text, const QByteArray &signature, bool show) = 0;
+    virtual bool CheckStringSign(const QByteArray &text, const QByteArray &signature,
+                                 bool show) = 0;
     // Name of the key or certificate of the current crypto session.
     virtual QString GetCurrentKeyName() = 0;
     // Signs fileName into a detached signature fileName + ".sgn"; non-interactive errors throw.
@@ -47,6 +50,9 @@ struct TCryptoServices
     std::unique_ptr<IOrderSigner> OrderSigner;
     // The text of the last result of the second crypto library.
     std::function<QString()> GetVerbaErrorText;
+    // True for a certificate library error that already explains itself completely (a missing
+    // certificate store file or folder): shown as it is, without the program's version block.
+    std::function<bool(const Exception &error)> IsCompleteCertExplanation;
 };
 
 // The process's crypto services; empty until the crypto subsystem installs them.

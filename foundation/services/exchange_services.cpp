@@ -1,6 +1,67 @@
 #include "exchange_services.h"
 
+#include <foundation/dm/system_settings.h>
+#include <platform/core/exceptions.h>
+
+#include <array>
+
 namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static constexpr std::array<const char16_t *, 3> kOperModeValues{u"USER", u"AUTOIE", u"ONLINE"};
+static constexpr std::array<const char16_t *, 3> kOperModeNames{u"Пользовательский",
+                                                                u"Авто экспорт-импорт", u"Фоновый"};
+
+static QString operModeParam()
+{
+    return u"OPERMODE"_s;
+}
+
+static QString operModeDescription()
+{
+    return u"Режим обмена"_s;
+}
+
+TOperMode GetOperMode()
+{
+    const QString value = GetControlVar(u"SYS"_s, operModeParam(), operModeDescription(),
+                                        QString::fromUtf16(kOperModeValues[0]), true);
+    QStringList allowed;
+    for (size_t i = 0; i < kOperModeValues.size(); ++i) {
+        const QString mode = QString::fromUtf16(kOperModeValues[i]);
+        if (value == mode)
+            return TOperMode(i);
+        allowed << mode;
+    }
+    throw Exception(u"Не определен режим обмена. Параметр %1 может принимать значения: %2"_s.arg(
+        operModeParam(), allowed.join(u", "_s)));
+}
+
+void SetOperMode(TOperMode mode)
+{
+    SetControlVar(u"SYS"_s, operModeParam(), QString::fromUtf16(kOperModeValues[size_t(mode)]),
+                  operModeDescription());
+}
+
+QString OperModeName(TOperMode mode)
+{
+    return QString::fromUtf16(kOperModeNames[size_t(mode)]);
+}
+
+void AutoStartOnlineMode()
+{
+    if (const auto &hook = ExchangeServices().AutoStartOnlineMode)
+        hook();
+}
+
+void StopRunningOnlineMode()
+{
+    const TExchangeServices &services = ExchangeServices();
+    if (services.OnlineMonitorRunning && services.StopOnlineMonitor &&
+        services.OnlineMonitorRunning())
+        services.StopOnlineMonitor();
+}
 
 TExchangeServices &ExchangeServices()
 {

@@ -27,7 +27,8 @@ struct TExchangeServices
     std::function<IOrderSender *()> GetActiveSender;
     // Sends documents or ready files through sender under the send/receive lock.
     std::function<void(IOrderSender *sender, const QList<int> &docIds, const QStringList &files,
-                       bool flag)> SendDocuments;
+                       bool flag)>
+        SendDocuments;
     // The file name under which the exporter that accepts the document exports it; empty when
     // none does.
     std::function<QString(int docId)> GetExportFileName;
@@ -46,13 +47,37 @@ struct TExchangeServices
     std::function<bool(const QString &fileName, const QList<int> &docIds)> ExportToDBF;
     // A file name from the template of a file type (counters, day, code, order type, ext).
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,
-                          const QString &orderType)> GetTypedFileName;
+                          const QString &orderType)>
+        GetTypedFileName;
     // Prepares the transit files of a document (detached signatures, links); keepSignature
     // keeps an existing signature of its DOC.XML.
     std::function<void(int docId, bool keepSignature)> PrepareTranzitFiles;
     // Deletes the prepared transit files of a document that returns to editing.
     std::function<void(int docId)> DeletePreparedTranzitFiles;
+    // At start-up, in exchange mode ONLINE with autostart set for this user and computer: asks
+    // and starts the background mode.
+    std::function<void()> AutoStartOnlineMode;
+    // Whether the background mode's monitor runs a background thread, and stopping it.
+    std::function<bool()> OnlineMonitorRunning;
+    std::function<void()> StopOnlineMonitor;
 };
+
+// The exchange modes, numbered as system parameter OPERMODE's values are listed.
+enum class TOperMode { USER, AUTOIE, ONLINE };
+
+// The exchange mode from system parameter OPERMODE of group "SYS" ("USER", "AUTOIE",
+// "ONLINE"; created as "USER" when missing, an empty value counts as "USER"). Any other value
+// throws Exception "Не определен режим обмена. ...". Calling thread's data module.
+TOperMode GetOperMode();
+// Stores the mode in OPERMODE.
+void SetOperMode(TOperMode mode);
+// "Пользовательский", "Авто экспорт-импорт", "Фоновый".
+QString OperModeName(TOperMode mode);
+
+// Runs the hook when it is set (the exchange is there); nothing otherwise.
+void AutoStartOnlineMode();
+// Stops the background mode when its monitor runs; nothing without the exchange.
+void StopRunningOnlineMode();
 
 // The process's exchange hooks; written on the GUI thread at start-up, read afterwards.
 TExchangeServices &ExchangeServices();

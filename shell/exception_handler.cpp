@@ -1,0 +1,142 @@
+#include "exception_handler.h"
+
+#include <documents/lookups/db_facts.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_messages.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/crypto_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/system/file_version.h>
+#include <platform/core/exceptions.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+
+#include <array>
+#include <utility>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static constexpr char16_t kExceptionSeparator[] = u"=============================";
+
+// Patterns of a message and what they mean to the user, searched in this order.
+static constexpr std::array<std::pair<const char16_t *, const char16_t *>, 3>
+    kExceptionExplanations{{
+        {u"is not a valid date", u"Дата указана неверно"},
+        {u"Not Found (404)", u"Некорректно задан url-адрес для соединения"},
+        {u"VeltorError (555)", u"Задан пустой url-адрес для соединения"},
+    }};
+
+QString DecorateExceptionMessage(const Exception &error)
+{
+    QString message = error.Message();
+    message.replace(u'\'', u'"');
+    for (const auto &[pattern, explanation] : kExceptionExplanations) {
+        if (message.contains(QStringView(pattern)))
+            return u"%1\r%2\r%3"_s.arg(QString::fromUtf16(explanation), message, error.ClassName());
+    }
+    return message;
+}
+
+bool ErrorNeedsVersionInfo(const Exception &error)
+{
+    const auto &isComplete = CryptoServices().IsCompleteCertExplanation;
+    return !(isComplete && isComplete(error));
+}
+
+// "7.12.0.345" reads "7.12 (сборка 345)"; a third part shows unless it is 0, the second
+// unless it is 0 with no third part shown.
+static QString versionWords(const TFileVersion &version)
+{
+    const QString build = version.build ? u" (сборка %1)"_s.arg(version.build) : QString();
+    const QString release = version.release ? u".%1"_s.arg(version.release) : QString();
+    const QString minor =
+        version.minor || !release.isEmpty() ? u".%1"_s.arg(version.minor) : QString();
+    return u"Версия программы %1%2%3%4"_s.arg(QString::number(version.major), minor, release,
+                                              build);
+}
+
+QString ProgramVersionText()
+{
+    const std::optional<TFileVersion> version =
+        GetFileVersion(QCoreApplication::applicationFilePath());
+    return version ? versionWords(*version) : u"Версия программы"_s;
+}
+
+static bool guiConnectionOpen()
+{
+    const TDU *du = DU();
+    return du && QSqlDatabase::database(du->Connection(), false).isOpen();
+}
+
+QString AppendVersionInfo(const QString &text)
+{
+    QString databaseVersion;
+    QString serverKind;
+    if (guiConnectionOpen()) {
+        databaseVersion = u"Версия базы данных %1"_s.arg(
+            GetControlVar(u"SYS"_s, u"SCHEMA_VERSION"_s, u"Версия схемы базы данных"_s));
+        serverKind = GetDBKindCaption();
+    }
+    return QStringList{text, QString::fromUtf16(kExceptionSeparator), ProgramVersionText(),
+                       databaseVersion, serverKind}
+        .join(u'\r');
+}
+
+static void reportException(const Exception &error)
+{
+    QString text = DecorateExceptionMessage(error);
+    if (!ErrorNeedsVersionInfo(error)) {
+        LogWarningMsg(text);
+        AddSystemMessage(text, SystemMessageKind::Error);
+        return;
+    }
+    text = AppendVersionInfo(text);
+    if (dynamic_cast<const EInfoException *>(&error)) {
+        LogInfoMsg(text);
+        AddSystemMessage(text, SystemMessageKind::Warning);
+        return;
+    }
+    text = u"Внутренняя ошибка приложения:\r%1\r%2"_s.arg(QString::fromUtf16(kExceptionSeparator),
+                                                          text);
+    LogWarningMsg(text);
+    AddSystemMessage(text, SystemMessageKind::Error);
+}
+
+// The refresh may fail for the same reason the error arose; the handler must not.
+static void refreshAfterError() noexcept
+{
+    try {
+        if (const auto &refresh = RefreshAfterActionHook())
+            refresh(true, true);
+    } catch (const Exception &e) {
+        WriteLog(u"Обновление после ошибки не выполнено: "_s + e.Message());
+    } catch (...) {
+        WriteLog(u"Обновление после ошибки не выполнено"_s);
+    }
+}
+
+void aeEventHandlerException(const Exception &error) noexcept
+{
+    try {
+        reportException(error);
+    } catch (...) {
+        // The box or the log failed: the original error is all that can still be kept.
+        try {
+            WriteLog(u"Необработанная ошибка: "_s + error.Message());
+        } catch (...) {
+        }
+    }
+    refreshAfterError();
+}
+
+std::function<void(bool success, bool reload)> &RefreshAfterActionHook()
+{
+    static std::function<void(bool, bool)> hook;
+    return hook;
+}
+
+} // namespace tarn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tarn {
+
+class Exception;
+
+// What the program does with a failure that no code handled: it is shown, logged and kept in
+// the system message journal. GUI thread.
+
+// The message with every "'" turned into "\"", explained when it holds a known pattern ("is not
+// a valid date" and the web-service answers): then the explanation, the message and the
+// exception's class name, each on its own line (CR between).
+QString DecorateExceptionMessage(const Exception &error);
+// False only for an error that already explains itself completely (see the crypto services);
+// every other error is shown with the version block.
+bool ErrorNeedsVersionInfo(const Exception &error);
+// text followed by the separator line, the program's version, the database's schema version and
+// its server kind, CR between; the last two are empty lines without an open connection on the
+// calling thread.
+QString AppendVersionInfo(const QString &text);
+// The program's version line from the version embedded in the program file.
+QString ProgramVersionText();
+
+// Handles error: shown (an EInfoException as information, others as an internal error), logged,
+// written as a system message (W for information, E otherwise), then the main window's refresh
+// hook runs with (true, true). Never throws.
+void aeEventHandlerException(const Exception &error) noexcept;
+
+// The main window's refresh after an action (success, reload), run after every unhandled
+// error; its own errors are ignored. Unset: nothing runs. Set by the main window.
+std::function<void(bool success, bool reload)> &RefreshAfterActionHook();
+
+} // namespace tarn

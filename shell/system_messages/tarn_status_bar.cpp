@@ -1,0 +1,133 @@
+#include "tarn_status_bar.h"
+
+#include "system_messages_form.h"
+
+#include <foundation/dm/locks.h>
+#include <foundation/dm/system_messages.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/settings/param_store.h>
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static constexpr TTarnStatusBar::TPanelWidths kFixedPanelWidths{0, 300, 300, 150};
+static constexpr int kModePanel = 1;
+static constexpr int kNoticePanel = 2;
+static constexpr int kModeUpdateMs = 5000;
+
+static QString lastShowedMessageSetting()
+{
+    return u"LAST_SHOWED_SYSTEM_MESSAGE_ID"_s;
+}
+
+TTarnStatusBar::TTarnStatusBar(QStatusBar *statusBar, QObject *parent)
+    : QObject(parent)
+    , OnSystemMessagesClick([statusBar] { ShowSystemMessages(statusBar->window()); })
+    , m_statusBar(statusBar)
+{
+    statusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < PanelCount; ++i) {
+        auto *panel = new QLabel(statusBar);
+        panel->setObjectName(u"pnStatus%1"_s.arg(i));
+        panel->setFrameShape(QFrame::StyledPanel);
+        // The hint panel takes what the others leave; its text never widens it.
+        if (i == 0)
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        statusBar->addWidget(panel, i == 0 ? 1 : 0);
+        m_panels[size_t(i)] = panel;
+    }
+    m_panels[kNoticePanel]->installEventFilter(this);
+    statusBar->installEventFilter(this);
+    Relayout();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kModeUpdateMs);
+    connect(m_timer, &QTimer::timeout, this, &TTarnStatusBar::UpdateModePanel);
+    UpdateModePanel();
+    m_timer->start();
+}
+
+TTarnStatusBar::~TTarnStatusBar() = default;
+
+TTarnStatusBar::TPanelWidths TTarnStatusBar::LayoutPanels(int width)
+{
+    TPanelWidths widths{};
+    int used = 0;
+    for (int i = PanelCount - 1; i >= 0; --i) {
+        const int fixed = kFixedPanelWidths[size_t(i)];
+        const int rest = width - used;
+        widths[size_t(i)] = rest > fixed ? (fixed > 0 ? fixed : rest) : 0;
+        used += fixed;
+    }
+    return widths;
+}
+
+void TTarnStatusBar::Relayout()
+{
+    if (!m_statusBar)
+        return;
+    const TPanelWidths widths = LayoutPanels(m_statusBar->width());
+    for (int i = 0; i < PanelCount; ++i) {
+        QLabel *panel = m_panels[size_t(i)];
+        if (i > 0)
+            panel->setFixedWidth(widths[size_t(i)]);
+        panel->setVisible(widths[size_t(i)] > 0);
+    }
+}
+
+void TTarnStatusBar::SetPanelText(int index, const QString &text)
+{
+    QLabel *panel = m_panels[size_t(index)];
+    panel->setText(text);
+    panel->repaint();
+}
+
+QString TTarnStatusBar::PanelText(int index) const
+{
+    return m_panels[size_t(index)]->text();
+}
+
+void TTarnStatusBar::UpdateModePanel()
+{
+    const TOperMode mode = GetOperMode();
+    QString state;
+    if (mode != TOperMode::USER) {
+        const bool active =
+            IsLockTypeUsed(mode == TOperMode::AUTOIE ? TLockType::AUTO_IE : TLockType::ONLINE);
+        state = u"(%1)"_s.arg(active ? u"Активен"_s : u"Неактивен"_s);
+        if (active)
+            SetPanelText(kNoticePanel, NewSystemMessagesText());
+    }
+    SetPanelText(kModePanel, u"Режим обмена: %1 %2"_s.arg(OperModeName(mode), state));
+}
+
+QString TTarnStatusBar::NewSystemMessagesText()
+{
+    TTARNParamStore &settings = *SettingsStore();
+    const QString name = lastShowedMessageSetting();
+    if (settings.GetStr(name).isEmpty()) {
+        settings.SetInt(name, GetLastSystemMessageId());
+        settings.SetSaveToIni(name, false);
+    }
+    // The "c" of "cистемные" is a Latin letter: the notice has always been written so.
+    return settings.GetInt(name) != GetLastSystemMessageId() ? u"Обновлены cистемные сообщения"_s
+                                                             : QString();
+}
+
+bool TTarnStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_statusBar && event->type() == QEvent::Resize)
+        Relayout();
+    else if (watched == m_panels[kNoticePanel] && event->type() == QEvent::MouseButtonRelease &&
+             OnSystemMessagesClick)
+        OnSystemMessagesClick();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tarn

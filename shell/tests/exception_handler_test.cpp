@@ -1,0 +1,136 @@
+#include "journal_fixture.h"
+
+#include <shell/exception_handler.h>
+
+#include <documents/lookups/db_facts.h>
+#include <platform/core/exceptions.h>
+
+#include <tests/support/scripted_messages.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// An object whose handler of one event type fails as a case asks.
+class TFailingReceiver final : public QObject
+{
+public:
+    explicit TFailingReceiver(std::function<void()> fail)
+        : m_fail(std::move(fail))
+    {}
+
+    static QEvent::Type FailType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == FailType())
+            m_fail();
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> m_fail;
+};
+
+class UnhandledErrors : public test::JournalOnBothDatabases
+{
+protected:
+    void TearDown() override
+    {
+        RefreshAfterActionHook() = nullptr;
+        JournalOnBothDatabases::TearDown();
+    }
+
+    // The version block these tests' program file and a fresh database give.
+    static QString versionBlock()
+    {
+        return u"=============================\rВерсия программы 7.12 (сборка 345)\r"
+               "Версия базы данных 86\r"_s +
+               GetDBKindCaption();
+    }
+};
+
+TEST_P(UnhandledErrors, AreShownLoggedAndJournaledThenTheWindowRefreshes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail;
+        QString box; // empty: nothing is shown
+        unsigned icon;
+        QString kind;
+    };
+    const QString internal = u"Внутренняя ошибка приложения:\r=============================\r"_s;
+    const Case cases[] = {
+        {"information", [] { throw EInfoException(u"Документ уже отправлен"_s); },
+         u"Документ уже отправлен\r"_s + versionBlock(), MB_ICONINFORMATION, u"W"_s},
+        {"invalid date", [] { throw EConvertError(u"'31.02.2024' is not a valid date"_s); },
+         internal + u"Дата указана неверно\r\"31.02.2024\" is not a valid date\rEConvertError\r"_s +
+             versionBlock(),
+         MB_ICONWARNING, u"E"_s},
+        {"plain", [] { throw Exception(u"Сбой записи"_s); },
+         internal + u"Сбой записи\r"_s + versionBlock(), MB_ICONWARNING, u"E"_s},
+        {"foreign", [] { throw std::runtime_error("bad things"); },
+         internal + u"bad things\r"_s + versionBlock(), MB_ICONWARNING, u"E"_s},
+        {"abort", [] { throw EAbort(); }, QString(), 0, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"delete from system_messages"_s);
+        const test::ScopedScriptedMessages messages;
+        QList<std::pair<bool, bool>> refreshes;
+        RefreshAfterActionHook() = [&refreshes](bool success, bool reload) {
+            refreshes.append({success, reload});
+            throw Exception(u"Список документов не открыт"_s);
+        };
+
+        TFailingReceiver receiver(c.fail);
+        QEvent event(TFailingReceiver::FailType());
+        EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
+
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(messages->Shown().isEmpty());
+            EXPECT_EQ(value(u"select count(*) from system_messages"_s).toInt(), 0);
+            EXPECT_TRUE(refreshes.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(messages->Shown(), QStringList{c.box});
+        EXPECT_EQ(messages->ShownFlags(), QList<unsigned>{c.icon});
+        EXPECT_EQ(value(u"select sm_type || user_id || computer_name || description "
+                        "from system_messages"_s)
+                      .toString(),
+                  c.kind + u"2PC-7"_s + QString(c.box).replace(u'\r', u":&"_s));
+        EXPECT_TRUE(logText().contains(c.box.section(u'\r', 0, 0))) << logText().toStdString();
+        EXPECT_EQ(refreshes, (QList<std::pair<bool, bool>>{{true, true}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, UnhandledErrors,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+TEST(ExceptionTexts, ExplainKnownPatternsAndOmitTheDatabaseWithoutAConnection)
+{
+    EXPECT_EQ(DecorateExceptionMessage(Exception(u"HTTP/1.1 Not Found (404) for 'x'"_s)),
+              u"Некорректно задан url-адрес для соединения\rHTTP/1.1 Not Found (404) for \"x\"\r"
+              "Exception"_s);
+    EXPECT_EQ(DecorateExceptionMessage(EInfoException(u"VeltorError (555)"_s)),
+              u"Задан пустой url-адрес для соединения\rVeltorError (555)\rEInfoException"_s);
+    EXPECT_EQ(AppendVersionInfo(u"Текст"_s),
+              u"Текст\r=============================\rВерсия программы 7.12 (сборка 345)\r\r"_s);
+    EXPECT_TRUE(ErrorNeedsVersionInfo(Exception(u"x"_s)));
+}
+
+} // namespace tarn

@@ -1,0 +1,129 @@
+#include "journal_fixture.h"
+
+#include <shell/system_messages/system_messages_form.h>
+#include <shell/system_messages/tarn_status_bar.h>
+
+#include <foundation/dm/system_messages.h>
+#include <foundation/services/exchange_services.h>
+
+#include <tests/support/scripted_messages.h>
+
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+TEST(StatusBarLayout, FixedPanelsFromTheRightAndTheRestForTheHint)
+{
+    using W = TTarnStatusBar::TPanelWidths;
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(600), (W{0, 0, 300, 150}));
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(1000), (W{250, 300, 300, 150}));
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(751), (W{1, 300, 300, 150}));
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(150), (W{0, 0, 0, 0}));
+}
+
+class StatusBarMode : public test::JournalOnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        JournalOnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        m_bar.resize(1000, 24);
+    }
+    void TearDown() override
+    {
+        if (m_otherSession.isValid()) {
+            m_otherSession.close();
+            m_otherSession = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"status_bar_other"_s);
+        }
+        JournalOnBothDatabases::TearDown();
+    }
+
+    // Another workstation takes a lock of kind on a connection of its own.
+    void lockElsewhere(const QString &kind)
+    {
+        m_otherSession = QSqlDatabase::cloneDatabase(m_db->db(), u"status_bar_other"_s);
+        ASSERT_TRUE(m_otherSession.open()) << m_otherSession.lastError().text().toStdString();
+        ASSERT_EQ(test::ExecSql(m_otherSession,
+                                u"insert into locks (lock_id, lock_type, user_id, pc_name, "
+                                "create_date) values ('other-1', '"_s +
+                                    kind + u"', 3, 'PC-3', '2024-05-01 10:00:00')"_s),
+                  QString());
+    }
+
+    QStatusBar m_bar;
+    QSqlDatabase m_otherSession;
+};
+
+TEST_P(StatusBarMode, ShowsTheModeAndAnnouncesNewErrorsWhileAnAutomaticModeRuns)
+{
+    SetOperMode(TOperMode::AUTOIE);
+    TTarnStatusBar status(&m_bar);
+    int listOpened = 0;
+    status.OnSystemMessagesClick = [&listOpened] { ++listOpened; };
+    EXPECT_EQ(status.PanelText(1), u"Режим обмена: Авто экспорт-импорт (Неактивен)"_s);
+
+    lockElsewhere(u"AUTO_IE"_s);
+    AddSystemMessage(u"Предупреждение обмена"_s, SystemMessageKind::Warning);
+    AddSystemMessage(u"Сообщение обмена"_s, SystemMessageKind::Message);
+    status.UpdateModePanel();
+    EXPECT_EQ(status.PanelText(1), u"Режим обмена: Авто экспорт-импорт (Активен)"_s);
+    EXPECT_EQ(status.PanelText(2), QString());
+
+    AddSystemMessage(u"Ошибка обмена"_s, SystemMessageKind::Error);
+    status.UpdateModePanel();
+    EXPECT_EQ(status.PanelText(2), u"Обновлены cистемные сообщения"_s);
+    EXPECT_EQ(status.PanelText(2).at(10), u'c') << "the notice keeps its Latin letter";
+
+    {
+        const test::ScopedScriptedMessages messages;
+        TfrmSystemMessages list;
+        list.Refresh();
+    }
+    status.UpdateModePanel();
+    EXPECT_EQ(status.PanelText(2), QString());
+
+    QTest::mouseClick(status.Panel(1), Qt::LeftButton);
+    EXPECT_EQ(listOpened, 0);
+    QTest::mouseClick(status.Panel(2), Qt::LeftButton);
+    EXPECT_EQ(listOpened, 1);
+}
+
+TEST_P(StatusBarMode, UserModeLeavesTheNoticeAloneAndAnUnknownModeFails)
+{
+    TTarnStatusBar status(&m_bar);
+    EXPECT_EQ(status.PanelText(1), u"Режим обмена: Пользовательский "_s);
+    status.SetPanelText(2, u"прежнее"_s);
+    lockElsewhere(u"ONLINE"_s);
+    SetOperMode(TOperMode::ONLINE);
+    AddSystemMessage(u"Ошибка"_s, SystemMessageKind::Error);
+    status.UpdateModePanel();
+    EXPECT_EQ(status.PanelText(1), u"Режим обмена: Фоновый (Активен)"_s);
+    // The first look of a run takes the errors so far as seen.
+    EXPECT_EQ(status.PanelText(2), QString());
+
+    exec(u"update control set varvalue = 'MANUAL' where varname = 'OPERMODE'"_s);
+    try {
+        status.UpdateModePanel();
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Не определен режим обмена. Параметр OPERMODE может принимать "
+                               "значения: USER, AUTOIE, ONLINE"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StatusBarMode,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
