@@ -4,8 +4,8 @@
 
 #include "filter_expression.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
+#include <platform/core/exceptions.h>
 
 #include <algorithm>
 

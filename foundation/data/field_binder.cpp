@@ -4,8 +4,8 @@
 #include "field.h"
 #include "field_control.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -100,9 +100,9 @@ private:
         QPointer<QWidget> Widget;
         TKind Kind = TKind::LineEdit;
         QString FieldName;
-        bool Dirty = false;          // the user changed it since it last showed the field
-        bool MadeReadOnly = false;   // the binder set the widget read-only
-        QPointer<QObject> Validator; // the binder's validator of a line edit
+        bool Dirty = false;               // the user changed it since it last showed the field
+        bool MadeReadOnly = false;        // the binder set the widget read-only
+        QPointer<QObject> Validator;      // the binder's validator of a line edit
         IFieldControl *Control = nullptr; // the widget itself, for TKind::Control
     };
 

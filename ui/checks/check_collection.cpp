@@ -49,15 +49,18 @@ protected:
 
 static void ccFilterDigits(QWidget *control)
 {
-    if (!control || control->findChild<TDigitsOnlyFilter *>(QString(), Qt::FindDirectChildrenOnly))
+    // Found by name: the filter class has no meta-object of its own to be found by.
+    static const QString name = u"tarnDigitsOnlyFilter"_s;
+    if (!control || control->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
         return;
-    control->installEventFilter(new TDigitsOnlyFilter(control));
+    auto *filter = new TDigitsOnlyFilter(control);
+    filter->setObjectName(name);
+    control->installEventFilter(filter);
 }
 
 static bool ccAllDigits(const QString &text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 void TAbstractCheckItem::Prepare(QWidget *) {}
@@ -224,9 +227,9 @@ void TDataSetCheckItem::Check(QWidget *)
                 report(lvWarning, FieldLengthMessage(caption, length));
             if (Rules->RowText(rule, ruleType.Index(), false).trimmed() == u"R"_s &&
                 !ccLatinOnly(value))
-                report(lvError, FormatCheckMessage(
-                                    u"В поле \"%s\" не должно содержаться русских символов"_s,
-                                    {caption}));
+                report(lvError,
+                       FormatCheckMessage(u"В поле \"%s\" не должно содержаться русских символов"_s,
+                                          {caption}));
         }
     }
 }
@@ -277,9 +280,8 @@ TCustomCheckItem &TCheckCollection::AddCheck(const QString &fieldName, const QSt
     return add(std::move(item));
 }
 
-TCustomCheckItem &TCheckCollection::AddLengthCheck(const QString &fieldName,
-                                                   const QString &caption, int length,
-                                                   const QString &message)
+TCustomCheckItem &TCheckCollection::AddLengthCheck(const QString &fieldName, const QString &caption,
+                                                   int length, const QString &message)
 {
     TCustomCheckItem &item = AddCheck(fieldName, caption, TCheckKind::ckLength, {}, message);
     item.Length = length;
@@ -303,8 +305,8 @@ TNODBCheckItem &TCheckCollection::AddControlCheck(QWidget *control, const QStrin
     return add(std::move(item));
 }
 
-TDataSetCheckItem &TCheckCollection::AddDataSetCheck(TDataSet *rules, TDataSet *data,
-                                                     QWidget *grid, int pageIndex)
+TDataSetCheckItem &TCheckCollection::AddDataSetCheck(TDataSet *rules, TDataSet *data, QWidget *grid,
+                                                     int pageIndex)
 {
     auto item = std::make_unique<TDataSetCheckItem>();
     item->Rules = rules;

@@ -35,8 +35,7 @@ static const QString &rqZeroAccount()
 
 static bool rqAllDigits(const QString &text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 static bool rqIsLatinCapital(QChar c)
@@ -73,9 +72,8 @@ static void rqValidateAccount(const QString &bik, const QString &account, int ac
                               bool checkLast3)
 {
     if (account.size() != 20)
-        throw EValidateAccount(
-            FormatCheckMessage(u"При заполнении номера счета \"%s\" необходимо указать 20 цифр"_s,
-                               {account}));
+        throw EValidateAccount(FormatCheckMessage(
+            u"При заполнении номера счета \"%s\" необходимо указать 20 цифр"_s, {account}));
     if (!rqAllDigits(account))
         throw EValidateAccount(
             FormatCheckMessage(u"Номер счета \"%s\" должен состоять из цифр"_s, {account}));
@@ -100,8 +98,8 @@ static void rqValidateAccount(const QString &bik, const QString &account, int ac
             u"Невозможно проверить контрольный ключ в счете \"%s\": неверно указан БИК"_s,
             {account}));
     if (rqAccountKey(keyDigits, account) != account.at(8))
-        throw EValidateAccount(FormatCheckMessage(
-            u"Неверно указан контрольный ключ в счете \"%s\""_s, {account}));
+        throw EValidateAccount(
+            FormatCheckMessage(u"Неверно указан контрольный ключ в счете \"%s\""_s, {account}));
 }
 
 bool CheckAccountNumber(const QString &bik, const QString &account, int accountKind,
@@ -184,10 +182,10 @@ bool CheckSWIFT(const QString &text, QString &errorText)
         errorText = u"Поле \"%s\" должно содержать 8 или 11 символов"_s;
         return false;
     }
-    const bool valid =
-        std::all_of(text.begin(), text.begin() + 6, rqIsLatinCapital) &&
-        std::all_of(text.begin() + 6, text.end(),
-                    [](QChar c) { return rqIsLatinCapital(c) || (c >= u'0' && c <= u'9'); });
+    const bool valid = std::all_of(text.begin(), text.begin() + 6, rqIsLatinCapital) &&
+                       std::all_of(text.begin() + 6, text.end(), [](QChar c) {
+                           return rqIsLatinCapital(c) || (c >= u'0' && c <= u'9');
+                       });
     if (!valid)
         errorText = u"В поле \"%s\" первые 6 символов должны быть заглавными латинскими буквами, "
                     "остальные заглавными латинскими буквами или цифрами."_s;
@@ -199,9 +197,8 @@ static QString rqKnownSecurityValue(const char *column, const QString &value)
 {
     if (value.isEmpty())
         return {};
-    const QString sql =
-        u"select count(security_c) as cnt from securities where %1 = :value"_s.arg(
-            QLatin1StringView(column));
+    const QString sql = u"select count(security_c) as cnt from securities where %1 = :value"_s.arg(
+        QLatin1StringView(column));
     return GetSQLValueFmt(sql, {{u"value"_s, value}}).toInt() > 0 ? value : QString();
 }
 
@@ -240,10 +237,10 @@ bool CheckSecurityGroupIssuer(const QString &securityCode, const QString &income
         const bool hasGroup = !group.isEmpty();
         SyntaxChecker().AddError(
             lvError,
-            FormatCheckMessage(u"\"%s\" не соответствует указанному \"%s\""_s,
-                               {hasGroup ? u"Группа ц/б для выплаты доходов"_s
-                                         : u"Код ценной бумаги"_s,
-                                issuer.isEmpty() ? u"Коду ценной бумаги"_s : u"Эмитенту"_s}),
+            FormatCheckMessage(
+                u"\"%s\" не соответствует указанному \"%s\""_s,
+                {hasGroup ? u"Группа ц/б для выплаты доходов"_s : u"Код ценной бумаги"_s,
+                 issuer.isEmpty() ? u"Коду ценной бумаги"_s : u"Эмитенту"_s}),
             hasGroup ? groupControl : securityControl, -1);
     }
     return false;

@@ -17,8 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 TfrmDirectoryItemBase::TfrmDirectoryItemBase(QWidget *parent)
     : TfrmBaseDialog(parent)
     , m_dataSource(new TFieldBinder(nullptr, this))
-{
-}
+{}
 
 TfrmDirectoryItemBase::~TfrmDirectoryItemBase()
 {
@@ -53,7 +52,8 @@ void TfrmDirectoryItemBase::FormShow()
 
 TCheckCollection &TfrmDirectoryItemBase::GetChecks() const
 {
-    Q_ASSERT_X(m_checks, "TfrmDirectoryItemBase", "the most derived constructor calls FormCreate()");
+    Q_ASSERT_X(m_checks, "TfrmDirectoryItemBase",
+               "the most derived constructor calls FormCreate()");
     return *m_checks;
 }
 

@@ -62,9 +62,9 @@ public:
     // Validates every row of dataSet with an editor made by makeEditor, as a list does, into the
     // syntax checker's current run; the dataset's views rest meanwhile and its cursor comes
     // back. True when the run holds no result afterwards.
-    static bool CheckRowsWithEditor(
-        const std::function<std::unique_ptr<TfrmDirectoryItemBase>()> &makeEditor,
-        TDataSet &dataSet);
+    static bool
+    CheckRowsWithEditor(const std::function<std::unique_ptr<TfrmDirectoryItemBase>()> &makeEditor,
+                        TDataSet &dataSet);
 
 protected:
     bool IsDataModified() const override;
