@@ -109,6 +109,11 @@ public:
     // The values of resultFields in the row Locate would find, without moving; null when none.
     QVariant Lookup(const QString &keyFields, const QVariant &keyValues,
                     const QString &resultFields);
+    // The first row holding keyValues in keyFields (as Locate compares them), without moving:
+    // every row that is not deleted takes part, filtered-out ones included, in the dataset's row
+    // order; the row being edited is read from its edit buffer. Its bookmark, or none.
+    std::optional<TBookmark> FindFirstRecord(const QString &keyFields, const QVariant &keyValues,
+                                             TLocateOptions options = {}) const;
 
     // Client-side filter: with Filtered on, a row is visible only when both the Filter text and
     // OnFilterRecord accept it (an empty text and no handler accept every row). Changing any of
@@ -269,6 +274,8 @@ private:
     int viewRowOfRecord(int recordIndex) const;
     std::optional<int> findRow(const QList<TField *> &fields, const QVariantList &values,
                                TLocateOptions options) const;
+    // The value of a field of m_records[recordIndex], the edit buffer for the row being edited.
+    QVariant recordValue(int recordIndex, int field) const;
     void beginInsert(int row);
     void writeChangeNow(TRowChange &change);
     static bool pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds);

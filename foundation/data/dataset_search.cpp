@@ -4,8 +4,8 @@
 
 #include "filter_expression.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
+#include <platform/core/exceptions.h>
 
 #include <algorithm>
 
@@ -140,18 +140,32 @@ static bool locateMatches(const TField &field, const QVariant &fieldValue, const
     return NormalizeFieldValue(field.DataType(), wanted) == fieldValue;
 }
 
-std::optional<int> TDataSet::findRow(const QList<TField *> &fields, const QVariantList &values,
-                                     TLocateOptions options) const
+static void locateCheckKeyCount(const QList<TField *> &fields, const QVariantList &values)
 {
     if (fields.size() != values.size())
         throw EArgumentError(u"Число значений поиска не совпадает с числом полей"_s);
+}
+
+// Whether every key field's value, as valueOf(field index) gives it, matches its key value.
+template <typename TValueOf>
+static bool locateRowMatches(const QList<TField *> &fields, const QVariantList &values,
+                             TLocateOptions options, const TValueOf &valueOf)
+{
+    for (int k = 0; k < fields.size(); ++k) {
+        const TField &field = *fields.at(k);
+        if (!locateMatches(field, valueOf(field.Index()), values.at(k), options))
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> TDataSet::findRow(const QList<TField *> &fields, const QVariantList &values,
+                                     TLocateOptions options) const
+{
+    locateCheckKeyCount(fields, values);
     for (int row = 0; row < int(m_view.size()); ++row) {
-        bool all = true;
-        for (int k = 0; k < fields.size() && all; ++k) {
-            const TField &field = *fields.at(k);
-            all = locateMatches(field, RowValue(row, field.Index()), values.at(k), options);
-        }
-        if (all)
+        if (locateRowMatches(fields, values, options,
+                             [this, row](int field) { return RowValue(row, field); }))
             return row;
     }
     return std::nullopt;
@@ -162,6 +176,33 @@ static QVariantList locateValues(const QVariant &keyValues, qsizetype fieldCount
     if (fieldCount > 1 || keyValues.metaType().id() == QMetaType::QVariantList)
         return keyValues.toList();
     return {keyValues};
+}
+
+QVariant TDataSet::recordValue(int recordIndex, int field) const
+{
+    const bool editing = m_state == TDataSetState::Edit || m_state == TDataSetState::Insert;
+    if (editing && m_current >= 0 && m_view[size_t(m_current)] == recordIndex)
+        return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(),
+                               storedValue(m_records[size_t(recordIndex)], field));
+}
+
+std::optional<TBookmark> TDataSet::FindFirstRecord(const QString &keyFields,
+                                                   const QVariant &keyValues,
+                                                   TLocateOptions options) const
+{
+    checkActive();
+    const QList<TField *> fields = GetFieldList(keyFields);
+    const QVariantList values = locateValues(keyValues, fields.size());
+    locateCheckKeyCount(fields, values);
+    for (int i = 0; i < int(m_records.size()); ++i) {
+        if (m_records[size_t(i)].Status == TUpdateStatus::Deleted)
+            continue;
+        if (locateRowMatches(fields, values, options,
+                             [this, i](int field) { return recordValue(i, field); }))
+            return m_records[size_t(i)].Id;
+    }
+    return std::nullopt;
 }
 
 bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)

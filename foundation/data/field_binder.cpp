@@ -4,8 +4,8 @@
 #include "field.h"
 #include "field_control.h"
 
-#include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,8 +72,23 @@ TFieldBinder *TFieldBinder::Of(const QWidget *widget)
 
 TFieldBinder::TFieldBinder(TDataSet *dataSet, QObject *parent)
     : QObject(parent)
-    , m_dataSet(dataSet)
 {
+    connectDataSet(dataSet);
+}
+
+void TFieldBinder::SetDataSet(TDataSet *dataSet)
+{
+    if (m_dataSet == dataSet)
+        return;
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    connectDataSet(dataSet);
+    Refresh();
+}
+
+void TFieldBinder::connectDataSet(TDataSet *dataSet)
+{
+    m_dataSet = dataSet;
     if (!dataSet)
         return;
     connect(dataSet, &TDataSet::layoutReset, this, &TFieldBinder::Refresh);

@@ -49,6 +49,9 @@ public:
     ~TFieldBinder() override;
 
     TDataSet *DataSet() const { return m_dataSet; }
+    // Binds the widgets to the same field names of another dataset (or none) and shows its
+    // current row.
+    void SetDataSet(TDataSet *dataSet);
 
     // Binding a widget again moves it to the new field name. The field is looked up by name
     // whenever it is used, so the binding outlives reopening the dataset.
@@ -97,12 +100,13 @@ private:
         QPointer<QWidget> Widget;
         TKind Kind = TKind::LineEdit;
         QString FieldName;
-        bool Dirty = false;          // the user changed it since it last showed the field
-        bool MadeReadOnly = false;   // the binder set the widget read-only
-        QPointer<QObject> Validator; // the binder's validator of a line edit
+        bool Dirty = false;               // the user changed it since it last showed the field
+        bool MadeReadOnly = false;        // the binder set the widget read-only
+        QPointer<QObject> Validator;      // the binder's validator of a line edit
         IFieldControl *Control = nullptr; // the widget itself, for TKind::Control
     };
 
+    void connectDataSet(TDataSet *dataSet);
     TBinding &addBinding(QWidget *widget, TKind kind, const QString &fieldName);
     TBinding *bindingOf(const QObject *widget);
     void forget(const QObject *widget);

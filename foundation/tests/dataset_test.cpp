@@ -1,5 +1,5 @@
-#include <platform/core/exceptions.h>
 #include <foundation/data/sql_dataset.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
 
@@ -51,12 +51,17 @@ TEST_P(DataSetOnBoth, ReadsTypedFieldsWithKeysAndOrigins)
 {
     m_set->Open();
     ASSERT_EQ(m_set->RecordCount(), 2);
-    struct Case { const char *name; TFieldType type; int size; };
+    struct Case
+    {
+        const char *name;
+        TFieldType type;
+        int size;
+    };
     const Case cases[] = {
-        {"id", TFieldType::AutoInc, 0},   {"name", TFieldType::String, 40},
+        {"id", TFieldType::AutoInc, 0},     {"name", TFieldType::String, 40},
         {"code", TFieldType::FixedChar, 5}, {"amount", TFieldType::BCD, 0},
-        {"qty", TFieldType::Integer, 0},  {"created", TFieldType::DateTime, 0},
-        {"flag", TFieldType::Boolean, 0}, {"body", TFieldType::Blob, 0},
+        {"qty", TFieldType::Integer, 0},    {"created", TFieldType::DateTime, 0},
+        {"flag", TFieldType::Boolean, 0},   {"body", TFieldType::Blob, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +224,13 @@ TEST_F(DataSetCursor, WalksWithBofAndEof)
 
 TEST_F(DataSetCursor, LocatesWithOptionsAndKeepsCursorWhenNotFound)
 {
-    struct Case { QString key; TLocateOptions options; bool found; QString name; };
+    struct Case
+    {
+        QString key;
+        TLocateOptions options;
+        bool found;
+        QString name;
+    };
     const Case cases[] = {
         {u"Вера"_s, {}, true, u"Вера"_s},
         {u"вера"_s, {}, false, u""_s},
@@ -237,11 +248,42 @@ TEST_F(DataSetCursor, LocatesWithOptionsAndKeepsCursorWhenNotFound)
     EXPECT_EQ(m_set.Lookup(u"n"_s, 40, u"name"_s).toString(), u"анатолий"_s);
 }
 
+TEST_F(DataSetCursor, FindsFirstRecordAmongFilteredOutRowsWithoutMoving)
+{
+    ASSERT_TRUE(m_set.Locate(u"name"_s, u"Глеб"_s));
+    const TBookmark gleb = m_set.GetBookmark();
+    ASSERT_TRUE(m_set.Locate(u"name"_s, u"борис"_s));
+    const TBookmark boris = m_set.GetBookmark();
+    // Only Глеб stays visible; the search still sees every row, in row order.
+    m_set.SetOnFilterRecord(
+        [](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() == 30; });
+    m_set.SetFiltered(true);
+    ASSERT_EQ(m_set.GetBookmark(), gleb);
+
+    EXPECT_EQ(m_set.FindFirstRecord(u"name"_s, u"БОРИС"_s, {.CaseInsensitive = true}), boris);
+    EXPECT_EQ(m_set.FindFirstRecord(u"name"_s, u"БОРИС"_s), std::nullopt);
+    EXPECT_EQ(
+        m_set.FindFirstRecord(u"name;n"_s, QVariantList{u"вера"_s, 20}, {.CaseInsensitive = true}),
+        m_set.FindFirstRecord(u"n"_s, 20));
+    EXPECT_EQ(m_set.GetBookmark(), gleb) << "the cursor stays";
+
+    // The row being edited answers with what it holds now.
+    m_set.Edit();
+    m_set.FieldByName(u"name"_s).SetAsString(u"Борис"_s);
+    EXPECT_EQ(m_set.FindFirstRecord(u"name"_s, u"борис"_s, {.CaseInsensitive = true}), boris)
+        << "an earlier row with the key comes first";
+    m_set.FieldByName(u"name"_s).SetAsString(u"Ёлка"_s);
+    EXPECT_EQ(m_set.FindFirstRecord(u"name"_s, u"ёЛКА"_s, {.CaseInsensitive = true}), gleb);
+    m_set.Cancel();
+    EXPECT_EQ(m_set.FindFirstRecord(u"name"_s, u"Ёлка"_s, {.CaseInsensitive = true}), std::nullopt);
+}
+
 TEST_F(DataSetCursor, FilterHidesRowsAndBookmarksSurvive)
 {
     ASSERT_TRUE(m_set.Locate(u"name"_s, u"Вера"_s));
     const TBookmark vera = m_set.GetBookmark();
-    m_set.SetOnFilterRecord([](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() >= 20; });
+    m_set.SetOnFilterRecord(
+        [](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() >= 20; });
     m_set.SetFiltered(true);
     EXPECT_EQ(m_set.RecordCount(), 3);
     EXPECT_EQ(name(), u"Вера"_s) << "the current row stays when it passes";

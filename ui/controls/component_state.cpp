@@ -8,6 +8,7 @@
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
+#include <ui/forms/frame_base.h>
 
 #include <QWidget>
 
@@ -67,7 +68,9 @@ void SetReadOnlyRecursive(QWidget *control, bool readOnly)
         return;
     if (auto *list = dynamic_cast<IViewOnlySwitch *>(control))
         list->SetViewOnly(readOnly);
-    // TODO(check framework, directory-item editor): data frames get their read-only mode here.
+    // A data frame re-applies its checks with this mode later.
+    if (auto *frame = qobject_cast<TFrameBaseTypeF *>(control))
+        frame->ReadOnlyMode = readOnly;
     // Every control is reached by this walk, so each is switched alone.
     for (QWidget *child : ChildControls(control))
         SetReadOnlyRecursive(child, readOnly);
