@@ -145,8 +145,8 @@ bool TCustomCodeEdit::OpenLookup()
         m_proxy.Open();
     } catch (const EDatabaseError &e) {
         if (e.ConnectionLost()) {
-            EDatabaseError unreachable(QString::fromUtf16(kUnreachablePrefix) + connectionErrorSeparator() +
-                                           e.Message(),
+            EDatabaseError unreachable(QString::fromUtf16(kUnreachablePrefix) +
+                                           connectionErrorSeparator() + e.Message(),
                                        e.Statement());
             unreachable.SetConnectionLost(true);
             throw unreachable;
@@ -173,8 +173,8 @@ void TCustomCodeEdit::LookupCode(const QString &code)
     TSqlDataSet &lookup = m_proxy.DataSet();
     lookup.SetFiltered(false);
     lookup.SetFilter(QString());
-    m_savedName = m_nameMemo ? m_nameMemo->toPlainText()
-                             : (m_nameEdit ? m_nameEdit->text() : m_name);
+    m_savedName =
+        m_nameMemo ? m_nameMemo->toPlainText() : (m_nameEdit ? m_nameEdit->text() : m_name);
     QString name;
     m_found = false;
     // A lookup that cannot run finds nothing: a code nobody looked up must not pass a check.
@@ -310,7 +310,8 @@ void TCustomCodeEdit::ShowSelectDialog()
     });
     Tfrm_SelectCode dialog(m_proxy, window());
     dialog.setWindowTitle(m_captionDialog);
-    const QRect screen = (dialog.screen() ? dialog.screen() : QApplication::primaryScreen())->geometry();
+    const QRect screen =
+        (dialog.screen() ? dialog.screen() : QApplication::primaryScreen())->geometry();
     dialog.resize(codeEditDialogSize(m_dialogWidth, screen.width(), dialog.width()),
                   codeEditDialogSize(m_dialogHeight, screen.height(), dialog.height()));
     dialog.SetColumns(m_columns);
@@ -394,8 +395,7 @@ void TDBCodeEdit::buttonClick()
     if (isEnabled() && isVisible())
         setFocus(Qt::OtherFocusReason);
     TDataSet *dataSet = boundDataSet();
-    if (!dataSet || !dataSet->Active() || TableReadOnly() || dataSet->ReadOnly() ||
-        isReadOnly()) {
+    if (!dataSet || !dataSet->Active() || TableReadOnly() || dataSet->ReadOnly() || isReadOnly()) {
         QApplication::beep();
         return;
     }

@@ -160,9 +160,9 @@ private:
     void notify(TChangeCircumstances circumstances);
 
     TQueryProxy m_proxy;
-    QTimer *m_fastFindTimer = nullptr; // child
-    QAction *m_button = nullptr;       // child
-    QPointer<QLineEdit> m_nameEdit;    // not owned
+    QTimer *m_fastFindTimer = nullptr;   // child
+    QAction *m_button = nullptr;         // child
+    QPointer<QLineEdit> m_nameEdit;      // not owned
     QPointer<QPlainTextEdit> m_nameMemo; // not owned
     TCodeEditColumns m_columns;
     QString m_name;

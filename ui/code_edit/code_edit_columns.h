@@ -7,7 +7,12 @@
 namespace tarn {
 
 // Why a code edit tells its form that the code changed.
-enum class TChangeCircumstances { ccAfterDialog, ccDueToFastFind, ccOnExit, ccOnAfterRefreshDictionary };
+enum class TChangeCircumstances {
+    ccAfterDialog,
+    ccDueToFastFind,
+    ccOnExit,
+    ccOnAfterRefreshDictionary
+};
 
 // One column of a code edit's selection dialog: the lookup field it shows, its caption,
 // whether it shows, and its width (positive: pixels; negative: per cent of the grid's usable

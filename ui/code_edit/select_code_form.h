@@ -51,7 +51,7 @@ private:
     TDataSet &dataSet() const;
 
     std::unique_ptr<Ui::Tfrm_SelectCode> ui;
-    TQueryProxy &m_lookup; // not owned
+    TQueryProxy &m_lookup;                         // not owned
     std::vector<std::pair<QString, int>> m_widths; // field name and width of each column
     QString m_sortField;
     TSortMark m_sortMark = TSortMark::None;

@@ -53,9 +53,9 @@ TEST_P(CodeEditPresets, SecuritiesOfAPlaceWithoutIssuesInUseFallBackToAll)
         EXPECT_EQ(edit.FieldCode(), u"security_c"_s);
         EXPECT_EQ(edit.FieldName(), u"short_name"_s);
         EXPECT_EQ(edit.Columns().Count(), 7);
-        for (const auto &[code, found] : {std::pair(u"SEC1"_s, c.sec1Found),
-                                          std::pair(u"SEC2"_s, c.sec2Found),
-                                          std::pair(u"SEC3"_s, false)}) {
+        for (const auto &[code, found] :
+             {std::pair(u"SEC1"_s, c.sec1Found), std::pair(u"SEC2"_s, c.sec2Found),
+              std::pair(u"SEC3"_s, false)}) {
             edit.LookupCode(code);
             EXPECT_EQ(edit.Found(), found) << code.toStdString();
         }
@@ -82,8 +82,8 @@ TEST_P(CodeEditPresets, CounterpartiesOfTheDepositoryItselfAreItsBranches)
     exec(u"insert into persons values ('P1', 'Филиал')"_s);
     TCodeEdit plain(&m_form);
     TDBCodeEdit bound(&m_form);
-    for (TCustomCodeEdit *edit : {static_cast<TCustomCodeEdit *>(&plain),
-                                  static_cast<TCustomCodeEdit *>(&bound)}) {
+    for (TCustomCodeEdit *edit :
+         {static_cast<TCustomCodeEdit *>(&plain), static_cast<TCustomCodeEdit *>(&bound)}) {
         edit->SetFieldCode(u"person_code"_s);
         edit->SetFieldName(u"short_name"_s);
     }
@@ -93,8 +93,8 @@ TEST_P(CodeEditPresets, CounterpartiesOfTheDepositoryItselfAreItsBranches)
     EXPECT_EQ(plain.CaptionDialog(), u"Филиалы и доверители"_s);
     EXPECT_EQ(bound.GetSQLText(), u"select * from q_CTOSD_contr"_s);
     EXPECT_EQ(bound.CaptionDialog(), u"Инвесторы / филиалы и доверители"_s);
-    for (TCustomCodeEdit *edit : {static_cast<TCustomCodeEdit *>(&plain),
-                                  static_cast<TCustomCodeEdit *>(&bound)}) {
+    for (TCustomCodeEdit *edit :
+         {static_cast<TCustomCodeEdit *>(&plain), static_cast<TCustomCodeEdit *>(&bound)}) {
         edit->LookupCode(u"P1"_s);
         EXPECT_TRUE(edit->Found());
         EXPECT_EQ(edit->NameText(), u"Филиал"_s);

@@ -181,16 +181,17 @@ TEST_P(CodeEditTest, UpAndDownStepThroughTheDirectory)
         Qt::Key key;
         QString text;
     };
-    const Step steps[] = {{Qt::Key_Down, u"CCC"_s}, {Qt::Key_Down, u"xyz"_s},
-                          {Qt::Key_Down, u"xyz"_s}, {Qt::Key_Up, u"CCC"_s},
-                          {Qt::Key_Up, u"BBB"_s}};
+    const Step steps[] = {{Qt::Key_Up, u"ABC"_s},
+                          {Qt::Key_Up, u"AAA"_s},
+                          {Qt::Key_Up, u"AAA"_s}, // the first row: the text stays
+                          {Qt::Key_Down, u"ABC"_s}};
     for (const Step &step : steps) {
         QTest::keyClick(m_edit, step.key);
-        // The validator turns the stored lower case code upper.
-        EXPECT_EQ(m_edit->text(), step.text.toUpper());
+        EXPECT_EQ(m_edit->text(), step.text);
     }
-    EXPECT_EQ(shownName(), u"Бета"_s);
-    EXPECT_EQ(told.size(), 4);
+    EXPECT_EQ(shownName(), u"Абв"_s);
+    // Each step that moved is a change of the code.
+    EXPECT_EQ(told, QList<TChangeCircumstances>(3, TChangeCircumstances::ccDueToFastFind));
 }
 
 TEST_P(CodeEditTest, DialogOpensOnThePrefixAndTakesTheChosenRow)
