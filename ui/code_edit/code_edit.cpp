@@ -94,26 +94,27 @@ void TCustomCodeEdit::SetDataSetType(TCodeEditDatasetType type)
     m_proxy.SetDatasetType(type);
 }
 
+// A linked name control only shows: read-only, button-faced, out of the Tab order.
+template <typename TNameControl> static void codeEditLinkName(TNameControl *control)
+{
+    if (!control)
+        return;
+    control->setReadOnly(true);
+    SetControlLook(control, TControlLook::ReadOnly);
+    control->setFocusPolicy(Qt::NoFocus);
+    control->clear();
+}
+
 void TCustomCodeEdit::SetNameEdit(QLineEdit *edit)
 {
     m_nameEdit = edit;
-    if (!edit)
-        return;
-    edit->setReadOnly(true);
-    SetControlLook(edit, TControlLook::ReadOnly);
-    edit->setFocusPolicy(Qt::NoFocus);
-    edit->clear();
+    codeEditLinkName(edit);
 }
 
 void TCustomCodeEdit::SetNameMemo(QPlainTextEdit *memo)
 {
     m_nameMemo = memo;
-    if (!memo)
-        return;
-    memo->setReadOnly(true);
-    SetControlLook(memo, TControlLook::ReadOnly);
-    memo->setFocusPolicy(Qt::NoFocus);
-    memo->clear();
+    codeEditLinkName(memo);
 }
 
 void TCustomCodeEdit::SetTableReadOnly(bool value)
