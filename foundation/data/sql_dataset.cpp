@@ -118,9 +118,10 @@ void TSqlDataSet::SetSQL(const QString &sql)
     m_sql = sql;
 }
 
-void TSqlDataSet::fail(const QString &what, const QString &driverText)
+void TSqlDataSet::fail(const QString &what, const QString &driverText, bool connectionLost)
 {
     EDatabaseError error(what + u":\n"_s + driverText);
+    error.SetConnectionLost(connectionLost);
     LogError(error);
     throw error;
 }
@@ -209,7 +210,7 @@ QSqlDatabase TSqlDataSet::openDatabase()
 {
     const QSqlDatabase db = Database();
     if (!db.isOpen())
-        fail(u"Нет соединения с базой данных"_s, m_connectionName);
+        fail(u"Нет соединения с базой данных"_s, m_connectionName, true);
     return db;
 }
 

@@ -104,7 +104,8 @@ protected:
     virtual void ReadValue(const TFieldDef &def, QVariant &value) const;
 
 private:
-    [[noreturn]] void fail(const QString &what, const QString &driverText);
+    [[noreturn]] void fail(const QString &what, const QString &driverText,
+                           bool connectionLost = false);
     QSqlDatabase openDatabase();
     // Runs the statement with its parameters; a failure is logged and thrown.
     void runStatement(QSqlQuery &query, const TStatement &statement);

@@ -66,6 +66,7 @@ static QString stDriverText(const QSqlQuery &query, const QVariantMap &binds)
         text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
     EDatabaseError error(text, sql);
     error.SetNativeCode(query.lastError().nativeErrorCode());
+    error.SetConnectionLost(query.lastError().type() == QSqlError::ConnectionError);
     throw error;
 }
 

@@ -84,11 +84,16 @@ public:
     // empty when the failure did not come from a driver.
     const QString &NativeCode() const { return m_nativeCode; }
     void SetNativeCode(QString code) { m_nativeCode = std::move(code); }
+    // The database could not be reached at all (no open connection, the driver lost it), as
+    // opposed to a statement it refused.
+    bool ConnectionLost() const { return m_connectionLost; }
+    void SetConnectionLost(bool lost) { m_connectionLost = lost; }
     QString ClassName() const override;
 
 private:
     QString m_statement;
     QString m_nativeCode;
+    bool m_connectionLost = false;
 };
 
 // An operation called with arguments its contract refuses (a program error, not user input).

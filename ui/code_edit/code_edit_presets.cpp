@@ -1,0 +1,112 @@
+#include "code_edit_presets.h"
+
+#include "code_edit.h"
+
+#include <foundation/data/sql_dataset.h>
+#include <foundation/dm/data_module.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void SetupSecurityCodeEdit(TCustomCodeEdit &edit, bool limitToGroup07,
+                           const QString &extraCondition, int settlPlaceId,
+                           const QVariantMap &extraArgs)
+{
+    edit.SetSQLText(QString());
+    edit.SetCaptionDialog(u"Ценные бумаги"_s);
+    edit.setMaxLength(12);
+    edit.SetNameNotFoundStr(u"Код бумаги не найден в справочнике"_s);
+    TCodeEditColumns &columns = edit.Columns();
+    columns.Clear();
+    columns.Add({u"security_c"_s, u"Код"_s, -20});
+    columns.Add({u"short_name"_s, u"Наименование"_s, -40});
+    columns.Add({u"state_regi"_s, u"Номер гос.регистрации"_s, -20});
+    columns.Add({u"isin_code"_s, u"ISIN"_s, -20});
+    columns.Add({u"issuer_code"_s, u"Код Эмитента/УК (для инв.паев)"_s, -20});
+    columns.Add({u"sec_type_07"_s, u"Группа ценных бумаг"_s, -20});
+    columns.Add({u"qvt_dcc_bridge"_s, u"Мост ЖВТ-ДКК"_s, -20});
+    SetSecuritiesSQL(edit, limitToGroup07, extraCondition, settlPlaceId, extraArgs);
+}
+
+static constexpr char16_t kSecuritiesAtPlaceSql[] =
+    u"select sec.security_c, sec.short_name, sec.state_regi, sec.issuer_code, sec.sec_type_07, "
+    u"sec.isin_code, sec.qvt_dcc_bridge from (v_securities sec inner join issue_codes iss on "
+    u"sec.SECURITY_C = iss.security_code) inner join settl_places sp on sp.dep_code = "
+    u"iss.person_code where iss.in_use ='Y' and sp.settl_place_id=:settl_place_id and 1=1  and "
+    u"(dc = 'QVT' or dc = 'SLF') ";
+static constexpr char16_t kAllSecuritiesSql[] =
+    u"select security_c, short_name, state_regi, issuer_code, sec_type_07, isin_code, "
+    u"qvt_dcc_bridge from v_securities where 1=1  and (dc = 'QVT' or dc = 'SLF') ";
+static constexpr char16_t kGroup07Condition[] =
+    u"and ((sec_type_07 is null) or (sec_type_07 in ('', '8', 'N9'))) ";
+
+void SetSecuritiesSQL(TCustomCodeEdit &edit, bool limitToGroup07, const QString &extraCondition,
+                      int settlPlaceId, const QVariantMap &extraArgs)
+{
+    QString tail = limitToGroup07 ? QString::fromUtf16(kGroup07Condition) : QString();
+    if (!extraCondition.isEmpty())
+        tail += u' ' + extraCondition;
+    if (settlPlaceId != 0) {
+        QVariantMap args = extraArgs;
+        args.insert(u"settl_place_id"_s, settlPlaceId);
+        edit.SetSQLText(QString::fromUtf16(kSecuritiesAtPlaceSql) + tail, args);
+        if (edit.OpenLookup() && !edit.GetLookupDataSet().IsEmpty())
+            return;
+    }
+    edit.SetSQLText(QString::fromUtf16(kAllSecuritiesSql) + tail, extraArgs);
+}
+
+static void setupContragentLookup(TCustomCodeEdit &edit, const QString &depositorCode)
+{
+    if (depositorCode == u"QVT000000000"_s) {
+        edit.SetSQLText(u"select * from q_contrag"_s);
+        edit.SetCaptionDialog(u"Филиалы и доверители"_s);
+    } else {
+        edit.SetSQLText(u"select * from q_CTOSD_contr"_s);
+        edit.SetCaptionDialog(u"Инвесторы / филиалы и доверители"_s);
+    }
+}
+
+void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode)
+{
+    setupContragentLookup(edit, depositorCode);
+}
+
+void SetupContragentDBCodeEdit(TDBCodeEdit &edit, const QString &depositorCode)
+{
+    setupContragentLookup(edit, depositorCode);
+}
+
+QString TCodeEditUtil::DictViewName() const
+{
+    return u"v_partad_dicts"_s;
+}
+
+bool TCodeEditUtil::IsNameRequired(const QString &dictId, const QString &code) const
+{
+    const QString sql = u"select fixed_name from "_s + DictViewName() +
+                        u" where partad_dict_id = :dict_id and qvt_code = :code"_s;
+    return GetCachedSQLValue(sql, {{u"dict_id"_s, dictId}, {u"code"_s, code}}) == u"N"_s;
+}
+
+QString TCodeEditUtil::GetDisplayValue(const QString &dictId, const QString &code) const
+{
+    if (code.isEmpty())
+        return {};
+    const QString sql = u"select display_value from "_s + DictViewName() +
+                        u" where partad_dict_id = :dict_id and qvt_code = :code"_s;
+    const QVariant value = GetSQLValueFmt(sql, {{u"dict_id"_s, dictId}, {u"code"_s, code}});
+    // -1 is the answer for no row or several.
+    if (value.metaType().id() == QMetaType::Int && value.toInt() == -1)
+        return {};
+    return value.toString();
+}
+
+TCodeEditUtil &CodeEditUtil()
+{
+    static TCodeEditUtil util;
+    return util;
+}
+
+} // namespace tarn

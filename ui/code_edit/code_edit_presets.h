@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+namespace tarn {
+
+class TCodeEdit;
+class TCustomCodeEdit;
+class TDBCodeEdit;
+
+// Ready-made lookups of the code edits for the directories many forms share: securities, the
+// dictionaries of the registrars' and depositories' association, and counterparties. Each sets
+// the edit's SQL (values bound), dialog title, not-found text and columns, so every form shows
+// these lookups alike. GUI thread only.
+
+// A securities lookup: columns, captions and SetSecuritiesSQL with the same arguments.
+// extraCondition is an SQL fragment of the caller's code ("and ..."); values it needs go in
+// extraArgs as ":name" parameters.
+void SetupSecurityCodeEdit(TCustomCodeEdit &edit, bool limitToGroup07,
+                           const QString &extraCondition, int settlPlaceId,
+                           const QVariantMap &extraArgs = {});
+// Only the securities SQL: those in use at the settlement place when it has any, otherwise
+// all securities; then the current code is looked up again.
+void SetSecuritiesSQL(TCustomCodeEdit &edit, bool limitToGroup07, const QString &extraCondition,
+                      int settlPlaceId, const QVariantMap &extraArgs = {});
+
+// The counterparties a depositor works with: the depository itself ("QVT000000000") sees its
+// branches and entrustors, any other depositor the investors too.
+void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode);
+void SetupContragentDBCodeEdit(TDBCodeEdit &edit, const QString &depositorCode);
+
+// Lookups of the association's dictionaries over a view of their values in use.
+class TCodeEditUtilBase
+{
+public:
+    virtual ~TCodeEditUtilBase() = default;
+    // The view of the dictionary values; a code constant.
+    virtual QString DictViewName() const = 0;
+};
+
+// The association dictionaries' lookups over v_partad_dicts. Stateless; the data module's
+// cache keeps IsNameRequired's answers.
+class TCodeEditUtil : public TCodeEditUtilBase
+{
+public:
+    QString DictViewName() const override;
+
+    // The value of the dictionary is not fixed: the user must give its name in words. The
+    // answer for a dictionary and code is read once per connection and kept for the run.
+    bool IsNameRequired(const QString &dictId, const QString &code) const;
+    // The name of the value; empty for an empty code, an unknown one or an ambiguous one.
+    QString GetDisplayValue(const QString &dictId, const QString &code) const;
+};
+
+// The program's one TCodeEditUtil.
+TCodeEditUtil &CodeEditUtil();
+
+} // namespace tarn

@@ -1,0 +1,156 @@
+#include "select_code_form.h"
+
+#include "code_edit_columns.h"
+#include "query_proxy.h"
+#include "ui_select_code_form.h"
+
+#include <foundation/data/field.h>
+#include <foundation/data/sql_dataset.h>
+#include <foundation/ui_support/button_glyph.h>
+
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+Tfrm_SelectCode::Tfrm_SelectCode(TQueryProxy &lookup, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tfrm_SelectCode>())
+    , m_lookup(lookup)
+{
+    ui->setupUi(this);
+    ui->grdCodes->horizontalHeader()->setSectionsMovable(false);
+    ui->grdCodes->horizontalHeader()->setSectionsClickable(true);
+    ui->grdCodes->SetBitmapsInLocalMenu(true);
+    ui->grdCodes->SetDataSet(&lookup.DataSet());
+    ui->pnFilter->SetGrid(ui->grdCodes);
+    connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->grdCodes, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(ui->grdCodes->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &Tfrm_SelectCode::SortByColumn);
+}
+
+Tfrm_SelectCode::~Tfrm_SelectCode() = default;
+
+TDataSet &Tfrm_SelectCode::dataSet() const
+{
+    return m_lookup.DataSet();
+}
+
+void Tfrm_SelectCode::SetColumns(const TCodeEditColumns &columns)
+{
+    TFiltereddxDBGrid *grid = ui->grdCodes;
+    m_widths.clear();
+    int index = 0;
+    for (const TCodeEditColumn &column : columns) {
+        const int at = grid->ColumnOfField(column.FieldName());
+        if (at < 0)
+            continue;
+        TGridColumn gridColumn = grid->Column(at);
+        gridColumn.Caption = column.Caption();
+        gridColumn.Visible = column.Visible();
+        gridColumn.Index = index++;
+        if (column.Width() > 0)
+            gridColumn.Width = column.Width();
+        grid->SetColumn(gridColumn);
+        m_widths.emplace_back(column.FieldName(), column.Width());
+    }
+    // Fields of the lookup the edit does not name (a "select *") stay out of sight.
+    for (int i = index; i < grid->ColumnCount(); ++i) {
+        TGridColumn other = grid->Column(i);
+        other.Visible = false;
+        grid->SetColumn(other);
+    }
+    ui->pnFilter->RebuildEdits();
+}
+
+// A negative width is a share of what the grid can give its columns: its client width less
+// the row indicator and room for two vertical scroll bars.
+void Tfrm_SelectCode::applyColumnWidths()
+{
+    TFiltereddxDBGrid *grid = ui->grdCodes;
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    const int usable =
+        grid->contentsRect().width() - grid->verticalHeader()->width() - 2 * scrollBar;
+    for (const auto &[fieldName, width] : m_widths) {
+        if (width >= 0)
+            continue;
+        const int at = grid->ColumnOfField(fieldName);
+        if (at < 0)
+            continue;
+        TGridColumn column = grid->Column(at);
+        column.Width = int(std::ceil(usable * (-width) / 100.0));
+        grid->SetColumn(column);
+    }
+    ui->pnFilter->FitLastEdit();
+}
+
+void Tfrm_SelectCode::LocateCode(const QString &fieldName, const QString &code)
+{
+    dataSet().Locate(fieldName, code, {.CaseInsensitive = true, .PartialKey = true});
+}
+
+void Tfrm_SelectCode::SortByColumn(int modelColumn)
+{
+    TFiltereddxDBGrid *grid = ui->grdCodes;
+    QString fieldName;
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        if (grid->ModelColumnOf(i) == modelColumn)
+            fieldName = grid->Column(i).FieldName;
+    }
+    TDataSet &lookup = dataSet();
+    const TField *field = lookup.FindField(fieldName);
+    if (!field)
+        return;
+    int position = 0;
+    while (lookup.Field(position) != field)
+        ++position;
+
+    if (fieldName.compare(m_sortField, Qt::CaseInsensitive) != 0)
+        m_sortMark = TSortMark::None;
+    m_sortMark = m_sortMark == TSortMark::Up ? TSortMark::Down : TSortMark::Up;
+    m_sortField = fieldName;
+
+    QString sql = m_lookup.SQLText();
+    const qsizetype orderBy = sql.indexOf(u"order by"_s, 0, Qt::CaseInsensitive);
+    if (orderBy >= 0)
+        sql.truncate(orderBy);
+    sql += u" order by "_s + QString::number(position + 1);
+    if (m_sortMark == TSortMark::Down)
+        sql += u" desc"_s;
+    {
+        lookup.DisableControls();
+        const auto enable = qScopeGuard([&lookup] { lookup.EnableControls(); });
+        m_lookup.SetSQLText(sql, m_lookup.SQLArgs());
+        m_lookup.Open();
+    }
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(grid->ModelColumnOf(grid->ColumnOfField(fieldName)),
+                             m_sortMark == TSortMark::Up ? Qt::AscendingOrder
+                                                         : Qt::DescendingOrder);
+}
+
+void Tfrm_SelectCode::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tfrm_SelectCode::FormShow()
+{
+    LoadButtonGlyph(ui->btnOk, u"OKBTN"_s);
+    LoadButtonGlyph(ui->btnCancel, u"CANCELBTN"_s);
+    layout()->activate();
+    applyColumnWidths();
+    ui->pnFilter->FocusFirstEdit();
+}
+
+} // namespace tarn

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Ui {
+class Tfrm_SelectCode;
+}
+
+namespace tarn {
+
+class TCodeEditColumns;
+class TDataSet;
+class TQueryProxy;
+
+// The selection dialog of a code edit: the lookup's rows in a grid with the quick-filter panel
+// under it. A double click or OK takes the current row. A click on a column header orders the
+// lookup by that column in its SQL (ascending, then descending on the next click), replacing
+// the SQL's own "order by"; the changed SQL stays the edit's. Made per use by the code edit,
+// which reads the chosen row from the lookup; the lookup is not owned. GUI thread only.
+class Tfrm_SelectCode final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Tfrm_SelectCode)
+
+public:
+    // lookup must be open.
+    explicit Tfrm_SelectCode(TQueryProxy &lookup, QWidget *parent = nullptr);
+    ~Tfrm_SelectCode() override;
+
+    // One grid column per lookup column in their order, the lookup's other fields hidden;
+    // the quick-filter panel follows them. Widths are applied when the dialog shows.
+    void SetColumns(const TCodeEditColumns &columns);
+    // Puts the cursor on the first row whose fieldName starts with code, in any case.
+    void LocateCode(const QString &fieldName, const QString &code);
+    // Orders the lookup by the field the grid's model column shows (see the class comment).
+    void SortByColumn(int modelColumn);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum class TSortMark { None, Up, Down };
+
+    void FormShow();
+    void applyColumnWidths();
+    TDataSet &dataSet() const;
+
+    std::unique_ptr<Ui::Tfrm_SelectCode> ui;
+    TQueryProxy &m_lookup;                         // not owned
+    std::vector<std::pair<QString, int>> m_widths; // field name and width of each column
+    QString m_sortField;
+    TSortMark m_sortMark = TSortMark::None;
+};
+
+} // namespace tarn

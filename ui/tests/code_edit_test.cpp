@@ -1,0 +1,320 @@
+#include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/select_code_form.h>
+
+#include <ui/controls/component_state.h>
+#include <ui/controls/control_access.h>
+#include <ui/grid/filtered_grid.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <foundation/data/field.h>
+#include <foundation/data/field_binder.h>
+#include <foundation/data/sql_dataset.h>
+#include <foundation/ui_support/control_look.h>
+#include <platform/core/exceptions.h>
+
+#include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+static QString codesSql()
+{
+    return u"select code, name from codes order by code"_s;
+}
+
+// A directory "codes" on either database and a code edit with its name edit over it.
+class CodeEditTest : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        createScratchTable(u"codes"_s, u"code varchar(12) primary key, name varchar(60)"_s);
+        exec(u"insert into codes values ('AAA', 'Альфа'), ('ABC', 'Абв'), ('BBB', 'Бета'), "
+             "('CCC', 'Гамма'), ('xyz', 'Икс')"_s);
+        m_edit = makeEdit<TCodeEdit>();
+    }
+
+    template <typename TEdit> TEdit *makeEdit()
+    {
+        auto *edit = new TEdit(&m_form);
+        edit->setObjectName(u"edCode"_s);
+        edit->SetFieldCode(u"code"_s);
+        edit->SetFieldName(u"name"_s);
+        edit->SetNameNotFoundStr(u"Код не найден"_s);
+        auto *name = new QLineEdit(&m_form);
+        edit->SetNameEdit(name);
+        return edit;
+    }
+
+    QString shownName() const { return m_edit->NameEdit()->text(); }
+
+    QWidget m_form;
+    TCodeEdit *m_edit = nullptr;
+};
+
+TEST_P(CodeEditTest, TypingLooksTheCodeUpInUpperCase)
+{
+    m_edit->SetSQLText(codesSql());
+    struct Case
+    {
+        const char *typed;
+        QString text;
+        bool found;
+        QString name;
+    };
+    const Case cases[] = {
+        {"bbb", u"BBB"_s, true, u"Бета"_s},
+        {"bb", u"BB"_s, false, u"Код не найден"_s},
+        // Stored in lower case: the upper-case code is not it.
+        {"xyz", u"XYZ"_s, false, u"Код не найден"_s},
+        {"' or '1'='1", u"' OR '1'='1"_s, false, u"Код не найден"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_edit->clear();
+        QTest::keyClicks(m_edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(m_edit->text(), c.text);
+        EXPECT_EQ(m_edit->Found(), c.found);
+        EXPECT_EQ(shownName(), c.name);
+    }
+    m_edit->clear();
+    EXPECT_FALSE(m_edit->Found());
+    EXPECT_EQ(shownName(), QString());
+}
+
+TEST_P(CodeEditTest, EmptyTextOpensNoLookup)
+{
+    m_edit->SetSQLText(codesSql());
+    EXPECT_FALSE(m_edit->GetLookupDataSet().Active());
+    EXPECT_FALSE(m_edit->Found());
+    m_edit->setText(u"AAA"_s);
+    EXPECT_TRUE(m_edit->GetLookupDataSet().Active());
+}
+
+TEST_P(CodeEditTest, SettingTheSqlWithBoundValuesShowsTheNameAtOnce)
+{
+    m_edit->setText(u"BBB"_s); // no lookup yet
+    EXPECT_FALSE(m_edit->Found());
+    const QString sql = u"select code, name from codes where code <> :skipped"_s;
+    m_edit->SetSQLText(sql, {{u"skipped"_s, u"AAA"_s}});
+    EXPECT_TRUE(m_edit->Found());
+    EXPECT_EQ(shownName(), u"Бета"_s);
+    // The values are bound at every opening, and a value that looks like SQL stays a value.
+    m_edit->SetSQLText(sql, {{u"skipped"_s, u"BBB"_s}});
+    EXPECT_FALSE(m_edit->Found());
+    m_edit->SetSQLText(sql, {{u"skipped"_s, u"' or '1'='1"_s}});
+    EXPECT_TRUE(m_edit->Found());
+    EXPECT_EQ(m_edit->GetSQLText(), sql);
+}
+
+TEST_P(CodeEditTest, ALookupThatCannotOpenFindsNothing)
+{
+    m_edit->SetSQLText(codesSql());
+    m_edit->setText(u"BBB"_s);
+    ASSERT_TRUE(m_edit->Found());
+    for (const QString &sql : {u"select code, name from no_such_table"_s, u" \r\n  \n"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        m_edit->SetSQLText(sql);
+        EXPECT_FALSE(m_edit->Found());
+        EXPECT_FALSE(m_edit->GetLookupDataSet().Active());
+        EXPECT_EQ(m_edit->text(), u"BBB"_s);
+    }
+}
+
+TEST_P(CodeEditTest, AnUnreachableDatabaseIsReportedWithThePrefix)
+{
+    const QString closed = m_db->connectionName() + u"-closed"_s;
+    QSqlDatabase::cloneDatabase(m_db->db(), closed); // never opened
+    const auto removed = qScopeGuard([&closed] { QSqlDatabase::removeDatabase(closed); });
+    const QString prefix =
+        u"Невозможно обратиться к базе данных. Повторите операцию через некоторое время."_s;
+    TCustomCodeEdit *edits[] = {m_edit, makeEdit<TDBCodeEdit>()};
+    const QString separators[] = {u"\r\r"_s, u"\r"_s};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        TCustomCodeEdit *edit = edits[i];
+        edit->SetConnection(closed);
+        edit->setText(u"BBB"_s);
+        try {
+            edit->SetSQLText(codesSql());
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().startsWith(prefix + separators[i] + u"Нет соединения"_s))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.ConnectionLost());
+        }
+    }
+}
+
+TEST_P(CodeEditTest, UpAndDownStepThroughTheDirectory)
+{
+    // Without a lookup the keys do nothing.
+    m_edit->setText(u"BBB"_s);
+    QTest::keyClick(m_edit, Qt::Key_Down);
+    EXPECT_EQ(m_edit->text(), u"BBB"_s);
+
+    m_edit->SetSQLText(codesSql());
+    QList<TChangeCircumstances> told;
+    QObject::connect(m_edit, &TCodeEdit::codeChanged, &m_form,
+                     [&told](TChangeCircumstances c) { told.append(c); });
+    struct Step
+    {
+        Qt::Key key;
+        QString text;
+    };
+    const Step steps[] = {{Qt::Key_Up, u"ABC"_s},
+                          {Qt::Key_Up, u"AAA"_s},
+                          {Qt::Key_Up, u"AAA"_s}, // the first row: the text stays
+                          {Qt::Key_Down, u"ABC"_s}};
+    for (const Step &step : steps) {
+        QTest::keyClick(m_edit, step.key);
+        EXPECT_EQ(m_edit->text(), step.text);
+    }
+    EXPECT_EQ(shownName(), u"Абв"_s);
+    // Each step that moved is a change of the code.
+    EXPECT_EQ(told, QList<TChangeCircumstances>(3, TChangeCircumstances::ccDueToFastFind));
+}
+
+TEST_P(CodeEditTest, DialogOpensOnThePrefixAndTakesTheChosenRow)
+{
+    m_edit->SetSQLText(codesSql());
+    QTest::keyClicks(m_edit, u"xy"_s);
+    QList<TChangeCircumstances> told;
+    QObject::connect(m_edit, &TCodeEdit::codeChanged, &m_form,
+                     [&told](TChangeCircumstances c) { told.append(c); });
+    QString locatedOn;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+        ASSERT_NE(grid, nullptr);
+        locatedOn = grid->DataSet()->FieldByName(u"code"_s).AsString();
+        grid->DataSet()->Locate(u"code"_s, u"CCC"_s);
+        dialog->findChild<QPushButton *>(u"btnOk"_s)->click();
+    });
+    m_edit->ShowSelectDialog();
+    EXPECT_EQ(locatedOn, u"xyz"_s); // any letter case, as a prefix
+    EXPECT_EQ(m_edit->text(), u"CCC"_s);
+    EXPECT_TRUE(m_edit->Found());
+    EXPECT_EQ(shownName(), u"Гамма"_s);
+    EXPECT_EQ(told, (QList<TChangeCircumstances>{TChangeCircumstances::ccDueToFastFind,
+                                                 TChangeCircumstances::ccAfterDialog}));
+}
+
+TEST_P(CodeEditTest, TwoClicksOnAColumnOrderItDescendingInTheSql)
+{
+    m_edit->SetSQLText(u"select code, name from codes ORDER BY name"_s);
+    m_edit->SetCaptionDialog(u"Коды"_s);
+    QStringList firstCodes;
+    test::TShotFolder shots;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+        QHeaderView *header = grid->horizontalHeader();
+        const int logical = grid->ModelColumnOf(grid->ColumnOfField(u"code"_s));
+        const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                        header->height() / 2);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            grid->DataSet()->First();
+            firstCodes.append(grid->DataSet()->FieldByName(u"code"_s).AsString());
+        }
+        EXPECT_EQ(dialog->windowTitle(), u"Коды"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_code"_s)));
+        dialog->reject();
+    });
+    m_edit->ShowSelectDialog();
+    EXPECT_EQ(firstCodes, (QStringList{u"AAA"_s, u"xyz"_s}));
+    EXPECT_EQ(m_edit->GetSQLText(), u"select code, name from codes   order by 1 desc"_s);
+}
+
+TEST_P(CodeEditTest, TableReadOnlyHidesTheButtonAndKeepsTheDialogShut)
+{
+    m_edit->SetSQLText(codesSql());
+    m_edit->SetTableReadOnly(true);
+    auto *button = m_edit->findChild<QAction *>(u"btnSelect"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());
+    // A dialog that opened anyway is closed from its own event loop, and noticed.
+    bool opened = false;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, &m_form, [&opened] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    closer.start(0);
+    QTest::keyClick(m_edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(opened);
+}
+
+TEST_P(CodeEditTest, BoundEditWritesItsFieldAndServesTheControlRoutines)
+{
+    createScratchTable(u"deals"_s, u"id integer primary key, sec_code varchar(12)"_s);
+    exec(u"insert into deals values (1, 'AAA')"_s);
+    TSqlDataSet deals;
+    deals.SetConnectionName(m_db->connectionName());
+    deals.SetSQL(u"select * from deals"_s);
+    deals.Open();
+    TFieldBinder binder(&deals);
+    auto *edit = makeEdit<TDBCodeEdit>();
+    edit->SetSQLText(codesSql());
+    binder.BindControl(edit, u"sec_code"_s);
+    EXPECT_EQ(edit->text(), u"AAA"_s);
+    EXPECT_TRUE(edit->Found());
+    EXPECT_TRUE(IsDataControl(edit));
+    EXPECT_EQ(GetControlDataField(edit), u"sec_code"_s);
+
+    edit->clear();
+    QTest::keyClicks(edit, u"bbb"_s);
+    EXPECT_EQ(deals.State(), TDataSetState::Edit);
+    EXPECT_TRUE(edit->CheckExit());
+    EXPECT_EQ(deals.FieldByName(u"sec_code"_s).AsString(), u"BBB"_s);
+    EXPECT_EQ(GetTextFromComponent(edit), u"BBB"_s);
+    EXPECT_EQ(edit->NameEdit()->text(), u"Бета"_s);
+
+    SetComponentState(edit, false, false, false);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(ControlColor(edit), ControlLookColor(edit, TControlLook::ReadOnly));
+    EXPECT_TRUE(deals.FieldByName(u"sec_code"_s).IsNull());
+}
+
+TEST_P(CodeEditTest, FormWithCodeAndNameRendersBoth)
+{
+    m_edit->SetSQLText(codesSql());
+    m_edit->setText(u"ABC"_s);
+    auto *layout = new QHBoxLayout(&m_form);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_edit->NameEdit(), 1);
+    m_form.resize(360, 40);
+    m_form.show();
+    test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(m_form, u"code_edit"_s)));
+    EXPECT_EQ(m_edit->NameEdit()->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(m_edit->NameEdit()->isReadOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CodeEditTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace
+} // namespace tarn
