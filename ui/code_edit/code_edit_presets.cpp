@@ -2,8 +2,17 @@
 
 #include "code_edit.h"
 
+#include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/dataset_utils.h>
+#include <foundation/ui_support/control_data_link.h>
+#include <ui/checks/check_collection.h>
+#include <ui/controls/component_state.h>
+#include <ui/controls/control_access.h>
+
+#include <QLineEdit>
 
 namespace tarn {
 
@@ -81,6 +90,62 @@ void SetupContragentDBCodeEdit(TDBCodeEdit &edit, const QString &depositorCode)
 QString TCodeEditUtil::DictViewName() const
 {
     return u"v_partad_dicts"_s;
+}
+
+void TCodeEditUtil::SetupPartadCodeEdit(TCheckCollection &checks, TDBCodeEdit &edit,
+                                        const QString &checkCaption, const QString &dictId,
+                                        const QString &dialogCaption, QLineEdit *nameEdit,
+                                        QWidget *nameFieldEdit) const
+{
+    edit.SetNameEdit(nameEdit);
+    edit.SetSQLText(QString());
+    edit.SetCaptionDialog(dialogCaption);
+    // A line edit without a limit has Qt's largest one.
+    if (edit.maxLength() >= QLineEdit().maxLength())
+        edit.setMaxLength(12);
+    edit.SetNameNotFoundStr(u"Значение в справочнике не найдено"_s);
+    TCodeEditColumns &columns = edit.Columns();
+    columns.Clear();
+    columns.Add({u"qvt_code"_s, u"Код"_s, -30});
+    columns.Add({u"display_value"_s, u"Наименование"_s, -70});
+    edit.SetSQLText(u"select qvt_code, display_value, fixed_name  from "_s + DictViewName() +
+                        u" where partad_dict_id = :dict_id  order by display_order "_s,
+                    {{u"dict_id"_s, dictId}});
+    if (nameFieldEdit)
+        UpdateNameEdit(checks, edit, dictId, nameFieldEdit);
+    checks.AddDirectoryCheck(&edit, checkCaption);
+}
+
+void TCodeEditUtil::UpdateNameEdit(TCheckCollection &checks, TDBCodeEdit &edit,
+                                   const QString &dictId, QWidget *nameFieldEdit) const
+{
+    const std::optional<TControlDataLink> link = ControlDataLink(&edit);
+    if (!link || !link->DataSet)
+        return;
+    const QString code = GetTextFromComponent(&edit);
+    const bool required = IsNameRequired(dictId, code);
+
+    const QString nameField = GetControlDataField(nameFieldEdit);
+    checks.RemoveChecks(nameField);
+    if (required) {
+        checks.AddCheck(nameField, QString(), TCheckKind::ckRequired, QString(),
+                        u"Для кода "_s + code + u" поле наименование обязательно к заполнению"_s);
+    } else {
+        checks.AddCheck(nameField, u"Уточнение наименования справочника ПАРТАД"_s,
+                        TCheckKind::ckMustBeEmpty);
+    }
+    SetComponentState(nameFieldEdit, required, required, false);
+
+    // A fixed value has its name in the dictionary: a name typed for the previous value goes.
+    TField *field = GetControlField(nameFieldEdit);
+    if (required || !field || field->IsNull())
+        return;
+    TDataSet &dataSet = field->DataSet();
+    if (!dataSet.Active() || IsDataSetReadOnly(&dataSet))
+        return;
+    if (dataSet.State() == TDataSetState::Browse)
+        dataSet.Edit();
+    field->Clear();
 }
 
 bool TCodeEditUtil::IsNameRequired(const QString &dictId, const QString &code) const

@@ -3,8 +3,12 @@
 #include <QString>
 #include <QVariantMap>
 
+class QLineEdit;
+class QWidget;
+
 namespace tarn {
 
+class TCheckCollection;
 class TCodeEdit;
 class TCustomCodeEdit;
 class TDBCodeEdit;
@@ -45,6 +49,20 @@ class TCodeEditUtil : public TCodeEditUtilBase
 {
 public:
     QString DictViewName() const override;
+
+    // Makes edit a lookup of dictionary dictId (its values in display order), nameEdit the edit
+    // that shows the value's name, and adds the directory check of edit to checks. With
+    // nameFieldEdit, the control of the name in words beside it, UpdateNameEdit runs for it.
+    // Each call configures the edit anew.
+    void SetupPartadCodeEdit(TCheckCollection &checks, TDBCodeEdit &edit,
+                             const QString &checkCaption, const QString &dictId,
+                             const QString &dialogCaption, QLineEdit *nameEdit,
+                             QWidget *nameFieldEdit) const;
+    // Ties the name field to the code edit's value (the forms run it whenever the code changes):
+    // a value whose name is not fixed requires the name in words; any other value leaves the
+    // name field disabled and empty. Nothing while the edit is bound to no dataset.
+    void UpdateNameEdit(TCheckCollection &checks, TDBCodeEdit &edit, const QString &dictId,
+                        QWidget *nameFieldEdit) const;
 
     // The value of the dictionary is not fixed: the user must give its name in words. The
     // answer for a dictionary and code is read once per connection and kept for the run.

@@ -1,7 +1,16 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
 
+#include <ui/checks/check_collection.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/controls/control_access.h>
+
+#include <foundation/data/field.h>
+#include <foundation/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
+#include <foundation/ui_support/control_look.h>
+
+#include <QLineEdit>
 
 #include <tests/support/test_databases.h>
 
@@ -135,6 +144,122 @@ TEST_P(CodeEditPresets, DictionaryValuesAnswerByBoundCodes)
     EXPECT_TRUE(util.IsNameRequired(u"GTAX"_s, u"01"_s));
     EXPECT_EQ(util.GetDisplayValue(u"GTAX"_s, u"01"_s), u"Другое"_s);
 }
+
+// A record with a tax code from dictionary GTAX and its name in words, bound to a code edit and
+// a name field edit, with the association's preset on them.
+class PartadPreset : public CodeEditPresets
+{
+protected:
+    void SetUp() override
+    {
+        CodeEditPresets::SetUp();
+        if (IsSkipped())
+            return;
+        exec(u"insert into partad_dicts (partad_dict_id, qvt_code, display_value, fixed_name, "
+             "display_order, in_use) values ('GTAX', '01', 'Иное', 'N', 1, 'Y'), "
+             "('GTAX', '02', 'Налог', 'Y', 2, 'Y')"_s);
+        createScratchTable(
+            u"payers"_s, u"id integer primary key, tax_code varchar(12), tax_name varchar(255)"_s);
+        exec(u"insert into payers values (1, '01', 'Свой налог')"_s);
+        m_payers.SetConnectionName(m_db->connectionName());
+        m_payers.SetSQL(u"select * from payers"_s);
+        m_payers.Open();
+        m_binder = new TFieldBinder(&m_payers, &m_form);
+        m_code = new TDBCodeEdit(&m_form);
+        m_binder->BindControl(m_code, u"tax_code"_s);
+        m_nameField = new QLineEdit(&m_form);
+        m_binder->Bind(m_nameField, u"tax_name"_s);
+    }
+
+    void setup()
+    {
+        CodeEditUtil().SetupPartadCodeEdit(m_checks, *m_code, u"Код налога"_s, u"GTAX"_s,
+                                           u"Налоги"_s, &m_dictName, m_nameField);
+    }
+    // The checks' messages against the form.
+    QStringList check()
+    {
+        SyntaxChecker().BeginCheck(nullptr);
+        m_checks.Check(&m_form);
+        QStringList texts;
+        for (int i = 0; i < SyntaxChecker().Results().Count(); ++i)
+            texts.append(SyntaxChecker().Results().GetItem(i).Text);
+        SyntaxChecker().EndCheck();
+        return texts;
+    }
+
+    TSqlDataSet m_payers;
+    TFieldBinder *m_binder = nullptr;
+    TDBCodeEdit *m_code = nullptr;
+    QLineEdit *m_nameField = nullptr;
+    QLineEdit m_dictName;
+    TCheckCollection m_checks;
+};
+
+TEST_P(PartadPreset, AValueWithoutAFixedNameRequiresItAndAFixedOneClearsIt)
+{
+    setup();
+    EXPECT_EQ(m_code->CaptionDialog(), u"Налоги"_s);
+    EXPECT_EQ(m_code->FieldCode(), u"qvt_code"_s);
+    EXPECT_EQ(m_code->FieldName(), u"display_value"_s);
+    EXPECT_TRUE(m_code->Found());
+    EXPECT_EQ(m_dictName.text(), u"Иное"_s);
+    EXPECT_TRUE(m_checks.HasCheck(u"tax_code"_s, TCheckKind::ckInDirectory));
+    EXPECT_TRUE(m_checks.HasCheck(u"tax_name"_s, TCheckKind::ckRequired));
+    EXPECT_FALSE(m_nameField->isReadOnly());
+    EXPECT_EQ(ControlColor(m_nameField), RequiredColor());
+    EXPECT_EQ(check(), QStringList());
+
+    m_payers.Edit();
+    m_payers.FieldByName(u"tax_name"_s).Clear();
+    EXPECT_EQ(check(), QStringList{u"Для кода 01 поле наименование обязательно к заполнению"_s});
+
+    // A fixed value: the name typed for the other one goes, and the field is closed.
+    m_payers.FieldByName(u"tax_name"_s).SetValue(u"Свой налог"_s);
+    m_code->setText(u"02"_s);
+    ASSERT_TRUE(m_code->CheckExit());
+    CodeEditUtil().UpdateNameEdit(m_checks, *m_code, u"GTAX"_s, m_nameField);
+    EXPECT_TRUE(m_payers.FieldByName(u"tax_name"_s).IsNull());
+    EXPECT_TRUE(m_nameField->isReadOnly());
+    EXPECT_FALSE(m_checks.HasCheck(u"tax_name"_s, TCheckKind::ckRequired));
+    EXPECT_TRUE(m_checks.HasCheck(u"tax_name"_s, TCheckKind::ckMustBeEmpty));
+    m_payers.Post();
+    EXPECT_EQ(check(), QStringList());
+}
+
+TEST_P(PartadPreset, SetUpAgainConfiguresTheEditAnewAndAddsItsDirectoryCheckAgain)
+{
+    setup();
+    m_code->Columns().Add({u"extra"_s, u"Лишняя"_s, 10});
+    setup();
+    EXPECT_EQ(m_code->Columns().Count(), 2);
+    int directoryChecks = 0;
+    for (int i = 0; i < m_checks.Count(); ++i) {
+        if (auto *item = dynamic_cast<TCustomCheckItem *>(&m_checks.GetItem(i));
+            item && item->Kind == TCheckKind::ckInDirectory)
+            ++directoryChecks;
+    }
+    EXPECT_EQ(directoryChecks, 2);
+}
+
+TEST_P(PartadPreset, ACodeNeverLookedUpFailsItsDirectoryCheck)
+{
+    setup();
+    EXPECT_EQ(check(), QStringList());
+    // The lookup breaks: the code that was found before no longer counts as found.
+    m_code->SetSQLText(u"select qvt_code, display_value from no_such_view"_s);
+    EXPECT_FALSE(m_code->Found());
+    EXPECT_EQ(check(),
+              QStringList{u"Значение \"01\" поля \"Код налога\" отсутствует в справочнике"_s});
+    // A typed value holding a placeholder shows as typed.
+    m_code->setText(u"%s"_s);
+    EXPECT_EQ(check(),
+              QStringList{u"Значение \"%S\" поля \"Код налога\" отсутствует в справочнике"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PartadPreset,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(Databases, CodeEditPresets,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
