@@ -13,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 namespace tarn {
@@ -228,16 +229,23 @@ void TfrmErrorListGrid::miHideShowMarkClick()
 
 void TfrmErrorListGrid::setAllMarks(const QString &mark)
 {
+    // Every row, the hidden ones too: a row whose new mark the filter hides would otherwise
+    // move the cursor past the next one.
     const TBookmark current = m_table->GetBookmark();
+    const bool filtered = m_table->Filtered();
     m_table->DisableControls();
+    const auto restore = qScopeGuard([this, current, filtered] {
+        m_table->SetFiltered(filtered);
+        m_table->EnableControls();
+        if (m_table->BookmarkValid(current))
+            m_table->GotoBookmark(current);
+    });
+    m_table->SetFiltered(false);
     for (m_table->First(); !m_table->Eof(); m_table->Next()) {
         m_table->Edit();
         m_table->FieldByName(kMarkField).SetAsString(mark);
         m_table->Post();
     }
-    m_table->EnableControls();
-    if (m_table->BookmarkValid(current))
-        m_table->GotoBookmark(current);
 }
 
 void TfrmErrorListGrid::miMarkAllClick()

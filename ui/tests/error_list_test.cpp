@@ -167,6 +167,13 @@ TEST_P(ErrorListGrid, MarksSurviveClosingAndReopeningPerListCode)
     EXPECT_EQ(child<QAction>(*window, u"miHideShowMark"_s)->text(), u"Показать все"_s);
     EXPECT_EQ(reopened.DataSet()->RecordCount(), 2);
     EXPECT_EQ(window->MarkedTexts(), QStringList{kLines[0]}) << "hidden rows still count";
+    child<QAction>(*window, u"miMarkAll"_s)->trigger();
+    EXPECT_EQ(window->MarkedTexts().size(), 3) << "marking hides each row as it goes";
+    EXPECT_EQ(reopened.DataSet()->RecordCount(), 0);
+    child<QAction>(*window, u"N2"_s)->trigger();
+    EXPECT_EQ(window->MarkedTexts(), QStringList()) << "the hidden rows are unmarked too";
+    EXPECT_EQ(reopened.DataSet()->RecordCount(), 3);
+    clickCell(reopened, 0, u"error_mark"_s);
     child<QAction>(*window, u"miHideShowMark"_s)->trigger();
     EXPECT_EQ(reopened.DataSet()->RecordCount(), 3);
 
