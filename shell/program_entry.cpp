@@ -62,12 +62,16 @@ static void endWorkstation()
     ShutdownCleanup();
 }
 
-// "-regserver" / "-unregserver": the activation file of the automation service, and the end.
+bool IsServiceRegistrationStart(const TTARNCommandLine &commandLine)
+{
+    return commandLine.HasRegServer() || commandLine.HasUnregServer();
+}
+
 // Nobody sits at this run: a failure goes to the error output.
-static int registerAutomationService(bool reg)
+int RunServiceRegistration()
 {
     try {
-        if (reg)
+        if (GetTarnCommandLine().HasRegServer())
             WriteAutomationServiceFile(QCoreApplication::applicationFilePath());
         else
             RemoveAutomationServiceFile();
@@ -102,8 +106,8 @@ int RunWorkstation()
     InstallQtTranslations();
     const TTARNCommandLine &commandLine = GetTarnCommandLine();
     SetStartedForAutomation(commandLine.HasAutomation());
-    if (commandLine.HasRegServer() || commandLine.HasUnregServer())
-        return registerAutomationService(commandLine.HasRegServer());
+    if (IsServiceRegistrationStart(commandLine))
+        return RunServiceRegistration();
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
     OpenSettingsAndLog();
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));

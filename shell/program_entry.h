@@ -2,6 +2,8 @@
 
 namespace tarn {
 
+class TTARNCommandLine;
+
 // Runs the workstation on an existing QApplication: sets the application's title, opens the
 // settings, the program log and this run's temporary folder, logs in, shows the main window,
 // runs the event loop, ends the connection data module and then runs the shutdown clean-up.
@@ -20,5 +22,11 @@ int RunWorkstationGuarded() noexcept;
 // at the level the command line asks for. Until the connection data module exists this is
 // the program entry's job.
 void OpenSettingsAndLog();
+
+// "-regserver" / "-unregserver": the run only writes or removes the activation file of the
+// automation service and ends; it needs no windows, so main runs it on a QCoreApplication.
+bool IsServiceRegistrationStart(const TTARNCommandLine &commandLine);
+// Writes or removes the activation file; the exit code (1 with the reason on the error output).
+int RunServiceRegistration();
 
 } // namespace tarn
