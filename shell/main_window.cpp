@@ -2,16 +2,530 @@
 
 #include "ui_main_window.h"
 
+#include "exception_handler.h"
+#include "system_messages/tarn_status_bar.h"
+
+#include <documents/actions/availability_actions_manager.h>
+#include <documents/lookups/db_facts.h>
+#include <documents/lookups/stored_templates.h>
+#include <documents/lookups/system_params.h>
+#include <documents/manager/doc_manager.h>
+#include <foundation/connection/dm.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/crypto_services.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/settings/window_position_store.h>
+#include <platform/core/exceptions.h>
+#include <ui/forms/wait_cursor.h>
+#include <ui/forms/window_geometry.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
 namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static TfrmMain *mainForm = nullptr;
+
+TfrmMain *MainForm()
+{
+    return mainForm;
+}
+
+TMainWindowHooks &MainWindowHooks()
+{
+    static TMainWindowHooks hooks;
+    return hooks;
+}
+
+// The GUI thread's data module has an open connection: the start-up login succeeded.
+static bool guiConnectionOpen()
+{
+    const TDU *du = DU();
+    return du && QSqlDatabase::database(du->Connection(), false).isOpen();
+}
+
+static void runHook(const std::function<void()> &hook)
+{
+    if (hook)
+        hook();
+}
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TfrmMain>())
 {
     ui->setupUi(this);
+    setObjectName(u"frmMain"_s);
     setCentralWidget(ui->mdiArea);
+    ui->itmWindow->menuAction()->setVisible(false);
+    ui->NAttachDetach->setSeparator(true);
+    mainForm = this;
+    RefreshAfterActionHook() = [](bool success, bool reload) {
+        if (TfrmMain *form = MainForm())
+            form->RefreshAfterAction(success, reload);
+    };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && ExchangeServices().StopAppFlasher)
+            ExchangeServices().StopAppFlasher();
+    });
+    buildNewDocumentMenus();
+    tagDocumentActions();
+    setToolbarGlyphs();
+    connectAction(ui->acExit, [this] { CloseMainWindow(); });
+    connectAction(ui->acNewMainView, [this] {
+        NewMainView();
+        RefreshAfterAction(true, true);
+    });
+    connectAction(ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); });
+    restoreWindowPlace();
+    if (guiConnectionOpen())
+        FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // A window never shown (automation) leaves the user's stored layout alone.
+    if (m_shown) {
+        SaveToolbars();
+        saveWindowPlace();
+    }
+    RefreshAfterActionHook() = nullptr;
+    if (mainForm == this)
+        mainForm = nullptr;
+}
+
+void TfrmMain::FormCreate()
+{
+    // Failed statements of this thread are noted beside the program from now on.
+    SetQueryLogEnabled(false);
+    SetQueryLogName(ProgramFileWithExt(u".Query.log"_s));
+
+    const ICryptoManager *crypto = CryptoServices().CryptoManager.get();
+    ui->acDownloadOrderSign->setVisible(crypto && !crypto->ValidataMode());
+    const bool canAttachSigns = crypto && crypto->CanAttachSigns();
+    ui->acDetachSign->setVisible(canAttachSigns);
+    ui->acAttachSign->setVisible(canAttachSigns);
+    ui->NAttachDetach->setVisible(canAttachSigns);
+
+    ui->acCreateRepoDeal->setVisible(false);
+    ui->acDirRegistrators->setVisible(true);
+    ui->acDirTrztContragents->setVisible(true);
+    ui->acCreateNewReestrOrder->setVisible(true);
+    ui->acCreateNewReestrOrderRCI->setVisible(false);
+    ui->acDirOwnerList->setVisible(true);
+    ui->acMigrateToSQL->setVisible(GetDBServerKind() == kDBKindFile);
+
+    m_availability = std::make_unique<TAvailabilityActionsManager>();
+    m_availability->InitRules();
+    m_availability->SetActionList(ActionList());
+
+    m_statusBar = new TTarnStatusBar(ui->StatusBar, this);
+}
+
+// The pop-up of the kinds of new document drops down from the toolbar's create button and is
+// copied into the "Документы" menu.
+void TfrmMain::buildNewDocumentMenus()
+{
+    ppm_New = new QMenu(this);
+    ppm_New->setObjectName(u"ppm_New"_s);
+    ppm_New->addActions({ui->acCreateNewOrder, ui->acCreateNewDirection, ui->acCreateNewAsAdvice,
+                         ui->acCreateNewFile, ui->acCreateNewPattern});
+    ppm_New->addSeparator();
+    ppm_New->addActions({ui->acCreateNewAgreement, ui->acCreateRepoDeal});
+    ppm_New->addSeparator();
+    ppm_New->addActions({ui->acCreateNewReestrOrder, ui->acCreateNewReestrOrderRCI,
+                         ui->acCreateNewTranzitFile, ui->acCreateNewRZQDoc});
+    ui->itmCreateNewDoc->addActions(ppm_New->actions());
+
+    if (auto *button = qobject_cast<QToolButton *>(ui->tbDocument->widgetForAction(ui->acCreateDoc))) {
+        button->setObjectName(u"btnCreateNew"_s);
+        button->setMenu(ppm_New);
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    if (QWidget *button = ui->tbDocument->widgetForAction(ui->acSendAdviceRegister))
+        button->setObjectName(u"btnSendAdviceRegister"_s);
+}
+
+// The toolbars show glyphs only; the captions are their tool tips.
+void TfrmMain::setToolbarGlyphs()
+{
+    const std::pair<QAction *, QStyle::StandardPixmap> glyphs[] = {
+        {ui->acSendDoc, QStyle::SP_ArrowUp},
+        {ui->acReceiveDocs, QStyle::SP_ArrowDown},
+        {ui->acViewFilters, QStyle::SP_FileDialogListView},
+        {ui->acViewPreview, QStyle::SP_FileDialogContentsView},
+        {ui->acCreateDoc, QStyle::SP_FileIcon},
+        {ui->acOpenDoc, QStyle::SP_DialogOpenButton},
+        {ui->acPrintDoc, QStyle::SP_DialogSaveButton},
+        {ui->acPreviewDoc, QStyle::SP_FileDialogInfoView},
+        {ui->acDeleteDoc, QStyle::SP_TrashIcon},
+        {ui->acMoveToArchive, QStyle::SP_DirClosedIcon},
+        {ui->acSyntaxCheck, QStyle::SP_MessageBoxQuestion},
+        {ui->acProcessingDone, QStyle::SP_DialogApplyButton},
+        {ui->acEditDone, QStyle::SP_DialogOkButton},
+        {ui->acCheckDone, QStyle::SP_DialogYesButton},
+        {ui->acSignDoc, QStyle::SP_VistaShield},
+        {ui->acReportToOrder, QStyle::SP_FileLinkIcon},
+        {ui->acMarkAsPrinted, QStyle::SP_DialogApplyButton},
+        {ui->acMarkAsnotPrinted, QStyle::SP_DialogCancelButton},
+        {ui->acMarkDocumentRead, QStyle::SP_DialogYesButton},
+        {ui->acMarkDocumentUnRead, QStyle::SP_DialogNoButton},
+        {ui->acSendAdviceRegister, QStyle::SP_ArrowForward},
+        {ui->acHelpContent, QStyle::SP_DialogHelpButton},
+        {ui->ToolbarButton972, QStyle::SP_FileIcon},
+    };
+    for (const auto &[action, glyph] : glyphs)
+        action->setIcon(style()->standardIcon(glyph));
+}
+
+void TfrmMain::tagDocumentActions()
+{
+    const std::pair<QAction *, TTARNActions> tags[] = {
+        {ui->acOpenDoc, TTARNActions::uaOpenDoc},
+        {ui->acPrintDoc, TTARNActions::uaPrintDoc},
+        {ui->acEditDone, TTARNActions::uaEditDone},
+        {ui->acSyntaxCheck, TTARNActions::uaSyntaxCheck},
+        {ui->acCheckDone, TTARNActions::uaCheckDone},
+        {ui->acSignDoc, TTARNActions::uaSignDoc},
+        {ui->acCopyToNewDoc, TTARNActions::uaCopyToNewDoc},
+        {ui->acRollback, TTARNActions::uaRollback},
+        {ui->acSaveToFile, TTARNActions::uaSaveToFile},
+        {ui->acConfirmExec, TTARNActions::uaConfirmExec},
+        {ui->acConfirmNotExec, TTARNActions::uaConfirmNotExec},
+        {ui->acDeleteDoc, TTARNActions::uaDeleteDoc},
+        {ui->acUndoDeletetion, TTARNActions::uaUndoDeletetion},
+        {ui->acMoveToArchive, TTARNActions::uaMoveToArchive},
+        {ui->acUndoArchive, TTARNActions::uaUndoArchive},
+        {ui->acProcessingDone, TTARNActions::uaProcessingDone},
+        {ui->acReportToOrder, TTARNActions::uaReportToOrder},
+        {ui->acCancelOrder, TTARNActions::uaCancelOrder},
+        {ui->acMarkAsPrinted, TTARNActions::uaMarkAsPrinted},
+        {ui->acMarkAsnotPrinted, TTARNActions::uaMarkAsNotPrinted},
+        {ui->acPreviewDoc, TTARNActions::uaPreviewDoc},
+        {ui->acAgreeAgrement, TTARNActions::uaAgreeAgrement},
+        {ui->acEditAgrement, TTARNActions::uaEditAgrement},
+        {ui->acAgreementSettletd, TTARNActions::uaAgreementSettletd},
+        {ui->acCreateAgrOrder, TTARNActions::uaCreateAgrOrder},
+        {ui->acAcceptDepo, TTARNActions::uaAcceptDepo},
+        {ui->acCancelDepo, TTARNActions::uaCancelDepo},
+        {ui->acMarkDocumentRead, TTARNActions::uaMarkDocRead},
+        {ui->acMarkDocumentUnRead, TTARNActions::uaMarkDocUnRead},
+        {ui->acAgreeTrzt, TTARNActions::uaAgreedTrzt},
+        {ui->acSendAdviceRegister, TTARNActions::uaSendAdviceRegister},
+    };
+    static_assert(std::size(tags) == kTARNActionCount);
+    for (const auto &[action, value] : tags)
+        SetDocActionTag(*action, value);
+}
+
+// Every action runs with the hourglass, and the active list does not reload under it.
+void TfrmMain::connectAction(QAction *action, std::function<void()> handler)
+{
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] {
+        const TWaitCursor wait;
+        handler();
+    });
+}
+
+QList<QAction *> TfrmMain::ActionList() const
+{
+    return findChildren<QAction *>(QRegularExpression(u"^ac"_s), Qt::FindDirectChildrenOnly);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    m_inStartup = true;
+    const auto startupOver = qScopeGuard([this] { m_inStartup = false; });
+    try {
+        FormShow();
+    } catch (const EAbort &) {
+        // The start-up was ended on purpose; the user has been told.
+        CloseMainWindow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    if (!guiConnectionOpen()) {
+        if (SettingsStore() && SettingsStore()->GetBool(u"TryLogin"_s))
+            runHook(MainWindowHooks().ShowDatabaseProperties);
+        CloseMainWindow();
+        return;
+    }
+    TTARNParamStore &settings = *SettingsStore();
+    QString caption = u"ПО \"Тивер\""_s;
+    setWindowTitle(caption);
+    const QString archive =
+        GetControlVar(u"SYS"_s, u"IS_ARCHIVE"_s, u"Архивная база данных"_s, u"NO"_s);
+    settings.SetBool(u"IS_ARCHIVE"_s, archive.compare(u"yes"_s, Qt::CaseInsensitive) == 0);
+    NewMainView();
+    caption = u"%1  [Собственный код - %2; Код пользователя - %3]"_s.arg(
+        caption, GetOwnCode(), settings.GetStr(u"UserName"_s));
+    setWindowTitle(caption);
+    EnableShortcutActions(true);
+    ApplySimpleProcess(settings.GetBool(u"SIMPLE_PROCESS"_s));
+    if (settings.GetBool(u"IS_ARCHIVE"_s)) {
+        setWindowTitle(caption + u" Архивная база"_s);
+        LogInfoMsg(u"Вы работаете в архивной базе данных.\rСоздание и изменение документов, по "
+                   u"умолчанию, не допускается."_s);
+    }
+    RestoreToolbars();
+    CheckDatabaseSize();
+    runHook(MainWindowHooks().StartUpdateDocReadThread);
+    ui->acSendAdviceRegister->setVisible(settings.GetBool(u"QVT"_s));
+    AutoStartOnlineMode();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    StopBackgroundWork();
+    event->accept();
+}
+
+void TfrmMain::StopBackgroundWork()
+{
+    runHook(ShellServices().StopUpdateDocReadThread);
+    StopRunningOnlineMode();
+}
+
+void TfrmMain::CloseMainWindow()
+{
+    if (m_inStartup || !isVisible()) {
+        // Inside the start-up (or never shown): the event loop must not start, and a window
+        // in the middle of being shown is closed once that is over.
+        m_endRequested = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    close();
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    // A hint's long part goes to the hint panel instead of replacing the whole bar.
+    if (event->type() == QEvent::StatusTip && m_statusBar) {
+        m_statusBar->SetPanelText(0, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QWidget *TfrmMain::GetMainView() const
+{
+    QMdiSubWindow *child = ui->mdiArea->activeSubWindow();
+    if (!child)
+        throw Exception(u"ActiveMDIChild Unassigned!\r"_s);
+    return child->widget();
+}
+
+QMdiSubWindow *TfrmMain::NewMainView()
+{
+    auto *view = new QWidget;
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *child = ui->mdiArea->addSubWindow(view);
+    child->setWindowTitle(QString());
+    child->showMaximized();
+    ui->mdiArea->setActiveSubWindow(child);
+    return child;
+}
+
+void TfrmMain::RefreshAfterAction(bool success, [[maybe_unused]] bool reload)
+{
+    if (StartedForAutomation() && !ui->mdiArea->activeSubWindow())
+        return;
+    // The hourglass of the action ends with the action's handler.
+    if (!success) {
+        if (IDocManager *manager = DocManager()) {
+            const QString error = manager->GetLastError();
+            if (!error.isEmpty())
+                LogWarningMsg(error);
+        }
+    }
+}
+
+QList<int> TfrmMain::GetSelectedDocIDs()
+{
+    const IDocManager *manager = DocManager();
+    if (manager && manager->IsEditorOpen())
+        m_selectedDocIds = {CurrentDocID()};
+    else
+        m_selectedDocIds = {};
+    return m_selectedDocIds;
+}
+
+void TfrmMain::UpdateActionAvailability(int docId, bool useSelection)
+{
+    QList<int> ids;
+    if (useSelection && ui->mdiArea->activeSubWindow())
+        ids = GetSelectedDocIDs();
+    if (ids.isEmpty() && docId != 0)
+        ids = {docId};
+    if (m_availability)
+        m_availability->UpdateActions(ids);
+}
+
+void TfrmMain::ApplySimpleProcess(bool simple)
+{
+    ui->acEditDone->setVisible(!simple);
+    ui->acCheckDone->setVisible(!simple);
+    ui->acSignDoc->setVisible(!simple);
+    ui->acProcessingDone->setVisible(simple);
+}
+
+void TfrmMain::EnableShortcutActions(bool value)
+{
+    for (QAction *action : ActionList()) {
+        if (!action->shortcut().isEmpty())
+            action->setEnabled(value);
+    }
+}
+
+void TfrmMain::LoadStatusColors()
+{
+    TQuerySlot prop;
+    prop.Open(u"select prop_data from user_props "
+              u"where prop_name = 'CUSTOMCOLORS' and user_id = :user_id"_s,
+              {{u"user_id"_s, SettingsStore()->GetInt(u"UserID"_s)}});
+    const QString text = IsEmptyDS(prop.Query()) ? QString::fromUtf16(kDefaultStatusColorText)
+                                                 : prop->GetStr(u"prop_data"_s);
+    const TStatusColorTable table = ParseStatusColorText(text, palette().color(QPalette::Base));
+    m_statusColorList = table.lines;
+    m_statusColors = table.colors;
+    for (QMdiSubWindow *child : ui->mdiArea->subWindowList())
+        child->widget()->update();
+}
+
+void TfrmMain::CheckDatabaseSize()
+{
+    const int kind = GetDBServerKind();
+    const qint64 sizeMB = GetDatabaseSizeMB(QSqlDatabase::database(DU()->Connection(), false));
+    switch (JudgeDatabaseSize(kind, sizeMB)) {
+    case TDBSizeVerdict::OverLimit:
+        LogInfoMsg(u"Размер базы данных достиг критического размера в 1 ГБ. Приложение будет "
+                   u"закрыто.\r\nСледуйте инструкции \"Действия при превышении размера базы "
+                   u"данных ZOZADa допустимых ограничений MS JET\""_s);
+        ShowHelpFile(u"BIG_SIZE"_s);
+        CloseMainWindow();
+        throw EAbort();
+    case TDBSizeVerdict::NearLimit:
+        if (LogMsgBox(u"Объем базы данных приближается к критическому. Необходимо произвести "
+                      u"оптимизацию базы данных."_s,
+                      nullptr, MB_OK | MB_ICONWARNING) == IDOK)
+            ui->acCompactDatabase->trigger();
+        break;
+    case TDBSizeVerdict::Fine:
+        break;
+    }
+}
+
+void TfrmMain::acCompactDatabaseExecute()
+{
+    runHook(ShellServices().StopUpdateDocReadThread);
+    runHook(MainWindowHooks().ShowDatabaseProperties);
+}
+
+QString TfrmMain::layoutSection() const
+{
+    return objectName();
+}
+
+// Qt lays the toolbars of one dock row side by side in their order, so the stored positions
+// decide which comes first.
+void TfrmMain::RestoreToolbars()
+{
+    // Any error of the layout file leaves a toolbar at its designed place.
+    std::unique_ptr<TWindowPositionStore> store;
+    try {
+        store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
+    } catch (const Exception &) {
+    }
+    const auto storedPos = [&store](const QString &name, int fallback) {
+        try {
+            return store ? store->GetInt(name) : fallback;
+        } catch (const Exception &) {
+            return fallback;
+        }
+    };
+    const int systemPos = storedPos(u"tbSystemPos"_s, 0);
+    const int documentPos = storedPos(u"tbDocumentPos"_s, ui->tbSystem->width());
+    ui->tbSystem->hide();
+    ui->tbDocument->hide();
+    removeToolBar(ui->tbSystem);
+    removeToolBar(ui->tbDocument);
+    QToolBar *first = documentPos < systemPos ? ui->tbDocument : ui->tbSystem;
+    QToolBar *second = first == ui->tbSystem ? ui->tbDocument : ui->tbSystem;
+    insertToolBar(ui->tb5cbrotch, first);
+    insertToolBar(ui->tb5cbrotch, second);
+    insertToolBarBreak(ui->tb5cbrotch);
+    ui->tbSystem->show();
+    ui->tbDocument->show();
+}
+
+void TfrmMain::SaveToolbars()
+{
+    try {
+        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
+        store->SetInt(u"tbSystemPos"_s, ui->tbSystem->x());
+        store->SetInt(u"tbDocumentPos"_s, ui->tbDocument->x());
+        store->WriteBack();
+    } catch (const Exception &) {
+    }
+}
+
+void TfrmMain::restoreWindowPlace()
+{
+    // The frame window opens maximised unless the user left it otherwise.
+    bool maximised = true;
+    try {
+        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
+        store->Load();
+        if (ApplyStoredGeometry(*this, *store))
+            maximised = store->GetStr(u"Maximized"_s).isEmpty() || store->GetBool(u"Maximized"_s);
+    } catch (const Exception &) {
+    }
+    if (maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::saveWindowPlace()
+{
+    try {
+        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
+        store->Load();
+        StoreGeometry(*this, *store);
+        store->SetBool(u"Maximized"_s, isMaximized());
+        store->Save();
+    } catch (const Exception &) {
+    }
+}
+
+void ShowDocumentInMainView(int docId, int /*categoryId*/)
+{
+    SetCurrentDocID(docId);
+}
 
 } // namespace tarn

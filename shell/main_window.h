@@ -1,8 +1,16 @@
 #pragma once
 
-#include <QMainWindow>
+#include "status_colors.h"
 
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+
+class QMdiSubWindow;
+class QMenu;
 
 namespace Ui {
 class TfrmMain;
@@ -10,7 +18,24 @@ class TfrmMain;
 
 namespace tarn {
 
-// The workstation's MDI frame window. Owned by the program entry; GUI thread only.
+class TAvailabilityActionsManager;
+class TTarnStatusBar;
+
+// What the main window starts that later parts of the shell provide; an unset hook is skipped.
+struct TMainWindowHooks
+{
+    // The database properties dialog (with its compaction): opened when the start-up found no
+    // connection and by the compaction command.
+    std::function<void()> ShowDatabaseProperties;
+    // Starts a pass of the unread-document counter over the active list's categories.
+    std::function<void()> StartUpdateDocReadThread;
+};
+TMainWindowHooks &MainWindowHooks();
+
+// The workstation's MDI frame window: toolbars, menus, the action list AL whose actions are the
+// user's commands, the status bar, and the document lists as MDI children. It completes the
+// start-up when first shown (caption, archive mode, toolbars, database size) and keeps the
+// status colours of the lists. One instance, made by the program entry; GUI thread only.
 class TfrmMain final : public QMainWindow
 {
     Q_OBJECT
@@ -20,8 +45,74 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
+    // The active MDI child; throws Exception "ActiveMDIChild Unassigned!\r" without one.
+    QWidget *GetMainView() const;
+    // A new document list as an MDI child with an empty caption.
+    QMdiSubWindow *NewMainView();
+
+    // Refreshes the active list after an action (see the implementation for the steps).
+    void RefreshAfterAction(bool success, bool reload);
+    // The open editor's document, or the active list's selected rows; also kept in the window.
+    QList<int> GetSelectedDocIDs();
+    // Enables the document actions the rules allow for the selection (or docId).
+    void UpdateActionAvailability(int docId, bool useSelection);
+    void ApplySimpleProcess(bool simple);
+    void EnableShortcutActions(bool value);
+
+    // Reads the user's status colours and repaints the lists.
+    void LoadStatusColors();
+    const TStatusColors &StatusColors() const { return m_statusColors; }
+    const QStringList &StatusColorList() const { return m_statusColorList; }
+
+    // The size check of the start-up: over the limit it ends the program (and throws EAbort),
+    // near the limit it warns and runs the compaction.
+    void CheckDatabaseSize();
+    void RestoreToolbars();
+    void SaveToolbars();
+
+    // Closes the window, which ends the program; during the start-up the close is posted, and
+    // EndRequested() tells the program entry not to run the event loop.
+    void CloseMainWindow();
+    bool EndRequested() const { return m_endRequested; }
+
+    // The action list AL: every action of the window.
+    QList<QAction *> ActionList() const;
+    TTarnStatusBar *StatusBarManager() const { return m_statusBar; }
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void FormCreate();
+    void FormShow();
+    void StopBackgroundWork();
+    void buildNewDocumentMenus();
+    void tagDocumentActions();
+    void setToolbarGlyphs();
+    void restoreWindowPlace();
+    void saveWindowPlace();
+    void acCompactDatabaseExecute();
+    void connectAction(QAction *action, std::function<void()> handler);
+    QString layoutSection() const;
+
     std::unique_ptr<Ui::TfrmMain> ui;
+    QMenu *ppm_New = nullptr; // owned by the window
+    std::unique_ptr<TAvailabilityActionsManager> m_availability;
+    TTarnStatusBar *m_statusBar = nullptr; // owned by the window
+    QList<int> m_selectedDocIds;
+    QStringList m_statusColorList;
+    TStatusColors m_statusColors;
+    bool m_shown = false;
+    bool m_inStartup = false; // inside FormShow
+    bool m_endRequested = false;
 };
+
+// The main window while it exists, else null (under automation it exists but is never shown).
+TfrmMain *MainForm();
+
+// Makes docId the current document and shows it in the active list under its category.
+void ShowDocumentInMainView(int docId, int categoryId);
 
 } // namespace tarn

@@ -124,7 +124,8 @@ int RunWorkstation()
         } else if (dm.DataModuleCreate()) {
             TfrmMain mainWindow;
             mainWindow.show();
-            exitCode = QApplication::exec();
+            // The start-up may have ended the program (database too large, no connection).
+            exitCode = mainWindow.EndRequested() ? 0 : QApplication::exec();
         }
     }
     endWorkstation();

@@ -66,6 +66,17 @@ QString GetDBKindCaption()
     return u"СУБД - %1"_s.arg(GetDBKindName());
 }
 
+TDBSizeVerdict JudgeDatabaseSize(int kind, qint64 sizeMB)
+{
+    if (kind < 0 || kind >= int(DBSizeLimitsMB.size()) || DBSizeLimitsMB[size_t(kind)] == 0)
+        return TDBSizeVerdict::Fine;
+    if (sizeMB > DBSizeLimitsMB[size_t(kind)])
+        return TDBSizeVerdict::OverLimit;
+    if (sizeMB > DBSizeWarningsMB[size_t(kind)])
+        return TDBSizeVerdict::NearLimit;
+    return TDBSizeVerdict::Fine;
+}
+
 qint64 GetDatabaseSizeMB(const QSqlDatabase &db)
 {
     if (DbKindOf(db) == TDBKind::PostgreSQL)

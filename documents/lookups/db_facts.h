@@ -24,6 +24,12 @@ inline constexpr int kDBKindExpress1050 = 4;   // server express edition 10.50, 
 inline constexpr std::array<int, 5> DBSizeLimitsMB{1024, 2048, 4096, 0, 10240};
 inline constexpr std::array<int, 5> DBSizeWarningsMB{724, 1748, 3796, 0, 9940};
 
+// Where a database of the kind and size stands against its limits: over the limit the
+// program may not go on, above the warning size it should be compacted. A kind without a
+// limit or out of range is always fine.
+enum class TDBSizeVerdict { Fine, NearLimit, OverLimit };
+TDBSizeVerdict JudgeDatabaseSize(int kind, qint64 sizeMB);
+
 // The kind of the calling thread's connection: kDBKindFile for the file database, the kind
 // of the server's edition class otherwise (PostgreSQL: kDBKindUnlimited). A connection of
 // no known kind answers kDBKindFile. Database errors pass.

@@ -42,6 +42,29 @@ TEST(LookupsDbSizeTables, WarningsSit300MBBelowEachLimit)
     }
 }
 
+TEST(LookupsDbSizeTables, VerdictAtTheEdgesOfEachKind)
+{
+    struct Case
+    {
+        int kind;
+        qint64 sizeMB;
+        TDBSizeVerdict verdict;
+    };
+    const Case cases[] = {
+        {kDBKindFile, 724, TDBSizeVerdict::Fine},
+        {kDBKindFile, 800, TDBSizeVerdict::NearLimit},
+        {kDBKindFile, 1024, TDBSizeVerdict::NearLimit},
+        {kDBKindFile, 1025, TDBSizeVerdict::OverLimit},
+        {kDBKindExpress1050, 10000, TDBSizeVerdict::NearLimit},
+        {kDBKindUnlimited, 1000000, TDBSizeVerdict::Fine},
+        {7, 1000000, TDBSizeVerdict::Fine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.sizeMB);
+        EXPECT_EQ(JudgeDatabaseSize(c.kind, c.sizeMB), c.verdict);
+    }
+}
+
 TEST_P(LookupsDbFacts, DatabaseSizeInRoundedMegabytes)
 {
     if (m_db->isPostgres()) {

@@ -21,6 +21,8 @@ public:
     // True when files are signed through the certificate library (orders are then signed as
     // XML files with detached signatures); false for the other provider.
     virtual bool ValidataMode() const = 0;
+    // Whether the provider can put a detached signature into a file and take it out again.
+    virtual bool CanAttachSigns() const = 0;
     // Initialises the crypto sessions unless done; a user's cancel raises the silent abort,
     // other failures their own exceptions.
     virtual void Initialize(bool interactive, bool force) = 0;

@@ -58,6 +58,7 @@ TEST(ShellStart, OpensSettingsShowsTitledWindowAndCleansUpAtTheEnd)
         window.show();
         EXPECT_EQ(window.windowTitle(), u"ПО \"Тивер\""_s);
         EXPECT_EQ(window.centralWidget(), window.findChild<QMdiArea *>(u"mdiArea"_s));
+        EXPECT_TRUE(window.EndRequested()) << "without a connection the start-up ends";
     }
 
     ShutdownCleanup();

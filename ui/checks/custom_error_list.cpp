@@ -2,9 +2,8 @@
 
 #include "ui_custom_error_list.h"
 
-#include <foundation/settings/window_position_store.h>
 #include <foundation/system/widget_utils.h>
-#include <platform/core/exceptions.h>
+#include <ui/forms/window_geometry.h>
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -73,32 +72,14 @@ QString TfrmCustomErrorList::layoutSection() const
 
 void TfrmCustomErrorList::FormShow()
 {
-    if (!isWindow())
-        return;
-    // A damaged or unreadable layout file only leaves the window where it was designed.
-    try {
-        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
-        store->Load();
-        if (!store->HasPosition())
-            return;
-        const TWindowRect rect = store->GetPosition();
-        setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    } catch (const Exception &) {
-    }
+    if (isWindow())
+        RestoreWindowGeometry(*this, layoutSection());
 }
 
 void TfrmCustomErrorList::FormHide()
 {
-    if (!isWindow())
-        return;
-    try {
-        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
-        const QRect place = geometry();
-        store->SetPosition({place.left(), place.top(), place.left() + place.width(),
-                            place.top() + place.height()});
-        store->Save();
-    } catch (const Exception &) {
-    }
+    if (isWindow())
+        SaveWindowGeometry(*this, layoutSection());
 }
 
 void TfrmCustomErrorList::miCopyClick()

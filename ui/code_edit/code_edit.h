@@ -18,6 +18,7 @@ class QTimer;
 
 namespace tarn {
 
+class TDataSet;
 class TSqlDataSet;
 
 // The behaviour both code edits share: a one-line edit of a directory code (upper case, at most

@@ -1,0 +1,236 @@
+#include "journal_fixture.h"
+
+#include <shell/main_window.h>
+#include <shell/status_colors.h>
+#include <shell/system_messages/tarn_status_bar.h>
+
+#include <documents/actions/availability_actions_manager.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/window_position_store.h>
+
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+TEST(StatusColorText, EntriesByStatusWithTheBackgroundForWhatIsNoColour)
+{
+    const QColor window(Qt::white);
+    const TStatusColorTable table =
+        ParseStatusColorText(u"EDIT=255  CHECK=abc\0 SIGN=16711680 NOSUCH=65280"_s, window);
+    EXPECT_EQ(table.lines, (QStringList{u"EDIT=255"_s, u"CHECK=abc"_s, u"SIGN=16711680"_s,
+                                        u"NOSUCH=65280"_s, u"OLPROGRESS=65535"_s,
+                                        u"OLDELAY=255"_s, u"OLEXPIRE=9803263"_s,
+                                        u"OLFINISH=32768"_s}));
+    const auto colour = [&table](TDocStatus status) { return table.colors[size_t(status)]; };
+    EXPECT_EQ(colour(TDocStatus::dsEdit), QColor(255, 0, 0)); // blue-green-red order
+    EXPECT_EQ(colour(TDocStatus::dsSign), QColor(0, 0, 255));
+    EXPECT_EQ(colour(TDocStatus::dsCheck), window);
+    EXPECT_EQ(colour(TDocStatus::dsUnknown), QColor(0, 255, 0)); // the unknown code
+    EXPECT_EQ(colour(TDocStatus::dsOLDelay), QColor(255, 0, 0));
+    EXPECT_EQ(colour(TDocStatus::dsSend), window);
+
+    // An OL entry of the user's own is kept, not added twice.
+    const TStatusColorTable own =
+        ParseStatusColorText(QString::fromUtf16(kDefaultStatusColorText) + u"OLDELAY=0"_s, window);
+    EXPECT_EQ(own.lines.filter(u"OLDELAY"_s), QStringList{u"OLDELAY=0"_s});
+    EXPECT_EQ(own.colors[size_t(TDocStatus::dsOLDelay)], QColor(0, 0, 0));
+    EXPECT_EQ(own.colors[size_t(TDocStatus::dsAccept)], QColor(0, 0xBF, 0)); // 48896
+}
+
+class MainWindow : public test::JournalOnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        JournalOnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
+        MainWindowHooks().ShowDatabaseProperties = [this] { ++m_propertiesShown; };
+    }
+    void TearDown() override
+    {
+        MainWindowHooks() = {};
+        JournalOnBothDatabases::TearDown();
+    }
+
+    // A file database of sizeMB megabytes that takes no disk space.
+    void useSparseDatabaseFile(qint64 sizeMB)
+    {
+        const QString name = m_home.filePath(u"Big.db"_s);
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(sizeMB * 1048576));
+        SettingsStore()->SetStr(u"DatabaseFile"_s, name);
+    }
+
+    test::ScopedScriptedMessages m_messages;
+    int m_propertiesShown = 0;
+};
+
+TEST_P(MainWindow, StartsWithCaptionListStatusBarAndTaggedActions)
+{
+    TfrmMain window;
+    window.show();
+    EXPECT_FALSE(window.EndRequested());
+    EXPECT_EQ(window.windowTitle(),
+              u"ПО \"Тивер\"  [Собственный код - MC0001900000; Код пользователя - petrov]"_s);
+    EXPECT_EQ(MainForm(), &window);
+    ASSERT_NE(window.StatusBarManager(), nullptr);
+    EXPECT_EQ(window.findChild<QMdiArea *>(u"mdiArea"_s)->subWindowList().size(), 1);
+    EXPECT_NO_THROW(window.GetMainView());
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
+
+    // The availability rules govern exactly the 31 document actions, tags 1 to 31.
+    std::set<int> tags;
+    for (QAction *action : window.ActionList()) {
+        if (action->property(kActionCategoryProperty).toString() ==
+            QString::fromUtf16(kCatDocRelated))
+            tags.insert(action->property(kActionTagProperty).toInt());
+    }
+    EXPECT_EQ(tags.size(), size_t(kTARNActionCount));
+    EXPECT_EQ(*tags.begin(), 1);
+    EXPECT_EQ(*tags.rbegin(), kTARNActionCount);
+
+    // The kinds of new document are in the "Документы" menu too.
+    const auto *popup = window.findChild<QMenu *>(u"ppm_New"_s);
+    const auto *createMenu = window.findChild<QMenu *>(u"itmCreateNewDoc"_s);
+    ASSERT_TRUE(popup && createMenu);
+    EXPECT_EQ(createMenu->actions(), popup->actions());
+    EXPECT_FALSE(window.findChild<QAction *>(u"acCreateRepoDeal"_s)->isVisible());
+    EXPECT_EQ(window.findChild<QAction *>(u"acMigrateToSQL"_s)->isVisible(), !m_db->isPostgres());
+    window.EnableShortcutActions(false);
+    EXPECT_FALSE(window.findChild<QAction *>(u"acExit"_s)->isEnabled());
+    EXPECT_TRUE(window.findChild<QAction *>(u"acSyntaxCheck"_s)->isEnabled());
+    window.EnableShortcutActions(true);
+
+    window.ApplySimpleProcess(true);
+    EXPECT_TRUE(window.findChild<QAction *>(u"acProcessingDone"_s)->isVisible());
+    EXPECT_FALSE(window.findChild<QAction *>(u"acSignDoc"_s)->isVisible());
+
+    QCoreApplication::processEvents();
+    test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"main_window"_s)));
+}
+
+TEST_P(MainWindow, ArchiveDatabaseSaysSoOnceInCaptionAndBox)
+{
+    SetControlVar(u"SYS"_s, u"IS_ARCHIVE"_s, u"Yes"_s);
+    TfrmMain window;
+    window.show();
+    EXPECT_TRUE(window.windowTitle().endsWith(u"petrov] Архивная база"_s));
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList{u"Вы работаете в архивной базе данных.\rСоздание и изменение "
+                          u"документов, по умолчанию, не допускается."_s});
+    EXPECT_TRUE(SettingsStore()->GetBool(u"IS_ARCHIVE"_s));
+}
+
+TEST_P(MainWindow, StatusColoursOfTheUserOrTheDefault)
+{
+    TfrmMain window;
+    window.LoadStatusColors();
+    const QColor background = window.palette().color(QPalette::Base);
+    EXPECT_EQ(window.StatusColors()[size_t(TDocStatus::dsAccept)], QColor(0, 0xBF, 0));
+    EXPECT_EQ(window.StatusColors()[size_t(TDocStatus::dsEdit)], background);
+
+    exec(u"insert into user_props (user_id, prop_name, prop_data) "
+         "values (2, 'CUSTOMCOLORS', 'EDIT=255  CHECK=abc')"_s);
+    exec(u"insert into user_props (user_id, prop_name, prop_data) "
+         "values (3, 'CUSTOMCOLORS', 'EDIT=65280')"_s);
+    window.LoadStatusColors();
+    EXPECT_EQ(window.StatusColors()[size_t(TDocStatus::dsEdit)], QColor(255, 0, 0));
+    EXPECT_EQ(window.StatusColors()[size_t(TDocStatus::dsCheck)], background);
+    EXPECT_EQ(window.StatusColors()[size_t(TDocStatus::dsAccept)], background);
+    EXPECT_EQ(window.StatusColorList().size(), 6);
+}
+
+TEST_P(MainWindow, DatabaseNearTheLimitIsCompactedOverItEndsTheStart)
+{
+    if (m_db->isPostgres())
+        GTEST_SKIP() << "a server database has no size limit";
+    useSparseDatabaseFile(800);
+    {
+        TfrmMain window;
+        window.show();
+        EXPECT_FALSE(window.EndRequested());
+        EXPECT_EQ(m_messages->Shown(),
+                  QStringList{u"Объем базы данных приближается к критическому. Необходимо "
+                              u"произвести оптимизацию базы данных."_s});
+        EXPECT_EQ(m_propertiesShown, 1) << "the compaction runs after the warning";
+    }
+
+    useSparseDatabaseFile(1025);
+    TfrmMain window;
+    window.show();
+    EXPECT_TRUE(window.EndRequested());
+    ASSERT_EQ(m_messages->Shown().size(), 2);
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(
+        u"Размер базы данных достиг критического размера в 1 ГБ. Приложение будет закрыто."_s));
+    EXPECT_EQ(m_propertiesShown, 1);
+    EXPECT_TRUE(logText().contains(u"критического размера в 1 ГБ"_s));
+}
+
+TEST_P(MainWindow, ToolbarsAndPlaceComeBackAtTheNextStart)
+{
+    const QRect place(5, 10, 790, 560);
+    {
+        TfrmMain window;
+        window.show();
+        window.showNormal();
+        window.setGeometry(place);
+        auto *system = window.findChild<QToolBar *>(u"tbSystem"_s);
+        auto *document = window.findChild<QToolBar *>(u"tbDocument"_s);
+        window.insertToolBar(system, document); // the user drags the document bar first
+        QCoreApplication::processEvents();
+        ASSERT_LT(document->x(), system->x());
+    }
+    auto store = TINIParamStore::Create<TWindowPositionStore>(u"frmMain"_s);
+    store->Load();
+    EXPECT_TRUE(store->HasPosition());
+    EXPECT_EQ(store->GetStr(u"Maximized"_s), u"no"_s);
+
+    TfrmMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_EQ(window.geometry().size(), place.size());
+    EXPECT_LT(window.findChild<QToolBar *>(u"tbDocument"_s)->x(),
+              window.findChild<QToolBar *>(u"tbSystem"_s)->x());
+}
+
+TEST_P(MainWindow, WithoutListTheViewIsMissingAndAutomationRefreshDoesNothing)
+{
+    TfrmMain window; // never shown, as under automation
+    try {
+        window.GetMainView();
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"ActiveMDIChild Unassigned!\r"_s);
+    }
+    SetStartedForAutomation(true);
+    window.RefreshAfterAction(false, true);
+    SetStartedForAutomation(false);
+    EXPECT_TRUE(m_messages->Shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, MainWindow,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
