@@ -3,6 +3,7 @@
 #include "ui_main_window.h"
 
 #include "exception_handler.h"
+#include "doc_list/unread/update_doc_read.h"
 #include "system_messages/tarn_status_bar.h"
 
 #include <documents/actions/availability_actions_manager.h>
@@ -104,6 +105,8 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 TfrmMain::~TfrmMain()
 {
+    // The counter's connection goes back to the data module, which outlives this window.
+    StopUpdateDocReadThread();
     // A window never shown (automation) leaves the user's stored layout alone.
     if (m_shown) {
         SaveToolbars();
@@ -295,7 +298,7 @@ void TfrmMain::FormShow()
     }
     RestoreToolbars();
     CheckDatabaseSize();
-    runHook(MainWindowHooks().StartUpdateDocReadThread);
+    StartUpdateDocReadThread();
     ui->acSendAdviceRegister->setVisible(settings.GetBool(u"QVT"_s));
     AutoStartOnlineMode();
 }
@@ -308,7 +311,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::StopBackgroundWork()
 {
-    runHook(ShellServices().StopUpdateDocReadThread);
+    StopUpdateDocReadThread();
     StopRunningOnlineMode();
 }
 
@@ -444,7 +447,7 @@ void TfrmMain::CheckDatabaseSize()
 
 void TfrmMain::acCompactDatabaseExecute()
 {
-    runHook(ShellServices().StopUpdateDocReadThread);
+    StopUpdateDocReadThread();
     runHook(MainWindowHooks().ShowDatabaseProperties);
 }
 

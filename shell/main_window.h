@@ -27,8 +27,6 @@ struct TMainWindowHooks
     // The database properties dialog (with its compaction): opened when the start-up found no
     // connection and by the compaction command.
     std::function<void()> ShowDatabaseProperties;
-    // Starts a pass of the unread-document counter over the active list's categories.
-    std::function<void()> StartUpdateDocReadThread;
 };
 TMainWindowHooks &MainWindowHooks();
 
