@@ -12,13 +12,15 @@ create table order_descriptors (
 );
 
 -- period, hde_def_period, hde_max_period: in months; in_use 'Y' once the type was switched to
--- a newer format.
+-- a newer format. doc_type: the document type the order type makes ('ORDER', 'TRANZIT', ...).
 create table order_codes (
     order_type_id  varchar(8) not null,
     period         integer,
     hde_def_period integer,
     hde_max_period integer,
     in_use         varchar(1),
+    doc_type       varchar(8),
+    order_name     varchar(255),
     constraint order_codes_key primary key (order_type_id)
 );
 
