@@ -95,12 +95,17 @@ TfrmMainView::~TfrmMainView()
     const int total = sizes.value(0) + sizes.value(1);
     if (TTARNParamStore *settings = SettingsStore(); settings && total > 0 && m_shown)
         settings->SetInt(u"SplitterPercentage"_s, sizes.value(0) * 100 / total);
+    // The list goes before the widgets that show it: they let go of it first.
+    ui->FltPanel->SetGrid(nullptr);
+    ui->grdOrders->SetDataSet(nullptr);
 }
 
 void TfrmMainView::FormCreate()
 {
     ui->grdOrders->CustomizingCaption = u"Доступные поля"_s;
     ui->grdOrders->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // The read column is narrower than the style's smallest section.
+    ui->grdOrders->horizontalHeader()->setMinimumSectionSize(ReadColumnWidth);
     ui->pnlFilters->hide();
     ui->tvDocTypes->clear();
     buildPopupMenu();

@@ -43,6 +43,9 @@ class TfrmMainView final : public QWidget
     Q_DISABLE_COPY_MOVE(TfrmMainView)
 
 public:
+    // Pixels of the read column, which the user cannot resize.
+    static constexpr int ReadColumnWidth = 20;
+
     explicit TfrmMainView(IMainViewHost *host, QWidget *parent = nullptr);
     // Writes setting SplitterPercentage.
     ~TfrmMainView() override;

@@ -25,7 +25,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr int kReadColumnWidth = 20;
 static constexpr int kDocNumWidth = 80;
 
 static bool mvlSameField(const QString &a, const char16_t *b)
@@ -107,6 +106,8 @@ void TfrmMainView::reopen(const QString &sql, bool relocate)
         qrOrders->DisableControls();
         const auto release = qScopeGuard([this] { qrOrders->EnableControls(); });
         qrOrders->Close();
+        if (DU())
+            qrOrders->SetConnectionName(DU()->Connection()); // the GUI thread's, as it is now
         qrOrders->SetSQL(sql);
         qrOrders->Open();
         if (docId != 0)
@@ -234,7 +235,7 @@ void TfrmMainView::BuildColumns(int categoryId)
         grid->SetColumn(column);
     };
     place(QString::fromUtf16(kDocListStatusField), QString::fromUtf16(kDocListStatusField), defaultWidth);
-    place(QString::fromUtf16(kDocListReadField), QString(), kReadColumnWidth);
+    place(QString::fromUtf16(kDocListReadField), QString(), ReadColumnWidth);
     for (const TListedColumn &column : listed) {
         const bool docNum = column.Field.compare(u"DOC_NUM"_s, Qt::CaseInsensitive) == 0;
         place(column.Field, column.Caption, docNum ? kDocNumWidth : defaultWidth);
@@ -259,7 +260,7 @@ void TfrmMainView::LoadGridLayout()
     grid->LoadFromIniFile(GetGridFileName());
     if (const int read = grid->ColumnOfField(QString::fromUtf16(kDocListReadField)); read >= 0) {
         TGridColumn column = grid->Column(read);
-        column.Width = kReadColumnWidth;
+        column.Width = ReadColumnWidth;
         grid->SetColumn(column);
     }
     grid->selectionModel()->clearSelection();
