@@ -390,7 +390,7 @@ void TfrmMainView::grdOrdersDblClick()
     const int docId = CurrentDocID();
     const TMainViewActions actions = m_host->Actions();
     QAction *action = actions.OpenDoc;
-    if (docId != 0 && GetDocType(docId) == TDocType::dtReport) {
+    if (docId != 0 && GetDocState(docId).DocType == TDocType::dtReport) {
         const bool onGrid = SettingsStore() && SettingsStore()->GetBool(u"OpenReportOnGrid"_s) &&
                             mvOpensOnGrid(GetReportOutForm(docId));
         if (!onGrid)

@@ -15,6 +15,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/settings/window_position_store.h>
+#include <platform/core/exceptions.h>
 #include <ui/forms/wait_cursor.h>
 
 #include <QHeaderView>
@@ -110,8 +111,12 @@ void TfrmMainView::reopen(const QString &sql, bool relocate)
             qrOrders->SetConnectionName(DU()->Connection()); // the GUI thread's, as it is now
         qrOrders->SetSQL(sql);
         qrOrders->Open();
-        if (docId != 0)
-            qrOrders->Locate(QString::fromUtf16(kDocListIdField), docId);
+        try {
+            if (docId != 0)
+                qrOrders->Locate(QString::fromUtf16(kDocListIdField), docId);
+        } catch (const Exception &) {
+            // A statement without doc_id: the list stays on its first row.
+        }
     }
     if (qrOrders->ControlsDisabled())
         return; // the caller's release shows the rows

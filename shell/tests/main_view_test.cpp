@@ -230,6 +230,31 @@ TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
     EXPECT_EQ(SettingsStore()->GetStr(u"ColapsedNodes"_s), u";2;12;"_s);
     EXPECT_EQ(SettingsStore()->GetStr(u"SelectedNode"_s), u"2"_s);
     EXPECT_EQ(m_view->findChild<QLabel *>(u"lbHeader"_s)->text(), u" Поручения / Архив"_s);
+
+    // The unread counter gets plain copies and gives back counts by category id.
+    const TDocCategoryCopies copies = m_view->CopyCategories();
+    ASSERT_EQ(copies.size(), 13);
+    EXPECT_EQ(copies.at(0).CategoryId, 1);
+    EXPECT_EQ(copies.at(0).Caption, u"Поручения"_s);
+    EXPECT_EQ(copies.at(0).SQL_str, categorySql(1));
+    m_view->UpdateUnreadCount(1, 12);
+    EXPECT_EQ(one->text(0), u"Поручения (12)"_s);
+    EXPECT_TRUE(one->font(0).bold());
+    m_view->UpdateUnreadCount(1, 0);
+    EXPECT_EQ(one->text(0), u"Поручения"_s);
+    EXPECT_FALSE(one->font(0).bold());
+}
+
+TEST_P(MainView, ReloadsEverySettingMinutes)
+{
+    SettingsStore()->SetInt(u"RefreshList"_s, 2);
+    openView();
+    auto *timer = m_view->findChild<QTimer *>(u"tmRefreshList"_s);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 120000);
+    SettingsStore()->SetInt(u"RefreshList"_s, 0);
+    m_view->RestartRefreshTimer(true);
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_P(MainView, HeaderClickSortsInTheDatabaseUntilTheCategoryChanges)
