@@ -120,13 +120,8 @@ void TfrmMainView::buildPopupMenu()
     QMenu *documents = pmOrderGrid->addMenu(u"Документы"_s);
     documents->addActions(actions.Documents);
     QMenu *create = pmOrderGrid->addMenu(u"Создать"_s);
-    if (actions.NewDocument) {
-        // The same actions; an entry without one (a caption, a separator) is copied as it is.
-        for (QAction *item : actions.NewDocument->actions()) {
-            if (item->menu() || item->isSeparator() || !item->text().isEmpty())
-                create->addAction(item);
-        }
-    }
+    if (actions.NewDocument)
+        create->addActions(actions.NewDocument->actions()); // the same actions, shared
     pmOrderGrid->addAction(ui->acCusomizeGrid);
     pmOrderGrid->addAction(ui->acSaveGridLayout);
     m_autoSaveLayout = pmOrderGrid->addAction(u"Сохранять автоматически"_s);
