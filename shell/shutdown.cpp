@@ -1,5 +1,7 @@
 #include "shutdown.h"
 
+#include "doc_list/filter/filter_frame_cache.h"
+
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dialogs/log_viewer.h>
 #include <foundation/log/tarn_log.h>
@@ -15,6 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 void ShutdownCleanup()
 {
     FreeLogViewer();
+    FreeFilterFrames();
     CleanGarbageFiles();
     RemoveProgramTempDir();
     try {

@@ -1,8 +1,16 @@
 #include "doc_list_fixture.h"
 
+#include <shell/doc_list/filter/filter_doc.h>
+
 #include <documents/store/doc_list_sql.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,6 +95,137 @@ TEST_P(SeededCategories, ColumnsNameFieldsOfTheirStatement)
         rows.Close();
     }
     EXPECT_GT(count, 0);
+}
+
+struct FilterCase
+{
+    int category;
+    QStringList mnemonics;
+    QStringList docs;
+};
+
+// Each filter of each seeded category, set as below, with the documents then listed.
+static const QList<FilterCase> &seededFilterCases()
+{
+    static const QList<FilterCase> cases = {
+        {1, {u"Date"_s}, {u"O1"_s, u"O2"_s}},
+        {1, {u"OnlyMy"_s}, {u"O1"_s, u"O3"_s}},
+        {1, {u"Status"_s}, {u"O2"_s}},
+        {1, {u"Order"_s}, {u"O2"_s}},
+        {1, {u"dread"_s}, {u"O1"_s}},
+        {1, {u"Date"_s, u"Status"_s, u"Order"_s}, {u"O2"_s}},
+        {2, {u"Date"_s}, {u"OA1"_s}},
+        {2, {u"OnlyMy"_s}, {u"OA2"_s}},
+        {2, {u"Status"_s}, {u"OA1"_s}},
+        {2, {u"Order"_s}, {u"OA1"_s}},
+        {2, {u"dread"_s}, {u"OA1"_s}},
+        {3, {u"Date"_s}, {u"P1"_s}},
+        {3, {u"OnlyMy"_s}, {u"P2"_s}},
+        {3, {u"Order"_s}, {u"P1"_s}},
+        {4, {u"Date"_s}, {u"R1"_s}},
+        {4, {u"Status"_s}, {u"R2"_s}},
+        {4, {u"dread"_s}, {u"R1"_s}},
+        {5, {u"Date"_s}, {u"RA1"_s}},
+        {5, {u"Status"_s}, {u"RA2"_s}},
+        {5, {u"dread"_s}, {u"RA2"_s}},
+        {6, {u"Date"_s}, {u"U1"_s}},
+        {6, {u"Status"_s}, {u"U2"_s}},
+        {6, {u"dread"_s}, {u"U1"_s}},
+        {7, {u"Date"_s}, {u"UA1"_s}},
+        {7, {u"Status"_s}, {u"UA2"_s}},
+        {7, {u"dread"_s}, {u"UA2"_s}},
+        {8, {u"Date"_s}, {u"T1"_s}},
+        {8, {u"OnlyMy"_s}, {u"T2"_s}},
+        {8, {u"Status"_s}, {u"T2"_s}},
+        {8, {u"dread"_s}, {u"T1"_s}},
+        {9, {u"Date"_s}, {u"TA1"_s}},
+        {9, {u"OnlyMy"_s}, {u"TA2"_s}},
+        {9, {u"Status"_s}, {u"TA2"_s}},
+        {9, {u"dread"_s}, {u"TA2"_s}},
+        {10, {u"Date"_s}, {u"OD1"_s, u"RD1"_s}},
+        {10, {u"Status"_s}, {u"RD1"_s}},
+        {10, {u"dread"_s}, {u"OD1"_s, u"PD1"_s}},
+    };
+    return cases;
+}
+
+template <class T> static T *frameChild(const TfrmFilterDoc &frame, const QString &name)
+{
+    T *child = frame.findChild<T *>(name);
+    EXPECT_NE(child, nullptr) << name.toStdString();
+    return child;
+}
+
+// Picks the line of the combo that starts with text.
+static void chooseLine(QComboBox *combo, const QString &text)
+{
+    const int line = combo->findText(text, Qt::MatchStartsWith);
+    ASSERT_GT(line, 0) << text.toStdString();
+    combo->setCurrentIndex(line);
+}
+
+// The choices of the cases: March 1 to 20 2024 typed, only mine, the quoted status and
+// operation type, unread.
+static void setFilter(const TfrmFilterDoc &frame, const QString &mnemonic)
+{
+    if (mnemonic == u"Date"_s) {
+        frameChild<QLineEdit>(frame, u"deStart"_s)->setText(u"01.03.2024"_s);
+        frameChild<QLineEdit>(frame, u"deEnd"_s)->setText(u"20.03.2024"_s);
+        EXPECT_EQ(frameChild<QComboBox>(frame, u"cbPeriod"_s)->currentText(), u"Период"_s);
+    } else if (mnemonic == u"OnlyMy"_s) {
+        frameChild<QCheckBox>(frame, u"cbOnlyMyDoc"_s)->setChecked(true);
+    } else if (mnemonic == u"Status"_s) {
+        chooseLine(frameChild<QComboBox>(frame, u"cbStatus"_s),
+                   QString::fromUtf16(test::kDocListQuotedStatusName));
+    } else if (mnemonic == u"Order"_s) {
+        chooseLine(frameChild<QComboBox>(frame, u"cbOrderType"_s),
+                   QString::fromUtf16(test::kDocListQuotedOrderType) + u" - "_s);
+    } else if (mnemonic == u"dread"_s) {
+        chooseLine(frameChild<QComboBox>(frame, u"_docread"_s), u"непрочитано"_s);
+    } else {
+        ADD_FAILURE() << "no choice for " << mnemonic.toStdString();
+    }
+}
+
+// As the list puts them together: the category's statement up to its "order by", the
+// conditions, the list's own order and the read column.
+static QString filteredListSql(const QString &categorySql, const QString &conditions)
+{
+    const qsizetype orderBy = categorySql.indexOf(u"order by"_s, 0, Qt::CaseInsensitive);
+    const QString base = orderBy < 0 ? categorySql : categorySql.left(orderBy);
+    return AddDocReadColumnToSQL(base + u' ' + conditions + u" order by d.doc_id desc"_s);
+}
+
+TEST_P(SeededCategories, EachFilterListsTheExpectedDocuments)
+{
+    std::set<std::pair<int, QString>> seeded;
+    TQuerySlot filters;
+    TQVTQuery &filterRows =
+        filters.Open(u"select doc_category, filter_mnemonic from doc_filters"_s);
+    PreScan(&filterRows);
+    while (Scan(filterRows))
+        seeded.emplace(filterRows.GetInt(u"doc_category"_s),
+                       filterRows.GetStr(u"filter_mnemonic"_s));
+    std::set<std::pair<int, QString>> tested;
+    for (const FilterCase &c : seededFilterCases()) {
+        if (c.mnemonics.size() == 1)
+            tested.emplace(c.category, c.mnemonics.first());
+    }
+    ASSERT_TRUE(seeded == tested) << "a seeded filter has no case, or a case no filter";
+
+    for (const FilterCase &c : seededFilterCases()) {
+        SCOPED_TRACE(
+            QString(QString::number(c.category) + u' ' + c.mnemonics.join(u'+')).toStdString());
+        TfrmFilterDoc frame;
+        frame.Init(c.category);
+        for (const QString &mnemonic : c.mnemonics)
+            setFilter(frame, mnemonic);
+        const TFilterConditions conditions = frame.BuildConditions();
+        EXPECT_FALSE(conditions.sql.contains(u'\''));
+        EXPECT_EQ(
+            docNums(filteredListSql(categorySql(c.category), conditions.sql), conditions.values),
+            c.docs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SeededCategories,

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <foundation/dm/data_module.h>
-#include <foundation/dm/sql_dialect.h>
-#include <foundation/settings/param_store.h>
+#include "journal_fixture.h"
 
-#include <tests/support/test_databases.h>
+#include <foundation/dm/data_module.h>
 
 #include <QStringList>
 #include <QVariantMap>
@@ -13,36 +11,27 @@
 
 namespace tarn::test {
 
+// The name of status "K'Q" and operation type "7'7" of the fixture below: values with quotes.
+inline constexpr char16_t kDocListQuotedStatusName[] = u"Статус 'K'";
+inline constexpr char16_t kDocListQuotedOrderType[] = u"7'7";
+
 // A database of either kind with the seeded document list and a small set of documents of every
 // type and keep status the seeded categories list, on the thread's data module; the settings
-// name user 2. A status and an operation type hold a quote, so that values reach the statements
-// bound. Documents are named by doc_num:
+// name user 2 (see JournalOnBothDatabases). A status and an operation type hold a
+// quote, so that values reach the statements bound. Documents are named by doc_num:
 //   O*  orders, P* templates, R* reports, U* notices, T* transit documents; A archived, D
 //   deleted; I1 an information letter no category lists.
 // Dates fall inside or outside March 1-20 2024; O2 is at 23:30 on the 20th. Change-log rows:
 // user 2 took part in O1, O3, OA2, P2, T2, TA2.
-class DocListOnBothDatabases : public OnBothDatabasesWithDataModule
+class DocListOnBothDatabases : public JournalOnBothDatabases
 {
 protected:
-    // Status "K'Q" and operation type "7'7": the values with quotes.
-    static constexpr char16_t kQuotedStatusName[] = u"Статус 'K'";
-    static constexpr char16_t kQuotedOrderType[] = u"7'7";
-
     void SetUp() override
     {
-        OnBothDatabasesWithDataModule::SetUp();
+        JournalOnBothDatabases::SetUp();
         if (IsSkipped())
             return;
-        CreateSettingsStore();
-        SettingsStore()->SetInt(QStringLiteral("UserID"), 2);
-        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
         fillDocuments();
-    }
-    void TearDown() override
-    {
-        OnBothDatabasesWithDataModule::TearDown();
-        FreeSettingsStore();
-        SetCurrentDBKind(TDBKind::SQLite);
     }
 
     // The doc_num of every row of the statement, sorted.
