@@ -6,6 +6,7 @@
 #include "doc_list_cell_delegate.h"
 #include "main_view_host.h"
 #include "selection_order.h"
+#include "filter/filter_doc.h"
 #include "ui_main_view.h"
 
 #include <documents/manager/doc_manager.h>
@@ -95,6 +96,9 @@ TfrmMainView::~TfrmMainView()
     const int total = sizes.value(0) + sizes.value(1);
     if (TTARNParamStore *settings = SettingsStore(); settings && total > 0 && m_shown)
         settings->SetInt(u"SplitterPercentage"_s, sizes.value(0) * 100 / total);
+    // The frame cache keeps the filter frame for the next window.
+    if (m_filterFrame)
+        m_filterFrame->setParent(nullptr);
     // The list goes before the widgets that show it: they let go of it first.
     ui->FltPanel->SetGrid(nullptr);
     ui->grdOrders->SetDataSet(nullptr);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "doc_category_item.h"
+#include "filter/filter_conditions.h"
 
 #include <documents/codes/doc_codes.h>
-#include <foundation/data/sql_text.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -25,6 +26,7 @@ namespace tarn {
 class IMainViewHost;
 class TQVTADOQuery;
 class TSelectionOrder;
+class TfrmFilterDoc;
 
 // The document list window "Поручения и Отчеты": the tree of document categories on the left,
 // the documents of the selected category in the grid on the right, with the category's filter
@@ -65,12 +67,13 @@ public:
     // Selects the first node of the category (nothing when there is none) and the document's
     // row in it.
     void LocateDocument(int docId, int categoryId);
-    // The selected category's statement with conditions appended after its WHERE clause; the
-    // present order, or the default one when resetOrder. The current document stays current
-    // when it is still listed.
-    void ApplyFilter(const TSqlCondition &conditions, bool resetOrder);
+    // The selected category's statement with conditions appended after its WHERE clause (their
+    // values bound); the present order, or the default one when resetOrder. The current
+    // document stays current when it is still listed.
+    void ApplyFilter(const TFilterConditions &conditions, bool resetOrder);
     void ApplyFilterFromFrame(bool resetOrder);
     void DropFilter(bool resetOrder);
+    // Shows or hides the pane of the category's filter frame, which remembers it.
     void SetFilterPaneVisible(bool visible);
     // resetProportion: the grid gets 67 % of the height.
     void SetPreviewVisible(bool visible, bool resetProportion);
@@ -142,6 +145,7 @@ private:
     QMenu *pmOrderGrid = nullptr;         // child
     QAction *m_autoSaveLayout = nullptr;  // child of the menu
     std::vector<std::unique_ptr<TDocCategoryItem>> m_categories; // in tree order
+    QPointer<TfrmFilterDoc> m_filterFrame; // the selected category's; owned by the frame cache
     int m_listCategoryId = 0;   // the category whose rows the list holds
     int m_layoutCategoryId = 0; // the category whose layout the grid shows
     std::vector<TGridColumn> m_loadedLayout; // as loaded or saved: a difference is a change

@@ -5,6 +5,8 @@
 
 #include "doc_list_cell_delegate.h"
 #include "doc_list_statement.h"
+#include "filter/filter_doc.h"
+#include "filter/filter_frame_cache.h"
 #include "main_view_host.h"
 #include "selection_order.h"
 #include "ui_main_view.h"
@@ -61,14 +63,27 @@ static bool mvlSameLayout(const std::vector<TGridColumn> &a, const std::vector<T
 
 void TfrmMainView::SelectCategoryFilter(TDocCategoryItem &category)
 {
-    DropFilter(true);
+    m_filterFrame = GetFilterFrame(category.doc_category_id);
+    ui->PanelForFrame->layout()->addWidget(m_filterFrame);
+    m_filterFrame->show();
+    const bool paneVisible = m_filterFrame->PaneVisible();
+    if (QAction *filterWindow = m_host ? m_host->Actions().FilterWindow : nullptr)
+        filterWindow->setChecked(paneVisible);
+    SetFilterPaneVisible(paneVisible);
+    if (m_filterFrame->FilterApplied())
+        ApplyFilterFromFrame(true);
+    else
+        DropFilter(true);
     BuildColumns(category.doc_category_id);
     updateDocCount();
 }
 
 void TfrmMainView::ApplyFilterFromFrame(bool resetOrder)
 {
-    DropFilter(resetOrder);
+    if (m_filterFrame)
+        ApplyFilter(m_filterFrame->BuildConditions(), resetOrder);
+    else
+        DropFilter(resetOrder);
 }
 
 void TfrmMainView::DropFilter(bool resetOrder)
@@ -76,7 +91,7 @@ void TfrmMainView::DropFilter(bool resetOrder)
     ApplyFilter({}, resetOrder);
 }
 
-void TfrmMainView::ApplyFilter(const TSqlCondition &conditions, bool resetOrder)
+void TfrmMainView::ApplyFilter(const TFilterConditions &conditions, bool resetOrder)
 {
     const TDocCategoryItem *category = SelectedCategory();
     if (!category)
@@ -93,9 +108,8 @@ void TfrmMainView::ApplyFilter(const TSqlCondition &conditions, bool resetOrder)
         RestartRefreshTimer(true);
     });
     qrOrders->Params().Clear();
-    for (auto bind = conditions.binds.cbegin(); bind != conditions.binds.cend(); ++bind)
-        qrOrders->SetParam(bind.key().startsWith(u':') ? bind.key().mid(1) : bind.key(),
-                           bind.value());
+    for (auto value = conditions.values.cbegin(); value != conditions.values.cend(); ++value)
+        qrOrders->SetParam(value.key(), value.value());
     reopen(AssembleDocListSQL(category->SQL_str, conditions.sql, order), relocate);
 }
 
@@ -331,16 +345,23 @@ void TfrmMainView::updateDocCount()
 
 void TfrmMainView::SetFilterPaneVisible(bool visible)
 {
+    if (m_filterFrame)
+        m_filterFrame->SetPaneVisible(visible);
     ui->pnlFilters->setVisible(visible);
     if (!visible)
         return;
-    const int height = ui->DockFilter->sizeHint().height() + 15;
+    const int height = ui->DockFilter->sizeHint().height() +
+                       (m_filterFrame ? m_filterFrame->NeededHeight() : 0) + 15;
     const int total = ui->splOrderGrid->height();
     ui->splOrderGrid->setSizes({height, std::max(total - height, 1)});
 }
 
+// The filter buttons keep the order the user chose by a header click; only a category change
+// goes back to the default order.
 void TfrmMainView::btFilterOnClick()
 {
+    if (m_filterFrame)
+        m_filterFrame->SetFilterApplied(true);
     ApplyFilterFromFrame(false);
     RefreshDocSt();
     updateDocCount();
@@ -348,6 +369,8 @@ void TfrmMainView::btFilterOnClick()
 
 void TfrmMainView::btFilterOfClick()
 {
+    if (m_filterFrame)
+        m_filterFrame->SetFilterApplied(false);
     DropFilter(false);
     RefreshDocSt();
     updateDocCount();

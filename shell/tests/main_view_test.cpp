@@ -2,6 +2,7 @@
 
 #include <shell/doc_list/doc_list_cell_delegate.h>
 #include <shell/doc_list/doc_list_statement.h>
+#include <shell/doc_list/filter/filter_frame_cache.h>
 #include <shell/doc_list/main_view.h>
 #include <shell/doc_list/main_view_host.h>
 
@@ -11,11 +12,13 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -109,6 +112,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
+        FreeFilterFrames();
         test::DocListOnBothDatabases::TearDown();
     }
 
@@ -280,19 +284,26 @@ TEST_P(MainView, HeaderClickSortsInTheDatabaseUntilTheCategoryChanges)
     // A filter change keeps the order and the current document.
     clickRow(1); // O2, read
     ASSERT_EQ(docIdOfRow(orders().CurrentRow()), 2);
-    m_view->ApplyFilter({u" and d.doc_read = :read"_s, {{u":read"_s, u"Y"_s}}}, false);
+    m_view->SetFilterPaneVisible(true);
+    m_view->findChild<QComboBox *>(u"_docread"_s)->setCurrentIndex(1); // "прочитано"
+    QTest::mouseClick(m_view->findChild<QToolButton *>(u"btFilterOn"_s), Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList({u"O2"_s, u"O3"_s, u"ON101"_s, u"ON103"_s}));
     EXPECT_EQ(docIdOfRow(orders().CurrentRow()), 2);
     EXPECT_TRUE(header->isSortIndicatorShown());
     m_view->RefreshDocList();
     EXPECT_EQ(docIdOfRow(orders().CurrentRow()), 2) << "found again by doc_id";
+    QTest::mouseClick(m_view->findChild<QToolButton *>(u"btFilterOf"_s), Qt::LeftButton);
+    EXPECT_EQ(listed(), ascending);
 
-    // Another category and back: the default order, no mark.
+    // Another category and back: the default order, no mark; the category's frame still has
+    // its filter, applied again.
+    QTest::mouseClick(m_view->findChild<QToolButton *>(u"btFilterOn"_s), Qt::LeftButton);
     selectCategory(4);
     selectCategory(1);
     EXPECT_TRUE(orders().SQL().endsWith(u"order by d.doc_id desc"_s)) << orders().SQL().toStdString();
-    EXPECT_EQ(listed().first(), u"ON104"_s);
+    EXPECT_EQ(listed(), QStringList({u"ON103"_s, u"ON101"_s, u"O3"_s, u"O2"_s}));
     EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_TRUE(m_view->findChild<QWidget *>(u"pnlFilters"_s)->isVisible());
 }
 
 TEST_P(MainView, StoredOrderByInCapitalsIsCut)
@@ -387,6 +398,7 @@ TEST_P(MainView, LastListCannotBeClosed)
 TEST_P(MainView, RendersTheWindow)
 {
     openView();
+    m_view->SetFilterPaneVisible(true);
     clickRow(1);
     clickRow(3, Qt::ControlModifier);
     const test::TShotFolder shots;
