@@ -3,6 +3,7 @@
 #include "automation/automation_login.h"
 #include "automation/automation_server.h"
 #include "automation/service_file.h"
+#include "doc_list/unread/update_doc_read.h"
 #include "main_window.h"
 #include "shutdown.h"
 
@@ -113,6 +114,7 @@ int RunWorkstation()
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();
     RegisterSchemaCheckHooks();
+    RegisterUpdateDocReadThread();
     installLoginDialog();
 
     int exitCode = 1;

@@ -106,7 +106,8 @@ static void geWriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, cons
     }
 }
 
-void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path)
+void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
+                          const std::optional<QString> &title)
 {
     const QByteArray fileName = QFile::encodeName(path);
     std::unique_ptr<lxw_workbook, TWorkbookCloser> book(workbook_new(fileName.constData()));
@@ -118,6 +119,13 @@ void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path)
                              geFormat(book.get(), "hh:mm:ss")};
     format_set_bold(formats.Header);
 
+    lxw_row_t headerRow = 0;
+    if (title) {
+        // A string cell, like every text: a title beginning with "=" is no formula.
+        const QByteArray text = title->left(geMaxCellText).toUtf8();
+        worksheet_write_string(sheet, 0, 0, text.constData(), nullptr);
+        headerRow = 1;
+    }
     const TDataSet *set = grid.DataSet();
     lxw_col_t col = 0;
     for (int i = 0; set && set->Active() && i < grid.ColumnCount(); ++i) {
@@ -126,9 +134,10 @@ void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path)
         if (!column.Visible || !field)
             continue;
         worksheet_set_column(sheet, col, col, column.Width / 7.0, nullptr);
-        worksheet_write_string(sheet, 0, col, column.Caption.toUtf8().constData(), formats.Header);
+        worksheet_write_string(sheet, headerRow, col, column.Caption.toUtf8().constData(),
+                               formats.Header);
         for (int row = 0; row < set->RecordCount(); ++row)
-            geWriteCell(sheet, lxw_row_t(row + 1), col, *set, row, *field, formats);
+            geWriteCell(sheet, lxw_row_t(headerRow + 1 + row), col, *set, row, *field, formats);
         ++col;
     }
     const lxw_error result = workbook_close(book.release());

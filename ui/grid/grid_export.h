@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tarn {
 
@@ -16,9 +17,12 @@ TExportOpener SetGridExportOpener(TExportOpener opener);
 void OpenGridExport(const QString &path);
 
 // Writes the grid's shown columns, left to right under their captions, and every row of its
-// dataset into a new spreadsheet file (.xlsx) at path. Cells keep their type: numbers, dates
-// and times (in the program's date format), true/false, and texts, which stay texts even when
-// they begin with "=". Throws EFileError naming path when the file cannot be written.
-void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path);
+// dataset into a new spreadsheet file (.xlsx) at path, replacing a file there. Cells keep their
+// type: numbers, dates and times (in the program's date format), true/false, and texts, which
+// stay texts even when they begin with "=". With a title (even an empty one) the title is a
+// text in A1 and the grid starts on the second row. Texts longer than a cell holds (32767
+// characters) are cut. Throws EFileError naming path when the file cannot be written.
+void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
+                          const std::optional<QString> &title = std::nullopt);
 
 } // namespace tarn
