@@ -30,16 +30,6 @@ public:
     int UnreadCount = 0;
 };
 
-// What the unread counter needs of a category, copied on the GUI thread so that the counter's
-// thread never reads the tree.
-struct TDocCategoryCopy
-{
-    int CategoryId = 0;
-    QString SQL_str;
-    QString Caption;
-};
-using TDocCategoryCopies = QList<TDocCategoryCopy>;
-
 // The setting ColapsedNodes: ";" followed by each collapsed node's id and ";" (nodes 3 and 7
 // give ";3;7;"), empty when none.
 QString FormatColapsedNodes(const QList<int> &categoryIds);

@@ -4,10 +4,12 @@
 #include "main_view.h"
 
 #include "doc_list_cell_delegate.h"
+#include "filter/filter_doc.h"
 #include "main_view_host.h"
 #include "selection_order.h"
-#include "filter/filter_doc.h"
 #include "ui_main_view.h"
+#include "unread/thread_update_doc_read.h"
+#include "unread/update_doc_read.h"
 
 #include <documents/manager/doc_manager.h>
 #include <documents/store/doc_rows.h>
@@ -85,6 +87,8 @@ TfrmMainView::TfrmMainView(IMainViewHost *host, QWidget *parent)
     connect(ui->acCusomizeGrid, &QAction::triggered, this, &TfrmMainView::CustomizeColumns);
     connect(ui->acSaveGridToExcell, &QAction::triggered, this,
             &TfrmMainView::acSaveGridToExcellExecute);
+    connect(&UnreadCounts(), &TUnreadCounts::UnreadCountChanged, this,
+            &TfrmMainView::UpdateUnreadCount);
     ui->pnHeader->installEventFilter(this);
     FormCreate();
 }
@@ -264,12 +268,12 @@ void TfrmMainView::SaveTreeState()
     settings->SetStr(u"ColapsedNodes"_s, FormatColapsedNodes(collapsed));
 }
 
-TDocCategoryCopies TfrmMainView::CopyCategories() const
+std::vector<TUnreadCategory> TfrmMainView::CopyCategories() const
 {
-    TDocCategoryCopies copies;
-    copies.reserve(qsizetype(m_categories.size()));
+    std::vector<TUnreadCategory> copies;
+    copies.reserve(m_categories.size());
     for (const auto &category : m_categories)
-        copies.append({category->doc_category_id, category->SQL_str, category->Caption});
+        copies.push_back({category->doc_category_id, category->SQL_str});
     return copies;
 }
 
@@ -310,7 +314,7 @@ void TfrmMainView::selectCategory()
         }
     }
     if (m_host && m_host->HasActiveMdiChild())
-        m_host->StartUpdateDocReadThread();
+        StartUpdateDocReadThread();
     SaveTreeState();
     RefreshDocSt();
 }
@@ -438,7 +442,7 @@ void TfrmMainView::tmRefreshListTimer()
 {
     RefreshDocList();
     if (m_host)
-        m_host->StartUpdateDocReadThread();
+        StartUpdateDocReadThread();
 }
 
 void TfrmMainView::SetPreviewVisible(bool visible, bool resetProportion)
@@ -459,8 +463,7 @@ QColor TfrmMainView::GetStatusColor(TDocStatus status) const
 void TfrmMainView::closeEvent(QCloseEvent *event)
 {
     SaveTreeState();
-    if (m_host)
-        m_host->StopUpdateDocReadThread();
+    StopUpdateDocReadThread();
     const auto *subWindow = qobject_cast<QMdiSubWindow *>(parentWidget());
     const QMdiArea *area = subWindow ? subWindow->mdiArea() : nullptr;
     if (area && area->subWindowList().size() <= 1) {

@@ -27,6 +27,7 @@ class IMainViewHost;
 class TQVTADOQuery;
 class TSelectionOrder;
 class TfrmFilterDoc;
+struct TUnreadCategory;
 
 // The document list window "Поручения и Отчеты": the tree of document categories on the left,
 // the documents of the selected category in the grid on the right, with the category's filter
@@ -37,7 +38,8 @@ class TfrmFilterDoc;
 // layout file.
 //
 // Lives in an MDI sub-window of the main window, which reaches it as a document list and is
-// reached through IMainViewHost (not owned; null: a list on its own). Reads the categories and
+// reached through IMainViewHost (not owned; null: a list on its own). Starts the unread counter
+// on a category change under a host and stops it when asked to close. Reads the categories and
 // the list on the GUI thread's connection (DU()). GUI thread only.
 class TfrmMainView final : public QWidget
 {
@@ -83,7 +85,7 @@ public:
     QColor GetStatusColor(TDocStatus status) const;
 
     // What the unread counter needs of every category, in tree order.
-    TDocCategoryCopies CopyCategories() const;
+    std::vector<TUnreadCategory> CopyCategories() const;
     // The category under the tree's current node; null when none.
     TDocCategoryItem *SelectedCategory() const;
     // What status panel 3 shows.
@@ -94,7 +96,8 @@ public:
 public Q_SLOTS:
     // The follow-up of a row change: CurrentDocID, the main window's actions, the preview.
     void RefreshDocSt();
-    // The unread counter's result for a category: "caption (count)".
+    // The unread counter's result for a category: "caption (count)". Every list follows the
+    // counter's UnreadCounts() from its creation.
     void UpdateUnreadCount(int categoryId, int count);
 
 protected:

@@ -39,8 +39,6 @@ public:
     virtual void ShowDocCount(const QString &text) = 0;
     // Whether the main window has an active MDI child.
     virtual bool HasActiveMdiChild() const = 0;
-    virtual void StartUpdateDocReadThread() = 0;
-    virtual void StopUpdateDocReadThread() = 0;
     virtual TMainViewActions Actions() const = 0;
 };
 

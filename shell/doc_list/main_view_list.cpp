@@ -7,6 +7,7 @@
 #include "doc_list_statement.h"
 #include "filter/filter_doc.h"
 #include "filter/filter_frame_cache.h"
+#include "grid_export.h"
 #include "main_view_host.h"
 #include "selection_order.h"
 #include "ui_main_view.h"
@@ -376,6 +377,10 @@ void TfrmMainView::btFilterOfClick()
     updateDocCount();
 }
 
-void TfrmMainView::acSaveGridToExcellExecute() {}
+void TfrmMainView::acSaveGridToExcellExecute()
+{
+    if (const std::optional<QString> file = AskExcelFileName(this))
+        ExportGridToExcel(*ui->grdOrders, *file, windowTitle());
+}
 
 } // namespace tarn

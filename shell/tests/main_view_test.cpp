@@ -5,6 +5,8 @@
 #include <shell/doc_list/filter/filter_frame_cache.h>
 #include <shell/doc_list/main_view.h>
 #include <shell/doc_list/main_view_host.h>
+#include <shell/doc_list/unread/thread_update_doc_read.h>
+#include <shell/doc_list/unread/update_doc_read.h>
 
 #include <documents/manager/doc_manager.h>
 #include <foundation/data/dataset_model.h>
@@ -41,8 +43,6 @@ public:
     void UpdateActionAvailability(int docId, bool) override { availabilityDocIds.append(docId); }
     void ShowDocCount(const QString &text) override { countText = text; }
     bool HasActiveMdiChild() const override { return false; }
-    void StartUpdateDocReadThread() override {}
-    void StopUpdateDocReadThread() override {}
     TMainViewActions Actions() const override { return {}; }
 
     QList<int> availabilityDocIds;
@@ -236,12 +236,11 @@ TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
     EXPECT_EQ(m_view->findChild<QLabel *>(u"lbHeader"_s)->text(), u" Поручения / Архив"_s);
 
     // The unread counter gets plain copies and gives back counts by category id.
-    const TDocCategoryCopies copies = m_view->CopyCategories();
-    ASSERT_EQ(copies.size(), 13);
-    EXPECT_EQ(copies.at(0).CategoryId, 1);
-    EXPECT_EQ(copies.at(0).Caption, u"Поручения"_s);
+    const std::vector<TUnreadCategory> copies = m_view->CopyCategories();
+    ASSERT_EQ(copies.size(), 13u);
+    EXPECT_EQ(copies.at(0).doc_category_id, 1);
     EXPECT_EQ(copies.at(0).SQL_str, categorySql(1));
-    m_view->UpdateUnreadCount(1, 12);
+    Q_EMIT UnreadCounts().UnreadCountChanged(1, 12);
     EXPECT_EQ(one->text(0), u"Поручения (12)"_s);
     EXPECT_TRUE(one->font(0).bold());
     m_view->UpdateUnreadCount(1, 0);
