@@ -112,8 +112,6 @@ void TfrmMainView::FormCreate()
 {
     ui->grdOrders->CustomizingCaption = u"Доступные поля"_s;
     ui->grdOrders->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    // The read column is narrower than the style's smallest section.
-    ui->grdOrders->horizontalHeader()->setMinimumSectionSize(ReadColumnWidth);
     ui->pnlFilters->hide();
     ui->tvDocTypes->clear();
     buildPopupMenu();

@@ -372,7 +372,7 @@ TEST_P(MainView, LayoutIsKeptPerUserAndCategory)
     EXPECT_EQ(header->sectionSize(logicalOf(u"doc_date"_s)), defaultWidth);
     selectCategory(1);
     EXPECT_EQ(header->sectionSize(logicalOf(u"doc_date"_s)), 160);
-    EXPECT_EQ(header->sectionSize(logicalOf(u"doc_read_ttt"_s)), 20);
+    EXPECT_EQ(header->sectionSize(logicalOf(u"doc_read_ttt"_s)), TfrmMainView::ReadColumnWidth);
 
     m_view.reset();
     SettingsStore()->SetInt(u"UserID"_s, 5);

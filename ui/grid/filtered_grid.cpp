@@ -228,6 +228,9 @@ void TFiltereddxDBGrid::applyColumns()
         m_header->moveSection(m_header->visualIndex(logical), column.Index);
         m_header->setSectionResizeMode(logical, column.Fixed ? QHeaderView::Fixed
                                                              : QHeaderView::Interactive);
+        // A fixed width below the style's smallest section is still the width asked for.
+        if (column.Fixed && column.Width < m_header->minimumSectionSize())
+            m_header->setMinimumSectionSize(column.Width);
         m_header->resizeSection(logical, column.Width);
         m_header->setSectionHidden(logical, !column.Visible);
     }
