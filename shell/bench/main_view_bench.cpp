@@ -5,6 +5,7 @@
 // when the window takes more than twice as long.
 
 #include <shell/doc_list/doc_list_statement.h>
+#include <shell/doc_list/filter/filter_frame_cache.h>
 #include <shell/doc_list/main_view.h>
 
 #include <foundation/dm/data_module.h>
@@ -96,6 +97,7 @@ struct TBenchState
     ~TBenchState()
     {
         view.reset();
+        tarn::FreeFilterFrames(); // widgets: before the application goes
         tarn::FreeSettingsStore();
         tarn::FreeThreadDU();
     }

@@ -335,6 +335,14 @@ TEST_P(MainView, SelectedRowsCountAndAnswerInSelectionOrder)
     m_view->RefreshDocSt();
     EXPECT_EQ(CurrentDocID(), docIdOfRow(2));
     EXPECT_EQ(m_host.availabilityDocIds.last(), docIdOfRow(2));
+
+    // The main window shows a document in its category.
+    selectCategory(4);
+    m_view->LocateDocument(2, 1);
+    ASSERT_TRUE(m_view->SelectedCategory());
+    EXPECT_EQ(m_view->SelectedCategory()->doc_category_id, 1);
+    EXPECT_EQ(docIdOfRow(orders().CurrentRow()), 2);
+    EXPECT_EQ(grid().currentIndex().row(), orders().CurrentRow());
 }
 
 TEST_P(MainView, UnreadRowsAreBlueAndStatusesColoured)
