@@ -3,6 +3,8 @@
 #include "ui_main_window.h"
 
 #include "exception_handler.h"
+#include "doc_list/main_view.h"
+#include "doc_list/unread/thread_update_doc_read.h"
 #include "doc_list/unread/update_doc_read.h"
 #include "system_messages/tarn_status_bar.h"
 
@@ -98,6 +100,15 @@ TfrmMain::TfrmMain(QWidget *parent)
         RefreshAfterAction(true, true);
     });
     connectAction(ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); });
+    connectAction(ui->acViewFilters, [this] { acViewFiltersExecute(); });
+    connectAction(ui->acViewPreview, [this] { acViewPreviewExecute(); });
+    // The unread counter counts the categories of the active list.
+    SetUnreadCategoriesProvider([]() -> std::vector<TUnreadCategory> {
+        const TfrmMain *form = MainForm();
+        if (!form || !form->HasActiveMdiChild())
+            return {};
+        return form->GetMainView()->CopyCategories();
+    });
     restoreWindowPlace();
     if (guiConnectionOpen())
         FormCreate();
@@ -113,6 +124,7 @@ TfrmMain::~TfrmMain()
         saveWindowPlace();
     }
     RefreshAfterActionHook() = nullptr;
+    SetUnreadCategoriesProvider(nullptr);
     if (mainForm == this)
         mainForm = nullptr;
 }
@@ -337,17 +349,33 @@ bool TfrmMain::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-QWidget *TfrmMain::GetMainView() const
+TfrmMainView *TfrmMain::GetMainView() const
 {
     QMdiSubWindow *child = ui->mdiArea->activeSubWindow();
-    if (!child)
+    auto *view = child ? qobject_cast<TfrmMainView *>(child->widget()) : nullptr;
+    if (!view)
         throw Exception(u"ActiveMDIChild Unassigned!\r"_s);
-    return child->widget();
+    return view;
+}
+
+bool TfrmMain::HasActiveMdiChild() const
+{
+    return ui->mdiArea->activeSubWindow() != nullptr;
+}
+
+QList<TfrmMainView *> TfrmMain::mainViews() const
+{
+    QList<TfrmMainView *> views;
+    for (QMdiSubWindow *child : ui->mdiArea->subWindowList()) {
+        if (auto *view = qobject_cast<TfrmMainView *>(child->widget()))
+            views.append(view);
+    }
+    return views;
 }
 
 QMdiSubWindow *TfrmMain::NewMainView()
 {
-    auto *view = new QWidget;
+    auto *view = new TfrmMainView(this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *child = ui->mdiArea->addSubWindow(view);
     child->setWindowTitle(QString());
@@ -356,11 +384,29 @@ QMdiSubWindow *TfrmMain::NewMainView()
     return child;
 }
 
-void TfrmMain::RefreshAfterAction(bool success, [[maybe_unused]] bool reload)
+void TfrmMain::RefreshAfterAction(bool success, bool reload)
 {
-    if (StartedForAutomation() && !ui->mdiArea->activeSubWindow())
+    if (StartedForAutomation() && !HasActiveMdiChild())
         return;
+    TfrmMainView *view = HasActiveMdiChild() ? GetMainView() : nullptr;
     // The hourglass of the action ends with the action's handler.
+    const auto always = qScopeGuard([view, reload] {
+        if (!view)
+            return;
+        view->FocusGrid();
+        if (reload) {
+            view->RestartRefreshTimer(true);
+            StartUpdateDocReadThread();
+        }
+    });
+    try {
+        if (view && reload)
+            view->RefreshDocList();
+        if (view && success && reload)
+            view->SelectDocument(CurrentDocID());
+    } catch (const Exception &) {
+        // The list shows what it could; the action's own result counts.
+    }
     if (!success) {
         if (IDocManager *manager = DocManager()) {
             const QString error = manager->GetLastError();
@@ -376,15 +422,15 @@ QList<int> TfrmMain::GetSelectedDocIDs()
     if (manager && manager->IsEditorOpen())
         m_selectedDocIds = {CurrentDocID()};
     else
-        m_selectedDocIds = {};
+        m_selectedDocIds = GetMainView()->GetSelectedDocIDs();
     return m_selectedDocIds;
 }
 
 void TfrmMain::UpdateActionAvailability(int docId, bool useSelection)
 {
     QList<int> ids;
-    if (useSelection && ui->mdiArea->activeSubWindow())
-        ids = GetSelectedDocIDs();
+    if (useSelection && HasActiveMdiChild())
+        ids = GetMainView()->GetSelectedDocIDs();
     if (ids.isEmpty() && docId != 0)
         ids = {docId};
     if (m_availability)
@@ -418,8 +464,36 @@ void TfrmMain::LoadStatusColors()
     const TStatusColorTable table = ParseStatusColorText(text, palette().color(QPalette::Base));
     m_statusColorList = table.lines;
     m_statusColors = table.colors;
-    for (QMdiSubWindow *child : ui->mdiArea->subWindowList())
-        child->widget()->update();
+    // Colours change only the painting: the lists keep their rows.
+    for (TfrmMainView *view : mainViews())
+        view->RepaintList();
+}
+
+QColor TfrmMain::StatusColor(TDocStatus status) const
+{
+    return m_statusColors[size_t(status)];
+}
+
+void TfrmMain::ShowDocCount(const QString &text)
+{
+    if (m_statusBar)
+        m_statusBar->SetPanelText(3, text);
+}
+
+TMainViewActions TfrmMain::Actions() const
+{
+    TMainViewActions actions;
+    for (QAction *action : ui->itmDocuments->actions()) {
+        if (action != ui->itmCreateNewDoc->menuAction())
+            actions.Documents.append(action);
+    }
+    actions.NewDocument = ppm_New;
+    actions.CreateDoc = ui->acCreateDoc;
+    actions.OpenDoc = ui->acOpenDoc;
+    actions.PrintPreview = ui->acPreviewDoc;
+    actions.FilterWindow = ui->acViewFilters;
+    actions.PreviewPane = ui->acViewPreview;
+    return actions;
 }
 
 void TfrmMain::CheckDatabaseSize()
@@ -448,7 +522,33 @@ void TfrmMain::CheckDatabaseSize()
 void TfrmMain::acCompactDatabaseExecute()
 {
     StopUpdateDocReadThread();
+    TfrmMainView *view = HasActiveMdiChild() ? GetMainView() : nullptr;
+    if (view)
+        view->RestartRefreshTimer(false);
+    // The database may have been replaced under the list: it is built again, also after a
+    // failure.
+    const auto rebuild = qScopeGuard([view] {
+        if (view)
+            view->FormShow();
+    });
     runHook(MainWindowHooks().ShowDatabaseProperties);
+}
+
+// Closing the filter pane drops its filter, keeping the order.
+void TfrmMain::acViewFiltersExecute()
+{
+    TfrmMainView *view = GetMainView();
+    const bool visible = ui->acViewFilters->isChecked();
+    if (!visible)
+        view->DropFilter(false);
+    view->SetFilterPaneVisible(visible);
+    RefreshAfterAction(true, true);
+}
+
+void TfrmMain::acViewPreviewExecute()
+{
+    GetMainView()->SetPreviewVisible(ui->acViewPreview->isChecked(), false);
+    RefreshAfterAction(true, true);
 }
 
 QString TfrmMain::layoutSection() const
@@ -526,9 +626,11 @@ void TfrmMain::saveWindowPlace()
     }
 }
 
-void ShowDocumentInMainView(int docId, int /*categoryId*/)
+void ShowDocumentInMainView(int docId, int categoryId)
 {
     SetCurrentDocID(docId);
+    if (TfrmMain *form = MainForm())
+        form->GetMainView()->LocateDocument(docId, categoryId);
 }
 
 } // namespace tarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc_list/main_view_host.h"
 #include "status_colors.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ class TfrmMain;
 namespace tarn {
 
 class TAvailabilityActionsManager;
+class TfrmMainView;
 class TTarnStatusBar;
 
 // What the main window starts that later parts of the shell provide; an unset hook is skipped.
@@ -34,7 +36,7 @@ TMainWindowHooks &MainWindowHooks();
 // user's commands, the status bar, and the document lists as MDI children. It completes the
 // start-up when first shown (caption, archive mode, toolbars, database size) and keeps the
 // status colours of the lists. One instance, made by the program entry; GUI thread only.
-class TfrmMain final : public QMainWindow
+class TfrmMain final : public QMainWindow, public IMainViewHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmMain)
@@ -43,8 +45,8 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // The active MDI child; throws Exception "ActiveMDIChild Unassigned!\r" without one.
-    QWidget *GetMainView() const;
+    // The active document list; throws Exception "ActiveMDIChild Unassigned!\r" without one.
+    TfrmMainView *GetMainView() const;
     // A new document list as an MDI child with an empty caption.
     QMdiSubWindow *NewMainView();
 
@@ -53,12 +55,12 @@ public:
     // The open editor's document, or the active list's selected rows; also kept in the window.
     QList<int> GetSelectedDocIDs();
     // Enables the document actions the rules allow for the selection (or docId).
-    void UpdateActionAvailability(int docId, bool useSelection);
+    void UpdateActionAvailability(int docId, bool useSelection) override;
     void ApplySimpleProcess(bool simple);
     void EnableShortcutActions(bool value);
 
     // Reads the user's status colours and repaints the lists.
-    void LoadStatusColors();
+    void LoadStatusColors() override;
     const TStatusColors &StatusColors() const { return m_statusColors; }
     const QStringList &StatusColorList() const { return m_statusColorList; }
 
@@ -77,6 +79,12 @@ public:
     QList<QAction *> ActionList() const;
     TTarnStatusBar *StatusBarManager() const { return m_statusBar; }
 
+    // What the document lists use of their window.
+    QColor StatusColor(TDocStatus status) const override;
+    void ShowDocCount(const QString &text) override;
+    bool HasActiveMdiChild() const override;
+    TMainViewActions Actions() const override;
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -92,6 +100,9 @@ private:
     void restoreWindowPlace();
     void saveWindowPlace();
     void acCompactDatabaseExecute();
+    void acViewFiltersExecute();
+    void acViewPreviewExecute();
+    QList<TfrmMainView *> mainViews() const;
     void connectAction(QAction *action, std::function<void()> handler);
     QString layoutSection() const;
 

@@ -117,7 +117,7 @@ TEST_P(MainWindow, StartsWithCaptionListStatusBarAndTaggedActions)
     EXPECT_EQ(window.findChild<QAction *>(u"acMigrateToSQL"_s)->isVisible(), !m_db->isPostgres());
     window.EnableShortcutActions(false);
     EXPECT_FALSE(window.findChild<QAction *>(u"acExit"_s)->isEnabled());
-    EXPECT_TRUE(window.findChild<QAction *>(u"acSyntaxCheck"_s)->isEnabled());
+    EXPECT_TRUE(window.findChild<QAction *>(u"acCompactDatabase"_s)->isEnabled());
     window.EnableShortcutActions(true);
 
     window.ApplySimpleProcess(true);

@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarn {
 
@@ -225,6 +226,11 @@ void TFiltereddxDBGrid::applyColumns()
         if (logical < 0)
             continue;
         m_header->moveSection(m_header->visualIndex(logical), column.Index);
+        m_header->setSectionResizeMode(logical, column.Fixed ? QHeaderView::Fixed
+                                                             : QHeaderView::Interactive);
+        // A fixed width below the style's smallest section is still the width asked for.
+        if (column.Fixed && column.Width < m_header->minimumSectionSize())
+            m_header->setMinimumSectionSize(column.Width);
         m_header->resizeSection(logical, column.Width);
         m_header->setSectionHidden(logical, !column.Visible);
     }
@@ -290,10 +296,14 @@ void TFiltereddxDBGrid::onSectionResized(int logical, int, int newSize)
         m_columns[size_t(column)].Width = newSize;
 }
 
-void TFiltereddxDBGrid::onSectionMoved()
+void TFiltereddxDBGrid::onSectionMoved(int logical)
 {
     if (m_applyingColumns)
         return;
+    if (const int moved = columnOfLogical(logical); moved >= 0 && m_columns[size_t(moved)].Fixed) {
+        applyColumns(); // back to its place
+        return;
+    }
     for (int i = 0; i < ColumnCount(); ++i) {
         const int logical = ModelColumnOf(i);
         if (logical >= 0)
@@ -334,6 +344,12 @@ QString TFiltereddxDBGrid::columnCaption(int logical) const
 {
     const int column = columnOfLogical(logical);
     return column < 0 ? QString() : m_columns[size_t(column)].Caption;
+}
+
+QIcon TFiltereddxDBGrid::columnGlyph(int logical) const
+{
+    const int column = columnOfLogical(logical);
+    return column < 0 ? QIcon() : m_columns[size_t(column)].Glyph;
 }
 
 bool TFiltereddxDBGrid::columnFiltered(int logical) const
@@ -499,7 +515,11 @@ void TFiltereddxDBGrid::ShowFieldFinder()
 void TFiltereddxDBGrid::ShowCustomizing()
 {
     TfrmColumnChooser chooser(this);
-    std::vector<TGridColumn> columns = m_columns;
+    if (!CustomizingCaption.isEmpty())
+        chooser.setWindowTitle(CustomizingCaption);
+    std::vector<TGridColumn> columns;
+    std::copy_if(m_columns.begin(), m_columns.end(), std::back_inserter(columns),
+                 [](const TGridColumn &column) { return !column.Fixed; });
     if (!chooser.Edit(columns))
         return;
     for (const TGridColumn &column : columns)

@@ -3,6 +3,7 @@
 #include <foundation/data/user_expression.h>
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,10 @@ struct TGridColumn
     bool Visible = true;
     int Index = 0;
     TColumnSort Sort = TColumnSort::None;
+    // Neither sized, dragged nor offered by the column chooser; not kept in the layout file.
+    bool Fixed = false;
+    // Drawn in the header before the caption; not kept in the layout file.
+    QIcon Glyph;
 };
 
 // The program's standard data grid: a table view over its own TDataSetModel of a dataset, with
@@ -99,6 +104,8 @@ public:
     void SetIniFileName(const QString &fileName);
     const QString &IniFileName() const { return m_iniFileName; }
     QString IniSectionName;
+    // The column chooser's caption; empty: the chooser's own.
+    QString CustomizingCaption;
 
     TBeforeFilterEvent BeforeFilter;
     TAfterFilterEvent AfterFilter;
@@ -167,13 +174,14 @@ private:
     void syncColumns();
     void applyColumns();
     void onSectionResized(int logical, int oldSize, int newSize);
-    void onSectionMoved();
+    void onSectionMoved(int logical);
     void onSectionClicked(int logical);
     void applySort();
     QString layoutSection() const;
     int columnOfLogical(int logical) const;
     bool columnFiltered(int logical) const;
     QString columnCaption(int logical) const;
+    QIcon columnGlyph(int logical) const;
     QString cellTip(const QModelIndex &index) const;
 
     TDataSetModel *m_model = nullptr; // child

@@ -19,6 +19,7 @@ void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logica
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     option->text = m_grid->columnCaption(logicalIndex);
+    option->icon = m_grid->columnGlyph(logicalIndex);
     option->palette.setColor(QPalette::ButtonText, m_grid->columnFiltered(logicalIndex)
                                                        ? m_grid->FilterHighlightColor()
                                                        : palette().color(QPalette::WindowText));

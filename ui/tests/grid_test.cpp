@@ -262,6 +262,25 @@ TEST_F(Grid, HeaderClickSortsTheDatasetWhenTheFormAsks)
     EXPECT_EQ(m_grid->horizontalHeader()->sortIndicatorSection(), qty);
 }
 
+TEST_F(Grid, FixedColumnKeepsItsWidthAndPlace)
+{
+    TGridColumn qty = column(u"qty"_s);
+    qty.Fixed = true;
+    qty.Width = 20;
+    m_grid->SetColumn(qty);
+    QHeaderView *header = m_grid->horizontalHeader();
+    const int logical = m_grid->ModelColumnOf(m_grid->ColumnOfField(u"qty"_s));
+    EXPECT_EQ(header->sectionResizeMode(logical), QHeaderView::Fixed);
+    header->moveSection(header->visualIndex(logical), 3); // a drag
+    EXPECT_EQ(header->visualIndex(logical), 1);
+    EXPECT_EQ(column(u"qty"_s).Index, 1);
+    EXPECT_EQ(header->sectionSize(logical), 20);
+
+    const int name = m_grid->ModelColumnOf(m_grid->ColumnOfField(u"name"_s));
+    header->moveSection(header->visualIndex(name), 3); // others still move
+    EXPECT_EQ(column(u"name"_s).Index, 3);
+}
+
 TEST_F(Grid, TextOfTheShownColumnsAndRowsForDifferenceMarks)
 {
     TGridColumn made = column(u"made"_s);

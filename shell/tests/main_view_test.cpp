@@ -1,0 +1,420 @@
+#include "doc_list_fixture.h"
+
+#include <shell/doc_list/doc_list_cell_delegate.h>
+#include <shell/doc_list/doc_list_statement.h>
+#include <shell/doc_list/filter/filter_frame_cache.h>
+#include <shell/doc_list/main_view.h>
+#include <shell/doc_list/main_view_host.h>
+#include <shell/doc_list/unread/thread_update_doc_read.h>
+#include <shell/doc_list/unread/update_doc_read.h>
+
+#include <documents/manager/doc_manager.h>
+#include <foundation/data/dataset_model.h>
+#include <foundation/data/qvt_query.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+// The main window as far as a list sees it: status colours of its own, and what the list told
+// it.
+class TFakeMainViewHost final : public IMainViewHost
+{
+public:
+    QColor StatusColor(TDocStatus status) const override
+    {
+        return QColor::fromHsv(int(status) * 10, 60, 250);
+    }
+    void LoadStatusColors() override {}
+    void UpdateActionAvailability(int docId, bool) override { availabilityDocIds.append(docId); }
+    void ShowDocCount(const QString &text) override { countText = text; }
+    bool HasActiveMdiChild() const override { return false; }
+    TMainViewActions Actions() const override { return {}; }
+
+    QList<int> availabilityDocIds;
+    QString countText;
+};
+
+// Statements with an order clause in any letter case, or none.
+TEST(DocListStatement, CategoryOrderGivesWayToTheListsOwn)
+{
+    struct Case
+    {
+        QString category;
+        QString assembled;
+    };
+    const Case cases[] = {
+        {u"select d.doc_id from documents d where 1=1"_s,
+         u"select d.doc_read as doc_read_ttt,  d.doc_id from documents d where 1=1 "
+         u" and d.doc_read = :r order by d.doc_id desc"_s},
+        {u"select d.doc_id from documents d where 1=1 order by d.doc_num"_s,
+         u"select d.doc_read as doc_read_ttt,  d.doc_id from documents d where 1=1  "
+         u" and d.doc_read = :r order by d.doc_id desc"_s},
+        {u"SELECT d.doc_id FROM documents d WHERE 1=1 ORDER BY d.doc_num"_s,
+         u"SELECT d.doc_read as doc_read_ttt,  d.doc_id FROM documents d WHERE 1=1  "
+         u" and d.doc_read = :r order by d.doc_id desc"_s},
+        {u"select d.doc_id from documents d where 1=1 Order By 1"_s,
+         u"select d.doc_read as doc_read_ttt,  d.doc_id from documents d where 1=1  "
+         u" and d.doc_read = :r order by d.doc_id desc"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.category.toStdString());
+        EXPECT_EQ(AssembleDocListSQL(c.category, u" and d.doc_read = :r"_s,
+                                     DocListOrderClause(QString(), false)),
+                  c.assembled);
+    }
+    const QString sorted = u"select x from d where 1=1 ORDER BY d.doc_num desc, d.doc_id desc"_s;
+    EXPECT_EQ(DocListOrderClause(sorted, false), u"ORDER BY d.doc_num desc, d.doc_id desc"_s);
+    EXPECT_EQ(DocListOrderClause(sorted, true), u"order by d.doc_id desc"_s);
+}
+
+TEST(DocCategoryTree, CollapsedNodesAreWholeIdsBetweenSemicolons)
+{
+    EXPECT_EQ(FormatColapsedNodes({}), QString());
+    EXPECT_EQ(FormatColapsedNodes({3, 7}), u";3;7;"_s);
+    EXPECT_TRUE(IsColapsedNode(u";12;"_s, 12));
+    EXPECT_FALSE(IsColapsedNode(u";12;"_s, 1));
+    EXPECT_FALSE(IsColapsedNode(u";12;"_s, 2));
+    EXPECT_FALSE(IsColapsedNode(QString(), 12));
+}
+
+// The seeded tree and documents, with five more orders in work (eight in all), shown in a
+// window of its own in a temporary program folder.
+class MainView : public test::DocListOnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        test::DocListOnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        for (int i = 0; i < 5; ++i) {
+            exec(u"insert into documents (doc_id, doc_num, doc_type, doc_status, keep_status, "
+                 "doc_date, doc_read) values (%1, 'ON%1', 'ORDER', 'SIGN', 'WORK', "
+                 "'2024-03-01 10:00:00', '%2')"_s.arg(100 + i)
+                     .arg(i % 2 == 0 ? u"N"_s : u"Y"_s));
+        }
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        FreeFilterFrames();
+        test::DocListOnBothDatabases::TearDown();
+    }
+
+    TfrmMainView &openView()
+    {
+        m_view = std::make_unique<TfrmMainView>(&m_host);
+        m_view->resize(1000, 560);
+        m_view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        return *m_view;
+    }
+
+    QTreeWidget &tree() const { return *m_view->findChild<QTreeWidget *>(u"tvDocTypes"_s); }
+    TFiltereddxDBGrid &grid() const
+    {
+        return *m_view->findChild<TFiltereddxDBGrid *>(u"grdOrders"_s);
+    }
+    TQVTADOQuery &orders() const { return m_view->Orders(); }
+
+    QTreeWidgetItem *node(int categoryId) const
+    {
+        for (QTreeWidgetItemIterator it(&tree()); *it; ++it) {
+            if ((*it)->text(0).startsWith(captionOf(categoryId)) &&
+                depthOf(*it) == depthOf(categoryId))
+                return *it;
+        }
+        return nullptr;
+    }
+    void selectCategory(int categoryId) const { tree().setCurrentItem(node(categoryId)); }
+
+    // The doc_num of every row, in the list's order.
+    QStringList listed() const
+    {
+        QStringList nums;
+        const int field = orders().FieldByName(u"doc_num"_s).Index();
+        for (int row = 0; row < orders().RecordCount(); ++row)
+            nums.append(orders().RowValue(row, field).toString());
+        return nums;
+    }
+    int logicalOf(const QString &fieldName) const
+    {
+        return grid().DataModel()->Column(orders().FindField(fieldName));
+    }
+    void clickHeader(const QString &fieldName) const
+    {
+        QHeaderView *header = grid().horizontalHeader();
+        const int logical = logicalOf(fieldName);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(logical) + 5,
+                                 header->height() / 2));
+    }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        const QRect cell = grid().visualRect(grid().model()->index(row, logicalOf(u"doc_num"_s)));
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+    int docIdOfRow(int row) const
+    {
+        return orders().RowValue(row, orders().FieldByName(u"doc_id"_s).Index()).toInt();
+    }
+
+    test::TempProgramDir m_home;
+    TFakeMainViewHost m_host;
+    std::unique_ptr<TfrmMainView> m_view;
+
+private:
+    QString captionOf(int categoryId) const
+    {
+        return value(u"select caption from doc_categories where doc_category_id = "_s +
+                     QString::number(categoryId))
+            .toString();
+    }
+    int depthOf(int categoryId) const
+    {
+        return value(u"select parent_category_id from doc_categories where doc_category_id = "_s +
+                     QString::number(categoryId))
+                       .isNull()
+                   ? 0
+                   : 1;
+    }
+    static int depthOf(const QTreeWidgetItem *item) { return item->parent() ? 1 : 0; }
+};
+
+TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
+{
+    // Node 12 holds node 13, and node 2 ("Архив" of orders) gets a child of its own, so that
+    // nodes 1, 2 and 12 can all be collapsed.
+    exec(u"insert into doc_categories (doc_category_id, parent_category_id, caption, sql_str, "
+         "image_index, sort_order) values (12, null, 'Двенадцать', "
+         "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 9), "
+         "(13, 12, 'Тринадцать', "
+         "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 1), "
+         "(11, 2, 'Одиннадцать', "
+         "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 1)"_s);
+    SettingsStore()->SetStr(u"ColapsedNodes"_s, u";12;"_s);
+    SettingsStore()->SetStr(u"SelectedNode"_s, u"4"_s);
+    openView();
+
+    QStringList roots;
+    for (int i = 0; i < tree().topLevelItemCount(); ++i)
+        roots.append(tree().topLevelItem(i)->text(0));
+    EXPECT_EQ(roots, QStringList({u"Поручения"_s, u"Шаблоны поручений"_s, u"Отчеты"_s,
+                                  u"Уведомления"_s, u"Транзитные документы"_s, u"Удаленные"_s,
+                                  u"Двенадцать"_s}));
+    QTreeWidgetItem *twelve = tree().topLevelItem(6);
+    QTreeWidgetItem *one = tree().topLevelItem(0);
+    ASSERT_EQ(one->childCount(), 1);
+    QTreeWidgetItem *two = one->child(0);
+    EXPECT_FALSE(twelve->isExpanded());
+    EXPECT_TRUE(one->isExpanded());
+    EXPECT_TRUE(two->isExpanded());
+    ASSERT_TRUE(m_view->SelectedCategory());
+    EXPECT_EQ(m_view->SelectedCategory()->doc_category_id, 4);
+    EXPECT_EQ(listed(), QStringList({u"R2"_s, u"R1"_s}));
+
+    // The category change saves the tree as it is now.
+    two->setExpanded(false);
+    tree().setCurrentItem(two);
+    EXPECT_EQ(SettingsStore()->GetStr(u"ColapsedNodes"_s), u";2;12;"_s);
+    EXPECT_EQ(SettingsStore()->GetStr(u"SelectedNode"_s), u"2"_s);
+    EXPECT_EQ(m_view->findChild<QLabel *>(u"lbHeader"_s)->text(), u" Поручения / Архив"_s);
+
+    // The unread counter gets plain copies and gives back counts by category id.
+    const std::vector<TUnreadCategory> copies = m_view->CopyCategories();
+    ASSERT_EQ(copies.size(), 13u);
+    EXPECT_EQ(copies.at(0).doc_category_id, 1);
+    EXPECT_EQ(copies.at(0).SQL_str, categorySql(1));
+    Q_EMIT UnreadCounts().UnreadCountChanged(1, 12);
+    EXPECT_EQ(one->text(0), u"Поручения (12)"_s);
+    EXPECT_TRUE(one->font(0).bold());
+    m_view->UpdateUnreadCount(1, 0);
+    EXPECT_EQ(one->text(0), u"Поручения"_s);
+    EXPECT_FALSE(one->font(0).bold());
+}
+
+TEST_P(MainView, ReloadsEverySettingMinutes)
+{
+    SettingsStore()->SetInt(u"RefreshList"_s, 2);
+    openView();
+    auto *timer = m_view->findChild<QTimer *>(u"tmRefreshList"_s);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 120000);
+    SettingsStore()->SetInt(u"RefreshList"_s, 0);
+    m_view->RestartRefreshTimer(true);
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_P(MainView, HeaderClickSortsInTheDatabaseUntilTheCategoryChanges)
+{
+    openView();
+    EXPECT_TRUE(orders().SQL().endsWith(u"order by d.doc_id desc"_s)) << orders().SQL().toStdString();
+    EXPECT_EQ(listed(), QStringList({u"ON104"_s, u"ON103"_s, u"ON102"_s, u"ON101"_s,
+                                     u"ON100"_s, u"O3"_s, u"O2"_s, u"O1"_s}));
+
+    clickHeader(u"doc_num"_s);
+    EXPECT_EQ(listed(), QStringList({u"ON104"_s, u"ON103"_s, u"ON102"_s, u"ON101"_s,
+                                     u"ON100"_s, u"O3"_s, u"O2"_s, u"O1"_s}));
+    EXPECT_TRUE(orders().SQL().endsWith(u"order by d.doc_num desc,d.doc_id desc"_s));
+    clickHeader(u"doc_num"_s);
+    const QStringList ascending = {u"O1"_s,    u"O2"_s,    u"O3"_s,    u"ON100"_s,
+                                   u"ON101"_s, u"ON102"_s, u"ON103"_s, u"ON104"_s};
+    EXPECT_EQ(listed(), ascending);
+    QHeaderView *header = grid().horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), logicalOf(u"doc_num"_s));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // A filter change keeps the order and the current document.
+    clickRow(1); // O2, read
+    ASSERT_EQ(docIdOfRow(orders().CurrentRow()), 2);
+    m_view->SetFilterPaneVisible(true);
+    m_view->findChild<QComboBox *>(u"_docread"_s)->setCurrentIndex(1); // "прочитано"
+    QTest::mouseClick(m_view->findChild<QToolButton *>(u"btFilterOn"_s), Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList({u"O2"_s, u"O3"_s, u"ON101"_s, u"ON103"_s}));
+    EXPECT_EQ(docIdOfRow(orders().CurrentRow()), 2);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    m_view->RefreshDocList();
+    EXPECT_EQ(docIdOfRow(orders().CurrentRow()), 2) << "found again by doc_id";
+    QTest::mouseClick(m_view->findChild<QToolButton *>(u"btFilterOf"_s), Qt::LeftButton);
+    EXPECT_EQ(listed(), ascending);
+
+    // Another category and back: the default order, no mark; the category's frame still has
+    // its filter, applied again.
+    QTest::mouseClick(m_view->findChild<QToolButton *>(u"btFilterOn"_s), Qt::LeftButton);
+    selectCategory(4);
+    selectCategory(1);
+    EXPECT_TRUE(orders().SQL().endsWith(u"order by d.doc_id desc"_s)) << orders().SQL().toStdString();
+    EXPECT_EQ(listed(), QStringList({u"ON103"_s, u"ON101"_s, u"O3"_s, u"O2"_s}));
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_TRUE(m_view->findChild<QWidget *>(u"pnlFilters"_s)->isVisible());
+}
+
+TEST_P(MainView, StoredOrderByInCapitalsIsCut)
+{
+    exec(u"update doc_categories set sql_str = replace(sql_str, 'order by d.doc_id desc', "
+         "'ORDER BY d.doc_num') where doc_category_id = 1"_s);
+    openView();
+    EXPECT_TRUE(orders().Active());
+    EXPECT_EQ(listed().first(), u"ON104"_s) << "the list's own order";
+}
+
+TEST_P(MainView, SelectedRowsCountAndAnswerInSelectionOrder)
+{
+    openView();
+    clickRow(4);
+    EXPECT_EQ(m_host.countText, u"Док-тов: 8"_s);
+    EXPECT_EQ(m_view->GetSelectedDocIDs(), QList<int>({docIdOfRow(4)}));
+    clickRow(1, Qt::ControlModifier);
+    clickRow(6, Qt::ControlModifier);
+    EXPECT_EQ(m_host.countText, u"Выд. 3 из 8"_s);
+    EXPECT_EQ(m_view->DocCountText(), u"Выд. 3 из 8"_s);
+    EXPECT_EQ(m_view->GetSelectedDocIDs(),
+              QList<int>({docIdOfRow(4), docIdOfRow(1), docIdOfRow(6)}));
+    clickRow(1, Qt::ControlModifier); // deselects
+    EXPECT_EQ(m_view->GetSelectedDocIDs(), QList<int>({docIdOfRow(4), docIdOfRow(6)}));
+
+    // The follow-up of the row change waits for its timer; then the main window hears of it.
+    clickRow(2);
+    EXPECT_TRUE(m_view->findChild<QTimer *>(u"tmRefreshDocState"_s)->isActive());
+    m_view->RefreshDocSt();
+    EXPECT_EQ(CurrentDocID(), docIdOfRow(2));
+    EXPECT_EQ(m_host.availabilityDocIds.last(), docIdOfRow(2));
+
+    // The main window shows a document in its category.
+    selectCategory(4);
+    m_view->LocateDocument(2, 1);
+    ASSERT_TRUE(m_view->SelectedCategory());
+    EXPECT_EQ(m_view->SelectedCategory()->doc_category_id, 1);
+    EXPECT_EQ(docIdOfRow(orders().CurrentRow()), 2);
+    EXPECT_EQ(grid().currentIndex().row(), orders().CurrentRow());
+}
+
+TEST_P(MainView, UnreadRowsAreBlueAndStatusesColoured)
+{
+    SettingsStore()->SetBool(u"HighlightStatuses"_s, true);
+    openView();
+    auto *delegate = qobject_cast<TDocListCellDelegate *>(grid().itemDelegate());
+    ASSERT_TRUE(delegate);
+    const int readField = orders().FieldByName(u"doc_read_ttt"_s).Index();
+    const int statusField = orders().FieldByName(u"doc_status"_s).Index();
+    int unread = 0;
+    for (int row = 0; row < orders().RecordCount(); ++row) {
+        SCOPED_TRACE(row);
+        QStyleOptionViewItem option;
+        option.initFrom(&grid());
+        option.widget = &grid();
+        const QModelIndex index = grid().model()->index(row, logicalOf(u"doc_num"_s));
+        delegate->grdOrdersCustomDrawCell(option, index);
+        const bool isUnread = orders().RowValue(row, readField).toString() == u"N"_s;
+        unread += isUnread;
+        EXPECT_EQ(option.palette.color(QPalette::Text) == QColor(Qt::blue), isUnread);
+        EXPECT_EQ(option.backgroundBrush.color(),
+                  m_host.StatusColor(StrToDocStatus(orders().RowValue(row, statusField).toString())));
+    }
+    EXPECT_EQ(unread, 4);
+}
+
+TEST_P(MainView, LayoutIsKeptPerUserAndCategory)
+{
+    openView();
+    QHeaderView *header = grid().horizontalHeader();
+    const int defaultWidth = header->sectionSize(logicalOf(u"doc_date"_s));
+    header->resizeSection(logicalOf(u"doc_date"_s), 160);
+    selectCategory(4); // leaving the category saves its layout
+    EXPECT_EQ(header->sectionSize(logicalOf(u"doc_date"_s)), defaultWidth);
+    selectCategory(1);
+    EXPECT_EQ(header->sectionSize(logicalOf(u"doc_date"_s)), 160);
+    EXPECT_EQ(header->sectionSize(logicalOf(u"doc_read_ttt"_s)), TfrmMainView::ReadColumnWidth);
+
+    m_view.reset();
+    SettingsStore()->SetInt(u"UserID"_s, 5);
+    openView();
+    EXPECT_EQ(grid().horizontalHeader()->sectionSize(logicalOf(u"doc_date"_s)), defaultWidth);
+}
+
+TEST_P(MainView, LastListCannotBeClosed)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    QMdiSubWindow *first = area.addSubWindow(new TfrmMainView(&m_host));
+    QMdiSubWindow *second = area.addSubWindow(new TfrmMainView(&m_host));
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    first->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_TRUE(first->close());
+    EXPECT_FALSE(second->close());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+}
+
+TEST_P(MainView, RendersTheWindow)
+{
+    openView();
+    m_view->SetFilterPaneVisible(true);
+    clickRow(1);
+    clickRow(3, Qt::ControlModifier);
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, MainView,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace
+} // namespace tarn
