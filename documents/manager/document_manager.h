@@ -10,12 +10,15 @@
 #include <QStringList>
 #include <QThreadStorage>
 
+#include <functional>
+
 class QScrollArea;
 class QWidget;
 
 namespace tarn {
 
 class TMultiLock;
+class TDocTransitionRun;
 
 // Documents of a list operation, in the order of the main view's selection.
 using TDocIdList = QList<int>;
@@ -144,6 +147,15 @@ private:
     // Serves the documents the editor queued (TAfterItOpenDoc), then FPendingOpenDocId; only
     // while this thread holds no document lock.
     void OpenPendingDocuments();
+
+    // One transition: the run's checks, the operation's own steps (none when empty; false
+    // refuses through the run) and the status move; keeps the refusal as the last error.
+    bool RunTransition(TDocTransitionRun &run, const std::function<bool()> &steps = {});
+    // The signing of SignDocument by the document's type, after its checks.
+    bool SignByType(TDocTransitionRun &run);
+    // Marks each document with the status, under its lock, from the state read just before.
+    void MarkDocsStatus(const TDocIdList &ids, TDocStatus status);
+    bool ResendUnconfirmedPackages();
 
     // The batch runner of SignDocs and PrepareDocsToSend.
     bool ProcessDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
