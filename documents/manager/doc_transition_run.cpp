@@ -3,8 +3,6 @@
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
 
-#include <foundation/dm/locks.h>
-
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,12 +23,6 @@ TDocTransitionRun::TDocTransitionRun(int docId, TDocTransition operation)
 {
 }
 
-TDocTransitionRun::~TDocTransitionRun()
-{
-    if (m_locked)
-        GetDocLocks().Unlock();
-}
-
 bool TDocTransitionRun::CheckState()
 {
     m_state = GetDocState(m_docId);
@@ -41,18 +33,17 @@ bool TDocTransitionRun::CheckState()
 
 bool TDocTransitionRun::CheckPermission()
 {
-    if (!UserHasPermission(QString::fromUtf16(m_rule.Permission)))
+    if (!UserHasPermission(m_rule.Permission.toString()))
         return Refuse(NoPermissionText());
     return true;
 }
 
 bool TDocTransitionRun::TakeLock()
 {
-    if (m_locked)
-        return true;
+    if (!m_lock)
+        m_lock.emplace(m_docId, true);
     m_refusal.clear();
-    m_locked = GetDocLocks().Lock(TLockType::DOC_EDIT, QString::number(m_docId), true);
-    return m_locked;
+    return m_lock->Granted();
 }
 
 bool TDocTransitionRun::Start()

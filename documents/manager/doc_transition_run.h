@@ -1,10 +1,13 @@
 #pragma once
 
+#include "doc_lock.h"
 #include "doc_transitions.h"
 
 #include <documents/codes/doc_codes.h>
 
 #include <QString>
+
+#include <optional>
 
 namespace tarn {
 
@@ -21,9 +24,8 @@ QString NoPermissionText();           // "У Вас нет прав для со�
 class TDocTransitionRun final
 {
 public:
+    // The document lock is released when the run is destroyed.
     TDocTransitionRun(int docId, TDocTransition operation);
-    // Releases the document lock when it was taken.
-    ~TDocTransitionRun();
     Q_DISABLE_COPY_MOVE(TDocTransitionRun)
 
     // Reads the state; false unless the keep status is "WORK" and the status is one the rule
@@ -51,7 +53,7 @@ private:
     int m_docId;
     const TDocTransitionRule &m_rule;
     TDocStateInfo m_state;
-    bool m_locked = false;
+    std::optional<TDocLockScope> m_lock;
     QString m_refusal;
 };
 

@@ -2,7 +2,7 @@
 
 #include <documents/codes/doc_codes.h>
 
-#include <QString>
+#include <QStringView>
 
 #include <initializer_list>
 #include <span>
@@ -48,9 +48,9 @@ static_assert(kDocStatusCount <= 64, "TDocStatusSet keeps one bit per status");
 struct TDocTransitionRule
 {
     TDocTransition Operation;
-    const char16_t *Name; // the operation's name, for traces
+    QStringView Name; // the operation's name, for traces
     TDocStatusSet Sources;
-    const char16_t *Permission; // s_permissions.permission_id
+    QStringView Permission; // s_permissions.permission_id
     TDocStatus Target;
 };
 
