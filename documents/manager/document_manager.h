@@ -141,9 +141,11 @@ private:
     void SetLastError(const QString &text);
     void ClearLastError() { SetLastError({}); }
 
-    // Serves the documents the editor queued (TAfterItOpenDoc), then FPendingOpenDocId; only
-    // while this thread holds no document lock.
-    void OpenPendingDocuments();
+    // Step 3 of OpenDocument: the window or viewer of the type.
+    void ShowDocumentByType(int docId, TDocType type);
+    // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a
+    // document lock it leaves them for the holder to serve after releasing it.
+    void ServeEditorQueue();
 
     // The batch runner of SignDocs and PrepareDocsToSend.
     bool ProcessDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
@@ -161,6 +163,8 @@ private:
 
     QThreadStorage<QString> FLastError;
     int FPendingOpenDocId = -1;
+    // The document whose editor queued the documents of ServeEditorQueue.
+    int m_editorQueueSource = 0;
     bool FSigningAcceptedDepo = false;
 };
 
