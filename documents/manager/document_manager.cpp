@@ -20,11 +20,6 @@ void TDocManager::SetLastError(const QString &text)
     FLastError.setLocalData(text);
 }
 
-bool TDocManager::DeleteDocument([[maybe_unused]] int docId, [[maybe_unused]] bool checkPermission)
-{
-    throw Exception(u"Удаление документов ещё не реализовано"_s);
-}
-
 // TODO(printing issue): print forms by type; until then every type is refused as unviewable.
 bool TDocManager::PrintDocument([[maybe_unused]] int docId, [[maybe_unused]] bool preview,
                                 [[maybe_unused]] bool mayArchive)

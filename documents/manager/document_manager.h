@@ -144,9 +144,11 @@ private:
     void SetLastError(const QString &text);
     void ClearLastError() { SetLastError({}); }
 
-    // Serves the documents the editor queued (TAfterItOpenDoc), then FPendingOpenDocId; only
-    // while this thread holds no document lock.
-    void OpenPendingDocuments();
+    // Step 3 of OpenDocument: the window or viewer of the type.
+    void ShowDocumentByType(int docId, TDocType type);
+    // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a
+    // document lock it leaves them for the holder to serve after releasing it.
+    void ServeEditorQueue();
 
     // One transition: the run's checks, the operation's own steps (none when empty; false
     // refuses through the run) and the status move; keeps the refusal as the last error.
@@ -173,6 +175,8 @@ private:
 
     QThreadStorage<QString> FLastError;
     int FPendingOpenDocId = -1;
+    // The document whose editor queued the documents of ServeEditorQueue.
+    int m_editorQueueSource = 0;
     bool FSigningAcceptedDepo = false;
 };
 
