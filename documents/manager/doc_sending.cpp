@@ -1,6 +1,6 @@
 #include "document_manager.h"
 
-#include "doc_transition_run.h"
+#include "doc_manager_texts.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/store/user_permissions.h>
@@ -63,7 +63,7 @@ bool TDocManager::SendDocs()
     if (sendingFromArchive())
         return false;
     if (!UserHasPermission(sendingPermission())) {
-        SetLastError(NoPermissionText());
+        SetLastError(QString::fromUtf16(kDocNoPermission));
         return false;
     }
     if (const auto &showSendDialog = ExchangeServices().ShowSendDocsForm)
@@ -79,7 +79,7 @@ bool TDocManager::RepeatSending()
     if (sendingFromArchive())
         return false;
     if (!UserHasPermission(sendingPermission())) {
-        SetLastError(NoPermissionText());
+        SetLastError(QString::fromUtf16(kDocNoPermission));
         return false;
     }
     return ResendUnconfirmedPackages();

@@ -1,5 +1,6 @@
 #include "document_manager.h"
 
+#include "doc_manager_texts.h"
 #include "doc_transition_run.h"
 
 #include <documents/filestore/file_store.h>
@@ -258,7 +259,7 @@ bool TDocManager::SignByType(TDocTransitionRun &run)
     switch (run.State().DocType) {
     case TDocType::dtOrder:
         if (!UpgradeDocFormat(run.DocId(), false))
-            return run.Refuse(OperationNotApplicableText());
+            return run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
         return signingReported(run, [&] {
             return crypto.ValidataMode() ? signingOrderXml(run, crypto)
                                          : signingOrderText(run, crypto);

@@ -1,21 +1,11 @@
 #include "doc_transition_run.h"
 
+#include "doc_manager_texts.h"
+
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
 
 namespace tarn {
-
-using namespace Qt::Literals::StringLiterals;
-
-QString OperationNotApplicableText()
-{
-    return u"Операция неприменима"_s;
-}
-
-QString NoPermissionText()
-{
-    return u"У Вас нет прав для совершения этой операции"_s;
-}
 
 TDocTransitionRun::TDocTransitionRun(int docId, TDocTransition operation)
     : m_docId(docId)
@@ -27,14 +17,14 @@ bool TDocTransitionRun::CheckState()
 {
     m_state = GetDocState(m_docId);
     if (m_state.KeepStatus != kTransitionKeepStatus || !m_rule.Sources.Contains(m_state.DocStatus))
-        return Refuse(OperationNotApplicableText());
+        return Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     return true;
 }
 
 bool TDocTransitionRun::CheckPermission()
 {
     if (!UserHasPermission(m_rule.Permission.toString()))
-        return Refuse(NoPermissionText());
+        return Refuse(QString::fromUtf16(kDocNoPermission));
     return true;
 }
 
@@ -54,7 +44,7 @@ bool TDocTransitionRun::Start()
 bool TDocTransitionRun::Move()
 {
     if (!SetDocStatusFrom(m_docId, m_state, m_rule.Target))
-        return Refuse(OperationNotApplicableText());
+        return Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     return true;
 }
 

@@ -11,10 +11,6 @@
 
 namespace tarn {
 
-// The refusals every document operation shares.
-QString OperationNotApplicableText(); // "Операция неприменима"
-QString NoPermissionText();           // "У Вас нет прав для совершения этой операции"
-
 // One run of a workflow transition over one document, its checks in the table's order: the
 // state the rule starts from, the user's permission, the document lock, then (after the
 // caller's own steps) the status move. The move applies only while the document still holds

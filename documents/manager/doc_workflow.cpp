@@ -1,6 +1,7 @@
 #include "document_manager.h"
 
 #include "doc_lock.h"
+#include "doc_manager_texts.h"
 #include "doc_transition_run.h"
 
 #include <documents/lookups/program_flags.h>
@@ -31,7 +32,7 @@ bool TDocManager::DoneEdit(int docId)
 {
     TDocTransitionRun run(docId, TDocTransition::DoneEdit);
     return RunTransition(run, [&] {
-        return UpgradeDocFormat(docId, true) || run.Refuse(OperationNotApplicableText());
+        return UpgradeDocFormat(docId, true) || run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     });
 }
 
@@ -39,7 +40,7 @@ bool TDocManager::DoneChecking(int docId)
 {
     TDocTransitionRun run(docId, TDocTransition::DoneChecking);
     return RunTransition(run, [&] {
-        return UpgradeDocFormat(docId, true) || run.Refuse(OperationNotApplicableText());
+        return UpgradeDocFormat(docId, true) || run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     });
 }
 
@@ -90,7 +91,7 @@ bool TDocManager::PrepareToSend(int docId)
     ClearLastError();
     const TDocStateInfo state = GetDocState(docId);
     if (state.KeepStatus != kTransitionKeepStatus) {
-        SetLastError(OperationNotApplicableText());
+        SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
         return false;
     }
     const TDocStatus status = state.DocStatus;
@@ -237,7 +238,7 @@ bool TDocManager::SignAllReadyOrders()
 {
     ClearLastError();
     if (!UserHasPermission(DocTransitionRule(TDocTransition::SignDocument).Permission.toString())) {
-        SetLastError(NoPermissionText());
+        SetLastError(QString::fromUtf16(kDocNoPermission));
         return false;
     }
     QList<int> ready;
