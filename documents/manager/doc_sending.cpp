@@ -20,18 +20,19 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static QString sendingPermission()
+// Not from an archive copy of the database (the user is told) and only with the right;
+// refusal: the text for the last error, '' when the user was told already.
+static bool sendingMayStart(QString &refusal)
 {
-    return u"SENDRECIEVEDOCS"_s;
-}
-
-// An archive copy of the database sends nothing.
-static bool sendingFromArchive()
-{
-    if (!SettingsStore()->GetBool(u"IS_ARCHIVE"_s))
+    if (SettingsStore()->GetBool(u"IS_ARCHIVE"_s)) {
+        LogWarningMsg(u"Отправка документов из архивной базы данных невозможна.\rДля создания и "
+                      "отправки документов Вы должны \rперенастроиться на «рабочую» базу"_s);
         return false;
-    LogWarningMsg(u"Отправка документов из архивной базы данных невозможна.\rДля создания и "
-                  "отправки документов Вы должны \rперенастроиться на «рабочую» базу"_s);
+    }
+    if (!UserHasPermission(u"SENDRECIEVEDOCS"_s)) {
+        refusal = QString::fromUtf16(kDocNoPermission);
+        return false;
+    }
     return true;
 }
 
@@ -60,10 +61,9 @@ private:
 bool TDocManager::SendDocs()
 {
     ClearLastError();
-    if (sendingFromArchive())
-        return false;
-    if (!UserHasPermission(sendingPermission())) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    QString refusal;
+    if (!sendingMayStart(refusal)) {
+        SetLastError(refusal);
         return false;
     }
     if (const auto &showSendDialog = ExchangeServices().ShowSendDocsForm)
@@ -76,10 +76,9 @@ bool TDocManager::SendDocs()
 bool TDocManager::RepeatSending()
 {
     ClearLastError();
-    if (sendingFromArchive())
-        return false;
-    if (!UserHasPermission(sendingPermission())) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    QString refusal;
+    if (!sendingMayStart(refusal)) {
+        SetLastError(refusal);
         return false;
     }
     return ResendUnconfirmedPackages();

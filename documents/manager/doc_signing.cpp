@@ -94,6 +94,17 @@ static void signingLogSign(int docId, ICryptoManager &crypto)
                  crypto.GetCurrentKeyName());
 }
 
+// The end of a signing's transaction: the status move and the "SIGN" row, committed together.
+static bool signingCommit(TDocTransitionRun &run, ICryptoManager &crypto,
+                          TTransactionScope &transaction)
+{
+    if (!run.Move())
+        return false;
+    signingLogSign(run.DocId(), crypto);
+    transaction.Commit();
+    return true;
+}
+
 // Orders of these types go to another participant on paper only.
 static bool signingPaperOnlyPasses(TDocTransitionRun &run)
 {
@@ -176,11 +187,7 @@ static bool signingOrderXml(TDocTransitionRun &run, ICryptoManager &crypto)
     } else {
         UpdateStoredFile(fileId, file, true, true);
     }
-    if (!run.Move())
-        return false;
-    signingLogSign(docId, crypto);
-    transaction.Commit();
-    return true;
+    return signingCommit(run, crypto, transaction);
 }
 
 // The signature of the order's text, kept in the order row.
@@ -199,11 +206,7 @@ static bool signingOrderText(TDocTransitionRun &run, ICryptoManager &crypto)
     ExecSQLFmt(u"update orders set signatur = :signature where doc_id = :doc_id"_s,
                {{u"signature"_s, SignatureToHex(signature.left(kSignatureBlockSize))},
                 {u"doc_id"_s, docId}});
-    if (!run.Move())
-        return false;
-    signingLogSign(docId, crypto);
-    transaction.Commit();
-    return true;
+    return signingCommit(run, crypto, transaction);
 }
 
 // The stored file of a file document gets its detached signature.
@@ -220,11 +223,7 @@ static bool signingFilesDoc(TDocTransitionRun &run, ICryptoManager &crypto)
     crypto.SignFile(file, false);
     TTransactionScope transaction;
     UpdateStoredFileSign(fileId, signFile);
-    if (!run.Move())
-        return false;
-    signingLogSign(docId, crypto);
-    transaction.Commit();
-    return true;
+    return signingCommit(run, crypto, transaction);
 }
 
 // A failure here is raised, after the rollback, as the transit processor raised it.

@@ -162,6 +162,23 @@ TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessage)
     EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
 }
 
+TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)
+{
+    GrantAll();
+    EXPECT_TRUE(m_manager.SignAllReadyOrders());
+    EXPECT_EQ(m_messages->Shown().last(), u"Нет готовых к подписанию поручений"_s);
+
+    const int ready = AddOrder(TDocStatus::dsSign);
+    const int paperOnly =
+        AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, u"30"_s, u"MC0001200000"_s);
+    AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksArchive);
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_FALSE(m_manager.SignAllReadyOrders());
+    EXPECT_EQ(m_messages->Shown().last(), u"Вы действительно хотите подписать 2 поручений"_s);
+    EXPECT_EQ(StatusOf(ready), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(paperOnly), TDocStatus::dsSign);
+}
+
 // The transport of a test; the sending hook records what it is handed.
 class TWorkflowFakeSender final : public IOrderSender
 {
@@ -186,6 +203,12 @@ TEST_P(WorkflowSigning, UnconfirmedPackagesAreSentAgainOnceEach)
              "values (:p, :f, 'PED')"_s,
              {{u"p"_s, packageId}, {u"f"_s, xmlId}});
     }
+
+    SettingsStore()->SetBool(u"IS_ARCHIVE"_s, true);
+    EXPECT_FALSE(m_manager.RepeatSending());
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(
+        u"Отправка документов из архивной базы данных невозможна."_s));
+    SettingsStore()->SetBool(u"IS_ARCHIVE"_s, false);
 
     SettingsStore()->SetStr(u"ExchangeMethod"_s, u"FTP"_s);
     EXPECT_FALSE(m_manager.RepeatSending());

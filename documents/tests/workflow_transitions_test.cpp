@@ -212,6 +212,52 @@ TEST_P(WorkflowTransitions, ProcessedMarksSkipADocumentLockedElsewhere)
     EXPECT_EQ(Count(u"select count(*) from locks"_s), 1);
 }
 
+TEST_P(WorkflowTransitions, OutdatedFormatIsUpgradedOnlyWhileEditing)
+{
+    GrantAll();
+    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+         "(50, '05', 'N'), (51, '05', 'Y'), (60, '06', 'N')"_s);
+    const QString outdated = u"Внимание! Формат документа устарел. "_s;
+    const QString question = outdated +
+                             u"Для продолжения операции необходимо преобразовать документ. "
+                             "\rПреобразовать его к новому формату?"_s;
+    struct Case
+    {
+        const char *name;
+        TDocStatus status;
+        int descriptor;
+        int answer;
+        bool moves;
+        QString shown;
+        int descriptorAfter;
+    };
+    const Case cases[] = {
+        {"converted", TDocStatus::dsEdit, 50, IDYES, true, question, 51},
+        {"conversion declined", TDocStatus::dsEdit, 50, IDNO, false, question, 50},
+        {"no active successor", TDocStatus::dsEdit, 60, IDYES, false, outdated, 60},
+        {"not in editing", TDocStatus::dsCheck, 50, IDYES, false, outdated, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddDoc(TDocType::dtOrder, c.status);
+        Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
+             {{u"d"_s, docId}, {u"od"_s, c.descriptor}});
+        m_messages->QueueAnswer(c.answer);
+        const qsizetype shown = m_messages->Shown().size();
+        const bool moved = c.status == TDocStatus::dsEdit ? m_manager.DoneEdit(docId)
+                                                           : m_manager.DoneChecking(docId);
+        EXPECT_EQ(moved, c.moves);
+        EXPECT_EQ(m_manager.GetLastError(), c.moves ? QString() : kNotApplicable);
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_EQ(m_messages->Shown().last(), c.shown);
+        EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s,
+                        {{u"d"_s, docId}})
+                      .toInt(),
+                  c.descriptorAfter);
+        EXPECT_EQ(ChangeLog(docId).size(), c.moves ? 1 : 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, WorkflowTransitions,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
