@@ -109,6 +109,28 @@ bool TDocManager::PrepareToSend(int docId)
     return SignDocument(docId);
 }
 
+// The active descriptor of the order type; 0 when it has none.
+static int wfActiveDescriptor(const QString &orderTypeId)
+{
+    TQuerySlot slot;
+    TQVTQuery &active = slot.Open(u"select order_desc_id from order_descriptors "
+                                  "where order_type_id = :type and isactive = 'Y'"_s,
+                                  {{u"type"_s, orderTypeId}});
+    return active.IsEmpty() ? 0 : active.GetInt(u"order_desc_id"_s);
+}
+
+// table: the document's data table, a code constant of its type.
+static void wfSwitchDescriptor(const QString &table, int docId, int descId)
+{
+    ExecSQLFmt(u"update "_s + table + u" set order_desc_id = :desc_id where doc_id = :doc_id"_s,
+               {{u"desc_id"_s, descId}, {u"doc_id"_s, docId}});
+    // The versions of order 35 differ in whether the payment is received.
+    if (descId >= 114 && descId <= 116) {
+        ExecSQLFmt(u"update order35 set reciv_payment = :flag where doc_id = :doc_id"_s,
+                   {{u"flag"_s, descId == 115 ? u"Y"_s : u"N"_s}, {u"doc_id"_s, docId}});
+    }
+}
+
 bool TDocManager::UpgradeDocFormat(int docId, bool mustConvert)
 {
     if (AutoExportImportShown().load())
@@ -135,17 +157,10 @@ bool TDocManager::UpgradeDocFormat(int docId, bool mustConvert)
         }
         orderTypeId = format.GetStr(u"order_type_id"_s);
     }
-    int activeDescId = 0;
-    {
-        TQuerySlot slot;
-        TQVTQuery &active = slot.Open(u"select order_desc_id from order_descriptors "
-                                      "where order_type_id = :type and isactive = 'Y'"_s,
-                                      {{u"type"_s, orderTypeId}});
-        if (active.IsEmpty()) {
-            LogInfoMsg(u"Внимание! Формат документа устарел. "_s);
-            return false;
-        }
-        activeDescId = active.GetInt(u"order_desc_id"_s);
+    const int activeDescId = wfActiveDescriptor(orderTypeId);
+    if (activeDescId == 0) {
+        LogInfoMsg(u"Внимание! Формат документа устарел. "_s);
+        return false;
     }
     const QString question =
         u"Внимание! Формат документа устарел. "_s +
@@ -154,14 +169,7 @@ bool TDocManager::UpgradeDocFormat(int docId, bool mustConvert)
         u"\rПреобразовать его к новому формату?"_s;
     if (!LogYesNoMsg(question, nullptr, MB_YESNO | MB_ICONQUESTION))
         return false;
-    ExecSQLFmt(u"update "_s + table +
-                   u" set order_desc_id = :desc_id where doc_id = :doc_id"_s,
-               {{u"desc_id"_s, activeDescId}, {u"doc_id"_s, docId}});
-    // The versions of order 35 differ in whether the payment is received.
-    if (activeDescId >= 114 && activeDescId <= 116) {
-        ExecSQLFmt(u"update order35 set reciv_payment = :flag where doc_id = :doc_id"_s,
-                   {{u"flag"_s, activeDescId == 115 ? u"Y"_s : u"N"_s}, {u"doc_id"_s, docId}});
-    }
+    wfSwitchDescriptor(table, docId, activeDescId);
     return true;
 }
 
