@@ -6,8 +6,13 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,30 @@ TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)
     EXPECT_EQ(m_messages->Shown().last(), u"Вы действительно хотите подписать 2 поручений"_s);
     EXPECT_EQ(StatusOf(ready), TDocStatus::dsSend);
     EXPECT_EQ(StatusOf(paperOnly), TDocStatus::dsSign);
+}
+
+TEST_P(WorkflowSigning, OrderTextToSignIsSavedWhereTheUserChose)
+{
+    const int docId = AddOrder(TDocStatus::dsSign);
+    const QString folder = m_dir.filePath(u"chosen"_s);
+    QDir().mkpath(folder);
+    SettingsStore()->SetStr(u"LASTDIR"_s, folder);
+    QString offered;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        offered = dialog->selectedFiles().value(0);
+        dialog->selectFile(folder + u"/sign"_s);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog makes its override protected
+    });
+    m_manager.DownloadOrderSign(docId);
+
+    EXPECT_EQ(QFileInfo(offered).fileName(), u"OrderSign.txt"_s);
+    EXPECT_EQ(m_dir.readFile(u"chosen/sign.txt"_s), "text of " + QByteArray::number(docId));
+    EXPECT_EQ(QDir(SettingsStore()->GetStr(u"LASTDIR"_s)), QDir(folder));
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Строка для подписи поручения сохранена в файле «"_s + folder + u"/sign.txt»"_s);
 }
 
 // The transport of a test; the sending hook records what it is handed.
