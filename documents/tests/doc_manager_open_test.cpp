@@ -5,6 +5,7 @@
 #include <documents/filestore/file_store.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
 
 #include <QFile>
@@ -169,6 +170,26 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
     SetCurrentDocID(0);
     m_manager.ShowCurrentDocPreview(box);
     EXPECT_EQ(box.widget(), nullptr);
+}
+
+TEST_P(DocManagerOpen, HistoryNamesBothCodesNewestFirstAndTheCreator)
+{
+    const int docId = AddOrder(TDocStatus::dsCheck);
+    EXPECT_EQ(m_manager.GetDocHistory(docId), QStringList());
+    EXPECT_THROW(m_manager.GetDocCreatorName(docId), Exception);
+    Exec(u"insert into s_change_log (doc_id, event_id, event_time, user_id, p1, p2) values "
+         "(:d1, 'CREATEDOC', '2024-03-01 09:00:00', 7, null, null), "
+         "(:d2, 'CHANGESTATUS', '2024-03-01 10:05:00', 7, 'EDIT', 'CHECK'), "
+         "(:d3, 'CHNGKEEPSTAT', '2024-03-02 11:30:00', 3, 'WORK', 'ARCHIVE'), "
+         "(:d4, 'AGREED', '2024-03-01 12:00:00', 3, null, null)"_s,
+         {{u"d1"_s, docId}, {u"d2"_s, docId}, {u"d3"_s, docId}, {u"d4"_s, docId}});
+
+    EXPECT_EQ(m_manager.GetDocHistory(docId),
+              QStringList({u"02.03.24 11:30    Петров изм. сост. хранения с «В работе» на «Архив»"_s,
+                           u"01.03.24 12:00    Петров акцептовал(а) оферту"_s,
+                           u"01.03.24 10:05    Иванов изм. состояние с «Ввод» на «Проверка»"_s}));
+    EXPECT_EQ(m_manager.GetDocCreatorName(docId), u"Иванов"_s);
+    EXPECT_EQ(m_manager.GetDocCreationTime(docId), QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerOpen,
