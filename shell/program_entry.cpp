@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "shutdown.h"
 
+#include <documents/manager/document_manager.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
 #include <foundation/connection/login.h>
@@ -20,7 +21,9 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
+#include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
+#include <xml/garbage_file_list.h>
 
 #include <platform/core/exceptions.h>
 
@@ -113,6 +116,9 @@ int RunWorkstation()
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();
     RegisterSchemaCheckHooks();
+    RegisterProgressServices();
+    RegisterGarbageFileServices();
+    RegisterDocumentManager();
     installLoginDialog();
 
     int exitCode = 1;

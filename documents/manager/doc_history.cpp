@@ -50,12 +50,15 @@ order by 2 desc)";
     return lines;
 }
 
-// The "CREATEDOC" row of the document joined with its user; none throws.
-static void docHistoryOpenCreation(TQuerySlot &row, int docId)
+// The document's "CREATEDOC" row (with its user's name when withUser, so that a row whose user
+// is gone counts as none); none throws.
+static void docHistoryOpenCreation(TQuerySlot &row, int docId, bool withUser)
 {
-    row.Open(u"select l.event_time, u.user_name from s_change_log l, s_users u "
-             "where l.doc_id = :doc_id and l.event_id = 'CREATEDOC' "
-             "and u.user_id = l.user_id"_s,
+    row.Open(withUser ? u"select l.event_time, u.user_name from s_change_log l, s_users u "
+                        "where l.doc_id = :doc_id and l.event_id = 'CREATEDOC' "
+                        "and u.user_id = l.user_id"_s
+                      : u"select l.event_time from s_change_log l "
+                        "where l.doc_id = :doc_id and l.event_id = 'CREATEDOC'"_s,
              {{u"doc_id"_s, docId}});
     if (IsEmptyDS(row.Query()))
         throw Exception(u"Нет записи о создании документа (DocID=%1)"_s.arg(docId));
@@ -63,20 +66,15 @@ static void docHistoryOpenCreation(TQuerySlot &row, int docId)
 
 QDateTime TDocManager::GetDocCreationTime(int docId)
 {
-    // Without the user: a row whose user is gone still has its time.
     TQuerySlot row;
-    row.Open(u"select event_time from s_change_log where doc_id = :doc_id "
-             "and event_id = 'CREATEDOC'"_s,
-             {{u"doc_id"_s, docId}});
-    if (IsEmptyDS(row.Query()))
-        throw Exception(u"Нет записи о создании документа (DocID=%1)"_s.arg(docId));
+    docHistoryOpenCreation(row, docId, false);
     return row->GetDateTime(u"event_time"_s);
 }
 
 QString TDocManager::GetDocCreatorName(int docId)
 {
     TQuerySlot row;
-    docHistoryOpenCreation(row, docId);
+    docHistoryOpenCreation(row, docId, true);
     return row->GetStr(u"user_name"_s);
 }
 

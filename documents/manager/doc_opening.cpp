@@ -72,8 +72,12 @@ void TDocManager::ShowDocumentByType(int docId, TDocType type)
     case TDocType::dtRestRep:
         ShowRegisterReport(docId);
         return;
-    default:
+    case TDocType::dtReport:
+    case TDocType::dtOLAdvice:
         // TODO(printing issue): reports and notices open in their report view.
+        docOpeningNotViewable();
+        return;
+    default:
         docOpeningNotViewable();
         return;
     }
