@@ -92,15 +92,15 @@ bool TDocManager::ResendUnconfirmedPackages()
     QList<qint64> packages;
     {
         TQuerySlot slot;
-        TQVTQuery &rows = slot.Open(
-            u"select distinct ff.file1_id from documents d "
-            "inner join doc_file df on d.doc_id = df.doc_id "
-            "inner join file_file ff on df.file_id = ff.file2_id "
-            "inner join files f on ff.file1_id = f.file_id "
-            "where (d.doc_status = 'WCONF' or d.doc_status = 'DELIVEREDQVT') "
-            "and d.keep_status = 'WORK' "
-            "and (df.relation_type = 'ORDER_DBF' or df.relation_type = 'ORDER_XML') "
-            "order by ff.file1_id"_s);
+        TQVTQuery &rows =
+            slot.Open(u"select distinct ff.file1_id from documents d "
+                      "inner join doc_file df on d.doc_id = df.doc_id "
+                      "inner join file_file ff on df.file_id = ff.file2_id "
+                      "inner join files f on ff.file1_id = f.file_id "
+                      "where (d.doc_status = 'WCONF' or d.doc_status = 'DELIVEREDQVT') "
+                      "and d.keep_status = 'WORK' "
+                      "and (df.relation_type = 'ORDER_DBF' or df.relation_type = 'ORDER_XML') "
+                      "order by ff.file1_id"_s);
         PreScan(&rows);
         while (Scan(rows))
             packages << rows.GetValue(u"file1_id"_s).toLongLong();

@@ -44,8 +44,7 @@ class TSigningFiles final
 public:
     TSigningFiles()
         : m_group(u"sign-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-    }
+    {}
     ~TSigningFiles()
     {
         if (const auto &clean = XmlServices().CleanGarbageFiles)
@@ -109,11 +108,10 @@ static bool signingCommit(TDocTransitionRun &run, ICryptoManager &crypto,
 static bool signingPaperOnlyPasses(TDocTransitionRun &run)
 {
     TQuerySlot slot;
-    TQVTQuery &order =
-        slot.Open(u"select od.order_type_id, o.contrag_c from orders o inner join "
-                  "order_descriptors od on o.order_desc_id = od.order_desc_id "
-                  "where o.doc_id = :doc_id"_s,
-                  {{u"doc_id"_s, run.DocId()}});
+    TQVTQuery &order = slot.Open(u"select od.order_type_id, o.contrag_c from orders o inner join "
+                                 "order_descriptors od on o.order_desc_id = od.order_desc_id "
+                                 "where o.doc_id = :doc_id"_s,
+                                 {{u"doc_id"_s, run.DocId()}});
     if (order.IsEmpty())
         return true;
     const QString type = order.GetStr(u"order_type_id"_s);
@@ -132,11 +130,11 @@ static bool signingCryptoReady(TDocTransitionRun &run)
     } catch (const EAbort &) {
         if (!crypto->ValidataMode()) {
             const TCryptoServices &services = CryptoServices();
-            LogMsgBox(u"Ошибка инициализации СКЗИ:\rКод ошибки: %1 %2"_s.arg(
-                          services.GetVerbaErrorCode ? services.GetVerbaErrorCode() : 0)
-                          .arg(services.GetVerbaErrorText ? services.GetVerbaErrorText()
-                                                          : QString()),
-                      nullptr, MB_ICONWARNING);
+            LogMsgBox(
+                u"Ошибка инициализации СКЗИ:\rКод ошибки: %1 %2"_s
+                    .arg(services.GetVerbaErrorCode ? services.GetVerbaErrorCode() : 0)
+                    .arg(services.GetVerbaErrorText ? services.GetVerbaErrorText() : QString()),
+                nullptr, MB_ICONWARNING);
         }
         return run.Refuse(signingCryptoNotReadyText());
     }
@@ -174,9 +172,10 @@ static bool signingOrderXml(TDocTransitionRun &run, ICryptoManager &crypto)
     toXml(docId, file, false);
     crypto.SignFile(file, false);
     const qint64 fileId =
-        GetSQLValueFmt(u"select f.file_id from doc_file df inner join files f "
-                       "on df.file_id = f.file_id where f.file_type = 'XML' and df.doc_id = :doc_id"_s,
-                       {{u"doc_id"_s, docId}})
+        GetSQLValueFmt(
+            u"select f.file_id from doc_file df inner join files f "
+            "on df.file_id = f.file_id where f.file_type = 'XML' and df.doc_id = :doc_id"_s,
+            {{u"doc_id"_s, docId}})
             .toLongLong();
     TTransactionScope transaction;
     if (fileId == -1) {
@@ -282,8 +281,7 @@ void TDocManager::DownloadOrderSign(int docId)
     QString folder = settings.GetStr(u"LASTDIR"_s);
     if (folder.isEmpty())
         folder = ProgramDir();
-    QFileDialog dialog(nullptr, QString(), folder,
-                       u"Текстовые файлы (*.txt);;Все файлы (*.*)"_s);
+    QFileDialog dialog(nullptr, QString(), folder, u"Текстовые файлы (*.txt);;Все файлы (*.*)"_s);
     dialog.setObjectName(u"OrderSignSaveDialog"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

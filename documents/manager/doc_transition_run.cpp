@@ -10,8 +10,7 @@ namespace tarn {
 TDocTransitionRun::TDocTransitionRun(int docId, TDocTransition operation)
     : m_docId(docId)
     , m_rule(DocTransitionRule(operation))
-{
-}
+{}
 
 bool TDocTransitionRun::CheckState()
 {

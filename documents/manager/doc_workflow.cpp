@@ -32,7 +32,8 @@ bool TDocManager::DoneEdit(int docId)
 {
     TDocTransitionRun run(docId, TDocTransition::DoneEdit);
     return RunTransition(run, [&] {
-        return UpgradeDocFormat(docId, true) || run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
+        return UpgradeDocFormat(docId, true) ||
+               run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     });
 }
 
@@ -40,7 +41,8 @@ bool TDocManager::DoneChecking(int docId)
 {
     TDocTransitionRun run(docId, TDocTransition::DoneChecking);
     return RunTransition(run, [&] {
-        return UpgradeDocFormat(docId, true) || run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
+        return UpgradeDocFormat(docId, true) ||
+               run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     });
 }
 

@@ -42,8 +42,7 @@ public:
         , m_identity(std::move(identity))
         , m_call(std::move(call))
         , m_manager(manager)
-    {
-    }
+    {}
 
     void Start(int rounds, std::barrier<> &go, std::barrier<> &done, const int &docId)
     {
@@ -142,8 +141,7 @@ TEST_P(WorkflowRace, OneOfTwoWorkstationsMovesTheDocument)
             EXPECT_EQ(int(a.moved) + int(b.moved), 1);
             for (const TRaceOutcome *loser : {&a, &b}) {
                 if (!loser->moved) {
-                    EXPECT_TRUE(loser->lockRefused ||
-                                loser->lastError == u"Операция неприменима"_s)
+                    EXPECT_TRUE(loser->lockRefused || loser->lastError == u"Операция неприменима"_s)
                         << loser->lastError.toStdString();
                 }
             }

@@ -116,8 +116,8 @@ TEST_P(WorkflowSigning, PaperOnlyOrderIsRefusedBeforePermissionAndCrypto)
         else
             GrantAll();
         const int before = m_crypto->Initialized.load();
-        const int docId = AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, c.orderType,
-                                   c.addressee);
+        const int docId =
+            AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, c.orderType, c.addressee);
         EXPECT_EQ(m_manager.SignDocument(docId), !c.refused);
         if (c.refused) {
             EXPECT_EQ(m_manager.GetLastError(),

@@ -84,8 +84,7 @@ TEST_P(WorkflowTransitions, TableOverStatusKeepStatusAndPermission)
         bool allGranted = true;
         for (const Case &c : cases) {
             const QString trace = rule.Name.toString() + u' ' + DocStatusToStr(c.status) + u' ' +
-                                  KeepStatusToStr(c.keep) +
-                                  (c.held ? u" held"_s : u" not held"_s);
+                                  KeepStatusToStr(c.keep) + (c.held ? u" held"_s : u" not held"_s);
             SCOPED_TRACE(trace.toStdString());
             if (c.held != allGranted) {
                 if (c.held)
@@ -129,9 +128,9 @@ TEST_P(WorkflowTransitions, PrepareToSendGoesOnFromWhereTheDocumentStands)
     const int edit = AddOrder(TDocStatus::dsEdit);
     EXPECT_TRUE(m_manager.PrepareToSend(edit)) << m_manager.GetLastError().toStdString();
     EXPECT_EQ(StatusOf(edit), TDocStatus::dsSend);
-    EXPECT_EQ(ChangeLog(edit), (QStringList{u"CHANGESTATUS EDIT>CHECK"_s,
-                                            u"CHANGESTATUS CHECK>SIGN"_s,
-                                            u"CHANGESTATUS SIGN>SEND"_s, signRow}));
+    EXPECT_EQ(ChangeLog(edit),
+              (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
+                           u"CHANGESTATUS SIGN>SEND"_s, signRow}));
 
     const int check = AddOrder(TDocStatus::dsCheck);
     EXPECT_TRUE(m_manager.PrepareToSend(check));
@@ -245,13 +244,12 @@ TEST_P(WorkflowTransitions, OutdatedFormatIsUpgradedOnlyWhileEditing)
         m_messages->QueueAnswer(c.answer);
         const qsizetype shown = m_messages->Shown().size();
         const bool moved = c.status == TDocStatus::dsEdit ? m_manager.DoneEdit(docId)
-                                                           : m_manager.DoneChecking(docId);
+                                                          : m_manager.DoneChecking(docId);
         EXPECT_EQ(moved, c.moves);
         EXPECT_EQ(m_manager.GetLastError(), c.moves ? QString() : kNotApplicable);
         ASSERT_EQ(m_messages->Shown().size(), shown + 1);
         EXPECT_EQ(m_messages->Shown().last(), c.shown);
-        EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s,
-                        {{u"d"_s, docId}})
+        EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s, {{u"d"_s, docId}})
                       .toInt(),
                   c.descriptorAfter);
         EXPECT_EQ(ChangeLog(docId).size(), c.moves ? 1 : 0);
