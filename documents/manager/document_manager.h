@@ -8,7 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThreadStorage>
+#include <QHash>
+#include <QMutex>
 
 #include <functional>
 
@@ -173,7 +174,10 @@ private:
     struct TKeepStatusRun;
     bool RunKeepStatusList(const TDocIdList &ids, const TKeepStatusRun &run);
 
-    QThreadStorage<QString> FLastError;
+    // By thread. Not a QThreadStorage: a manager destroyed while a thread still holds its
+    // text leaves that slot to the next storage made, which then frees it as its own type.
+    mutable QMutex m_lastErrorLock;
+    QHash<Qt::HANDLE, QString> FLastError;
     int FPendingOpenDocId = -1;
     // The document whose editor queued the documents of ServeEditorQueue.
     int m_editorQueueSource = 0;
