@@ -3,6 +3,8 @@
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
+#include <QThread>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,12 +14,14 @@ TDocManager::~TDocManager() = default;
 
 QString TDocManager::GetLastError() const
 {
-    return FLastError.hasLocalData() ? FLastError.localData() : QString();
+    const QMutexLocker locker(&m_lastErrorLock);
+    return FLastError.value(QThread::currentThreadId());
 }
 
 void TDocManager::SetLastError(const QString &text)
 {
-    FLastError.setLocalData(text);
+    const QMutexLocker locker(&m_lastErrorLock);
+    FLastError.insert(QThread::currentThreadId(), text);
 }
 
 // TODO(printing issue): print forms by type; until then every type is refused as unviewable.

@@ -8,7 +8,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThreadStorage>
+#include <QHash>
+#include <QMutex>
+
+#include <functional>
 
 class QScrollArea;
 class QWidget;
@@ -16,6 +19,7 @@ class QWidget;
 namespace tarn {
 
 class TMultiLock;
+class TDocTransitionRun;
 
 // Documents of a list operation, in the order of the main view's selection.
 using TDocIdList = QList<int>;
@@ -147,6 +151,15 @@ private:
     // document lock it leaves them for the holder to serve after releasing it.
     void ServeEditorQueue();
 
+    // One transition: the run's checks, the operation's own steps (none when empty; false
+    // refuses through the run) and the status move; keeps the refusal as the last error.
+    bool RunTransition(TDocTransitionRun &run, const std::function<bool()> &steps = {});
+    // The signing of SignDocument by the document's type, after its checks.
+    bool SignByType(TDocTransitionRun &run);
+    // Marks each document with the status, under its lock, from the state read just before.
+    void MarkDocsStatus(const TDocIdList &ids, TDocStatus status);
+    bool ResendUnconfirmedPackages();
+
     // The batch runner of SignDocs and PrepareDocsToSend.
     bool ProcessDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
                      bool (TDocManager::*operation)(int));
@@ -161,7 +174,10 @@ private:
     struct TKeepStatusRun;
     bool RunKeepStatusList(const TDocIdList &ids, const TKeepStatusRun &run);
 
-    QThreadStorage<QString> FLastError;
+    // By thread. Not a QThreadStorage: a manager destroyed while a thread still holds its
+    // text leaves that slot to the next storage made, which then frees it as its own type.
+    mutable QMutex m_lastErrorLock;
+    QHash<Qt::HANDLE, QString> FLastError;
     int FPendingOpenDocId = -1;
     // The document whose editor queued the documents of ServeEditorQueue.
     int m_editorQueueSource = 0;
