@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "shutdown.h"
 
+#include <documents/manager/document_manager.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
 #include <foundation/connection/login.h>
@@ -21,7 +22,9 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
+#include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
+#include <xml/garbage_file_list.h>
 
 #include <platform/core/exceptions.h>
 
@@ -115,6 +118,9 @@ int RunWorkstation()
     InitThreadDU();
     RegisterSchemaCheckHooks();
     RegisterUpdateDocReadThread();
+    RegisterProgressServices();
+    RegisterGarbageFileServices();
+    RegisterDocumentManager();
     installLoginDialog();
 
     int exitCode = 1;

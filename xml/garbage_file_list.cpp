@@ -1,5 +1,6 @@
 #include "garbage_file_list.h"
 
+#include <foundation/services/xml_services.h>
 #include <foundation/system/file_utils.h>
 
 #include <QDir>
@@ -147,6 +148,18 @@ void DeleteFileQuietly(const QString &fileName)
     // On this file system a file's own permissions do not stop its removal; the folder's do,
     // and a folder that is not ours is left as it is. Every failure is ignored.
     DeleteFileIfExists(fileName);
+}
+
+void RegisterGarbageFileServices()
+{
+    TXmlServices &services = XmlServices();
+    services.RegisterGarbageFile = [](const QString &fileName, const QString &group) {
+        RegisterGarbageFile(fileName, group);
+    };
+    services.AddGarbageFile = [](const QString &fileName, const QString &group) {
+        AddGarbageFile(fileName, group);
+    };
+    services.CleanGarbageFiles = [](const QString &group) { CleanGarbageFiles(group); };
 }
 
 } // namespace tarn

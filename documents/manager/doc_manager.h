@@ -21,8 +21,9 @@ public:
     // Opens the document in the window of its kind, under its lock, and marks it read.
     // Returns when that window's modal run has ended.
     virtual bool OpenDocument(int docId) = 0;
-    // Moves the document to keep status "DEL" under the right DELETE; ask: confirm first.
-    virtual bool DeleteDocument(int docId, bool ask) = 0;
+    // Moves the document to keep status "DEL"; checkPermission: only when the user holds the
+    // right DELETE. Confirms nothing.
+    virtual bool DeleteDocument(int docId, bool checkPermission) = 0;
     // Prints or previews the print form of its kind; mayArchive: archive it afterwards when
     // setting AutoMoveProcessedToArchive asks so.
     virtual bool PrintDocument(int docId, bool preview, bool mayArchive) = 0;

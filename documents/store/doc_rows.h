@@ -61,6 +61,10 @@ int InsertDocument(TDocType type, const QString &number, TDocStatus status, cons
 // anything is written.
 void SetDocStatus(int docId, TDocStatus status);
 void SetDocKeepStatus(int docId, TDocKeepStatus status);
+// SetDocStatus for a caller that has just read the document's state: the update applies only
+// while the row still holds that status and keep status, so two sessions that read the same
+// state cannot both move the document. False, with nothing written, when it has moved on.
+bool SetDocStatusFrom(int docId, const TDocStateInfo &seen, TDocStatus status);
 // documents.doc_read "Y" or "N"; no change-log row.
 void SetDocRead(int docId, bool read);
 // Deletes the document's orders, tranzit_docs and documents rows in one (nested) transaction.

@@ -159,13 +159,13 @@ TEST_P(DocOrders, PermissionsAreGrantedToUsersAndThroughGroups)
         u"insert into s_users (user_id, user_code, user_name, user_status) values "
         "(7, 'IVANOV', 'Иванов', 'A'), (8, 'PETROV', 'Петров', 'A'), (9, 'SIDOROV', 'Сидоров', 'A')"_s);
     Exec(
-        u"insert into s_groups (group_id, group_name) values (1, 'Операторы'), (2, 'Контролеры')"_s);
-    Exec(u"insert into s_group_members (user_id, group_id) values (8, 1), (9, 2)"_s);
-    Exec(u"insert into s_permissions (permission_id, description) values "
+        u"insert into s_groups (group_id, group_name) values (2, 'Операторы'), (3, 'Контролеры')"_s);
+    Exec(u"insert into s_group_members (user_id, group_id) values (8, 2), (9, 3)"_s);
+    Exec(u"insert into s_permissions (permission_id, permission_short_name) values "
          "('SIGN', 'Подпись'), ('SEND', 'Отправка'), ('ARC''H', 'Архив')"_s);
-    // A negative object is a group; user 1's grant must not reach group 1's members.
+    // A negative object is a group; user 2's grant must not reach group 2's members.
     Exec(u"insert into s_perm_items (object_id, permission_id) values "
-         "(7, 'SEND'), (-1, 'SIGN'), (1, 'ARC''H'), (9, 'UNLISTED')"_s);
+         "(7, 'SEND'), (-2, 'SIGN'), (2, 'ARC''H'), (9, 'UNLISTED')"_s);
     struct Case
     {
         const char16_t *permission;
@@ -176,7 +176,7 @@ TEST_P(DocOrders, PermissionsAreGrantedToUsersAndThroughGroups)
         {u"SEND", 7, true},      {u"SEND", 0, true},
         {u"SEND", 8, false},     {u"SIGN", 8, true},
         {u"SIGN", 9, false},     {u"SIGN", 0, false},
-        {u"ARC'H", 1, true},     {u"ARC'H", 8, false},
+        {u"ARC'H", 2, true},     {u"ARC'H", 8, false},
         {u"UNLISTED", 9, false}, {u"SEND' or '1'='1", 8, false},
     };
     for (const Case &c : cases) {

@@ -259,7 +259,9 @@ bool TMultiLock::Lock(TLockType kind, const QString &param, bool enabled)
     if (!enabled)
         return true;
     if (!m_lock) {
-        if (!AcquireLock(m_lock, kind, param))
+        const bool granted = m_identity ? AcquireLock(m_lock, kind, param, *m_identity)
+                                        : AcquireLock(m_lock, kind, param);
+        if (!granted)
             return false;
         m_count = 1;
         return true;
@@ -285,6 +287,13 @@ void TMultiLock::Unlock(bool enabled)
     }
     if (--m_count == 0)
         m_lock.reset();
+}
+
+void TMultiLock::SetIdentity(const TLockIdentity &identity)
+{
+    if (m_lock)
+        throw EArgumentError(u"Смена владельца удерживаемой блокировки"_s);
+    m_identity = identity;
 }
 
 // ---- lock table queries ------------------------------------------------------------------------

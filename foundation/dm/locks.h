@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace tarn {
 
@@ -128,9 +129,15 @@ public:
     // The held lock, or null.
     const TLock *Held() const { return m_lock.get(); }
 
+    // Later locks are taken for identity instead of CurrentLockIdentity(): a thread that acts
+    // as another workstation (tests of two workstations in one process). Only while nothing
+    // is held (EArgumentError otherwise).
+    void SetIdentity(const TLockIdentity &identity);
+
 private:
     std::unique_ptr<TLock> m_lock;
     int m_count = 0;
+    std::optional<TLockIdentity> m_identity;
 };
 
 // Deletes every lock row of this workstation's identity (CurrentLockIdentity), the rows a run

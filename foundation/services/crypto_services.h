@@ -50,7 +50,8 @@ struct TCryptoServices
 {
     std::unique_ptr<ICryptoManager> CryptoManager;
     std::unique_ptr<IOrderSigner> OrderSigner;
-    // The text of the last result of the second crypto library.
+    // The code and text of the last result of the second crypto library.
+    std::function<int()> GetVerbaErrorCode;
     std::function<QString()> GetVerbaErrorText;
     // True for a certificate library error that already explains itself completely (a missing
     // certificate store file or folder): shown as it is, without the program's version block.

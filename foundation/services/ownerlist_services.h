@@ -27,6 +27,10 @@ struct TOwnerListServices
     // The security of the action's newest notice when it lists one security that is not a
     // share; empty otherwise.
     std::function<QString(int corpActionId)> GetCorpActionSecurityCode;
+    // Empties the owner list of an order (register lists, rest and header rows) through the
+    // owner-list model, whose instance becomes the process's current one. Calling thread's
+    // data module and transaction.
+    std::function<void(int docId)> ClearOwnerList;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <memory>
+
+class QWidget;
 
 namespace tarn {
 
@@ -10,6 +15,29 @@ struct TShellServices
 {
     // Stops and frees the unread-document counter thread when there is one.
     std::function<void()> StopUpdateDocReadThread;
+
+    // The viewers the document manager opens documents in. Unset, a viewer shows nothing.
+
+    // Makes the document current, selects the first node of the main view's category tree
+    // with the id and locates the document in the list there; nothing more without the node.
+    std::function<void(int docId, int categoryNode)> ShowDocumentInMainView;
+    // The XML transformed by the style sheet in the modal preview window "Просмотр документа";
+    // preview false prints it with footer as the page footer.
+    std::function<void(const QString &xmlFile, const QString &xslFile, bool preview,
+                       const QString &footer)>
+        ShowHTMLPreview;
+    // The same view without frame or tool dock, for embedding; the caller owns it.
+    std::function<std::unique_ptr<QWidget>(const QString &xmlFile, const QString &xslFile)>
+        CreateHTMLPreviewPane;
+    // A picture file in the picture window.
+    std::function<void(const QString &fileName)> ShowGraphicDocument;
+    // The registry report window of a "RESTREP" document.
+    std::function<void(int docId)> ShowReestrReport;
+    // Hands the file to the desktop's application for its type, or with print to its printer;
+    // false when nothing took it. Returns at once: the application works on its own.
+    std::function<bool(const QString &fileName, bool print)> OpenWithDesktop;
+    // Closes the view that holds the dealer-report toolbar while a dealer report is shown.
+    std::function<void()> CloseDealerReportView;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

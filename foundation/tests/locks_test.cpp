@@ -296,6 +296,13 @@ TEST_P(Locks, MultiLockTurnsNestedUseIntoOneRow)
     EXPECT_EQ(multi.Count(), 0);
     EXPECT_EQ(multi.Held(), nullptr);
     EXPECT_EQ(messages->Shown().size(), 1);
+
+    // Acting as the holder's workstation, the same key is no longer in the way.
+    multi.SetIdentity(locksPetrov());
+    ASSERT_TRUE(multi.Lock(TLockType::DOC_EDIT, u"15"_s));
+    EXPECT_EQ(multi.Held()->ComputerName(), locksPetrov().ComputerName);
+    EXPECT_THROW(multi.SetIdentity({}), EArgumentError);
+    multi.Unlock();
 }
 
 TEST_P(Locks, ReleaseAllLocksRemovesOnlyThisWorkstationsRows)

@@ -31,3 +31,12 @@ create table doc_file (
     constraint doc_file_key primary key (doc_id, file_id, relation_type)
 );
 create index doc_file_file on doc_file (file_id);
+
+-- Files made from other files: file1_id the outgoing package, file2_id an order's file in it
+-- (file_file_rel_type 'PED').
+create table file_file (
+    file1_id           integer not null,
+    file2_id           integer not null,
+    file_file_rel_type varchar(12)
+);
+create index file_file_file2 on file_file (file2_id);

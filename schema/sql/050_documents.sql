@@ -43,6 +43,14 @@ create table docs_info (
 );
 create index docs_info_doc on docs_info (doc_id);
 
+-- Documents that belong together (an order and the documents made from it).
+create table doc_doc (
+    doc1_id integer not null,
+    doc2_id integer not null
+);
+create index doc_doc_doc1 on doc_doc (doc1_id);
+create index doc_doc_doc2 on doc_doc (doc2_id);
+
 -- Categories of order types ('DRV', 'RPO', 'RDC' for documents addressed to registrars, 'RZQ'
 -- for the RZQ bank's documents). The rows come with the installation's dictionaries.
 create table doc_type_categories (

@@ -3,12 +3,23 @@
 -- columns than these; the summary columns are derived and written only by the summary
 -- fillers.
 
--- depz_with: 'Списание' or 'Зачисление'.
+-- depz_with: 'Списание' or 'Зачисление'. deposit_c and contrag_c: the participant codes of
+-- the depositor and of the addressee; reg_n and reg_dt: the registration given by the
+-- depository; signatur: the hexadecimal signature of the order's text; created_by: the user.
 create table orders (
     doc_id         integer primary key,
     order_desc_id  integer,
+    deposit_c      varchar(12),
+    contrag_c      varchar(12),
     contr_d_id     varchar(25),
     createdate     datetime,
+    execute_dt     datetime,
+    expirat_dt     datetime,
+    reg_n          varchar(18),
+    reg_dt         datetime,
+    description    varchar(255),
+    signatur       varchar(200),
+    created_by     integer,
     depo_acc_code  varchar(255),
     section_code   varchar(255),
     depz_with      varchar(10),
@@ -25,7 +36,13 @@ create table order_sec (
     sec_dir      integer,
     sec_code     varchar(12),
     quantity     bigint,
-    section_code varchar(20)
+    depo_acc_c   varchar(20),
+    discount_i   varchar(30),
+    discount_o   varchar(30),
+    max_cost     varchar(30),
+    section_code varchar(20),
+    sec_id       integer,
+    certificate  varchar(30)
 );
 create index order_sec_doc on order_sec (doc_id);
 
@@ -72,6 +89,17 @@ create table o07_pay_req_sec (
     section_co varchar(20)
 );
 create index o07_pay_req_sec_doc on o07_pay_req_sec (doc_id);
+-- The payment requisites of an order 07, numbered by pay_req_id within the document;
+-- prop_curr 'R' rouble, 'C' currency, 'D' deregistration.
+create table o07_payment_req (
+    doc_id     integer,
+    pay_req_id integer,
+    prop_curr  varchar(1),
+    currency_c varchar(3),
+    add_info   varchar(254),
+    proper_cod varchar(30)
+);
+create index o07_payment_req_doc on o07_payment_req (doc_id);
 
 -- Orders 17/4 and 17/5 share this body.
 create table order174 (
@@ -127,9 +155,15 @@ create table order4c (
     rep_form varchar(255)
 );
 
+-- The cancel order: the outgoing number, date, type, registration number and date of the
+-- order it cancels.
 create table order70 (
     doc_id     integer primary key,
+    contr_d_id varchar(18),
+    createdate datetime,
+    undo_type  varchar(8),
     undo_reg_n varchar(30),
+    undo_date  datetime,
     base_on    varchar(255)
 );
 
@@ -185,3 +219,30 @@ create table order170 (
     -- Amounts are kept as exact decimal texts ("1500.50"); see RegisterSqliteFunctions.
     pay_sum   decimal_text(18, 2) collate decimal
 );
+
+-- The documents an order is based on (orders 35, 36, 37, 38).
+create table order_doc_bases (
+    order_doc_base_id integer primary key,
+    doc_id            integer,
+    doc_name          varchar(255),
+    doc_num           varchar(30),
+    doc_date          datetime
+);
+create index order_doc_bases_doc on order_doc_bases (doc_id);
+
+-- Registration documents of persons, told apart by person_type: 'O' the persons of an order
+-- (person_id its doc_id), 'S', 'D', 'R' the parties of a transit document (person_id its
+-- tranzit_doc_id), 'DR', 'DO', 'O2' the directories' and owner lists' persons.
+create table person_reg_docs (
+    person_reg_doc_id integer primary key,
+    person_id         integer,
+    person_type       varchar(2),
+    doc_type          varchar(10),
+    doc_num           varchar(30),
+    doc_ser           varchar(20),
+    doc_date          datetime,
+    org               varchar(255),
+    doc_place         varchar(255),
+    doc_type_name     varchar(255)
+);
+create index person_reg_docs_person on person_reg_docs (person_id, person_type);

@@ -3,10 +3,13 @@
 -- periods, XML templates, transit documents, reports and owner-list notices. The directories
 -- own and fill most of them; these are the columns the program reads.
 
+-- body_table: the table of the order's body, keyed by doc_id.
 create table order_descriptors (
     order_desc_id   integer primary key,
     order_type_id   varchar(8),
     isactive        varchar(1),
+    body_table      varchar(30),
+    template_id     integer,
     xml_template_id integer,
     xml_schema_id   integer
 );
@@ -31,11 +34,14 @@ create table xml_templates (
 
 -- A transit document's versions; is_current 'Y' marks the one in force.
 create table tranzit_docs (
+    tranzit_doc_id  integer primary key autoincrement,
     doc_id          integer,
     order_desc_id   integer,
     doc_version_id  integer,
     is_current      varchar(1),
-    originator_code varchar(12)
+    originator_code varchar(12),
+    conversation_id varchar(38),
+    max_delivery_time datetime
 );
 create index tranzit_docs_doc on tranzit_docs (doc_id);
 create view v_current_trzt_docs as
@@ -53,3 +59,31 @@ create table ol_advice (
     doc_id    integer primary key,
     provision varchar(1)
 );
+
+-- The descriptor a document was made by: orders through orders, transit documents through
+-- their current version.
+create view doc_order_desc as
+select o.doc_id, o.order_desc_id, d.doc_type
+from orders o inner join documents d on d.doc_id = o.doc_id
+union all
+select t.doc_id, t.order_desc_id, d.doc_type
+from tranzit_docs t inner join documents d on d.doc_id = t.doc_id
+where t.is_current = 'Y';
+
+-- Statements stored per descriptor, run in the order of num: sql_type 'CPY' copies an order's
+-- body, 'SGN' gives its text to sign, 'DBF', 'XML', 'RPT' its unloading and reports. sql_str is
+-- formatted with code-made values only (table names, integer ids).
+create table sqls (
+    sql_id      integer primary key,
+    sql_str     text,
+    description varchar(255),
+    sec_id      integer
+);
+
+create table sql_descriptors (
+    order_desc_id integer not null,
+    sql_id        integer not null,
+    sql_type      varchar(3) not null,
+    num           integer
+);
+create index sql_descriptors_desc on sql_descriptors (order_desc_id, sql_type);

@@ -35,9 +35,9 @@ public:
         opened.append(docId);
         return true;
     }
-    bool DeleteDocument(int docId, bool ask) override
+    bool DeleteDocument(int docId, bool checkPermission) override
     {
-        if (ask || refuseDelete) {
+        if (checkPermission || refuseDelete) {
             m_lastError = u"Нет права на удаление документов"_s;
             return false;
         }

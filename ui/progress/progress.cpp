@@ -3,6 +3,7 @@
 #include "gauge_form.h"
 
 #include <foundation/services/message_service.h>
+#include <foundation/services/progress_services.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -48,6 +49,14 @@ void HideProgress()
         return;
     }
     delete progressWindowInstance().data();
+}
+
+void RegisterProgressServices()
+{
+    ProgressServices().ShowProgress = [](int value, const QString &text) {
+        ShowProgress(value, text);
+    };
+    ProgressServices().HideProgress = [] { HideProgress(); };
 }
 
 } // namespace tarn

@@ -19,4 +19,8 @@ void HideProgress();
 // The window while it exists, else null. GUI thread.
 TfrmGauge *ProgressWindow();
 
+// Installs ShowProgress and HideProgress as the progress hooks of the lower subsystems
+// (foundation/services/progress_services.h). At start-up.
+void RegisterProgressServices();
+
 } // namespace tarn

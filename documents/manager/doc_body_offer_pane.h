@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TDocBodyOfferPane;
+}
+
+namespace tarn {
+
+// The quick view of a document whose body only an outside application can show (a word
+// processor file): its name and a button that hands the file to the desktop's application.
+// Embedded into the main view's preview box, which owns it. GUI thread.
+class TDocBodyOfferPane final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDocBodyOfferPane)
+
+public:
+    // fileName: the extracted body, left in the temporary folder for the application.
+    TDocBodyOfferPane(const QString &fileName, QWidget *parent);
+    ~TDocBodyOfferPane() override;
+
+private:
+    void btnOpenClick();
+
+    std::unique_ptr<Ui::TDocBodyOfferPane> ui;
+    QString m_fileName;
+};
+
+} // namespace tarn

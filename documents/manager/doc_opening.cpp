@@ -1,0 +1,175 @@
+#include "document_manager.h"
+
+#include "doc_lock.h"
+
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/locks.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/order_services.h>
+#include <foundation/services/shell_services.h>
+
+#include <QApplication>
+#include <QScrollArea>
+
+#include <utility>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Shown for the types this program cannot show yet (reports and the XML view of transit
+// documents until their viewers land) and for unknown types.
+static void docOpeningNotViewable()
+{
+    LogMsgBox(u"Этот тип документов пока не поддерживает просмотр ;("_s, nullptr, MB_ICONWARNING);
+}
+
+bool TDocManager::OpenDocument(int docId)
+{
+    ClearLastError();
+    FPendingOpenDocId = -1;
+    const TDocStateInfo state = GetDocState(docId);
+    {
+        TDocLockScope lock(docId, state.DocStatus == TDocStatus::dsEdit);
+        if (lock.Granted()) {
+            ShowDocumentByType(docId, state.DocType);
+            SetDocRead(docId, true);
+        }
+    }
+    // What the window queued is opened only now: the document lock holds one key at a time.
+    ServeEditorQueue();
+    if (FPendingOpenDocId != -1)
+        OpenDocument(std::exchange(FPendingOpenDocId, -1));
+    return true;
+}
+
+void TDocManager::ShowDocumentByType(int docId, TDocType type)
+{
+    switch (type) {
+    case TDocType::dtOrder:
+    case TDocType::dtPattern:
+    case TDocType::dtCorpAct:
+    case TDocType::dtCrdDeal:
+    case TDocType::dtFiles:
+        OpenInEditor(docId, false);
+        return;
+    case TDocType::dtTranzit:
+        // TODO(transit XML view issue): the XML view of these types.
+        if (IsXMLViewOrderType(GetOrderTypeId(docId)))
+            docOpeningNotViewable();
+        else
+            OpenInEditor(docId, false);
+        return;
+    case TDocType::dtInfoLet:
+    case TDocType::dtOwnReq:
+    case TDocType::dtNPTI:
+    case TDocType::dtOwnerNot:
+        OpenFileDocument(docId, true, nullptr);
+        return;
+    case TDocType::dtUved:
+        ShowNoticeImage(docId);
+        return;
+    case TDocType::dtRestRep:
+        ShowRegisterReport(docId);
+        return;
+    case TDocType::dtReport:
+    case TDocType::dtOLAdvice:
+        // TODO(printing issue): reports and notices open in their report view.
+        docOpeningNotViewable();
+        return;
+    default:
+        docOpeningNotViewable();
+        return;
+    }
+}
+
+bool TDocManager::OpenInEditor(int docId, bool isNew)
+{
+    IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
+    // Without order editing there is no editor to open: as an editor that could not open.
+    const bool result = ruler && ruler->EditDocument(docId, isNew);
+    SetDocRead(docId, true);
+    m_editorQueueSource = docId;
+    ServeEditorQueue();
+    return result;
+}
+
+void TDocManager::ServeEditorQueue()
+{
+    // Under a document lock the queued document waits: its own lock would be a second key.
+    // Whoever holds the lock serves the queue once it is released.
+    if (GetDocLocks().Count() > 0)
+        return;
+    int id = 0;
+    bool isNewCopy = false;
+    while (AfterItOpenDoc().TakeDocument(id, isNewCopy)) {
+        const int source = m_editorQueueSource;
+        if (isNewCopy)
+            EditNewOrDiscard(id, source, GetDocNum(id));
+        else
+            OpenDocument(id);
+        SetDocRead(id, true);
+    }
+}
+
+bool TDocManager::SaveOpenEditor(bool close)
+{
+    IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
+    return !ruler || ruler->EditDone(close);
+}
+
+bool TDocManager::IsEditorOpen() const
+{
+    const IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
+    return ruler && ruler->HasEditor();
+}
+
+void TDocManager::ShowCreatedDocument(int docId, int categoryNode)
+{
+    FPendingOpenDocId = docId;
+    SetCurrentDocID(docId);
+    if (ShellServices().ShowDocumentInMainView)
+        ShellServices().ShowDocumentInMainView(docId, categoryNode);
+    if (GetOrderTypeId(docId) != u"4DLOTCH"_s) {
+        if (IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get())
+            ruler->CloseEditor();
+    } else if (ShellServices().CloseDealerReportView) {
+        ShellServices().CloseDealerReportView();
+    }
+}
+
+// The hourglass for a scope.
+class TDocWaitCursor final
+{
+public:
+    TDocWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TDocWaitCursor() { QApplication::restoreOverrideCursor(); }
+    Q_DISABLE_COPY_MOVE(TDocWaitCursor)
+};
+
+void TDocManager::ShowCurrentDocPreview(QScrollArea &box)
+{
+    delete box.takeWidget();
+    const int docId = CurrentDocID();
+    if (docId <= 0)
+        return;
+    TDocWaitCursor wait;
+    switch (GetDocType(docId)) {
+    case TDocType::dtOrder:
+    case TDocType::dtCorpAct:
+        if (OrderServices().ShowOrderPreview)
+            OrderServices().ShowOrderPreview(docId, &box);
+        return;
+    case TDocType::dtInfoLet:
+    case TDocType::dtOwnReq:
+    case TDocType::dtNPTI:
+    case TDocType::dtOwnerNot:
+        OpenFileDocument(docId, true, &box);
+        return;
+    default:
+        // TODO(printing issue): reports and notices get their report view here.
+        return;
+    }
+}
+
+} // namespace tarn

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "doc_lock.h"
+#include "doc_transitions.h"
+
+#include <documents/codes/doc_codes.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace tarn {
+
+// One run of a workflow transition over one document, its checks in the table's order: the
+// state the rule starts from, the user's permission, the document lock, then (after the
+// caller's own steps) the status move. The move applies only while the document still holds
+// the state read at the start, so two sessions that passed the checks together cannot both
+// move it. Holds the document lock from TakeLock until it is destroyed. Calling thread's data
+// module and document lock; database failures pass as EDatabaseError.
+class TDocTransitionRun final
+{
+public:
+    // The document lock is released when the run is destroyed.
+    TDocTransitionRun(int docId, TDocTransition operation);
+    Q_DISABLE_COPY_MOVE(TDocTransitionRun)
+
+    // Reads the state; false unless the keep status is "WORK" and the status is one the rule
+    // starts from.
+    bool CheckState();
+    bool CheckPermission();
+    // Takes the document lock actively. A refusal was reported by the lock (a box on the GUI
+    // thread; ELockException on any other) and leaves Refusal() empty.
+    bool TakeLock();
+    // The three above in order.
+    bool Start();
+    // The rule's status change with its change-log row, in one (nested) transaction.
+    bool Move();
+    // Any further refusal of the caller's own steps: keeps text, false.
+    bool Refuse(const QString &text);
+
+    int DocId() const { return m_docId; }
+    const TDocTransitionRule &Rule() const { return m_rule; }
+    // As read by CheckState.
+    const TDocStateInfo &State() const { return m_state; }
+    // Why the last step answered false; empty after a refused lock.
+    const QString &Refusal() const { return m_refusal; }
+
+private:
+    int m_docId;
+    const TDocTransitionRule &m_rule;
+    TDocStateInfo m_state;
+    std::optional<TDocLockScope> m_lock;
+    QString m_refusal;
+};
+
+} // namespace tarn

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <documents/codes/doc_codes.h>
+#include <documents/codes/doc_types_ext.h>
+#include <documents/manager/doc_manager.h>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QHash>
+#include <QMutex>
+
+#include <functional>
+
+class QScrollArea;
+class QWidget;
+
+namespace tarn {
+
+class TMultiLock;
+class TDocTransitionRun;
+
+// Documents of a list operation, in the order of the main view's selection.
+using TDocIdList = QList<int>;
+
+// The one object through which windows act on documents: opening by type under the document
+// lock, the workflow transitions, creating, copying, cancelling and discarding documents, and
+// their keep status. Operations that refuse answer false and leave the reason for
+// GetLastError; refusals the manager shows itself (a lock held elsewhere) still answer true.
+// Database and viewer failures are thrown after locks and temporary files are released.
+//
+// Owned by the program (RegisterDocumentManager). Opening, creating and the list operations
+// belong to the GUI thread; the transitions also run on the exchange thread, on that thread's
+// data module, and each thread reads its own last error.
+class TDocManager final : public IDocManager
+{
+public:
+    TDocManager();
+    ~TDocManager() override;
+    Q_DISABLE_COPY_MOVE(TDocManager)
+
+    // The reason of the calling thread's last refused or failed operation; cleared when an
+    // operation starts.
+    QString GetLastError() const override;
+
+    // ---- Opening
+
+    // Opens the document in the window of its type under its lock (taken actively in "EDIT"),
+    // marks it read and then opens what the window queued. A lock held elsewhere is shown by the
+    // lock and the document stays unread. Always true; failures are thrown.
+    bool OpenDocument(int docId) override;
+    // The order editor, modally; true when saved or not cancelled. Serves the editor's pending
+    // document afterwards, or, while this thread holds a document lock, after it is released.
+    bool OpenInEditor(int docId, bool isNew);
+    // Saves the open editor (closing it when asked); false when saving failed.
+    bool SaveOpenEditor(bool close);
+    bool IsEditorOpen() const override;
+    // Empties box and fills it with the read-only quick view of CurrentDocID().
+    void ShowCurrentDocPreview(QScrollArea &box) override;
+    // Makes the document current in the main view and queues it to be opened once the running
+    // OpenDocument has finished; closes the editor (or, for a dealer report, the view holding
+    // the dealer toolbar).
+    void ShowCreatedDocument(int docId, int categoryNode);
+    // The viewer of file-like documents: control not null embeds the view into it (not owned).
+    void OpenFileDocument(int docId, bool preview, QWidget *control);
+    // Hands the body to the desktop's application, or its printer when printOnly.
+    void ShowWordDocument(int docId, bool printOnly);
+    // The body offered to the desktop's application from inside control (not owned).
+    void ShowOleDocument(int docId, QWidget *control);
+    void ShowNoticeImage(int docId);
+    void ShowRegisterReport(int docId);
+    void OpenFileWithShell(int docId);
+    // Writes the document's file of the relation (and its signature beside it) into TempDir;
+    // the path, or '' when the document has none. The caller deletes both files.
+    QString ExtractRelatedFile(int docId, TDocFileRelation relation);
+    // History lines of status and keep-status changes, newest first.
+    QStringList GetDocHistory(int docId);
+    // Of the "CREATEDOC" row; none throws "Нет записи о создании документа (DocID=<id>)".
+    QDateTime GetDocCreationTime(int docId);
+    QString GetDocCreatorName(int docId);
+    bool MarkDocsRead(const TDocIdList &ids);
+    bool MarkDocsUnread(const TDocIdList &ids);
+    // One document: true without asking; otherwise asks verb + " выделенные документы?".
+    bool ConfirmForSelection(const TDocIdList &ids, const QString &verb);
+
+    // ---- Workflow transitions (doc_workflow.cpp)
+
+    bool DoneEdit(int docId);
+    bool DoneChecking(int docId);
+    bool SignDocument(int docId);
+    bool PrepareToSend(int docId);
+    bool ConfirmDelivery(int docId);
+    bool ConfirmAccept(int docId);
+    bool ConfirmNotAccept(int docId);
+    bool ConfirmExec(int docId);
+    bool ConfirmNotExec(int docId);
+    bool Rollback(int docId);
+    // True when the document may go on in its current or upgraded format.
+    bool UpgradeDocFormat(int docId, bool mustConvert);
+    bool SyntaxCheck(int docId, bool reportSuccess);
+    bool SignAllReadyOrders();
+    bool SignDocs(const TDocIdList &ids);
+    bool PrepareDocsToSend(const TDocIdList &ids);
+    bool MarkAsProcessed(const TDocIdList &ids);
+    bool MarkAsNotProcessed(const TDocIdList &ids);
+    bool SendDocs();
+    bool RepeatSending();
+    void DownloadOrderSign(int docId);
+    bool CheckInnerSign(int docId);
+
+    // ---- Creating, copying, cancelling, discarding; keep status
+
+    // tranzitKind: the transit group of a "TRANZIT" document; kind: the extended kind of an
+    // "ORDER" (order, direction, advice) or of the transit document.
+    bool CreateDocument(TDocType docType, int tranzitKind, TDocTypeExt kind);
+    bool CopyToNewDoc(int docId);
+    // A cancel order (order type "70") of a registered order.
+    bool CancelOrder(int docId);
+    // Opens a new document for its first editing under its lock and removes it with its body
+    // rows, giving number back to its counter, when that editing is cancelled.
+    void EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number);
+    bool DeleteDocument(int docId, bool checkPermission) override;
+    bool UndeleteDocument(int docId, bool checkPermission);
+    bool ArchiveDocument(int docId, bool checkPermission);
+    bool UnarchiveDocument(int docId, bool checkPermission);
+    // True also when the document's lock was refused (nothing changes then).
+    bool ChangeKeepStatus(int docId, TDocKeepStatus newKeepStatus, const QString &permissionCode,
+                          bool checkPermission);
+    bool MoveToArchive(const TDocIdList &ids);
+    bool UndoArchive(const TDocIdList &ids);
+    bool DeleteDocs(const TDocIdList &ids);
+    bool UndoDeletion(const TDocIdList &ids);
+    bool ArchiveAllProcessedDocs();
+
+    // ---- Printing
+
+    bool PrintDocument(int docId, bool preview, bool mayArchive) override;
+
+    // True only while an accepted depository order is being signed.
+    bool SigningAcceptedDepo() const { return FSigningAcceptedDepo; }
+
+private:
+    // The calling thread's last error.
+    void SetLastError(const QString &text);
+    void ClearLastError() { SetLastError({}); }
+
+    // Step 3 of OpenDocument: the window or viewer of the type.
+    void ShowDocumentByType(int docId, TDocType type);
+    // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a
+    // document lock it leaves them for the holder to serve after releasing it.
+    void ServeEditorQueue();
+
+    // One transition: the run's checks, the operation's own steps (none when empty; false
+    // refuses through the run) and the status move; keeps the refusal as the last error.
+    bool RunTransition(TDocTransitionRun &run, const std::function<bool()> &steps = {});
+    // The signing of SignDocument by the document's type, after its checks.
+    bool SignByType(TDocTransitionRun &run);
+    // Marks each document with the status, under its lock, from the state read just before.
+    void MarkDocsStatus(const TDocIdList &ids, TDocStatus status);
+    bool ResendUnconfirmedPackages();
+
+    // The batch runner of SignDocs and PrepareDocsToSend.
+    bool ProcessDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
+                     bool (TDocManager::*operation)(int));
+
+    bool CreateOrderByDialog(TDocTypeExt kind);
+    bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);
+    bool CreateFileDocByDialog();
+    bool CopyAndOpen(int docId, TDocType docType);
+    bool CopyDocumentRows(int docId, TDocType docType, QString &number, int &newDocId);
+
+    // One row of the list operations' table.
+    struct TKeepStatusRun;
+    bool RunKeepStatusList(const TDocIdList &ids, const TKeepStatusRun &run);
+
+    // By thread. Not a QThreadStorage: a manager destroyed while a thread still holds its
+    // text leaves that slot to the next storage made, which then frees it as its own type.
+    mutable QMutex m_lastErrorLock;
+    QHash<Qt::HANDLE, QString> FLastError;
+    int FPendingOpenDocId = -1;
+    // The document whose editor queued the documents of ServeEditorQueue.
+    int m_editorQueueSource = 0;
+    bool FSigningAcceptedDepo = false;
+};
+
+// Makes the program's document manager and installs it as DocManager(). Called once by the
+// program entry before any window.
+void RegisterDocumentManager();
+// The installed manager; throws "Диспетчер документов недоступен" when none is.
+TDocManager &DocumentManager();
+
+// The calling thread's document lock: kind "DOC_EDIT", keyed by the doc id as decimal text,
+// one key at a time with nested requests counted. Made on the thread's first use.
+TMultiLock &GetDocLocks();
+
+} // namespace tarn

@@ -1,0 +1,78 @@
+#include "doc_manager_fixture.h"
+
+#include <documents/manager/new_doc_dialogs.h>
+#include <foundation/dm/counters.h>
+#include <foundation/services/progress_services.h>
+#include <foundation/services/shell_services.h>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+void DocManagerTest::SetUp()
+{
+    DocStoreTest::SetUp();
+    if (!m_ready)
+        return;
+    Exec(u"insert into s_users (user_id, user_code, user_name, user_status) values "
+         "(7, 'IVANOV', 'Иванов', 'A'), (3, 'PETROV', 'Петров', 'A')"_s);
+    auto editor = std::make_unique<FakeOrderEditor>();
+    m_editor = editor.get();
+    OrderServices().EditOrderRuler = std::move(editor);
+}
+
+void DocManagerTest::TearDown()
+{
+    FreeCounterList();
+    OrderServices().EditOrderRuler.reset();
+    int id = 0;
+    bool isNew = false;
+    while (AfterItOpenDoc().TakeDocument(id, isNew)) {
+    }
+    NewDocDialogs().Clear();
+    ShellServices() = TShellServices{};
+    ProgressServices() = TProgressServices{};
+    SetCurrentDocID(0);
+    DocStoreTest::TearDown();
+}
+
+void DocManagerTest::Grant(const QStringList &permissions)
+{
+    for (const QString &permission : permissions)
+        Exec(u"insert into s_perm_items (object_id, permission_id) values (:user, :p)"_s,
+             {{u"user"_s, kDocTestUserId}, {u"p"_s, permission}});
+}
+
+int DocManagerTest::LockRows() const
+{
+    return Value(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s).toInt();
+}
+
+QString DocManagerTest::KeepStatusOf(int docId) const
+{
+    return Value(u"select keep_status from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+        .toString();
+}
+
+QString DocManagerTest::StatusOf(int docId) const
+{
+    return Value(u"select doc_status from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+        .toString();
+}
+
+int DocManagerTest::Rows(const QString &table, const QString &where, int id) const
+{
+    return Value(u"select count(*) from "_s + table + u" where "_s + where, {{u"id"_s, id}})
+        .toInt();
+}
+
+QDateTime DocManagerTest::DateTimeOf(const QString &sql, int id) const
+{
+    const QVariant value = Value(sql, {{u"id"_s, id}});
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return QDateTime::fromString(value.toString().replace(u'T', u' ').left(19),
+                                 u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+} // namespace tarn::test

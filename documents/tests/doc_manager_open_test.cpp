@@ -1,0 +1,199 @@
+// Opening documents under the document lock, the editor's queue and the viewers of file bodies.
+
+#include "doc_manager_fixture.h"
+
+#include <documents/filestore/file_store.h>
+#include <foundation/dm/locks.h>
+#include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/widget_shot.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+class DocManagerOpen : public test::DocManagerTest
+{
+protected:
+    // An order of its own type with its orders row, so its order type can be read.
+    int AddOrder(TDocStatus status, const QString &orderTypeId = u"13"_s)
+    {
+        const int docId = AddDoc(TDocType::dtOrder, status);
+        Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
+             {{u"d"_s, docId}, {u"od"_s, Descriptor(orderTypeId)}});
+        return docId;
+    }
+    QString ReadMark(int docId) const
+    {
+        return Value(u"select doc_read from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+            .toString();
+    }
+    // The document ids of the lock rows held now.
+    QStringList LockedDocs() const
+    {
+        return Value(u"select coalesce(max(param), '') || '/' || count(*) from locks "
+                     "where lock_type = 'DOC_EDIT'"_s)
+            .toString()
+            .split(u'/');
+    }
+};
+
+TEST_P(DocManagerOpen, TakesTheDocumentLockWhileOpenOnlyInEdit)
+{
+    struct Case
+    {
+        TDocStatus status;
+        int locksWhileOpen;
+    };
+    for (const Case c : {Case{TDocStatus::dsEdit, 1}, Case{TDocStatus::dsCheck, 0},
+                         Case{TDocStatus::dsSend, 0}}) {
+        SCOPED_TRACE(DocStatusToStr(c.status).toStdString());
+        const int docId = AddOrder(c.status);
+        QStringList whileOpen;
+        m_editor->OnEdit = [&](int, bool) {
+            whileOpen = LockedDocs();
+            return true;
+        };
+        EXPECT_TRUE(m_manager.OpenDocument(docId));
+        const QString expected = c.locksWhileOpen ? QString::number(docId) : QString();
+        EXPECT_EQ(whileOpen, QStringList({expected, QString::number(c.locksWhileOpen)}));
+        EXPECT_EQ(LockRows(), 0);
+        EXPECT_EQ(ReadMark(docId), u"Y"_s);
+    }
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+}
+
+TEST_P(DocManagerOpen, LockHeldElsewhereIsShownAndTheDocumentStaysUnread)
+{
+    const int docId = AddOrder(TDocStatus::dsEdit);
+    const TLock held(TLockType::DOC_EDIT, QString::number(docId), TLockIdentity{3, u"PC-2"_s});
+
+    EXPECT_TRUE(m_manager.OpenDocument(docId));
+
+    EXPECT_TRUE(m_editor->Edited.isEmpty());
+    EXPECT_EQ(ReadMark(docId), u"N"_s);
+    ASSERT_EQ(m_messages->Shown().size(), 1);
+    EXPECT_TRUE(m_messages->Shown().first().contains(u"\"Петров\" на компьютере \"PC-2\""_s))
+        << m_messages->Shown().first().toStdString();
+    EXPECT_EQ(LockRows(), 1) << "only the other workstation's row";
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+}
+
+TEST_P(DocManagerOpen, CreatedDocumentShownFromTheEditorOpensOnceTheFirstLockIsReleased)
+{
+    const int first = AddOrder(TDocStatus::dsEdit);
+    const int created = AddOrder(TDocStatus::dsEdit);
+    QList<std::pair<int, int>> shown;
+    ShellServices().ShowDocumentInMainView = [&](int docId, int node) {
+        shown << std::pair(docId, node);
+    };
+    QStringList locksOfCreated;
+    m_editor->OnEdit = [&](int docId, bool) {
+        if (docId == first)
+            m_manager.ShowCreatedDocument(created, 5);
+        else
+            locksOfCreated = LockedDocs();
+        return true;
+    };
+
+    m_manager.OpenDocument(first);
+
+    EXPECT_EQ(m_editor->Edited, (QList<std::pair<int, bool>>{{first, false}, {created, false}}));
+    EXPECT_EQ(locksOfCreated, QStringList({QString::number(created), u"1"_s}));
+    EXPECT_EQ(shown, (QList<std::pair<int, int>>{{created, 5}}));
+    EXPECT_EQ(m_editor->Closed, 1);
+    EXPECT_EQ(CurrentDocID(), created);
+    EXPECT_EQ(LockRows(), 0);
+}
+
+// The editor's copy of the document it edits is the second key of the one-key document lock:
+// it is edited once the lock of the first is released.
+TEST_P(DocManagerOpen, CopyQueuedByTheEditorIsEditedAfterTheLockIsReleased)
+{
+    const int first = AddOrder(TDocStatus::dsEdit);
+    const int copy = AddOrder(TDocStatus::dsEdit);
+    QStringList locksOfCopy;
+    m_editor->OnEdit = [&](int docId, bool) {
+        if (docId == first)
+            AfterItOpenDoc().SetDocument(copy, true);
+        else
+            locksOfCopy = LockedDocs();
+        return true;
+    };
+
+    m_manager.OpenDocument(first);
+
+    EXPECT_EQ(m_editor->Edited, (QList<std::pair<int, bool>>{{first, false}, {copy, true}}));
+    EXPECT_EQ(locksOfCopy, QStringList({QString::number(copy), u"1"_s}));
+    EXPECT_EQ(ReadMark(copy), u"Y"_s);
+    EXPECT_EQ(CurrentDocID(), first) << "the copy's source is current again";
+    EXPECT_EQ(LockRows(), 0);
+}
+
+TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
+{
+    const QString source = m_dir.writeFile(u"in/письмо.doc"_s, "body");
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+    const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
+    Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'DOC_BINARY')"_s,
+         {{u"d"_s, docId}, {u"f"_s, fileId}});
+    QStringList handed;
+    ShellServices().OpenWithDesktop = [&](const QString &fileName, bool print) {
+        EXPECT_EQ(QFile::permissions(fileName) & (QFile::ExeOwner | QFile::ExeUser), 0);
+        EXPECT_EQ(QFile(fileName).size(), 4);
+        handed << QFileInfo(fileName).fileName() + (print ? u" print"_s : u" open"_s);
+        return true;
+    };
+
+    m_manager.OpenDocument(docId);
+    EXPECT_EQ(handed, QStringList({u"письмо.doc open"_s}));
+
+    // The quick view offers the body instead of embedding an application.
+    QScrollArea box;
+    box.resize(360, 160);
+    SetCurrentDocID(docId);
+    m_manager.ShowCurrentDocPreview(box);
+    auto *open = box.findChild<QPushButton *>(u"btnOpen"_s);
+    ASSERT_NE(open, nullptr);
+    box.show();
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(box, u"doc_body_offer"_s)));
+    open->click();
+    EXPECT_EQ(handed, QStringList({u"письмо.doc open"_s, u"письмо.doc open"_s}));
+
+    // A new preview empties the box first; no document leaves it empty.
+    SetCurrentDocID(0);
+    m_manager.ShowCurrentDocPreview(box);
+    EXPECT_EQ(box.widget(), nullptr);
+}
+
+TEST_P(DocManagerOpen, HistoryNamesBothCodesNewestFirstAndTheCreator)
+{
+    const int docId = AddOrder(TDocStatus::dsCheck);
+    EXPECT_EQ(m_manager.GetDocHistory(docId), QStringList());
+    EXPECT_THROW(m_manager.GetDocCreatorName(docId), Exception);
+    Exec(u"insert into s_change_log (doc_id, event_id, event_time, user_id, p1, p2) values "
+         "(:d1, 'CREATEDOC', '2024-03-01 09:00:00', 7, null, null), "
+         "(:d2, 'CHANGESTATUS', '2024-03-01 10:05:00', 7, 'EDIT', 'CHECK'), "
+         "(:d3, 'CHNGKEEPSTAT', '2024-03-02 11:30:00', 3, 'WORK', 'ARCHIVE'), "
+         "(:d4, 'AGREED', '2024-03-01 12:00:00', 3, null, null)"_s,
+         {{u"d1"_s, docId}, {u"d2"_s, docId}, {u"d3"_s, docId}, {u"d4"_s, docId}});
+
+    EXPECT_EQ(m_manager.GetDocHistory(docId),
+              QStringList({u"02.03.24 11:30    Петров изм. сост. хранения с «В работе» на «Архив»"_s,
+                           u"01.03.24 12:00    Петров акцептовал(а) оферту"_s,
+                           u"01.03.24 10:05    Иванов изм. состояние с «Ввод» на «Проверка»"_s}));
+    EXPECT_EQ(m_manager.GetDocCreatorName(docId), u"Иванов"_s);
+    EXPECT_EQ(m_manager.GetDocCreationTime(docId), QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DocManagerOpen,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -1,0 +1,274 @@
+#include "workflow_test_support.h"
+
+#include <documents/filestore/file_store.h>
+
+#include <foundation/services/exchange_services.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+class WorkflowSigning : public test::WorkflowTest
+{
+protected:
+    void TearDown() override
+    {
+        ExchangeServices().PrepareTranzitFiles = {};
+        ExchangeServices().GetActiveSender = {};
+        ExchangeServices().SendDocuments = {};
+        test::WorkflowTest::TearDown();
+    }
+
+    // The stored body and signature of the order's 'ORDER_XML' file.
+    QByteArray StoredXml(int docId, QByteArray *signature) const
+    {
+        const qint64 fileId = Value(u"select file_id from doc_file where doc_id = :d "
+                                    "and relation_type = 'ORDER_XML'"_s,
+                                    {{u"d"_s, docId}})
+                                  .toLongLong();
+        QTemporaryDir out;
+        const QString file = out.filePath(u"order.xml"_s);
+        ExtractStoredFile(fileId, file, true, true);
+        QFile body(file);
+        QFile sign(out.filePath(u"order.sgn"_s));
+        if (!body.open(QIODevice::ReadOnly) || !sign.open(QIODevice::ReadOnly))
+            return {};
+        *signature = sign.readAll();
+        return body.readAll();
+    }
+};
+
+TEST_P(WorkflowSigning, OrderIsSentAsSignedXmlUnderTheExportersPlainName)
+{
+    GrantAll();
+    const int docId = AddOrder(TDocStatus::dsSign);
+    ASSERT_TRUE(m_manager.SignDocument(docId)) << m_manager.GetLastError().toStdString();
+
+    EXPECT_EQ(StatusOf(docId), TDocStatus::dsSend);
+    EXPECT_EQ(ChangeLog(docId), (QStringList{u"CHANGESTATUS SIGN>SEND"_s,
+                                             u"SIGN > "_s + test::TFakeCrypto::KeyName()}));
+    EXPECT_EQ(Value(u"select f.file_name from files f inner join doc_file df "
+                    "on df.file_id = f.file_id where df.doc_id = :d and f.file_type = 'XML'"_s,
+                    {{u"d"_s, docId}}),
+              ExportName(docId));
+    const QByteArray xml = "<order id=\"" + QByteArray::number(docId) + "\"/>";
+    QByteArray signature;
+    EXPECT_EQ(StoredXml(docId, &signature), xml);
+    EXPECT_EQ(signature, "SIGN:" + xml);
+    EXPECT_EQ(TempEntries(), QStringList());
+
+    // Signed again after a rollback, the stored file is replaced, not added.
+    ASSERT_TRUE(m_manager.Rollback(docId));
+    ASSERT_TRUE(m_manager.PrepareToSend(docId)) << m_manager.GetLastError().toStdString();
+    EXPECT_EQ(m_xmlWrites.load(), 2);
+    EXPECT_EQ(Count(u"select count(*) from files"_s), 1);
+    EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, docId}}), 1);
+    EXPECT_EQ(TempEntries(), QStringList());
+}
+
+TEST_P(WorkflowSigning, FailureAfterSigningLeavesNothingBehind)
+{
+    GrantAll();
+    const int docId = AddOrder(TDocStatus::dsSign);
+    m_crypto->FailKeyName = true;
+    EXPECT_FALSE(m_manager.SignDocument(docId));
+    EXPECT_EQ(m_manager.GetLastError(), u"Ошибка формирования подписи\rСессия СКЗИ закрыта"_s);
+    EXPECT_EQ(m_crypto->Signed.load(), 1);
+    EXPECT_EQ(StatusOf(docId), TDocStatus::dsSign);
+    EXPECT_EQ(ChangeLog(docId), QStringList());
+    EXPECT_EQ(Count(u"select count(*) from files"_s), 0);
+    EXPECT_EQ(Count(u"select count(*) from doc_file"_s), 0);
+    EXPECT_EQ(TempEntries(), QStringList());
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+}
+
+TEST_P(WorkflowSigning, PaperOnlyOrderIsRefusedBeforePermissionAndCrypto)
+{
+    struct Case
+    {
+        const char *name;
+        QString orderType;
+        QString addressee;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"30 to a participant", u"30"_s, u"MC0001200000"_s, true},
+        {"13/0 to a participant", u"13/0"_s, u"MC0001200000"_s, true},
+        {"30 to the depository", u"30"_s, u"QVT000000000"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without the permission the paper-only refusal still comes first.
+        if (c.refused)
+            GrantOnly({});
+        else
+            GrantAll();
+        const int before = m_crypto->Initialized.load();
+        const int docId =
+            AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, c.orderType, c.addressee);
+        EXPECT_EQ(m_manager.SignDocument(docId), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(m_manager.GetLastError(),
+                      u"Подписать невозможно. Поручение подается только в бумажном виде"_s);
+            EXPECT_EQ(m_crypto->Initialized.load(), before);
+            EXPECT_EQ(StatusOf(docId), TDocStatus::dsSign);
+        } else {
+            EXPECT_EQ(StatusOf(docId), TDocStatus::dsSend);
+        }
+    }
+    EXPECT_EQ(m_xmlWrites.load(), 1);
+}
+
+TEST_P(WorkflowSigning, SecondLibrarySignsTheOrderTextIntoTheOrderRow)
+{
+    GrantAll();
+    m_crypto->Validata = false;
+    const int docId = AddOrder(TDocStatus::dsSign);
+    ASSERT_TRUE(m_manager.SignDocument(docId)) << m_manager.GetLastError().toStdString();
+    EXPECT_EQ(Value(u"select signatur from orders where doc_id = :d"_s, {{u"d"_s, docId}}),
+              u"AB"_s.repeated(98));
+    EXPECT_EQ(StatusOf(docId), TDocStatus::dsSend);
+    EXPECT_EQ(Count(u"select count(*) from files"_s), 0);
+}
+
+TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessage)
+{
+    GrantAll();
+    ExchangeServices().PrepareTranzitFiles = [](int, bool) {
+        throw Exception(u"Нет файлов пакета"_s);
+    };
+    const int first = AddOrder(TDocStatus::dsSign);
+    const int tranzit = AddDoc(TDocType::dtTranzit, TDocStatus::dsSign);
+    const int third = AddOrder(TDocStatus::dsSign);
+    m_messages->QueueAnswer(IDYES);
+    try {
+        m_manager.SignDocs({first, tranzit, third});
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Не удалось Подписать документ: \r\nНет файлов пакета"_s);
+    }
+    EXPECT_EQ(m_messages->Shown().first(), u"Подписать выделенные документы?"_s);
+    EXPECT_EQ(StatusOf(first), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(tranzit), TDocStatus::dsSign);
+    EXPECT_EQ(ChangeLog(tranzit), QStringList());
+    EXPECT_EQ(StatusOf(third), TDocStatus::dsSign);
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+}
+
+TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)
+{
+    GrantAll();
+    EXPECT_TRUE(m_manager.SignAllReadyOrders());
+    EXPECT_EQ(m_messages->Shown().last(), u"Нет готовых к подписанию поручений"_s);
+
+    const int ready = AddOrder(TDocStatus::dsSign);
+    const int paperOnly =
+        AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, u"30"_s, u"MC0001200000"_s);
+    AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksArchive);
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_FALSE(m_manager.SignAllReadyOrders());
+    EXPECT_EQ(m_messages->Shown().last(), u"Вы действительно хотите подписать 2 поручений"_s);
+    EXPECT_EQ(StatusOf(ready), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(paperOnly), TDocStatus::dsSign);
+}
+
+TEST_P(WorkflowSigning, OrderTextToSignIsSavedWhereTheUserChose)
+{
+    const int docId = AddOrder(TDocStatus::dsSign);
+    const QString folder = m_dir.filePath(u"chosen"_s);
+    QDir().mkpath(folder);
+    SettingsStore()->SetStr(u"LASTDIR"_s, folder);
+    QString offered;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        offered = dialog->selectedFiles().value(0);
+        dialog->selectFile(folder + u"/sign"_s);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog makes its override protected
+    });
+    m_manager.DownloadOrderSign(docId);
+
+    EXPECT_EQ(QFileInfo(offered).fileName(), u"OrderSign.txt"_s);
+    EXPECT_EQ(m_dir.readFile(u"chosen/sign.txt"_s), "text of " + QByteArray::number(docId));
+    EXPECT_EQ(QDir(SettingsStore()->GetStr(u"LASTDIR"_s)), QDir(folder));
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Строка для подписи поручения сохранена в файле «"_s + folder + u"/sign.txt»"_s);
+}
+
+// The transport of a test; the sending hook records what it is handed.
+class TWorkflowFakeSender final : public IOrderSender
+{
+public:
+    QString TransportName() const override { return u"TEST"_s; }
+};
+
+TEST_P(WorkflowSigning, UnconfirmedPackagesAreSentAgainOnceEach)
+{
+    GrantAll();
+    // Two orders waiting for confirmation travelled in one package.
+    const QString package = m_dir.writeFile(u"in/PKG.zip"_s, "package");
+    const QString xml = m_dir.writeFile(u"in/ORD.xml"_s, "<order/>");
+    const qint64 packageId = AddToFiles(package, u"ZIP"_s, false, false);
+    for (TDocStatus status : {TDocStatus::dsWConf, TDocStatus::dsWebDeliveredQVT}) {
+        const int docId = AddOrder(status);
+        const qint64 xmlId = AddToFiles(xml, u"XML"_s, false, false);
+        Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+             "values (:d, :f, 'ORDER_XML')"_s,
+             {{u"d"_s, docId}, {u"f"_s, xmlId}});
+        Exec(u"insert into file_file (file1_id, file2_id, file_file_rel_type) "
+             "values (:p, :f, 'PED')"_s,
+             {{u"p"_s, packageId}, {u"f"_s, xmlId}});
+    }
+
+    SettingsStore()->SetBool(u"IS_ARCHIVE"_s, true);
+    EXPECT_FALSE(m_manager.RepeatSending());
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(
+        u"Отправка документов из архивной базы данных невозможна."_s));
+    SettingsStore()->SetBool(u"IS_ARCHIVE"_s, false);
+
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"FTP"_s);
+    EXPECT_FALSE(m_manager.RepeatSending());
+    EXPECT_TRUE(m_manager.GetLastError().contains(u"«FTP»"_s));
+    EXPECT_EQ(TempEntries(), QStringList());
+
+    TWorkflowFakeSender sender;
+    QStringList sent;
+    QByteArray sentBody;
+    ExchangeServices().GetActiveSender = [&sender]() -> IOrderSender * { return &sender; };
+    ExchangeServices().SendDocuments = [&](IOrderSender *to, const QList<int> &docs,
+                                           const QStringList &files, bool) {
+        EXPECT_EQ(to, &sender);
+        EXPECT_TRUE(docs.isEmpty());
+        sent = files;
+        QFile body(files.value(0));
+        if (body.open(QIODevice::ReadOnly))
+            sentBody = body.readAll();
+    };
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_TRUE(m_manager.RepeatSending());
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Может быть повторно отправлено 1 пакетов(а). Отправить ?"_s);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first().endsWith(u"/PKG.zip"_s));
+    EXPECT_EQ(sentBody, "package");
+    EXPECT_EQ(TempEntries(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, WorkflowSigning,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -1,0 +1,263 @@
+#include <documents/manager/doc_transitions.h>
+
+#include "workflow_test_support.h"
+
+#include <foundation/dm/locks.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+using WorkflowTransitions = test::WorkflowTest;
+
+static const QString kNotApplicable = u"Операция неприменима"_s;
+static const QString kNoPermission = u"У Вас нет прав для совершения этой операции"_s;
+
+static bool wfCall(TDocManager &manager, TDocTransition operation, int docId)
+{
+    switch (operation) {
+    case TDocTransition::DoneEdit:
+        return manager.DoneEdit(docId);
+    case TDocTransition::DoneChecking:
+        return manager.DoneChecking(docId);
+    case TDocTransition::SignDocument:
+        return manager.SignDocument(docId);
+    case TDocTransition::ConfirmDelivery:
+        return manager.ConfirmDelivery(docId);
+    case TDocTransition::ConfirmAccept:
+        return manager.ConfirmAccept(docId);
+    case TDocTransition::ConfirmNotAccept:
+        return manager.ConfirmNotAccept(docId);
+    case TDocTransition::ConfirmExec:
+        return manager.ConfirmExec(docId);
+    case TDocTransition::ConfirmNotExec:
+        return manager.ConfirmNotExec(docId);
+    case TDocTransition::Rollback:
+        return manager.Rollback(docId);
+    }
+    return false;
+}
+
+static QStringList wfAllPermissionsBut(QStringView permission)
+{
+    QStringList granted;
+    for (const TDocTransitionRule &rule : DocTransitionRules()) {
+        if (rule.Permission != permission && !granted.contains(rule.Permission.toString()))
+            granted << rule.Permission.toString();
+    }
+    return granted;
+}
+
+static TDocStatus wfFirstSource(const TDocTransitionRule &rule)
+{
+    for (int i = 0; i < kDocStatusCount; ++i) {
+        if (rule.Sources.Contains(TDocStatus(i)))
+            return TDocStatus(i);
+    }
+    return TDocStatus::dsUnknown;
+}
+
+// Every status against every transition with the permission held, and each source status
+// also without the permission and archived.
+TEST_P(WorkflowTransitions, TableOverStatusKeepStatusAndPermission)
+{
+    struct Case
+    {
+        TDocStatus status;
+        TDocKeepStatus keep;
+        bool held;
+    };
+    int expectedLogRows = 0;
+    for (const TDocTransitionRule &rule : DocTransitionRules()) {
+        QList<Case> cases;
+        for (int i = 1; i < kDocStatusCount; ++i) {
+            const auto status = TDocStatus(i);
+            cases.append({status, TDocKeepStatus::dksWork, true});
+            if (rule.Sources.Contains(status)) {
+                cases.append({status, TDocKeepStatus::dksWork, false});
+                cases.append({status, TDocKeepStatus::dksArchive, true});
+            }
+        }
+        GrantAll();
+        bool allGranted = true;
+        for (const Case &c : cases) {
+            const QString trace = rule.Name.toString() + u' ' + DocStatusToStr(c.status) + u' ' +
+                                  KeepStatusToStr(c.keep) + (c.held ? u" held"_s : u" not held"_s);
+            SCOPED_TRACE(trace.toStdString());
+            if (c.held != allGranted) {
+                if (c.held)
+                    GrantAll();
+                else
+                    GrantOnly(wfAllPermissionsBut(rule.Permission));
+                allGranted = c.held;
+            }
+            const int docId = AddOrder(c.status, c.keep);
+            const bool applies =
+                rule.Sources.Contains(c.status) && c.keep == TDocKeepStatus::dksWork;
+            const bool moves = applies && c.held;
+
+            EXPECT_EQ(wfCall(m_manager, rule.Operation, docId), moves);
+            EXPECT_EQ(m_manager.GetLastError(),
+                      moves ? QString() : (applies ? kNoPermission : kNotApplicable));
+            EXPECT_EQ(StatusOf(docId), moves ? rule.Target : c.status);
+            QStringList log;
+            if (moves) {
+                log << u"CHANGESTATUS "_s + DocStatusToStr(c.status) + u'>' +
+                           DocStatusToStr(rule.Target);
+                if (rule.Operation == TDocTransition::SignDocument)
+                    log << u"SIGN > "_s + test::TFakeCrypto::KeyName();
+            }
+            EXPECT_EQ(ChangeLog(docId), log);
+            expectedLogRows += int(log.size());
+            EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+        }
+    }
+    // No refusal wrote anything anywhere.
+    EXPECT_EQ(Count(u"select count(*) from s_change_log"_s), expectedLogRows);
+    EXPECT_EQ(Count(u"select count(*) from doc_file"_s), 1) << "the one signed order's XML";
+    EXPECT_EQ(TempEntries(), QStringList());
+}
+
+TEST_P(WorkflowTransitions, PrepareToSendGoesOnFromWhereTheDocumentStands)
+{
+    GrantAll();
+    const QString signRow = u"SIGN > "_s + test::TFakeCrypto::KeyName();
+
+    const int edit = AddOrder(TDocStatus::dsEdit);
+    EXPECT_TRUE(m_manager.PrepareToSend(edit)) << m_manager.GetLastError().toStdString();
+    EXPECT_EQ(StatusOf(edit), TDocStatus::dsSend);
+    EXPECT_EQ(ChangeLog(edit),
+              (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
+                           u"CHANGESTATUS SIGN>SEND"_s, signRow}));
+
+    const int check = AddOrder(TDocStatus::dsCheck);
+    EXPECT_TRUE(m_manager.PrepareToSend(check));
+    EXPECT_EQ(ChangeLog(check),
+              (QStringList{u"CHANGESTATUS CHECK>SIGN"_s, u"CHANGESTATUS SIGN>SEND"_s, signRow}));
+
+    // Right after a refusal, a document already sent is refused without a text of its own.
+    const int sent = AddOrder(TDocStatus::dsSend);
+    EXPECT_FALSE(m_manager.DoneEdit(sent));
+    EXPECT_EQ(m_manager.GetLastError(), kNotApplicable);
+    EXPECT_FALSE(m_manager.PrepareToSend(sent));
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+
+    const int archived = AddOrder(TDocStatus::dsEdit, TDocKeepStatus::dksArchive);
+    EXPECT_FALSE(m_manager.PrepareToSend(archived));
+    EXPECT_EQ(m_manager.GetLastError(), kNotApplicable);
+    EXPECT_EQ(StatusOf(archived), TDocStatus::dsEdit);
+
+    // The answer is that of the last step run: checking done is not allowed here.
+    GrantOnly({u"DONEEDIT"_s, u"SIGNING"_s});
+    const int halfway = AddOrder(TDocStatus::dsEdit);
+    EXPECT_FALSE(m_manager.PrepareToSend(halfway));
+    EXPECT_EQ(m_manager.GetLastError(), kNoPermission);
+    EXPECT_EQ(StatusOf(halfway), TDocStatus::dsCheck);
+
+    EXPECT_EQ(ChangeLog(sent), QStringList());
+    EXPECT_EQ(ChangeLog(archived), QStringList());
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+}
+
+TEST_P(WorkflowTransitions, DocumentLockedElsewhereRefusesEveryTransition)
+{
+    GrantAll();
+    const TLockIdentity elsewhere{8, u"PC-OTHER"_s};
+    struct Case
+    {
+        QString name;
+        TDocStatus status;
+        std::function<bool(int)> call;
+    };
+    QList<Case> cases;
+    for (const TDocTransitionRule &rule : DocTransitionRules()) {
+        cases.append({rule.Name.toString(), wfFirstSource(rule),
+                      [this, op = rule.Operation](int id) { return wfCall(m_manager, op, id); }});
+    }
+    cases.append({u"PrepareToSend"_s, TDocStatus::dsEdit,
+                  [this](int id) { return m_manager.PrepareToSend(id); }});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const int docId = AddOrder(c.status);
+        const TLock held(TLockType::DOC_EDIT, QString::number(docId), elsewhere);
+        const qsizetype shown = m_messages->Shown().size();
+
+        EXPECT_FALSE(c.call(docId));
+        EXPECT_EQ(m_manager.GetLastError(), QString()) << "the lock told the user itself";
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_TRUE(m_messages->Shown().last().endsWith(u"на компьютере \"PC-OTHER\""_s));
+        EXPECT_EQ(StatusOf(docId), c.status);
+        EXPECT_EQ(ChangeLog(docId), QStringList());
+        EXPECT_EQ(Count(u"select count(*) from locks"_s), 1);
+    }
+    EXPECT_EQ(m_crypto->Initialized.load(), 0);
+}
+
+TEST_P(WorkflowTransitions, ProcessedMarksSkipADocumentLockedElsewhere)
+{
+    const int first = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
+    const int locked = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
+    const TLock held(TLockType::DOC_EDIT, QString::number(locked), {8, u"PC-OTHER"_s});
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_TRUE(m_manager.MarkAsProcessed({first, locked}));
+    EXPECT_EQ(m_messages->Shown().first(), u"Пометить как обработанные выделенные документы?"_s);
+    EXPECT_EQ(ChangeLog(first), QStringList{u"CHANGESTATUS RCVD>PRCSD"_s});
+    EXPECT_EQ(StatusOf(locked), TDocStatus::dsRCVD);
+
+    EXPECT_TRUE(m_manager.MarkAsNotProcessed({first}));
+    EXPECT_EQ(StatusOf(first), TDocStatus::dsRCVD);
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 1);
+}
+
+TEST_P(WorkflowTransitions, OutdatedFormatIsUpgradedOnlyWhileEditing)
+{
+    GrantAll();
+    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+         "(50, '05', 'N'), (51, '05', 'Y'), (60, '06', 'N')"_s);
+    const QString outdated = u"Внимание! Формат документа устарел. "_s;
+    const QString question = outdated +
+                             u"Для продолжения операции необходимо преобразовать документ. "
+                             "\rПреобразовать его к новому формату?"_s;
+    struct Case
+    {
+        const char *name;
+        TDocStatus status;
+        int descriptor;
+        int answer;
+        bool moves;
+        QString shown;
+        int descriptorAfter;
+    };
+    const Case cases[] = {
+        {"converted", TDocStatus::dsEdit, 50, IDYES, true, question, 51},
+        {"conversion declined", TDocStatus::dsEdit, 50, IDNO, false, question, 50},
+        {"no active successor", TDocStatus::dsEdit, 60, IDYES, false, outdated, 60},
+        {"not in editing", TDocStatus::dsCheck, 50, IDYES, false, outdated, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddDoc(TDocType::dtOrder, c.status);
+        Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
+             {{u"d"_s, docId}, {u"od"_s, c.descriptor}});
+        m_messages->QueueAnswer(c.answer);
+        const qsizetype shown = m_messages->Shown().size();
+        const bool moved = c.status == TDocStatus::dsEdit ? m_manager.DoneEdit(docId)
+                                                          : m_manager.DoneChecking(docId);
+        EXPECT_EQ(moved, c.moves);
+        EXPECT_EQ(m_manager.GetLastError(), c.moves ? QString() : kNotApplicable);
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_EQ(m_messages->Shown().last(), c.shown);
+        EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s, {{u"d"_s, docId}})
+                      .toInt(),
+                  c.descriptorAfter);
+        EXPECT_EQ(ChangeLog(docId).size(), c.moves ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, WorkflowTransitions,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tarn {
+
+// The program's progress window, which the controls install at start-up. Unset hooks show
+// nothing (tests, the migration wizard).
+struct TProgressServices
+{
+    // Shows the window with value (0 to 100) and text, made on first use.
+    std::function<void(int value, const QString &text)> ShowProgress;
+    // Frees the window when there is one.
+    std::function<void()> HideProgress;
+};
+
+// The process's hooks; written on the GUI thread at start-up, read afterwards.
+TProgressServices &ProgressServices();
+
+// Calls the hooks when they are set.
+void ShowProgressWindow(int value, const QString &text);
+void HideProgressWindow();
+
+} // namespace tarn
