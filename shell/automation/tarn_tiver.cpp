@@ -74,9 +74,9 @@ int TTARNTiver::loadFile(const QString &fileName)
 void TTARNTiver::moveToDeleted(int docId)
 {
     // The caller asked for the document to end among the deleted ones: a refusal is its answer,
-    // not something to pass over.
+    // not something to pass over. The automation user needs the right to delete as anyone.
     IDocManager &manager = RequireDocManager();
-    if (manager.DeleteDocument(docId, false))
+    if (manager.DeleteDocument(docId, true))
         return;
     const QString reason = manager.GetLastError();
     throw Exception(reason.isEmpty() ? LogFormat(u"Документ %1 не перемещён в удалённые"_s, docId)

@@ -37,7 +37,8 @@ public:
     }
     bool DeleteDocument(int docId, bool checkPermission) override
     {
-        if (checkPermission || refuseDelete) {
+        deleteCheckedPermission = checkPermission;
+        if (refuseDelete) {
             m_lastError = u"Нет права на удаление документов"_s;
             return false;
         }
@@ -59,6 +60,7 @@ public:
     QList<int> opened;
     QList<int> printed;
     bool refuseDelete = false;
+    bool deleteCheckedPermission = false;
 
 private:
     QSqlDatabase m_db;
@@ -163,6 +165,7 @@ TEST_F(AutomationService, ServesTheFiveMethodsToAnotherProgram)
     EXPECT_EQ(m_manager->opened, (QList<int>{docId, docId + 1}));
     EXPECT_EQ(m_manager->printed, (QList<int>{docId, docId + 2}));
     EXPECT_EQ(keepStatus(docId + 1), u"DEL"_s);
+    EXPECT_TRUE(m_manager->deleteCheckedPermission) << "the automation user needs the right too";
     EXPECT_EQ(keepStatus(docId + 2), u"WORK"_s);
     EXPECT_TRUE(m_messages->Shown().isEmpty());
 }
