@@ -8,6 +8,7 @@
 #include "shutdown.h"
 
 #include <documents/manager/document_manager.h>
+#include <exchange/exchange_registration.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
 #include <foundation/connection/login.h>
@@ -121,6 +122,7 @@ int RunWorkstation()
     RegisterProgressServices();
     RegisterGarbageFileServices();
     RegisterDocumentManager();
+    RegisterExchangeServices();
     installLoginDialog();
 
     int exitCode = 1;

@@ -204,23 +204,12 @@ QString GetStoredFileName(qint64 fileId)
         .toString();
 }
 
-// Stored names come from packages and peers: only the last part of either kind of path, and
-// nothing that would name a folder.
-QString PlainStoredFileName(const QString &name)
-{
-    QString plain = name.section(u'/', -1).section(u'\\', -1);
-    plain.remove(QChar(u'\0'));
-    if (plain == u"."_s || plain == u".."_s || plain.contains(u':'))
-        return {};
-    return plain.trimmed();
-}
-
 QString GetStoredFileTempName(qint64 fileId)
 {
     const QString folder = ProgramTempDir() + u'/';
     QSqlQuery row =
         FsExec(u"select file_name from files where file_id = :id"_s, {{u"id"_s, fileId}});
-    const QString stored = row.next() ? PlainStoredFileName(row.value(0).toString()) : QString();
+    const QString stored = row.next() ? PlainFileName(row.value(0).toString()) : QString();
     if (!stored.isEmpty())
         return folder + stored;
     return GetUniqueFileName(folder + u"~file.tmp"_s);

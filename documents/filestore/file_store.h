@@ -49,9 +49,6 @@ void ExtractDocFile(qint64 docId, TDocFileRelation relation, const QString &targ
 // соответствующих документу", several "Слишком много файлов".
 qint64 GetDocFileId(qint64 docId, TDocFileRelation relation);
 
-// A name from outside (a stored name, an exporter's name) reduced to a plain file name: the
-// last part of a "/" or "\" path, without NUL; '' for ".", ".." or a name with a drive.
-QString PlainStoredFileName(const QString &name);
 // files.file_name of the row; "-1" when there is no row.
 QString GetStoredFileName(qint64 fileId);
 // The temporary folder (setting TempDir) and the file's stored name reduced to a plain file

@@ -162,7 +162,7 @@ static bool signingOrderXml(TDocTransitionRun &run, ICryptoManager &crypto)
     if (!exportName || !toXml)
         throw Exception(u"Выгрузка документов в XML не подключена"_s);
     // The exporter's name may come from a template: only a plain name is put into the folder.
-    const QString name = PlainStoredFileName(exportName(docId));
+    const QString name = PlainFileName(exportName(docId));
     if (name.isEmpty())
         throw Exception(u"Нет имени файла выгрузки документа (DocID=%1)"_s.arg(docId));
     TSigningFiles files;

@@ -132,6 +132,18 @@ QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnEr
     return result;
 }
 
+// Names from outside may be either kind of path; only their last part is kept, and nothing
+// that would name a folder or a drive. Trimmed before the check, so " .. " is refused too.
+QString PlainFileName(const QString &name)
+{
+    QString plain = name.section(u'/', -1).section(u'\\', -1);
+    plain.remove(QChar(u'\0'));
+    plain = plain.trimmed();
+    if (plain == u"."_s || plain == u".."_s || plain.contains(u':'))
+        return {};
+    return plain;
+}
+
 bool DeleteFileIfExists(const QString &name)
 {
     const QFileInfo info(name);

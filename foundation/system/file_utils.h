@@ -59,6 +59,11 @@ bool MoveFileUnique(const QString &source, const QString &target);
 // with the errno of the failure (ENOENT when nothing matched).
 QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnError);
 
+// A name from outside (a stored name, a package entry, a mail attachment) reduced to a plain
+// file name before anyone makes a path of it: the last part of a "/" or "\" path, trimmed,
+// without NUL; '' for ".", ".." or a name with a drive (":").
+QString PlainFileName(const QString &name);
+
 // Removes the file (or link) when there is one; a folder of that name is left alone. False
 // when a file was there and could not be removed.
 bool DeleteFileIfExists(const QString &name);

@@ -217,4 +217,31 @@ TEST_F(FileUtilsTest, FolderSizeCountsFilesBeyondFourGigabytes)
     EXPECT_EQ(GetFolderSize(path(u"big"_s)), kBig + 10);
 }
 
+// Names from packages and letters: whatever path they pretend to carry, only a plain name is
+// left, and names that would climb or name a drive are refused.
+TEST(PlainFileName, KeepsOnlyAPlainLastPart)
+{
+    struct Case
+    {
+        QString name;
+        QString plain;
+    };
+    const Case cases[] = {
+        {u"ORDER.XML"_s, u"ORDER.XML"_s},
+        {u"../../etc/passwd"_s, u"passwd"_s},
+        {u"C:\\Windows\\evil.dll"_s, u"evil.dll"_s},
+        {u"dir/sub\\Отчет.dbf"_s, u"Отчет.dbf"_s},
+        {u"C:evil.exe"_s, QString()},
+        {u".."_s, QString()},
+        {u" .. "_s, QString()},
+        {u"a/."_s, QString()},
+        {u"bad"_s + QChar(u'\0') + u"name.txt"_s, u"badname.txt"_s},
+        {u"dir/"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(PlainFileName(c.name), c.plain);
+    }
+}
+
 } // namespace tarn
