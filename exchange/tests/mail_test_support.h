@@ -4,6 +4,7 @@
 
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
 
 #include <tests/support/mail_peers.h>
 #include <tests/support/temp_program_dir.h>
@@ -37,7 +38,7 @@ protected:
             for (const QString &log : {QStringLiteral("tarn.log"), QStringLiteral("MAPIlog.txt")}) {
                 const QByteArray text = m_home.readFile(log);
                 EXPECT_FALSE(text.contains(secret.toUtf8())) << log.toStdString();
-                EXPECT_FALSE(text.contains(secret.toLatin1())) << log.toStdString();
+                EXPECT_FALSE(text.contains(ToWin1251(secret))) << log.toStdString();
             }
         }
         ReplaceSettingsStore(nullptr);
@@ -46,7 +47,8 @@ protected:
     // A password that must never reach a log.
     void keepSecret(const QString &password) { m_secrets << password; }
     void trust(const QString &caFile) const { SettingsStore()->SetStr(QStringLiteral("TLS_CAFILE"), caFile); }
-    QByteArray programLog() const { return m_home.readFile(QStringLiteral("tarn.log")); }
+    // The program log's text (Windows-1251 on disk).
+    QString programLog() const { return FromWin1251(m_home.readFile(QStringLiteral("tarn.log"))); }
 
     TempProgramDir m_home;
     QStringList m_secrets;

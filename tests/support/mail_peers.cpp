@@ -226,6 +226,8 @@ if login:
     kwargs['authenticator'] = check
     kwargs['auth_exclude_mechanism'] = ['PLAIN']
     kwargs['auth_require_tls'] = tls
+else:
+    kwargs['auth_exclude_mechanism'] = ['LOGIN', 'PLAIN']
 controller = Controller(Keeper(), hostname='127.0.0.1', port=int(port), **kwargs)
 controller.start()
 print('ready', flush=True)
