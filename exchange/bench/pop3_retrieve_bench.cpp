@@ -82,7 +82,8 @@ void BareCurlGMime(benchmark::State &state)
             state.SkipWithError("RETR failed");
         curl_easy_cleanup(curl);
 
-        GMimeStream *stream = g_mime_stream_mem_new_with_buffer(body.constData(), size_t(body.size()));
+        GMimeStream *stream =
+            g_mime_stream_mem_new_with_buffer(body.constData(), size_t(body.size()));
         GMimeParser *parser = g_mime_parser_new_with_stream(stream);
         GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
         GMimePartIter *iter = g_mime_part_iter_new(GMIME_OBJECT(message));
@@ -124,24 +125,26 @@ int main(int argc, char **argv)
     for (qsizetype i = 0; i < peer.content.size(); ++i)
         peer.content[i] = char((i * 7919) >> 3);
     const QString path = peer.home.writeFile(u"content.bin"_s, peer.content);
-    tarn::test::RunPython(tarn::test::kWriteMaildirFixtures,
-                          {peer.peer.Maildir(),
-                           QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{
-                               {u"from"_s, u"depo@example.org"_s},
-                               {u"subject"_s, u"big"_s},
-                               {u"attachments"_s,
-                                QJsonArray{QJsonObject{{u"name"_s, u"big.CRY"_s},
-                                                       {u"path"_s, path},
-                                                       {u"style"_s, u"2231-utf8"_s}}}}}})
-                                                 .toJson())});
+    tarn::test::RunPython(
+        tarn::test::kWriteMaildirFixtures,
+        {peer.peer.Maildir(),
+         QString::fromUtf8(
+             QJsonDocument(
+                 QJsonArray{QJsonObject{
+                     {u"from"_s, u"depo@example.org"_s},
+                     {u"subject"_s, u"big"_s},
+                     {u"attachments"_s, QJsonArray{QJsonObject{{u"name"_s, u"big.CRY"_s},
+                                                               {u"path"_s, path},
+                                                               {u"style"_s, u"2231-utf8"_s}}}}}})
+                 .toJson())});
     peer.peer.Own();
 
     tarn::bench::RegisterFastestOf("BareCurlGMime", BareCurlGMime, 3, 0.0, 1);
     tarn::bench::RegisterFastestOf("OurPop3Retrieve", OurPop3Retrieve, 3, 0.0, 1);
-    const int code = tarn::bench::RunRatio(argc, argv,
-                                           {"BareCurlGMime", "OurPop3Retrieve",
-                                            "bare libcurl RETR and GMime",
-                                            "TPop3Mail retrieve and save", 2.0});
+    const int code =
+        tarn::bench::RunRatio(argc, argv,
+                              {"BareCurlGMime", "OurPop3Retrieve", "bare libcurl RETR and GMime",
+                               "TPop3Mail retrieve and save", 2.0});
     const bool same = tarn::test::FileBytes(peer.home.filePath(u"ours.bin"_s)) == peer.content;
     std::printf("attachment saved byte-exact: %s\n", same ? "yes" : "no");
     tarn::ReplaceSettingsStore(nullptr);

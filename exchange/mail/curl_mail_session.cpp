@@ -83,8 +83,9 @@ static curl_socket_t curlOpenOnce(void *user, curlsocktype, curl_sockaddr *addre
 
 TCurlMailSession::TCurlMailSession(TMailEndpoint endpoint, QString userName, QString password,
                                    TMailTlsSettings tls, QByteArray loginOptions)
-    : m_endpoint(std::move(endpoint)), m_userName(std::move(userName)),
-      d(std::make_unique<TCurlMailState>())
+    : m_endpoint(std::move(endpoint))
+    , m_userName(std::move(userName))
+    , d(std::make_unique<TCurlMailState>())
 {
     curlGlobalInit();
     d->curl = curl_easy_init();
@@ -174,14 +175,14 @@ void TCurlMailSession::fail(int code) const
                             : u"%1, пользователь %2"_s.arg(m_endpoint.Display(), m_userName);
     if (result == CURLE_USE_SSL_FAILED && d->tlsRequired)
         throw Exception(u"Почтовый сервер %1 не предлагает защищенное соединение (TLS): пароль "
-                        "пользователя %2 не передается открытым текстом"_s.arg(
-                            m_endpoint.Display(), m_userName));
+                        "пользователя %2 не передается открытым текстом"_s.arg(m_endpoint.Display(),
+                                                                               m_userName));
     if (result == CURLE_COULDNT_CONNECT && d->socketsRefused > 0)
         throw Exception(u"Соединение с почтовым сервером %1 потеряно"_s.arg(who));
     if (result == CURLE_LOGIN_DENIED)
         throw Exception(u"Почтовый сервер %1 отклонил имя пользователя или пароль"_s.arg(who));
-    const QString detail = d->error[0] ? QString::fromUtf8(d->error)
-                                       : QString::fromUtf8(curl_easy_strerror(result));
+    const QString detail =
+        d->error[0] ? QString::fromUtf8(d->error) : QString::fromUtf8(curl_easy_strerror(result));
     throw Exception(u"Ошибка почтового сервера %1: %2"_s.arg(who, detail));
 }
 

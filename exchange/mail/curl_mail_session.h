@@ -15,11 +15,11 @@ struct TCurlMailState;
 // One command of a mail session: what libcurl is asked to do on the session's connection.
 struct TMailCommand
 {
-    QByteArray Path = "/";     // URL path: "/" or "/<message number>"
-    QByteArray Custom;         // a command of our own ("DELE", "TOP 1 0", "EHLO tarn")
-    bool NoBody = false;       // a command answered by one line
-    QByteArray MailFrom;       // SMTP: the envelope sender, with the angle brackets
-    QList<QByteArray> Rcpt;    // SMTP: the envelope recipients
+    QByteArray Path = "/";              // URL path: "/" or "/<message number>"
+    QByteArray Custom;                  // a command of our own ("DELE", "TOP 1 0", "EHLO tarn")
+    bool NoBody = false;                // a command answered by one line
+    QByteArray MailFrom;                // SMTP: the envelope sender, with the angle brackets
+    QList<QByteArray> Rcpt;             // SMTP: the envelope recipients
     const QByteArray *Upload = nullptr; // SMTP: the message, not owned
 };
 

@@ -3,7 +3,6 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
-
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;

@@ -7,7 +7,8 @@
 namespace tarn {
 
 TfrmMailProfile::TfrmMailProfile(const QList<TMailProfile> &profiles, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmMailProfile>())
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TfrmMailProfile>())
 {
     ui->setupUi(this);
     for (const TMailProfile &profile : profiles) {

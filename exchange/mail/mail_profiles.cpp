@@ -31,8 +31,7 @@ std::optional<TMailProfile> FindMailProfile(const QList<TMailProfile> &profiles,
                                             const QString &name)
 {
     for (const TMailProfile &profile : profiles) {
-        if (name == u"@"_s ? profile.Default
-                           : profile.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (name == u"@"_s ? profile.Default : profile.Name.compare(name, Qt::CaseInsensitive) == 0)
             return profile;
     }
     return std::nullopt;

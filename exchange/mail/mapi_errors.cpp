@@ -13,9 +13,9 @@ QString EMAPIError::ClassName() const
 
 EInvalidAttachMethod::EInvalidAttachMethod(QString message, QString fileName,
                                            std::source_location where)
-    : Exception(std::move(message), where), m_fileName(std::move(fileName))
-{
-}
+    : Exception(std::move(message), where)
+    , m_fileName(std::move(fileName))
+{}
 
 QString EInvalidAttachMethod::ClassName() const
 {

@@ -39,8 +39,7 @@ QString MapiErrorCodeText(quint32 code, const QString &context);
 // Writes the failure to the mail log and throws EMAPIError. With detail (what the store or
 // the mail system said) the text is the extended error block ending in the context; without,
 // the "Error code: $..." text: a failure never passes as success.
-[[noreturn]] void RaiseMapiError(quint32 code, const QString &context,
-                                 const QString &detail = {});
+[[noreturn]] void RaiseMapiError(quint32 code, const QString &context, const QString &detail = {});
 // Writes "Error code: $..." to the mail log and throws Exception with it.
 [[noreturn]] void RaiseMapiFixedError(quint32 code, const QString &context);
 

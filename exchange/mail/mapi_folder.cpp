@@ -10,15 +10,15 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TMapiFolder::TMapiFolder(TMAPIMsgStore &store, QString name) : m_store(store), m_name(std::move(name))
-{
-}
+TMapiFolder::TMapiFolder(TMAPIMsgStore &store, QString name)
+    : m_store(store)
+    , m_name(std::move(name))
+{}
 
 TMapiFolder::~TMapiFolder() = default;
 
-std::unique_ptr<TMAPIMessage> TMapiFolder::CreateMessage(const QString &recipients,
-                                                         const QString &body,
-                                                         const QString &subject)
+std::unique_ptr<TMAPIMessage>
+TMapiFolder::CreateMessage(const QString &recipients, const QString &body, const QString &subject)
 {
     auto message = std::make_unique<TMAPIMessage>(*this);
     message->SetSubject(subject);

@@ -46,8 +46,8 @@ void WriteMAPILog(const QString &text)
         mapiLogRotate(fileName);
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw EFileError(u"Не удалось открыть файл «%1»: %2"_s.arg(fileName,
-                                                                     file.errorString()));
+            throw EFileError(
+                u"Не удалось открыть файл «%1»: %2"_s.arg(fileName, file.errorString()));
         const QString line =
             QDateTime::currentDateTime().toString(u"dd.MM.yyyy hh:mm:ss"_s) + u'\t' + text;
         file.write(ToWin1251(line) + "\r\n");

@@ -18,14 +18,16 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 TMAPIAttach::TMAPIAttach(TMAPIMessage &message, const QString &fileName)
-    : m_message(message), m_fileName(fileName), m_name(QFileInfo(fileName).fileName())
-{
-}
+    : m_message(message)
+    , m_fileName(fileName)
+    , m_name(QFileInfo(fileName).fileName())
+{}
 
 TMAPIAttach::TMAPIAttach(TMAPIMessage &message, const TMimeAttachment &part)
-    : m_message(message), m_part(&part), m_name(part.FileName())
-{
-}
+    : m_message(message)
+    , m_part(&part)
+    , m_name(part.FileName())
+{}
 
 TMAPIAttach::~TMAPIAttach() = default;
 
@@ -66,17 +68,19 @@ void TMAPIAttach::SaveToFile(const QString &fileName)
         throw EInvalidAttachMethod(u"Invalid attach method (ATTACH_BY_REFERENCE)"_s, GetName());
     QSaveFile file(target);
     const QByteArray content = Content();
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         RaiseMapiError(kMapiCallFailed, u"TMAPIAttach.SaveToFile(%1)"_s.arg(target),
                        file.errorString());
     m_fileName = target;
 }
 
-TMAPIMessage::TMAPIMessage(TMapiFolder &folder) : m_folder(&folder) {}
+TMAPIMessage::TMAPIMessage(TMapiFolder &folder)
+    : m_folder(&folder)
+{}
 
 TMAPIMessage::TMAPIMessage(TMapiFolder &folder, const TMaildirEntry &entry)
-    : m_folder(&folder), m_entry(entry)
+    : m_folder(&folder)
+    , m_entry(entry)
 {
     try {
         m_mime = TMimeMessage::ParseFile(entry.Path);

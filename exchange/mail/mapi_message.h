@@ -54,7 +54,7 @@ public:
     void SaveToFile(const QString &fileName);
 
 private:
-    TMAPIMessage &m_message;               // not owned: the message owns its attachments
+    TMAPIMessage &m_message;                 // not owned: the message owns its attachments
     const TMimeAttachment *m_part = nullptr; // not owned: a part of the stored message
     QString m_fileName;
     QString m_name;

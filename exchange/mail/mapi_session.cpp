@@ -22,7 +22,8 @@ static const QString &mapiOutboxName()
 }
 
 TMAPIMsgStore::TMAPIMsgStore(TMAPISession &session, const QString &root)
-    : m_session(session), m_maildir(std::make_unique<TMaildir>(root))
+    : m_session(session)
+    , m_maildir(std::make_unique<TMaildir>(root))
 {
     if (!m_maildir->FolderExists(QString()))
         RaiseMapiFixedError(kMapiNotFound, u"InBox folder not found."_s);
@@ -38,7 +39,8 @@ TMAPIMsgStore::TMAPIMsgStore(TMAPISession &session, const QString &root)
 
 TMAPIMsgStore::~TMAPIMsgStore() = default;
 
-TMAPISession::TMAPISession(TMailProfile profile) : m_profile(std::move(profile))
+TMAPISession::TMAPISession(TMailProfile profile)
+    : m_profile(std::move(profile))
 {
     Refresh();
 }
@@ -77,13 +79,12 @@ static bool mapiOnGuiThread()
 std::unique_ptr<TMAPISession> MAPILogon(const QString &profileName)
 {
     const TTARNParamStore *settings = SettingsStore();
-    const QList<TMailProfile> profiles = settings ? ReadMailProfiles(*settings)
-                                                  : QList<TMailProfile>();
+    const QList<TMailProfile> profiles =
+        settings ? ReadMailProfiles(*settings) : QList<TMailProfile>();
     QString name = profileName;
     if (name.isEmpty()) {
         const std::optional<QString> chosen =
-            mapiOnGuiThread() && mapiProfilePrompt() ? mapiProfilePrompt()(profiles)
-                                                     : std::nullopt;
+            mapiOnGuiThread() && mapiProfilePrompt() ? mapiProfilePrompt()(profiles) : std::nullopt;
         if (!chosen) {
             WriteMAPILog(u"MAPILogonEx: профиль не выбран"_s);
             return nullptr;

@@ -11,7 +11,9 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TPop3Attach::TPop3Attach(const TMimeAttachment &part) : m_part(&part) {}
+TPop3Attach::TPop3Attach(const TMimeAttachment &part)
+    : m_part(&part)
+{}
 
 QString TPop3Attach::FileName() const
 {
@@ -76,9 +78,9 @@ void TPop3Mail::ConnectStored()
     m_session.reset();
     m_marked.clear();
     freeMessages();
-    auto session = std::make_unique<TCurlMailSession>(ParseMailEndpoint(Host, TMailProtocol::Pop3),
-                                                      UserName, Password,
-                                                      MailTlsSettingsFromStore());
+    auto session =
+        std::make_unique<TCurlMailSession>(ParseMailEndpoint(Host, TMailProtocol::Pop3), UserName,
+                                           Password, MailTlsSettingsFromStore());
     // libcurl logs in when it opens the connection for the first command.
     session->Run({.Custom = "NOOP", .NoBody = true});
     m_session = std::move(session);
@@ -164,8 +166,8 @@ void TPop3Mail::Disconnect()
         return;
     try {
         for (int number : marked)
-            session->Run({.Path = '/' + QByteArray::number(number), .Custom = "DELE",
-                          .NoBody = true});
+            session->Run(
+                {.Path = '/' + QByteArray::number(number), .Custom = "DELE", .NoBody = true});
     } catch (const Exception &) {
         // Undo what was marked so far before the QUIT that the close sends.
         try {

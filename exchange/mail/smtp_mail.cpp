@@ -61,8 +61,8 @@ void TSMTPMail::ConnectStored()
     const QByteArray ehlo = probe->Run({.Custom = "EHLO tarn"});
     if (UseAuth && smtpOffersLogin(ehlo)) {
         probe.reset();
-        auto session = std::make_unique<TCurlMailSession>(endpoint, UserName, Password, tls,
-                                                          "AUTH=LOGIN");
+        auto session =
+            std::make_unique<TCurlMailSession>(endpoint, UserName, Password, tls, "AUTH=LOGIN");
         session->Run({.Custom = "NOOP"});
         m_session = std::move(session);
         return;

@@ -1,8 +1,8 @@
 #include "file_name_provider.h"
 
+#include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/data/qvt_query.h>
 #include <foundation/settings/param_store.h>
 
 namespace tarn {
@@ -22,10 +22,9 @@ static QString fnpCounterDigits(const QString &value, int width)
 }
 
 TTypedFileNameProvider::TTypedFileNameProvider(TNextCounterValue nextValue, TToday today)
-    : m_nextValue(nextValue ? std::move(nextValue) : TNextCounterValue(fnpDrawCounter)),
-      m_today(today ? std::move(today) : TToday([] { return QDate::currentDate(); }))
-{
-}
+    : m_nextValue(nextValue ? std::move(nextValue) : TNextCounterValue(fnpDrawCounter))
+    , m_today(today ? std::move(today) : TToday([] { return QDate::currentDate(); }))
+{}
 
 QString TTypedFileNameProvider::GetFileName(const QString &fileType, const QString &letter,
                                             const QString &extension,

@@ -30,8 +30,8 @@ protected:
     void putType(const QString &type, const QVariant &fileTemplate) const
     {
         exec(u"delete from file_types where file_type = '%1'"_s.arg(type));
-        const QString value = fileTemplate.isNull() ? u"null"_s
-                                                    : u"'%1'"_s.arg(fileTemplate.toString());
+        const QString value =
+            fileTemplate.isNull() ? u"null"_s : u"'%1'"_s.arg(fileTemplate.toString());
         exec(u"insert into file_types (file_type, file_name_template) values ('%1', %2)"_s.arg(
             type, value));
     }

@@ -46,7 +46,10 @@ protected:
 
     // A password that must never reach a log.
     void keepSecret(const QString &password) { m_secrets << password; }
-    void trust(const QString &caFile) const { SettingsStore()->SetStr(QStringLiteral("TLS_CAFILE"), caFile); }
+    void trust(const QString &caFile) const
+    {
+        SettingsStore()->SetStr(QStringLiteral("TLS_CAFILE"), caFile);
+    }
     // The program log's text (Windows-1251 on disk).
     QString programLog() const { return FromWin1251(m_home.readFile(QStringLiteral("tarn.log"))); }
 

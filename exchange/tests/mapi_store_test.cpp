@@ -74,7 +74,8 @@ TEST_F(MapiStore, SubmittedMessageReachesTheMailSystemAndSitsInSent)
     test::SmtpPeer local(false, false);
     ASSERT_EQ(local.Error(), QString());
     useLocalMailSystem(local.Port());
-    const QString package = m_home.writeFile(u"out/Пакет.CRY"_s, QByteArray(5000, '\x01') + "\r\n.\r\n");
+    const QString package =
+        m_home.writeFile(u"out/Пакет.CRY"_s, QByteArray(5000, '\x01') + "\r\n.\r\n");
 
     std::unique_ptr<TMAPISession> session = MAPILogon(u"@"_s);
     ASSERT_TRUE(session);
@@ -90,8 +91,8 @@ TEST_F(MapiStore, SubmittedMessageReachesTheMailSystemAndSitsInSent)
     EXPECT_EQ(arrived[u"to"_s].toArray(),
               (QJsonArray{u"depo@example.org"_s, u"extra@example.org"_s}));
     EXPECT_EQ(arrived[u"from"_s].toString(), u"depositor@example.org"_s);
-    const QJsonArray attachments{QJsonArray{
-        u"Пакет.CRY"_s, QString::fromLatin1(test::Sha256Hex(test::FileBytes(package)))}};
+    const QJsonArray attachments{
+        QJsonArray{u"Пакет.CRY"_s, QString::fromLatin1(test::Sha256Hex(test::FileBytes(package)))}};
     EXPECT_EQ(arrived[u"attachments"_s].toArray(), attachments);
     EXPECT_EQ(listed(u"Outbox"_s), u"[]"_s);
     EXPECT_EQ(listed(u"Sent"_s), u"[[\"TEST\",\"cur\",\"S\"]]"_s);
@@ -144,7 +145,9 @@ TEST_F(MapiStore, SavesAttachmentsByValueAndRefusesEmbeddedAndReferencedOnes)
         {u"from"_s, u"depo@example.org"_s},
         {u"subject"_s, u"kinds"_s},
         {u"attachments"_s,
-         QJsonArray{QJsonObject{{u"name"_s, u"../Пакет.CRY"_s}, {u"path"_s, path}, {u"style"_s, u"2231-1251"_s}},
+         QJsonArray{QJsonObject{{u"name"_s, u"../Пакет.CRY"_s},
+                                {u"path"_s, path},
+                                {u"style"_s, u"2231-1251"_s}},
                     QJsonObject{{u"name"_s, u"inner"_s}, {u"style"_s, u"rfc822"_s}},
                     QJsonObject{{u"name"_s, u"Отчет.dbf"_s}, {u"style"_s, u"external"_s}}}}}});
     std::unique_ptr<TMAPISession> session = MAPILogon(u"@"_s);
@@ -205,8 +208,9 @@ TEST_F(MapiStore, LogonPicksProfilesAndMissingFoldersRaiseTheirTexts)
     {
         QStringList folders;
         QString text;
-    } cases[] = {{{}, u"Error code: $8004010F - InBox folder not found."_s},
-                 {{u"cur"_s, u"new"_s, u"tmp"_s}, u"Error code: $8004010F - OuBox folder not found."_s}};
+    } cases[] = {
+        {{}, u"Error code: $8004010F - InBox folder not found."_s},
+        {{u"cur"_s, u"new"_s, u"tmp"_s}, u"Error code: $8004010F - OuBox folder not found."_s}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         for (const QString &folder : c.folders)
@@ -251,9 +255,12 @@ TEST_F(MapiStore, MailLogIsZippedOnlyPastItsLimit)
             EXPECT_GT(text.size(), limit);
         } else {
             ASSERT_EQ(zips.size(), 1);
-            EXPECT_TRUE(QRegularExpression(u"^MAPIlog\\d{6}-\\d{6}\\.zip$"_s).match(zips.first()).hasMatch());
+            EXPECT_TRUE(QRegularExpression(u"^MAPIlog\\d{6}-\\d{6}\\.zip$"_s)
+                            .match(zips.first())
+                            .hasMatch());
             EXPECT_LT(text.size(), 100);
-            const QByteArray listing = test::RunPeer(u"unzip"_s, {u"-l"_s, m_home.filePath(zips.first())});
+            const QByteArray listing =
+                test::RunPeer(u"unzip"_s, {u"-l"_s, m_home.filePath(zips.first())});
             EXPECT_TRUE(listing.contains("MAPIlog.txt")) << listing.toStdString();
             EXPECT_TRUE(listing.contains(QByteArray::number(size))) << listing.toStdString();
         }

@@ -92,16 +92,17 @@ TEST_F(Pop3Mail, RetrievesHeadersMessagesAndByteExactAttachmentsOverStartTlsAndT
     const QByteArray report = randomBytes(1000) + "\r\n.\r\n" + randomBytes(500);
     const QByteArray statement = randomBytes(3);
     const auto attachment = [](const QString &name, const QString &path, const char *style) {
-        return QJsonObject{{u"name"_s, name}, {u"path"_s, path}, {u"style"_s, QString::fromLatin1(style)}};
+        return QJsonObject{
+            {u"name"_s, name}, {u"path"_s, path}, {u"style"_s, QString::fromLatin1(style)}};
     };
     deliver(QJsonArray{
-        QJsonObject{{u"from"_s, u"Депозитарий <depo@example.org>"_s},
-                    {u"subject"_s, u"Пакет документов"_s},
-                    {u"attachments"_s,
-                     QJsonArray{attachment(u"Пакет_заявок.CRY"_s,
-                                           writeContent(u"a"_s, package), "2231-utf8"),
-                                attachment(u"Отчет №1.dbf"_s, writeContent(u"b"_s, report),
-                                           "2047-1251")}}},
+        QJsonObject{
+            {u"from"_s, u"Депозитарий <depo@example.org>"_s},
+            {u"subject"_s, u"Пакет документов"_s},
+            {u"attachments"_s,
+             QJsonArray{
+                 attachment(u"Пакет_заявок.CRY"_s, writeContent(u"a"_s, package), "2231-utf8"),
+                 attachment(u"Отчет №1.dbf"_s, writeContent(u"b"_s, report), "2047-1251")}}},
         QJsonObject{{u"from"_s, u"other@example.org"_s},
                     {u"subject"_s, u"Выписка"_s},
                     {u"attachments"_s,
@@ -110,7 +111,8 @@ TEST_F(Pop3Mail, RetrievesHeadersMessagesAndByteExactAttachmentsOverStartTlsAndT
         QJsonObject{{u"from"_s, u"depo@example.org"_s}, {u"subject"_s, u"Без вложений"_s}},
     });
 
-    for (const QString &host : {starttlsHost(), u"pop3s://127.0.0.1:%1"_s.arg(m_peer->Pop3sPort())}) {
+    for (const QString &host :
+         {starttlsHost(), u"pop3s://127.0.0.1:%1"_s.arg(m_peer->Pop3sPort())}) {
         SCOPED_TRACE(host.toStdString());
         TPop3Mail mail;
         connect(mail, host);
@@ -139,7 +141,8 @@ TEST_F(Pop3Mail, RetrievesHeadersMessagesAndByteExactAttachmentsOverStartTlsAndT
             ASSERT_EQ(message.AttachmentCount(), e.names.size());
             for (int i = 0; i < message.AttachmentCount(); ++i) {
                 EXPECT_EQ(message.Attachment(i).FileName(), e.names[i]);
-                const QString saved = m_home.filePath(u"saved-"_s + message.Attachment(i).FileName());
+                const QString saved =
+                    m_home.filePath(u"saved-"_s + message.Attachment(i).FileName());
                 message.Attachment(i).SaveToFile(saved);
                 EXPECT_EQ(test::FileBytes(saved), e.contents[i]) << e.names[i].toStdString();
             }

@@ -41,15 +41,15 @@ protected:
 TEST_F(SmtpMail, SendsRecipientsSenderSubjectMailerAndByteExactFilesWithLogin)
 {
     auto peer = startPeer(true, true);
-    const QString package = m_home.writeFile(u"out/K00B0512.CRY"_s, QByteArray(30000, '\x07') + "\r\n.\r\n");
+    const QString package =
+        m_home.writeFile(u"out/K00B0512.CRY"_s, QByteArray(30000, '\x07') + "\r\n.\r\n");
     const QString letter = m_home.writeFile(u"out/Письмо №2.txt"_s, "\xd0\xdf\r\n.\r\nend");
     TSMTPMail smtp;
     smtp.SenderName = u"Депонент Иванов"_s;
     smtp.SenderAddress = u"depositor@example.org"_s;
     smtp.Connect(host(*peer), peer->User(), peer->Password(), true);
     smtp.Connect(host(*peer), peer->User(), peer->Password(), true);
-    smtp.Send(u"depo@example.org;;extra@example.org;"_s, QString(), {package, letter},
-              u"TEST"_s);
+    smtp.Send(u"depo@example.org;;extra@example.org;"_s, QString(), {package, letter}, u"TEST"_s);
     smtp.Disconnect();
 
     const QStringList messages = peer->Messages();
@@ -60,11 +60,12 @@ TEST_F(SmtpMail, SendsRecipientsSenderSubjectMailerAndByteExactFilesWithLogin)
     EXPECT_EQ(message[u"from"_s].toString(), u"Депонент Иванов <depositor@example.org>"_s);
     EXPECT_EQ(message[u"subject"_s].toString(), u"TEST"_s);
     EXPECT_EQ(message[u"mailer"_s].toString(), u"TARN"_s);
-    EXPECT_EQ(message[u"attachments"_s].toArray(),
-              (QJsonArray{QJsonArray{u"K00B0512.CRY"_s,
-                                     QString::fromLatin1(test::Sha256Hex(test::FileBytes(package)))},
-                          QJsonArray{u"Письмо №2.txt"_s,
-                                     QString::fromLatin1(test::Sha256Hex(test::FileBytes(letter)))}}));
+    EXPECT_EQ(
+        message[u"attachments"_s].toArray(),
+        (QJsonArray{QJsonArray{u"K00B0512.CRY"_s,
+                               QString::fromLatin1(test::Sha256Hex(test::FileBytes(package)))},
+                    QJsonArray{u"Письмо №2.txt"_s,
+                               QString::fromLatin1(test::Sha256Hex(test::FileBytes(letter)))}}));
     const QJsonObject sent = envelope(messages.first());
     EXPECT_TRUE(sent[u"auth"_s].toBool());
     EXPECT_EQ(sent[u"from"_s].toString(), u"depositor@example.org"_s);

@@ -53,7 +53,20 @@ static void maildirRename(const QString &from, const QString &to)
             from, to, QString::fromLocal8Bit(strerror(errno))));
 }
 
-TMaildir::TMaildir(QString root) : m_root(std::move(root))
+// Written under temp in tmp/, then renamed to target: readers see the whole file or none.
+static void maildirWriteInPlace(const QString &temp, const QString &target, const QByteArray &bytes)
+{
+    maildirWriteSynced(temp, bytes);
+    try {
+        maildirRename(temp, target);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+TMaildir::TMaildir(QString root)
+    : m_root(std::move(root))
 {
     while (m_root.size() > 1 && m_root.endsWith(u'/'))
         m_root.chop(1);
@@ -154,28 +167,14 @@ TMaildirEntry TMaildir::Add(const QString &folder, const QByteArray &bytes,
                             const QString &flags) const
 {
     const QString key = uniqueKey();
-    const QString temp = FolderPath(folder) + u"/tmp/"_s + key;
-    maildirWriteSynced(temp, bytes);
     const TMaildirEntry entry = placeIn(folder, key, flags);
-    try {
-        maildirRename(temp, entry.Path);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
+    maildirWriteInPlace(FolderPath(folder) + u"/tmp/"_s + key, entry.Path, bytes);
     return entry;
 }
 
 TMaildirEntry TMaildir::Replace(const TMaildirEntry &entry, const QByteArray &bytes) const
 {
-    const QString temp = FolderPath(entry.Folder) + u"/tmp/"_s + uniqueKey();
-    maildirWriteSynced(temp, bytes);
-    try {
-        maildirRename(temp, entry.Path);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
+    maildirWriteInPlace(FolderPath(entry.Folder) + u"/tmp/"_s + uniqueKey(), entry.Path, bytes);
     return entry;
 }
 

@@ -20,7 +20,9 @@ using namespace Qt::Literals::StringLiterals;
 template <class T> struct TMimeRef
 {
     T *ptr = nullptr;
-    explicit TMimeRef(T *p) : ptr(p) {}
+    explicit TMimeRef(T *p)
+        : ptr(p)
+    {}
     ~TMimeRef()
     {
         if (ptr)
@@ -67,7 +69,9 @@ struct TMimeAttachmentData
     TMimeAttachKind kind = TMimeAttachKind::ByValue;
 };
 
-TMimeAttachment::TMimeAttachment(std::unique_ptr<TMimeAttachmentData> data) : d(std::move(data)) {}
+TMimeAttachment::TMimeAttachment(std::unique_ptr<TMimeAttachmentData> data)
+    : d(std::move(data))
+{}
 
 TMimeAttachment::~TMimeAttachment() = default;
 
@@ -112,7 +116,8 @@ struct TMimeMessageData
     }
 };
 
-TMimeMessage::TMimeMessage(std::unique_ptr<TMimeMessageData> data) : d(std::move(data))
+TMimeMessage::TMimeMessage(std::unique_ptr<TMimeMessageData> data)
+    : d(std::move(data))
 {
     if (GMimeObject *root = g_mime_message_get_mime_part(d->message))
         collectAttachments(root);
@@ -133,8 +138,8 @@ static std::unique_ptr<TMimeMessageData> mimeParseStream(GMimeStream *stream)
 std::unique_ptr<TMimeMessage> TMimeMessage::Parse(const QByteArray &bytes)
 {
     EnsureMimeLibrary();
-    TMimeRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(),
-                                                                  size_t(bytes.size())));
+    TMimeRef<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
     return std::unique_ptr<TMimeMessage>(new TMimeMessage(mimeParseStream(stream.ptr)));
 }
 
@@ -203,7 +208,8 @@ QStringList TMimeMessage::ToAddresses() const
     for (int i = 0; list && i < internet_address_list_length(list); ++i) {
         InternetAddress *address = internet_address_list_get_address(list, i);
         if (INTERNET_ADDRESS_IS_MAILBOX(address))
-            result << mimeText(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
+            result << mimeText(
+                internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
     }
     return result;
 }
@@ -281,8 +287,7 @@ QByteArray ComposeMimeMessage(const TMimeDraft &draft)
                                draft.FromName.toUtf8().constData(),
                                draft.FromAddress.toUtf8().constData());
     for (const QString &to : draft.To)
-        g_mime_message_add_mailbox(message.ptr, GMIME_ADDRESS_TYPE_TO, "",
-                                   to.toUtf8().constData());
+        g_mime_message_add_mailbox(message.ptr, GMIME_ADDRESS_TYPE_TO, "", to.toUtf8().constData());
     g_mime_message_set_subject(message.ptr, draft.Subject.toUtf8().constData(), "utf-8");
     if (!draft.Mailer.isEmpty())
         g_mime_object_set_header(GMIME_OBJECT(message.ptr), "X-Mailer",

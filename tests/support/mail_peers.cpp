@@ -28,11 +28,10 @@ static const QString &debianPython()
 TestCertificate MakeTestCertificate(const QString &folder)
 {
     TestCertificate cert{folder + u"/cert.pem"_s, folder + u"/key.pem"_s};
-    RunPeer(u"openssl"_s,
-            {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
-             u"-subj"_s, u"/CN=localhost"_s, u"-addext"_s,
-             u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s, u"-keyout"_s, cert.KeyFile,
-             u"-out"_s, cert.CertFile});
+    RunPeer(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                           u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=localhost"_s, u"-addext"_s,
+                           u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s, u"-keyout"_s,
+                           cert.KeyFile, u"-out"_s, cert.CertFile});
     // The servers read the key after dropping to their own users.
     QFile::setPermissions(cert.KeyFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     return cert;
@@ -127,8 +126,8 @@ void DovecotPeer::Kick() const
 DovecotPeer::DovecotPeer(bool tls)
 {
     const QString root = m_dir.path();
-    for (const char *sub : {"run", "state", "log", "mail/Maildir/cur", "mail/Maildir/new",
-                            "mail/Maildir/tmp"})
+    for (const char *sub :
+         {"run", "state", "log", "mail/Maildir/cur", "mail/Maildir/new", "mail/Maildir/tmp"})
         QDir().mkpath(root + u'/' + QLatin1StringView(sub));
     // The run folder must be reachable for the login processes, which run as nobody.
     QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -140,8 +139,8 @@ DovecotPeer::DovecotPeer(bool tls)
     passwd.open(QIODevice::WriteOnly);
     passwd.write((User() + u":{PLAIN}"_s + Password() + u'\n').toUtf8());
     passwd.close();
-    const QString mailUser = isRoot() ? u"uid=nobody gid=nogroup"_s
-                                      : u"uid=%1 gid=%2"_s.arg(::getuid()).arg(::getgid());
+    const QString mailUser =
+        isRoot() ? u"uid=nobody gid=nogroup"_s : u"uid=%1 gid=%2"_s.arg(::getuid()).arg(::getgid());
     const QString loginUser = isRoot() ? u"nobody"_s : qEnvironmentVariable("USER");
     QString conf = uR"(base_dir = %1/run
 state_dir = %1/state
