@@ -6,10 +6,13 @@
 #include <orders/page_not_found_view.h>
 
 #include <foundation/settings/param_store.h>
+#include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace tarn {
@@ -66,6 +69,12 @@ TEST_P(OrderPagesTest, PagesFollowOrderViewsAndAnUnregisteredUidGivesTheNotFound
               u"Программная ошибка: закладка «X_9» недоступна"_s);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(editor.Views()->GetView(i)->PageIndex(), i);
+    editor.show();
+    EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(editor, u"order_editor"_s)));
+    tabs->findChild<QTabBar *>()->setCurrentIndex(1);
+    QApplication::sendPostedEvents(); // the new tab's layout
+    EXPECT_TRUE(test::TShotFolder::HasContent(
+        test::TShotFolder().Save(editor, u"order_editor_missing_page"_s)));
 
     // The document still saves around the missing page.
     PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-77"_s);

@@ -76,8 +76,8 @@ void TTestBodyPage::Open(int docId)
 
 quint8 TTestBodyPage::SyntaxCheck(int docId)
 {
-    ++Checks;
-    CheckedWhileVisible = window()->isVisible();
+    ++ChecksRun;
+    CheckedWhileVisible = CheckedWhileVisible || window()->isVisible();
     return TfrmBaseOrderView::SyntaxCheck(docId);
 }
 
@@ -99,6 +99,8 @@ void OrderEditingTest::SetUp()
     if (!m_ready)
         return;
     m_messages = std::make_unique<ScopedScriptedMessages>();
+    TTestBodyPage::ChecksRun = 0;
+    TTestBodyPage::CheckedWhileVisible = false;
     m_factory.RegisterView<TTestHeadPage>(u"T_head"_s);
     m_factory.RegisterView<TTestBodyPage>(u"T_body"_s);
     m_factory.RegisterView<TTestRefusingPage>(u"T_refuse"_s);

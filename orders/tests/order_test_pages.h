@@ -48,8 +48,9 @@ public:
     void SetContract(const QString &number);
 
     QLineEdit *edContract = nullptr;
-    int Checks = 0;
-    bool CheckedWhileVisible = false;
+    // Of every page of this class since the last reset: pages die with their editor.
+    static inline int ChecksRun = 0;
+    static inline bool CheckedWhileVisible = false;
 };
 
 // A page that refuses every save with a reason.
