@@ -104,8 +104,13 @@ public:
     // A store of the page's own, which lives as long as the page (the quick view's page).
     void SetOwnParams(std::unique_ptr<TParamStore> params);
     bool Modified() const { return m_modified; }
-    // The published change handler: controls that are not bound to tblOrder call it.
-    void SetModified() { m_modified = true; }
+    // The published change handler: controls that are not bound to tblOrder call it. Only a
+    // shown page counts a change (state 1): values written while it opens are none.
+    void SetModified()
+    {
+        if (m_state == 1)
+            m_modified = true;
+    }
     const QString &EditorUID() const { return m_editorUid; }
     void SetEditorUID(const QString &uid) { m_editorUid = uid; }
     const QString &Caption() const { return m_caption; }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -176,6 +177,25 @@ TEST_P(OrderPagesTest, AVariantCheckedAfterAnotherWithoutRulesStillRunsItsRules)
     EXPECT_EQ(page.SyntaxCheck(docId), 2);
     EXPECT_EQ(SyntaxChecker().ErrorLines().size(), 1);
     SyntaxChecker().EndCheck();
+}
+
+TEST_P(OrderPagesTest, TheQuickViewShowsTheSecondPageOfAnOrderReadOnly)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    QScrollArea box;
+    m_factory.ShowOrderPreview(docId, &box);
+    ASSERT_NE(box.widget(), nullptr);
+    const auto bodies = box.widget()->findChildren<TTestBodyPage *>();
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_FALSE(bodies.front()->isEnabled());
+    EXPECT_EQ(bodies.front()->DocID(), docId);
+    EXPECT_TRUE(box.widget()->findChildren<TTestHeadPage *>().isEmpty());
+
+    QScrollArea reportBox;
+    m_factory.ShowOrderPreview(AddDoc(TDocType::dtReport, TDocStatus::dsReceived), &reportBox);
+    EXPECT_EQ(reportBox.widget(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, OrderPagesTest,
