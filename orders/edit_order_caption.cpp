@@ -34,9 +34,8 @@ static QString captionOfOrder(const TParamStore &params)
     default:
         throw Exception(u"Ошибка неизвестный подтип поручения"_s);
     }
-    return u"%1 №%2 от %3%4 %5"_s.arg(name, params.GetStr(u"DocNum"_s),
-                                      params.GetStr(u"DocDate"_s), operation,
-                                      captionReadOnlyText(params));
+    return u"%1 №%2 от %3%4 %5"_s.arg(name, params.GetStr(u"DocNum"_s), params.GetStr(u"DocDate"_s),
+                                      operation, captionReadOnlyText(params));
 }
 
 std::optional<QString> EditOrderCaption(TDocType kind, const TParamStore &params)
@@ -56,12 +55,12 @@ std::optional<QString> EditOrderCaption(TDocType kind, const TParamStore &params
             params.GetStr(u"DocNum"_s), params.GetStr(u"DocDate"_s));
     case TDocType::dtCorpAct:
         return u"Корпоративное действие  %1, %2 "_s.arg(params.GetStr(u"Reference"_s),
-                                                       params.GetStr(u"DocDate"_s));
+                                                        params.GetStr(u"DocDate"_s));
     case TDocType::dtFiles:
         return QString::fromUtf16(kFilesDocDisplayName);
     case TDocType::dtCrdDeal:
         return u"Сделка расчетного РЕПО  %1, %2 "_s.arg(params.GetStr(u"Reference"_s),
-                                                       params.GetStr(u"DocDate"_s));
+                                                        params.GetStr(u"DocDate"_s));
     default:
         return std::nullopt;
     }

@@ -12,11 +12,11 @@ QStringList GetRequiredRuleFields(int docId, bool tranzitDocument, const QString
     // The data table is one of two code constants.
     const QString table = tranzitDocument ? u"tranzit_docs"_s : u"orders"_s;
     TQuerySlot slot;
-    TQVTQuery &query = slot.Open(
-        u"select oc.field_name, oc.required from "_s + table +
-            u" o, order_checks oc where o.doc_id = :doc_id and o.order_desc_id = "
-            "oc.order_desc_id and oc.variant = :variant"_s,
-        {{u"doc_id"_s, docId}, {u"variant"_s, variant}});
+    TQVTQuery &query =
+        slot.Open(u"select oc.field_name, oc.required from "_s + table +
+                      u" o, order_checks oc where o.doc_id = :doc_id and o.order_desc_id = "
+                      "oc.order_desc_id and oc.variant = :variant"_s,
+                  {{u"doc_id"_s, docId}, {u"variant"_s, variant}});
     QStringList fields;
     PreScan(&query);
     while (Scan(query)) {
@@ -40,8 +40,8 @@ struct TEmptyRuleQuery
     bool Matches(const QString &connection, int docId, int orderDescId,
                  const QString &variant) const
     {
-        return Valid && Connection == connection && DocId == docId &&
-               OrderDescId == orderDescId && Variant == variant;
+        return Valid && Connection == connection && DocId == docId && OrderDescId == orderDescId &&
+               Variant == variant;
     }
 };
 
@@ -83,8 +83,8 @@ QList<TOrderCheckRule> GetOrderCheckRules(int docId, int orderDescId, const QStr
 
 bool IsLatinOnlyText(const QString &text)
 {
-    return StrCharsInList(text,
-                          u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()+:?");
+    return StrCharsInList(
+        text, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()+:?");
 }
 
 } // namespace tarn

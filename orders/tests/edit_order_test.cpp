@@ -146,8 +146,7 @@ TEST_P(EditOrderRulerTest, ClosingAModifiedDocumentAsksToSave)
         const qsizetype shownBefore = (*m_messages)->Shown().size();
         int stillOpen = 0;
         test::WhenModalShown([&](QDialog *dialog) {
-            PageOf<TTestHeadPage>(*Editor(dialog).Views(), 0)
-                .SetField(u"contr_d_id"_s, u"N-NEW"_s);
+            PageOf<TTestHeadPage>(*Editor(dialog).Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
             for (size_t i = 0; i < c.answers.size(); ++i) {
                 dialog->reject();
                 stillOpen += dialog->isVisible() ? 1 : 0;
@@ -175,7 +174,8 @@ TEST_P(EditOrderRulerTest, ADocumentInCheckOpensReadOnlyAndNeverAsks)
         dialog->reject();
     });
     EXPECT_FALSE(Ruler().EditDocument(docId, false));
-    EXPECT_EQ(caption, u"Поручение №N-%1 от 01.03.2024, операция 10  [Только просмотр]"_s.arg(docId));
+    EXPECT_EQ(caption,
+              u"Поручение №N-%1 от 01.03.2024, операция 10  [Только просмотр]"_s.arg(docId));
     EXPECT_EQ((*m_messages)->Shown(), QStringList());
 }
 
@@ -231,7 +231,8 @@ TEST(EditOrderCaption, TellsTheKindNumberDateOperationAndMode)
         const char16_t *expected;
     };
     const Case cases[] = {
-        {TDocType::dtOrder, u"10", false, u"Поручение №7 от 01.03.2024, операция 10  [Редактирование]"},
+        {TDocType::dtOrder, u"10", false,
+         u"Поручение №7 от 01.03.2024, операция 10  [Редактирование]"},
         {TDocType::dtOrder, u"62", true,
          u"Распоряжение по сбору списка №7 от 01.03.2024, операция 62  [Только просмотр]"},
         {TDocType::dtOrder, u"ASADVICE", false,

@@ -43,7 +43,8 @@ TEST(OrderEditorFactory, KeepsTheFirstClassOfAUidInAnyCaseAndWarnsOnce)
 }
 
 class OrderPagesTest : public test::OrderEditingTest
-{};
+{
+};
 
 TEST_P(OrderPagesTest, PagesFollowOrderViewsAndAnUnregisteredUidGivesTheNotFoundPage)
 {

@@ -65,10 +65,9 @@ TfrmNewOrder::TfrmNewOrder(TDocTypeExt kind, QWidget *parent)
     setupLookups();
     ui->ed_execute_tm->SetDefaultSeconds(0);
     ui->ed_expirat_tm->SetDefaultSeconds(59);
-    SetComponentsRequired({ui->ed_deposit_c, ui->ed_contrag_c, ui->ed_contr_d_id,
-                           ui->ed_createdate, ui->ed_pattern_name, ui->ed_ORDER_T_ID,
-                           ui->ed_execute_dt, ui->ed_execute_tm, ui->ed_expirat_dt,
-                           ui->ed_expirat_tm},
+    SetComponentsRequired({ui->ed_deposit_c, ui->ed_contrag_c, ui->ed_contr_d_id, ui->ed_createdate,
+                           ui->ed_pattern_name, ui->ed_ORDER_T_ID, ui->ed_execute_dt,
+                           ui->ed_execute_tm, ui->ed_expirat_dt, ui->ed_expirat_tm},
                           true);
     connect(ui->ed_ORDER_T_ID, &TCodeEdit::codeChanged, this,
             [this](TChangeCircumstances circumstances) {
@@ -164,9 +163,8 @@ void TfrmNewOrder::ed_ORDER_T_IDChange()
     }
     if (m_kind != TDocTypeExt::dteOrder)
         return;
-    const QString withoutPeriod =
-        GetControlVar(u"SYS"_s, u"ORD_WO_EXEC_P"_s,
-                      u"Перечень кодов опер.без пер.исп. (через ',')"_s, u"62"_s);
+    const QString withoutPeriod = GetControlVar(
+        u"SYS"_s, u"ORD_WO_EXEC_P"_s, u"Перечень кодов опер.без пер.исп. (через ',')"_s, u"62"_s);
     ui->pnlExecuteDate->setVisible(!IsWordInList(code, withoutPeriod, u","));
 }
 
@@ -261,6 +259,9 @@ void TfrmNewOrder::ReturnDocNumber()
 
 void RegisterNewOrderDialog()
 {
+    // The program entry may run more than once in one process (its tests): once is enough.
+    if (NewDocDialogs().Find(TNewDocDialogKind::Order))
+        return;
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &request) {
         return std::make_unique<TfrmNewOrder>(request.Kind, MainForm());
     });

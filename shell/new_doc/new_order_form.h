@@ -61,7 +61,8 @@ private:
     int m_newDocId = -1;
 };
 
-// Registers TfrmNewOrder as the new-document dialog of orders; called by the program entry.
+// Registers TfrmNewOrder as the new-document dialog of orders, unless one is registered;
+// called by the program entry.
 void RegisterNewOrderDialog();
 
 } // namespace tarn

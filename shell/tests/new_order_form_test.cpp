@@ -30,8 +30,11 @@ protected:
         if (!m_ready)
             return;
         m_messages = std::make_unique<test::ScopedScriptedMessages>();
-        for (const auto &[code, period] : {std::pair{u"10"_s, 10}, {u"13/0"_s, 3}, {u"35"_s, 5},
-                                           {u"62"_s, 1}, {u"ASADVICE"_s, 1}}) {
+        for (const auto &[code, period] : {std::pair{u"10"_s, 10},
+                                           {u"13/0"_s, 3},
+                                           {u"35"_s, 5},
+                                           {u"62"_s, 1},
+                                           {u"ASADVICE"_s, 1}}) {
             Exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
                  "values (:t, :p, 'Y', 'ORDER', :n)"_s,
                  {{u"t"_s, code}, {u"p"_s, period}, {u"n"_s, QString(u"Операция "_s + code)}});
@@ -91,7 +94,8 @@ TEST_P(NewOrderFormTest, OkWritesTheDocumentAndOrderRowsWithQuotesKeptExactly)
         [&](TfrmNewOrder &dialog) {
             SetCode(dialog, u"10"_s);
             Edit<QLineEdit>(dialog, "ed_contr_d_id").setText(u"N'1"_s);
-            EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(dialog, u"new_order"_s)));
+            EXPECT_TRUE(
+                test::TShotFolder::HasContent(test::TShotFolder().Save(dialog, u"new_order"_s)));
             dialog.accept();
         },
         &orderId);
@@ -177,15 +181,15 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, NewOrderFormTest,
                          test::TestDbKindName);
 
 class NewOrderFormChecks : public NewOrderFormTest
-{};
+{
+};
 
 TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
 {
     if (!m_ready)
         return;
     SetControlVar(u"SYS"_s, u"ORD_WO_EXEC_P"_s, u"62,35"_s);
-    const auto setPeriod = [](QDialog &dialog, QDate from, QTime fromTime, QDate to,
-                              QTime toTime) {
+    const auto setPeriod = [](QDialog &dialog, QDate from, QTime fromTime, QDate to, QTime toTime) {
         Edit<TqvtDateEdit>(dialog, "ed_execute_dt").SetDate(from);
         Edit<TqvtTimeEdit>(dialog, "ed_execute_tm").SetTime(fromTime);
         Edit<TqvtDateEdit>(dialog, "ed_expirat_dt").SetDate(to);
@@ -200,7 +204,8 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
         QStringList errors;
     };
     const Case cases[] = {
-        {"an expiry before the start", TDocTypeExt::dteOrder,
+        {"an expiry before the start",
+         TDocTypeExt::dteOrder,
          [&](QDialog &d) {
              SetCode(d, u"10"_s);
              Edit<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 1));
@@ -216,7 +221,8 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
              setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
          },
          {u" - Дата формирования документа больше даты периода исполнения"_s}},
-        {"13/0 expires at the end of 2004", TDocTypeExt::dteOrder,
+        {"13/0 expires at the end of 2004",
+         TDocTypeExt::dteOrder,
          [&](QDialog &d) {
              SetCode(d, u"13/0"_s);
              EXPECT_EQ(Edit<TqvtDateEdit>(d, "ed_expirat_dt").Date(), QDate(2004, 12, 31));
@@ -224,19 +230,22 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
              EXPECT_FALSE(d.findChild<QWidget *>(u"pnlExecuteDate"_s)->isHidden());
          },
          {u" - Неправильный период исполнения"_s}},
-        {"an empty number and an unknown code", TDocTypeExt::dteOrder,
+        {"an empty number and an unknown code",
+         TDocTypeExt::dteOrder,
          [&](QDialog &d) {
              SetCode(d, u"99"_s);
              Edit<QLineEdit>(d, "ed_contr_d_id").clear();
          },
          {u" - Неправильный код операции"_s, u" - Не указан исходящий № документа"_s}},
-        {"a template needs its name, not a number", TDocTypeExt::dtePattern,
+        {"a template needs its name, not a number",
+         TDocTypeExt::dtePattern,
          [&](QDialog &d) {
              SetCode(d, u"10"_s);
              Edit<QLineEdit>(d, "ed_contr_d_id").clear();
          },
          {u" - Не указано название шаблона"_s}},
-        {"a consent notice checks receiver, initiator and code only", TDocTypeExt::dteAsAdvice,
+        {"a consent notice checks receiver, initiator and code only",
+         TDocTypeExt::dteAsAdvice,
          [&](QDialog &d) {
              Edit<TCodeEdit>(d, "ed_deposit_c").SetCode(QString());
              Edit<QLineEdit>(d, "ed_contr_d_id").clear();
