@@ -1,3 +1,4 @@
+#include <orders/order_pages.h>
 #include <shell/program_entry.h>
 #include <shell/tarn_application.h>
 
@@ -17,5 +18,7 @@ int main(int argc, char **argv)
             return tarn::RunServiceRegistration();
     }
     tarn::TTarnApplication app(argc, argv);
+    // Order editing builds on the shell, so the shell's entry cannot register it itself.
+    tarn::RegisterOrderPages();
     return tarn::RunWorkstationGuarded();
 }

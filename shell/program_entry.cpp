@@ -5,6 +5,7 @@
 #include "automation/service_file.h"
 #include "doc_list/unread/update_doc_read.h"
 #include "main_window.h"
+#include "new_doc/new_order_form.h"
 #include "shutdown.h"
 
 #include <documents/manager/document_manager.h>
@@ -123,6 +124,7 @@ int RunWorkstation()
     RegisterGarbageFileServices();
     RegisterDocumentManager();
     RegisterExchangeServices();
+    RegisterNewOrderDialog();
     installLoginDialog();
 
     int exitCode = 1;

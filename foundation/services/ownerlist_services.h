@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,19 @@ struct TOwnerListServices
     // owner-list model, whose instance becomes the process's current one. Calling thread's
     // data module and transaction.
     std::function<void(int docId)> ClearOwnerList;
+
+    // What the order editor's corporate-action toolbar asks (unset: the buttons refuse).
+    // ol_corp_actions.corp_action_id of a corporate-action document.
+    std::function<int(int docId)> GetCorpActionIDByDocID;
+    // The newest notice of the corporate action of the document; throws Exception "Для
+    // корпоративного действия не найдено ни одного "Уведомления ..."" when there is none.
+    std::function<int(int docId)> GetLastAdviceDocID;
+    // The owner-list documents of a corporate-action reference. A typed list, never a text
+    // pasted into SQL: callers bind each id.
+    std::function<QList<int>(const QString &reference)> GetOrder62DocIDs;
+    // The report and notice documents of a corporate action, given its owner-list documents.
+    std::function<QList<int>(const QList<int> &orderDocIds, const QString &reference)>
+        GetCorpActionReportDocIDs;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

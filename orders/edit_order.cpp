@@ -1,0 +1,378 @@
+#include "edit_order.h"
+
+#include "ui_edit_order.h"
+
+#include "base_order_view.h"
+#include "edit_order_caption.h"
+#include "editor_doc_operations.h"
+#include "order_editor_factory.h"
+#include "order_view_list.h"
+
+#include <documents/codes/tranzit_groups.h>
+#include <documents/store/doc_orders.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/services/ownerlist_services.h>
+#include <foundation/settings/param_store.h>
+#include <shell/main_window.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/forms/exit_check.h>
+#include <ui/forms/tab_order.h>
+#include <ui/forms/wait_cursor.h>
+#include <ui/forms/window_geometry.h>
+
+#include <QMenu>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The main window's action of the name; null without a main window (tests, automation).
+static QAction *editOrderMainAction(const char *name)
+{
+    TfrmMain *main = MainForm();
+    if (!main)
+        return nullptr;
+    const QString wanted = QString::fromLatin1(name);
+    for (QAction *action : main->ActionList()) {
+        if (action->objectName() == wanted)
+            return action;
+    }
+    return nullptr;
+}
+
+// A button of the toolbar frame on the main window's action, before the frame's widget at
+// position (or at the end).
+static void editOrderAddActionButton(QWidget *toolbar, const char *actionName, int position = -1)
+{
+    QAction *action = editOrderMainAction(actionName);
+    if (!action)
+        return;
+    auto *button = new QToolButton(toolbar);
+    button->setObjectName(u"btn_"_s + action->objectName());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setDefaultAction(action);
+    auto *layout = static_cast<QBoxLayout *>(toolbar->layout());
+    layout->insertWidget(position, button);
+}
+
+TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, QWidget *parent)
+    : QDialog(parent)
+    , m_factory(factory)
+    , ui(std::make_unique<Ui::TfrmEditOrder>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    connect(ui->btOk, &QToolButton::clicked, this, &QDialog::accept);
+    connect(ui->btCancel, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_quietTabs) {
+            m_activeTab = index;
+            return;
+        }
+        // Leaving a page: its control hands over its text, then the page hears of it.
+        leaveActiveControl();
+        if (TfrmBaseOrderView *left = pageOfTab(m_activeTab))
+            left->Deactivate();
+        PageControl1Change(index);
+    });
+
+    auto *pmDirectories = new QMenu(ui->btnDirectories);
+    pmDirectories->setObjectName(u"pmDirectories"_s);
+    ui->btnDirectories->setMenu(pmDirectories);
+    connect(ui->btnDirectories, &QToolButton::clicked, this, &TfrmEditOrder::btnDirectoriesClick);
+
+    auto *pmCreateOrder62 = new QMenu(ui->btnCreateOrder62);
+    pmCreateOrder62->setObjectName(u"pmCreateOrder62"_s);
+    connect(pmCreateOrder62->addAction(u"Новый"_s), &QAction::triggered, this,
+            &TfrmEditOrder::btnNewOrder62Click);
+    connect(pmCreateOrder62->addAction(u"По зарегистрированному"_s), &QAction::triggered, this,
+            &TfrmEditOrder::btnOrder62FromRegisteredClick);
+    ui->btnCreateOrder62->setMenu(pmCreateOrder62);
+    connect(ui->btnCreateOrder62FromErrors, &QToolButton::clicked, this,
+            &TfrmEditOrder::btnCreateOrder62FromErrorsClick);
+    connect(ui->btnCreateOrder63, &QToolButton::clicked, this,
+            &TfrmEditOrder::btnCreateOrder63Click);
+    connect(ui->btnAsAdvice, &QToolButton::clicked, this, &TfrmEditOrder::btnAsAdviceClick);
+    connect(ui->btnNoList, &QToolButton::clicked, this, &TfrmEditOrder::btnNoListClick);
+    connect(ui->btnCreateAgrRelatedOrder, &QToolButton::clicked, this,
+            &TfrmEditOrder::btnCreateAgrRelatedOrderClick);
+    setupActionButtons();
+    FormCreate();
+}
+
+TfrmEditOrder::~TfrmEditOrder()
+{
+    closeAndFreePages();
+    SyntaxChecker().EndCheck();
+}
+
+void TfrmEditOrder::FormCreate()
+{
+    m_saved = false;
+    m_params = std::make_unique<TParamStore>();
+    m_setDefaultValue = true;
+    const QAction *createAgrOrder = editOrderMainAction("acCreateAgrOrder");
+    ui->btnCreateAgrRelatedOrder->setEnabled(!createAgrOrder || createAgrOrder->isEnabled());
+}
+
+void TfrmEditOrder::setupActionButtons()
+{
+    for (const char *name :
+         {"acSyntaxCheck", "acProcessingDone", "acEditDone", "acCheckDone", "acSignDoc"})
+        editOrderAddActionButton(ui->tbActions, name);
+    editOrderAddActionButton(ui->tbAgreement, "acEditAgrement", 0);
+    editOrderAddActionButton(ui->tbAgreement, "acAgreeAgrement", 1);
+    editOrderAddActionButton(ui->tbAgreement, "acAgreementSettletd");
+    editOrderAddActionButton(ui->tbTrzt, "acAgreeTrzt");
+    editOrderAddActionButton(ui->tbPrint, "acPrintDoc");
+    ui->tbActions->setVisible(ui->tbActions->layout()->count() > 0);
+}
+
+void TfrmEditOrder::closeAndFreePages()
+{
+    if (!m_views)
+        return;
+    for (TfrmBaseOrderView *page : *m_views) {
+        page->Close();
+        delete page;
+    }
+    m_views.reset();
+}
+
+QString TfrmEditOrder::layoutSection() const
+{
+    return u"order_view_"_s + m_params->GetStr(u"OrderTypeId"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void TfrmEditOrder::OpenDocument(int docId)
+{
+    m_forceModified = false;
+    m_showErrorsOnActivate = false;
+    const TWaitCursor wait;
+    m_docId = docId;
+    readDocumentParams(docId);
+    m_docKind = GetDocType(docId);
+    setupToolbars(m_docKind);
+    if (const auto &upgrade = EditorDocOperations().UpgradeDocFormat)
+        upgrade(docId);
+    if (!m_views) {
+        m_views = m_factory.CreateOrderViews(docId, this);
+        if (!m_views)
+            return;
+        placePages();
+    }
+    if (const std::optional<QString> caption = EditOrderCaption(m_docKind, *m_params))
+        setWindowTitle(*caption);
+    if (TfrmMain *main = MainForm())
+        main->UpdateActionAvailability(docId, false);
+    fillDirectoriesMenu();
+    RestoreWindowGeometry(*this, layoutSection());
+    setCurrentTabQuietly(0);
+    PageControl1Change(0);
+}
+
+void TfrmEditOrder::readDocumentParams(int docId)
+{
+    TParamStore &params = *m_params;
+    params.SetInt(u"DocID"_s, docId);
+    const QString status = GetDocStatusName(docId);
+    params.SetStr(u"DocStatus"_s, status);
+    params.SetBool(u"SetDefaultValue"_s, m_setDefaultValue);
+    const bool archive = SettingsStore() && SettingsStore()->GetBool(u"IS_ARCHIVE"_s);
+    params.SetBool(u"ReadOnly"_s, status != u"EDIT"_s || archive);
+    params.SetStr(u"DocType"_s, GetDocTypeName(docId));
+    params.SetStr(u"DocKeepStatus"_s, GetDocKeepStatusName(docId));
+    // The data table is a code constant of the document's type.
+    const QString orderDescId =
+        GetSQLValueFmt(u"select distinct order_desc_id from "_s + GetDocDataTable(docId) +
+                           u" where doc_id = :doc_id"_s,
+                       {{u"doc_id"_s, docId}})
+            .toString();
+    params.SetStr(u"OrderDescID"_s, orderDescId);
+    params.SetStr(u"OrderTypeId"_s,
+                  GetSQLValueFmt(u"select order_type_id from order_descriptors where "
+                                 "order_desc_id = :desc_id"_s,
+                                 {{u"desc_id"_s, orderDescId.toInt()}})
+                      .toString());
+}
+
+void TfrmEditOrder::setupToolbars(TDocType kind)
+{
+    const TTranzitGroup group = GetTranzitGroup(m_params->GetStr(u"OrderTypeId"_s));
+    ui->tbAgreement->setVisible(group == TTranzitGroup::tgAgreements);
+    ui->tbTrzt->setVisible(group == TTranzitGroup::tgUntyped);
+    if (kind != TDocType::dtCorpAct) {
+        ui->tbCorpAction->hide();
+        return;
+    }
+    ui->tbCorpAction->show();
+    ui->tbActions->hide();
+    ui->btCancel->hide();
+    m_corpActionStatus = GetDocStatus(m_docId);
+    m_corpActionNewStatus = m_corpActionStatus;
+    // Without the owner-list services there is no notice to ask about.
+    if (const auto &lastAdvice = OwnerListServices().GetLastAdviceDocID) {
+        const int adviceDocId = lastAdvice(m_docId);
+        const QSignalBlocker blocker(ui->btnNoList);
+        ui->btnNoList->setChecked(GetOLAdviceProvision(adviceDocId) == TOLProvision::olpC &&
+                                  m_corpActionStatus == TDocStatus::dsOLNotRequired);
+    }
+}
+
+void TfrmEditOrder::placePages()
+{
+    const bool quiet = std::exchange(m_quietTabs, true);
+    for (TfrmBaseOrderView *page : *m_views) {
+        page->SetParams(m_params.get());
+        page->Open(m_docId);
+        auto *box = new QScrollArea(ui->PageControl1);
+        box->setFrameShape(QFrame::NoFrame);
+        box->setWidgetResizable(true);
+        const int tab = ui->PageControl1->addTab(box, page->Caption());
+        box->setWidget(page);
+        ui->PageControl1->setCurrentIndex(tab);
+        page->SetPageIndex(tab);
+        TfrmBaseOrderView::ShowOrderView(*page);
+    }
+    m_quietTabs = quiet;
+}
+
+void TfrmEditOrder::fillDirectoriesMenu()
+{
+    QMenu *menu = ui->btnDirectories->menu();
+    menu->clear();
+    const TfrmMain *main = MainForm();
+    const QMenu *source = main ? main->findChild<QMenu *>(u"itmDirectories"_s) : nullptr;
+    if (!source)
+        return;
+    for (QAction *item : source->actions()) {
+        if (item->isSeparator()) {
+            menu->addSeparator()->setVisible(item->isVisible());
+            continue;
+        }
+        QAction *copy = menu->addAction(item->icon(), item->text());
+        copy->setVisible(item->isVisible());
+        connect(copy, &QAction::triggered, this,
+                [this, item = QPointer<QAction>(item)] { miFakeItemClick(item); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs and window events
+
+TfrmBaseOrderView *TfrmEditOrder::pageOfTab(int index) const
+{
+    const auto *box = qobject_cast<QScrollArea *>(ui->PageControl1->widget(index));
+    return box ? qobject_cast<TfrmBaseOrderView *>(box->widget()) : nullptr;
+}
+
+void TfrmEditOrder::setCurrentTabQuietly(int index)
+{
+    const bool quiet = std::exchange(m_quietTabs, true);
+    ui->PageControl1->setCurrentIndex(index);
+    m_quietTabs = quiet;
+}
+
+void TfrmEditOrder::PageControl1Change(int index)
+{
+    m_activeTab = index;
+    if (TfrmBaseOrderView *page = pageOfTab(index))
+        page->Activate();
+}
+
+void TfrmEditOrder::ShowPage(int pageIndex)
+{
+    setCurrentTabQuietly(pageIndex);
+    if (TfrmBaseOrderView *page = pageOfTab(pageIndex))
+        page->Activate();
+}
+
+void TfrmEditOrder::btnDirectoriesClick()
+{
+    ui->PageControl1->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmEditOrder::miFakeItemClick(QAction *action)
+{
+    if (!action)
+        return;
+    action->trigger();
+    if (!m_views)
+        return;
+    // The pages look their codes up again in the changed directory.
+    for (TfrmBaseOrderView *page : *m_views)
+        page->DirectoryChanged(action);
+}
+
+bool TfrmEditOrder::leaveActiveControl()
+{
+    if (!RunExitCheck(focusWidget()))
+        return false;
+    if (isVisible() && ui->PageControl1->focusPolicy() != Qt::NoFocus)
+        ui->PageControl1->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TfrmEditOrder::FormActivate()
+{
+    if (!m_showErrorsOnActivate)
+        return;
+    m_showErrorsOnActivate = false;
+    SyntaxChecker().ShowErrors();
+}
+
+bool TfrmEditOrder::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return handled;
+}
+
+void TfrmEditOrder::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        AdjustTabOrder(this);
+}
+
+bool TfrmEditOrder::IsModified() const
+{
+    if (m_forceModified)
+        return true;
+    if (!m_views)
+        return false;
+    for (const TfrmBaseOrderView *page : *m_views) {
+        if (page->IsModified())
+            return true;
+    }
+    return false;
+}
+
+void TfrmEditOrder::done(int result)
+{
+    if (!leaveActiveControl())
+        return;
+    if (!m_params->GetBool(u"ReadOnly"_s) && IsModified() && !Save(result == Accepted)) {
+        // A failed or refused save keeps the window open.
+        if (QWidget *focused = focusWidget())
+            focused->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_docKind == TDocType::dtCorpAct && result == Accepted &&
+        m_corpActionNewStatus != m_corpActionStatus)
+        SetDocStatus(m_docId, m_corpActionNewStatus);
+    SaveWindowGeometry(*this, layoutSection());
+    m_hasModalResult = true;
+    QDialog::done(result);
+}
+
+} // namespace tarn

@@ -1,0 +1,151 @@
+#include "edit_order.h"
+
+#include "ui_edit_order.h"
+
+#include "base_order_view.h"
+#include "order_view_list.h"
+
+#include <documents/lookups/order_fillers.h>
+#include <documents/manager/doc_numbers.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/forms/wait_cursor.h>
+
+#include <functional>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool TfrmEditOrder::Save(bool silent)
+{
+    if (!leaveActiveControl())
+        return false;
+    if (!IsModified())
+        return true;
+    if (m_params->GetBool(u"ReadOnly"_s))
+        throw Exception(u"Попытка сохранить документ только для чтения"_s);
+    if (!silent) {
+        switch (LogMsgBox(u"Данные были изменены. Сохранить?"_s, nullptr,
+                          MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            break;
+        case IDNO:
+            if (m_views) {
+                for (TfrmBaseOrderView *page : *m_views)
+                    page->Cancel();
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+    return saveChecked();
+}
+
+bool TfrmEditOrder::saveChecked()
+{
+    bool hadErrors = false;
+    bool stopToFix = false;
+    CheckPages(hadErrors, stopToFix);
+    if (stopToFix)
+        return false;
+    if (m_views) {
+        for (TfrmBaseOrderView *page : *m_views) {
+            QString reason;
+            if (page->CanSave(reason))
+                continue;
+            if (!reason.isEmpty())
+                ShowWarning(u"Документ невозможно сохранить.\r"_s + reason);
+            return false;
+        }
+    }
+    writeDocument();
+    // Only now is every page's work stored: a rolled-back save leaves the pages modified.
+    if (m_views) {
+        for (TfrmBaseOrderView *page : *m_views)
+            page->SaveCommitted();
+    }
+    m_forceModified = false;
+    m_saved = true;
+    return true;
+}
+
+// The rows of every page, what the pages write into documents and the change-log row are one
+// transaction: a page that fails leaves the document as it was.
+void TfrmEditOrder::writeDocument()
+{
+    TTransactionScope transaction;
+    if (m_views) {
+        for (TfrmBaseOrderView *page : *m_views)
+            page->Save();
+    }
+    {
+        // The summary columns are a convenience of the document list: their failure must not
+        // undo the save, nor abort the server's transaction.
+        TSavepointScope savepoint;
+        try {
+            GetFillFieldsForOrderList().FillFields(m_docId);
+            savepoint.Release();
+        } catch (const Exception &e) {
+            WriteLog(u"Не удалось заполнить сводные поля документа %1: %2"_s.arg(m_docId).arg(
+                e.Message()));
+        }
+    }
+    AddChangeLog(m_docId, DocManagerUserId(), u"CHANGE"_s, {}, {}, {}, {}, {});
+    transaction.Commit();
+}
+
+namespace {
+
+// Puts back the active tab and the cursor however a check run ends.
+class TCheckTabRestore final
+{
+public:
+    TCheckTabRestore(std::function<void(int)> restore, int tab)
+        : m_restore(std::move(restore))
+        , m_tab(tab)
+    {}
+    ~TCheckTabRestore() { m_restore(m_tab); }
+    Q_DISABLE_COPY_MOVE(TCheckTabRestore)
+
+private:
+    std::function<void(int)> m_restore;
+    int m_tab;
+};
+
+} // namespace
+
+void TfrmEditOrder::CheckPages(bool &hadErrors, bool &stopToFix)
+{
+    leaveActiveControl();
+    hadErrors = false;
+    stopToFix = false;
+    TOrderSyntaxChecker &checker = SyntaxChecker();
+    checker.BeginCheck(this);
+    {
+        const TCheckTabRestore restore([this](int tab) { setCurrentTabQuietly(tab); },
+                                       ui->PageControl1->currentIndex());
+        const TWaitCursor wait;
+        for (int tab = 0; tab < ui->PageControl1->count(); ++tab) {
+            TfrmBaseOrderView *page = pageOfTab(tab);
+            if (!page || !ui->PageControl1->isTabVisible(tab))
+                continue;
+            setCurrentTabQuietly(tab);
+            page->SyntaxCheck(m_docId);
+        }
+    }
+    if (checker.HighestLevel() == 0)
+        return;
+    hadErrors = true;
+    if (!isVisible())
+        show();
+    stopToFix = !checker.AskShowErrors();
+}
+
+} // namespace tarn

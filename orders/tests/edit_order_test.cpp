@@ -1,0 +1,261 @@
+// The order editor: saving in one transaction, refusals, closing, and the ruler the document
+// manager drives it through.
+
+#include "order_test_pages.h"
+
+#include <orders/edit_order.h>
+#include <orders/edit_order_caption.h>
+#include <orders/edit_order_ruler.h>
+
+#include <foundation/services/message_service.h>
+#include <foundation/services/order_services.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QTabWidget>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+using test::TTestBodyPage;
+using test::TTestHeadPage;
+
+class EditOrderTest : public test::OrderEditingTest
+{
+protected:
+    QVariant OrderNumber(int docId) const
+    {
+        return Value(u"select contr_d_id from orders where doc_id = :d"_s, {{u"d"_s, docId}});
+    }
+    QVariant DocNumber(int docId) const
+    {
+        return Value(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, docId}});
+    }
+};
+
+TEST_P(EditOrderTest, ASaveWhoseSecondPageFailsKeepsNothingAndTheChangesForTheNextSave)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+    PageOf<TTestBodyPage>(*editor.Views(), 1).SetContract(u"D-7"_s);
+    // Another session wrote the body row meanwhile: the second page's insert hits its key.
+    Exec(u"insert into order01 (doc_id, contr_num) values (:d, 'D-OTHER')"_s, {{u"d"_s, docId}});
+
+    EXPECT_THROW(editor.Save(true), EDatabaseError);
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-%1"_s.arg(docId)));
+    EXPECT_EQ(DocNumber(docId), QVariant(u"1"_s));
+    EXPECT_EQ(ChangeRows(docId), 0);
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_FALSE(editor.Saved());
+
+    // Both pages' changes are still there for the next save.
+    Exec(u"delete from order01 where doc_id = :d"_s, {{u"d"_s, docId}});
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
+    EXPECT_EQ(DocNumber(docId), QVariant(u"N-NEW"_s));
+    EXPECT_EQ(Value(u"select contr_num from order01 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"D-7"_s));
+    EXPECT_EQ(ChangeRows(docId), 1);
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_TRUE(editor.Saved());
+}
+
+TEST_P(EditOrderTest, AFailingSummaryFillerDoesNotUndoTheSave)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
+    // The filler of order type 01 reads the securities list, which is gone.
+    Exec(u"alter table order_sec rename to order_sec_gone"_s);
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
+    EXPECT_EQ(ChangeRows(docId), 1);
+}
+
+TEST_P(EditOrderTest, APageRefusingToSaveLeavesEveryPageUnsaved)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_refuse"_s});
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+
+    EXPECT_FALSE(editor.Save(true));
+    EXPECT_EQ((*m_messages)->Shown(),
+              QStringList{u"Документ невозможно сохранить.\rНе указан договор"_s});
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-%1"_s.arg(docId)));
+    EXPECT_EQ(ChangeRows(docId), 0);
+    EXPECT_TRUE(editor.IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, EditOrderTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// The ruler as the document manager reaches it.
+class EditOrderRulerTest : public test::OrderEditingTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderEditingTest::SetUp();
+        if (m_ready)
+            OrderServices().EditOrderRuler = std::make_unique<TEditOrderRuler>(m_factory);
+    }
+    void TearDown() override
+    {
+        OrderServices().EditOrderRuler.reset();
+        OrderEditingTest::TearDown();
+    }
+    static IEditOrderRuler &Ruler() { return *OrderServices().EditOrderRuler; }
+    static TfrmEditOrder &Editor(QDialog *dialog) { return *qobject_cast<TfrmEditOrder *>(dialog); }
+};
+
+TEST_P(EditOrderRulerTest, ClosingAModifiedDocumentAsksToSave)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char *name;
+        std::vector<int> answers; // to the question, in turn, one per closing attempt
+        bool edited;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"No drops the changes", {IDNO}, false, false},
+        {"Yes saves them", {IDYES}, true, true},
+        {"Cancel keeps the window, No then drops", {IDCANCEL, IDNO}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s});
+        for (int answer : c.answers)
+            (*m_messages)->QueueAnswer(answer);
+        const qsizetype shownBefore = (*m_messages)->Shown().size();
+        int stillOpen = 0;
+        test::WhenModalShown([&](QDialog *dialog) {
+            PageOf<TTestHeadPage>(*Editor(dialog).Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+            for (size_t i = 0; i < c.answers.size(); ++i) {
+                dialog->reject();
+                stillOpen += dialog->isVisible() ? 1 : 0;
+            }
+        });
+        EXPECT_EQ(Ruler().EditDocument(docId, false), c.saved);
+        EXPECT_EQ(stillOpen, int(c.answers.size()) - 1);
+        EXPECT_EQ((*m_messages)->Shown().mid(shownBefore),
+                  QStringList(qsizetype(c.answers.size()), u"Данные были изменены. Сохранить?"_s));
+        EXPECT_EQ(Value(u"select contr_d_id from orders where doc_id = :d"_s, {{u"d"_s, docId}}),
+                  QVariant(c.edited ? u"N-NEW"_s : u"N-%1"_s.arg(docId)));
+        EXPECT_FALSE(Ruler().HasEditor());
+    }
+}
+
+TEST_P(EditOrderRulerTest, ADocumentInCheckOpensReadOnlyAndNeverAsks)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"10"_s, TDocStatus::dsCheck, {u"T_head"_s});
+    QString caption;
+    test::WhenModalShown([&](QDialog *dialog) {
+        caption = dialog->windowTitle();
+        Editor(dialog).Views()->GetView(0)->SetModified();
+        dialog->reject();
+    });
+    EXPECT_FALSE(Ruler().EditDocument(docId, false));
+    EXPECT_EQ(caption,
+              u"Поручение №N-%1 от 01.03.2024, операция 10  [Только просмотр]"_s.arg(docId));
+    EXPECT_EQ((*m_messages)->Shown(), QStringList());
+}
+
+TEST_P(EditOrderRulerTest, EditDoneSavesSilentlyAndEndsTheEditorWithYes)
+{
+    if (!m_ready)
+        return;
+    EXPECT_TRUE(Ruler().EditDone(true)); // no editor: nothing to save
+    const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s});
+    int paramsDocId = 0;
+    bool done = false;
+    test::WhenModalShown([&](QDialog *dialog) {
+        paramsDocId = GetEditedOrderParams() ? GetEditedOrderParams()->GetInt(u"DocID"_s) : 0;
+        PageOf<TTestHeadPage>(*Editor(dialog).Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+        done = Ruler().EditDone(true);
+    });
+    EXPECT_TRUE(Ruler().EditDocument(docId, true));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(paramsDocId, docId);
+    EXPECT_EQ(GetEditedOrderParams(), nullptr);
+    EXPECT_EQ(Value(u"select contr_d_id from orders where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"N-NEW"_s));
+    EXPECT_EQ(ChangeRows(docId), 1);
+    EXPECT_EQ((*m_messages)->Shown(), QStringList());
+}
+
+TEST_P(EditOrderRulerTest, ACleanCheckSaysSoWithoutShowingAWindow)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+
+    EXPECT_TRUE(Ruler().CheckDocument(docId, true));
+    EXPECT_EQ(TTestBodyPage::ChecksRun, 1);
+    EXPECT_FALSE(TTestBodyPage::CheckedWhileVisible);
+    EXPECT_EQ((*m_messages)->Shown(), QStringList{u"Ошибок не обнаружено."_s});
+    EXPECT_FALSE(Ruler().HasEditor());
+    // Nothing was opened for editing: the body row the page appended was never written.
+    EXPECT_EQ(Value(u"select count(*) from order01"_s), QVariant(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, EditOrderRulerTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+TEST(EditOrderCaption, TellsTheKindNumberDateOperationAndMode)
+{
+    struct Case
+    {
+        TDocType kind;
+        const char16_t *orderType;
+        bool readOnly;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {TDocType::dtOrder, u"10", false,
+         u"Поручение №7 от 01.03.2024, операция 10  [Редактирование]"},
+        {TDocType::dtOrder, u"62", true,
+         u"Распоряжение по сбору списка №7 от 01.03.2024, операция 62  [Только просмотр]"},
+        {TDocType::dtOrder, u"ASADVICE", false,
+         u"Уведомление о согласии №7 от 01.03.2024  [Редактирование]"},
+        {TDocType::dtPattern, u"10", false, u"Шаблон поручения депо"},
+        {TDocType::dtTranzit, u"2SELL4RU", true,
+         u"Договор/подписной лист №7 от 01.03.2024,  [Только просмотр] . Заключен"},
+        {TDocType::dtCorpAct, u"", false, u"Корпоративное действие  CA-1, 01.03.2024 "},
+    };
+    for (const Case &c : cases) {
+        TParamStore params;
+        params.SetStr(u"DocType"_s, DocTypeToStr(c.kind));
+        params.SetStr(u"OrderTypeId"_s, QString::fromUtf16(c.orderType));
+        params.SetStr(u"OrderType"_s, QString::fromUtf16(c.orderType));
+        params.SetStr(u"TranzitType"_s, QString::fromUtf16(c.orderType));
+        params.SetBool(u"ReadOnly"_s, c.readOnly);
+        params.SetBool(u"AGREED"_s, true);
+        params.SetStr(u"DocNum"_s, u"7"_s);
+        params.SetStr(u"DocDate"_s, u"01.03.2024"_s);
+        params.SetStr(u"Reference"_s, u"CA-1"_s);
+        EXPECT_EQ(EditOrderCaption(c.kind, params), QString::fromUtf16(c.expected));
+    }
+    EXPECT_EQ(EditOrderCaption(TDocType::dtReport, TParamStore()), std::nullopt);
+}
+
+} // namespace tarn

@@ -1,0 +1,276 @@
+// The new-document dialog of orders: the rows it writes, its checks and its number.
+
+#include <shell/new_doc/new_order_form.h>
+
+#include <documents/tests/doc_test_database.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/system_settings.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/edits/date_edit.h>
+#include <ui/edits/time_edit.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QLineEdit>
+
+#include <functional>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+class NewOrderFormTest : public test::DocStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DocStoreTest::SetUp();
+        if (!m_ready)
+            return;
+        m_messages = std::make_unique<test::ScopedScriptedMessages>();
+        for (const auto &[code, period] : {std::pair{u"10"_s, 10},
+                                           {u"13/0"_s, 3},
+                                           {u"35"_s, 5},
+                                           {u"62"_s, 1},
+                                           {u"ASADVICE"_s, 1}}) {
+            Exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+                 "values (:t, :p, 'Y', 'ORDER', :n)"_s,
+                 {{u"t"_s, code}, {u"p"_s, period}, {u"n"_s, QString(u"Операция "_s + code)}});
+            Descriptor(code);
+        }
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    }
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_messages.reset();
+        DocStoreTest::TearDown();
+    }
+
+    // Shows the dialog of the kind modally and runs act inside it; Execute's answer.
+    bool RunDialog(TDocTypeExt kind, const std::function<void(TfrmNewOrder &)> &act,
+                   int *newDocId = nullptr)
+    {
+        TfrmNewOrder dialog(kind);
+        test::WhenModalShown([&](QDialog *shown) { act(*static_cast<TfrmNewOrder *>(shown)); });
+        const bool ok = dialog.Execute();
+        if (newDocId)
+            *newDocId = dialog.NewDocId();
+        return ok;
+    }
+
+    template <class T> static T &Edit(QDialog &dialog, const char *name)
+    {
+        T *edit = dialog.findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT(edit);
+        return *edit;
+    }
+    static void SetCode(QDialog &dialog, const QString &code)
+    {
+        auto &edit = Edit<TCodeEdit>(dialog, "ed_ORDER_T_ID");
+        edit.SetCode(code);
+        edit.CheckExit(); // leaving the edit
+    }
+    QVariant OrderValue(int docId, const QString &column) const
+    {
+        // The column is a constant of the test.
+        return Value(u"select "_s + column + u" from orders where doc_id = :d"_s,
+                     {{u"d"_s, docId}});
+    }
+
+    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
+};
+
+TEST_P(NewOrderFormTest, OkWritesTheDocumentAndOrderRowsWithQuotesKeptExactly)
+{
+    if (!m_ready)
+        return;
+    const QDate today = QDate::currentDate();
+    int orderId = 0;
+    const bool ok = RunDialog(
+        TDocTypeExt::dteOrder,
+        [&](TfrmNewOrder &dialog) {
+            SetCode(dialog, u"10"_s);
+            Edit<QLineEdit>(dialog, "ed_contr_d_id").setText(u"N'1"_s);
+            EXPECT_TRUE(
+                test::TShotFolder::HasContent(test::TShotFolder().Save(dialog, u"new_order"_s)));
+            dialog.accept();
+        },
+        &orderId);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(orderId, 0);
+    const QVariantMap id{{u"d"_s, orderId}};
+    EXPECT_EQ(Value(u"select doc_type || doc_status || keep_status || doc_read || doc_num from "
+                    "documents where doc_id = :d"_s,
+                    id),
+              QVariant(u"ORDEREDITWORKNN'1"_s));
+    EXPECT_EQ(OrderValue(orderId, u"contr_d_id"_s), QVariant(u"N'1"_s));
+    EXPECT_EQ(OrderValue(orderId, u"deposit_c"_s), QVariant(u"QVT000000000"_s));
+    EXPECT_EQ(OrderValue(orderId, u"contrag_c"_s), QVariant(u"DEP000000001"_s));
+    EXPECT_EQ(OrderValue(orderId, u"order_desc_id"_s).toInt(), Descriptor(u"10"_s));
+    EXPECT_EQ(OrderValue(orderId, u"created_by"_s).toInt(), test::kDocTestUserId);
+    EXPECT_EQ(OrderValue(orderId, u"createdate"_s).toDateTime(), QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(OrderValue(orderId, u"execute_dt"_s).toDateTime(), QDateTime(today, QTime(0, 0)));
+    // Period 10 days: the tenth day's last second.
+    EXPECT_EQ(OrderValue(orderId, u"expirat_dt"_s).toDateTime(),
+              QDateTime(today.addDays(9), QTime(23, 59, 59)));
+
+    int patternId = 0;
+    ASSERT_TRUE(RunDialog(
+        TDocTypeExt::dtePattern,
+        [&](TfrmNewOrder &dialog) {
+            SetCode(dialog, u"10"_s);
+            Edit<QLineEdit>(dialog, "ed_pattern_name").setText(u"Шаблон 'А' для \"Б\""_s);
+            dialog.accept();
+        },
+        &patternId));
+    EXPECT_EQ(Value(u"select doc_type from documents where doc_id = :d"_s, {{u"d"_s, patternId}}),
+              QVariant(u"PATTERN"_s));
+    EXPECT_EQ(OrderValue(patternId, u"description"_s), QVariant(u"Шаблон 'А' для \"Б\""_s));
+}
+
+TEST_P(NewOrderFormTest, AnOperationCodeMadeInactiveRollsBackAndLeavesNoDocument)
+{
+    if (!m_ready)
+        return;
+    int newDocId = 0;
+    EXPECT_FALSE(RunDialog(
+        TDocTypeExt::dteOrder,
+        [&](TfrmNewOrder &dialog) {
+            SetCode(dialog, u"10"_s);
+            // Another workstation switches the format off after the code was looked up.
+            Exec(u"update order_descriptors set isactive = 'N' where order_type_id = '10'"_s);
+            try {
+                dialog.done(QDialog::Accepted);
+                ADD_FAILURE() << "the save went through";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.Message(), u"Тип поручения \"10\" в базе данных не зарегистрирован "
+                                       "либо не активен."_s);
+            }
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.reject();
+        },
+        &newDocId));
+    EXPECT_EQ(newDocId, -1);
+    EXPECT_EQ(Value(u"select count(*) from documents"_s), QVariant(0));
+    EXPECT_EQ(Value(u"select count(*) from orders"_s), QVariant(0));
+}
+
+TEST_P(NewOrderFormTest, CancelGivesTheNumberBack)
+{
+    if (!m_ready)
+        return;
+    QString first;
+    QString second;
+    EXPECT_FALSE(RunDialog(TDocTypeExt::dteOrder, [&](TfrmNewOrder &dialog) {
+        first = Edit<QLineEdit>(dialog, "ed_contr_d_id").text();
+        dialog.reject();
+    }));
+    EXPECT_FALSE(RunDialog(TDocTypeExt::dteOrder, [&](TfrmNewOrder &dialog) {
+        second = Edit<QLineEdit>(dialog, "ed_contr_d_id").text();
+        dialog.reject();
+    }));
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(second, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, NewOrderFormTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+class NewOrderFormChecks : public NewOrderFormTest
+{
+};
+
+TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
+{
+    if (!m_ready)
+        return;
+    SetControlVar(u"SYS"_s, u"ORD_WO_EXEC_P"_s, u"62,35"_s);
+    const auto setPeriod = [](QDialog &dialog, QDate from, QTime fromTime, QDate to, QTime toTime) {
+        Edit<TqvtDateEdit>(dialog, "ed_execute_dt").SetDate(from);
+        Edit<TqvtTimeEdit>(dialog, "ed_execute_tm").SetTime(fromTime);
+        Edit<TqvtDateEdit>(dialog, "ed_expirat_dt").SetDate(to);
+        Edit<TqvtTimeEdit>(dialog, "ed_expirat_tm").SetTime(toTime);
+    };
+    const int year = QDate::currentDate().year();
+    struct Case
+    {
+        const char *name;
+        TDocTypeExt kind;
+        std::function<void(QDialog &)> fill;
+        QStringList errors;
+    };
+    const Case cases[] = {
+        {"an expiry before the start",
+         TDocTypeExt::dteOrder,
+         [&](QDialog &d) {
+             SetCode(d, u"10"_s);
+             Edit<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 1));
+             setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
+         },
+         {u" - Неправильный период исполнения"_s}},
+        {"an operation without a period skips the period but not the creation date",
+         TDocTypeExt::dteOrder,
+         [&](QDialog &d) {
+             SetCode(d, u"35"_s);
+             EXPECT_TRUE(d.findChild<QWidget *>(u"pnlExecuteDate"_s)->isHidden());
+             Edit<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 11));
+             setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
+         },
+         {u" - Дата формирования документа больше даты периода исполнения"_s}},
+        {"13/0 expires at the end of 2004",
+         TDocTypeExt::dteOrder,
+         [&](QDialog &d) {
+             SetCode(d, u"13/0"_s);
+             EXPECT_EQ(Edit<TqvtDateEdit>(d, "ed_expirat_dt").Date(), QDate(2004, 12, 31));
+             EXPECT_EQ(Edit<TqvtTimeEdit>(d, "ed_expirat_tm").Time(), QTime(23, 59, 59));
+             EXPECT_FALSE(d.findChild<QWidget *>(u"pnlExecuteDate"_s)->isHidden());
+         },
+         {u" - Неправильный период исполнения"_s}},
+        {"an empty number and an unknown code",
+         TDocTypeExt::dteOrder,
+         [&](QDialog &d) {
+             SetCode(d, u"99"_s);
+             Edit<QLineEdit>(d, "ed_contr_d_id").clear();
+         },
+         {u" - Неправильный код операции"_s, u" - Не указан исходящий № документа"_s}},
+        {"a template needs its name, not a number",
+         TDocTypeExt::dtePattern,
+         [&](QDialog &d) {
+             SetCode(d, u"10"_s);
+             Edit<QLineEdit>(d, "ed_contr_d_id").clear();
+         },
+         {u" - Не указано название шаблона"_s}},
+        {"a consent notice checks receiver, initiator and code only",
+         TDocTypeExt::dteAsAdvice,
+         [&](QDialog &d) {
+             Edit<TCodeEdit>(d, "ed_deposit_c").SetCode(QString());
+             Edit<QLineEdit>(d, "ed_contr_d_id").clear();
+             setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
+         },
+         {u" - Не указан получатель документа"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype shownBefore = (*m_messages)->Shown().size();
+        EXPECT_FALSE(RunDialog(c.kind, [&](TfrmNewOrder &dialog) {
+            c.fill(dialog);
+            dialog.accept();
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.reject();
+        }));
+        QString expected = u"Невозможно сохранить изменения - \r"_s;
+        for (const QString &error : c.errors)
+            expected += error + u"\r\n"_s;
+        EXPECT_EQ((*m_messages)->Shown().mid(shownBefore), QStringList{expected});
+    }
+    EXPECT_EQ(Value(u"select count(*) from documents"_s), QVariant(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDatabase, NewOrderFormChecks,
+                         ::testing::Values(test::TestDbKind::SQLite), test::TestDbKindName);
+
+} // namespace tarn
