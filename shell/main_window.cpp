@@ -102,6 +102,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     connectAction(ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); });
     connectAction(ui->acViewFilters, [this] { acViewFiltersExecute(); });
     connectAction(ui->acViewPreview, [this] { acViewPreviewExecute(); });
+    connectAdministrationActions();
     // The unread counter counts the categories of the active list.
     SetUnreadCategoriesProvider([]() -> std::vector<TUnreadCategory> {
         const TfrmMain *form = MainForm();

@@ -99,6 +99,7 @@ private:
     void setToolbarGlyphs();
     void restoreWindowPlace();
     void saveWindowPlace();
+    void connectAdministrationActions();
     void acCompactDatabaseExecute();
     void acViewFiltersExecute();
     void acViewPreviewExecute();

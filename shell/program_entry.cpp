@@ -1,5 +1,6 @@
 #include "program_entry.h"
 
+#include "admin/first_password.h"
 #include "automation/automation_login.h"
 #include "automation/automation_server.h"
 #include "automation/service_file.h"
@@ -133,7 +134,7 @@ int RunWorkstation()
         TDm dm;
         if (StartedForAutomation()) {
             exitCode = serveAutomation(dm);
-        } else if (dm.DataModuleCreate()) {
+        } else if (dm.DataModuleCreate() && AskPasswordIfEmpty()) {
             TfrmMain mainWindow;
             mainWindow.show();
             // The start-up may have ended the program (database too large, no connection).

@@ -1,0 +1,33 @@
+#include "list_columns.h"
+
+#include <foundation/data/dataset.h>
+#include <foundation/data/dataset_model.h>
+#include <foundation/data/field.h>
+#include <ui/grid/filtered_grid.h>
+
+namespace tarn {
+
+void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
+                     std::span<const TListColumn> columns)
+{
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        dataSet.Field(i)->Visible = false;
+    for (const TListColumn &column : columns) {
+        TField &field = dataSet.FieldByName(QString::fromUtf16(column.FieldName));
+        field.Visible = true;
+        field.DisplayLabel = QString::fromUtf16(column.Caption);
+    }
+    grid.DataModel()->RefreshColumns();
+    int index = 0;
+    for (const TListColumn &column : columns) {
+        TGridColumn shown =
+            grid.Column(grid.ColumnOfField(QString::fromUtf16(column.FieldName)));
+        // The grid made its columns when the dataset opened, captioned with the field names.
+        shown.Caption = QString::fromUtf16(column.Caption);
+        shown.Index = index++;
+        shown.Width = column.Width;
+        grid.SetColumn(shown);
+    }
+}
+
+} // namespace tarn

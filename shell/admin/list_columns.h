@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+
+namespace tarn {
+
+class TDataSet;
+class TFiltereddxDBGrid;
+
+// A column of an administration list: the field it shows, its caption and width.
+struct TListColumn
+{
+    const char16_t *FieldName;
+    const char16_t *Caption;
+    int Width;
+};
+
+// Shows exactly columns of the open dataset in grid, in their order; the other fields are
+// hidden. A missing field throws the dataset's error.
+void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
+                     std::span<const TListColumn> columns);
+
+} // namespace tarn

@@ -1,0 +1,105 @@
+#include "user_store.h"
+
+#include <foundation/connection/password.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+std::optional<TUserRow> ReadUser(int userId)
+{
+    TQuerySlot slot;
+    const TQVTQuery &row =
+        slot.Open(u"select user_id, user_code, user_name from s_users where user_id = :user_id"_s,
+                  {{u"user_id"_s, userId}});
+    if (IsEmptyDS(row))
+        return std::nullopt;
+    return TUserRow{row.GetInt(u"user_id"_s), row.GetStr(u"user_code"_s),
+                    row.GetStr(u"user_name"_s)};
+}
+
+TMemberLists UserGroupLists(int userId)
+{
+    const TIdTexts groups =
+        ReadIdTexts(u"select g.group_id, g.group_name from s_groups g order by g.group_name"_s, {},
+                    u"group_id"_s, [](const TQVTQuery &row) {
+                        return row.GetStr(u"group_name"_s);
+                    });
+    const TIdTexts memberships = ReadIdTexts(
+        u"select gm.group_id from s_group_members gm where gm.user_id = :user_id"_s,
+        {{u"user_id"_s, userId}}, u"group_id"_s, [](const TQVTQuery &) { return QString(); });
+    return SplitMembers(groups, IdsOf(memberships));
+}
+
+bool UserCodeTaken(const QString &code, int exceptUserId)
+{
+    // Codes are logins, which the login matches without regard to case.
+    TQuerySlot slot;
+    return !IsEmptyDS(slot.Open(u"select user_id from s_users where upper(user_code) = "
+                                u"upper(:user_code) and user_id <> :user_id and user_status = 'A'"_s,
+                                {{u"user_code"_s, code}, {u"user_id"_s, exceptUserId}}));
+}
+
+static int usInsertUser(const TUserChanges &changes)
+{
+    // The id of this very row: another administrator may add a user at the same moment.
+    TQuerySlot inserted;
+    inserted.Open(u"insert into s_users (user_code, user_name, user_status) "
+                  u"values (:user_code, :user_name, 'A') returning user_id"_s,
+                  {{u"user_code"_s, changes.Code}, {u"user_name"_s, changes.Name}});
+    return inserted->GetInt(u"user_id"_s);
+}
+
+int SaveUser(const TUserChanges &changes)
+{
+    // The slow hash is made before the transaction, so the file database is not held locked
+    // meanwhile.
+    const QString hash = changes.Password == TPasswordChange::Set
+                             ? HashUserPassword(changes.NewPassword)
+                             : QString();
+    TTransactionScope transaction;
+    int userId = changes.UserId;
+    if (userId < 0)
+        userId = usInsertUser(changes);
+    else
+        ExecSQLFmt(u"update s_users set user_code = :user_code, user_name = :user_name "
+                   u"where user_id = :user_id"_s,
+                   {{u"user_code"_s, changes.Code},
+                    {u"user_name"_s, changes.Name},
+                    {u"user_id"_s, userId}});
+    if (changes.Password == TPasswordChange::Set)
+        ExecSQLFmt(u"update s_users set password_hash = :password_hash where user_id = :user_id"_s,
+                   {{u"password_hash"_s, hash}, {u"user_id"_s, userId}});
+    else if (changes.Password == TPasswordChange::Clear)
+        ExecSQLFmt(u"update s_users set password_hash = null where user_id = :user_id"_s,
+                   {{u"user_id"_s, userId}});
+    ReplaceMemberships(TMembershipOwner::User, userId, changes.GroupIds);
+    transaction.Commit();
+    return userId;
+}
+
+void MarkUserDeleted(int userId)
+{
+    ExecSQLFmt(u"update s_users set user_status = 'D' where user_id = :user_id"_s,
+               {{u"user_id"_s, userId}});
+}
+
+bool HasEmptyPassword(int userId)
+{
+    // The hash stays in this slot only, which is emptied when it is given back.
+    TQuerySlot slot;
+    const TQVTQuery &row = slot.Open(
+        u"select password_hash from s_users where user_id = :user_id"_s, {{u"user_id"_s, userId}});
+    return !IsEmptyDS(row) && VerifyUserPassword(QString(), row.GetStr(u"password_hash"_s));
+}
+
+void SetUserPassword(int userId, const QString &password)
+{
+    ExecSQLFmt(u"update s_users set password_hash = :password_hash where user_id = :user_id"_s,
+               {{u"password_hash"_s, HashUserPassword(password)}, {u"user_id"_s, userId}});
+}
+
+} // namespace tarn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "member_lists.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarn {
+
+// The workstation's users in table s_users and their group memberships, as the user windows
+// read and write them. Users are never deleted: a deleted user keeps his row with status "D".
+// Passwords are kept only as the salted hash of foundation/connection/password.h. Every
+// function runs on the calling thread's data module and throws the database errors.
+
+struct TUserRow
+{
+    int UserId = 0;
+    QString Code;
+    QString Name;
+};
+
+enum class TPasswordChange {
+    Keep,  // the password fields were never touched
+    Clear, // edited and left empty: the user logs in with an empty password
+    Set,   // a new password
+};
+
+// What the user editor saves.
+struct TUserChanges
+{
+    int UserId = -1; // -1 for a new user
+    QString Code;
+    QString Name;
+    TPasswordChange Password = TPasswordChange::Keep;
+    QString NewPassword; // with Set only; only its hash is stored
+    QList<int> GroupIds;
+};
+
+// The user's row, whatever his status; nothing when there is none.
+std::optional<TUserRow> ReadUser(int userId);
+// The groups the user belongs to and the others, each by name; userId -1: every group is
+// among the others.
+TMemberLists UserGroupLists(int userId);
+// Whether an active user other than exceptUserId has the code (compared without regard to
+// case, as the login compares it).
+bool UserCodeTaken(const QString &code, int exceptUserId);
+// Writes the user's row, password and memberships in one transaction: a failure leaves them
+// all as they were. A new user gets his id from his own insert. Returns the user's id.
+int SaveUser(const TUserChanges &changes);
+// Marks the user deleted; his memberships and grants stay.
+void MarkUserDeleted(int userId);
+
+// Whether the user's stored password is the empty one (no hash, or the hash of the empty
+// text), as in a new database.
+bool HasEmptyPassword(int userId);
+// Stores the hash of password as the user's password.
+void SetUserPassword(int userId, const QString &password);
+
+} // namespace tarn

@@ -1,0 +1,312 @@
+// The user list and the user editor on both databases: the rows, passwords and memberships they
+// write, their refusals, and a save that fails midway or meets another administrator's.
+
+#include "admin_fixture.h"
+
+#include <shell/admin/edit_user_form.h>
+#include <shell/admin/user_list_form.h>
+#include <shell/admin/user_store.h>
+
+#include <foundation/connection/password.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/connection_registry.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/widget_shot.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <barrier>
+#include <thread>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+class AdminUsers : public test::AdminTest
+{
+protected:
+    bool Pg() const { return m_db->isPostgres(); }
+    int UserIdOf(const QString &code) const
+    {
+        return Value(u"select user_id from s_users where user_code = :c"_s, {{u"c"_s, code}})
+            .toInt();
+    }
+    // Replaces the edit's text as the user does (select all, erase, type), with the edit
+    // signals of typing; QTest's key clicks know no Cyrillic.
+    static void Type(QWidget &window, const QString &name, const QString &text)
+    {
+        auto &edit = Child<QLineEdit>(window, name);
+        edit.selectAll();
+        edit.del();
+        edit.insert(text);
+    }
+    static void TypePasswords(QWidget &window, const QString &password, const QString &confirm)
+    {
+        Type(window, u"edNewPassword"_s, password);
+        Type(window, u"edConfirmPassword"_s, confirm);
+    }
+    static void Move(QWidget &editor, const QString &from, const QString &entry,
+                     const QString &button)
+    {
+        SelectEntry(Child<QListWidget>(editor, from), entry);
+        Child<QPushButton>(editor, button).click();
+    }
+    QString LastShown() const
+    {
+        return (*m_messages)->Shown().isEmpty() ? QString() : (*m_messages)->Shown().last();
+    }
+};
+
+TEST_P(AdminUsers, UserIsAddedChangedAndDeletedThroughTheList)
+{
+    if (!m_ready)
+        return;
+    const int clerks = AddGroup(u"Операционисты"_s);
+    const test::TShotFolder shots;
+    TfrmUserList list(false);
+    EXPECT_EQ(list.windowTitle(), u"Пользователи"_s);
+
+    OnNextModal([&](QDialog &editor) {
+        EXPECT_EQ(editor.windowTitle(), u"Новый пользователь"_s);
+        EXPECT_EQ(Child<QWidget>(editor, u"pnPassword"_s).isHidden(), Pg());
+        EXPECT_EQ(Child<QLabel>(editor, u"lbServerRole"_s).isHidden(), !Pg());
+        EXPECT_EQ(Child<QLabel>(editor, u"lbUserCode"_s).text(),
+                  Pg() ? u"Пользователь SQL Server /\nПользователь Windows"_s
+                       : u"Код пользователя"_s);
+        Type(editor, u"edUserCode"_s, u"ivanov"_s);
+        Type(editor, u"edUserName"_s, u"Иван 'Ваня' Иванов"_s);
+        if (!Pg())
+            TypePasswords(editor, u"Пар0ль'1"_s, u"Пар0ль'1"_s);
+        Move(editor, u"lstOut"_s, u"Операционисты"_s, u"btnInclude"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(editor, u"edit_user_new"_s)));
+    });
+    Child<QPushButton>(list, u"btnAdd"_s).click();
+    const int ivanov = UserIdOf(u"ivanov"_s);
+    ASSERT_GT(ivanov, 1);
+    EXPECT_EQ(list.FocusedId(), std::optional(ivanov)) << "the new user is the current row";
+    EXPECT_EQ(UserValue(ivanov, u"user_name"_s), u"Иван 'Ваня' Иванов"_s);
+    EXPECT_EQ(UserValue(ivanov, u"user_status"_s), u"A"_s);
+    EXPECT_EQ(GroupsOf(ivanov), QList<int>{clerks});
+    const QString firstHash = UserValue(ivanov, u"password_hash"_s);
+    EXPECT_EQ(VerifyUserPassword(u"Пар0ль'1"_s, firstHash), !Pg()) << firstHash.toStdString();
+    EXPECT_FALSE(firstHash.contains(u"Пар0ль"_s));
+
+    OnNextModal([&](QDialog &editor) {
+        EXPECT_EQ(editor.windowTitle(), u"Пользователь Иван 'Ваня' Иванов"_s);
+        EXPECT_EQ(Child<QLineEdit>(editor, u"edUserCode"_s).text(), u"ivanov"_s);
+        EXPECT_TRUE(Child<QLineEdit>(editor, u"edNewPassword"_s).text().isEmpty());
+        Type(editor, u"edUserName"_s, u"O'Brien \"Bob\""_s);
+        if (!Pg())
+            TypePasswords(editor, u"new'pass"_s, u"new'pass"_s);
+        Move(editor, u"lstIn"_s, u"Операционисты"_s, u"btnExclude"_s);
+        Move(editor, u"lstOut"_s, u"Администраторы"_s, u"btnInclude"_s);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(editor, u"edit_user"_s)));
+    });
+    Child<QPushButton>(list, u"btnEdit"_s).click();
+    EXPECT_EQ(UserValue(ivanov, u"user_name"_s), u"O'Brien \"Bob\""_s);
+    EXPECT_EQ(GroupsOf(ivanov), QList<int>{1});
+    if (!Pg()) {
+        EXPECT_TRUE(VerifyUserPassword(u"new'pass"_s, UserValue(ivanov, u"password_hash"_s)));
+        EXPECT_FALSE(VerifyUserPassword(u"Пар0ль'1"_s, UserValue(ivanov, u"password_hash"_s)));
+    }
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(list, u"user_list"_s)));
+
+    (*m_messages)->QueueAnswer(IDYES);
+    Child<QPushButton>(list, u"btnDelete"_s).click();
+    EXPECT_EQ(LastShown(), u"Удалить пользователя «O'Brien \"Bob\"»?"_s);
+    EXPECT_EQ(UserValue(ivanov, u"user_status"_s), u"D"_s);
+    EXPECT_EQ(GroupsOf(ivanov), QList<int>{1}) << "a deleted user keeps his memberships";
+    EXPECT_FALSE(list.List().Locate(u"user_id"_s, ivanov)) << "deleted users are not listed";
+
+    // The logged-in user cannot delete himself.
+    SettingsStore()->SetInt(u"UserID"_s, 1);
+    ASSERT_TRUE(list.List().Locate(u"user_id"_s, 1));
+    Child<QPushButton>(list, u"btnDelete"_s).click();
+    EXPECT_EQ(LastShown(), u"Невозможно удалить \"собственного\" пользователя"_s);
+    EXPECT_EQ(UserValue(1, u"user_status"_s), u"A"_s);
+}
+
+TEST_P(AdminUsers, ReadOnlyListOffersNoChanges)
+{
+    if (!m_ready)
+        return;
+    const TfrmUserList list(true);
+    EXPECT_EQ(list.windowTitle(), u"Пользователи (только чтение)"_s);
+    for (const QString &button : {u"btnAdd"_s, u"btnEdit"_s, u"btnDelete"_s})
+        EXPECT_FALSE(Child<QPushButton>(list, button).isEnabled()) << button.toStdString();
+    EXPECT_TRUE(Child<QPushButton>(list, u"btnClose"_s).isEnabled());
+}
+
+TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
+{
+    if (!m_ready)
+        return;
+    AddUser(u"petrov"_s, u"Петров"_s);
+    AddUser(u"sidorov"_s, u"Сидоров (уволен)"_s, u"D"_s);
+    struct Case
+    {
+        const char *what;
+        QString code, name, password, confirm;
+        QString warning; // empty: saved
+    };
+    const Case cases[] = {
+        {"blank code", u"  "_s, u"Икс"_s, {}, {}, u"Не указан код пользователя"_s},
+        {"blank name", u"x1"_s, u"   "_s, {}, {}, u"Не указано имя пользователя"_s},
+        {"code of an active user in other letters", u"PETROV"_s, u"Икс"_s, {}, {},
+         u"Пользователь с указанным кодом\rуже заведен в системе"_s},
+        {"passwords differ", u"x2"_s, u"Икс"_s, u"a"_s, u"b"_s,
+         u"Проверьте правильность ввода пароля"_s},
+        {"code of a deleted user", u"sidorov"_s, u"Сидоров"_s, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Pg() && !c.password.isEmpty())
+            continue; // no password panel on the server database
+        const int before = Count(u"select count(*) from s_users"_s);
+        TfrmEditUser editor(-1);
+        editor.show();
+        Type(editor, u"edUserCode"_s, c.code);
+        Type(editor, u"edUserName"_s, c.name);
+        if (!c.password.isEmpty())
+            TypePasswords(editor, c.password, c.confirm);
+        editor.accept();
+        if (c.warning.isEmpty()) {
+            EXPECT_FALSE(editor.isVisible());
+            EXPECT_EQ(Count(u"select count(*) from s_users"_s), before + 1);
+        } else {
+            EXPECT_EQ(LastShown(), c.warning);
+            EXPECT_TRUE(editor.isVisible()) << "the editor stays open";
+            EXPECT_EQ(Count(u"select count(*) from s_users"_s), before);
+        }
+    }
+}
+
+TEST_P(AdminUsers, UntouchedPasswordStaysAndAnErasedOneIsCleared)
+{
+    if (!m_ready)
+        return;
+    if (Pg())
+        GTEST_SKIP() << "the server checks passwords; the editor has no password panel there";
+    const int kozlov = AddUser(u"kozlov"_s, u"Козлов"_s);
+    Exec(u"update s_users set password_hash = :h where user_id = :u"_s,
+         {{u"h"_s, HashUserPassword(u"old"_s)}, {u"u"_s, kozlov}});
+
+    TfrmEditUser renamed(kozlov);
+    Type(renamed, u"edUserName"_s, u"Козлов К."_s);
+    renamed.accept();
+    EXPECT_TRUE(VerifyUserPassword(u"old"_s, UserValue(kozlov, u"password_hash"_s)));
+
+    TfrmEditUser erased(kozlov);
+    Type(erased, u"edNewPassword"_s, u"x"_s);
+    Type(erased, u"edNewPassword"_s, QString());
+    erased.accept();
+    EXPECT_EQ(Value(u"select count(*) from s_users where user_id = :u and password_hash is null"_s,
+                    {{u"u"_s, kozlov}})
+                  .toInt(),
+              1);
+}
+
+TEST_P(AdminUsers, UnsavedChangesAreAskedAboutOnClosing)
+{
+    if (!m_ready)
+        return;
+    TfrmEditUser editor(-1);
+    editor.show();
+    Type(editor, u"edUserCode"_s, u"orlov"_s);
+    Type(editor, u"edUserName"_s, u"Орлов"_s);
+    (*m_messages)->QueueAnswer(IDCANCEL);
+    editor.reject();
+    EXPECT_EQ(LastShown(), u"Внесенные изменения не были сохранены.\rСохранить изменения сейчас?"_s);
+    EXPECT_TRUE(editor.isVisible()) << "Cancel keeps the editor open";
+    (*m_messages)->QueueAnswer(IDYES);
+    editor.reject();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), QDialog::Accepted) << "Yes saves";
+    EXPECT_GT(UserIdOf(u"orlov"_s), 1);
+
+    TfrmEditUser discarded(-1);
+    discarded.show();
+    Type(discarded, u"edUserCode"_s, u"lebedev"_s);
+    (*m_messages)->QueueAnswer(IDNO);
+    discarded.reject();
+    EXPECT_FALSE(discarded.isVisible());
+    EXPECT_EQ(Count(u"select count(*) from s_users where user_code = 'lebedev'"_s), 0);
+}
+
+// A membership insert that fails after the old memberships were deleted (the same group twice
+// breaks the key) takes the whole save back.
+TEST_P(AdminUsers, FailureInTheMiddleOfASaveLeavesTheUserAsHeWas)
+{
+    if (!m_ready)
+        return;
+    const int clerks = AddGroup(u"Операционисты"_s);
+    const int guards = AddGroup(u"Контролеры"_s);
+    const int volkov = AddUser(u"volkov"_s, u"Волков"_s);
+    AddMember(volkov, clerks);
+
+    TUserChanges changes{volkov, u"volkov"_s, u"Волков В."_s, TPasswordChange::Keep, {},
+                         {guards, guards}};
+    EXPECT_THROW(SaveUser(changes), EDatabaseError);
+    EXPECT_EQ(GroupsOf(volkov), QList<int>{clerks});
+    EXPECT_EQ(UserValue(volkov, u"user_name"_s), u"Волков"_s);
+
+    changes.UserId = -1;
+    changes.Code = u"zaitsev"_s;
+    EXPECT_THROW(SaveUser(changes), EDatabaseError);
+    EXPECT_EQ(Count(u"select count(*) from s_users where user_code = 'zaitsev'"_s), 0);
+}
+
+// Two administrators, each on a connection of his own, add a user with a group at the same
+// moment: each new user is his own row with his own membership.
+TEST_P(AdminUsers, TwoAdministratorsAddUsersAtTheSameMoment)
+{
+    if (!m_ready)
+        return;
+    const int groups[] = {AddGroup(u"Первая"_s), AddGroup(u"Вторая"_s)};
+    std::barrier start(2);
+    int savedIds[2] = {0, 0};
+    QString failures[2];
+    std::vector<std::thread> administrators;
+    for (int i = 0; i < 2; ++i)
+        administrators.emplace_back([&, i] {
+            const QString connection = u"admin-"_s + QString::number(i);
+            try {
+                ConnectionRegistry().OpenClone(m_db->connectionName(), connection,
+                                               TConnectionPurpose::Test);
+                InitThreadDU(connection);
+            } catch (const Exception &e) {
+                failures[i] = e.Message();
+            }
+            start.arrive_and_wait();
+            try {
+                if (failures[i].isEmpty())
+                    savedIds[i] = SaveUser({-1, u"user"_s + QString::number(i),
+                                            u"Пользователь"_s, TPasswordChange::Keep, {},
+                                            {groups[i]}});
+            } catch (const Exception &e) {
+                failures[i] = e.Message();
+            }
+            if (DU())
+                FreeThreadDU();
+            ConnectionRegistry().Remove(connection);
+        });
+    for (std::thread &administrator : administrators)
+        administrator.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(failures[i], QString());
+        EXPECT_EQ(UserIdOf(u"user"_s + QString::number(i)), savedIds[i]);
+        EXPECT_EQ(GroupsOf(savedIds[i]), QList<int>{groups[i]});
+    }
+    EXPECT_NE(savedIds[0], savedIds[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, AdminUsers,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
