@@ -23,7 +23,7 @@ TMemberLists GroupUserLists(int groupId)
     const TIdTexts users = ReadIdTexts(
         u"select u.user_id, u.user_name, u.user_code from s_users u where u.user_status = 'A' "
         u"order by u.user_name"_s,
-        {}, u"user_id"_s, [](const TQVTQuery &row) {
+        {}, u"user_id"_s, [](const TQVTQuery &row) -> QString {
             return row.GetStr(u"user_name"_s) + u" ( "_s + row.GetStr(u"user_code"_s) + u" )"_s;
         });
     const TIdTexts members = ReadIdTexts(
