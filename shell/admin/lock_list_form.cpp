@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr std::array<TListColumn, 5> kLockColumns{{
     {u"user_name", u"Имя пользователя", 160},
     {u"pc_name", u"Имя компьютера", 130},
-    {u"create_date", u"Дата/Время наложения блокировки", 210},
+    {u"create_date", u"Дата/Время наложения блокировки", 250},
     {u"lock_name", u"Тип блокировки", 200},
     {u"param", u"Параметр", 100},
 }};
@@ -44,7 +44,7 @@ TLockListForm::TLockListForm(QWidget *parent)
     connect(m_btnRemoveLock, &QPushButton::clicked, this, &TLockListForm::btnRemoveLockClick);
     ui->grdLocks->SetDataSet(m_locks.get());
     ui->pnFilter->SetGrid(ui->grdLocks);
-    resize(860, 420);
+    resize(900, 420);
     FormCreate();
 }
 

@@ -1,0 +1,204 @@
+// The lock list on both databases and the crypto sessions window over a scripted session list.
+
+#include "admin_fixture.h"
+
+#include <shell/admin/crypto_sessions.h>
+#include <shell/admin/crypto_sessions_form.h>
+#include <shell/admin/lock_list_form.h>
+
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/connection_registry.h>
+#include <foundation/dm/locks.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/widget_shot.h>
+
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+class AdminLocks : public test::AdminTest
+{
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        if (!m_ready)
+            return;
+        SettingsStore()->SetInt(u"UserID"_s, 1);
+        SettingsStore()->SetStr(u"ComputerName"_s, u"PC-1"_s);
+    }
+    QStringList LockIds() const
+    {
+        QSqlQuery query(m_db->db());
+        query.exec(u"select lock_id from locks order by lock_no"_s);
+        QStringList ids;
+        while (query.next())
+            ids.append(query.value(0).toString());
+        return ids;
+    }
+};
+
+// Another workstation's lock, taken on a connection of its own, keeps this one from the same
+// kind until the list removes it; this workstation's own session lock can be removed as well.
+TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndItsKindTakenHere)
+{
+    if (!m_ready)
+        return;
+    const int petrov = AddUser(u"petrov"_s, u"Петров"_s);
+    const QString other = u"other-workstation"_s;
+    ConnectionRegistry().OpenClone(m_db->connectionName(), other, TConnectionPurpose::Test);
+    {
+        QSqlQuery insert(QSqlDatabase::database(other));
+        insert.prepare(u"insert into locks (lock_id, lock_type, user_id, pc_name, create_date) "
+                       "values ('other-param-lock', 'PARAM', :u, 'PC-2', '2024-03-01 10:00:00')"_s);
+        insert.bindValue(u":u"_s, petrov);
+        ASSERT_TRUE(insert.exec());
+    }
+    ConnectionRegistry().Remove(other);
+    std::unique_ptr<TLock> own;
+    EXPECT_FALSE(AcquireLock(own, TLockType::PARAM));
+    const auto session = std::make_unique<TLock>(TLockType::CONNECT, QString());
+
+    TLockListForm window;
+    EXPECT_EQ(window.windowTitle(), u" Наложенные блокировки"_s);
+    TQVTQuery &locks = window.Locks();
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, u"other-param-lock"_s));
+    EXPECT_EQ(locks.GetStr(u"user_name"_s), u"Петров"_s);
+    EXPECT_EQ(locks.GetStr(u"lock_name"_s), u"Изменение параметров"_s);
+    EXPECT_EQ(locks.GetStr(u"pc_name"_s), u"PC-2"_s);
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"lock_list"_s)));
+
+    (*m_messages)->QueueAnswer(IDYES);
+    Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+    EXPECT_EQ((*m_messages)->Shown().last(), u"Вы уверены, что требуется снять блокировку ?"_s);
+    EXPECT_EQ(LockIds(), QStringList{session->LockId()});
+    EXPECT_FALSE(locks.Locate(u"lock_id"_s, u"other-param-lock"_s)) << "the list is read anew";
+    EXPECT_TRUE(AcquireLock(own, TLockType::PARAM));
+
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, session->LockId()));
+    (*m_messages)->QueueAnswer(IDYES);
+    Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+    EXPECT_EQ(LockIds(), QStringList{own->LockId()});
+    EXPECT_FALSE(locks.Locate(u"lock_id"_s, session->LockId()));
+
+    // Answered "no": nothing goes.
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, own->LockId()));
+    (*m_messages)->QueueAnswer(IDNO);
+    Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+    EXPECT_EQ(LockIds(), QStringList{own->LockId()});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, AdminLocks,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+namespace {
+
+// Sessions the test lists, noting what the window asked of them.
+class TScriptedSessions final : public ICryptoSessions
+{
+public:
+    explicit TScriptedSessions(int count) { openSessions(count); }
+
+    QList<TCryptoSessionLine> Sessions() override { return m_lines; }
+    void Initialize() override
+    {
+        ++Initialized;
+        openSessions(2);
+    }
+    void Close(int index) override
+    {
+        Closed.append(index);
+        if (index < 0)
+            m_lines.clear();
+        else
+            m_lines.removeAt(index);
+    }
+
+    int Initialized = 0;
+    QList<int> Closed;
+
+private:
+    void openSessions(int count)
+    {
+        m_lines.clear();
+        for (int i = 1; i <= count; ++i)
+            m_lines.append({u"CN=Иванов %1,O=Депонент"_s.arg(i), u"KEY-%1"_s.arg(i),
+                            u"ГОСТ Р 34.10-2012"_s});
+    }
+
+    QList<TCryptoSessionLine> m_lines;
+};
+
+int cryptoSessionLines(const TfrmCryptoSessions &window)
+{
+    return window.findChild<QTreeWidget *>(u"lvSessions"_s)->topLevelItemCount();
+}
+
+} // namespace
+
+TEST(CryptoSessionsWindow, StopClosesTheChosenSessionOrAllAfterAQuestion)
+{
+    test::ScopedScriptedMessages messages;
+    struct Case
+    {
+        const char *what;
+        int sessions;
+        int selected; // -1: no line selected
+        int answer;   // to the question, when one is asked
+        QList<int> closed;
+        int questions;
+        int linesLeft;
+    };
+    const Case cases[] = {
+        {"one session, none selected: closed without a question", 1, -1, IDNO, {-1}, 0, 0},
+        {"two sessions, the second selected", 2, 1, IDNO, {1}, 0, 1},
+        {"two sessions, none selected, answered yes", 2, -1, IDYES, {-1}, 1, 0},
+        {"two sessions, none selected, answered no", 2, -1, IDNO, {}, 1, 2},
+        {"no session", 0, -1, IDYES, {}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int asked = int(messages->Shown().size());
+        TScriptedSessions sessions(c.sessions);
+        TfrmCryptoSessions window(sessions);
+        auto &list = *window.findChild<QTreeWidget *>(u"lvSessions"_s);
+        if (c.selected >= 0)
+            list.topLevelItem(c.selected)->setSelected(true);
+        if (c.questions > 0)
+            messages->QueueAnswer(c.answer);
+        window.findChild<QPushButton *>(u"btnStop"_s)->click();
+        EXPECT_EQ(sessions.Closed, c.closed);
+        EXPECT_EQ(int(messages->Shown().size()) - asked, c.questions);
+        if (c.questions > 0)
+            EXPECT_EQ(messages->Shown().last(),
+                      u"Вы действительно хотите остановить все криптосессии ?"_s);
+        EXPECT_EQ(cryptoSessionLines(window), c.linesLeft);
+    }
+}
+
+TEST(CryptoSessionsWindow, InitialiseOpensSessionsAndListsTheirCertificates)
+{
+    test::ScopedScriptedMessages messages;
+    TScriptedSessions sessions(0);
+    TfrmCryptoSessions window(sessions);
+    EXPECT_EQ(window.windowTitle(), u" Криптосессии"_s);
+    EXPECT_EQ(window.findChild<QPushButton *>(u"btOk"_s)->text(), u"Закрыть"_s);
+    EXPECT_TRUE(window.findChild<QPushButton *>(u"btCancel"_s)->isHidden());
+    window.findChild<QPushButton *>(u"btnInit"_s)->click();
+    EXPECT_EQ(sessions.Initialized, 1);
+    auto &list = *window.findChild<QTreeWidget *>(u"lvSessions"_s);
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(1)->text(0), u"CN=Иванов 2,O=Депонент"_s);
+    EXPECT_EQ(list.topLevelItem(1)->text(1), u"KEY-2"_s);
+    EXPECT_EQ(list.topLevelItem(1)->text(2), u"ГОСТ Р 34.10-2012"_s);
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"crypto_sessions"_s)));
+}
+
+} // namespace tarn
