@@ -53,6 +53,7 @@ void TfrmEditUser::FormCreate()
         ui->gbGroups->hide();
         ui->edNewPassword->setFocus();
         adjustSize();
+        resize(qMax(width(), 400), height());
         return;
     }
     ui->frmGroups->SetLists(UserGroupLists(m_userId));

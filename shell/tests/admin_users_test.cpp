@@ -210,6 +210,31 @@ TEST_P(AdminUsers, UntouchedPasswordStaysAndAnErasedOneIsCleared)
               1);
 }
 
+// What a user without a password sees at login: his code and name, the password panel only;
+// an empty password does not get him past it.
+TEST_P(AdminUsers, OwnPasswordPanelRefusesAnEmptyPasswordAndStoresTheHash)
+{
+    if (!m_ready)
+        return;
+    EXPECT_TRUE(HasEmptyPassword(1));
+    TfrmEditUser editor(1, nullptr, TEditUserMode::OwnPassword);
+    editor.show();
+    EXPECT_TRUE(Child<QWidget>(editor, u"gbGroups"_s).isHidden());
+    EXPECT_TRUE(Child<QLineEdit>(editor, u"edUserCode"_s).isReadOnly());
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(editor, u"own_password"_s)));
+    editor.accept();
+    EXPECT_EQ(LastShown(), u"Не указан пароль"_s);
+    EXPECT_TRUE(editor.isVisible());
+    TypePasswords(editor, u"Тайна"_s, u"Тайна"_s);
+    editor.accept();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(Child<QLineEdit>(editor, u"edNewPassword"_s).text().isEmpty())
+        << "the typed password is not kept";
+    EXPECT_FALSE(HasEmptyPassword(1));
+    EXPECT_TRUE(VerifyUserPassword(u"Тайна"_s, UserValue(1, u"password_hash"_s)));
+}
+
 TEST_P(AdminUsers, UnsavedChangesAreAskedAboutOnClosing)
 {
     if (!m_ready)

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -91,8 +92,9 @@ TEST(ShellStart, NeverEmptiesTheProgramFolderNamedAsTempDir)
 namespace {
 
 // Plays the user of a whole run of the program entry: answers the login dialog as the new
-// database's administrator (noting its caption) and closes the main window once it shows.
-// A run that neither asks nor ends is ended with exit code 2, so the suite never hangs.
+// database's administrator (noting its caption), sets the password the administrator of a new
+// database is asked for, and closes the main window once it shows. A run that neither asks
+// nor ends is ended with exit code 2, so the suite never hangs.
 class ShellUser
 {
 public:
@@ -105,6 +107,11 @@ public:
 
     QStringList loginCaptions;
     bool sawMainWindow = false;
+    // Typed into the login dialog.
+    QString loginPassword;
+    // Set when asked for a new password; an empty one cancels the question.
+    QString newPassword = u"Пароль-1"_s;
+    int passwordQuestions = 0;
     // Set at the login, as the switch "-log" would: every step after it writes the log.
     int logLevelAtLogin = -1;
 
@@ -119,7 +126,10 @@ private:
                 if (logLevelAtLogin >= 0)
                     GetTarnLogFile().SetLogLevel(logLevelAtLogin);
                 name->setText(u"admin"_s);
+                dialog->findChild<QLineEdit *>(u"PasswordEdit"_s)->setText(loginPassword);
                 ok->click();
+            } else if (dialog->objectName() == u"frmEditUser") {
+                answerPasswordQuestion(*dialog);
             }
             return;
         }
@@ -129,6 +139,18 @@ private:
                 widget->close();
             }
         }
+    }
+
+    void answerPasswordQuestion(QWidget &dialog)
+    {
+        ++passwordQuestions;
+        if (newPassword.isEmpty()) {
+            dialog.findChild<QPushButton *>(u"btnCancel"_s)->click();
+            return;
+        }
+        for (const QString &edit : {u"edNewPassword"_s, u"edConfirmPassword"_s})
+            dialog.findChild<QLineEdit *>(edit)->insert(newPassword);
+        dialog.findChild<QPushButton *>(u"btnOk"_s)->click();
     }
 
     QTimer m_poll;
@@ -207,9 +229,64 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
     EXPECT_EQ(RunWorkstationGuarded(), 0);
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
+    EXPECT_EQ(user.passwordQuestions, 1);
     EXPECT_TRUE(user.sawMainWindow);
     EXPECT_TRUE(QFile::exists(home.filePath(u"shell_tests.ini"_s)))
         << "settings written at the end";
+}
+
+// Every file below folder, read as bytes; empty when none holds text in either code page.
+static QStringList filesHolding(const QString &folder, const QString &text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        if (bytes.contains(text.toUtf8()) || bytes.contains(ToWin1251(text)))
+            holding.append(file.fileName());
+    }
+    return holding;
+}
+
+// The administrator of a new file database has no password: the first login asks for one
+// before the main window opens (a cancel ends the program as a cancelled login does); from
+// then on only the new password lets him in, and it is written to no file.
+TEST(ShellStart, FirstLoginToANewDatabaseSetsTheAdministratorsPassword)
+{
+    test::TempProgramDir home;
+    test::ScopedScriptedMessages messages;
+    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    const QString password = u"Тайна'42"_s;
+    struct Run
+    {
+        const char *what;
+        QString loginPassword;
+        QString newPassword; // empty: the question is cancelled
+        int exitCode;
+        int passwordQuestions;
+        bool mainWindow;
+    };
+    const Run runs[] = {
+        {"the question cancelled", {}, {}, 1, 1, false},
+        {"the password set", {}, password, 0, 1, true},
+        {"the empty password refused", {}, password, 1, 0, false},
+        {"the new password accepted", password, password, 0, 0, true},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.what);
+        ShellUser user;
+        user.logLevelAtLogin = 2;
+        user.loginPassword = run.loginPassword;
+        user.newPassword = run.newPassword;
+        EXPECT_EQ(RunWorkstationGuarded(), run.exitCode);
+        EXPECT_EQ(user.passwordQuestions, run.passwordQuestions);
+        EXPECT_EQ(user.sawMainWindow, run.mainWindow);
+    }
+    EXPECT_EQ(messages->Shown(), QStringList{u"Неправильно указано имя пользователя или пароль."_s});
+    EXPECT_EQ(filesHolding(home.path(), password), QStringList());
 }
 
 // A program folder nobody may write to (the database elsewhere): the log that cannot be opened
