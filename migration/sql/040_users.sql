@@ -16,7 +16,7 @@ create table s_users (
 );
 
 -- A new database has one administrator, "admin", with an empty password (this is the hash of
--- the empty password); the password is set in the user list after the first login.
+-- the empty password); the first login on the file database asks him for a new one.
 insert into s_users (user_id, user_code, user_name, user_status, password_hash)
 values (1, 'admin', 'Администратор', 'A',
         'pbkdf2-sha256$600000$Pj7eBXS6fu+3Hk/Q9LUdNQ==$eLuvEYlD3xqdanStS1xRguujEJkZ5I+7nTYlWYtis/U=');
