@@ -41,6 +41,11 @@ QString VcertLibraryFileName()
     return u"libtarncrypto.so"_s;
 }
 
+QString VcertLibraryCaption()
+{
+    return u"Криптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s;
+}
+
 static bool VcertLoadLocked(VcertBinding &b, const QString &name)
 {
     if (b.library)
@@ -95,10 +100,11 @@ static bool VcertVersionAtLeast(const QString &path, const char *minVersion)
 [[noreturn]] static void VcertRaiseMissing(const char *entryName, const QString &path,
                                            const char *minVersion)
 {
-    QString text = u"Функция %1 не найдена в библиотеке %2.\rВозможно, библиотека повреждена или "
-                   u"изменена.\rПроверьте правильность инсталляции ПО «Справочник сертификатов»"
-                   u"\rКриптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s.arg(
-                       QString::fromLatin1(entryName), path);
+    QString text =
+        u"Функция %1 не найдена в библиотеке %2.\rВозможно, библиотека повреждена или "
+        u"изменена.\rПроверьте правильность инсталляции ПО «Справочник сертификатов»\r"_s.arg(
+            QString::fromLatin1(entryName), path) +
+        VcertLibraryCaption();
     if (minVersion)
         text += u"\rВерсия «Справочника сертификатов» должна быть не ниже "_s +
                 QString::fromLatin1(minVersion);

@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "shutdown.h"
 
+#include <crypto/crypto_registration.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
@@ -62,6 +63,7 @@ static void installLoginDialog()
 // What follows the end of the connection data module, on every way out.
 static void endWorkstation()
 {
+    FreeCryptoServices();
     FreeThreadDU();
     ShutdownCleanup();
 }
@@ -121,6 +123,7 @@ int RunWorkstation()
     RegisterProgressServices();
     RegisterGarbageFileServices();
     RegisterDocumentManager();
+    RegisterCryptoServices();
     installLoginDialog();
 
     int exitCode = 1;

@@ -1,4 +1,4 @@
-#include "test_pki.h"
+#include "vcert_session.h"
 
 #include <gtest/gtest.h>
 
