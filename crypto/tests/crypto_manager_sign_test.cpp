@@ -48,10 +48,20 @@ TEST_P(CryptoManagerSigning, SignaturesDetachedTwiceAndInsideVerifyWithOpenssl)
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
 }
 
-// The depository's certificate from table certificates, named recipients, the envelope and
-// the container form (the GOST 2001 period, which starts at GOST2001_SKZI_DT).
-TEST_P(CryptoManagerSigning, EnvelopesForTheDepositoryAndNamedRecipientsOpenWithOpenssl)
+// The recipients' certificates reach the store from table certificates alone: the profile's
+// store holds the trusted root only.
+class CryptoManagerEnvelopes : public CryptoManagerTest
 {
+protected:
+    QString LocalStoreName() const override { return {}; }
+};
+
+// For the depository, for named recipients; as an envelope and in the container form (the
+// GOST 2001 period, which starts at GOST2001_SKZI_DT).
+TEST_P(CryptoManagerEnvelopes, ForTheDepositoryAndNamedRecipientsOpenWithOpenssl)
+{
+    m_env->AddCertificateRow(u"OWN000000001"_s, u"DEP000000001"_s, u"Own Participant"_s,
+                             u"own.pem"_s, DaysFromNow(-1), DaysFromNow(-1), DaysFromNow(100));
     struct Case
     {
         const char16_t *switchDate;
@@ -66,9 +76,9 @@ TEST_P(CryptoManagerSigning, EnvelopesForTheDepositoryAndNamedRecipientsOpenWith
         Manager().Initialize(true, true);
         EXPECT_EQ(Manager().Gost2001Mode(), c.container);
         EXPECT_EQ(Manager().DepositoryKeys(), u"Depository"_s);
+        QFile::remove(File(u"package.CRY"_s));
         Manager().EncryptFileForDepository(data);
         EXPECT_EQ(OpensslDecrypt(File(u"package.CRY"_s), u"depo"_s, File(u"depo.bin"_s)), 0);
-        EXPECT_EQ(ReadFile(File(u"package.CRY"_s)).isEmpty(), false);
         EXPECT_EQ(ReadFile(File(u"depo.bin"_s)), bytes);
         Manager().EncryptFileForRecipients(u"Depository\r\nOwn Participant"_s, data, false,
                                            File(u"named.cry"_s));
@@ -78,6 +88,9 @@ TEST_P(CryptoManagerSigning, EnvelopesForTheDepositoryAndNamedRecipientsOpenWith
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SQLite, CryptoManagerEnvelopes, ::testing::Values(TestDbKind::SQLite),
+                         TestDbKindName);
 
 TEST_P(CryptoManagerSigning, RecipientsWithoutTheDepositoryUsageAreRefusedWithAdvice)
 {

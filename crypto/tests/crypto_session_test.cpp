@@ -105,6 +105,33 @@ TEST_P(CryptoSession, AWrongPasswordIsTheStoresErrorAndACancelLeavesNoSession)
     EXPECT_EQ(Manager().GetCurrentKeyName(), u"Own Participant"_s);
 }
 
+// The layer has no crypto server: asked for one, it refuses, and the manager ends in its
+// warning with no session.
+TEST_P(CryptoSession, ACryptoServerIsRefusedWithTheWarningAndNoSession)
+{
+    SettingsStore()->SetBool(u"UseCryptoServQVT"_s, true);
+    SettingsStore()->SetBool(u"QVT"_s, true);
+    SettingsStore()->SetStr(u"crsOwnSubject"_s, u"Own Participant"_s);
+    SettingsStore()->SetStr(u"crsServerString"_s, u"crypto.example.ru:7777"_s);
+    m_env->Initialize();
+    EXPECT_FALSE(Manager().IsInitialized());
+    EXPECT_EQ(m_env->Prompts(), 0);
+    EXPECT_TRUE(Shown(u"Произошел сбой при подключении к криптосерверу\r\nСообщение об ошибке:"
+                      "\r\nОперация не поддерживается"_s));
+}
+
+// A certificate the library cannot read is passed over; only the log tells.
+TEST_P(CryptoSession, AValueTheLibraryCannotParseIsSkipped)
+{
+    m_env->Initialize();
+    EXPECT_FALSE(Manager().Wrapper().ParseCert("not a certificate").has_value());
+    const std::optional<TCertInfo> depo =
+        Manager().Wrapper().ParseCert(ReadFile(Pki(u"depo.pem"_s)));
+    ASSERT_TRUE(depo.has_value());
+    EXPECT_EQ(depo->Owner, u"Depository"_s);
+    EXPECT_EQ(depo->Organization, u"Participants"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, CryptoSession, ::testing::Values(TestDbKind::SQLite),
                          TestDbKindName);
 
