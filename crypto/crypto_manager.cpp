@@ -87,7 +87,7 @@ bool TCryptoManager::UseCryptoServer() const
 }
 
 // A parameter that does not read as a date is put back to its default.
-QDate TCryptoManager::GetAttachedSignsDate()
+QDate TCryptoManager::GetAttachedSignsDate() const
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_attachedSignsDate) {
@@ -110,17 +110,15 @@ QDate TCryptoManager::GetAttachedSignsDate()
     return *m_attachedSignsDate;
 }
 
-bool TCryptoManager::UseAttachedSigns()
+bool TCryptoManager::UseAttachedSigns() const
 {
     return QDate::currentDate() >= GetAttachedSignsDate();
 }
 
 bool TCryptoManager::CanAttachSigns() const
 {
-    auto *self = const_cast<TCryptoManager *>(this);
-    const QMutexLocker lock(&self->m_mutex);
-    return self->UseAttachedSigns() && m_wrapper->IsVerbaLibraryCurrent() &&
-           m_wrapper->HasAttachDetach();
+    const QMutexLocker lock(&m_mutex);
+    return UseAttachedSigns() && m_wrapper->IsVerbaLibraryCurrent() && m_wrapper->HasAttachDetach();
 }
 
 bool TCryptoManager::EditCryptoParams()

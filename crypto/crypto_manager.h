@@ -56,8 +56,8 @@ public:
     // must pass, else ECryptoManagerException.
     void CheckKeys(bool check);
     bool UseCryptoServer() const;
-    bool UseAttachedSigns();
-    QDate GetAttachedSignsDate();
+    bool UseAttachedSigns() const;
+    QDate GetAttachedSignsDate() const;
     bool CanAttachSigns() const override;
     // The settings dialog's crypto page (a hook of the shell); false when the shell has none.
     bool EditCryptoParams();
@@ -160,7 +160,7 @@ private:
 
     std::unique_ptr<TVcertWrapper> m_wrapper;
     QString m_depositoryEKUList;
-    std::optional<QDate> m_attachedSignsDate;
+    mutable std::optional<QDate> m_attachedSignsDate; // read once from the system parameter
     int m_crlUpdateMode = 0;
     bool m_gost2001Mode = false;
     QString m_initProgram;

@@ -12,6 +12,7 @@
 #include <platform/codec/text_codec.h>
 
 #include <QFile>
+#include <QMutexLocker>
 
 namespace tarn {
 
@@ -131,6 +132,8 @@ QByteArray TOrderSigner::GetSignText(int docId)
 
 QByteArray TOrderSigner::SignOrder(int docId)
 {
+    // The session must stay the one checked until the text is signed.
+    const QMutexLocker lock(&m_manager.Lock());
     if (!m_manager.IsInitialized())
         throw Exception(u"СКЗИ не инициализирована!"_s);
     if (!m_manager.CheckLoadedKey()) {

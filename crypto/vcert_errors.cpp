@@ -40,11 +40,6 @@ void ENoValidCertError::RaiseWithPrefix(const QString &prefix) const
     throw ENoValidCertError(prefix + Message(), m_notFound, Where());
 }
 
-ENoValidCertError ENoValidCertError::WithSuffix(const QString &text) const
-{
-    return ENoValidCertError(Message() + text, m_notFound, Where());
-}
-
 QString ECryptoManagerException::ClassName() const
 {
     return u"ECryptoManagerException"_s;

@@ -39,8 +39,6 @@ public:
     const QStringList &NotFound() const { return m_notFound; }
     QString ClassName() const override;
     [[noreturn]] void RaiseWithPrefix(const QString &prefix) const override;
-    // The same exception with text appended to its message.
-    ENoValidCertError WithSuffix(const QString &text) const;
 
 private:
     QStringList m_notFound;

@@ -46,6 +46,10 @@ TEST_P(CryptoManagerSigning, SignaturesDetachedTwiceAndInsideVerifyWithOpenssl)
     EXPECT_EQ(OpensslVerify(File(u"again.p7s"_s), {}, File(u"again.bin"_s)), 0);
     EXPECT_EQ(ReadFile(File(u"again.bin"_s)), bytes);
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
+
+    const QByteArray text = "Поручение 35/1\tDEP000000001\n";
+    const QString sign = WriteFile(u"text.sig"_s, Manager().SignText(text));
+    EXPECT_EQ(OpensslVerify(sign, WriteFile(u"text.txt"_s, text), File(u"text.out"_s)), 0);
 }
 
 // The recipients' certificates reach the store from table certificates alone: the profile's
