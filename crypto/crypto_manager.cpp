@@ -68,6 +68,13 @@ void TCryptoManager::Uninitialize()
         VerbaRelease();
 }
 
+bool TCryptoManager::EnsureSession()
+{
+    ReadParams();
+    Initialize(true, false);
+    return IsInitialized();
+}
+
 void TCryptoManager::ReadParams()
 {
     const QMutexLocker lock(&m_mutex);

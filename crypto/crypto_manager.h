@@ -136,6 +136,12 @@ public:
     QString HashFile(const QString &fileName);
 
 private:
+    // What each operation that may open a session does first: the parameters, the session
+    // (asked of the user when none is open); whether a session is open then.
+    bool EnsureSession();
+    // The menu forms' file: a session, then the open dialog over every file; nothing when
+    // either is missing.
+    std::optional<QString> AskMenuFile(const QString &fileName);
     void CheckGost2001Mode(bool interactive);
     void InitCrypto(bool interactive, bool force);
     void InitCryptoLocal(bool interactive);

@@ -82,9 +82,7 @@ void TCryptoManager::EncryptFileForRecipients(const QString &recipients, const Q
 void TCryptoManager::EncryptFile(const QString &fileName, bool interactive)
 {
     const QMutexLocker lock(&m_mutex);
-    ReadParams();
-    Initialize(true, false);
-    if (!IsInitialized())
+    if (!EnsureSession())
         return;
     QString file = fileName;
     if (interactive || file.isEmpty()) {
@@ -142,9 +140,7 @@ void TCryptoManager::DecryptFileTo(const QString &inFile, const QString &outFile
 void TCryptoManager::DecryptFile(const QString &fileName, bool interactive)
 {
     const QMutexLocker lock(&m_mutex);
-    ReadParams();
-    Initialize(true, false);
-    if (!IsInitialized())
+    if (!EnsureSession())
         return;
     QString file = fileName;
     if (file.isEmpty() || interactive) {
@@ -192,14 +188,18 @@ void TCryptoManager::DetachSignFile(const QString &fileName, const QString &sign
     m_wrapper->DetachSignFile(fileName, signFileName, outFileName);
 }
 
+std::optional<QString> TCryptoManager::AskMenuFile(const QString &fileName)
+{
+    Initialize(true, false);
+    if (!IsInitialized())
+        return std::nullopt;
+    return AskOpenFile(fileName, u"Все файлы (*.*)|*.*"_s, false, nullptr);
+}
+
 void TCryptoManager::AttachSign(const QString &fileName)
 {
     const QMutexLocker lock(&m_mutex);
-    Initialize(true, false);
-    if (!IsInitialized())
-        return;
-    const std::optional<QString> file =
-        AskOpenFile(fileName, u"Все файлы (*.*)|*.*"_s, false, nullptr);
+    const std::optional<QString> file = AskMenuFile(fileName);
     if (!file)
         return;
     const QString sign = SignFileOf(*file);
@@ -214,11 +214,7 @@ void TCryptoManager::AttachSign(const QString &fileName)
 void TCryptoManager::DetachSign(const QString &fileName)
 {
     const QMutexLocker lock(&m_mutex);
-    Initialize(true, false);
-    if (!IsInitialized())
-        return;
-    const std::optional<QString> file =
-        AskOpenFile(fileName, u"Все файлы (*.*)|*.*"_s, false, nullptr);
+    const std::optional<QString> file = AskMenuFile(fileName);
     if (!file)
         return;
     if (!m_wrapper->IsFileSigned(*file)) {

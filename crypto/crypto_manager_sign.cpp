@@ -25,9 +25,7 @@ static constexpr char16_t kSignNoData[] = u"<Нет данных>";
 void TCryptoManager::SignFile(const QString &fileName, bool interactive)
 {
     const QMutexLocker lock(&m_mutex);
-    ReadParams();
-    Initialize(true, false);
-    if (!IsInitialized())
+    if (!EnsureSession())
         return;
     QString file = fileName;
     bool detached = true;
@@ -201,9 +199,7 @@ bool TCryptoManager::ReportSignChecks(const TSignCheckArray &checks, bool show)
 bool TCryptoManager::CheckFileSign(const QString &fileName, bool interactive)
 {
     const QMutexLocker lock(&m_mutex);
-    ReadParams();
-    Initialize(true, false);
-    if (!IsInitialized())
+    if (!EnsureSession())
         return false;
     if (!interactive && !QFileInfo::exists(fileName))
         throw Exception(
@@ -246,9 +242,7 @@ void TCryptoManager::VerifyMem(const QByteArray &text, const QByteArray &signatu
                                TSignCheckArray &checks)
 {
     const QMutexLocker lock(&m_mutex);
-    ReadParams();
-    Initialize(true, false);
-    if (!IsInitialized())
+    if (!EnsureSession())
         return;
     checks.clear();
     if (m_validataMode) {

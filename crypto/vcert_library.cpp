@@ -5,6 +5,7 @@
 #include <foundation/system/file_version.h>
 #include <platform/core/exceptions.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
@@ -39,6 +40,11 @@ static VcertBinding &VcertBindingState()
 QString VcertLibraryFileName()
 {
     return u"libtarncrypto.so"_s;
+}
+
+QByteArray VcertFilePath(const QString &path)
+{
+    return QFile::encodeName(path);
 }
 
 QString VcertLibraryCaption()

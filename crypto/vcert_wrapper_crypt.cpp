@@ -26,11 +26,6 @@ static constexpr uint32_t kEncryptNetwork = 5;
 static constexpr uint32_t kContainerLocal = 1;
 static constexpr uint32_t kContainerNetwork = 4;
 
-static QByteArray CryptPath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
 static QStringList CryptLines(const QString &text)
 {
     static const QRegularExpression breaks(u"\r\n|\n|\r"_s);
@@ -146,8 +141,8 @@ void TVcertWrapper::EncryptFile(const QString &recipients, const QString &fileNa
     params.own = GetCurrentCert().Id();
     params.count = static_cast<uint32_t>(array.size());
     params.recipients = array.data();
-    CheckVcert(VcertEncryptFile(context, &params, CryptPath(fileName).constData(),
-                                CryptPath(CryptDefaultOut(fileName, outFile)).constData()));
+    CheckVcert(VcertEncryptFile(context, &params, VcertFilePath(fileName).constData(),
+                                VcertFilePath(CryptDefaultOut(fileName, outFile)).constData()));
 }
 
 std::vector<TVcertRecordPtr> TVcertWrapper::FindAbonentCerts(const QStringList &recipients,
@@ -229,8 +224,8 @@ void TVcertWrapper::ContainerEncryptFile(const QString &recipients, const QStrin
     params.recipients = array.data();
     uint32_t results[5] = {};
     const uint32_t overall = VcertContainerEncryptFile(
-        m_contexts.data(), &params, CryptPath(fileName).constData(), results,
-        CryptPath(CryptDefaultOut(fileName, outFile)).constData());
+        m_contexts.data(), &params, VcertFilePath(fileName).constData(), results,
+        VcertFilePath(CryptDefaultOut(fileName, outFile)).constData());
     if (overall > 4)
         CheckVcert(overall);
     if (overall == 0 || strict) {
@@ -248,8 +243,9 @@ uint32_t TVcertWrapper::DecryptFile(const QString &inFile, const QString &outFil
         VCERT_DECRYPT_PARAMS params = {};
         params.own = GetCurrentCert().Id();
         VCERT_CERT *sender = nullptr;
-        const uint32_t code = VcertDecryptFile(Current(), &params, CryptPath(inFile).constData(),
-                                               &sender, CryptPath(outFile).constData());
+        const uint32_t code =
+            VcertDecryptFile(Current(), &params, VcertFilePath(inFile).constData(), &sender,
+                             VcertFilePath(outFile).constData());
         const TVcertRecordPtr senderRecord(sender);
         CheckVcert(code);
         m_lastDecryptIn = inFile;
@@ -277,8 +273,8 @@ std::optional<TCertInfo> TVcertWrapper::ContainerDecryptFile(const QString &inFi
     if (m_contextCount == 0)
         Current(); // throws: no session
     const uint32_t overall =
-        VcertContainerDecryptFile(m_contexts.data(), &params, CryptPath(inFile).constData(),
-                                  results, &sender, CryptPath(outFile).constData());
+        VcertContainerDecryptFile(m_contexts.data(), &params, VcertFilePath(inFile).constData(),
+                                  results, &sender, VcertFilePath(outFile).constData());
     const TVcertRecordPtr senderRecord(sender);
     if (overall > 4)
         CheckVcert(overall);

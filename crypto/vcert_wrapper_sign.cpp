@@ -25,12 +25,6 @@ static constexpr uint32_t kSignAttached = 1;
 static constexpr uint32_t kVerifyDetachedCrl = 11;
 static constexpr uint32_t kVerifyAttachedCrl = 9;
 
-// A file path as the library takes it.
-static QByteArray SignPath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
 static QString SignFolderOf(const QString &fileName)
 {
     return QFileInfo(fileName).absolutePath();
@@ -57,19 +51,20 @@ void TVcertWrapper::SignFile(const QString &fileName, bool addToExisting, bool w
     VCERT_SIGN_PARAMS params = {};
     params.flags = withCrlCheck ? kSignDetachedCrl : kSignDetached;
     params.own = own.Id();
-    const QByteArray data = SignPath(fileName);
+    const QByteArray data = VcertFilePath(fileName);
     VcertTrace(u"Перед VCERT_SignFile(%1)"_s.arg(fileName));
     if (addToExisting && QFileInfo::exists(sign)) {
         TUniqueTempFile out(SignFolderOf(sign), u"sign-XXXXXX.tmp"_s);
-        CheckVcert(VcertSignFile(Current(), &params, data.constData(), SignPath(sign).constData(),
-                                 SignPath(out.Path()).constData()));
+        CheckVcert(VcertSignFile(Current(), &params, data.constData(),
+                                 VcertFilePath(sign).constData(),
+                                 VcertFilePath(out.Path()).constData()));
         ReplaceFileWith(sign, out.Path());
         out.Release();
     } else {
         if (QFileInfo::exists(sign) && !QFile::remove(sign))
             throw EFileError(u"Не удалось удалить файл «%1»"_s.arg(sign));
         CheckVcert(VcertSignFile(Current(), &params, data.constData(), nullptr,
-                                 SignPath(sign).constData()));
+                                 VcertFilePath(sign).constData()));
     }
     VcertTrace(u"После VCERT_SignFile"_s);
 }
@@ -84,11 +79,11 @@ void TVcertWrapper::SignFileAttached(const QString &fileName, const QString &out
     VCERT_SIGN_PARAMS params = {};
     params.flags = kSignAttached;
     params.own = GetCurrentCert().Id();
-    const QByteArray file = SignPath(fileName);
+    const QByteArray file = VcertFilePath(fileName);
     const bool signedAlready = GetSignedCount(fileName) > 0;
     CheckVcert(VcertSignFile(Current(), &params, signedAlready ? nullptr : file.constData(),
                              signedAlready ? file.constData() : nullptr,
-                             SignPath(out).constData()));
+                             VcertFilePath(out).constData()));
     if (temp) {
         ReplaceFileWith(fileName, out);
         temp->Release();
@@ -132,15 +127,15 @@ int TVcertWrapper::CheckFileSign(const QString &fileName, const QString &signFil
 {
     const QString sign = signFileName.isEmpty() ? SignFileOf(fileName) : signFileName;
     VcertTrace(u"Вызвана CheckFileSign(%1, %2)"_s.arg(fileName, sign));
-    const int count =
-        Verify(SignPath(fileName).constData(), SignPath(sign).constData(), kVerifyDetachedCrl);
+    const int count = Verify(VcertFilePath(fileName).constData(), VcertFilePath(sign).constData(),
+                             kVerifyDetachedCrl);
     VcertTrace(u"CheckFileSign.Result = %1"_s.arg(count));
     return count;
 }
 
 int TVcertWrapper::VerifyAttached(const QString &fileName)
 {
-    return Verify(nullptr, SignPath(fileName).constData(), kVerifyAttachedCrl);
+    return Verify(nullptr, VcertFilePath(fileName).constData(), kVerifyAttachedCrl);
 }
 
 int TVcertWrapper::VerifyMem(const QByteArray &data, const QByteArray &signature)
@@ -185,7 +180,7 @@ int TVcertWrapper::GetSignedCount(const QString &fileName)
 {
     VCERT_SIGNED_INFO *info = nullptr;
     const VCERT_CONTEXT context = Current();
-    const uint32_t code = VcertSignedInfoFile(context, SignPath(fileName).constData(), &info);
+    const uint32_t code = VcertSignedInfoFile(context, VcertFilePath(fileName).constData(), &info);
     const int count = code == VCERT_OK && info ? static_cast<int>(info->count) : 0;
     if (info)
         VcertFreeSignedInfoResult(context, info);
@@ -200,8 +195,9 @@ void TVcertWrapper::AttachSignFile(const QString &fileName, const QString &signF
     if (outFile.isEmpty())
         temp.emplace(SignFolderOf(fileName), u"sign-XXXXXX.tmp"_s);
     const QString out = outFile.isEmpty() ? temp->Path() : outFile;
-    CheckVcert(VcertAttachSignFile(Current(), SignPath(fileName).constData(),
-                                   SignPath(sign).constData(), SignPath(out).constData()));
+    CheckVcert(VcertAttachSignFile(Current(), VcertFilePath(fileName).constData(),
+                                   VcertFilePath(sign).constData(),
+                                   VcertFilePath(out).constData()));
     if (temp) {
         ReplaceFileWith(fileName, out);
         temp->Release();
@@ -223,8 +219,9 @@ void TVcertWrapper::DetachSignFile(const QString &fileName, const QString &signF
     if (outFile.isEmpty())
         temp.emplace(SignFolderOf(fileName), u"sign-XXXXXX.tmp"_s);
     const QString out = outFile.isEmpty() ? temp->Path() : outFile;
-    CheckVcert(VcertDetachSignFile(Current(), SignPath(fileName).constData(),
-                                   SignPath(out).constData(), SignPath(sign).constData()));
+    CheckVcert(VcertDetachSignFile(Current(), VcertFilePath(fileName).constData(),
+                                   VcertFilePath(out).constData(),
+                                   VcertFilePath(sign).constData()));
     if (temp) {
         ReplaceFileWith(fileName, out);
         temp->Release();
@@ -235,7 +232,7 @@ QByteArray TVcertWrapper::HashFile(const QString &fileName)
 {
     VCERT_BLOB hash = {};
     const VCERT_CONTEXT context = Current();
-    CheckVcert(VcertHashFile(context, SignPath(fileName).constData(), &hash));
+    CheckVcert(VcertHashFile(context, VcertFilePath(fileName).constData(), &hash));
     const QByteArray copy(reinterpret_cast<const char *>(hash.data),
                           static_cast<qsizetype>(hash.length));
     VcertFreeMem(context, hash.data);
