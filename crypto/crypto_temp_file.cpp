@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace tarn {
@@ -33,6 +34,25 @@ void ReplaceFileWith(const QString &target, const QString &source)
         throw EFileError(u"Не удалось заменить файл «%1»"_s.arg(QDir::toNativeSeparators(target)));
     if (!QFile::rename(source, target))
         throw EFileError(u"Не удалось записать файл «%1»"_s.arg(QDir::toNativeSeparators(target)));
+}
+
+TOutputOrReplace::TOutputOrReplace(const QString &target, const QString &outFile)
+    : m_target(target)
+{
+    if (outFile.isEmpty()) {
+        m_temp.emplace(QFileInfo(target).absolutePath(), u"sign-XXXXXX.tmp"_s);
+        m_path = m_temp->Path();
+    } else {
+        m_path = outFile;
+    }
+}
+
+void TOutputOrReplace::Finish()
+{
+    if (!m_temp)
+        return;
+    ReplaceFileWith(m_target, m_path);
+    m_temp->Release();
 }
 
 QString CryptoTempDir()

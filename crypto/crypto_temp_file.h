@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tarn {
 
 // A file name of its own in a folder: created empty and exclusively (no other process can hold
@@ -28,6 +30,24 @@ private:
 
 // Replaces target with source (removed); throws EFileError naming target when that fails.
 void ReplaceFileWith(const QString &target, const QString &source);
+
+// Where an operation writes its output: outFile when one is given, otherwise a unique file
+// beside target that takes target's place at Finish, so target is never half written. Without
+// Finish (a failure) the unique file goes.
+class TOutputOrReplace
+{
+public:
+    TOutputOrReplace(const QString &target, const QString &outFile);
+
+    const QString &Path() const { return m_path; }
+    // Throws EFileError when target cannot be replaced.
+    void Finish();
+
+private:
+    QString m_target;
+    std::optional<TUniqueTempFile> m_temp;
+    QString m_path;
+};
 
 // The folder of setting TempDir for the crypto layer's intermediate files (this run's own
 // temporary folder).

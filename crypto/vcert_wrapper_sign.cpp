@@ -25,11 +25,6 @@ static constexpr uint32_t kSignAttached = 1;
 static constexpr uint32_t kVerifyDetachedCrl = 11;
 static constexpr uint32_t kVerifyAttachedCrl = 9;
 
-static QString SignFolderOf(const QString &fileName)
-{
-    return QFileInfo(fileName).absolutePath();
-}
-
 void TVcertWrapper::TVerifyResultFree::operator()(VCERT_VERIFY_RESULT *result) const
 {
     if (result)
@@ -54,12 +49,11 @@ void TVcertWrapper::SignFile(const QString &fileName, bool addToExisting, bool w
     const QByteArray data = VcertFilePath(fileName);
     VcertTrace(u"Перед VCERT_SignFile(%1)"_s.arg(fileName));
     if (addToExisting && QFileInfo::exists(sign)) {
-        TUniqueTempFile out(SignFolderOf(sign), u"sign-XXXXXX.tmp"_s);
+        TOutputOrReplace out(sign, {});
         CheckVcert(VcertSignFile(Current(), &params, data.constData(),
                                  VcertFilePath(sign).constData(),
                                  VcertFilePath(out.Path()).constData()));
-        ReplaceFileWith(sign, out.Path());
-        out.Release();
+        out.Finish();
     } else {
         if (QFileInfo::exists(sign) && !QFile::remove(sign))
             throw EFileError(u"Не удалось удалить файл «%1»"_s.arg(sign));
@@ -72,10 +66,7 @@ void TVcertWrapper::SignFile(const QString &fileName, bool addToExisting, bool w
 void TVcertWrapper::SignFileAttached(const QString &fileName, const QString &outFile)
 {
     Q_ASSERT(!fileName.isEmpty());
-    std::optional<TUniqueTempFile> temp;
-    if (outFile.isEmpty())
-        temp.emplace(SignFolderOf(fileName), u"sign-XXXXXX.tmp"_s);
-    const QString out = outFile.isEmpty() ? temp->Path() : outFile;
+    TOutputOrReplace out(fileName, outFile);
     VCERT_SIGN_PARAMS params = {};
     params.flags = kSignAttached;
     params.own = GetCurrentCert().Id();
@@ -83,11 +74,8 @@ void TVcertWrapper::SignFileAttached(const QString &fileName, const QString &out
     const bool signedAlready = GetSignedCount(fileName) > 0;
     CheckVcert(VcertSignFile(Current(), &params, signedAlready ? nullptr : file.constData(),
                              signedAlready ? file.constData() : nullptr,
-                             VcertFilePath(out).constData()));
-    if (temp) {
-        ReplaceFileWith(fileName, out);
-        temp->Release();
-    }
+                             VcertFilePath(out.Path()).constData()));
+    out.Finish();
 }
 
 QByteArray TVcertWrapper::SignMem(const QByteArray &data)
@@ -191,17 +179,11 @@ void TVcertWrapper::AttachSignFile(const QString &fileName, const QString &signF
                                    const QString &outFile)
 {
     const QString sign = signFileName.isEmpty() ? SignFileOf(fileName) : signFileName;
-    std::optional<TUniqueTempFile> temp;
-    if (outFile.isEmpty())
-        temp.emplace(SignFolderOf(fileName), u"sign-XXXXXX.tmp"_s);
-    const QString out = outFile.isEmpty() ? temp->Path() : outFile;
+    TOutputOrReplace out(fileName, outFile);
     CheckVcert(VcertAttachSignFile(Current(), VcertFilePath(fileName).constData(),
                                    VcertFilePath(sign).constData(),
-                                   VcertFilePath(out).constData()));
-    if (temp) {
-        ReplaceFileWith(fileName, out);
-        temp->Release();
-    }
+                                   VcertFilePath(out.Path()).constData()));
+    out.Finish();
 }
 
 void TVcertWrapper::DetachSignFile(const QString &fileName, const QString &signFileName,
@@ -215,17 +197,11 @@ void TVcertWrapper::DetachSignFile(const QString &fileName, const QString &signF
     } else {
         QFile::remove(sign);
     }
-    std::optional<TUniqueTempFile> temp;
-    if (outFile.isEmpty())
-        temp.emplace(SignFolderOf(fileName), u"sign-XXXXXX.tmp"_s);
-    const QString out = outFile.isEmpty() ? temp->Path() : outFile;
+    TOutputOrReplace out(fileName, outFile);
     CheckVcert(VcertDetachSignFile(Current(), VcertFilePath(fileName).constData(),
-                                   VcertFilePath(out).constData(),
+                                   VcertFilePath(out.Path()).constData(),
                                    VcertFilePath(sign).constData()));
-    if (temp) {
-        ReplaceFileWith(fileName, out);
-        temp->Release();
-    }
+    out.Finish();
 }
 
 QByteArray TVcertWrapper::HashFile(const QString &fileName)
