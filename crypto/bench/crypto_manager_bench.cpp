@@ -153,8 +153,7 @@ int main(int argc, char **argv)
         tarn::bench::RegisterFastestOf("Direct", Direct, 5, 0, 1);
         tarn::bench::RegisterFastestOf("Manager", Manager, 5, 0, 1);
         code = tarn::bench::RunRatio(argc, argv,
-                                     {"Direct", "Manager", "binding calls",
-                                      "crypto manager", 1.2});
+                                     {"Direct", "Manager", "binding calls", "crypto manager", 1.2});
         tarn::VcertUninitialize(s.context);
     }
     tarn::FreeThreadDU();
