@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 
 namespace tarn {
 
@@ -28,6 +27,24 @@ public:
     virtual void Initialize() = 0;
     // Closes the session at index of Sessions(), or every session with -1.
     virtual void Close(int index) = 0;
+};
+
+class TCryptoManager;
+
+// The sessions of the crypto manager's certificate library: one line per open context, its own
+// certificate's owner, key identifier and algorithm. Holds the manager's lock while it reads or
+// closes them. manager is not owned and outlives this object.
+class TCryptoManagerSessions final : public ICryptoSessions
+{
+public:
+    explicit TCryptoManagerSessions(TCryptoManager &manager);
+
+    QList<TCryptoSessionLine> Sessions() override;
+    void Initialize() override;
+    void Close(int index) override;
+
+private:
+    TCryptoManager &m_manager;
 };
 
 } // namespace tarn

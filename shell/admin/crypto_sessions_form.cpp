@@ -4,6 +4,8 @@
 
 #include "crypto_sessions.h"
 
+#include <crypto/crypto_registration.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 
 #include <QPushButton>
@@ -76,9 +78,16 @@ void TfrmCryptoSessions::btnInitClick()
     InitData();
 }
 
-void ShowCryptoSessions(QWidget *)
+void ShowCryptoSessions(QWidget *parent)
 {
-    // TODO(36): over the crypto manager.
+    TCryptoManager *manager = CryptoManager();
+    if (!manager) {
+        WriteLog(u"Криптосессии: менеджер криптографии не установлен"_s);
+        return;
+    }
+    TCryptoManagerSessions sessions(*manager);
+    TfrmCryptoSessions window(sessions, parent);
+    window.exec();
 }
 
 } // namespace tarn

@@ -40,8 +40,8 @@ private:
     ICryptoSessions &m_sessions;
 };
 
-// The crypto sessions window over the installed crypto manager, modal. Tells the user when
-// no crypto manager is installed.
+// The crypto sessions window over the installed crypto manager, modal. Without an installed
+// manager (tools, tests) only the log says so.
 void ShowCryptoSessions(QWidget *parent = nullptr);
 
 } // namespace tarn

@@ -11,7 +11,7 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 // Columns of tlUsers.
-enum : int { kGrantedColumn, kKindColumn, kNameColumn, kCodeColumn };
+enum TGranteeColumn : int { gcGranted, gcKind, gcName, gcCode };
 
 TfrmPermissions::TfrmPermissions(bool readOnly, QWidget *parent)
     : QDialog(parent)
@@ -58,14 +58,14 @@ void TfrmPermissions::showGrants(int permission)
             const TGrantee &grantee = grantees[g];
             auto *item = new QTreeWidgetItem(ui->tlUsers);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(kGrantedColumn,
+            item->setCheckState(gcGranted,
                                 m_matrix.Granted(permission, g) ? Qt::Checked : Qt::Unchecked);
-            item->setIcon(kKindColumn, grantee.IsGroup ? groupIcon : userIcon);
-            item->setToolTip(kKindColumn, grantee.IsGroup ? u"Группа"_s : u"Пользователь"_s);
-            item->setText(kNameColumn, grantee.Name);
-            item->setText(kCodeColumn, grantee.Code);
+            item->setIcon(gcKind, grantee.IsGroup ? groupIcon : userIcon);
+            item->setToolTip(gcKind, grantee.IsGroup ? u"Группа"_s : u"Пользователь"_s);
+            item->setText(gcName, grantee.Name);
+            item->setText(gcCode, grantee.Code);
         }
-        for (const int column : {kGrantedColumn, kKindColumn, kNameColumn})
+        for (const int column : {gcGranted, gcKind, gcName})
             ui->tlUsers->resizeColumnToContents(column);
     }
     m_filling = false;
@@ -73,10 +73,10 @@ void TfrmPermissions::showGrants(int permission)
 
 void TfrmPermissions::tlUsersItemChanged(QTreeWidgetItem *item, int column)
 {
-    if (m_filling || column != kGrantedColumn || m_permission < 0)
+    if (m_filling || column != gcGranted || m_permission < 0)
         return;
     m_matrix.SetGranted(m_permission, ui->tlUsers->indexOfTopLevelItem(item),
-                        item->checkState(kGrantedColumn) == Qt::Checked);
+                        item->checkState(gcGranted) == Qt::Checked);
 }
 
 void TfrmPermissions::btnOkClick()

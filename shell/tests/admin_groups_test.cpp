@@ -131,8 +131,9 @@ TEST_P(AdminGroups, EditorRefusesBlankAndTakenNames)
         Type(editor, c.name);
         editor.accept();
         EXPECT_EQ(editor.isVisible(), !c.warning.isEmpty());
-        if (!c.warning.isEmpty())
+        if (!c.warning.isEmpty()) {
             EXPECT_EQ((*m_messages)->Shown().value(shownBefore), c.warning);
+        }
     }
     EXPECT_EQ(Count(u"select count(*) from s_groups"_s), 1);
     EXPECT_EQ(MembersOf(1), QList<int>{1});

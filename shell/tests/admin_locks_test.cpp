@@ -175,9 +175,10 @@ TEST(CryptoSessionsWindow, StopClosesTheChosenSessionOrAllAfterAQuestion)
         window.findChild<QPushButton *>(u"btnStop"_s)->click();
         EXPECT_EQ(sessions.Closed, c.closed);
         EXPECT_EQ(int(messages->Shown().size()) - asked, c.questions);
-        if (c.questions > 0)
+        if (c.questions > 0) {
             EXPECT_EQ(messages->Shown().last(),
                       u"Вы действительно хотите остановить все криптосессии ?"_s);
+        }
         EXPECT_EQ(cryptoSessionLines(window), c.linesLeft);
     }
 }
