@@ -11,6 +11,7 @@
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <QAction>
 #include <QFile>
@@ -227,6 +228,39 @@ TEST_P(MainWindow, WithoutListTheViewIsMissingAndAutomationRefreshDoesNothing)
     window.RefreshAfterAction(false, true);
     SetStartedForAutomation(false);
     EXPECT_TRUE(m_messages->Shown().isEmpty());
+}
+
+// The administration actions open their windows read-only, or not at all for the lock list,
+// without the user's right.
+TEST_P(MainWindow, AdministrationActionsFollowTheUsersRights)
+{
+    TfrmMain window;
+    QStringList captions;
+    const auto trigger = [&](const char *action) {
+        test::WhenModalShown([&captions](QDialog *dialog) {
+            captions.append(dialog->windowTitle());
+            dialog->reject();
+        });
+        window.findChild<QAction *>(QString::fromLatin1(action))->trigger();
+    };
+    trigger("acUserList");
+    trigger("acPermissions");
+    const qsizetype shownBefore = m_messages->Shown().size();
+    window.findChild<QAction *>(u"acShowLockList"_s)->trigger();
+    EXPECT_EQ(m_messages->Shown().mid(shownBefore),
+              QStringList{u"У Вас нет прав для совершения этой операции"_s});
+
+    for (const char *permission : {"CHANGEUSERS", "SETPERMISSIONS", "SHOWLOCKS"})
+        exec(u"insert into s_perm_items (object_id, permission_id) values (2, '"_s +
+             QString::fromLatin1(permission) + u"')"_s);
+    trigger("acUserList");
+    trigger("acGroupList");
+    trigger("acPermissions");
+    trigger("acShowLockList");
+    EXPECT_EQ(captions, (QStringList{u"Пользователи (только чтение)"_s,
+                                     u"Разрешения (только чтение)"_s, u"Пользователи"_s,
+                                     u"Группы пользователей"_s, u"Разрешения"_s,
+                                     u" Наложенные блокировки"_s}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MainWindow,
