@@ -39,9 +39,8 @@ void TfrmMain::connectAdministrationActions()
         else
             ShowWarning(u"У Вас нет прав для совершения этой операции"_s);
     });
-    connect(ui->acShowCryptoSessions, &QAction::triggered, this, [this] {
-        ShowCryptoSessions(this);
-    });
+    connect(ui->acShowCryptoSessions, &QAction::triggered, this,
+            [this] { ShowCryptoSessions(this); });
 }
 
 } // namespace tarn

@@ -21,8 +21,7 @@ TAdminListForm::TAdminListForm(bool readOnly, QWidget *parent)
     connect(ui->btnEdit, &QPushButton::clicked, this, &TAdminListForm::btnEditClick);
     connect(ui->btnDelete, &QPushButton::clicked, this, &TAdminListForm::btnDeleteClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->grdList, &QAbstractItemView::doubleClicked, this,
-            &TAdminListForm::gridDoubleClick);
+    connect(ui->grdList, &QAbstractItemView::doubleClicked, this, &TAdminListForm::gridDoubleClick);
 }
 
 TAdminListForm::~TAdminListForm() = default;

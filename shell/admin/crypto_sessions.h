@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 
-
 namespace tarn {
 
 // One open session of the certificate library as the crypto sessions window lists it: the

@@ -14,7 +14,7 @@ enum class TPasswordChange;
 
 // What the user editor is opened for.
 enum class TEditUserMode {
-    Edit,         // code, name, password and groups of a user, or a new user
+    Edit,        // code, name, password and groups of a user, or a new user
     OwnPassword, // only the password panel: a user without a password sets one at login
 };
 

@@ -11,8 +11,9 @@ using namespace Qt::Literals::StringLiterals;
 std::optional<QString> ReadGroupName(int groupId)
 {
     TQuerySlot slot;
-    const TQVTQuery &row = slot.Open(
-        u"select group_name from s_groups where group_id = :group_id"_s, {{u"group_id"_s, groupId}});
+    const TQVTQuery &row =
+        slot.Open(u"select group_name from s_groups where group_id = :group_id"_s,
+                  {{u"group_id"_s, groupId}});
     if (IsEmptyDS(row))
         return std::nullopt;
     return row.GetStr(u"group_name"_s);
@@ -26,10 +27,7 @@ TMemberLists GroupUserLists(int groupId)
         {}, u"user_id"_s, [](const TQVTQuery &row) -> QString {
             return row.GetStr(u"user_name"_s) + u" ( "_s + row.GetStr(u"user_code"_s) + u" )"_s;
         });
-    const TIdTexts members = ReadIdTexts(
-        u"select gm.user_id from s_group_members gm where gm.group_id = :group_id"_s,
-        {{u"group_id"_s, groupId}}, u"user_id"_s, [](const TQVTQuery &) { return QString(); });
-    return SplitMembers(users, IdsOf(members));
+    return SplitMembers(users, ReadMembershipIds(TMembershipOwner::Group, groupId));
 }
 
 bool GroupNameTaken(const QString &name, int exceptGroupId)

@@ -20,8 +20,7 @@ void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
     grid.DataModel()->RefreshColumns();
     int index = 0;
     for (const TListColumn &column : columns) {
-        TGridColumn shown =
-            grid.Column(grid.ColumnOfField(QString::fromUtf16(column.FieldName)));
+        TGridColumn shown = grid.Column(grid.ColumnOfField(QString::fromUtf16(column.FieldName)));
         // The grid made its columns when the dataset opened, captioned with the field names.
         shown.Caption = QString::fromUtf16(column.Caption);
         shown.Index = index++;

@@ -39,6 +39,9 @@ TIdTexts ReadIdTexts(const QString &sql, const QVariantMap &args, const QString 
 
 // Whose memberships ReplaceMemberships replaces.
 enum class TMembershipOwner { User, Group };
+// The other side of an owner's memberships: the ids of a user's groups or of a group's users.
+// Calling thread's data module; throws the database errors.
+QList<int> ReadMembershipIds(TMembershipOwner owner, int ownerId);
 // Replaces the memberships of a user (memberIds: his groups) or of a group (memberIds: its
 // users) in s_group_members. Run inside the caller's transaction; throws the database errors.
 void ReplaceMemberships(TMembershipOwner owner, int ownerId, const QList<int> &memberIds);

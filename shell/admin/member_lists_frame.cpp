@@ -20,12 +20,9 @@ TMemberListsFrame::TMemberListsFrame(QWidget *parent)
     ui->setupUi(this);
     connect(ui->btnInclude, &QPushButton::clicked, this, &TMemberListsFrame::btnIncludeClick);
     connect(ui->btnExclude, &QPushButton::clicked, this, &TMemberListsFrame::btnExcludeClick);
-    connect(ui->lstOut, &QListWidget::itemDoubleClicked, this,
-            &TMemberListsFrame::btnIncludeClick);
-    connect(ui->lstIn, &QListWidget::itemDoubleClicked, this,
-            &TMemberListsFrame::btnExcludeClick);
-    connect(ui->lstIn, &QListWidget::itemSelectionChanged, this,
-            &TMemberListsFrame::updateButtons);
+    connect(ui->lstOut, &QListWidget::itemDoubleClicked, this, &TMemberListsFrame::btnIncludeClick);
+    connect(ui->lstIn, &QListWidget::itemDoubleClicked, this, &TMemberListsFrame::btnExcludeClick);
+    connect(ui->lstIn, &QListWidget::itemSelectionChanged, this, &TMemberListsFrame::updateButtons);
     connect(ui->lstOut, &QListWidget::itemSelectionChanged, this,
             &TMemberListsFrame::updateButtons);
     updateButtons();

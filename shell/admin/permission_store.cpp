@@ -16,8 +16,7 @@ TPermissionMatrix::TPermissionMatrix(QList<TPermission> permissions, QList<TGran
 {
     for (int p = 0; p < m_permissions.size(); ++p)
         for (int g = 0; g < m_grantees.size(); ++g)
-            m_read[cell(p, g)] =
-                grants.contains({m_permissions[p].Id, m_grantees[g].ObjectId()});
+            m_read[cell(p, g)] = grants.contains({m_permissions[p].Id, m_grantees[g].ObjectId()});
     m_current = m_read;
 }
 

@@ -23,24 +23,20 @@ std::optional<TUserRow> ReadUser(int userId)
 
 TMemberLists UserGroupLists(int userId)
 {
-    const TIdTexts groups =
-        ReadIdTexts(u"select g.group_id, g.group_name from s_groups g order by g.group_name"_s, {},
-                    u"group_id"_s, [](const TQVTQuery &row) {
-                        return row.GetStr(u"group_name"_s);
-                    });
-    const TIdTexts memberships = ReadIdTexts(
-        u"select gm.group_id from s_group_members gm where gm.user_id = :user_id"_s,
-        {{u"user_id"_s, userId}}, u"group_id"_s, [](const TQVTQuery &) { return QString(); });
-    return SplitMembers(groups, IdsOf(memberships));
+    const TIdTexts groups = ReadIdTexts(
+        u"select g.group_id, g.group_name from s_groups g order by g.group_name"_s, {},
+        u"group_id"_s, [](const TQVTQuery &row) { return row.GetStr(u"group_name"_s); });
+    return SplitMembers(groups, ReadMembershipIds(TMembershipOwner::User, userId));
 }
 
 bool UserCodeTaken(const QString &code, int exceptUserId)
 {
     // Codes are logins, which the login matches without regard to case.
     TQuerySlot slot;
-    return !IsEmptyDS(slot.Open(u"select user_id from s_users where upper(user_code) = "
-                                u"upper(:user_code) and user_id <> :user_id and user_status = 'A'"_s,
-                                {{u"user_code"_s, code}, {u"user_id"_s, exceptUserId}}));
+    return !IsEmptyDS(
+        slot.Open(u"select user_id from s_users where upper(user_code) = "
+                  u"upper(:user_code) and user_id <> :user_id and user_status = 'A'"_s,
+                  {{u"user_code"_s, code}, {u"user_id"_s, exceptUserId}}));
 }
 
 static int usInsertUser(const TUserChanges &changes)

@@ -51,8 +51,7 @@ void AdminTest::Grant(int objectId, const QString &permissionId)
 QString AdminTest::UserValue(int userId, const QString &column) const
 {
     // The column is a constant of the test.
-    return Value(u"select "_s + column + u" from s_users where user_id = :u"_s,
-                 {{u"u"_s, userId}})
+    return Value(u"select "_s + column + u" from s_users where user_id = :u"_s, {{u"u"_s, userId}})
         .toString();
 }
 
@@ -70,16 +69,16 @@ static QList<int> adminFixtureIds(const QSqlDatabase &db, const QString &sql, in
 
 QList<int> AdminTest::GroupsOf(int userId) const
 {
-    return adminFixtureIds(
-        m_db->db(), u"select group_id from s_group_members where user_id = :id order by 1"_s,
-        userId);
+    return adminFixtureIds(m_db->db(),
+                           u"select group_id from s_group_members where user_id = :id order by 1"_s,
+                           userId);
 }
 
 QList<int> AdminTest::MembersOf(int groupId) const
 {
-    return adminFixtureIds(
-        m_db->db(), u"select user_id from s_group_members where group_id = :id order by 1"_s,
-        groupId);
+    return adminFixtureIds(m_db->db(),
+                           u"select user_id from s_group_members where group_id = :id order by 1"_s,
+                           groupId);
 }
 
 int AdminTest::Count(const QString &sql, const QVariantMap &binds) const

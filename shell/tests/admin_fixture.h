@@ -24,7 +24,8 @@ protected:
     void TearDown() override;
 
     // Rows of the test's own.
-    int AddUser(const QString &code, const QString &name, const QString &status = QStringLiteral("A"));
+    int AddUser(const QString &code, const QString &name,
+                const QString &status = QStringLiteral("A"));
     int AddGroup(const QString &name);
     void AddMember(int userId, int groupId);
     void Grant(int objectId, const QString &permissionId);

@@ -195,8 +195,7 @@ TEST_P(AdminPermissions, TreeGrantsAndRevokesForAGroupAndAUser)
         EXPECT_EQ(window.windowTitle(), u"Разрешения"_s);
         ChoosePermission(window, u"SIGNING"_s);
         EXPECT_EQ(GranteeNames(window), (QStringList{u"Администраторы"_s, u"Кассиры"_s,
-                                                     u"Администратор"_s, u"Иванов"_s,
-                                                     u"Петров"_s}))
+                                                     u"Администратор"_s, u"Иванов"_s, u"Петров"_s}))
             << "groups by name, then active users by name";
         EXPECT_EQ(Grantee(window, u"Администраторы"_s).checkState(0), Qt::Checked);
         Grantee(window, u"Кассиры"_s).setCheckState(0, Qt::Checked);

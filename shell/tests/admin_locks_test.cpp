@@ -128,8 +128,8 @@ private:
     {
         m_lines.clear();
         for (int i = 1; i <= count; ++i)
-            m_lines.append({u"CN=Иванов %1,O=Депонент"_s.arg(i), u"KEY-%1"_s.arg(i),
-                            u"ГОСТ Р 34.10-2012"_s});
+            m_lines.append(
+                {u"CN=Иванов %1,O=Депонент"_s.arg(i), u"KEY-%1"_s.arg(i), u"ГОСТ Р 34.10-2012"_s});
     }
 
     QList<TCryptoSessionLine> m_lines;

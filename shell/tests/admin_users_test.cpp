@@ -156,7 +156,11 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
     const Case cases[] = {
         {"blank code", u"  "_s, u"Икс"_s, {}, {}, u"Не указан код пользователя"_s},
         {"blank name", u"x1"_s, u"   "_s, {}, {}, u"Не указано имя пользователя"_s},
-        {"code of an active user in other letters", u"PETROV"_s, u"Икс"_s, {}, {},
+        {"code of an active user in other letters",
+         u"PETROV"_s,
+         u"Икс"_s,
+         {},
+         {},
          u"Пользователь с указанным кодом\rуже заведен в системе"_s},
         {"passwords differ", u"x2"_s, u"Икс"_s, u"a"_s, u"b"_s,
          u"Проверьте правильность ввода пароля"_s},
@@ -245,7 +249,8 @@ TEST_P(AdminUsers, UnsavedChangesAreAskedAboutOnClosing)
     Type(editor, u"edUserName"_s, u"Орлов"_s);
     (*m_messages)->QueueAnswer(IDCANCEL);
     editor.reject();
-    EXPECT_EQ(LastShown(), u"Внесенные изменения не были сохранены.\rСохранить изменения сейчас?"_s);
+    EXPECT_EQ(LastShown(),
+              u"Внесенные изменения не были сохранены.\rСохранить изменения сейчас?"_s);
     EXPECT_TRUE(editor.isVisible()) << "Cancel keeps the editor open";
     (*m_messages)->QueueAnswer(IDYES);
     editor.reject();
@@ -273,8 +278,8 @@ TEST_P(AdminUsers, FailureInTheMiddleOfASaveLeavesTheUserAsHeWas)
     const int volkov = AddUser(u"volkov"_s, u"Волков"_s);
     AddMember(volkov, clerks);
 
-    TUserChanges changes{volkov, u"volkov"_s, u"Волков В."_s, TPasswordChange::Keep, {},
-                         {guards, guards}};
+    TUserChanges changes{volkov, u"volkov"_s,     u"Волков В."_s, TPasswordChange::Keep,
+                         {},     {guards, guards}};
     EXPECT_THROW(SaveUser(changes), EDatabaseError);
     EXPECT_EQ(GroupsOf(volkov), QList<int>{clerks});
     EXPECT_EQ(UserValue(volkov, u"user_name"_s), u"Волков"_s);
@@ -309,8 +314,11 @@ TEST_P(AdminUsers, TwoAdministratorsAddUsersAtTheSameMoment)
             start.arrive_and_wait();
             try {
                 if (failures[i].isEmpty())
-                    savedIds[i] = SaveUser({-1, u"user"_s + QString::number(i),
-                                            u"Пользователь"_s, TPasswordChange::Keep, {},
+                    savedIds[i] = SaveUser({-1,
+                                            u"user"_s + QString::number(i),
+                                            u"Пользователь"_s,
+                                            TPasswordChange::Keep,
+                                            {},
                                             {groups[i]}});
             } catch (const Exception &e) {
                 failures[i] = e.Message();

@@ -257,10 +257,10 @@ TEST_P(MainWindow, AdministrationActionsFollowTheUsersRights)
     trigger("acGroupList");
     trigger("acPermissions");
     trigger("acShowLockList");
-    EXPECT_EQ(captions, (QStringList{u"Пользователи (только чтение)"_s,
-                                     u"Разрешения (только чтение)"_s, u"Пользователи"_s,
-                                     u"Группы пользователей"_s, u"Разрешения"_s,
-                                     u" Наложенные блокировки"_s}));
+    EXPECT_EQ(captions,
+              (QStringList{u"Пользователи (только чтение)"_s, u"Разрешения (только чтение)"_s,
+                           u"Пользователи"_s, u"Группы пользователей"_s, u"Разрешения"_s,
+                           u" Наложенные блокировки"_s}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MainWindow,

@@ -285,7 +285,8 @@ TEST(ShellStart, FirstLoginToANewDatabaseSetsTheAdministratorsPassword)
         EXPECT_EQ(user.passwordQuestions, run.passwordQuestions);
         EXPECT_EQ(user.sawMainWindow, run.mainWindow);
     }
-    EXPECT_EQ(messages->Shown(), QStringList{u"Неправильно указано имя пользователя или пароль."_s});
+    EXPECT_EQ(messages->Shown(),
+              QStringList{u"Неправильно указано имя пользователя или пароль."_s});
     EXPECT_EQ(filesHolding(home.path(), password), QStringList());
 }
 
