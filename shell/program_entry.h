@@ -5,7 +5,8 @@ namespace tarn {
 class TTARNCommandLine;
 
 // Runs the workstation on an existing QApplication: sets the application's title, opens the
-// settings, the program log and this run's temporary folder, logs in, shows the main window,
+// settings, the program log and this run's temporary folder, logs in (a user of the file
+// database without a password sets one first; cancelling ends the run), shows the main window,
 // runs the event loop, ends the connection data module and then runs the shutdown clean-up.
 // With "-automation" the login shows nothing and the main window stays hidden: the program
 // serves the automation service on the session bus until its last caller has left. With

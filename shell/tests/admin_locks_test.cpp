@@ -42,9 +42,10 @@ protected:
     }
 };
 
-// Another workstation's lock, taken on a connection of its own, keeps this one from the same
-// kind until the list removes it; this workstation's own session lock can be removed as well.
-TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndItsKindTakenHere)
+// Another workstation's session lock, taken on a connection of its own, keeps this one from
+// updating the database until the list removes it; this workstation's own session lock can be
+// removed as well.
+TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTakenHere)
 {
     if (!m_ready)
         return;
@@ -54,21 +55,21 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndItsKindTakenHere)
     {
         QSqlQuery insert(QSqlDatabase::database(other));
         insert.prepare(u"insert into locks (lock_id, lock_type, user_id, pc_name, create_date) "
-                       "values ('other-param-lock', 'PARAM', :u, 'PC-2', '2024-03-01 10:00:00')"_s);
+                       "values ('other-session', 'CONNECT', :u, 'PC-2', '2024-03-01 10:00:00')"_s);
         insert.bindValue(u":u"_s, petrov);
         ASSERT_TRUE(insert.exec());
     }
     ConnectionRegistry().Remove(other);
     std::unique_ptr<TLock> own;
-    EXPECT_FALSE(AcquireLock(own, TLockType::PARAM));
+    EXPECT_FALSE(AcquireLock(own, TLockType::TARN_UPDATE));
     const auto session = std::make_unique<TLock>(TLockType::CONNECT, QString());
 
     TLockListForm window;
     EXPECT_EQ(window.windowTitle(), u" Наложенные блокировки"_s);
     TQVTQuery &locks = window.Locks();
-    ASSERT_TRUE(locks.Locate(u"lock_id"_s, u"other-param-lock"_s));
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, u"other-session"_s));
     EXPECT_EQ(locks.GetStr(u"user_name"_s), u"Петров"_s);
-    EXPECT_EQ(locks.GetStr(u"lock_name"_s), u"Изменение параметров"_s);
+    EXPECT_EQ(locks.GetStr(u"lock_name"_s), u"Работа с базой данных"_s);
     EXPECT_EQ(locks.GetStr(u"pc_name"_s), u"PC-2"_s);
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"lock_list"_s)));
@@ -77,8 +78,8 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndItsKindTakenHere)
     Child<QPushButton>(window, u"btnRemoveLock"_s).click();
     EXPECT_EQ((*m_messages)->Shown().last(), u"Вы уверены, что требуется снять блокировку ?"_s);
     EXPECT_EQ(LockIds(), QStringList{session->LockId()});
-    EXPECT_FALSE(locks.Locate(u"lock_id"_s, u"other-param-lock"_s)) << "the list is read anew";
-    EXPECT_TRUE(AcquireLock(own, TLockType::PARAM));
+    EXPECT_FALSE(locks.Locate(u"lock_id"_s, u"other-session"_s)) << "the list is read anew";
+    EXPECT_TRUE(AcquireLock(own, TLockType::TARN_UPDATE));
 
     ASSERT_TRUE(locks.Locate(u"lock_id"_s, session->LockId()));
     (*m_messages)->QueueAnswer(IDYES);
