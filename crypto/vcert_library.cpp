@@ -5,6 +5,7 @@
 #include <foundation/system/file_version.h>
 #include <platform/core/exceptions.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
@@ -39,6 +40,16 @@ static VcertBinding &VcertBindingState()
 QString VcertLibraryFileName()
 {
     return u"libtarncrypto.so"_s;
+}
+
+QByteArray VcertFilePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString VcertLibraryCaption()
+{
+    return u"Криптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s;
 }
 
 static bool VcertLoadLocked(VcertBinding &b, const QString &name)
@@ -95,10 +106,11 @@ static bool VcertVersionAtLeast(const QString &path, const char *minVersion)
 [[noreturn]] static void VcertRaiseMissing(const char *entryName, const QString &path,
                                            const char *minVersion)
 {
-    QString text = u"Функция %1 не найдена в библиотеке %2.\rВозможно, библиотека повреждена или "
-                   u"изменена.\rПроверьте правильность инсталляции ПО «Справочник сертификатов»"
-                   u"\rКриптобиблиотека: ГОСТ Р 34.10 на OpenSSL (libtarncrypto)"_s.arg(
-                       QString::fromLatin1(entryName), path);
+    QString text =
+        u"Функция %1 не найдена в библиотеке %2.\rВозможно, библиотека повреждена или "
+        u"изменена.\rПроверьте правильность инсталляции ПО «Справочник сертификатов»\r"_s.arg(
+            QString::fromLatin1(entryName), path) +
+        VcertLibraryCaption();
     if (minVersion)
         text += u"\rВерсия «Справочника сертификатов» должна быть не ниже "_s +
                 QString::fromLatin1(minVersion);

@@ -12,6 +12,10 @@ namespace tarn {
 
 // The library's file name in the program folder; fixed, not a setting.
 QString VcertLibraryFileName();
+// The line that names the crypto library in the messages about it.
+QString VcertLibraryCaption();
+// A file path as the library's entries take it (the file system's encoding).
+QByteArray VcertFilePath(const QString &path);
 
 // True when loaded (already or now). Name defaults to the library in the program folder; a
 // relative name is refused (false, logged): the loader would search folders others can write.

@@ -8,6 +8,7 @@
 #include "new_doc/new_order_form.h"
 #include "shutdown.h"
 
+#include <crypto/crypto_registration.h>
 #include <documents/manager/document_manager.h>
 #include <exchange/exchange_registration.h>
 #include <foundation/cmdline/command_line.h>
@@ -64,6 +65,7 @@ static void installLoginDialog()
 // What follows the end of the connection data module, on every way out.
 static void endWorkstation()
 {
+    FreeCryptoServices();
     FreeThreadDU();
     ShutdownCleanup();
 }
@@ -123,6 +125,7 @@ int RunWorkstation()
     RegisterProgressServices();
     RegisterGarbageFileServices();
     RegisterDocumentManager();
+    RegisterCryptoServices();
     RegisterExchangeServices();
     RegisterNewOrderDialog();
     installLoginDialog();

@@ -21,7 +21,27 @@ using namespace Qt::Literals::StringLiterals;
 
 QString SignFileExt()
 {
-    return u".sgn"_s;
+    return QString::fromUtf16(kSgnExt);
+}
+
+// Other programs write the extension in either case; the file system tells them apart.
+static QString fsFindIgnoringCase(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || name.contains(u'*') || name.contains(u'?') || name.contains(u'['))
+        return path;
+    for (const QString &candidate : GetFileList(path, {}, false)) {
+        if (candidate.compare(path, Qt::CaseInsensitive) == 0)
+            return candidate;
+    }
+    return path;
+}
+
+QString SignFileOf(const QString &fileName)
+{
+    return fsFindIgnoringCase(ChangeFileExt(fileName, SignFileExt()));
 }
 
 QString MissingStoredFileText(qint64 fileId)
@@ -99,7 +119,7 @@ qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigne
         insert.finish();
         // The signature first: the body, the row's last column, is written last and streams.
         if (isSigned)
-            LoadColumnFromFile(TBodyColumn::FilesSign, id, ChangeFileExt(fileName, SignFileExt()));
+            LoadColumnFromFile(TBodyColumn::FilesSign, id, SignFileOf(fileName));
         LoadColumnFromFile(TBodyColumn::FilesBody, id, body);
         transaction.Commit();
         return id;
@@ -126,7 +146,7 @@ void UpdateStoredFile(qint64 fileId, const QString &fileName, bool isSigned, boo
     // The signature first: the body, the row's last column, is written last and streams.
     if (isSigned) {
         LoadColumnFromFile(facts.archived ? TBodyColumn::ArhSign : TBodyColumn::FilesSign, fileId,
-                           ChangeFileExt(fileName, SignFileExt()));
+                           SignFileOf(fileName));
     }
     if (facts.onDisk) {
         // Written where ExtractStoredFile will look for it.

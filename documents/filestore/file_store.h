@@ -10,15 +10,18 @@ namespace tarn {
 // documents through doc_file. A body lives in its files row, in a files_arh row (archived),
 // or in the disk archive (files_arh.move_hdd = "Y"; see file_archive_paths.h); it is the file
 // itself, or a one-entry zip of it when files.compressed is "Y". A detached signature of a
-// file "x.ext" on disk is "x.sgn".
+// file "x.ext" on disk is "x.SGN" (an existing one is found whatever the case of ".SGN").
 //
 // All calls run on the calling thread's data module and its connection; bodies stream as
 // file_body_io.h describes. Temporary files go to a private folder of their own, never beside
 // the caller's file. Database failures throw EDatabaseError, file failures EFileError, zip
 // failures EZipError.
 
-// The extension of detached signature files.
+// The extension of detached signature files (kSgnExt).
 QString SignFileExt();
+// The detached signature of fileName: the existing one whatever the case of its extension
+// ("x.sgn" written by another program), else the name a new one gets, fileName with kSgnExt.
+QString SignFileOf(const QString &fileName);
 
 // Stores the file as a new row: its name without folder, the type, the body (zipped when
 // mustZip) and with isSigned the signature file beside it. The new id. Any failure stores
@@ -38,7 +41,7 @@ qint64 CopyStoredFile(qint64 fileId, bool withSign);
 
 // Writes the body of the stored file to target (replacing it whole), unzipped when unzip and
 // the body is zipped, and with writeSign its signature, when there is one, to target with the
-// extension ".sgn". An unknown id throws Exception "Нет записи о сохраненном файле
+// extension ".SGN". An unknown id throws Exception "Нет записи о сохраненном файле
 // (file_id = N)" and writes nothing. A body whose disk-archive file is missing shows a warning
 // naming it and throws EAbort.
 void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign);

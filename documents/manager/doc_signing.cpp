@@ -84,7 +84,7 @@ static QString signingFolder()
 
 static QString signingSignFile(const QString &file)
 {
-    return ChangeFileExt(file, SignFileExt());
+    return SignFileOf(file);
 }
 
 static void signingLogSign(int docId, ICryptoManager &crypto)

@@ -75,7 +75,7 @@ TEST_P(FileArchive, BodiesMoveToDiskAndBackByteExact)
     }
     ExpectBodies(bodies);
     ExtractStoredFile(bodies.firstKey(), Folder() + u"/с подписью.xml"_s, true, true);
-    EXPECT_EQ(ReadFile(Folder() + u"/с подписью.sgn"_s), QByteArray("подпись"))
+    EXPECT_EQ(ReadFile(Folder() + u"/с подписью.SGN"_s), QByteArray("подпись"))
         << "the signature stays in the table";
 
     const qint64 copy = CopyStoredFile(bodies.firstKey(), true);

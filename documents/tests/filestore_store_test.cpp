@@ -41,10 +41,10 @@ TEST_P(FileStore, RoundTripsBodiesByteExactWithCyrillicNames)
 
         const QString target = Folder() + u"/out/Выписка.xml"_s;
         QDir().mkpath(Folder() + u"/out"_s);
-        QFile::remove(Folder() + u"/out/Выписка.sgn"_s);
+        QFile::remove(Folder() + u"/out/Выписка.SGN"_s);
         ExtractStoredFile(id, target, true, true);
         EXPECT_EQ(ReadFile(target), body);
-        EXPECT_EQ(ReadFile(Folder() + u"/out/Выписка.sgn"_s),
+        EXPECT_EQ(ReadFile(Folder() + u"/out/Выписка.SGN"_s),
                   c.sign ? sign : QByteArray("<missing>"));
 
         ExtractStoredFile(id, target, false, false);

@@ -112,7 +112,7 @@ TEST_P(FileStoreStream, BodiesAtChunkBoundariesRoundTripByteExact)
         const QString target = Folder() + u"/выход.xml"_s;
         ExtractStoredFile(id, target, false, true);
         EXPECT_TRUE(SameFiles(target, source));
-        EXPECT_EQ(ReadFile(Folder() + u"/выход.sgn"_s), Body(size / 2, 9));
+        EXPECT_EQ(ReadFile(Folder() + u"/выход.SGN"_s), Body(size / 2, 9));
     }
 }
 

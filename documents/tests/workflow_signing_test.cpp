@@ -42,7 +42,7 @@ protected:
         const QString file = out.filePath(u"order.xml"_s);
         ExtractStoredFile(fileId, file, true, true);
         QFile body(file);
-        QFile sign(out.filePath(u"order.sgn"_s));
+        QFile sign(out.filePath(u"order.SGN"_s));
         if (!body.open(QIODevice::ReadOnly) || !sign.open(QIODevice::ReadOnly))
             return {};
         *signature = sign.readAll();

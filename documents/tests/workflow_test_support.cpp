@@ -1,5 +1,6 @@
 #include "workflow_test_support.h"
 
+#include <documents/filestore/file_store.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/xml_services.h>
@@ -36,7 +37,7 @@ void TFakeCrypto::SignFile(const QString &fileName, bool)
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
         throw Exception(u"Нет файла " + fileName);
-    QFile out(ChangeFileExt(fileName, u".sgn"_s));
+    QFile out(ChangeFileExt(fileName, SignFileExt()));
     if (!out.open(QIODevice::WriteOnly))
         throw Exception(u"Не записать подпись " + fileName);
     out.write("SIGN:" + in.readAll());

@@ -31,7 +31,9 @@ public:
                                  bool show) = 0;
     // Name of the key or certificate of the current crypto session.
     virtual QString GetCurrentKeyName() = 0;
-    // Signs fileName into a detached signature fileName + ".sgn"; non-interactive errors throw.
+    // Signs fileName into a detached signature: fileName with its extension replaced by ".SGN"
+    // (an existing one, found whatever its case, gains this signature); non-interactive errors
+    // throw.
     virtual void SignFile(const QString &fileName, bool interactive) = 0;
 };
 

@@ -38,6 +38,9 @@ struct TShellServices
     std::function<bool(const QString &fileName, bool print)> OpenWithDesktop;
     // Closes the view that holds the dealer-report toolbar while a dealer report is shown.
     std::function<void()> CloseDealerReportView;
+    // The settings dialog with only its crypto page; true when the user confirmed it. Unset,
+    // the crypto manager answers false.
+    std::function<bool()> EditCryptoParams;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

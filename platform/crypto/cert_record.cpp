@@ -166,6 +166,9 @@ VCERT_CERT *MakeCertRecord(X509 *cert, uint32_t mask, uint32_t flags)
         r->name = CertDupString(PersonName(cert));
     if (mask & VCERT_F_KEYID)
         r->keyId = CertDupString(KeyIdentifier(cert));
+    if (mask & VCERT_F_ORGANIZATION)
+        r->organization =
+            CertDupString(CertNameEntry(X509_get_subject_name(cert), NID_organizationName));
     r->notBefore = Asn1TimeToUnix(X509_get0_notBefore(cert));
     r->notAfter = Asn1TimeToUnix(X509_get0_notAfter(cert));
     CertKeyPeriod(cert, r.get());
@@ -196,6 +199,7 @@ void FreeCertRecord(VCERT_CERT *r)
         std::free(r->ekus[i]);
     std::free(r->ekus);
     std::free(r->der.data);
+    std::free(r->organization);
     std::free(r);
 }
 

@@ -65,9 +65,10 @@
 #define VCERT_F_NOT_AFTER 0x0040u
 #define VCERT_F_EKU 0x0080u
 #define VCERT_F_DER 0x0100u
+#define VCERT_F_ORGANIZATION 0x0200u
 #define VCERT_F_KEY_NOT_BEFORE 0x2000u
 #define VCERT_F_KEY_NOT_AFTER 0x4000u
-#define VCERT_F_ALL 0x61FFu
+#define VCERT_F_ALL 0x63FFu
 
 /* Bits of VCERT_CERT.flags. */
 #define VCERT_CERT_VALID 0x08u   /* chain to a trust anchor, in its period, not revoked */
@@ -83,6 +84,8 @@
 
 /* Codes of VCERT_Ctrl. */
 #define VCERT_CTRL_UPDATE_CRLS 4
+/* VCERT_OK when the GOST engine loads and works; the context may be null. */
+#define VCERT_CTRL_GOST_ENGINE 5
 
 typedef void *VCERT_CONTEXT;
 
@@ -116,6 +119,7 @@ typedef struct VCERT_CERT
     uint32_t ekuCount;
     char **ekus; /* dotted object identifiers */
     VCERT_BLOB der;
+    char *organization; /* the subject's organisation; appended last, older callers never read it */
 } VCERT_CERT;
 
 typedef struct VCERT_INIT_PARAMS

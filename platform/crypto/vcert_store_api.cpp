@@ -3,6 +3,7 @@
 #include "vcert_guard.h"
 
 #include "cert_record.h"
+#include "cms_ops.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -293,9 +294,15 @@ VCERT_API uint32_t VCERT_UpdateCRLs(VCERT_CONTEXT context)
     });
 }
 
+// The engine check needs no session: the program asks it before it opens one.
 VCERT_API uint32_t VCERT_Ctrl(VCERT_CONTEXT context, int32_t code, char *buffer, uint32_t length)
 {
     return GuardCall("VCERT_Ctrl", [&] {
+        if (code == VCERT_CTRL_GOST_ENGINE) {
+            EnsureGostEngine();
+            HashData(Bytes()); // the engine's digest answers, not only its name
+            return VCERT_OK;
+        }
         SessionOf(context);
         if (code != VCERT_CTRL_UPDATE_CRLS)
             throw CryptoError(VCERT_E_NOT_SUPPORTED, "unknown control code");

@@ -2,7 +2,7 @@
 // through the crypto layer and through the openssl command line with the GOST engine; the
 // layer may take at most 1.2 times as long. Prints both figures; exit code 1 when slower.
 
-#include <platform/crypto/tests/test_pki.h>
+#include <platform/crypto/tests/vcert_session.h>
 #include <tests/bench/ratio_line.h>
 
 #include <QCoreApplication>

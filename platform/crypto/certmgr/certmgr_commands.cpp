@@ -115,6 +115,30 @@ static int CertMgrCreateProfile(const CertMgrArgs &args, QTextStream &out)
     return 0;
 }
 
+// The object identifiers the library knows by name, beside the profiles: a count and per
+// identifier its dotted text with a short and a long name. Registering one again renames it.
+static int CertMgrRegisterOid(const CertMgrArgs &args, QTextStream &out)
+{
+    const QString oid = args.Get(u"oid"_s);
+    QSettings ini(args.Get(u"ini"_s, CertMgrDefaultIni()), QSettings::IniFormat);
+    const int count = ini.value(u"OIDs/count"_s, 0).toInt();
+    int index = count;
+    for (int i = 0; i < count; ++i) {
+        if (ini.value(u"OID%1/OID"_s.arg(i)).toString() == oid)
+            index = i;
+    }
+    ini.setValue(u"OID%1/OID"_s.arg(index), oid);
+    ini.setValue(u"OID%1/SN"_s.arg(index), args.Get(u"sn"_s, {}));
+    ini.setValue(u"OID%1/LN"_s.arg(index), args.Get(u"ln"_s, {}));
+    if (index == count)
+        ini.setValue(u"OIDs/count"_s, count + 1);
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw CryptoError(VCERT_E_FILE, "cannot write the profile file");
+    out << "oid " << oid << Qt::endl;
+    return 0;
+}
+
 // Adds the key pairs of a PKCS#12 file to the personal store (made when missing) and their
 // issuers' certificates to the local store, as plain certificates.
 static int CertMgrImportPkcs12(const CertMgrArgs &args, QTextStream &in, QTextStream &out)
@@ -229,6 +253,7 @@ static CertMgrArgs CertMgrParse(const QStringList &arguments)
 static constexpr const char kCertMgrUsage[] =
     "usage: tarn-certmgr <command> --option value ...\n"
     "  create-profile --name NAME --base DIR [--ini FILE]\n"
+    "  register-oid   --oid OID [--sn SHORT] [--ln LONG] [--ini FILE]\n"
     "  import-pkcs12  --p12 FILE --pse FILE [--store FILE]   (stdin: file password, store "
     "password)\n"
     "  import-root    --cert FILE --store FILE               (marks the root a trust anchor)\n"
@@ -243,6 +268,8 @@ int RunCertMgr(const QStringList &arguments, QTextStream &in, QTextStream &out, 
         const CertMgrArgs args = CertMgrParse(arguments);
         if (args.command == u"create-profile"_s)
             return CertMgrCreateProfile(args, out);
+        if (args.command == u"register-oid"_s)
+            return CertMgrRegisterOid(args, out);
         if (args.command == u"import-pkcs12"_s)
             return CertMgrImportPkcs12(args, in, out);
         if (args.command == u"import-root"_s)

@@ -1,4 +1,4 @@
-#include "test_pki.h"
+#include <tests/support/test_pki.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,15 @@ TEST(CertMgr, CreatesProfilesInTheIniFileWithAnEmptyLocalStore)
     EXPECT_EQ(CertMgrTestCrudini(ini, u"Profiles"_s, u"CurSel"_s), u"0"_s);
     EXPECT_EQ(CertMgrTestCrudini(ini, u"Profile0"_s, u"ProfileName"_s), u"Основной"_s);
     EXPECT_EQ(CertMgrTestCrudini(ini, u"Profile1"_s, u"BasePath"_s), dir.filePath(u"second/"_s));
+    // Named identifiers beside the profiles; registering one again renames it.
+    for (const QString &name : {u"Old name"_s, u"ЭДО с ЖВТ"_s}) {
+        ASSERT_EQ(TestPki::CertMgr({u"register-oid"_s, u"--ini"_s, ini, u"--oid"_s,
+                                    u"1.3.6.1.4.1.32473.1.1"_s, u"--ln"_s, name},
+                                   {}),
+                  0);
+    }
+    EXPECT_EQ(CertMgrTestCrudini(ini, u"OIDs"_s, u"count"_s), u"1"_s);
+    EXPECT_EQ(CertMgrTestCrudini(ini, u"OID0"_s, u"LN"_s), u"ЭДО с ЖВТ"_s);
     EXPECT_TRUE(QFile::exists(dir.filePath(u"second/local.gdbm"_s)));
     QByteArray listing;
     EXPECT_EQ(TestPki::CertMgr({u"list"_s, u"--store"_s, dir.filePath(u"second/local.gdbm"_s)}, {},

@@ -1,4 +1,4 @@
-#include "test_pki.h"
+#include "vcert_session.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +386,8 @@ TEST_F(VcertTest, HashIsGostR3411_2012_256)
     const QString data = WriteTmp(u"data.bin"_s, SomeData(12345));
     QByteArray text;
     ASSERT_EQ(m_pki.Openssl({u"dgst"_s, u"-md_gost12_256"_s, u"-r"_s, data}, &text), 0);
+    EXPECT_EQ(VCERT_Ctrl(nullptr, VCERT_CTRL_GOST_ENGINE, nullptr, 0), VCERT_OK)
+        << "the engine check needs no session";
     const VcertSession own = OwnSession();
     VCERT_BLOB hash = {};
     ASSERT_EQ(VCERT_HashFile(own.Context(), Path(data).constData(), &hash), VCERT_OK);

@@ -81,35 +81,24 @@ bool TestPki::Make()
             return false;
         }
     }
+    const QString noCrl = File(u"nocrl.gdbm"_s);
+    if (CertMgr({u"import-root"_s, u"--cert"_s, File(u"root.pem"_s), u"--store"_s, noCrl}, {}) !=
+        0) {
+        m_error = u"tarn-certmgr failed: import-root into nocrl.gdbm"_s;
+        return false;
+    }
     for (const char *name : {"depo", "own", "participant", "expired", "revoked", "stranger"}) {
-        const QStringList step = {u"import-cert"_s, u"--cert"_s,
-                                  File(QString::fromLatin1(name) + u".pem"_s), u"--store"_s, local};
-        if (CertMgr(step, {}) != 0) {
-            m_error = u"tarn-certmgr failed: "_s + step.join(u' ');
-            return false;
+        for (const QString &store : {local, noCrl}) {
+            const QStringList step = {u"import-cert"_s, u"--cert"_s,
+                                      File(QString::fromLatin1(name) + u".pem"_s), u"--store"_s,
+                                      store};
+            if (CertMgr(step, {}) != 0) {
+                m_error = u"tarn-certmgr failed: "_s + step.join(u' ');
+                return false;
+            }
         }
     }
     return true;
-}
-
-VcertSession::VcertSession(const QString &personalStore, const QString &localStore,
-                           const QByteArray &password)
-{
-    const QByteArray pse = u"pse://signed/"_s.toUtf8() + QFile::encodeName(personalStore);
-    const QByteArray local = u"file://"_s.toUtf8() + QFile::encodeName(localStore);
-    VCERT_INIT_PARAMS params = {};
-    params.size = sizeof params;
-    params.personalStore = pse.constData();
-    params.localStore = local.constData();
-    params.flags = VCERT_INIT_PERSONAL | VCERT_INIT_LOCAL | VCERT_INIT_NO_LDAP;
-    params.password = password.constData();
-    m_result = VCERT_InitializeEx(VCERT_SESSION_LOCAL, &params, &m_context);
-}
-
-VcertSession::~VcertSession()
-{
-    if (m_context)
-        VCERT_Uninitialize(m_context);
 }
 
 } // namespace tarn::test

@@ -2,11 +2,13 @@
 # Builds a throw-away GOST PKI for the crypto layer's tests:
 #   root        the depository's root (trusted by the tests through the tool)
 #   depo        the depository's certificate carrying its key-usage OID
-#   own         our own key pair (GOST 2012, 256 bit), also as own.p12
+#   own         our own key pair (GOST 2012, 256 bit) with the depository's key-usage OID,
+#               also as own.p12
 #   participant another participant (GOST 2001), also as participant.p12
 #   expired     a certificate whose validity ended last year
 #   revoked     a certificate listed in crl.pem / crl.der
 #   stranger    signed by strangerroot, which nobody trusts
+#   strangerdepo named "Depository" like the depository's, signed by strangerroot
 # Usage: make_test_pki.sh <empty folder> <pkcs12 password>
 set -eu
 dir=$1
@@ -86,7 +88,7 @@ leaf() {
 root root "Test Depository Root"
 root strangerroot "Stranger Root"
 leaf depo gost2012_256 "Depository" depo root
-leaf own gost2012_256 "Own Participant" leaf root
+leaf own gost2012_256 "Own Participant" depo root
 leaf participant gost2001 "Other Participant" leaf root
 leaf expired gost2012_256 "Expired Participant" leaf root 20200101000000Z 20210101000000Z
 leaf revoked gost2012_256 "Revoked Participant" leaf root
@@ -95,7 +97,8 @@ openssl ca -batch -config ext.cnf -cert root.pem -keyfile root.key -gencrl -out 
 openssl crl -in crl.pem -outform DER -out crl.der
 # The stranger's certificate: the CA database is shared, the issuer differs.
 leaf stranger gost2012_256 "Stranger" leaf strangerroot
-for n in own participant depo expired revoked stranger; do
+leaf strangerdepo gost2012_256 "Depository" depo strangerroot
+for n in own participant depo expired revoked stranger strangerdepo; do
     openssl pkcs12 -export -inkey "$n.key" -in "$n.pem" -name "$n" \
         -passout "pass:$pass" -out "$n.p12"
 done

@@ -1,0 +1,38 @@
+#include "crypto_registration.h"
+
+#include "crypto_manager.h"
+#include "order_signer.h"
+#include "vcert_errors.h"
+#include "verba_library.h"
+
+#include <foundation/services/crypto_services.h>
+
+namespace tarn {
+
+void RegisterCryptoServices()
+{
+    TCryptoServices &services = CryptoServices();
+    auto manager = std::make_unique<TCryptoManager>();
+    services.OrderSigner = std::make_unique<TOrderSigner>(*manager);
+    services.CryptoManager = std::move(manager);
+    services.GetVerbaErrorCode = [] { return LastVerbaResult(); };
+    services.GetVerbaErrorText = [] { return GetVerbaErrorText(); };
+    services.IsCompleteCertExplanation = [](const Exception &error) {
+        const auto *library = dynamic_cast<const EVCertError *>(&error);
+        return library && library->IsSettingsProblem();
+    };
+}
+
+void FreeCryptoServices()
+{
+    TCryptoServices &services = CryptoServices();
+    services.OrderSigner.reset();
+    services.CryptoManager.reset();
+}
+
+TCryptoManager *CryptoManager()
+{
+    return dynamic_cast<TCryptoManager *>(CryptoServices().CryptoManager.get());
+}
+
+} // namespace tarn

@@ -1,0 +1,166 @@
+// The personal store's password: asked by our dialog, handed to the library and wiped; it
+// never reaches a log, a settings file or the signing log.
+
+#include "crypto_manager_fixture.h"
+
+#include <crypto/order_signer.h>
+#include <crypto/vcert_errors.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/settings/param_store.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <tests/support/widget_shot.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+using CryptoSession = CryptoManagerTest;
+
+TEST_P(CryptoSession, ThePasswordIsInNoLogSettingsFileOrSigningLog)
+{
+    GetTarnLogFile().SetFileName(File(u"tarn.log"_s));
+    GetTarnLogFile().SetLogLevel(2);
+    GetThreadLog().SetFileName(File(u"thread.log"_s));
+    struct LogsBack
+    {
+        ~LogsBack()
+        {
+            FreeThreadLog();
+            FreeTarnLogFile();
+        }
+    } logsBack;
+
+    m_env->Initialize();
+    ASSERT_TRUE(Manager().IsInitialized());
+    EXPECT_EQ(m_env->Prompts(), 1);
+    const QString data = WriteFile(u"order.xml"_s, SomeData(3000));
+    Manager().SignFile(data, false);
+    TSignCheckArray checks;
+    Manager().VerifyFile(data, checks, false);
+    ASSERT_EQ(
+        Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s, data, u"-outform"_s,
+                 u"DER"_s, u"-out"_s, File(u"order.cry"_s), Pki(u"own.pem"_s)}),
+        0);
+    Manager().DecryptFileTo(File(u"order.cry"_s), File(u"order.out"_s));
+    ExecSQLFmt(u"insert into sqls (sql_id, sql_str) values (1, :s)"_s,
+               {{u"s"_s, u"select doc_id, description from orders where doc_id = %d"_s}});
+    ExecSQL(u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) "
+            "values (1, 1, 'SGN', 1)"_s);
+    ExecSQL(u"insert into orders (doc_id, order_desc_id, description) "
+            "values (5, 1, 'Поручение')"_s);
+    TOrderSigner(Manager()).SignOrder(5);
+    Manager().Initialize(true, false);
+    EXPECT_EQ(m_env->Prompts(), 1) << "an open session is not asked for again";
+    SettingsStore()->WriteBack();
+    GetThreadLog().Flush();
+
+    const QByteArray password = TestPki::Password();
+    const QString text = QString::fromLatin1(password);
+    const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    int files = 0;
+    QDirIterator it(m_env->Dir(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray bytes = ReadFile(path);
+        EXPECT_FALSE(bytes.contains(password)) << path.toStdString();
+        EXPECT_FALSE(bytes.contains(utf16)) << path.toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 5);
+    EXPECT_FALSE(ReadFile(File(u"tarn.log"_s)).isEmpty());
+    EXPECT_TRUE(ReadFile(File(u"sgn.log"_s)).startsWith("5\t"));
+}
+
+TEST_P(CryptoSession, AWrongPasswordIsTheStoresErrorAndACancelLeavesNoSession)
+{
+    m_env->SetPassword(QByteArray("not the password"));
+    try {
+        m_env->Initialize();
+        FAIL() << "opened with a wrong password";
+    } catch (const EVCertError &e) {
+        EXPECT_EQ(e.Code(), VCERT_E_PSE);
+        EXPECT_EQ(e.Message(), u"Персональный справочник недоступен или неверен пароль"_s);
+        EXPECT_FALSE(e.IsSettingsProblem());
+    }
+    EXPECT_FALSE(Manager().IsInitialized());
+
+    m_env->SetPassword(std::nullopt);
+    EXPECT_THROW(m_env->Initialize(), EAbort);
+    EXPECT_FALSE(Manager().IsInitialized());
+    EXPECT_EQ(Manager().Wrapper().ContextCount(), 0);
+    EXPECT_TRUE(Shown(u"Криптобиблиотека не проинициализирована"_s));
+    EXPECT_EQ(m_env->Prompts(), 2);
+
+    m_env->SetPassword(TestPki::Password());
+    m_env->Initialize();
+    EXPECT_TRUE(Manager().IsInitialized());
+    EXPECT_EQ(Manager().GetCurrentKeyName(), u"Own Participant"_s);
+}
+
+// The layer has no crypto server: asked for one, it refuses, and the manager ends in its
+// warning with no session.
+TEST_P(CryptoSession, ACryptoServerIsRefusedWithTheWarningAndNoSession)
+{
+    SettingsStore()->SetBool(u"UseCryptoServQVT"_s, true);
+    SettingsStore()->SetBool(u"QVT"_s, true);
+    SettingsStore()->SetStr(u"crsOwnSubject"_s, u"Own Participant"_s);
+    SettingsStore()->SetStr(u"crsServerString"_s, u"crypto.example.ru:7777"_s);
+    m_env->Initialize();
+    EXPECT_FALSE(Manager().IsInitialized());
+    EXPECT_EQ(m_env->Prompts(), 0);
+    EXPECT_TRUE(Shown(u"Произошел сбой при подключении к криптосерверу\r\nСообщение об ошибке:"
+                      "\r\nОперация не поддерживается"_s));
+}
+
+// A certificate the library cannot read is passed over; only the log tells.
+TEST_P(CryptoSession, AValueTheLibraryCannotParseIsSkipped)
+{
+    m_env->Initialize();
+    EXPECT_FALSE(Manager().Wrapper().ParseCert("not a certificate").has_value());
+    const std::optional<TCertInfo> depo =
+        Manager().Wrapper().ParseCert(ReadFile(Pki(u"depo.pem"_s)));
+    ASSERT_TRUE(depo.has_value());
+    EXPECT_EQ(depo->Owner, u"Depository"_s);
+    EXPECT_EQ(depo->Organization, u"Participants"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, CryptoSession, ::testing::Values(TestDbKind::SQLite),
+                         TestDbKindName);
+
+TEST(PsePasswordDialog, HandsOverWhatWasTypedAndKeepsNothing)
+{
+    const TShotFolder shots;
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        TfrmPsePassword form(u"/home/user/.tarn/Основной/local.pse"_s);
+        auto *edit = form.findChild<QLineEdit *>(u"edPassword"_s);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        WhenModalShown([&](QDialog *shown) {
+            QTest::keyClicks(edit, u"secret-1"_s);
+            edit->insert(u"й"_s);
+            if (accept) {
+                EXPECT_TRUE(TShotFolder::HasContent(shots.Save(*shown, u"pse_password"_s)));
+            }
+            auto *button = shown->findChild<QPushButton *>(accept ? u"btnOk"_s : u"btnCancel"_s);
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+        const std::optional<TSecretBytes> password = form.Execute();
+        EXPECT_EQ(password.has_value(), accept);
+        if (password) {
+            EXPECT_EQ(QByteArray(password->Data()), u"secret-1й"_s.toUtf8());
+        }
+        EXPECT_TRUE(edit->text().isEmpty());
+    }
+}
+
+} // namespace tarn::test

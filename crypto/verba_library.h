@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace tarn {
+
+// The second crypto library (the one before the certificate library) and the operations the
+// crypto manager's other branch calls. This installation carries no such library: every call
+// answers -1, the code of a library that did not load, and stores it as the last result; the
+// key directory is empty and no key is loaded. The manager refuses to open sessions in that
+// state, so these branches are reached only by an operation called without a session. Process
+// wide; any thread.
+
+// The result of the last call (-1: the library did not load).
+int LastVerbaResult();
+// The text of a result code; -1 "Не загрузилась библиотека WBOTHO.DLL", -2 "Криптобиблиотека
+// не инициализирована", a code without a text "Неизвестная ошибка.".
+QString VerbaErrorText(int code);
+// VerbaErrorText(LastVerbaResult()).
+QString GetVerbaErrorText();
+
+// One verdict of the library's signature check.
+struct TVerbaCheckRecord
+{
+    QString KeyId;
+    QString SignerName;
+    int Number = 0;
+    int Verdict = 0;
+    quint32 DosDateTime = 0;
+};
+
+// Each answers the library's result code.
+int VerbaInitialize(const QString &secretDir, const QString &openDir, const QString &initCommand,
+                    const QString &doneCommand);
+void VerbaRelease();
+// The loaded signature key's identifier; empty when none.
+QString VerbaCurrentSignKey();
+bool VerbaKeysReady();
+int VerbaGetAlias(const QString &openDir, const QString &keyId, QString *name);
+int VerbaSignFile(const QString &fileName);
+int VerbaCheckFileSign(const QString &fileName, QList<TVerbaCheckRecord> *records);
+int VerbaSignMem(const QByteArray &data, QByteArray *signature);
+int VerbaCheckMem(const QByteArray &data, const QByteArray &signature,
+                  QList<TVerbaCheckRecord> *records);
+int VerbaEncryptFile(const QString &inFile, const QString &outFile, const QString &recipients);
+int VerbaDecryptFile(const QString &inFile, const QString &outFile);
+// The 32-byte hash as upper-case hexadecimal pairs; a failure throws Exception "Ошибка при
+// вычислении хэш-функции файла\rФайл %s, ошибка %d - %s".
+QString VerbaHashFile(const QString &fileName);
+
+} // namespace tarn
