@@ -139,6 +139,12 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
          nullptr, true, u"B", u"<DOC><W>upper</W></DOC>"},
     };
 
+    // A server installed with a Russian collation sorts "a" before "B"; the choice must not
+    // follow it.
+    if (m_db->isPostgres()) {
+        Run(u"alter table xml_templates alter column xml_version type varchar(6) "
+            "collate \"ru-x-icu\""_s);
+    }
     const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
     AddOrderRows(doc);
     AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));

@@ -5,12 +5,14 @@
 
 #include <documents/manager/stored_statement.h>
 #include <foundation/core/program_locale.h>
+#include <foundation/data/column_info.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/bcd.h>
 
 #include <QDate>
+#include <QSqlDatabase>
 
 #include <optional>
 
@@ -85,11 +87,24 @@ static std::optional<TBcd> readerNodeNumber(const TXMLDocHelper &doc, TXMLNode p
     return XmlTextToBCD(*text, TXMLDocHelper::GetNodePathText(parent, path));
 }
 
+// The number as the column keeps it: the server rounds to the column's scale, the file
+// database keeps the text it is given, so the text is written in that scale for both.
+static QString readerColumnNumber(const TBodyRow &row, const QString &column, const TBcd &number)
+{
+    const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+    for (const TColumnInfo &info : TableColumns(db, row.Table)) {
+        if (info.Name.compare(column, Qt::CaseInsensitive) == 0 &&
+            info.DataType == TFieldType::BCD && info.Precision > 0)
+            return number.RoundedTo(info.Scale).ToText();
+    }
+    return number.ToText();
+}
+
 void ReadNodeNumber(const TXMLDocHelper &doc, TXMLNode parent, const QString &path,
                     const TBodyRow &row, const QString &column)
 {
     if (const std::optional<TBcd> number = readerNodeNumber(doc, parent, path))
-        readerUpdate(row, column, number->ToText());
+        readerUpdate(row, column, readerColumnNumber(row, column, *number));
 }
 
 void ReadNodeNumberText(const TXMLDocHelper &doc, TXMLNode parent, const QString &path,

@@ -35,8 +35,8 @@ QString ReadNodeText(const TXMLDocHelper &doc, TXMLNode parent, const QString &p
 QString WriteColumnText(const QString &text, const TBodyRow &row, const QString &column,
                         int maxLength);
 // The element's text read as an exact number ("." or "," before the decimals) and stored as
-// the number. A text that is no number throws EConvertError naming the element's path, and
-// nothing is written.
+// the number, in the scale of a decimal column. A text that is no number throws EConvertError
+// naming the element's path, and nothing is written.
 void ReadNodeNumber(const TXMLDocHelper &doc, TXMLNode parent, const QString &path,
                     const TBodyRow &row, const QString &column);
 // The same number stored as a text column, written with the program's decimal separator.

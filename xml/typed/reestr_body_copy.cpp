@@ -24,11 +24,21 @@ static QList<TRecordSnapshot> bodyCopyRead(const QString &sql, const QVariantMap
     return rows;
 }
 
+// New ids of a named counter, drawn before any row is written: the counters write on a
+// connection of their own, which the file database keeps waiting while this one has written in
+// an open transaction.
+static QList<qint32> bodyCopyNewIds(const QString &counter, qsizetype count)
+{
+    QList<qint32> ids;
+    for (qsizetype i = 0; i < count; ++i)
+        ids << GetCounterList(DU()->Connection()).NextId(counter);
+    return ids;
+}
+
 namespace {
 
-// Appends copies of rows to one table: the saved values by position, then the values of set
-// (a column name and its value), then, when idColumn is given, a new id from the counter of
-// that name for each row. Columns the database numbers itself are left to it. Returns the ids.
+// Appends copies of rows to one table: the saved values by position, then the key, then, when
+// idColumn is given, the row's new id. Columns the database numbers itself are left to it.
 class TBodyRowAppender
 {
 public:
@@ -43,22 +53,19 @@ public:
         }
     }
 
-    QList<qint32> Append(const QList<TRecordSnapshot> &rows, const QString &keyColumn, int key)
+    void Append(const QList<TRecordSnapshot> &rows, const QString &keyColumn, int key,
+                const QList<qint32> &ids = {})
     {
-        QList<qint32> ids;
-        for (const TRecordSnapshot &row : rows) {
-            TQVTQuery &target = m_target.Query();
+        Q_ASSERT(m_idColumn.isEmpty() || ids.size() == rows.size());
+        TQVTQuery &target = m_target.Query();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
             target.Append();
-            RestoreRecordExcept(target, row, m_generated);
+            RestoreRecordExcept(target, rows.at(i), m_generated);
             target.FieldByName(keyColumn).SetValue(key);
-            if (!m_idColumn.isEmpty()) {
-                const qint32 id = GetCounterList(DU()->Connection()).NextId(m_idColumn);
-                target.FieldByName(m_idColumn).SetValue(id);
-                ids << id;
-            }
+            if (!m_idColumn.isEmpty())
+                target.FieldByName(m_idColumn).SetValue(ids.at(i));
             target.Post();
         }
-        return ids;
     }
 
 private:
@@ -78,6 +85,7 @@ void TCustomReestrDocUnloader::InitNewDocument(int sourceTranzitDocId,
     const QList<TRecordSnapshot> persons =
         bodyCopyRead(u"select * from pg_person_dtl_info where tranzit_doc_id = :id"_s, source);
     QList<QList<TRecordSnapshot>> personDocs;
+    QList<QList<qint32>> personDocIds;
     for (const TRecordSnapshot &person : persons) {
         personDocs << bodyCopyRead(u"select * from person_reg_docs where person_id = :id "
                                    "and person_type in ('D', 'R', 'S', 'C')"_s,
@@ -85,6 +93,10 @@ void TCustomReestrDocUnloader::InitNewDocument(int sourceTranzitDocId,
     }
     const QList<TRecordSnapshot> bases =
         bodyCopyRead(u"select * from pg_based_info where tranzit_doc_id = :id"_s, source);
+    const QList<qint32> personIds = bodyCopyNewIds(u"person_dtl_id"_s, persons.size());
+    for (const QList<TRecordSnapshot> &docs : personDocs)
+        personDocIds << bodyCopyNewIds(u"person_reg_doc_id"_s, docs.size());
+    const QList<qint32> baseIds = bodyCopyNewIds(u"based_info_id"_s, bases.size());
 
     TTransactionScope transaction;
     TBodyRowAppender(TableName(), {}).Append(body, u"tranzit_doc_id"_s, targetTranzitDocId);
@@ -92,14 +104,15 @@ void TCustomReestrDocUnloader::InitNewDocument(int sourceTranzitDocId,
         TBodyRowAppender personRows(u"pg_person_dtl_info"_s, u"person_dtl_id"_s);
         TBodyRowAppender docRows(u"person_reg_docs"_s, u"person_reg_doc_id"_s);
         for (qsizetype i = 0; i < persons.size(); ++i) {
-            const QList<qint32> personId =
-                personRows.Append({persons.at(i)}, u"tranzit_doc_id"_s, targetTranzitDocId);
-            docRows.Append(personDocs.at(i), u"person_id"_s, personId.front());
+            personRows.Append({persons.at(i)}, u"tranzit_doc_id"_s, targetTranzitDocId,
+                              {personIds.at(i)});
+            docRows.Append(personDocs.at(i), u"person_id"_s, personIds.at(i),
+                           personDocIds.at(i));
         }
     }
     if (!bases.isEmpty()) {
         TBodyRowAppender(u"pg_based_info"_s, u"based_info_id"_s)
-            .Append(bases, u"tranzit_doc_id"_s, targetTranzitDocId);
+            .Append(bases, u"tranzit_doc_id"_s, targetTranzitDocId, baseIds);
     }
     transaction.Commit();
 }

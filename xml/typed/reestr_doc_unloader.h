@@ -52,6 +52,8 @@ public:
     // registration documents (person_reg_docs of types D, R, S, C) and its bases
     // (pg_based_info) to the target version, each copy with a new id from the counters
     // "person_dtl_id", "person_reg_doc_id" and "based_info_id", in one (nested) transaction.
+    // The ids are drawn before anything is written: on the file database the counters cannot
+    // draw while the caller's transaction has written, so a caller calls it before writing.
     void InitNewDocument(int sourceTranzitDocId, int targetTranzitDocId) const override;
 
 protected:
