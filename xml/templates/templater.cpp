@@ -4,17 +4,10 @@
 #include "template_store.h"
 
 #include <foundation/dm/data_module.h>
-#include <foundation/text/text_quoting.h>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-struct TTemplater::TCachedTemplate
-{
-    TStoredTemplate Row;
-    TParsedTemplate Parsed;
-};
 
 TTemplater::TTemplater(int docId)
     : m_docId(docId)
@@ -34,11 +27,23 @@ void TTemplater::OpenSQL(const QString &sqlId)
     if (statement == m_statements.cend())
         statement = m_statements.insert(sqlId, DocIdStatement(GetStoredSql(sqlId), sqlId));
     m_groupFilters.clear();
+    ++m_generation;
     m_query->Open(*statement, {{u"doc_id"_s, m_docId}});
 }
 
-const TTemplater::TCachedTemplate &TTemplater::cachedTemplate(const QString &name,
-                                                               const QString &version)
+TTemplater::TCachedTemplate TTemplater::parsedTemplate(QString text, QString sqlId)
+{
+    TCachedTemplate parsed;
+    parsed.Parsed = ParseTemplate(text);
+    parsed.Text = std::move(text);
+    parsed.SqlId = std::move(sqlId);
+    for (const TParsedTemplate::TTag &tag : parsed.Parsed.Tags)
+        parsed.Specs.append(tagSpec(tag.Name, tag.Attributes));
+    return parsed;
+}
+
+const TTemplater::TCachedTemplate &TTemplater::fetchTemplate(const QString &name,
+                                                             const QString &version)
 {
     const QString key = name + u'\n' + version;
     auto found = m_templates.constFind(key);
@@ -47,17 +52,17 @@ const TTemplater::TCachedTemplate &TTemplater::cachedTemplate(const QString &nam
         if (!row)
             throw ELoadOrder(u"Не найден шаблон <%1>, версия %2"_s.arg(name, version));
         found = m_templates.insert(
-            key, std::make_shared<TCachedTemplate>(TCachedTemplate{*row, ParseTemplate(row->Text)}));
+            key, std::make_shared<TCachedTemplate>(parsedTemplate(row->Text, row->SqlId)));
     }
-    return **found;
+    const TCachedTemplate &cached = **found;
+    if (!cached.SqlId.isEmpty())
+        OpenSQL(cached.SqlId);
+    return cached;
 }
 
 QString TTemplater::GetTemplate(const QString &name, const QString &version)
 {
-    const TCachedTemplate &found = cachedTemplate(name, version);
-    if (!found.Row.SqlId.isEmpty())
-        OpenSQL(found.Row.SqlId);
-    return found.Row.Text;
+    return fetchTemplate(name, version).Text;
 }
 
 // The envelope's items in order: the first takes the version, the second the template's text
@@ -106,9 +111,10 @@ static QString templaterFillEnvelope(const QString &envelope, int version, const
 
 QString TTemplater::Produce(const QString &templateName, const QString &envelopeName)
 {
+    QString text;
     if (envelopeName.isEmpty()) {
-        GetTemplate(templateName, m_version);
-        return render(templateName, cachedTemplate(templateName, m_version).Parsed);
+        produceInto(text, templateName);
+        return text;
     }
     bool isNumber = false;
     const int version = m_version.toInt(&isNumber);
@@ -116,43 +122,100 @@ QString TTemplater::Produce(const QString &templateName, const QString &envelope
         throw EConvertError(u"'%1' is not a valid integer value"_s.arg(m_version));
     const QString body = GetTemplate(templateName, m_version);
     const QString envelope = GetTemplate(envelopeName, m_version);
-    return render(envelopeName,
-                  ParseTemplate(templaterFillEnvelope(envelope, version, body, envelopeName)));
+    renderInto(text, envelopeName,
+               parsedTemplate(templaterFillEnvelope(envelope, version, body, envelopeName), {}));
+    return text;
 }
 
-QString TTemplater::render(const QString &name, const TParsedTemplate &parsed)
+void TTemplater::produceInto(QString &out, const QString &name)
+{
+    renderInto(out, name, fetchTemplate(name, m_version));
+}
+
+void TTemplater::renderInto(QString &out, const QString &name, const TCachedTemplate &parsed)
 {
     // Rendering is determined by the template, the row and the filters: meeting all three again
     // below itself would recurse without end.
-    const QString state = renderState(name);
-    if (m_rendering.contains(state))
-        throw Exception(u"Шаблон <%1> включает сам себя"_s.arg(name));
-    m_rendering.append(state);
-    struct TRenderingLevel
+    TRenderLevel level{name, Query().RecNo(), m_groupFilters};
+    for (const TRenderLevel &outer : std::as_const(m_rendering)) {
+        if (outer.RecNo == level.RecNo && outer.Name == level.Name &&
+            outer.Filters == level.Filters)
+            throw Exception(u"Шаблон <%1> включает сам себя"_s.arg(name));
+    }
+    m_rendering.append(std::move(level));
+    struct TLevelEnd
     {
-        QStringList &levels;
-        ~TRenderingLevel() { levels.removeLast(); }
-    } level{m_rendering};
+        QList<TRenderLevel> &levels;
+        ~TLevelEnd() { levels.removeLast(); }
+    } levelEnd{m_rendering};
 
-    QString text = parsed.Texts.front();
-    for (qsizetype i = 0; i < parsed.Tags.size(); ++i) {
-        const TParsedTemplate::TTag &tag = parsed.Tags.at(i);
-        text += HTMLTag(tag.Name, tag.Attributes);
-        text += parsed.Texts.at(i + 1);
+    out += parsed.Parsed.Texts.front();
+    for (qsizetype i = 0; i < parsed.Specs.size(); ++i) {
+        tagInto(out, parsed.Specs.at(i));
+        out += parsed.Parsed.Texts.at(i + 1);
+    }
+}
+
+// One pass over the text, each character written once: the same text as replacing "&", then
+// ">", then "<" in turn (what the later steps write holds no character an earlier one
+// replaces), without a copy for a text that needs none.
+static QString templaterEscape(const QString &value, bool quotes)
+{
+    qsizetype extra = 0;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&':
+            extra += 4;
+            break;
+        case u'<':
+        case u'>':
+            extra += 3;
+            break;
+        case u'"':
+        case u'\'':
+            extra += quotes ? 5 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (extra == 0)
+        return value;
+    QString text;
+    text.reserve(value.size() + extra);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&':
+            text += u"&amp;"_s;
+            break;
+        case u'<':
+            text += u"&lt;"_s;
+            break;
+        case u'>':
+            text += u"&gt;"_s;
+            break;
+        case u'"':
+            text += quotes ? u"&quot;"_s : u"\""_s;
+            break;
+        case u'\'':
+            text += quotes ? u"&apos;"_s : u"'"_s;
+            break;
+        default:
+            text += c;
+            break;
+        }
     }
     return text;
 }
 
 QString EscapeXMLText(const QString &value)
 {
-    return TextToXMLEntities(value);
+    return templaterEscape(value, false);
 }
 
 QString EscapeXMLAttribute(const QString &value)
 {
-    QString text = TextToXMLEntities(value);
-    text.replace(u'"', u"&quot;"_s).replace(u'\'', u"&apos;"_s);
-    return text;
+    return templaterEscape(value, true);
 }
 
 QString GetReplaceVal(const QString &map, const QString &value, bool byName)

@@ -61,11 +61,54 @@ public:
     bool RecordMatches(const QString &field, const QString &value, bool currentOnly, bool equal);
 
 private:
-    struct TCachedTemplate;
+    // What a tag asks for, read from its attributes once per template.
+    struct TTagSpec
+    {
+        enum class TType { Text, Date, DateTime, IsoDateTime, Number };
+
+        QString Name;
+        bool NamesTemplate = false; // "TEMPLATE" in any case
+        // Field tags.
+        TType Type = TType::Text;
+        QString ReplaceVal; // applied unless Joker
+        bool Joker = false;
+        QString Tag;
+        QString Attribute;
+        QString AttributeField;
+        // Template tags: the template, its condition, how it walks the rows.
+        QString Template;
+        QString Condition;
+        QString ConditionField;
+        QString ConditionValue;
+        bool ConditionValid = true;
+        bool CurrentOnly = false;
+        bool Equal = true;
+        bool AllRecord = false;
+        QString Group;
+        bool NextToEnd = false;
+        // The column of the tag's name, looked up once per opening of the query.
+        mutable int Generation = -1;
+        mutable const TField *Column = nullptr;
+    };
+    struct TCachedTemplate
+    {
+        QString Text;
+        QString SqlId;
+        TParsedTemplate Parsed;
+        QList<TTagSpec> Specs;
+    };
     struct TGroupFilter
     {
         QString Field;
         QString Value;
+        friend bool operator==(const TGroupFilter &, const TGroupFilter &) = default;
+    };
+    // A template being rendered, on its row under its filters.
+    struct TRenderLevel
+    {
+        QString Name;
+        int RecNo = 0;
+        QList<TGroupFilter> Filters;
     };
     // The rows of one group value visible while it lives (the dataset's own filter, so values
     // are compared as they are, quotes and all), the cursor on the first of them.
@@ -81,26 +124,29 @@ private:
         TTemplater &m_templater;
     };
 
-    const TCachedTemplate &cachedTemplate(const QString &name, const QString &version);
-    QString render(const QString &name, const TParsedTemplate &parsed);
-    QString fieldTag(const TField &field, const QString &tagString, const TTagAttributes &params);
-    QString templateTag(const TTagAttributes &params);
-    QString renderEachRow(const QString &name, const QString &field, const QString &value,
-                          bool currentOnly, bool equal);
-    QString renderEachGroup(const QString &name, const QString &groupField, const QString &field,
-                            const QString &value, bool currentOnly, bool equal);
+    static TTagSpec tagSpec(const QString &name, const TTagAttributes &attributes);
+    static TCachedTemplate parsedTemplate(QString text, QString sqlId);
+    // The template of name in the templater's version, its statement opened when it has one.
+    const TCachedTemplate &fetchTemplate(const QString &name, const QString &version);
+    void produceInto(QString &out, const QString &name);
+    void renderInto(QString &out, const QString &name, const TCachedTemplate &parsed);
+    void tagInto(QString &out, const TTagSpec &spec);
+    void fieldTagInto(QString &out, const TField &field, const TTagSpec &spec);
+    void templateTagInto(QString &out, const TTagSpec &spec);
+    void eachRowInto(QString &out, const TTagSpec &spec);
+    void eachGroupInto(QString &out, const TTagSpec &spec);
+    bool specMatches(const TTagSpec &spec);
     void installGroupFilters();
-    QString renderState(const QString &name) const;
 
     int m_docId = 0;
     bool m_omitEmpty = false;
     QString m_version;
     std::unique_ptr<TQuerySlot> m_query;
+    int m_generation = 0; // counts the openings of the query
     QHash<QString, std::shared_ptr<TCachedTemplate>> m_templates;
     QHash<QString, QString> m_statements;
     QList<TGroupFilter> m_groupFilters;
-    // What is being rendered now: template name, row and filters of each level.
-    QStringList m_rendering;
+    QList<TRenderLevel> m_rendering;
 };
 
 // "&" as "&amp;", then ">" as "&gt;", then "<" as "&lt;".

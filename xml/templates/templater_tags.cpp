@@ -5,97 +5,182 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 
+#include <QSet>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+TTemplater::TTagSpec TTemplater::tagSpec(const QString &name, const TTagAttributes &attributes)
+{
+    TTagSpec spec;
+    spec.Name = name;
+    spec.NamesTemplate = name.compare(u"TEMPLATE"_s, Qt::CaseInsensitive) == 0;
+    const QString type = attributes.Value(u"type"_s).toUpper();
+    if (type == u"DATE")
+        spec.Type = TTagSpec::TType::Date;
+    else if (type == u"DATETIME")
+        spec.Type = TTagSpec::TType::DateTime;
+    else if (type == u"ISODATETIME")
+        spec.Type = TTagSpec::TType::IsoDateTime;
+    else if (type == u"NUMBER" || type == u"NUMBER_BCD")
+        spec.Type = TTagSpec::TType::Number;
+    spec.ReplaceVal = attributes.Value(u"replaceval"_s);
+    spec.Joker = !attributes.Value(u"joker"_s).isEmpty();
+    spec.Tag = attributes.Value(u"tag"_s);
+    spec.Attribute = attributes.Value(u"attribute"_s);
+    spec.AttributeField = attributes.Value(u"fieldname"_s);
+
+    spec.Template = attributes.Value(u"name"_s);
+    const QString filter = attributes.Value(u"filter"_s);
+    spec.CurrentOnly = !filter.isEmpty();
+    spec.Condition = spec.CurrentOnly ? filter : attributes.Value(u"criteria"_s);
+    if (!spec.Condition.isEmpty()) {
+        qsizetype at = spec.Condition.indexOf(u"=="_s);
+        if (at < 0) {
+            at = spec.Condition.indexOf(u"!="_s);
+            spec.Equal = false;
+        }
+        spec.ConditionValid = at >= 0;
+        spec.ConditionField = spec.Condition.left(std::max<qsizetype>(at, 0));
+        spec.ConditionValue = at < 0 ? QString() : spec.Condition.mid(at + 2);
+    }
+    spec.AllRecord = attributes.Value(u"allrecord"_s).toUpper() == u"TRUE";
+    spec.Group = attributes.Value(u"group"_s);
+    spec.NextToEnd = attributes.Value(u"nexttoend"_s).toUpper() == u"TRUE";
+    return spec;
+}
+
 QString TTemplater::HTMLTag(const QString &tagString, const TTagAttributes &tagParams)
 {
-    if (const TField *field = Query().FindField(tagString))
-        return fieldTag(*field, tagString, tagParams);
-    if (tagString.compare(u"TEMPLATE"_s, Qt::CaseInsensitive) == 0)
-        return templateTag(tagParams);
-    throw Exception(u"При выгрузке документа не найдено поле <%1>"_s.arg(tagString));
+    QString text;
+    tagInto(text, tagSpec(tagString, tagParams));
+    return text;
 }
 
-// A date of the database as the document writes it; nothing for a null or the zero date.
-static QString templaterDateText(const QDateTime &value, const QString &pattern)
+void TTemplater::tagInto(QString &out, const TTagSpec &spec)
 {
-    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-    return value.isValid() && value != zero ? value.toString(pattern) : QString();
+    if (spec.Generation != m_generation) {
+        spec.Column = Query().FindField(spec.Name);
+        spec.Generation = m_generation;
+    }
+    if (spec.Column)
+        fieldTagInto(out, *spec.Column, spec);
+    else if (spec.NamesTemplate)
+        templateTagInto(out, spec);
+    else
+        throw Exception(u"При выгрузке документа не найдено поле <%1>"_s.arg(spec.Name));
 }
 
-QString TTemplater::fieldTag(const TField &field, const QString &tagString,
-                             const TTagAttributes &params)
+static void templaterAppendNumber(QString &text, int value, int width)
 {
-    QString text = EscapeXMLText(field.AsString());
+    char16_t digits[4];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    text.append(reinterpret_cast<const QChar *>(digits), width);
+}
+
+// A date of the database as the document writes it, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss";
+// nothing for a null or the zero date. Written digit by digit: a list writes thousands.
+static QString templaterDateText(const QDateTime &value, bool withTime)
+{
+    if (!value.isValid())
+        return {};
+    const QDate date = value.date();
+    const QTime time = value.time();
+    if (date == QDate(1899, 12, 30) && time == QTime(0, 0))
+        return {};
+    if (date.year() < 0 || date.year() > 9999)
+        return value.toString(withTime ? u"yyyy-MM-dd HH:mm:ss"_s : u"yyyy-MM-dd"_s);
+    QString text;
+    text.reserve(19);
+    templaterAppendNumber(text, date.year(), 4);
+    text += u'-';
+    templaterAppendNumber(text, date.month(), 2);
+    text += u'-';
+    templaterAppendNumber(text, date.day(), 2);
+    if (withTime) {
+        text += u' ';
+        templaterAppendNumber(text, time.hour(), 2);
+        text += u':';
+        templaterAppendNumber(text, time.minute(), 2);
+        text += u':';
+        templaterAppendNumber(text, time.second(), 2);
+    }
+    return text;
+}
+
+void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagSpec &spec)
+{
+    QString text;
     QString elementName;
-    const QString type = params.Value(u"type"_s).toUpper();
-    if (type == u"DATE") {
-        text = templaterDateText(field.AsDateTime(), u"yyyy-MM-dd"_s);
-    } else if (type == u"DATETIME") {
-        text = templaterDateText(field.AsDateTime(), u"yyyy-MM-dd HH:mm:ss"_s);
-    } else if (type == u"ISODATETIME") {
+    switch (spec.Type) {
+    case TTagSpec::TType::Text:
+        text = EscapeXMLText(field.AsString());
+        break;
+    case TTagSpec::TType::Number:
+        text = EscapeXMLText(field.AsString()).replace(u',', u'.');
+        break;
+    case TTagSpec::TType::Date:
+        text = templaterDateText(field.AsDateTime(), false);
+        break;
+    case TTagSpec::TType::DateTime:
+        text = templaterDateText(field.AsDateTime(), true);
+        break;
+    case TTagSpec::TType::IsoDateTime: {
         const QDateTime value = field.AsDateTime();
         const bool withTime = value.isValid() && value.time() != QTime(0, 0);
         elementName = withTime ? u"DtTm"_s : u"Dt"_s;
-        text = templaterDateText(value, withTime ? u"yyyy-MM-dd HH:mm:ss"_s : u"yyyy-MM-dd"_s);
-    } else if (type == u"NUMBER" || type == u"NUMBER_BCD") {
-        text.replace(u',', u'.');
+        text = templaterDateText(value, withTime);
+        break;
     }
-    const QString replaceVal = params.Value(u"replaceval"_s);
-    if (!replaceVal.isEmpty() && params.Value(u"joker"_s).isEmpty())
-        text = GetReplaceVal(replaceVal, text, false);
-    if (elementName.isEmpty()) {
-        elementName = params.Value(u"tag"_s);
-        if (elementName.isEmpty())
-            elementName = tagString;
     }
+    if (!spec.ReplaceVal.isEmpty() && !spec.Joker)
+        text = GetReplaceVal(spec.ReplaceVal, text, false);
+    if (elementName.isEmpty())
+        elementName = spec.Tag.isEmpty() ? spec.Name : spec.Tag;
     if (m_omitEmpty && text.isEmpty())
-        return {};
-    QString attribute;
-    const QString attributeName = params.Value(u"attribute"_s);
-    if (!attributeName.isEmpty()) {
-        const QString source = Query().FieldByName(params.Value(u"fieldname"_s)).AsString();
-        attribute = u' ' + attributeName + u"=\""_s + EscapeXMLAttribute(source) + u'"';
+        return;
+    out += u'<';
+    out += elementName;
+    if (!spec.Attribute.isEmpty()) {
+        out += u' ';
+        out += spec.Attribute;
+        out += u"=\""_s;
+        out += EscapeXMLAttribute(Query().FieldByName(spec.AttributeField).AsString());
+        out += u'"';
     }
-    return u'<' + elementName + attribute + u'>' + text + u"</"_s + elementName + u'>';
+    out += u'>';
+    out += text;
+    out += u"</"_s;
+    out += elementName;
+    out += u'>';
 }
 
-QString TTemplater::templateTag(const TTagAttributes &params)
+void TTemplater::templateTagInto(QString &out, const TTagSpec &spec)
 {
-    const QString filter = params.Value(u"filter"_s);
-    const bool currentOnly = !filter.isEmpty();
-    const QString condition = currentOnly ? filter : params.Value(u"criteria"_s);
-    QString field;
-    QString value;
-    bool equal = true;
-    if (!condition.isEmpty()) {
-        qsizetype at = condition.indexOf(u"=="_s);
-        if (at < 0) {
-            at = condition.indexOf(u"!="_s);
-            equal = false;
-        }
-        if (at < 0)
-            throw Exception(
-                u"Неправильный формат строки filter|criteria \"%1\""_s.arg(condition));
-        field = condition.left(at);
-        value = condition.mid(at + 2);
-    }
-    const QString name = params.Value(u"name"_s);
-    if (params.Value(u"allrecord"_s).toUpper() == u"TRUE")
-        return renderEachRow(name, field, value, currentOnly, equal);
-    const QString group = params.Value(u"group"_s);
-    if (!group.isEmpty())
-        return renderEachGroup(name, group, field, value, currentOnly, equal);
-    if (params.Value(u"nexttoend"_s).toUpper() == u"TRUE") {
+    if (!spec.ConditionValid)
+        throw Exception(
+            u"Неправильный формат строки filter|criteria \"%1\""_s.arg(spec.Condition));
+    if (spec.AllRecord) {
+        eachRowInto(out, spec);
+    } else if (!spec.Group.isEmpty()) {
+        eachGroupInto(out, spec);
+    } else if (spec.NextToEnd) {
         // Successive tags walk forward one row each: the row is not given back.
         Query().Next();
-        if (Query().Eof() || !RecordMatches(field, value, currentOnly, equal))
-            return {};
-        return Produce(name);
+        if (!Query().Eof() && specMatches(spec))
+            produceInto(out, spec.Template);
+    } else if (specMatches(spec)) {
+        produceInto(out, spec.Template);
     }
-    return RecordMatches(field, value, currentOnly, equal) ? Produce(name) : QString();
+}
+
+bool TTemplater::specMatches(const TTagSpec &spec)
+{
+    return RecordMatches(spec.ConditionField, spec.ConditionValue, spec.CurrentOnly, spec.Equal);
 }
 
 // Back to a row of the same view after a walk (the cursor on it, not past the end).
@@ -123,44 +208,37 @@ bool TTemplater::RecordMatches(const QString &field, const QString &value, bool 
     return found;
 }
 
-QString TTemplater::renderEachRow(const QString &name, const QString &field, const QString &value,
-                                  bool currentOnly, bool equal)
+void TTemplater::eachRowInto(QString &out, const TTagSpec &spec)
 {
     TQVTQuery &query = Query();
     const int start = query.RecNo();
-    QString text;
     for (query.First(); !query.Eof(); query.Next()) {
-        if (RecordMatches(field, value, currentOnly, equal))
-            text += Produce(name);
+        if (specMatches(spec))
+            produceInto(out, spec.Template);
     }
     templaterReturnTo(query, start);
-    return text;
 }
 
-QString TTemplater::renderEachGroup(const QString &name, const QString &groupField,
-                                    const QString &field, const QString &value, bool currentOnly,
-                                    bool equal)
+void TTemplater::eachGroupInto(QString &out, const TTagSpec &spec)
 {
     TQVTQuery &query = Query();
     const int start = query.RecNo();
     QSet<QString> written;
-    QString text;
     for (query.First(); !query.Eof(); query.Next()) {
-        if (!RecordMatches(field, value, currentOnly, equal))
+        if (!specMatches(spec))
             continue;
-        const QString group = query.FieldByName(groupField).AsString();
+        const QString group = query.FieldByName(spec.Group).AsString();
         if (written.contains(group))
             continue;
         written.insert(group);
         const int row = query.RecNo();
         {
-            TGroupScope scope(*this, groupField, group);
-            text += Produce(name);
+            TGroupScope scope(*this, spec.Group, group);
+            produceInto(out, spec.Template);
         }
         templaterReturnTo(query, row);
     }
     templaterReturnTo(query, start);
-    return text;
 }
 
 TTemplater::TGroupScope::TGroupScope(TTemplater &templater, const QString &field,
@@ -197,14 +275,6 @@ void TTemplater::installGroupFilters()
         return true;
     });
     query.SetFiltered(true);
-}
-
-QString TTemplater::renderState(const QString &name) const
-{
-    QString state = name + u'\n' + QString::number(Query().RecNo());
-    for (const TGroupFilter &filter : m_groupFilters)
-        state += u'\n' + filter.Field + u'=' + filter.Value;
-    return state;
 }
 
 } // namespace tarn
