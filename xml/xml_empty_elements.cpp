@@ -270,9 +270,9 @@ void TXMLDocHelper::RemoveEmptyElements()
     // it is, and a large document in its own encoding (Windows-1251) would be converted twice
     // more on the way. The encoding the document declares is kept for its saving.
     auto *doc = reinterpret_cast<xmlDocPtr>(docHandle());
-    const QByteArray encoding =
-        doc->encoding != nullptr ? QByteArray(reinterpret_cast<const char *>(doc->encoding))
-                                 : QByteArray();
+    const QByteArray encoding = doc->encoding != nullptr
+                                    ? QByteArray(reinterpret_cast<const char *>(doc->encoding))
+                                    : QByteArray();
     QByteArray bytes = emptyElementsUtf8(doc);
     RemoveEmptyElementsInText(bytes);
     loadBytes(bytes, {}, false);

@@ -19,9 +19,8 @@ int GetCurrentTranzitDocId(int docId)
 int GetTranzitDocDocId(int tranzitDocId)
 {
     TQuerySlot slot;
-    TQVTQuery &query =
-        slot.Open(u"select doc_id from tranzit_docs where tranzit_doc_id = :id"_s,
-                  {{u"id"_s, tranzitDocId}});
+    TQVTQuery &query = slot.Open(u"select doc_id from tranzit_docs where tranzit_doc_id = :id"_s,
+                                 {{u"id"_s, tranzitDocId}});
     if (query.IsEmpty())
         throw Exception(u"Недействительный tranzit_doc_id=%1"_s.arg(tranzitDocId));
     return query.GetInt(u"doc_id"_s);

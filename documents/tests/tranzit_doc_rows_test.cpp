@@ -19,9 +19,9 @@ TEST_P(TranzitDocRows, CurrentVersionFollowsEveryNewVersion)
     const int doc = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
     const int order = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
     AddTranzitRow(doc, u"4RESTR01"_s);
-    const int first = Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s,
-                            {{u"d"_s, doc}})
-                          .toInt();
+    const int first =
+        Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s, {{u"d"_s, doc}})
+            .toInt();
     EXPECT_EQ(GetCurrentTranzitDocId(doc), first);
     EXPECT_EQ(GetCurrentTranzitDocId(order), -1);
 

@@ -54,8 +54,9 @@ void fillOrder(QSqlDatabase db)
     benchExec(query, u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) "
                      "values (10, 'ROWS', 'XML', 1)"_s);
     QSqlQuery templates(db);
-    templates.prepare(u"insert into xml_templates (xml_template_id, xml_template_name, "
-                      "xml_version, xml_template_version, xml_template) values (?, ?, '1', 1, ?)"_s);
+    templates.prepare(
+        u"insert into xml_templates (xml_template_id, xml_template_name, "
+        "xml_version, xml_template_version, xml_template) values (?, ?, '1', 1, ?)"_s);
     const QList<std::pair<QString, QString>> texts{
         {u"BATCH"_s, u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<Batch>"
                      "<Documents_amount>1</Documents_amount><Document version=\"%d\">%s"
@@ -83,9 +84,10 @@ void fillOrder(QSqlDatabase db)
         row.addBindValue(u"Счёт депо \"%1\" & Ко <ООО>"_s.arg(line % 700));
         row.addBindValue(u"%1.%2"_s.arg(line * 37).arg(line % 100, 2, 10, QChar(u'0')));
         // Every tenth row has no date: the writer leaves the element out.
-        row.addBindValue(line % 10 == 0 ? QVariant()
-                                        : QVariant(start.addDays(line % 365).toString(
-                                              u"yyyy-MM-dd HH:mm:ss"_s)));
+        row.addBindValue(
+            line % 10 == 0
+                ? QVariant()
+                : QVariant(start.addDays(line % 365).toString(u"yyyy-MM-dd HH:mm:ss"_s)));
         row.addBindValue(line % 3);
         if (!row.exec())
             qFatal("row not stored");
@@ -184,10 +186,10 @@ int main(int argc, char **argv)
     benchState();
     tarn::bench::RegisterFastestOf("TextWriter", TextWriter, 3, 0, 1);
     tarn::bench::RegisterFastestOf("TemplateWriter", TemplateWriter, 3, 0, 1);
-    const int code = tarn::bench::RunRatio(
-        argc, argv,
-        {"TextWriter", "TemplateWriter", "xmlTextWriter over the order's rows",
-         "DocToXMLFile through the order's templates", 3.0});
+    const int code = tarn::bench::RunRatio(argc, argv,
+                                           {"TextWriter", "TemplateWriter",
+                                            "xmlTextWriter over the order's rows",
+                                            "DocToXMLFile through the order's templates", 3.0});
     delete &benchState();
     return code;
 }

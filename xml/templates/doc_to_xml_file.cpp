@@ -23,6 +23,8 @@ int GetUnloadKind(int docId)
     return GetOrderTypeId(docId) == u"62" ? 2 : 0;
 }
 
+namespace {
+
 // How a kind is written: its data table (a code constant), its envelope, empty fields omitted.
 struct TUnloadPlan
 {
@@ -30,6 +32,8 @@ struct TUnloadPlan
     QString Envelope;
     bool OmitEmpty = false;
 };
+
+} // namespace
 
 static TUnloadPlan docXmlPlan(int docId, int kind)
 {
@@ -52,12 +56,12 @@ static bool docXmlCopyAttachedFile(int docId, const QString &fileName)
     qint64 fileId = 0;
     {
         TQuerySlot slot;
-        TQVTQuery &row = slot.Open(
-            u"select tf.file_id from (tranzit_docs td inner join tranzit_files_dtl tf "
-            "on td.tranzit_doc_id = tf.tranzit_doc_id) inner join files f "
-            "on tf.file_id = f.file_id where td.doc_id = :doc_id and td.is_current = 'Y' "
-            "and f.file_type = 'TRZT_PRM'"_s,
-            {{u"doc_id"_s, docId}});
+        TQVTQuery &row =
+            slot.Open(u"select tf.file_id from (tranzit_docs td inner join tranzit_files_dtl tf "
+                      "on td.tranzit_doc_id = tf.tranzit_doc_id) inner join files f "
+                      "on tf.file_id = f.file_id where td.doc_id = :doc_id and td.is_current = 'Y' "
+                      "and f.file_type = 'TRZT_PRM'"_s,
+                      {{u"doc_id"_s, docId}});
         if (row.IsEmpty())
             return false;
         fileId = row.GetValue(u"file_id"_s).toLongLong();
@@ -75,7 +79,8 @@ static bool docXmlRenderTemplate(int docId, const QString &fileName, const TUnlo
         TQuerySlot slot;
         TQVTQuery &row = slot.Open(
             u"select sqls.sql_id, sqls.sql_str, xt.xml_template_name, xt.xml_version "
-            "from ((("_s + plan.DataTable +
+            "from ((("_s +
+                plan.DataTable +
                 u" o inner join order_descriptors od on o.order_desc_id = od.order_desc_id) "
                 "inner join xml_templates xt on xt.xml_template_id = od.xml_template_id) "
                 "left outer join sql_descriptors sd on sd.order_desc_id = o.order_desc_id) "
@@ -123,8 +128,7 @@ static void docXmlUnloadTyped(int docId, const QString &fileName, const TUnloadP
 void DocToXMLFile(int docId, const QString &fileName, bool showMessage)
 {
     const TUnloadPlan plan = docXmlPlan(docId, GetUnloadKind(docId));
-    if (!docXmlCopyAttachedFile(docId, fileName) &&
-        !docXmlRenderTemplate(docId, fileName, plan))
+    if (!docXmlCopyAttachedFile(docId, fileName) && !docXmlRenderTemplate(docId, fileName, plan))
         docXmlUnloadTyped(docId, fileName, plan);
     if (showMessage)
         ShowInfo(u"Документ успешно выгружен в файл\r(%1)"_s.arg(fileName));

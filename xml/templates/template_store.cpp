@@ -44,21 +44,26 @@ QString GetStoredSql(const QString &sqlId)
     return row.GetStr(u"sql_str"_s);
 }
 
-// The length of a placeholder item at text[i] ("%d", "%s", "%<n>:d", "%<n>:s"); 0 for none.
-static qsizetype storeItemLength(QStringView text, qsizetype i)
+TFormatItem ReadFormatItem(QStringView text, qsizetype at)
 {
-    qsizetype j = i + 1;
-    while (j < text.size() && text.at(j).isDigit())
-        ++j;
-    if (j > i + 1) {
-        if (j >= text.size() || text.at(j) != u':')
-            return 0;
-        ++j;
+    if (at + 1 < text.size() && text.at(at + 1) == u'%')
+        return {2, u'%', -1};
+    qsizetype next = at + 1;
+    while (next < text.size() && text.at(next).isDigit())
+        ++next;
+    int index = -1;
+    if (next > at + 1) {
+        if (next >= text.size() || text.at(next) != u':')
+            return {};
+        index = text.mid(at + 1, next - at - 1).toInt();
+        ++next;
     }
-    if (j >= text.size())
-        return 0;
-    const QChar kind = text.at(j).toLower();
-    return kind == u'd' || kind == u's' ? j - i + 1 : 0;
+    if (next >= text.size())
+        return {};
+    const QChar kind = text.at(next).toLower();
+    if (kind != u'd' && kind != u's')
+        return {};
+    return {next - at + 1, kind, index};
 }
 
 QString DocIdStatement(const QString &storedSql, const QString &sqlId)
@@ -77,19 +82,19 @@ QString DocIdStatement(const QString &storedSql, const QString &sqlId)
             statement += c;
             continue;
         }
-        if (i + 1 < text.size() && text.at(i + 1) == u'%') {
+        const TFormatItem item = ReadFormatItem(text, i);
+        if (item.Kind == u'%') {
             statement += u'%';
             ++i;
             continue;
         }
-        const qsizetype length = storeItemLength(text, i);
-        if (length == 0 || !quote.isNull()) {
+        if (item.Length == 0 || !quote.isNull()) {
             throw Exception(u"Недопустимая подстановка «%1» в запросе sql_id - %2"_s.arg(
-                text.mid(i, std::max<qsizetype>(length, 2)).toString(), sqlId));
+                text.mid(i, std::max<qsizetype>(item.Length, 2)).toString(), sqlId));
         }
         // Outside quotes the value stands as an expression: a bound parameter does the same.
         statement += u":doc_id"_s;
-        i += length - 1;
+        i += item.Length - 1;
     }
     return statement;
 }

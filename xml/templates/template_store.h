@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -25,6 +26,17 @@ QString GetTemplateText(const QString &name, const QString &version);
 
 // The statement of sqls; none throws ELoadOrder "Не найден sql_id - <id>".
 QString GetStoredSql(const QString &sqlId);
+// A "%" item of a stored format text at text[at], which holds the "%": "%%" (kind "%"), or "%d"
+// and "%s", optionally with a position "%<n>:" (kind "d" or "s" in any case, Index n, else -1).
+// Length 0: no item of these kinds.
+struct TFormatItem
+{
+    qsizetype Length = 0;
+    QChar Kind;
+    int Index = -1;
+};
+TFormatItem ReadFormatItem(QStringView text, qsizetype at);
+
 // A stored statement made ready to bind the document id: every "%d" or "%s" (also "%<n>:d",
 // "%<n>:s") becomes the parameter ":doc_id" and "%%" a "%". A placeholder inside a quoted text
 // or any other "%" item throws Exception naming sqlId.

@@ -2,6 +2,8 @@
 
 #include <platform/codec/text_codec.h>
 
+#include <cctype>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,15 +61,9 @@ QString StripQuotePairs(const QString &pair)
     return text;
 }
 
-static int tagsHexDigit(QChar c)
+static bool tagsIsHexDigit(QChar c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
+    return c.unicode() < 128 && std::isxdigit(c.unicode()) != 0;
 }
 
 QString DecodeFormValue(const QString &text)
@@ -84,9 +80,9 @@ QString DecodeFormValue(const QString &text)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == u'%' && i + 2 < text.size() && tagsHexDigit(text.at(i + 1)) >= 0 &&
-            tagsHexDigit(text.at(i + 2)) >= 0) {
-            bytes += char(tagsHexDigit(text.at(i + 1)) * 16 + tagsHexDigit(text.at(i + 2)));
+        if (c == u'%' && i + 2 < text.size() && tagsIsHexDigit(text.at(i + 1)) &&
+            tagsIsHexDigit(text.at(i + 2))) {
+            bytes += char(QStringView(text).mid(i + 1, 2).toUShort(nullptr, 16));
             i += 2;
             continue;
         }

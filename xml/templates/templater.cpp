@@ -38,7 +38,7 @@ TTemplater::TCachedTemplate TTemplater::parsedTemplate(QString text, QString sql
     parsed.Text = std::move(text);
     parsed.SqlId = std::move(sqlId);
     for (const TParsedTemplate::TTag &tag : parsed.Parsed.Tags)
-        parsed.Specs.append(tagSpec(tag.Name, tag.Attributes));
+        parsed.Rules.append(tagRule(tag.Name, tag.Attributes));
     return parsed;
 }
 
@@ -80,31 +80,22 @@ static QString templaterFillEnvelope(const QString &envelope, int version, const
             text += c;
             continue;
         }
-        if (i + 1 < envelope.size() && envelope.at(i + 1) == u'%') {
+        const TFormatItem item = ReadFormatItem(envelope, i);
+        if (item.Kind == u'%') {
             text += u'%';
             ++i;
             continue;
         }
-        qsizetype j = i + 1;
-        int index = next;
-        while (j < envelope.size() && envelope.at(j).isDigit())
-            ++j;
-        if (j > i + 1 && j < envelope.size() && envelope.at(j) == u':') {
-            index = envelope.mid(i + 1, j - i - 1).toInt();
-            ++j;
-        } else {
-            j = i + 1;
-        }
-        const QChar kind = j < envelope.size() ? envelope.at(j).toLower() : QChar();
-        if (index == 0 && kind == u'd')
+        const int index = item.Index >= 0 ? item.Index : next;
+        if (item.Length > 0 && index == 0 && item.Kind == u'd')
             text += QString::number(version);
-        else if (index == 1 && kind == u's')
+        else if (item.Length > 0 && index == 1 && item.Kind == u's')
             text += body;
         else
-            throw EConvertError(u"Формат конверта <%1> неверен или не подходит к аргументам"_s.arg(
-                envelopeName));
+            throw EConvertError(
+                u"Формат конверта <%1> неверен или не подходит к аргументам"_s.arg(envelopeName));
         next = index + 1;
-        i = j;
+        i += item.Length - 1;
     }
     return text;
 }
@@ -150,8 +141,8 @@ void TTemplater::renderInto(QString &out, const QString &name, const TCachedTemp
     } levelEnd{m_rendering};
 
     out += parsed.Parsed.Texts.front();
-    for (qsizetype i = 0; i < parsed.Specs.size(); ++i) {
-        tagInto(out, parsed.Specs.at(i));
+    for (qsizetype i = 0; i < parsed.Rules.size(); ++i) {
+        tagInto(out, parsed.Rules.at(i));
         out += parsed.Parsed.Texts.at(i + 1);
     }
 }

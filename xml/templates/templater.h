@@ -62,7 +62,7 @@ public:
 
 private:
     // What a tag asks for, read from its attributes once per template.
-    struct TTagSpec
+    struct TTagRule
     {
         enum class TType { Text, Date, DateTime, IsoDateTime, Number };
 
@@ -95,7 +95,7 @@ private:
         QString Text;
         QString SqlId;
         TParsedTemplate Parsed;
-        QList<TTagSpec> Specs;
+        QList<TTagRule> Rules;
     };
     struct TGroupFilter
     {
@@ -124,18 +124,18 @@ private:
         TTemplater &m_templater;
     };
 
-    static TTagSpec tagSpec(const QString &name, const TTagAttributes &attributes);
+    static TTagRule tagRule(const QString &name, const TTagAttributes &attributes);
     static TCachedTemplate parsedTemplate(QString text, QString sqlId);
     // The template of name in the templater's version, its statement opened when it has one.
     const TCachedTemplate &fetchTemplate(const QString &name, const QString &version);
     void produceInto(QString &out, const QString &name);
     void renderInto(QString &out, const QString &name, const TCachedTemplate &parsed);
-    void tagInto(QString &out, const TTagSpec &spec);
-    void fieldTagInto(QString &out, const TField &field, const TTagSpec &spec);
-    void templateTagInto(QString &out, const TTagSpec &spec);
-    void eachRowInto(QString &out, const TTagSpec &spec);
-    void eachGroupInto(QString &out, const TTagSpec &spec);
-    bool specMatches(const TTagSpec &spec);
+    void tagInto(QString &out, const TTagRule &rule);
+    void fieldTagInto(QString &out, const TField &field, const TTagRule &rule);
+    void templateTagInto(QString &out, const TTagRule &rule);
+    void eachRowInto(QString &out, const TTagRule &rule);
+    void eachGroupInto(QString &out, const TTagRule &rule);
+    bool ruleMatches(const TTagRule &rule);
     void installGroupFilters();
 
     int m_docId = 0;

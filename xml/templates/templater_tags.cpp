@@ -11,65 +11,65 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TTemplater::TTagSpec TTemplater::tagSpec(const QString &name, const TTagAttributes &attributes)
+TTemplater::TTagRule TTemplater::tagRule(const QString &name, const TTagAttributes &attributes)
 {
-    TTagSpec spec;
-    spec.Name = name;
-    spec.NamesTemplate = name.compare(u"TEMPLATE"_s, Qt::CaseInsensitive) == 0;
+    TTagRule rule;
+    rule.Name = name;
+    rule.NamesTemplate = name.compare(u"TEMPLATE"_s, Qt::CaseInsensitive) == 0;
     const QString type = attributes.Value(u"type"_s).toUpper();
     if (type == u"DATE")
-        spec.Type = TTagSpec::TType::Date;
+        rule.Type = TTagRule::TType::Date;
     else if (type == u"DATETIME")
-        spec.Type = TTagSpec::TType::DateTime;
+        rule.Type = TTagRule::TType::DateTime;
     else if (type == u"ISODATETIME")
-        spec.Type = TTagSpec::TType::IsoDateTime;
+        rule.Type = TTagRule::TType::IsoDateTime;
     else if (type == u"NUMBER" || type == u"NUMBER_BCD")
-        spec.Type = TTagSpec::TType::Number;
-    spec.ReplaceVal = attributes.Value(u"replaceval"_s);
-    spec.Joker = !attributes.Value(u"joker"_s).isEmpty();
-    spec.Tag = attributes.Value(u"tag"_s);
-    spec.Attribute = attributes.Value(u"attribute"_s);
-    spec.AttributeField = attributes.Value(u"fieldname"_s);
+        rule.Type = TTagRule::TType::Number;
+    rule.ReplaceVal = attributes.Value(u"replaceval"_s);
+    rule.Joker = !attributes.Value(u"joker"_s).isEmpty();
+    rule.Tag = attributes.Value(u"tag"_s);
+    rule.Attribute = attributes.Value(u"attribute"_s);
+    rule.AttributeField = attributes.Value(u"fieldname"_s);
 
-    spec.Template = attributes.Value(u"name"_s);
+    rule.Template = attributes.Value(u"name"_s);
     const QString filter = attributes.Value(u"filter"_s);
-    spec.CurrentOnly = !filter.isEmpty();
-    spec.Condition = spec.CurrentOnly ? filter : attributes.Value(u"criteria"_s);
-    if (!spec.Condition.isEmpty()) {
-        qsizetype at = spec.Condition.indexOf(u"=="_s);
+    rule.CurrentOnly = !filter.isEmpty();
+    rule.Condition = rule.CurrentOnly ? filter : attributes.Value(u"criteria"_s);
+    if (!rule.Condition.isEmpty()) {
+        qsizetype at = rule.Condition.indexOf(u"=="_s);
         if (at < 0) {
-            at = spec.Condition.indexOf(u"!="_s);
-            spec.Equal = false;
+            at = rule.Condition.indexOf(u"!="_s);
+            rule.Equal = false;
         }
-        spec.ConditionValid = at >= 0;
-        spec.ConditionField = spec.Condition.left(std::max<qsizetype>(at, 0));
-        spec.ConditionValue = at < 0 ? QString() : spec.Condition.mid(at + 2);
+        rule.ConditionValid = at >= 0;
+        rule.ConditionField = rule.Condition.left(std::max<qsizetype>(at, 0));
+        rule.ConditionValue = at < 0 ? QString() : rule.Condition.mid(at + 2);
     }
-    spec.AllRecord = attributes.Value(u"allrecord"_s).toUpper() == u"TRUE";
-    spec.Group = attributes.Value(u"group"_s);
-    spec.NextToEnd = attributes.Value(u"nexttoend"_s).toUpper() == u"TRUE";
-    return spec;
+    rule.AllRecord = attributes.Value(u"allrecord"_s).toUpper() == u"TRUE";
+    rule.Group = attributes.Value(u"group"_s);
+    rule.NextToEnd = attributes.Value(u"nexttoend"_s).toUpper() == u"TRUE";
+    return rule;
 }
 
 QString TTemplater::HTMLTag(const QString &tagString, const TTagAttributes &tagParams)
 {
     QString text;
-    tagInto(text, tagSpec(tagString, tagParams));
+    tagInto(text, tagRule(tagString, tagParams));
     return text;
 }
 
-void TTemplater::tagInto(QString &out, const TTagSpec &spec)
+void TTemplater::tagInto(QString &out, const TTagRule &rule)
 {
-    if (spec.Generation != m_generation) {
-        spec.Column = Query().FindField(spec.Name);
-        spec.Generation = m_generation;
+    if (rule.Generation != m_generation) {
+        rule.Column = Query().FindField(rule.Name);
+        rule.Generation = m_generation;
     }
-    if (spec.Column)
-        fieldTagInto(out, *spec.Column, spec);
-    else if (spec.NamesTemplate)
-        templateTagInto(out, spec);
+    if (rule.Column)
+        fieldTagInto(out, *rule.Column, rule);
+    else if (rule.NamesTemplate)
+        templateTagInto(out, rule);
     else
-        throw Exception(u"При выгрузке документа не найдено поле <%1>"_s.arg(spec.Name));
+        throw Exception(u"При выгрузке документа не найдено поле <%1>"_s.arg(rule.Name));
 }
 
 static void templaterAppendNumber(QString &text, int value, int width)
@@ -112,24 +112,24 @@ static QString templaterDateText(const QDateTime &value, bool withTime)
     return text;
 }
 
-void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagSpec &spec)
+void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagRule &rule)
 {
     QString text;
     QString elementName;
-    switch (spec.Type) {
-    case TTagSpec::TType::Text:
+    switch (rule.Type) {
+    case TTagRule::TType::Text:
         text = EscapeXMLText(field.AsString());
         break;
-    case TTagSpec::TType::Number:
+    case TTagRule::TType::Number:
         text = EscapeXMLText(field.AsString()).replace(u',', u'.');
         break;
-    case TTagSpec::TType::Date:
+    case TTagRule::TType::Date:
         text = templaterDateText(field.AsDateTime(), false);
         break;
-    case TTagSpec::TType::DateTime:
+    case TTagRule::TType::DateTime:
         text = templaterDateText(field.AsDateTime(), true);
         break;
-    case TTagSpec::TType::IsoDateTime: {
+    case TTagRule::TType::IsoDateTime: {
         const QDateTime value = field.AsDateTime();
         const bool withTime = value.isValid() && value.time() != QTime(0, 0);
         elementName = withTime ? u"DtTm"_s : u"Dt"_s;
@@ -137,19 +137,19 @@ void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagSpec 
         break;
     }
     }
-    if (!spec.ReplaceVal.isEmpty() && !spec.Joker)
-        text = GetReplaceVal(spec.ReplaceVal, text, false);
+    if (!rule.ReplaceVal.isEmpty() && !rule.Joker)
+        text = GetReplaceVal(rule.ReplaceVal, text, false);
     if (elementName.isEmpty())
-        elementName = spec.Tag.isEmpty() ? spec.Name : spec.Tag;
+        elementName = rule.Tag.isEmpty() ? rule.Name : rule.Tag;
     if (m_omitEmpty && text.isEmpty())
         return;
     out += u'<';
     out += elementName;
-    if (!spec.Attribute.isEmpty()) {
+    if (!rule.Attribute.isEmpty()) {
         out += u' ';
-        out += spec.Attribute;
+        out += rule.Attribute;
         out += u"=\""_s;
-        out += EscapeXMLAttribute(Query().FieldByName(spec.AttributeField).AsString());
+        out += EscapeXMLAttribute(Query().FieldByName(rule.AttributeField).AsString());
         out += u'"';
     }
     out += u'>';
@@ -159,28 +159,27 @@ void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagSpec 
     out += u'>';
 }
 
-void TTemplater::templateTagInto(QString &out, const TTagSpec &spec)
+void TTemplater::templateTagInto(QString &out, const TTagRule &rule)
 {
-    if (!spec.ConditionValid)
-        throw Exception(
-            u"Неправильный формат строки filter|criteria \"%1\""_s.arg(spec.Condition));
-    if (spec.AllRecord) {
-        eachRowInto(out, spec);
-    } else if (!spec.Group.isEmpty()) {
-        eachGroupInto(out, spec);
-    } else if (spec.NextToEnd) {
+    if (!rule.ConditionValid)
+        throw Exception(u"Неправильный формат строки filter|criteria \"%1\""_s.arg(rule.Condition));
+    if (rule.AllRecord) {
+        eachRowInto(out, rule);
+    } else if (!rule.Group.isEmpty()) {
+        eachGroupInto(out, rule);
+    } else if (rule.NextToEnd) {
         // Successive tags walk forward one row each: the row is not given back.
         Query().Next();
-        if (!Query().Eof() && specMatches(spec))
-            produceInto(out, spec.Template);
-    } else if (specMatches(spec)) {
-        produceInto(out, spec.Template);
+        if (!Query().Eof() && ruleMatches(rule))
+            produceInto(out, rule.Template);
+    } else if (ruleMatches(rule)) {
+        produceInto(out, rule.Template);
     }
 }
 
-bool TTemplater::specMatches(const TTagSpec &spec)
+bool TTemplater::ruleMatches(const TTagRule &rule)
 {
-    return RecordMatches(spec.ConditionField, spec.ConditionValue, spec.CurrentOnly, spec.Equal);
+    return RecordMatches(rule.ConditionField, rule.ConditionValue, rule.CurrentOnly, rule.Equal);
 }
 
 // Back to a row of the same view after a walk (the cursor on it, not past the end).
@@ -208,33 +207,33 @@ bool TTemplater::RecordMatches(const QString &field, const QString &value, bool 
     return found;
 }
 
-void TTemplater::eachRowInto(QString &out, const TTagSpec &spec)
+void TTemplater::eachRowInto(QString &out, const TTagRule &rule)
 {
     TQVTQuery &query = Query();
     const int start = query.RecNo();
     for (query.First(); !query.Eof(); query.Next()) {
-        if (specMatches(spec))
-            produceInto(out, spec.Template);
+        if (ruleMatches(rule))
+            produceInto(out, rule.Template);
     }
     templaterReturnTo(query, start);
 }
 
-void TTemplater::eachGroupInto(QString &out, const TTagSpec &spec)
+void TTemplater::eachGroupInto(QString &out, const TTagRule &rule)
 {
     TQVTQuery &query = Query();
     const int start = query.RecNo();
     QSet<QString> written;
     for (query.First(); !query.Eof(); query.Next()) {
-        if (!specMatches(spec))
+        if (!ruleMatches(rule))
             continue;
-        const QString group = query.FieldByName(spec.Group).AsString();
+        const QString group = query.FieldByName(rule.Group).AsString();
         if (written.contains(group))
             continue;
         written.insert(group);
         const int row = query.RecNo();
         {
-            TGroupScope scope(*this, spec.Group, group);
-            produceInto(out, spec.Template);
+            TGroupScope scope(*this, rule.Group, group);
+            produceInto(out, rule.Template);
         }
         templaterReturnTo(query, row);
     }

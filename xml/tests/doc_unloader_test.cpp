@@ -31,8 +31,7 @@ namespace {
 class TTestKind final : public TCustomReestrDocUnloader
 {
 public:
-    TTestKind(const QString &root, const QString &version, int orderDescId,
-              bool versionAsAttribute)
+    TTestKind(const QString &root, const QString &version, int orderDescId, bool versionAsAttribute)
         : TCustomReestrDocUnloader(root, version, u"tst_kind_body"_s, orderDescId,
                                    versionAsAttribute)
     {}
@@ -91,8 +90,7 @@ QByteArray kindDocument(const QString &root)
 TEST(DocUnloaders, LookupsFollowTheCaseRulesAndTheLastMatchWins)
 {
     TUnloaderCollection registry;
-    registry.Register(
-        std::make_unique<TTestKind>(u"INSTRUCTION_TO_DELIVER"_s, u"2"_s, 126, true));
+    registry.Register(std::make_unique<TTestKind>(u"INSTRUCTION_TO_DELIVER"_s, u"2"_s, 126, true));
     registry.Register(
         std::make_unique<TTestKind>(u"REQUEST_FOR_STATEMENT"_s, u"1.2"_s, 140, false));
     registry.Register(
@@ -119,11 +117,13 @@ TEST(DocUnloaders, LookupsFollowTheCaseRulesAndTheLastMatchWins)
     const FileCase files[] = {
         {"version element in another case",
          "<request_for_statement><version>frd_07_01</version></request_for_statement>", frd},
-        {"version attribute", "<Instruction_To_Deliver version=\"2\"><version>1</version>"
-                              "</Instruction_To_Deliver>",
+        {"version attribute",
+         "<Instruction_To_Deliver version=\"2\"><version>1</version>"
+         "</Instruction_To_Deliver>",
          instruction},
-        {"version deeper than a child", "<REQUEST_FOR_STATEMENT><x><version>1.2</version></x>"
-                                        "</REQUEST_FOR_STATEMENT>",
+        {"version deeper than a child",
+         "<REQUEST_FOR_STATEMENT><x><version>1.2</version></x>"
+         "</REQUEST_FOR_STATEMENT>",
          nullptr},
         {"not well-formed", "<REQUEST_FOR_STATEMENT><version>1.2</version>", nullptr},
     };
@@ -243,9 +243,9 @@ TEST_P(TypedKinds, ANumberHoldingSqlIsRefusedAndChangesNothing)
     const TTestKind kind(u"TEST_KIND"_s, u"2"_s, 900, true);
     const int target = AddTransit(u"T-1"_s);
     const QString hostile = u"0 where 1 = 1; delete from documents; --"_s;
-    const QString file = m_dir.writeFile(
-        u"hostile.xml"_s, "<TEST_KIND version=\"2\"><note>n</note><amount>" + hostile.toUtf8() +
-                              "</amount></TEST_KIND>");
+    const QString file =
+        m_dir.writeFile(u"hostile.xml"_s, "<TEST_KIND version=\"2\"><note>n</note><amount>" +
+                                              hostile.toUtf8() + "</amount></TEST_KIND>");
     const QVariant documents = Value(u"select count(*) from documents"_s);
     try {
         TTransactionScope transaction;
@@ -266,8 +266,8 @@ TEST_P(TypedKinds, ANumberHoldingSqlIsRefusedAndChangesNothing)
     TXMLDocHelper doc;
     doc.LoadFromString(u"<R><amount_text>1,5' where 1 = 1 --</amount_text><amount/></R>"_s);
     const TBodyRow row{u"tst_kind_body"_s, u"tranzit_doc_id"_s, target};
-    EXPECT_THROW(
-        ReadNodeNumberText(doc, {}, u"amount_text"_s, row, u"amount_text"_s), EConvertError);
+    EXPECT_THROW(ReadNodeNumberText(doc, {}, u"amount_text"_s, row, u"amount_text"_s),
+                 EConvertError);
     // An empty number writes nothing, as a missing one does.
     ReadNodeNumber(doc, {}, u"amount"_s, row, u"amount"_s);
     ReadNodeNumber(doc, {}, u"missing"_s, row, u"amount"_s);
@@ -283,7 +283,8 @@ TEST_P(TypedKinds, AdditionalInformationIsStoredAsMarkupOrAsText)
         QString stored;
     };
     const Case cases[] = {
-        {"<add_info><a>1</a><b x=\"y\">2 &amp; 3</b></add_info>", u"<a>1</a><b x=\"y\">2 &amp; 3</b>"_s},
+        {"<add_info><a>1</a><b x=\"y\">2 &amp; 3</b></add_info>",
+         u"<a>1</a><b x=\"y\">2 &amp; 3</b>"_s},
         {"<add_info>A &amp; B</add_info>", u"A & B"_s},
         {"<add_info>A &amp;lt;p&amp;gt;</add_info>", u"A <p>"_s},
         {"<add_info kind=\"x\">&lt;p&gt;</add_info>", u"<p>"_s},
@@ -292,8 +293,8 @@ TEST_P(TypedKinds, AdditionalInformationIsStoredAsMarkupOrAsText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.element.toStdString());
         const int target = AddTransit(u"T"_s);
-        const QString file = m_dir.writeFile(
-            u"add_info.xml"_s, "<TEST_KIND version=\"2\">" + c.element + "</TEST_KIND>");
+        const QString file = m_dir.writeFile(u"add_info.xml"_s, "<TEST_KIND version=\"2\">" +
+                                                                    c.element + "</TEST_KIND>");
         kind.LoadDoc(file, DocOf(target), target);
         EXPECT_EQ(Value(u"select add_info from tst_kind_body where tranzit_doc_id = :t"_s,
                         {{u"t"_s, target}})
@@ -313,9 +314,9 @@ TEST_P(TypedKinds, AFailedTextColumnLeavesTheTransactionUsable)
         EXPECT_EQ(WriteColumnText(u"new\r\nline and more"_s, row, u"note"_s, 8), u"new\r\nlin"_s);
         transaction.Commit();
     }
-    EXPECT_EQ(Value(u"select note from tst_kind_body where tranzit_doc_id = :t"_s,
-                    {{u"t"_s, target}}),
-              u"new  lin"_s);
+    EXPECT_EQ(
+        Value(u"select note from tst_kind_body where tranzit_doc_id = :t"_s, {{u"t"_s, target}}),
+        u"new  lin"_s);
     EXPECT_THROW(WriteColumnText(u"x"_s, row, u"note = 'x', flag"_s, 0), EArgumentError);
 }
 
@@ -342,11 +343,10 @@ TEST_P(TypedKinds, CopyGivesTheTargetNewPersonsDocumentsAndBases)
     EXPECT_EQ(Body(target), Body(source));
     // Each copied person keeps its documents (other kinds of document stay behind) and has a
     // new id; the source keeps its own rows.
-    const QString persons =
-        u"select p.surname || ':' || d.doc_num from pg_person_dtl_info p "
-        "inner join person_reg_docs d on d.person_id = p.person_dtl_id "
-        "where p.tranzit_doc_id = :t and p.person_dtl_id not in (101, 102) "
-        "and d.person_reg_doc_id not in (501, 502, 503) order by p.surname"_s;
+    const QString persons = u"select p.surname || ':' || d.doc_num from pg_person_dtl_info p "
+                            "inner join person_reg_docs d on d.person_id = p.person_dtl_id "
+                            "where p.tranzit_doc_id = :t and p.person_dtl_id not in (101, 102) "
+                            "and d.person_reg_doc_id not in (501, 502, 503) order by p.surname"_s;
     QStringList copied;
     {
         TQuerySlot slot;

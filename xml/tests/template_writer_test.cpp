@@ -78,13 +78,21 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
     const TemplateCase cases[] = {
         {"field types, null dates with OmitEmpty",
          {{u"M", u"1", 1, nullptr}, {u"R", u"1", 1, kFieldRow}},
-         nullptr, true, u"1", kFieldRows},
+         nullptr,
+         true,
+         u"1",
+         kFieldRows},
         {"field types, null dates without OmitEmpty",
          {{u"M", u"1", 1, nullptr}, {u"R", u"1", 1, kFieldRow}},
-         nullptr, false, u"1", kFieldRows},
+         nullptr,
+         false,
+         u"1",
+         kFieldRows},
         {"replaceval writes the last name mapped to the value",
          {{u"M", u"1", 1, nullptr}, {u"R", u"1", 1, u"<F><#flag replaceval=1=Y;Yes=Y;No=N></F>"}},
-         nullptr, true, u"1",
+         nullptr,
+         true,
+         u"1",
          u"<DOC><F><flag>Yes</flag></F><F><flag>No</flag></F><F><flag>Yes</flag></F>"
          u"<F><flag>No</flag></F></DOC>"},
         {"filter tests the current row, criteria any row",
@@ -94,7 +102,9 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
            u"filter='kind!=2'><#TEMPLATE name=K criteria=kind==9><#TEMPLATE name=K "
            u"allrecord=true filter=kind==1></DOC>"},
           {u"K", u"1", 1, u"<K><#line_no></K>"}},
-         nullptr, true, u"1",
+         nullptr,
+         true,
+         u"1",
          u"<DOC><K><line_no>1</line_no></K><K><line_no>1</line_no></K>"
          u"<K><line_no>1</line_no></K><K><line_no>3</line_no></K></DOC>"},
         {"group renders once per value with the group's rows",
@@ -103,7 +113,9 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
            u"<#line_no></DOC>"},
           {u"G", u"1", 1, u"<G><#acc><#TEMPLATE name=L allrecord=TRUE></G>"},
           {u"L", u"1", 1, u"<#line_no tag=L>"}},
-         nullptr, true, u"1",
+         nullptr,
+         true,
+         u"1",
          u"<DOC><G><acc>A1</acc><L>1</L><L>3</L></G><G><acc>B2</acc><L>2</L></G>"
          u"<G><acc>C'3</acc><L>4</L></G><line_no>1</line_no></DOC>"},
         {"nexttoend walks one row per tag",
@@ -112,7 +124,9 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
            u"nexttoend=TRUE><#TEMPLATE name=N nexttoend=TRUE>\r\n<#TEMPLATE name=N "
            u"nexttoend=TRUE><#TEMPLATE name=N nexttoend=TRUE></DOC>"},
           {u"N", u"1", 1, u"<N><#line_no></N>"}},
-         nullptr, true, u"1",
+         nullptr,
+         true,
+         u"1",
          u"<DOC><N><line_no>2</line_no></N><N><line_no>3</line_no></N>"
          u"<N><line_no>4</line_no></N></DOC>"},
         {"envelope takes the version and the template, a % in the template stays",
@@ -120,7 +134,9 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
            u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
            u"</Documents_amount><Document version=\"%d\">%s</Document><P>50%%</P></Batch>"},
           {u"ORD", u"1", 1, u"<ORDER_HEADER><#line_no></ORDER_HEADER><NOTE>100% <#acc></NOTE>"}},
-         u"BATCH", true, u"1",
+         u"BATCH",
+         true,
+         u"1",
          u"<Batch><Documents_amount>1</Documents_amount><Document version=\"1\"><ORDER_HEADER>"
          u"<line_no>1</line_no></ORDER_HEADER><NOTE>100% <acc>A1</acc></NOTE></Document><P>50%</P>"
          u"</Batch>"},
@@ -130,13 +146,19 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
           {u"V", u"1", 1, u"<V>one-old</V>"},
           {u"V", u"1", 2, u"<V>one-new</V>"},
           {u"V", u"2", 3, u"<V>two</V>"}},
-         nullptr, true, u"1", u"<DOC><V>one-new</V></DOC>"},
+         nullptr,
+         true,
+         u"1",
+         u"<DOC><V>one-new</V></DOC>"},
         {"versions compare character by character on both kinds",
          {{u"M", u"B", 1,
            u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=W></DOC>"},
           {u"W", u"a", 2, u"<W>lower</W>"},
           {u"W", u"B", 1, u"<W>upper</W>"}},
-         nullptr, true, u"B", u"<DOC><W>upper</W></DOC>"},
+         nullptr,
+         true,
+         u"B",
+         u"<DOC><W>upper</W></DOC>"},
     };
 
     // A server installed with a Russian collation sorts "a" before "B"; the choice must not
@@ -176,8 +198,7 @@ TEST_P(TemplateWriter, EachKindOfDocumentIsWrittenItsOwnWay)
     AddTemplate(1, u"BATCH"_s, u"1"_s, 1, QString::fromUtf16(kBatchEnvelope));
     AddTemplate(2, u"ORD"_s, u"1"_s, 1, u"<ORDER_HEADER><#line_no></ORDER_HEADER>"_s);
     AddTemplate(3, u"ONE"_s, u"1"_s, 1,
-                QString::fromUtf16(test::kXmlDeclaration1251) +
-                    u"<ONE><#acc></ONE>"_s);
+                QString::fromUtf16(test::kXmlDeclaration1251) + u"<ONE><#acc></ONE>"_s);
     AddTemplate(4, u"PRINTED"_s, u"1"_s, 1, u"<P/>"_s);
     AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
     AddDescriptor(10, u"QVT01"_s, 2);
@@ -231,8 +252,9 @@ TEST_P(TemplateWriter, BatchOrderValidatesAgainstTheSchemaOfItsDescriptor)
     AddTemplate(2, u"ORD"_s, u"1"_s, 1,
                 u"<ORDER_HEADER><#contr_d_id><#createdate type=DATE></ORDER_HEADER>"
                 "<#TEMPLATE name=ROW allrecord=TRUE>"_s);
-    AddTemplate(3, u"ROW"_s, u"1"_s, 1,
-                u"<ROW acc=\"x\"><#line_no><#name><#amount type=NUMBER><#op_date type=DATE></ROW>"_s);
+    AddTemplate(
+        3, u"ROW"_s, u"1"_s, 1,
+        u"<ROW acc=\"x\"><#line_no><#name><#amount type=NUMBER><#op_date type=DATE></ROW>"_s);
     AddStatement(u"ROWS"_s, u"select r.*, o.contr_d_id, o.createdate from tst_order_rows r "
                             "inner join orders o on o.doc_id = r.doc_id where r.doc_id = %d "
                             "order by r.line_no"_s);
@@ -259,8 +281,9 @@ TEST_P(TemplateWriter, QuotesAngleBracketsAmpersandsAndCyrillicStayWellFormed)
     AddTemplate(1, u"M"_s, u"1"_s, 1,
                 QString::fromUtf16(test::kXmlDeclaration1251) +
                     u"<DOC><#TEMPLATE name=R allrecord=TRUE></DOC>"_s);
-    AddTemplate(2, u"R"_s, u"1"_s, 1, u"<#name attribute=acc fieldname=acc><#acc attribute=n "
-                                      "fieldname=name>"_s);
+    AddTemplate(2, u"R"_s, u"1"_s, 1,
+                u"<#name attribute=acc fieldname=acc><#acc attribute=n "
+                "fieldname=name>"_s);
     AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
     const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
     AddOrderRows(doc);
@@ -271,8 +294,7 @@ TEST_P(TemplateWriter, QuotesAngleBracketsAmpersandsAndCyrillicStayWellFormed)
     EXPECT_EQ(lint.ExitCode, 0) << lint.Output.toStdString();
     TXMLDocHelper xml;
     ASSERT_TRUE(xml.LoadFromFile(file, false));
-    const QStringList names{u"Ivan \"O'Neil\" <&> Иванов"_s, u"Петров"_s, u"Сидоров"_s,
-                            u"Smith"_s};
+    const QStringList names{u"Ivan \"O'Neil\" <&> Иванов"_s, u"Петров"_s, u"Сидоров"_s, u"Smith"_s};
     const QStringList accounts{u"A1"_s, u"B2"_s, u"A1"_s, u"C'3"_s};
     TXMLNode name = xml.GetDocumentElement().FirstChildElement();
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -325,25 +347,48 @@ TEST_P(TemplateWriter, TemplateFailuresNameTheirCause)
     };
     const FailureCase cases[] = {
         {"a template including itself on the same row",
-         {{u"M", u"1", 1, u"<S><#TEMPLATE name=S></S>"}, {u"S", u"1", 1, u"<S><#TEMPLATE name=M></S>"}},
-         u"ROWS", nullptr, u"1", u"Шаблон <M> включает сам себя"_s},
+         {{u"M", u"1", 1, u"<S><#TEMPLATE name=S></S>"},
+          {u"S", u"1", 1, u"<S><#TEMPLATE name=M></S>"}},
+         u"ROWS",
+         nullptr,
+         u"1",
+         u"Шаблон <M> включает сам себя"_s},
         {"an envelope with a version that is no integer",
          {{u"M", u"1.2", 1, u"<M/>"}, {u"E", u"1.2", 1, u"<E>%d%s</E>"}},
-         u"ROWS", u"E", u"1.2", u"'1.2' is not a valid integer value"_s},
+         u"ROWS",
+         u"E",
+         u"1.2",
+         u"'1.2' is not a valid integer value"_s},
         {"a value the map does not know",
          {{u"M", u"1", 1, u"<M><#TEMPLATE name=F allrecord=TRUE></M>"},
           {u"F", u"1", 1, u"<#flag replaceval=Yes=Y>"}},
-         u"ROWS", nullptr, u"1", u"Несоответствие значения. GetReplaceVal(\"Yes=Y\", N)"_s},
+         u"ROWS",
+         nullptr,
+         u"1",
+         u"Несоответствие значения. GetReplaceVal(\"Yes=Y\", N)"_s},
         {"a tag that is no column",
          {{u"M", u"1", 1, u"<M><#nosuch></M>"}},
-         u"ROWS", nullptr, u"1", u"При выгрузке документа не найдено поле <nosuch>"_s},
+         u"ROWS",
+         nullptr,
+         u"1",
+         u"При выгрузке документа не найдено поле <nosuch>"_s},
         {"a condition without its operator",
          {{u"M", u"1", 1, u"<M><#TEMPLATE name=M filter=kind=2></M>"}},
-         u"ROWS", nullptr, u"1", u"Неправильный формат строки filter|criteria \"kind=2\""_s},
+         u"ROWS",
+         nullptr,
+         u"1",
+         u"Неправильный формат строки filter|criteria \"kind=2\""_s},
         {"a missing template",
          {{u"M", u"1", 1, u"<M><#TEMPLATE name=X></M>"}, {u"X", u"2", 1, u"<X/>"}},
-         u"ROWS", nullptr, u"1", u"Не найден шаблон <X>, версия 1"_s},
-        {"a missing statement", {{u"M", u"1", 1, u"<M/>"}}, u"NOPE", nullptr, u"1",
+         u"ROWS",
+         nullptr,
+         u"1",
+         u"Не найден шаблон <X>, версия 1"_s},
+        {"a missing statement",
+         {{u"M", u"1", 1, u"<M/>"}},
+         u"NOPE",
+         nullptr,
+         u"1",
          u"Не найден sql_id - NOPE"_s},
     };
     AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));

@@ -57,8 +57,7 @@ void TUnloaderCollection::Register(std::unique_ptr<TCustomDocUnloader> unloader)
     m_items.push_back(std::move(unloader));
 }
 
-template <class Match>
-const TCustomDocUnloader *TUnloaderCollection::findLast(Match matches) const
+template <class Match> const TCustomDocUnloader *TUnloaderCollection::findLast(Match matches) const
 {
     const TCustomDocUnloader *found = nullptr;
     for (const auto &item : m_items) {
@@ -70,9 +69,8 @@ const TCustomDocUnloader *TUnloaderCollection::findLast(Match matches) const
 
 const TCustomDocUnloader *TUnloaderCollection::FindByOrderDescId(int orderDescId) const
 {
-    return findLast([&](const TCustomDocUnloader &item) {
-        return item.MatchesOrderDescId(orderDescId);
-    });
+    return findLast(
+        [&](const TCustomDocUnloader &item) { return item.MatchesOrderDescId(orderDescId); });
 }
 
 const TCustomDocUnloader *TUnloaderCollection::FindByFile(const QString &fileName) const
@@ -83,14 +81,12 @@ const TCustomDocUnloader *TUnloaderCollection::FindByFile(const QString &fileNam
 const TCustomDocUnloader *TUnloaderCollection::FindByRootVersion(const QString &root,
                                                                  const QString &version) const
 {
-    return findLast(
-        [&](const TCustomDocUnloader &item) { return item.Matches(root, version); });
+    return findLast([&](const TCustomDocUnloader &item) { return item.Matches(root, version); });
 }
 
 static std::unique_ptr<TUnloaderCollection> &unloaderRegistry()
 {
-    static std::unique_ptr<TUnloaderCollection> registry =
-        std::make_unique<TUnloaderCollection>();
+    static std::unique_ptr<TUnloaderCollection> registry = std::make_unique<TUnloaderCollection>();
     return registry;
 }
 

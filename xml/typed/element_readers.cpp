@@ -48,8 +48,8 @@ static std::optional<QString> readerNodeText(const TXMLDocHelper &doc, TXMLNode 
     return node.Text();
 }
 
-QString ReadNodeText(const TXMLDocHelper &doc, TXMLNode parent, const QString &path,
-                     int maxLength, const TBodyRow &row, const QString &column)
+QString ReadNodeText(const TXMLDocHelper &doc, TXMLNode parent, const QString &path, int maxLength,
+                     const TBodyRow &row, const QString &column)
 {
     const std::optional<QString> text = readerNodeText(doc, parent, path);
     return text ? WriteColumnText(*text, row, column, maxLength) : QString();
@@ -71,8 +71,8 @@ QString WriteColumnText(const QString &text, const TBodyRow &row, const QString 
         ExecSQLFmt(sql, {{u"value"_s, stored}, {u"key"_s, row.Key}});
         savepoint.Release();
     } catch (const Exception &error) {
-        WriteLog(u"Значение элемента не записано в %1.%2: %3"_s.arg(row.Table, column,
-                                                                     error.Message()));
+        WriteLog(
+            u"Значение элемента не записано в %1.%2: %3"_s.arg(row.Table, column, error.Message()));
     }
     return cut;
 }

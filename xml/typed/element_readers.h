@@ -27,8 +27,8 @@ struct TBodyRow
 
 // The element's text, cut to maxLength characters when maxLength > 0, stored by
 // WriteColumnText; returns the cut text (empty when the element is missing).
-QString ReadNodeText(const TXMLDocHelper &doc, TXMLNode parent, const QString &path,
-                     int maxLength, const TBodyRow &row, const QString &column);
+QString ReadNodeText(const TXMLDocHelper &doc, TXMLNode parent, const QString &path, int maxLength,
+                     const TBodyRow &row, const QString &column);
 // Stores text, cut as above and with line breaks made blanks; returns the cut text. A failing
 // update is tolerated: it is undone alone (a savepoint inside an open transaction) and written
 // to the program log, and the caller goes on.

@@ -76,12 +76,11 @@ private:
 
 } // namespace
 
-void TCustomReestrDocUnloader::InitNewDocument(int sourceTranzitDocId,
-                                               int targetTranzitDocId) const
+void TCustomReestrDocUnloader::InitNewDocument(int sourceTranzitDocId, int targetTranzitDocId) const
 {
     const QVariantMap source{{u"id"_s, sourceTranzitDocId}};
-    const QList<TRecordSnapshot> body = bodyCopyRead(
-        u"select * from "_s + TableName() + u" where tranzit_doc_id = :id"_s, source);
+    const QList<TRecordSnapshot> body =
+        bodyCopyRead(u"select * from "_s + TableName() + u" where tranzit_doc_id = :id"_s, source);
     const QList<TRecordSnapshot> persons =
         bodyCopyRead(u"select * from pg_person_dtl_info where tranzit_doc_id = :id"_s, source);
     QList<QList<TRecordSnapshot>> personDocs;
@@ -106,8 +105,7 @@ void TCustomReestrDocUnloader::InitNewDocument(int sourceTranzitDocId,
         for (qsizetype i = 0; i < persons.size(); ++i) {
             personRows.Append({persons.at(i)}, u"tranzit_doc_id"_s, targetTranzitDocId,
                               {personIds.at(i)});
-            docRows.Append(personDocs.at(i), u"person_id"_s, personIds.at(i),
-                           personDocIds.at(i));
+            docRows.Append(personDocs.at(i), u"person_id"_s, personIds.at(i), personDocIds.at(i));
         }
     }
     if (!bases.isEmpty()) {

@@ -19,9 +19,9 @@ TReestrDocCall::TReestrDocCall(int docId, int tranzitDocId, TBodyRow row)
     , Row(std::move(row))
 {}
 
-TCustomReestrDocUnloader::TCustomReestrDocUnloader(QString root, QString version,
-                                                   QString tableName, int orderDescId,
-                                                   bool versionAsAttribute, bool keyByDocId)
+TCustomReestrDocUnloader::TCustomReestrDocUnloader(QString root, QString version, QString tableName,
+                                                   int orderDescId, bool versionAsAttribute,
+                                                   bool keyByDocId)
     : TCustomDocUnloader(std::move(root), std::move(version), std::move(tableName), orderDescId,
                          versionAsAttribute)
     , m_keyByDocId(keyByDocId)
@@ -114,8 +114,7 @@ void TCustomReestrDocUnloader::WriteDateElement(TReestrDocCall &call, TXMLNode p
 }
 
 void TCustomReestrDocUnloader::WriteDocLink(TReestrDocCall &call, TXMLNode parent,
-                                            const QString &outNumColumn,
-                                            const QString &inNumColumn,
+                                            const QString &outNumColumn, const QString &inNumColumn,
                                             const QString &outDateColumn,
                                             const QString &inRegDateColumn)
 {
@@ -128,8 +127,7 @@ void TCustomReestrDocUnloader::WriteDocLink(TReestrDocCall &call, TXMLNode paren
 }
 
 void TCustomReestrDocUnloader::ReadDocLink(TReestrDocCall &call, TXMLNode node,
-                                           const QString &outNumColumn,
-                                           const QString &inNumColumn,
+                                           const QString &outNumColumn, const QString &inNumColumn,
                                            const QString &outDateColumn,
                                            const QString &inRegDateColumn)
 {
@@ -162,9 +160,8 @@ static QString reestrChildMarkup(TXMLNode element)
         throw Exception(u"Не хватает памяти для разбора элемента XML"_s);
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
         xmlNodeDump(buffer, node->doc, child, 0, 0);
-    const QString markup = QString::fromUtf8(reinterpret_cast<const char *>(
-                                                 xmlBufferContent(buffer)),
-                                             xmlBufferLength(buffer));
+    const QString markup = QString::fromUtf8(
+        reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
     return markup;
 }
@@ -203,8 +200,8 @@ void TCustomReestrDocUnloader::ReadNumberText(TReestrDocCall &call, TXMLNode par
     ReadNodeNumberText(call.XMLDoc, parent, path, call.Row, column);
 }
 
-void TCustomReestrDocUnloader::ReadDate(TReestrDocCall &call, TXMLNode parent,
-                                        const QString &path, const QString &column)
+void TCustomReestrDocUnloader::ReadDate(TReestrDocCall &call, TXMLNode parent, const QString &path,
+                                        const QString &column)
 {
     ReadNodeDate(call.XMLDoc, parent, path, call.Row, column);
 }
