@@ -3,8 +3,8 @@
 #include <xml/templates/template_tags.h>
 
 #include <QHash>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
