@@ -29,6 +29,8 @@
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/garbage_file_list.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/typed/doc_unloader.h>
 
 #include <platform/core/exceptions.h>
 
@@ -125,6 +127,8 @@ int RunWorkstation()
     RegisterUpdateDocReadThread();
     RegisterProgressServices();
     RegisterGarbageFileServices();
+    RegisterDocUnloaders();
+    RegisterXmlTemplateWriter();
     RegisterDocumentManager();
     RegisterCryptoServices();
     RegisterExchangeServices();

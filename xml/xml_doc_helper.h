@@ -166,7 +166,7 @@ public:
     // For the two depository instructions: the settlement amount in words.
     void AddSettlementAmountInWords();
     // Removes every element without character data (see RemoveEmptyElementsInText); the
-    // document is loaded anew, so all node handles dangle afterwards.
+    // document may be loaded anew, so node handles must be taken as dangling afterwards.
     void RemoveEmptyElements();
 
 private:

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -183,13 +186,102 @@ void RemoveEmptyElementsInFile(const QString &inFile, const QString &outFile)
         throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(outFile, out.errorString()));
 }
 
+// The document as UTF-8 text, whatever encoding it declares.
+static QByteArray emptyElementsUtf8(xmlDocPtr doc)
+{
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save =
+        buffer != nullptr ? xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML) : nullptr;
+    const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
+    if (save != nullptr)
+        xmlSaveClose(save);
+    QByteArray bytes;
+    if (saved)
+        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                           xmlBufferLength(buffer));
+    if (buffer != nullptr)
+        xmlBufferFree(buffer);
+    if (!saved)
+        throw Exception(u"Не удалось записать XML документ в кодировке «UTF-8»"_s);
+    return bytes;
+}
+
+// Whether a text node is character data as its written form shows it: any character but a blank,
+// tab or line feed (a carriage return is written as a character reference). Nothing: the node is
+// blank, which reading the written text again may drop.
+static bool emptyElementsTextHasData(const xmlChar *content)
+{
+    for (const xmlChar *c = content; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            return true;
+    }
+    return false;
+}
+
+// Whether the element holds character data in itself or below; sets unsure at the first node
+// whose written form and reading back are not plainly known (CDATA, entity references, blank
+// text) and at the first element without data.
+static bool emptyElementsHasData(xmlNodePtr element, bool &unsure)
+{
+    bool data = false;
+    for (xmlNodePtr child = element->children; child != nullptr && !unsure; child = child->next) {
+        switch (child->type) {
+        case XML_ELEMENT_NODE:
+            if (emptyElementsHasData(child, unsure))
+                data = true;
+            else
+                unsure = true;
+            break;
+        case XML_TEXT_NODE:
+            if (emptyElementsTextHasData(child->content))
+                data = true;
+            else
+                unsure = true;
+            break;
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            break;
+        default:
+            unsure = true;
+            break;
+        }
+    }
+    return data;
+}
+
+// A document in which every element below the root holds data, with no blank text nodes and
+// no DTD: its written text has nothing to blank, and reading that text again gives back the
+// same document, so the pass can leave it as it is.
+static bool emptyElementsNothingToRemove(xmlDocPtr doc)
+{
+    const xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (root == nullptr || doc->intSubset != nullptr || doc->extSubset != nullptr)
+        return false;
+    bool unsure = false;
+    emptyElementsHasData(root, unsure);
+    return !unsure;
+}
+
 void TXMLDocHelper::RemoveEmptyElements()
 {
-    QByteArray bytes = SaveToString();
+    if (emptyElementsNothingToRemove(reinterpret_cast<xmlDocPtr>(docHandle())))
+        return;
+    // The pass runs over UTF-8: it blanks the same elements in any encoding that keeps ASCII as
+    // it is, and a large document in its own encoding (Windows-1251) would be converted twice
+    // more on the way. The encoding the document declares is kept for its saving.
+    auto *doc = reinterpret_cast<xmlDocPtr>(docHandle());
+    const QByteArray encoding = doc->encoding != nullptr
+                                    ? QByteArray(reinterpret_cast<const char *>(doc->encoding))
+                                    : QByteArray();
+    QByteArray bytes = emptyElementsUtf8(doc);
     RemoveEmptyElementsInText(bytes);
     loadBytes(bytes, {}, false);
     if (GetValidateOnParse() && GetParseError().ErrorCode != 0)
         throw EXMLParse(GetParseError());
+    doc = reinterpret_cast<xmlDocPtr>(docHandle());
+    if (doc->encoding != nullptr)
+        xmlFree(const_cast<xmlChar *>(doc->encoding));
+    doc->encoding = encoding.isEmpty() ? nullptr : xmlStrdup(BAD_CAST encoding.constData());
 }
 
 } // namespace tarn

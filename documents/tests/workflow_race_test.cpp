@@ -102,6 +102,9 @@ private:
 TEST_P(WorkflowRace, OneOfTwoWorkstationsMovesTheDocument)
 {
     GrantAll();
+    // Signing takes its time, so the two calls of a round overlap even on a loaded machine: a
+    // Rollback that came only after a finished signing would move the document back, rightly.
+    m_crypto->SignMs = 100;
     struct Case
     {
         const char *name;

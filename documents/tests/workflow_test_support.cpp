@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QSqlQuery>
 
 namespace tarn::test {
@@ -41,6 +42,8 @@ void TFakeCrypto::SignFile(const QString &fileName, bool)
     if (!out.open(QIODevice::WriteOnly))
         throw Exception(u"Не записать подпись " + fileName);
     out.write("SIGN:" + in.readAll());
+    if (SignMs > 0)
+        QThread::msleep(ulong(SignMs));
     ++Signed;
 }
 

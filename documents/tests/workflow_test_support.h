@@ -33,6 +33,8 @@ public:
     std::atomic<int> Signed{0};
     // GetCurrentKeyName throws, as when the session ends between signing and logging.
     std::atomic<bool> FailKeyName{false};
+    // How long signing takes, as a real signature does.
+    std::atomic<int> SignMs{0};
 };
 
 // The order signer of a test: the text is "text of <id>", the signature 98 bytes of 0xAB.

@@ -72,9 +72,9 @@ where t.is_current = 'Y';
 
 -- Statements stored per descriptor, run in the order of num: sql_type 'CPY' copies an order's
 -- body, 'SGN' gives its text to sign, 'DBF', 'XML', 'RPT' its unloading and reports. sql_str is
--- formatted with code-made values only (table names, integer ids).
+-- formatted with code-made values only (table names, integer ids); sql_id is a short code.
 create table sqls (
-    sql_id      integer primary key,
+    sql_id      varchar(12) primary key,
     sql_str     text,
     description varchar(255),
     sec_id      integer
@@ -82,7 +82,7 @@ create table sqls (
 
 create table sql_descriptors (
     order_desc_id integer not null,
-    sql_id        integer not null,
+    sql_id        varchar(12) not null,
     sql_type      varchar(3) not null,
     num           integer
 );

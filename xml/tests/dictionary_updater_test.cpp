@@ -68,8 +68,10 @@ protected:
         OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
-        // The directory the updates of these tests write; the update's own tables are the
+        // The directory the updates of these tests write, in a shape of the tests' own (the
+        // updater takes any shape the update describes); the update's own tables are the
         // schema's.
+        exec(u"drop table certificates"_s);
         createScratchTable(u"certificates"_s,
                            u"cert_id varchar(20), dc varchar(3), owner_name varchar(120), "
                            "valid_to datetime, rate float, in_use varchar(1), body blob, "

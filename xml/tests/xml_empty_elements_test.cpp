@@ -1,6 +1,8 @@
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_file_utils.h>
 
+#include <platform/codec/text_codec.h>
+
 #include "xml_test_support.h"
 
 #include <QTemporaryDir>
@@ -96,6 +98,46 @@ TEST(XmlEmptyElements, DocumentAndFileKeepWellFormedText)
     ASSERT_TRUE(loaded.LoadFromFile(out, true));
     EXPECT_FALSE(loaded.NodeExists({}, u"B"_s));
     EXPECT_EQ(loaded.GetNodeValue({}, u"A"_s, true), u"1"_s);
+}
+
+} // namespace tarn
+
+namespace tarn {
+
+// The document pass gives what its definition gives: the document written out, blanked as text
+// and read again; whether or not it finds anything to remove.
+TEST(XmlEmptyElements, DocumentPassMatchesTheTextPass)
+{
+    const char *const texts[] = {
+        // Nothing to remove.
+        "<R><A>1</A><B x=\"y\">Ж<C>2</C></B><!-- c --><?pi x?></R>",
+        // A blank written as a reference between elements, and a lone carriage return.
+        "<R><A>1</A>&#32;<B>2</B><C>&#13;</C></R>",
+        // Text around an element that goes: the blanks it leaves stay in the text.
+        "<R><A>x<B></B>y</A><C>z</C></R>",
+        // CDATA with data and without; an element with an attribute only.
+        "<R><A><![CDATA[ 1 ]]></A><B><![CDATA[  ]]></B><C k=\"v\"/><D>1</D></R>",
+        // A DOCTYPE of its own.
+        "<!DOCTYPE R [<!ELEMENT R ANY>]><R><A>1</A></R>",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QString declared =
+            u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"_s + QString::fromUtf8(text);
+        TXMLDocHelper doc;
+        doc.SetValidateOnParse(false);
+        doc.LoadFromString(declared);
+        ASSERT_TRUE(doc.IsLoaded());
+        QByteArray written = doc.SaveToString();
+        RemoveEmptyElementsInText(written);
+        TXMLDocHelper reference;
+        reference.SetValidateOnParse(false);
+        reference.LoadFromString(FromWin1251(written));
+        ASSERT_TRUE(reference.IsLoaded());
+
+        doc.RemoveEmptyElements();
+        EXPECT_EQ(doc.SaveToString(), reference.SaveToString());
+    }
 }
 
 } // namespace tarn
