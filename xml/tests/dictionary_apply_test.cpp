@@ -67,7 +67,7 @@ protected:
         const qint64 fileId = AddToFiles(source, u"XML"_s, false, true);
         ASSERT_EQ(
             test::ExecSql(m_db.db(),
-                          u"insert into imp_files values (%1, %2)"_s.arg(updateId).arg(fileId)),
+                          u"insert into imp_files (imp_file_id, file_id) values (%1, %2)"_s.arg(updateId).arg(fileId)),
             QString());
         ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into s_update_log (update_id, imp_file_id, "
                                            u"applied) values (%1, %1, 'N')"_s.arg(updateId)),
