@@ -12,7 +12,7 @@ namespace tarn {
 // keeps its pending changes when that transaction rolls back: WritePending writes them inside
 // the caller's transaction, AcceptWritten forgets them once it has committed. Owned by its
 // page; GUI thread.
-class TOrderBodyTable final : public TQVTADOTable
+class TOrderBodyTable : public TQVTADOTable
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TOrderBodyTable)
