@@ -98,6 +98,7 @@ TformTabLine::TformTabLine(TDataSet &table, int tabType, QWidget *parent)
     else
         ds->Bind(static_cast<QLineEdit *>(input), u"tab_value"_s);
     SetComponentRequired(input, true);
+    adjustSize();
     FormCreate();
 }
 
