@@ -88,8 +88,8 @@ bool TfrmDepAccSec::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmDepAccSec::SetMode(int mode, const QString &deponentCaption,
-                            const QString &accountCaption, const QString &sectionCaption)
+void TfrmDepAccSec::SetMode(int mode, const QString &deponentCaption, const QString &accountCaption,
+                            const QString &sectionCaption)
 {
     ui->lbDep->setText(deponentCaption);
     ui->lbAcc->setText(accountCaption);

@@ -55,9 +55,9 @@ TfrmEditSecLine::TfrmEditSecLine(QWidget *parent)
     columns.Clear();
     columns.Add({u"section_code"_s, u"Раздел"_s, -50});
     columns.Add({u"section_type"_s, u"Тип раздела"_s, -50});
-    SetComponentsRequired({ui->edSecCode, ui->edDiscount_i, ui->edDiscount_o, ui->edMax_cost,
-                           ui->edSecQuantity},
-                          true);
+    SetComponentsRequired(
+        {ui->edSecCode, ui->edDiscount_i, ui->edDiscount_o, ui->edMax_cost, ui->edSecQuantity},
+        true);
     // Percentages with at most three decimals.
     const auto *percent =
         new QRegularExpressionValidator(QRegularExpression(u"^\\d*([.,]\\d{0,3})?$"_s), this);

@@ -34,6 +34,9 @@ public:
     // Reads the rows again, which empties the change log: for after the transaction that
     // WritePending wrote in has committed.
     void AcceptWritten();
+    // A row being edited holds a change, or changes wait in the change log (also after a save
+    // whose transaction rolled back).
+    bool HasPendingChanges() const;
 
 protected:
     TStatement EffectiveStatement() const override;

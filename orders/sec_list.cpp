@@ -194,13 +194,7 @@ void TfrmSecList::DeleteAll()
 
 bool TfrmSecList::IsModified() const
 {
-    if (m_modified)
-        return true;
-    if (!tblSecList->Active())
-        return false;
-    const TDataSetState state = tblSecList->State();
-    const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
-    return (editing && tblSecList->Modified()) || tblSecList->ChangeCount() > 0;
+    return m_modified || tblSecList->HasPendingChanges();
 }
 
 void TfrmSecList::Save()

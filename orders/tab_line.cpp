@@ -60,10 +60,10 @@ static void tabLineLookup(TDBCodeEdit &edit, QLineEdit *nameEdit, const QString 
     edit.SetNameEdit(nameEdit);
     edit.setMaxLength(maxLength);
     edit.SetCaptionDialog(dialogCaption);
-    TCodeEditColumns &columns = edit.Columns();
-    columns.Clear();
-    columns.Add({codeField, u"Код"_s, -20});
-    columns.Add({nameField, u"Наименование"_s, -80});
+    // The code and name columns, captioned "Код" and "Наименование" (20 and 80 %).
+    edit.Columns().Clear();
+    edit.SetFieldCode(codeField);
+    edit.SetFieldName(nameField);
     edit.SetSQLText(sql);
 }
 
@@ -82,15 +82,15 @@ TformTabLine::TformTabLine(TDataSet &table, int tabType, QWidget *parent)
     tabLineLookup(*ui->edSecType, ui->edSecTypeName, u"select * from section_types"_s,
                   u"section_type"_s, u"description"_s, 2, u"Тип раздела"_s);
     const QString deponents = u"select person_code, short_name from q_deponents"_s;
-    tabLineLookup(*ui->edDeponent, ui->edDeponentName, deponents, u"person_code"_s,
-                  u"short_name"_s, 12, u"Депонент"_s);
-    tabLineLookup(*ui->edDeposit, ui->edDepositName, deponents, u"person_code"_s,
-                  u"short_name"_s, 12, u"Депонент"_s);
+    tabLineLookup(*ui->edDeponent, ui->edDeponentName, deponents, u"person_code"_s, u"short_name"_s,
+                  12, u"Депонент"_s);
+    tabLineLookup(*ui->edDeposit, ui->edDepositName, deponents, u"person_code"_s, u"short_name"_s,
+                  12, u"Депонент"_s);
     ui->edAccCode->setMaxLength(12);
     ui->edSecCode->setMaxLength(17);
 
-    QWidget *const panels[kTabKindCount] = {ui->pnlAccType,  ui->pnlSecType, ui->pnlDeponent,
-                                            ui->pnlAccCode,  ui->pnlSecCode, ui->pnlDeposit};
+    QWidget *const panels[kTabKindCount] = {ui->pnlAccType, ui->pnlSecType, ui->pnlDeponent,
+                                            ui->pnlAccCode, ui->pnlSecCode, ui->pnlDeposit};
     panels[m_tabType]->setVisible(true);
     QWidget *input = Input();
     if (auto *code = qobject_cast<TDBCodeEdit *>(input))

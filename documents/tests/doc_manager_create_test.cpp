@@ -42,8 +42,8 @@ protected:
         Exec(u"insert into order_codes (order_type_id, period) values ('35', 10)"_s);
         Exec(u"insert into sqls (sql_id, sql_str) values (1, 'insert into %s (doc_id, "
              "dep_acc_c, full_name) select %d, dep_acc_c, full_name from %s where doc_id = %d'), "
-             "(2, 'insert into ankets (doc_id, anket_id, person_c) select %d, anket_id, person_c from ankets "
-             "where doc_id = %d')"_s);
+             "(2, 'insert into ankets (doc_id, anket_id, person_c) select %d, anket_id, person_c "
+             "from ankets where doc_id = %d')"_s);
         Exec(u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) values "
              "(:d, 2, 'CPY', 2), (:d2, 1, 'CPY', 1)"_s,
              {{u"d"_s, desc}, {u"d2"_s, desc}});

@@ -36,8 +36,7 @@ static QString fileFrameFilter(const QString &pairs)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString pattern = u'(' + parts.at(i + 1) + u')';
         const QString &description = parts.at(i);
-        filters.append(description.endsWith(pattern) ? description
-                                                     : description + u' ' + pattern);
+        filters.append(description.endsWith(pattern) ? description : description + u' ' + pattern);
     }
     return filters.join(u";;"_s);
 }
@@ -51,8 +50,8 @@ TFileFrame::TFileFrame(QWidget *parent)
     m_saveDialog->setObjectName(u"SD"_s);
     m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     m_saveDialog->setOption(QFileDialog::DontUseNativeDialog);
-    for (QPushButton *button : {ui->btnSaveAsFile, ui->btnSaveAsPacket, ui->btnSaveAsAnsFile,
-                                ui->btnSaveAsAnsPacket})
+    for (QPushButton *button :
+         {ui->btnSaveAsFile, ui->btnSaveAsPacket, ui->btnSaveAsAnsFile, ui->btnSaveAsAnsPacket})
         connect(button, &QPushButton::clicked, this,
                 [this, button] { btnSaveAsFileClick(button); });
 }
@@ -79,30 +78,29 @@ TFileFrame::TFileEntry TFileFrame::readEntry(const QString &sql, const QVariantM
 
 void TFileFrame::readEntries(int docId)
 {
-    const TFileEntry none{-1, fileFrameNoData()};
     const QVariantMap doc{{u"doc_id"_s, docId}};
+    // The package a file came in or went out with; none without the file.
+    const auto packageOf = [](const TFileEntry &file, const QString &sql) {
+        return file.FileId < 0 ? TFileEntry{-1, fileFrameNoData()}
+                               : readEntry(sql, {{u"file_id"_s, file.FileId}});
+    };
     m_entries[feFile] = readEntry(
         u"select df.file_id, f.file_name from files f, doc_file df where df.doc_id = :doc_id "
         "and df.file_id = f.file_id and df.relation_type in ('ORDER_DBF', 'ORDER_XML')"_s,
         doc);
-    m_entries[fePacket] =
-        m_entries[feFile].FileId < 0
-            ? none
-            : readEntry(u"select ff.file1_id as file_id, f.file_name from files f, file_file ff "
-                        "where ff.file2_id = :file_id and ff.file1_id = f.file_id "
-                        "and ff.file_file_rel_type = 'PED'"_s,
-                        {{u"file_id"_s, m_entries[feFile].FileId}});
+    m_entries[fePacket] = packageOf(
+        m_entries[feFile], u"select ff.file1_id as file_id, f.file_name from files f, file_file ff "
+                           "where ff.file2_id = :file_id and ff.file1_id = f.file_id "
+                           "and ff.file_file_rel_type = 'PED'"_s);
     m_entries[feAnsFile] = readEntry(
         u"select df.file_id, f.file_name from files f, doc_file df where df.doc_id = :doc_id "
         "and df.file_id = f.file_id and df.relation_type = 'ANS_ORDER'"_s,
         doc);
     m_entries[feAnsPacket] =
-        m_entries[feAnsFile].FileId < 0
-            ? none
-            : readEntry(u"select f.file_id, f.file_name from files f, imp_files imf, "
-                        "imp_packages impa where imf.file_id = :file_id "
-                        "and imf.package_id = impa.package_id and impa.file_id = f.file_id"_s,
-                        {{u"file_id"_s, m_entries[feAnsFile].FileId}});
+        packageOf(m_entries[feAnsFile],
+                  u"select f.file_id, f.file_name from files f, imp_files imf, imp_packages impa "
+                  "where imf.file_id = :file_id and imf.package_id = impa.package_id "
+                  "and impa.file_id = f.file_id"_s);
 }
 
 void TFileFrame::Open(int docId)
@@ -184,8 +182,8 @@ void SaveStoredFileAs(qint64 fileId, const QString &target)
     bool compressed = false;
     {
         TQuerySlot slot;
-        TQVTQuery &row = slot.Open(u"select * from files where file_id = :file_id"_s,
-                                   {{u"file_id"_s, fileId}});
+        TQVTQuery &row =
+            slot.Open(u"select * from files where file_id = :file_id"_s, {{u"file_id"_s, fileId}});
         compressed = !row.IsEmpty() && row.GetStr(u"compressed"_s) == u"Y"_s;
         row.Close();
     }

@@ -75,9 +75,9 @@ void TfrmOrderAnketBaseView::Open(int docId)
 {
     {
         TQuerySlot highest;
-        TQVTQuery &query = highest.Open(
-            u"select max(anket_id) as mai from ankets where doc_id = :doc_id"_s,
-            {{u"doc_id"_s, docId}});
+        TQVTQuery &query =
+            highest.Open(u"select max(anket_id) as mai from ankets where doc_id = :doc_id"_s,
+                         {{u"doc_id"_s, docId}});
         m_lastAnketId = query.IsEmpty() ? 0 : query.GetInt(u"mai"_s);
         query.Close();
     }
@@ -109,20 +109,15 @@ void TfrmOrderAnketBaseView::Close()
 
 bool TfrmOrderAnketBaseView::IsModified() const
 {
-    if (TfrmBaseOrderView::IsModified())
-        return true;
-    if (!dsAnkets->Active())
-        return false;
     // Posted rows wait for the save as well: the editor must not close without asking.
-    return (ankEditing() && dsAnkets->Modified()) || dsAnkets->ChangeCount() > 0;
+    return TfrmBaseOrderView::IsModified() || dsAnkets->HasPendingChanges();
 }
 
 int TfrmOrderAnketBaseView::prepareAnketa(const QString &personCode, int kind, int mode,
                                           bool addNew, TRecordSnapshot &former, int &formMode)
 {
-    formMode = Params() && Params()->GetStr(u"Receiver"_s) != QStringView(kAnketDepository)
-                   ? 2
-                   : mode;
+    formMode =
+        Params() && Params()->GetStr(u"Receiver"_s) != QStringView(kAnketDepository) ? 2 : mode;
     const bool readOnly = dsAnkets->ReadOnly();
     int anketId = 0;
     if (addNew || dsAnkets->IsEmpty()) {
@@ -148,8 +143,7 @@ int TfrmOrderAnketBaseView::prepareAnketa(const QString &personCode, int kind, i
     return anketId;
 }
 
-int TfrmOrderAnketBaseView::EditAnketa(const QString &personCode, int kind, int mode,
-                                       bool addNew)
+int TfrmOrderAnketBaseView::EditAnketa(const QString &personCode, int kind, int mode, bool addNew)
 {
     if (!DirectoryServices().CreateAnketaForm) {
         ShowWarning(anketFormsMissing());
@@ -167,8 +161,7 @@ int TfrmOrderAnketBaseView::EditAnketa(const QString &personCode, int kind, int 
     return anketId;
 }
 
-bool TfrmOrderAnketBaseView::CheckAnketa(const QString &personCode, int kind, int mode,
-                                         bool addNew)
+bool TfrmOrderAnketBaseView::CheckAnketa(const QString &personCode, int kind, int mode, bool addNew)
 {
     TRecordSnapshot former;
     int formMode = mode;
@@ -202,8 +195,8 @@ void TfrmOrderAnketBaseView::CopyAnketaFromDirectory(const QString &personCode, 
             AnketaPersonKind(personKind) == kind
                 ? QString()
                 : u"Анкета <%1> в справочнике имеет другой тип!\r"_s.arg(personCode);
-        if (AskYes(prefix + u"Копировать анкету <%1> из справочника в поручение?"_s.arg(
-                                personCode))) {
+        if (AskYes(prefix +
+                   u"Копировать анкету <%1> из справочника в поручение?"_s.arg(personCode))) {
             dsAnkets->FieldByName(u"person_c"_s).SetValue(personCode);
             for (int i = 0; i < person.FieldCount(); ++i) {
                 const TField &source = *person.Field(i);
@@ -254,8 +247,8 @@ void TfrmOrderAnketBaseView::offerToDirectory()
             !AskYes(u"Копировать анкету <%1> из поручения в справочник ?"_s.arg(code)))
             continue;
         if (person.GetStr(u"f_or_p"_s) != dsAnkets->FieldByName(u"f_or_p"_s).AsString() &&
-            !AskYes(u"Анкета <%1> в поручении и в справочнике имеет разный тип! Копируем?"_s.arg(
-                code)))
+            !AskYes(
+                u"Анкета <%1> в поручении и в справочнике имеет разный тип! Копируем?"_s.arg(code)))
             continue;
         person.Edit();
         for (int i = 0; i < person.FieldCount(); ++i) {
@@ -271,12 +264,12 @@ void TfrmOrderAnketBaseView::offerToDirectory()
 
 void TfrmOrderAnketBaseView::cleanByKind()
 {
-    static const QStringList notOfIndividuals{
-        u"LATIN_NAME"_s, u"OWN_BIC"_s,   u"SECTOR_C"_s,  u"REGISTR_C"_s,
-        u"REGIST_ORG"_s, u"SWIFT"_s,     u"LICENSE_N"_s, u"LICENSE_D"_s,
-        u"LICENSE_O"_s,  u"CLIENT_TYP"_s, u"ORG_FORM"_s};
+    static const QStringList notOfIndividuals{u"LATIN_NAME"_s, u"OWN_BIC"_s,    u"SECTOR_C"_s,
+                                              u"REGISTR_C"_s,  u"REGIST_ORG"_s, u"SWIFT"_s,
+                                              u"LICENSE_N"_s,  u"LICENSE_D"_s,  u"LICENSE_O"_s,
+                                              u"CLIENT_TYP"_s, u"ORG_FORM"_s};
     static const QStringList notOfLegalEntities{u"DOCUM_TYPE"_s, u"DOCUM_SER"_s, u"RAT_O_DATE"_s,
-                                          u"WHO_R_OUT"_s};
+                                                u"WHO_R_OUT"_s};
     // Dates are kept as the stored zero date rather than null.
     const QDateTime zeroDate(QDate(1899, 12, 30), QTime(0, 0));
     if (ankEditing())

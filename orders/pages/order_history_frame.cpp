@@ -69,32 +69,31 @@ void TOrderHistroryFrame::showCreated(int docId)
 void TOrderHistroryFrame::showSigned(int docId)
 {
     TQuerySlot signing;
-    TQVTQuery &query = signing.Open(
-        u"select u.user_name, l.event_time, l.p5 from s_change_log l, s_users u "
-        "where l.doc_id = :doc_id and l.event_id = 'SIGN' and u.user_id = l.user_id "
-        "order by l.log_id desc limit 1"_s,
-        {{u"doc_id"_s, docId}});
-    ui->edSigned->setText(query.IsEmpty() ? historyNoData()
-                                          : u" %1. Пользователь %2. Ключ %3"_s.arg(
-                                                historyTime(query.GetDateTime(u"event_time"_s)),
-                                                query.GetStr(u"user_name"_s),
-                                                query.GetStr(u"p5"_s)));
+    TQVTQuery &query =
+        signing.Open(u"select u.user_name, l.event_time, l.p5 from s_change_log l, s_users u "
+                     "where l.doc_id = :doc_id and l.event_id = 'SIGN' and u.user_id = l.user_id "
+                     "order by l.log_id desc limit 1"_s,
+                     {{u"doc_id"_s, docId}});
+    ui->edSigned->setText(query.IsEmpty()
+                              ? historyNoData()
+                              : u" %1. Пользователь %2. Ключ %3"_s.arg(
+                                    historyTime(query.GetDateTime(u"event_time"_s)),
+                                    query.GetStr(u"user_name"_s), query.GetStr(u"p5"_s)));
     query.Close();
 }
 
 void TOrderHistroryFrame::showLastChange(int docId)
 {
     TQuerySlot change;
-    TQVTQuery &query = change.Open(
-        u"select u.user_name, l.event_time from s_change_log l, s_users u "
-        "where l.doc_id = :doc_id and l.event_id = 'CHANGE' and u.user_id = l.user_id "
-        "order by l.event_time desc"_s,
-        {{u"doc_id"_s, docId}});
-    ui->edLastChange->setText(query.IsEmpty()
-                                  ? historyNoData()
-                                  : u" %1. Пользователь %2"_s.arg(
-                                        historyTime(query.GetDateTime(u"event_time"_s)),
-                                        query.GetStr(u"user_name"_s)));
+    TQVTQuery &query =
+        change.Open(u"select u.user_name, l.event_time from s_change_log l, s_users u "
+                    "where l.doc_id = :doc_id and l.event_id = 'CHANGE' and u.user_id = l.user_id "
+                    "order by l.event_time desc"_s,
+                    {{u"doc_id"_s, docId}});
+    ui->edLastChange->setText(query.IsEmpty() ? historyNoData()
+                                              : u" %1. Пользователь %2"_s.arg(
+                                                    historyTime(query.GetDateTime(u"event_time"_s)),
+                                                    query.GetStr(u"user_name"_s)));
     query.Close();
 }
 

@@ -332,8 +332,7 @@ quint8 TfrmOrderRegView::SyntaxCheck(int docId)
     const QString docType = Params()->GetStr(u"DocType"_s);
     if (docType == u"ORDER"_s) {
         if (tblOrder->GetStr(u"contr_d_id"_s).isEmpty())
-            checker.AddError(lvError, RequiredFieldMessage(u"Исходящий №"_s), ui->ed_contr_d_id,
-                             0);
+            checker.AddError(lvError, RequiredFieldMessage(u"Исходящий №"_s), ui->ed_contr_d_id, 0);
         if (tblOrder->FieldByName(u"createdate"_s).IsNull())
             checker.AddError(lvError, RequiredFieldMessage(u"Дата формирования"_s),
                              ui->ed_createdate, 0);

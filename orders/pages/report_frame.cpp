@@ -79,8 +79,8 @@ void TReportFrame::Open(int docId)
     const bool any = !qrGetReportList->IsEmpty();
     grid.setEnabled(any);
     QPalette palette = grid.palette();
-    palette.setColor(QPalette::Base, any ? QPalette().color(QPalette::Base)
-                                         : QPalette().color(QPalette::Button));
+    palette.setColor(QPalette::Base,
+                     any ? QPalette().color(QPalette::Base) : QPalette().color(QPalette::Button));
     palette.setColor(QPalette::Text, any ? QPalette().color(QPalette::Text) : QColor(Qt::gray));
     grid.setPalette(palette);
 }

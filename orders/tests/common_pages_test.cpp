@@ -149,8 +149,8 @@ TEST_P(CommonPagesTest, AnOrderWithoutReportsShowsAGreyedList)
     EXPECT_FALSE(grid(*empty)->isEnabled());
     EXPECT_EQ(grid(*empty)->palette().color(QPalette::Text), QColor(Qt::gray));
 
-    const int report = AddDoc(TDocType::dtReport, TDocStatus::dsReceived, TDocKeepStatus::dksWork,
-                              u"R-77"_s);
+    const int report =
+        AddDoc(TDocType::dtReport, TDocStatus::dsReceived, TDocKeepStatus::dksWork, u"R-77"_s);
     Exec(u"insert into reports (doc_id, out_form, order_doc_id) values (:r, 'F1', :d)"_s,
          {{u"r"_s, report}, {u"d"_s, docId}});
     const std::unique_ptr<TReportFrame> listed = OpenPage<TReportFrame>(docId);

@@ -94,7 +94,8 @@ TEST_P(OrderFramesTest, ANewTabValueIsNumberedAfterTheHighestIdOfEveryKind)
             ASSERT_TRUE(edit->isVisibleTo(line));
             edit->setFocus();
             QTest::keyClicks(edit, u"DEP000000002"_s);
-            lineShot = test::TShotFolder::HasContent(test::TShotFolder().Save(*line, u"tab_line"_s));
+            lineShot =
+                test::TShotFolder::HasContent(test::TShotFolder().Save(*line, u"tab_line"_s));
             line->accept();
         });
         list->findChild<QPushButton *>(u"bt_Add"_s)->click();

@@ -25,7 +25,7 @@ protected:
     // An order of the type with a period from 01.03.2024 00:00:00 to 31.03.2024 23:59:59 and
     // its registration form open for editing.
     std::unique_ptr<TfrmOrderRegView> OpenOrder(const QString &orderType,
-                                               const QString &status = u"EDIT"_s)
+                                                const QString &status = u"EDIT"_s)
     {
         m_docId = AddOrder(orderType, StrToDocStatus(status), {});
         Exec(u"update orders set execute_dt = '2024-03-01 00:00:00', "
@@ -102,8 +102,7 @@ TEST_P(RegViewTest, CanSaveGivesTheReasonsInTheirOrder)
     static constexpr Case cases[] = {
         {"empty number", u"", u"01.03.2024 00:00:00", u"01.03.2024 00:00:00",
          u"31.03.2024 23:59:59", u"Исходящий номер документа не может быть пустым"},
-        {"a slash", u"N/1", u"01.03.2024 00:00:00", u"01.03.2024 00:00:00",
-         u"31.03.2024 23:59:59",
+        {"a slash", u"N/1", u"01.03.2024 00:00:00", u"01.03.2024 00:00:00", u"31.03.2024 23:59:59",
          u"Исходящий номер документа может содержать только следующие символы: "
          u"\r0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()'+:?\r\n"},
         {"the same number and date", u"DUP-1", u"01.03.2024 00:00:00", u"01.03.2024 00:00:00",
