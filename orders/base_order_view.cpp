@@ -166,14 +166,7 @@ bool TfrmBaseOrderView::CanSave(QString &)
 
 bool TfrmBaseOrderView::IsModified() const
 {
-    if (m_modified)
-        return true;
-    if (!tblOrder->Active())
-        return false;
-    const TDataSetState state = tblOrder->State();
-    const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
-    // Pending changes also remain after a save whose transaction rolled back.
-    return (editing && tblOrder->Modified()) || tblOrder->ChangeCount() > 0;
+    return m_modified || tblOrder->HasPendingChanges();
 }
 
 void TfrmBaseOrderView::Close()

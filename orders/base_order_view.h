@@ -150,6 +150,8 @@ protected:
     // The panel on which the page's controls lie.
     QWidget *RzPanel1() const;
     void SetCaption(const QString &caption) { m_caption = caption; }
+    // For pages without a body table, whose Open does not run the base's.
+    void SetDocID(int docId) { m_docId = docId; }
     void SetState(quint8 state) { m_state = state; }
     void ClearModified() { m_modified = false; }
     // Whether the editor's store says so ("yes").

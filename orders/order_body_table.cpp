@@ -59,6 +59,14 @@ void TOrderBodyTable::WritePending()
     scope->Commit();
 }
 
+bool TOrderBodyTable::HasPendingChanges() const
+{
+    if (!Active())
+        return false;
+    const bool editing = State() == TDataSetState::Edit || State() == TDataSetState::Insert;
+    return (editing && Modified()) || ChangeCount() > 0;
+}
+
 void TOrderBodyTable::AcceptWritten()
 {
     if (Active())

@@ -12,7 +12,7 @@ namespace tarn {
 // keeps its pending changes when that transaction rolls back: WritePending writes them inside
 // the caller's transaction, AcceptWritten forgets them once it has committed. Owned by its
 // page; GUI thread.
-class TOrderBodyTable final : public TQVTADOTable
+class TOrderBodyTable : public TQVTADOTable
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TOrderBodyTable)
@@ -34,6 +34,9 @@ public:
     // Reads the rows again, which empties the change log: for after the transaction that
     // WritePending wrote in has committed.
     void AcceptWritten();
+    // A row being edited holds a change, or changes wait in the change log (also after a save
+    // whose transaction rolled back).
+    bool HasPendingChanges() const;
 
 protected:
     TStatement EffectiveStatement() const override;

@@ -3,16 +3,27 @@
 #include "edit_order_ruler.h"
 #include "editor_doc_operations.h"
 #include "order_editor_factory.h"
+#include "pages/file_frame.h"
+#include "pages/order_history_frame.h"
+#include "pages/order_reg_view.h"
+#include "pages/report_frame.h"
 
 #include <documents/manager/document_manager.h>
 #include <foundation/services/order_services.h>
 
 namespace tarn {
 
+using namespace Qt::Literals::StringLiterals;
+
 void RegisterOrderPages()
 {
+    TOrderEditorFactory &factory = OrderEditorFactory();
+    factory.RegisterView<TfrmOrderRegView>(u"regform"_s);
+    factory.RegisterView<TReportFrame>(u"reports"_s);
+    factory.RegisterView<TOrderHistroryFrame>(u"history"_s);
+    factory.RegisterView<TFileFrame>(u"files"_s);
     TOrderServices &services = OrderServices();
-    services.EditOrderRuler = std::make_unique<TEditOrderRuler>(OrderEditorFactory());
+    services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory);
     services.ShowOrderPreview = [](int docId, QWidget *box) {
         OrderEditorFactory().ShowOrderPreview(docId, box);
     };

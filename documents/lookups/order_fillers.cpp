@@ -31,13 +31,13 @@ const TOrderFieldFiller *TFillFieldsForOrderList::FillerFor(const QString &order
     return nullptr;
 }
 
-// sec_code_count and secur_name from the order's securities in their order; each list is cut
-// with an ellipsis, as the list shows only its start anyway.
+// sec_code_count and secur_name from the order's securities, list by list in the order the
+// lines were added; each list is cut with an ellipsis, as the list shows only its start anyway.
 static void fillersAddSecurities(TOrderSummary &summary, TQuerySlot &slot, int docId)
 {
     TQVTQuery &query = slot.Open(u"select sec_code, quantity, s.short_name from order_sec os "
                                  "left outer join securities s on s.security_c = os.sec_code "
-                                 "where doc_id = :doc_id order by sec_dir"_s,
+                                 "where doc_id = :doc_id order by sec_dir, order_sec_id"_s,
                                  {{u"doc_id"_s, docId}});
     QString codes;
     QString names;

@@ -42,8 +42,8 @@ protected:
         Exec(u"insert into order_codes (order_type_id, period) values ('35', 10)"_s);
         Exec(u"insert into sqls (sql_id, sql_str) values (1, 'insert into %s (doc_id, "
              "dep_acc_c, full_name) select %d, dep_acc_c, full_name from %s where doc_id = %d'), "
-             "(2, 'insert into ankets (doc_id, person_c) select %d, person_c from ankets "
-             "where doc_id = %d')"_s);
+             "(2, 'insert into ankets (doc_id, anket_id, person_c) select %d, anket_id, person_c "
+             "from ankets where doc_id = %d')"_s);
         Exec(u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) values "
              "(:d, 2, 'CPY', 2), (:d2, 1, 'CPY', 1)"_s,
              {{u"d"_s, desc}, {u"d2"_s, desc}});
@@ -55,7 +55,7 @@ protected:
              {{u"d"_s, docId}, {u"od"_s, desc}});
         Exec(u"insert into order35 (doc_id, dep_acc_c, full_name) values (:d, 'A1', 'ООО «Ромашка»')"_s,
              id);
-        Exec(u"insert into ankets (doc_id, person_c) values (:d, 'P1')"_s, id);
+        Exec(u"insert into ankets (doc_id, anket_id, person_c) values (:d, 1, 'P1')"_s, id);
         Exec(u"insert into order_sec (doc_id, sec_dir, sec_code, quantity, max_cost) "
              "values (:d, 1, 'SEC1', 10, '100.50')"_s,
              id);
@@ -219,7 +219,7 @@ TEST_P(DocManagerCreate, CancelOrderKeepsQuotedValuesAndGoesWhenItsEditingIsCanc
 
 TEST_P(DocManagerCreate, RowDeletionPassesOverAMissingTableAndTheTransactionCommits)
 {
-    Exec(u"insert into ankets (doc_id, person_c) values (5, 'A'), (6, 'B')"_s);
+    Exec(u"insert into ankets (doc_id, anket_id, person_c) values (5, 1, 'A'), (6, 1, 'B')"_s);
     Exec(u"insert into order_sec (doc_id, sec_dir) values (5, 1)"_s);
     {
         TTransactionScope transaction;

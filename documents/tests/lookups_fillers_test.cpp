@@ -202,8 +202,9 @@ TEST_P(LookupsFillers, LongValuesAreCutToTheirColumns)
     Exec(u"insert into order170 (doc_id, dep_acc_c, base_on, con_code, pay_sum) "
          "values (:d, 'ACC', :base, 'CORR1', 1500.5)"_s,
          {{u"d"_s, doc}, {u"base"_s, QString(255, u'Б')}});
+    // One list of forty lines, in the order they were added.
     for (int i = 0; i < 40; ++i)
-        AddSecurity(doc, i, u"RU%1"_s.arg(i, 10, 10, QChar(u'0')), 1000000 + i);
+        AddSecurity(doc, 1, u"RU%1"_s.arg(i, 10, 10, QChar(u'0')), 1000000 + i);
     GetFillFieldsForOrderList().FillFields(doc);
     const TOrderSummary s = Stored(doc);
     EXPECT_EQ(s.sec_code_count.size(), 255);

@@ -30,12 +30,16 @@ create table orders (
     detalisation   varchar(255)
 );
 
--- The securities of an order, in the order of sec_dir.
+-- The securities lines of an order. sec_dir tells apart the lists of a page that keeps several
+-- ('N', 'Y', 'C', 'D'; null for a page with one list); quantity is a number of pieces, kept as
+-- its exact decimal text with '.'; sec_id numbers the lines of a list of sections.
+-- order_sec_id only identifies a row for writing it back.
 create table order_sec (
-    doc_id       integer,
-    sec_dir      integer,
+    order_sec_id integer primary key autoincrement,
+    doc_id       integer default 0 not null,
+    sec_dir      varchar(1),
     sec_code     varchar(12),
-    quantity     bigint,
+    quantity     varchar(34),
     depo_acc_c   varchar(20),
     discount_i   varchar(30),
     discount_o   varchar(30),
@@ -177,11 +181,65 @@ create table o90_sections (
     section_co varchar(20)
 );
 create index o90_sections_doc on o90_sections (doc_id);
+-- The questionnaires of an order, numbered by anket_id within the document: f_or_p 'J' a legal
+-- entity, 'I' an individual; person_c the person's code in the persons directory, whose
+-- questionnaire columns have the same names.
 create table ankets (
-    doc_id   integer,
-    person_c varchar(12)
+    doc_id          integer not null,
+    anket_id        integer not null,
+    f_or_p          varchar(1),
+    person_c        varchar(12),
+    latin_name      varchar(60),
+    country_c       varchar(2),
+    region_c        varchar(4),
+    num_reg         varchar(21),
+    docum_type      varchar(1),
+    docum_ser       varchar(10),
+    inn             varchar(12),
+    iin             varchar(6),
+    own_bic         varchar(9),
+    rat_o_date      datetime,
+    who_r_out       varchar(35),
+    registr_c       varchar(20),
+    regist_dat      datetime,
+    regist_org      varchar(120),
+    jury_addr       varchar(120),
+    post_addr       varchar(120),
+    telephone       varchar(60),
+    fax             varchar(60),
+    swift           varchar(11),
+    e_mail          varchar(60),
+    cor_rur         varchar(120),
+    bank_name       varchar(120),
+    mrc_name        varchar(120),
+    corr_bank       varchar(60),
+    corr_fil        varchar(60),
+    bic             varchar(11),
+    cor_val         varchar(120),
+    fc_bank_n       varchar(120),
+    fc_mrc_n        varchar(120),
+    fc_corr_b       varchar(60),
+    fc_corr_f       varchar(60),
+    fc_bic          varchar(11),
+    license_n       varchar(30),
+    license_d       datetime,
+    license_o       varchar(120),
+    serv_place      varchar(1),
+    client_typ      varchar(2),
+    ogrn_code       varchar(13),
+    ogrn_date       datetime,
+    cor_inn         varchar(12),
+    bank_city       varchar(35),
+    sector_c        varchar(8),
+    name            text,
+    org_form        text,
+    full_latin_name text,
+    cor_name        text,
+    add_info        text,
+    short_name      varchar(60),
+    kpp             varchar(9),
+    constraint ankets_key primary key (doc_id, anket_id)
 );
-create index ankets_doc on ankets (doc_id);
 
 create table order91 (
     doc_id     integer primary key,

@@ -210,10 +210,13 @@ void TDataSetCheckItem::Check(QWidget *)
     const TField &ruleLength = Rules->FieldByName(u"length"_s);
     const TField &ruleRequired = Rules->FieldByName(u"Required"_s);
     const TField &ruleType = Rules->FieldByName(u"CHECK_TYPE"_s);
-    const auto report = [this](quint8 level, const QString &text) {
-        SyntaxChecker().AddError(level, text, Grid, PageIndex);
+    const TField *key = KeyField.isEmpty() ? nullptr : &Data->FieldByName(KeyField);
+    int row = 0;
+    const auto report = [this, key, &row](quint8 level, const QString &text) {
+        SyntaxChecker().AddErrorEx(level, text, Grid, PageIndex, key ? key->FieldName() : QString(),
+                                   key ? Data->RowValue(row, key->Index()) : QVariant());
     };
-    for (int row = 0; row < Data->RecordCount(); ++row) {
+    for (; row < Data->RecordCount(); ++row) {
         for (int rule = 0; rule < Rules->RecordCount(); ++rule) {
             const TField &field =
                 Data->FieldByName(Rules->RowText(rule, ruleField.Index(), false).trimmed());

@@ -70,8 +70,9 @@ protected:
 };
 
 // Rule rows (fields field_name, caption, length, Required, CHECK_TYPE) applied to every row of
-// Data: required, length (a warning) and Latin-only ("R") rules. Results name Grid and PageIndex.
-// Throws the dataset's error for a rule naming a field Data lacks.
+// Data: required, length (a warning) and Latin-only ("R") rules. Results name Grid and PageIndex
+// and, with KeyField, the row by that field's value. Throws the dataset's error for a rule
+// naming a field Data lacks.
 class TDataSetCheckItem final : public TAbstractCheckItem
 {
 public:
@@ -79,6 +80,7 @@ public:
     QPointer<TDataSet> Data;  // not owned
     QPointer<QWidget> Grid;   // not owned
     int PageIndex = -1;
+    QString KeyField;
 
     void Check(QWidget *owner) override;
 };

@@ -88,7 +88,7 @@ TEST_P(CodeEditPresets, ExtraConditionTakesItsOwnBoundValues)
 
 TEST_P(CodeEditPresets, CounterpartiesOfTheDepositoryItselfAreItsBranches)
 {
-    exec(u"insert into persons values ('P1', 'Филиал')"_s);
+    exec(u"insert into persons (person_code, short_name) values ('P1', 'Филиал')"_s);
     TCodeEdit plain(&m_form);
     TDBCodeEdit bound(&m_form);
     for (TCustomCodeEdit *edit :

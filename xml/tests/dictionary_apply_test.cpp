@@ -66,8 +66,10 @@ protected:
         const QString source = m_home.writeFile(u"received/update.xml"_s, xml);
         const qint64 fileId = AddToFiles(source, u"XML"_s, false, true);
         ASSERT_EQ(
-            test::ExecSql(m_db.db(),
-                          u"insert into imp_files values (%1, %2)"_s.arg(updateId).arg(fileId)),
+            test::ExecSql(
+                m_db.db(),
+                u"insert into imp_files (imp_file_id, file_id) values (%1, %2)"_s.arg(updateId).arg(
+                    fileId)),
             QString());
         ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into s_update_log (update_id, imp_file_id, "
                                            u"applied) values (%1, %1, 'N')"_s.arg(updateId)),

@@ -1,0 +1,291 @@
+// The questionnaire base page: rows and numbering, the form's mode, copying from and to the
+// persons directory, the fields of the other person kind, the questionnaire code.
+
+#include "order_test_pages.h"
+
+#include <orders/order_body_table.h>
+#include <orders/pages/order_anket_base_view.h>
+
+#include <foundation/data/field.h>
+#include <foundation/data/field_binder.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/services/directory_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A small questionnaire form over the person code and the name, as the directories install
+// theirs; it remembers how it was made and driven.
+class TTestAnketaForm final : public QDialog, public IAnketaForm
+{
+public:
+    TTestAnketaForm(int kind, int version)
+        : m_binder(new TFieldBinder(nullptr, this))
+        , edCode(new QLineEdit(this))
+        , edName(new QLineEdit(this))
+        , pnBottom(new QWidget(this))
+    {
+        edName->setObjectName(u"edName"_s);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(edCode);
+        layout->addWidget(edName);
+        layout->addWidget(pnBottom);
+        Made.append({kind, version});
+    }
+
+    QWidget *Widget() override { return this; }
+    void SetDataSet(TDataSet *dataSet) override
+    {
+        m_binder->SetDataSet(dataSet);
+        m_binder->Bind(edName, u"name"_s);
+    }
+    void SetMode(int mode) override { Modes.append(mode); }
+    void BindPersonCode(const QString &fieldName) override { m_binder->Bind(edCode, fieldName); }
+    bool CheckData() override { return !edName->text().isEmpty(); }
+    QWidget *ButtonPanel() override { return pnBottom; }
+    bool ShowModal() override
+    {
+        const bool confirmed = exec() == Accepted;
+        if (confirmed)
+            m_binder->UpdateRecord();
+        return confirmed;
+    }
+
+    static inline QList<std::pair<int, int>> Made;
+    static inline QList<int> Modes;
+
+private:
+    TFieldBinder *m_binder;
+    QLineEdit *edCode;
+    QLineEdit *edName;
+    QWidget *pnBottom;
+};
+
+} // namespace
+
+class AnketBaseTest : public test::OrderEditingTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderEditingTest::SetUp();
+        if (!m_ready)
+            return;
+        TTestAnketaForm::Made.clear();
+        TTestAnketaForm::Modes.clear();
+        DirectoryServices().CreateAnketaForm = [](int kind, int version) {
+            return std::make_unique<TTestAnketaForm>(kind, version);
+        };
+    }
+    void TearDown() override
+    {
+        DirectoryServices().CreateAnketaForm = nullptr;
+        OrderEditingTest::TearDown();
+    }
+
+    std::unique_ptr<TfrmOrderAnketBaseView> OpenPage(int docId, const QString &receiver)
+    {
+        auto params = std::make_unique<TParamStore>();
+        params->SetInt(u"DocID"_s, docId);
+        params->SetStr(u"Receiver"_s, receiver);
+        auto page = std::make_unique<TfrmOrderAnketBaseView>(&m_host);
+        page->SetOwnParams(std::move(params));
+        page->Open(docId);
+        return page;
+    }
+    // Types the name into the form that the next EditAnketa shows and confirms it.
+    static void ConfirmFormWithName(const QString &name)
+    {
+        test::WhenModalShown([name](QDialog *form) {
+            auto *edit = form->findChild<QLineEdit *>(u"edName"_s);
+            edit->setFocus();
+            edit->selectAll();
+            // One key event carries the whole text: key clicks take only ASCII.
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, name, Qt::NoModifier);
+            form->accept();
+        });
+    }
+    static void Save(TfrmOrderAnketBaseView &page)
+    {
+        TTransactionScope transaction;
+        page.Save();
+        transaction.Commit();
+        page.SaveCommitted();
+    }
+    QString Stored(int docId, int anketId, const QString &column) const
+    {
+        const QVariant value =
+            Value(u"select cast("_s + column +
+                      u" as varchar(60)) from ankets where doc_id = :d and anket_id = :a"_s,
+                  {{u"d"_s, docId}, {u"a"_s, anketId}});
+        return value.isNull() ? u"<null>"_s : value.toString();
+    }
+
+    QWidget m_host;
+};
+
+TEST_P(AnketBaseTest, NewQuestionnairesAreNumberedFromOneAndOtherReceiversGetMode2)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char16_t *receiver;
+        int formMode;
+    };
+    static constexpr Case cases[] = {{u"QVT000000000", 1}, {u"DEP000000009", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.receiver).toStdString());
+        TTestAnketaForm::Modes.clear();
+        const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+        const std::unique_ptr<TfrmOrderAnketBaseView> page =
+            OpenPage(docId, QString::fromUtf16(c.receiver));
+        EXPECT_EQ(page->LastAnketID(), 0);
+        EXPECT_EQ(page->FormVersion(), 1);
+        ConfirmFormWithName(u"Иванов И.И."_s);
+        EXPECT_EQ(page->EditAnketa(u"P1"_s, 1, 1, false), 1);
+        ConfirmFormWithName(u"Петров П.П."_s);
+        EXPECT_EQ(page->EditAnketa(u"P2"_s, 0, 1, true), 2);
+        EXPECT_EQ(TTestAnketaForm::Modes, (QList<int>{c.formMode, c.formMode}));
+        EXPECT_TRUE(page->IsModified());
+        Save(*page);
+        EXPECT_EQ(Stored(docId, 1, u"person_c"_s), u"P1"_s);
+        EXPECT_EQ(Stored(docId, 1, u"f_or_p"_s), u"I"_s);
+        EXPECT_EQ(Stored(docId, 1, u"name"_s), u"Иванов И.И."_s);
+        EXPECT_EQ(Stored(docId, 2, u"f_or_p"_s), u"J"_s);
+    }
+    EXPECT_EQ(TTestAnketaForm::Made.front(), (std::pair{1, 1}));
+    // Neither person is in the directory: each was offered as a new questionnaire.
+    EXPECT_EQ((*m_messages)->Shown().count(u"Вставить новую анкету <P1> в поручение?"_s), 2);
+}
+
+TEST_P(AnketBaseTest, ADirectoryQuestionnaireOfTheOtherKindIsOfferedWithAWarning)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into persons (person_code, short_name, name, f_or_p) values "
+         "('P7', 'Сидоров', 'Сидоров Семен', 'I')"_s);
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+    const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);
+    (*m_messages)->QueueAnswer(IDYES);
+    QString shownName;
+    test::WhenModalShown([&shownName](QDialog *form) {
+        shownName = form->findChild<QLineEdit *>(u"edName"_s)->text();
+        form->reject();
+    });
+    page->EditAnketa(u"P7"_s, 0, 0, false);
+    EXPECT_EQ((*m_messages)->Shown(),
+              QStringList{u"Анкета <P7> в справочнике имеет другой тип!\rКопировать анкету <P7> "
+                          "из справочника в поручение?"_s});
+    EXPECT_EQ(shownName, u"Сидоров Семен"_s);
+    // The form was cancelled: the row holds what it held before the directory's copy.
+    EXPECT_TRUE(page->Ankets().FieldByName(u"name"_s).IsNull());
+}
+
+TEST_P(AnketBaseTest, SavingEmptiesTheFieldsOfTheOtherPersonKind)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+    Exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, license_n, license_d, "
+         "docum_type, rat_o_date) values "
+         "(:d, 1, 'I', 'P1', 'L-1', '2020-01-01 00:00:00', 'P', '2019-05-05 00:00:00'), "
+         "(:d2, 2, 'J', 'P2', 'L-2', '2021-02-02 00:00:00', 'P', '2018-04-04 00:00:00')"_s,
+         {{u"d"_s, docId}, {u"d2"_s, docId}});
+    const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);
+    EXPECT_EQ(page->LastAnketID(), 2);
+    Save(*page);
+    const QString zero = u"1899-12-30 00:00:00"_s;
+    EXPECT_EQ(Stored(docId, 1, u"license_d"_s), zero);
+    EXPECT_EQ(Stored(docId, 1, u"license_n"_s), u"<null>"_s);
+    EXPECT_EQ(Stored(docId, 1, u"docum_type"_s), u"P"_s);
+    EXPECT_EQ(Stored(docId, 2, u"license_n"_s), u"L-2"_s);
+    EXPECT_EQ(Stored(docId, 2, u"docum_type"_s), u"<null>"_s);
+    EXPECT_EQ(Stored(docId, 2, u"rat_o_date"_s), zero);
+}
+
+TEST_P(AnketBaseTest, OnlyAUserWhoMayEditDirectoriesIsAskedToCopyIntoThem)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into persons (person_code, short_name, name, f_or_p) values "
+         "('P1', 'Иванов', 'Иванов старый', 'I')"_s);
+    const QString question = u"Копировать анкету <P1> из поручения в справочник ?"_s;
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted);
+        if (granted)
+            Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, "
+                 "'EDITDIRECTORY')"_s,
+                 {{u"u"_s, test::kDocTestUserId}});
+        const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+        Exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, name) values "
+             "(:d, 1, 'I', 'P1', 'Иванов')"_s,
+             {{u"d"_s, docId}});
+        const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);
+        page->Ankets().Edit();
+        page->Ankets().FieldByName(u"name"_s).SetValue(u"Иванов новый"_s);
+        const qsizetype before = (*m_messages)->Shown().size();
+        if (granted)
+            (*m_messages)->QueueAnswer(IDYES);
+        Save(*page);
+        EXPECT_EQ((*m_messages)->Shown().mid(before),
+                  granted ? QStringList{question} : QStringList());
+        EXPECT_EQ(Value(u"select name from persons where person_code = 'P1'"_s),
+                  QVariant(granted ? u"Иванов новый"_s : u"Иванов старый"_s));
+        EXPECT_EQ(Stored(docId, 1, u"name"_s), u"Иванов новый"_s);
+    }
+}
+
+TEST_P(AnketBaseTest, QuestionnaireCodesTakeLatinLettersDigitsAndPunctuationOnly)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char16_t *code;
+        bool valid;
+    };
+    static constexpr Case cases[] = {
+        {u"AB-12(3)", true}, {u"AB-Ж12", false}, {u"AB 12", false}, {u"", true}};
+    QLineEdit edit;
+    for (const Case &c : cases) {
+        const qsizetype before = (*m_messages)->Shown().size();
+        edit.setText(QString::fromUtf16(c.code));
+        EXPECT_EQ(TfrmOrderAnketBaseView::CheckAnketaCode(&edit), c.valid);
+        EXPECT_EQ((*m_messages)->Shown().size() - before, c.valid ? 0 : 1);
+    }
+    EXPECT_EQ((*m_messages)->Shown().last(),
+              u"Значения поля \"Код анкеты\" может содержать только следующие символы,\r"
+              "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()+:?"_s);
+}
+
+TEST_P(AnketBaseTest, WithoutTheDirectoriesFormsNothingIsAddedAndTheUserIsTold)
+{
+    if (!m_ready)
+        return;
+    DirectoryServices().CreateAnketaForm = nullptr;
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+    const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);
+    EXPECT_EQ(page->EditAnketa(u"P1"_s, 1, 0, true), 0);
+    EXPECT_TRUE(page->Ankets().IsEmpty());
+    EXPECT_EQ((*m_messages)->Shown(),
+              QStringList{u"Формы анкет недоступны в этой версии программы."_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, AnketBaseTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
