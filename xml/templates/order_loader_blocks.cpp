@@ -12,6 +12,7 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 
 namespace tarn {
@@ -68,8 +69,10 @@ QString TOrderLoader::FirstTagName(const QString &templ)
 
 QString TOrderLoader::Table(const QString &name)
 {
+    // Only plain names: a quoted one could reach the catalog as the name it quotes.
+    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
     const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
-    if (TableColumns(db, name).isEmpty())
+    if (!plain.match(name).hasMatch() || TableColumns(db, name).isEmpty())
         throw ELoadOrder(u"В базе данных нет таблицы [%1], указанной в шаблоне"_s.arg(name));
     return QuoteDictIdentifier(name.toLower());
 }

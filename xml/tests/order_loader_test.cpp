@@ -1,0 +1,305 @@
+#include <xml/templates/order_loader.h>
+
+#include "xml_writer_fixture.h"
+
+#include <foundation/dm/counters.h>
+#include <foundation/dm/transaction.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+namespace {
+
+// Orders of type "TB" (descriptor 50) map onto tst_body, their ITEM children onto tst_items
+// numbered by line_no with the filter grp A, each ITEM's PART children onto tst_parts (filters
+// kept and extended), and the EXTRA siblings after the body onto tst_items numbered by a counter.
+constexpr char16_t kBodyTemplate[] =
+    u"<BODY>\n<#acc><#name><#amount type=NUMBER_BCD><#kind replaceval=Y=1;N=0>"
+    u"<#op_date type=DATE default=2024-01-02>\n"
+    u"<#TEMPLATE name=T_ITEM node=ITEM table=tst_items key=line_no filter=\"grp==A\">\n"
+    u"<#TEMPLATE name=T_EXTRA node=EXTRA relationship=SIBLING table=tst_items key=seq "
+    u"countername=TST_LOADER_SEQ filter=\"grp==X\">";
+constexpr char16_t kItemTemplate[] =
+    u"<ITEM><#qty type=NUMBER><#note type=STRING5 attribute=code fieldname=attr>"
+    u"<#TEMPLATE name=T_PART node=PART table=tst_parts filter=\"sub==B\" prevfilter=TRUE>";
+constexpr char16_t kPartTemplate[] = u"<#code>";
+constexpr char16_t kExtraTemplate[] = u"<#note>";
+
+QString batch(const QString &header, const QString &body, const QString &amount = u"1"_s,
+              const QString &documentAttrs = u" version=\"1.0\""_s)
+{
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Batch><Documents_amount>"_s + amount
+           + u"</Documents_amount><Document"_s + documentAttrs + u">"_s + header + body
+           + u"</Document></Batch>"_s;
+}
+
+QString header(const QString &number = u"N-1"_s, const QString &date = u"2024-03-05"_s)
+{
+    return u"<ORDER_HEADER><order_t_id>TB</order_t_id><deposit_c>DEP000000001</deposit_c>"
+           "<contrag_c>QVT000000000</contrag_c><contr_d_id>"_s
+           + number + u"</contr_d_id><createdate>"_s + date
+           + u"</createdate><execute_dt>2024-03-06 10:30:00</execute_dt></ORDER_HEADER>"_s;
+}
+
+const QString kBody = u"<BODY><acc>A-1</acc><name>Ivan &amp; Co\r\nLtd</name><amount>12.50</amount>"
+                      "<kind>Y</kind><op_date/>"
+                      "<ITEM><qty>12,5</qty><note code=\"K1\">abcdefgh</note>"
+                      "<PART><code>P1</code></PART><PART><code>P2</code></PART></ITEM>"
+                      "<ITEM><qty>3</qty></ITEM><ITEM><note>x</note></ITEM></BODY>"
+                      "<EXTRA><note>e1</note></EXTRA><OTHER/><EXTRA><note>e2</note></EXTRA>"_s;
+
+const QStringList kCountedTables = {u"documents"_s, u"orders"_s,    u"tranzit_docs"_s,
+                                    u"s_change_log"_s, u"doc_file"_s, u"tst_body"_s,
+                                    u"tst_items"_s,    u"tst_parts"_s};
+
+} // namespace
+
+class OrderLoader : public test::XmlWriterTest
+{
+protected:
+    void SetUp() override
+    {
+        XmlWriterTest::SetUp();
+        if (!m_ready)
+            return;
+        createScratchTable(u"tst_body"_s, u"doc_id integer, acc varchar(100), name varchar(100), "
+                                          "amount varchar(30), kind integer, op_date datetime"_s);
+        createScratchTable(u"tst_items"_s, u"doc_id integer, line_no integer, seq integer, "
+                                           "grp varchar(5), qty numeric(10,2), note varchar(20), "
+                                           "attr varchar(100)"_s);
+        createScratchTable(u"tst_parts"_s, u"doc_id integer, grp varchar(5), sub varchar(5), "
+                                           "code varchar(20)"_s);
+        AddDescriptor(50, u"TB"_s, 10);
+        Run(u"update order_descriptors set body_table = 'tst_body' where order_desc_id = 50"_s);
+        AddTemplate(10, u"T_BODY"_s, u"1.0"_s, 1, QString::fromUtf16(kBodyTemplate));
+        AddTemplate(11, u"T_ITEM"_s, u"1.0"_s, 1, QString::fromUtf16(kItemTemplate));
+        AddTemplate(12, u"T_PART"_s, u"1.0"_s, 1, QString::fromUtf16(kPartTemplate));
+        AddTemplate(13, u"T_EXTRA"_s, u"1.0"_s, 1, QString::fromUtf16(kExtraTemplate));
+    }
+
+    void TearDown() override
+    {
+        FreeCounterList(); // the program's list clones the connection of the test that made it
+        XmlWriterTest::TearDown();
+    }
+
+    QString write(const QString &name, const QString &text) const
+    {
+        return m_dir.writeFile(name, text.toUtf8());
+    }
+
+    // Each table's rows as "a|b|c" lines in a stable order.
+    QStringList rows(const QString &sql) const
+    {
+        QSqlQuery query(m_db->db());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        QStringList lines;
+        while (query.next()) {
+            QStringList cells;
+            for (int i = 0; i < query.record().count(); ++i)
+                cells << (query.isNull(i) ? u"null"_s : query.value(i).toString());
+            lines << cells.join(u'|');
+        }
+        return lines;
+    }
+
+    QMap<QString, int> counts() const
+    {
+        QMap<QString, int> result;
+        for (const QString &table : kCountedTables)
+            result[table] = Value(u"select count(*) from "_s + table).toInt();
+        return result;
+    }
+
+    // Loading the text is refused with the message; nothing is written.
+    void expectRefused(const QString &text, const QString &message)
+    {
+        const auto before = counts();
+        const QString file = write(u"refused.xml"_s, text);
+        try {
+            LoadXMLDocument(file, true);
+            ADD_FAILURE() << "loaded: " << text.toStdString();
+        } catch (const Exception &error) {
+            EXPECT_TRUE(error.Message().contains(message))
+                << error.Message().toStdString() << " / " << message.toStdString();
+        }
+        EXPECT_EQ(counts(), before) << text.toStdString();
+    }
+};
+
+TEST_P(OrderLoader, BatchBodyAndSubBlocksBecomeRows)
+{
+    if (!m_ready)
+        return;
+    const int docId = LoadXMLDocument(write(u"order.xml"_s, batch(header(), kBody)), true);
+    ASSERT_GT(docId, 0);
+    EXPECT_EQ(rows(u"select doc_type, doc_num from documents where doc_id = %1"_s.arg(docId)),
+              QStringList{u"ORDER|N-1"_s});
+    EXPECT_EQ(rows(u"select deposit_c, contrag_c, contr_d_id, order_desc_id from orders "
+                   "where doc_id = %1"_s.arg(docId)),
+              QStringList{u"DEP000000001|QVT000000000|N-1|50"_s});
+    EXPECT_EQ(Value(u"select count(*) from s_change_log where doc_id = :d and event_id = "
+                    "'CREATEDOC'"_s, {{u"d"_s, docId}}).toInt(), 1);
+    EXPECT_EQ(rows(u"select acc, name, amount, kind, substr(cast(op_date as varchar(30)), 1, 10) "
+                   "from tst_body where doc_id = %1"_s.arg(docId)),
+              QStringList{u"A-1|Ivan & Co Ltd|12.50|1|2024-01-02"_s});
+    EXPECT_EQ(rows(u"select line_no, grp, cast(qty * 10 as integer), note, attr from tst_items "
+                   "where doc_id = %1 and seq is null order by line_no"_s.arg(docId)),
+              (QStringList{u"1|A|125|abcde|K1"_s, u"2|A|30|null|null"_s, u"3|A|null|x|null"_s}))
+        << "qty 12,5 read as 12.5; STRING5 cut; the attribute stored; the key runs 1, 2, 3";
+    EXPECT_EQ(rows(u"select grp, sub, code from tst_parts where doc_id = %1 order by code"_s.arg(docId)),
+              (QStringList{u"A|B|P1"_s, u"A|B|P2"_s}));
+    const QStringList extras = rows(u"select grp, note, seq from tst_items where doc_id = %1 and "
+                                    "seq is not null order by seq"_s.arg(docId));
+    ASSERT_EQ(extras.size(), 2);
+    EXPECT_TRUE(extras[0].startsWith(u"X|e1|"_s) && extras[1].startsWith(u"X|e2|"_s)) << extras.join(u' ').toStdString();
+    EXPECT_EQ(extras[1].section(u'|', 2).toInt(), extras[0].section(u'|', 2).toInt() + 1);
+}
+
+// Hostile texts in every kind of value are stored as they came or refused, never run.
+TEST_P(OrderLoader, HostileValuesAreStoredOrRefused)
+{
+    if (!m_ready)
+        return;
+    const QString hostile = u"x'); drop table tst_body; -- ]\""_s;
+    QString body = kBody;
+    body.replace(u"<acc>A-1</acc>"_s, u"<acc>"_s + hostile.toHtmlEscaped() + u"</acc>"_s);
+    body.replace(u"code=\"K1\""_s, u"code=\""_s + hostile.toHtmlEscaped() + u"\""_s);
+    const int docId = LoadXMLDocument(write(u"hostile.xml"_s, batch(header(u"N-2"_s), body)), true);
+    EXPECT_EQ(Value(u"select acc from tst_body where doc_id = :d"_s, {{u"d"_s, docId}}).toString(),
+              hostile);
+    EXPECT_EQ(Value(u"select attr from tst_items where doc_id = :d and line_no = 1"_s,
+                    {{u"d"_s, docId}}).toString(), hostile);
+    EXPECT_EQ(Value(u"select count(*) from tst_body"_s).toInt(), 1);
+
+    // A number, a decimal or a date that is not one is refused before anything is written.
+    const std::pair<QString, QString> refused[] = {
+        {u"<qty>12,5</qty>"_s, u"<qty>1); delete from tst_body; --</qty>"_s},
+        {u"<amount>12.50</amount>"_s, u"<amount>1'; --</amount>"_s},
+        {u"<kind>Y</kind>"_s, u"<kind>Y'--</kind>"_s},
+    };
+    for (const auto &[from, to] : refused) {
+        QString bad = kBody;
+        bad.replace(from, to);
+        expectRefused(batch(header(u"N-3"_s), bad), QString());
+    }
+}
+
+// Names come from the stored templates only, and only names the catalog knows are used.
+TEST_P(OrderLoader, TemplateNamesUnknownToTheCatalogAreRefused)
+{
+    if (!m_ready)
+        return;
+    const struct
+    {
+        int templateId;
+        QString text;
+    } cases[] = {
+        {12, u"<#x\"];--%3B tag=code>"_s},
+        {12, u"<#nosuch tag=code>"_s},
+        {11, QString::fromUtf16(kItemTemplate).replace(u"table=tst_parts"_s, u"table=tst_parts%3Bdrop"_s)},
+        {11, QString::fromUtf16(kItemTemplate).replace(u"table=tst_parts"_s, u"table=\"tst_parts\""_s)},
+    };
+    for (const auto &c : cases) {
+        AddTemplate(100 + c.templateId, c.templateId == 12 ? u"T_PART"_s : u"T_ITEM"_s, u"1.0"_s, 2,
+                    c.text);
+        expectRefused(batch(header(), kBody), u"["_s);
+        Run(u"delete from xml_templates where xml_template_id > 100"_s);
+    }
+}
+
+TEST_P(OrderLoader, RefusalsGiveTheirTextsAndWriteNothing)
+{
+    if (!m_ready)
+        return;
+    LoadXMLDocument(write(u"first.xml"_s, batch(header(u"DUP-1"_s), kBody)), true);
+    const struct
+    {
+        QString text;
+        QString message;
+    } cases[] = {
+        {batch(header(), kBody, u"2"_s),
+         u"Не поддерживается загрузка нескольких поручений из одного документа (файла)"_s},
+        {batch(header(), kBody, u"1"_s, {}), u"Неправильный формат документа - отсутствует версия"_s},
+        {batch(u"<ORDER_HEAD/>"_s + header(), kBody),
+         u"В загружаемом документе ожидался блок [ORDER_HEADER], а получен [ORDER_HEAD]."_s},
+        {batch(header(u"DUP-1"_s), kBody),
+         u"Документ с таким номером и датой формирования уже есть в базе данных"_s},
+        {batch(header(), QString(kBody).replace(u"12.50"_s, u"1.000000000000001"_s)),
+         u"Неправильный формат числа [1.000000000000001]."_s},
+        {batch(header(), QString(kBody).replace(u"<kind>Y</kind>"_s, u"<kind>Q</kind>"_s)),
+         u"Несоответствие значения"_s},
+        {batch(header().remove(u"<contr_d_id>N-1</contr_d_id>"_s), kBody),
+         u"нет элемента <contr_d_id>"_s},
+        {batch(header(), QString()), u"нет элемента <тело документа>"_s},
+        {batch(header(u"N 1"_s), kBody), u"Исходящий номер документа может содержать"_s},
+        {u"<Batch><Documents_amount>1"_s, u"Некорректный xml-документ."_s},
+    };
+    for (const auto &c : cases)
+        expectRefused(c.text, c.message);
+
+    Run(u"update xml_templates set xml_template = '<#code type=NUMBER5>' where xml_template_id = 12"_s);
+    expectRefused(batch(header(), kBody), u"Тип тега <NUMBER5> не опознан, невозможно преобразовать значение <P1>"_s);
+}
+
+// Called inside a caller's transaction, a refused load takes back its own rows only.
+TEST_P(OrderLoader, RefusalInsideOpenTransactionKeepsTheCallersRows)
+{
+    if (!m_ready)
+        return;
+    TTransactionScope caller;
+    Run(u"insert into tst_parts (doc_id, code) values (-1, 'CALLER')"_s);
+    // No counter keys here: the counters write on a connection of their own, which the file
+    // database keeps waiting while the caller's transaction holds it.
+    const QString body = kBody.left(kBody.indexOf(u"<EXTRA>"_s));
+    const QString bad = QString(body).replace(u"<code>P2</code>"_s,
+                                              u"<code>123456789012345678901234567890</code>"_s);
+    if (m_db->isPostgres()) { // only the server refuses a text wider than its column
+        EXPECT_THROW(LoadXMLDocument(write(u"wide.xml"_s, batch(header(u"W-1"_s), bad)), true),
+                     EDatabaseError);
+    }
+    const int docId = LoadXMLDocument(write(u"ok.xml"_s, batch(header(u"W-2"_s), body)), true);
+    caller.Commit();
+    EXPECT_EQ(Value(u"select count(*) from tst_parts where code = 'CALLER'"_s).toInt(), 1);
+    EXPECT_EQ(Value(u"select count(*) from documents where doc_num = 'W-1'"_s).toInt(), 0);
+    EXPECT_EQ(Value(u"select count(*) from tst_body where doc_id = :d"_s, {{u"d"_s, docId}}).toInt(), 1);
+}
+
+TEST(OrderLoaderValues, ValueToSqlByType)
+{
+    const struct
+    {
+        QString value;
+        QString type;
+        QVariant expected;
+    } cases[] = {
+        {u"a &amp; b &lt;c&gt; 'q'\r\nz"_s, {}, u"a & b <c> 'q'  z"_s},
+        {u"abcdefg"_s, u"STRING5"_s, u"abcde"_s},
+        {u"12,5"_s, u"NUMBER"_s, u"12.5"_s},
+        {u"12,5"_s, u"NUMBER_BCD"_s, u"12,5"_s},
+        {u"2024-02-29"_s, u"DATE"_s, u"2024-02-29 00:00:00"_s},
+        {u"2024-02-29 13:05:09"_s, u"DATETIME"_s, u"2024-02-29 13:05:09"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ValueToSQL(c.value, c.type), c.expected) << c.type.toStdString();
+    EXPECT_TRUE(ValueToSQL({}, u"NUMBER"_s).isNull());
+    EXPECT_THROW(ValueToSQL(u"2024-02-30"_s, u"DATE"_s), EConvertError);
+    EXPECT_THROW(ValueToSQL(u"1e5"_s, u"NUMBER"_s), ELoadOrder);
+    EXPECT_THROW(ValueToSQL(u"1"_s, u"number"_s), ELoadOrder);
+    EXPECT_EQ(AppendFilter(u"A==1"_s, u"\"B==2\""_s, true), u"A==1;B==2"_s);
+    EXPECT_EQ(AppendFilter(u"A==1"_s, u"\"B==2\""_s, false), u"B==2"_s);
+    EXPECT_EQ(AppendFilter(u"A==1"_s, {}, false), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, OrderLoader,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
