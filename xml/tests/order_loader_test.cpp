@@ -2,10 +2,13 @@
 
 #include "xml_writer_fixture.h"
 
+#include <documents/store/doc_orders.h>
 #include <foundation/dm/counters.h>
+#include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -299,6 +302,101 @@ TEST(OrderLoaderValues, ValueToSqlByType)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, OrderLoader,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// Transit documents: header from DOC_NUM/DOC_DATE or header/doc_num, the file itself kept as the
+// transit parameter file when the kind has no body table.
+class TransitLoader : public OrderLoader
+{
+protected:
+    void SetUp() override
+    {
+        OrderLoader::SetUp();
+        if (!m_ready)
+            return;
+        AddDescriptor(60, u"TRA"_s, 20);
+        AddTemplate(20, u"TRANZIT_DOC_AGR_SELL"_s, u"1"_s, 1, u"<TRANZIT_DOC_AGR_SELL>"_s);
+        AddDescriptor(61, u"TRR"_s, 21);
+        AddTemplate(21, u"REGISTER_OF_SHAREHOLDERS"_s, u"2.0"_s, 1, u"<R>"_s);
+        AddDescriptor(62, u"TRX"_s, 22);
+        AddTemplate(22, u"TRX_DOC"_s, u"3"_s, 1, u"<R>"_s);
+        Run(u"insert into xml_schemas (xml_schema_id, xml_schema, version) values (7, :x, '3')"_s,
+            {{u"x"_s, QByteArray(kSchema)}});
+        Run(u"update order_descriptors set xml_schema_id = 7 where order_desc_id = 62"_s);
+    }
+
+    static constexpr char kSchema[] =
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+        "<xs:element name=\"TRX_DOC\"><xs:complexType><xs:sequence>"
+        "<xs:element name=\"DOC_NUM\" type=\"xs:string\"/>"
+        "<xs:element name=\"DOC_DATE\" type=\"xs:date\"/>"
+        "<xs:element name=\"QTY\" type=\"xs:integer\" minOccurs=\"0\"/>"
+        "</xs:sequence><xs:attribute name=\"version\" type=\"xs:string\"/>"
+        "</xs:complexType></xs:element></xs:schema>";
+
+    QStringList versionRow(int docId) const
+    {
+        return rows(u"select d.doc_type, d.doc_num, t.order_desc_id, t.is_current, df.relation_type "
+                    "from documents d inner join tranzit_docs t on t.doc_id = d.doc_id "
+                    "left join doc_file df on df.doc_id = d.doc_id where d.doc_id = %1"_s.arg(docId));
+    }
+};
+
+TEST_P(TransitLoader, AgreementWithoutVersionLoadsAsVersionOne)
+{
+    if (!m_ready)
+        return;
+    const int docId = LoadXMLDocument(
+        write(u"agr.xml"_s, u"<TRANZIT_DOC_AGR_SELL><DOC_NUM>T'1</DOC_NUM><DOC_DATE>2024-03-05"
+                            "</DOC_DATE></TRANZIT_DOC_AGR_SELL>"_s),
+        true);
+    EXPECT_EQ(versionRow(docId), QStringList{u"TRANZIT|T'1|60|Y|TRNZT_FILE"_s});
+}
+
+TEST_P(TransitLoader, OwnerRegisterNamedByCoveringLetterLoadsAsTransit)
+{
+    if (!m_ready)
+        return;
+    const QString reg = u"<REGISTER_OF_SHAREHOLDERS version=\"2.0\"><header><doc_num>R-1</doc_num>"
+                        "<doc_date><Dt>2024-03-05</Dt></doc_date></header></REGISTER_OF_SHAREHOLDERS>"_s;
+    const QString file = write(u"reg.xml"_s, reg);
+    // Without the letter it is an owner register, which this loader does not read.
+    expectRefused(reg, u"Не найден загрузчик для документа"_s);
+    write(u"WINF.XML"_s, u"<WINF><DOC><FILE_NAME>other.xml</FILE_NAME><ORIGINAL_FILE_NAME>REG.XML"
+                         "</ORIGINAL_FILE_NAME><IDENT_CODE>4restr08</IDENT_CODE></DOC></WINF>"_s);
+    EXPECT_EQ(GetLoadKind(u"REGISTER_OF_SHAREHOLDERS"_s, file), 1);
+    EXPECT_EQ(versionRow(LoadXMLDocument(file, true)), QStringList{u"TRANZIT|R-1|61|Y|TRNZT_FILE"_s});
+    write(u"WINF.XML"_s, u"<WINF><DOC><FILE_NAME>reg.xml</FILE_NAME><ORIGINAL_FILE_NAME>x"
+                         "</ORIGINAL_FILE_NAME><IDENT_CODE>4restr09</IDENT_CODE></DOC></WINF>"_s);
+    EXPECT_EQ(GetLoadKind(u"REGISTER_OF_SHAREHOLDERS"_s, file), 2);
+}
+
+TEST_P(TransitLoader, SchemaFailureIsRefusedWithLineAndPosition)
+{
+    if (!m_ready)
+        return;
+    SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"YES"_s);
+    expectRefused(u"<TRX_DOC version=\"3\">\n<DOC_NUM>X-1</DOC_NUM>\n<DOC_DATE>2024-03-05</DOC_DATE>"
+                  "\n<QTY>many</QTY></TRX_DOC>"_s,
+                  u"Документ не прошел проверку на соответствие формату.\rСтрока:"_s);
+    try {
+        ValidateXMLFileBySchema(write(u"bad.xml"_s, u"<TRX_DOC><DOC_NUM/><QTY>1</QTY></TRX_DOC>"_s),
+                                TDocDescriptorRef{false, 62});
+        ADD_FAILURE() << "valid";
+    } catch (const EValidateErorr &error) {
+        static const QRegularExpression where(u"Строка:[1-9]\\d*; Символ:\\d+; Ошибка: .*QTY"_s);
+        EXPECT_TRUE(where.match(error.Message()).hasMatch()) << error.Message().toStdString();
+    }
+    const QString valid = u"<TRX_DOC version=\"3\"><DOC_NUM>X-2</DOC_NUM><DOC_DATE>2024-03-05"
+                          "</DOC_DATE><QTY>5</QTY></TRX_DOC>"_s;
+    EXPECT_GT(LoadXMLDocument(write(u"valid.xml"_s, valid), true), 0);
+    SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"NO"_s);
+    EXPECT_GT(LoadXMLDocument(write(u"unchecked.xml"_s, QString(valid).replace(u"<QTY>5"_s, u"<QTY>x"_s)),
+                              true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, TransitLoader,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 
