@@ -21,6 +21,7 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
 #include <foundation/text/text_utils.h>
@@ -524,6 +525,8 @@ int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName)
 void RegisterXmlLoader()
 {
     SetDocumentLoader(&LoadXMLDocument);
+    XmlServices().LoadDocumentFromXML = &LoadXMLDocument;
+    XmlServices().ValidateXMLFileForDoc = &ValidateXMLFileForDoc;
 }
 
 } // namespace tarn

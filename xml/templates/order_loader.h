@@ -81,7 +81,8 @@ int LoadXMLDocument(const QString &fileName, bool checkDuplicates);
 // Loads the body of a file into a document whose header rows exist; answers docId.
 int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName);
 
-// Makes LoadXMLDocument the program's LoadDocumentFromXML. Called once at start-up.
+// Makes LoadXMLDocument the program's LoadDocumentFromXML and installs it and
+// ValidateXMLFileForDoc as the document store's hooks. Called once at start-up.
 void RegisterXmlLoader();
 
 // A statement of the body with the values to bind; the loader's id goes at IdAt.

@@ -3,16 +3,21 @@
 #include "xml_writer_fixture.h"
 
 #include <documents/store/doc_orders.h>
+#include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -275,6 +280,37 @@ TEST_P(OrderLoader, RefusalInsideOpenTransactionKeepsTheCallersRows)
     EXPECT_EQ(Value(u"select count(*) from tst_body where doc_id = :d"_s, {{u"d"_s, docId}}).toInt(), 1);
 }
 
+// The fixed corrections of order bodies: the change flags around AA001 blocks, the payment
+// requisite of a change 2 and the questionnaire of a section, its person bound as it came.
+TEST_P(OrderLoader, JokersApplyTheirFixedCorrections)
+{
+    if (!m_ready)
+        return;
+    AddDescriptor(51, u"T01"_s, 30);
+    Run(u"update order_descriptors set body_table = 'order01' where order_desc_id = 51"_s);
+    AddTemplate(30, u"T_01"_s, u"1.0"_s, 1,
+                u"<B><#contr_num><#TEMPLATE name=AA001 node=AA table=tst_parts joker=TRUE>"_s);
+    AddTemplate(31, u"AA001"_s, u"1.0"_s, 1, u"<#code>"_s);
+    const QString person = u"x');--]\""_s;
+    const QString header01 = header(u"J-1"_s).replace(u">TB<"_s, u">T01<"_s);
+    const int docId = LoadXMLDocument(
+        write(u"joker.xml"_s,
+              batch(header01, u"<B><contr_num>C-1</contr_num><AA><code>a</code></AA><change>2"
+                              "</change><section><change>0</change><person_c>"_s
+                                  + person.toHtmlEscaped() + u"</person_c></section></B>"_s)),
+        true);
+    const auto one = [&](const QString &sql) {
+        return rows(sql.arg(docId));
+    };
+    EXPECT_EQ(one(u"select contr_num, change from order01 where doc_id = %1"_s),
+              QStringList{u"C-1|1"_s});
+    EXPECT_EQ(one(u"select code from tst_parts where doc_id = %1"_s), QStringList{u"a"_s});
+    EXPECT_EQ(one(u"select pay_req_id, prop_curr from o07_payment_req where doc_id = %1"_s),
+              QStringList{u"1|D"_s});
+    EXPECT_EQ(one(u"select anket_id, person_c from ankets where doc_id = %1"_s),
+              QStringList{u"99|"_s + person});
+}
+
 TEST(OrderLoaderValues, ValueToSqlByType)
 {
     const struct
@@ -394,6 +430,78 @@ TEST_P(TransitLoader, SchemaFailureIsRefusedWithLineAndPosition)
     SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"NO"_s);
     EXPECT_GT(LoadXMLDocument(write(u"unchecked.xml"_s, QString(valid).replace(u"<QTY>5"_s, u"<QTY>x"_s)),
                               true), 0);
+}
+
+// Our verdicts agree with xmllint's over valid and invalid files, and two threads validating at
+// once each get their own answer.
+TEST_P(TransitLoader, SchemaVerdictsAgreeWithXmllintAndThreadsDoNotMix)
+{
+    if (!m_ready)
+        return;
+    const QString schema = m_dir.writeFile(u"schema.xsd"_s, QByteArray(kSchema));
+    const QString files[] = {
+        u"<TRX_DOC><DOC_NUM>1</DOC_NUM><DOC_DATE>2024-03-05</DOC_DATE></TRX_DOC>"_s,
+        u"<TRX_DOC version=\"3\"><DOC_NUM/><DOC_DATE>2024-03-05</DOC_DATE><QTY>-7</QTY></TRX_DOC>"_s,
+        u"<TRX_DOC><DOC_NUM>1</DOC_NUM></TRX_DOC>"_s,
+        u"<TRX_DOC><DOC_NUM>1</DOC_NUM><DOC_DATE>05.03.2024</DOC_DATE></TRX_DOC>"_s,
+        u"<TRX_DOC><DOC_DATE>2024-03-05</DOC_DATE><DOC_NUM>1</DOC_NUM></TRX_DOC>"_s,
+        u"<TRX_DOC><DOC_NUM>1</DOC_NUM><DOC_DATE>2024-03-05</DOC_DATE><X/></TRX_DOC>"_s,
+        u"<TRX_DOC other=\"1\"><DOC_NUM>1</DOC_NUM><DOC_DATE>2024-03-05</DOC_DATE></TRX_DOC>"_s,
+        u"<OTHER/>"_s,
+    };
+    int n = 0;
+    for (const QString &text : files) {
+        const QString file = write(u"v%1.xml"_s.arg(n++), text);
+        QProcess xmllint;
+        xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file});
+        ASSERT_TRUE(xmllint.waitForFinished());
+        bool ours = true;
+        try {
+            ValidateXMLFileBySchema(file, TDocDescriptorRef{false, 62});
+        } catch (const EValidateErorr &) {
+            ours = false;
+        }
+        EXPECT_EQ(ours, xmllint.exitCode() == 0) << text.toStdString();
+    }
+
+    const QString good = write(u"good.xml"_s, files[0]);
+    const QString bad = write(u"bad.xml"_s, files[2]);
+    struct Work
+    {
+        QString file;
+        bool valid;
+        int wrong = 0;
+        QString failure;
+    } works[] = {{good, true}, {bad, false}};
+    std::atomic<int> ready = 0;
+    auto run = [&](Work &work) {
+        try {
+            TWorkerDataModule module(m_db->connectionName());
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            for (int round = 0; round < 20; ++round) {
+                bool valid = true;
+                try {
+                    ValidateXMLFileBySchema(work.file, TDocDescriptorRef{false, 62});
+                } catch (const EValidateErorr &) {
+                    valid = false;
+                }
+                work.wrong += valid != work.valid ? 1 : 0;
+            }
+        } catch (const std::exception &error) {
+            work.failure = QString::fromUtf8(error.what());
+            ++ready;
+        }
+    };
+    std::thread first(run, std::ref(works[0]));
+    std::thread second(run, std::ref(works[1]));
+    first.join();
+    second.join();
+    for (const Work &work : works) {
+        EXPECT_EQ(work.failure, QString());
+        EXPECT_EQ(work.wrong, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransitLoader,
