@@ -2,6 +2,8 @@
 
 #include "xml_writer_fixture.h"
 
+#include <xml/templates/doc_to_xml_file.h>
+
 #include <documents/store/doc_orders.h>
 #include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/counters.h>
@@ -309,6 +311,46 @@ TEST_P(OrderLoader, JokersApplyTheirFixedCorrections)
               QStringList{u"1|D"_s});
     EXPECT_EQ(one(u"select anket_id, person_c from ankets where doc_id = %1"_s),
               QStringList{u"99|"_s + person});
+}
+
+// What the template writer makes of an order loads back into the rows it was written from.
+TEST_P(OrderLoader, WrittenOrderLoadsBackIntoItsRows)
+{
+    if (!m_ready)
+        return;
+    AddTemplate(40, u"BATCH"_s, u"1"_s, 1,
+                u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
+                "</Documents_amount><Document version=\"%d\">%s</Document></Batch>"_s);
+    // The header template is reached by no element of the body when loading.
+    AddTemplate(41, u"RT"_s, u"1"_s, 1,
+                u"<#TEMPLATE name=RT_HDR node=NONE><ROWS><#TEMPLATE name=RT_ROW allrecord=TRUE "
+                "node=ROW table=tst_order_rows key=line_no></ROWS>"_s);
+    AddTemplate(42, u"RT_HDR"_s, u"1"_s, 1,
+                u"<ORDER_HEADER><#order_t_id><#contr_d_id><#createdate type=DATE></ORDER_HEADER>"_s);
+    AddTemplate(43, u"RT_ROW"_s, u"1"_s, 1,
+                u"<ROW><#kind><#acc><#name><#amount type=NUMBER><#op_date type=DATETIME><#flag></ROW>"_s);
+    AddStatement(u"RT_ROWS"_s, u"select r.*, o.contr_d_id, o.createdate, od.order_type_id as "
+                               "order_t_id from (tst_order_rows r inner join orders o on o.doc_id = "
+                               "r.doc_id) inner join order_descriptors od on od.order_desc_id = "
+                               "o.order_desc_id where r.doc_id = %d order by r.line_no"_s);
+    AddDescriptor(52, u"RT1"_s, 41);
+    Run(u"update order_descriptors set body_table = 'tst_order_rows' where order_desc_id = 52"_s);
+    LinkStatement(52, u"RT_ROWS"_s);
+    const int original = AddOrder(52);
+    AddOrderRows(original);
+    const QString file = m_dir.filePath(u"written.xml"_s);
+    DocToXMLFile(original, file, false);
+
+    const int loaded = LoadXMLDocument(file, false);
+    const QString sql = u"select line_no, kind, acc, name, amount, op_date, flag from "
+                        "tst_order_rows where doc_id = %1 order by line_no"_s;
+    const QStringList rowsBack = rows(sql.arg(loaded));
+    EXPECT_EQ(rowsBack.size(), 4);
+    EXPECT_EQ(rowsBack, rows(sql.arg(original)));
+    EXPECT_EQ(rows(u"select contr_d_id, createdate, order_desc_id from orders where doc_id = %1"_s
+                       .arg(loaded)),
+              rows(u"select contr_d_id, createdate, order_desc_id from orders where doc_id = %1"_s
+                       .arg(original)));
 }
 
 TEST(OrderLoaderValues, ValueToSqlByType)
