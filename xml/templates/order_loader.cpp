@@ -485,8 +485,10 @@ void TOrderLoader::RunStatements()
 {
     const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
     QHash<QString, QSqlQuery> prepared;
+    auto it = prepared.end();
     for (TLoaderStatement &statement : m_statements) {
-        auto it = prepared.find(statement.Sql);
+        if (it == prepared.end() || it.key() != statement.Sql)
+            it = prepared.find(statement.Sql);
         if (it == prepared.end()) {
             QSqlQuery query(db);
             if (!query.prepare(statement.Sql))

@@ -7,6 +7,7 @@
 
 #include <platform/core/exceptions.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -122,6 +123,21 @@ private:
         QString Column;
         QVariant Value;
     };
+    // A tag with the attributes the field mapping asks of every block read once.
+    struct TLoaderTag
+    {
+        QString Name;
+        TTagAttributes Attrs;
+        bool IsTemplate = false;
+        bool Skip = false;
+        bool Joker = false;
+        QString Element;
+        QString Type;
+        QString ReplaceVal;
+        QString Default;
+        QString Attribute;
+        QString FieldName;
+    };
 
     void Load();
     QString GetDocVersion() const;
@@ -145,6 +161,8 @@ private:
     QString Table(const QString &name);
     QString Column(const QString &table, const QString &name);
     qint64 &KeyValue(const QString &name);
+    // A template's tags, scanned once per load.
+    QList<TLoaderTag> Tags(const QString &templ);
 
     bool m_checkDuplicates;
     bool m_validateAtLoading;
@@ -164,6 +182,12 @@ private:
     QString m_version;
     const TCustomDocUnloader *m_unloader = nullptr;
     QList<TLoaderStatement> m_statements;
+    // What the catalog said of the names met so far, quoted: tables, and columns by table.
+    QHash<QString, QString> m_tables;
+    QHash<QString, QHash<QString, QString>> m_columns;
+    QHash<QString, QList<TLoaderTag>> m_tags;
+    QHash<QString, QString> m_firstTags;
+    QHash<QStringList, QString> m_insertSql;
 };
 
 } // namespace tarn

@@ -7,6 +7,7 @@
 #include "template_store.h"
 
 #include <xml/templates/templater.h>
+#include <xml/xml_doc_helper.h>
 
 #include <foundation/data/column_info.h>
 #include <foundation/dm/counters.h>
@@ -20,36 +21,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct TLoaderTag
-{
-    QString Name;
-    TTagAttributes Attrs;
-};
-
-QList<TLoaderTag> loaderTags(const QString &templ)
-{
-    QList<TLoaderTag> tags;
-    qsizetype at = 1;
-    for (;;) {
-        TLoaderTag tag;
-        at = NextTag(at, templ, tag.Name, tag.Attrs);
-        if (at == 0)
-            return tags;
-        tags.append(std::move(tag));
-    }
-}
-
-TXMLNode loaderFieldElement(TXMLNode node, const QString &name)
-{
-    if (node.NodeName() == name)
-        return node;
-    for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        if (child.NodeName() == name)
-            return child;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -67,22 +38,54 @@ QString TOrderLoader::FirstTagName(const QString &templ)
     return name;
 }
 
+QList<TOrderLoader::TLoaderTag> TOrderLoader::Tags(const QString &templ)
+{
+    auto it = m_tags.find(templ);
+    if (it != m_tags.end())
+        return *it;
+    QList<TLoaderTag> tags;
+    qsizetype at = 1;
+    for (;;) {
+        TLoaderTag tag;
+        at = NextTag(at, templ, tag.Name, tag.Attrs);
+        if (at == 0)
+            break;
+        tag.IsTemplate = tag.Name == u"TEMPLATE"_s;
+        tag.Skip = tag.Attrs.Value(u"skip"_s) == u"TRUE"_s;
+        tag.Joker = tag.Attrs.Value(u"joker"_s) == u"TRUE"_s;
+        const QString element = tag.Attrs.Value(u"tag"_s);
+        tag.Element = element.isEmpty() ? tag.Name : element;
+        tag.Type = tag.Attrs.Value(u"type"_s);
+        tag.ReplaceVal = tag.Attrs.Value(u"replaceval"_s);
+        tag.Default = tag.Attrs.Value(u"default"_s);
+        tag.Attribute = tag.Attrs.Value(u"attribute"_s);
+        tag.FieldName = tag.Attrs.Value(u"fieldname"_s);
+        tags.append(std::move(tag));
+    }
+    return *m_tags.insert(templ, std::move(tags));
+}
+
 QString TOrderLoader::Table(const QString &name)
 {
+    if (const auto known = m_tables.constFind(name); known != m_tables.cend())
+        return *known;
     // Only plain names: a quoted one could reach the catalog as the name it quotes.
     static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
     const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
     if (!plain.match(name).hasMatch() || TableColumns(db, name).isEmpty())
         throw ELoadOrder(u"В базе данных нет таблицы [%1], указанной в шаблоне"_s.arg(name));
-    return QuoteDictIdentifier(name.toLower());
+    return *m_tables.insert(name, QuoteDictIdentifier(name.toLower()));
 }
 
 QString TOrderLoader::Column(const QString &table, const QString &name)
 {
+    QHash<QString, QString> &known = m_columns[table];
+    if (const auto found = known.constFind(name); found != known.cend())
+        return *found;
     const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
     for (const TColumnInfo &column : TableColumns(db, table)) {
         if (column.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return QuoteDictIdentifier(column.Name);
+            return *known.insert(name, QuoteDictIdentifier(column.Name));
     }
     throw ELoadOrder(u"В таблице [%1] нет поля [%2], указанного в шаблоне"_s.arg(table, name));
 }
@@ -123,27 +126,36 @@ QString TOrderLoader::DocIdColumn(const QString &docIdName) const
 
 QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const QString &templ)
 {
+    // The block's own name and its children's, read once: every field looks among them.
+    QList<std::pair<QString, TXMLNode>> elements{{node.NodeName(), node}};
+    for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement())
+        elements.append({child.NodeName(), child});
+    const auto find = [&elements](const QString &name) {
+        for (const auto &[elementName, element] : elements) {
+            if (elementName == name)
+                return element;
+        }
+        return TXMLNode();
+    };
+
     QList<TFieldValue> fields;
-    for (const TLoaderTag &tag : loaderTags(templ)) {
-        if (tag.Name == u"TEMPLATE"_s || tag.Attrs.Value(u"skip"_s) == u"TRUE"_s)
+    const QList<TLoaderTag> tags = Tags(templ); // a copy: sub-blocks add templates
+    for (const TLoaderTag &tag : tags) {
+        if (tag.IsTemplate || tag.Skip)
             continue;
-        const QString tagAttr = tag.Attrs.Value(u"tag"_s);
-        const TXMLNode element = loaderFieldElement(node, tagAttr.isEmpty() ? tag.Name : tagAttr);
+        const TXMLNode element = find(tag.Element);
         if (!element)
             continue;
         QString value = element.Text();
-        if (tag.Attrs.Value(u"joker"_s) == u"TRUE"_s)
+        if (tag.Joker)
             ApplyJoker(element);
-        const QString replaceVal = tag.Attrs.Value(u"replaceval"_s);
-        if (!replaceVal.isEmpty())
-            value = GetReplaceVal(replaceVal, value, true);
+        if (!tag.ReplaceVal.isEmpty())
+            value = GetReplaceVal(tag.ReplaceVal, value, true);
         if (value.isEmpty())
-            value = tag.Attrs.Value(u"default"_s);
-        fields.append({tag.Name, ValueToSQL(value, tag.Attrs.Value(u"type"_s))});
-        const QString attribute = tag.Attrs.Value(u"attribute"_s);
-        if (!attribute.isEmpty())
-            fields.append({tag.Attrs.Value(u"fieldname"_s),
-                           TXMLDocHelper::GetAttribute(element, attribute)});
+            value = tag.Default;
+        fields.append({tag.Name, ValueToSQL(value, tag.Type)});
+        if (!tag.Attribute.isEmpty())
+            fields.append({tag.FieldName, TXMLDocHelper::GetAttribute(element, tag.Attribute)});
     }
     return fields;
 }
@@ -177,7 +189,10 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                              const QString &docIdName)
 {
     if (m_loadKind == 0) {
-        const QString expected = FirstTagName(templ);
+        auto first = m_firstTags.constFind(templ);
+        if (first == m_firstTags.cend())
+            first = m_firstTags.insert(templ, FirstTagName(templ));
+        const QString &expected = *first;
         if (!expected.isEmpty() && expected.compare(node.NodeName(), Qt::CaseInsensitive) != 0)
             throw ELoadOrder(u"В загружаемом документе ожидался блок [%1], а получен [%2].\rВозможно "
                              "следует изменить порядок блоков в xml файле, чтобы он "
@@ -213,9 +228,14 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
         const QString idColumn = Column(table, DocIdColumn(docIdName));
         TLoaderStatement statement;
         if (insert) {
-            statement.Sql = u"insert into %1 (%2, %3) values (?%4)"_s.arg(
-                quotedTable, idColumn, columns.join(u", "_s),
-                QString(u", ?"_s).repeated(columns.size()));
+            // Blocks of one kind share their statement: built once per table and column list.
+            const QStringList shape = QStringList{quotedTable, idColumn} + columns;
+            auto sql = m_insertSql.constFind(shape);
+            if (sql == m_insertSql.cend())
+                sql = m_insertSql.insert(shape, u"insert into %1 (%2, %3) values (?%4)"_s.arg(
+                                                    quotedTable, idColumn, columns.join(u", "_s),
+                                                    QString(u", ?"_s).repeated(columns.size())));
+            statement.Sql = *sql;
             statement.Values = QVariantList{QVariant()} + values;
             statement.IdAt = 0;
         } else {
@@ -247,7 +267,8 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
         m_statements.append(std::move(statement));
     }
 
-    for (const TLoaderTag &tag : loaderTags(templ)) {
+    const QList<TLoaderTag> tags = Tags(templ); // a copy: sub-blocks add templates
+    for (const TLoaderTag &tag : tags) {
         if (tag.Name != u"TEMPLATE"_s)
             continue;
         const QString subKey = tag.Attrs.Value(u"key"_s);

@@ -20,6 +20,8 @@ QString EValidateErorr::ClassName() const
 
 static QString loaderPlainText(QString text)
 {
+    if (!text.contains(u'&') && !text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
     text.replace(u"&amp;"_s, u"&"_s).replace(u"&gt;"_s, u">"_s).replace(u"&lt;"_s, u"<"_s);
     text.replace(u'\r', u' ').replace(u'\n', u' ');
     return text;
