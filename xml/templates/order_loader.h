@@ -137,6 +137,19 @@ private:
         QString Default;
         QString Attribute;
         QString FieldName;
+        // The quoted columns in the table last written through this tag (resolved once).
+        mutable QString ColumnsTable;
+        mutable QString QuotedColumn;
+        mutable QString QuotedAttributeColumn;
+    };
+    // What the blocks of one template tag share: their insert statements by the fields found,
+    // and the filter pairs with their columns.
+    struct TBlockSite
+    {
+        QHash<QByteArray, QString> InsertSql;
+        bool FilterReady = false;
+        QStringList FilterColumns;
+        QVariantList FilterValues;
     };
 
     void Load();
@@ -152,7 +165,13 @@ private:
     void ValidateLoaded();
     void RunStatements();
 
-    QList<TFieldValue> ReadFields(TXMLNode node, const QString &templ);
+    void LoadBlock(TXMLNode node, const QString &templ, const QString &table, bool insert,
+                   const QString &filterKeys, const QString &key, const QString &counterName,
+                   bool allKeys, const QString &whereKeys, const QString &docIdName,
+                   TBlockSite &site);
+    // The fields found with their quoted columns; shape gets one character per tag.
+    QList<TFieldValue> ReadFields(TXMLNode node, const QString &templ, const QString &table,
+                                  QByteArray &shape);
     void NextKeyValue(const QString &key, const QString &counterName);
     int GetID() const;
     QString DocIdColumn(const QString &docIdName) const;
@@ -187,7 +206,6 @@ private:
     QHash<QString, QHash<QString, QString>> m_columns;
     QHash<QString, QList<TLoaderTag>> m_tags;
     QHash<QString, QString> m_firstTags;
-    QHash<QStringList, QString> m_insertSql;
 };
 
 } // namespace tarn

@@ -124,7 +124,8 @@ QString TOrderLoader::DocIdColumn(const QString &docIdName) const
     return m_loadKind == 0 ? u"doc_id"_s : u"tranzit_doc_id"_s;
 }
 
-QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const QString &templ)
+QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const QString &templ,
+                                                          const QString &table, QByteArray &shape)
 {
     // The block's own name and its children's, read once: every field looks among them.
     QList<std::pair<QString, TXMLNode>> elements{{node.NodeName(), node}};
@@ -140,12 +141,21 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const Q
 
     QList<TFieldValue> fields;
     const QList<TLoaderTag> tags = Tags(templ); // a copy: sub-blocks add templates
-    for (const TLoaderTag &tag : tags) {
+    shape.fill('0', tags.size());
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const TLoaderTag &tag = tags.at(i);
         if (tag.IsTemplate || tag.Skip)
             continue;
         const TXMLNode element = find(tag.Element);
         if (!element)
             continue;
+        if (tag.ColumnsTable != table) {
+            tag.QuotedColumn = Column(table, tag.Name);
+            tag.QuotedAttributeColumn =
+                tag.Attribute.isEmpty() ? QString() : Column(table, tag.FieldName);
+            tag.ColumnsTable = table;
+        }
+        shape[i] = '1';
         QString value = element.Text();
         if (tag.Joker)
             ApplyJoker(element);
@@ -153,9 +163,10 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const Q
             value = GetReplaceVal(tag.ReplaceVal, value, true);
         if (value.isEmpty())
             value = tag.Default;
-        fields.append({tag.Name, ValueToSQL(value, tag.Type)});
+        fields.append({tag.QuotedColumn, ValueToSQL(value, tag.Type)});
         if (!tag.Attribute.isEmpty())
-            fields.append({tag.FieldName, TXMLDocHelper::GetAttribute(element, tag.Attribute)});
+            fields.append({tag.QuotedAttributeColumn,
+                           TXMLDocHelper::GetAttribute(element, tag.Attribute)});
     }
     return fields;
 }
@@ -188,6 +199,16 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                              const QString &counterName, bool allKeys, const QString &whereKeys,
                              const QString &docIdName)
 {
+    TBlockSite site;
+    LoadBlock(node, templ, table, insert, filterKeys, key, counterName, allKeys, whereKeys,
+              docIdName, site);
+}
+
+void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString &table,
+                             bool insert, const QString &filterKeys, const QString &key,
+                             const QString &counterName, bool allKeys, const QString &whereKeys,
+                             const QString &docIdName, TBlockSite &site)
+{
     if (m_loadKind == 0) {
         auto first = m_firstTags.constFind(templ);
         if (first == m_firstTags.cend())
@@ -198,20 +219,26 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                              "следует изменить порядок блоков в xml файле, чтобы он "
                              "соответствовал формату."_s.arg(expected, node.NodeName()));
     }
-    const QList<TFieldValue> fields = ReadFields(node, templ);
+    QByteArray shape;
+    const QList<TFieldValue> fields = ReadFields(node, templ, table, shape);
     if (!fields.isEmpty()) {
         const QString quotedTable = Table(table);
         QStringList columns;
-        QVariantList values;
+        QVariantList values{QVariant()}; // the id first
         for (const TFieldValue &field : fields) {
-            columns << Column(table, field.Column);
+            columns << field.Column;
             values << field.Value;
         }
-        for (const auto &[name, value] : FilterPairs(filterKeys)) {
-            if (insert) {
-                columns << Column(table, name);
-                values << value;
+        if (insert) {
+            if (!site.FilterReady) {
+                for (const auto &[name, value] : FilterPairs(filterKeys)) {
+                    site.FilterColumns << Column(table, name);
+                    site.FilterValues << value;
+                }
+                site.FilterReady = true;
             }
+            columns << site.FilterColumns;
+            values << site.FilterValues;
         }
         QList<std::pair<QString, qint64>> keys;
         if (!key.isEmpty()) {
@@ -222,23 +249,25 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                 keys.append({key, KeyValue(key)});
         }
         for (const auto &[name, value] : keys) {
+            if (allKeys)
+                shape += name.toUtf8() + '|';
             columns << Column(table, name);
             values << value;
         }
         const QString idColumn = Column(table, DocIdColumn(docIdName));
         TLoaderStatement statement;
         if (insert) {
-            // Blocks of one kind share their statement: built once per table and column list.
-            const QStringList shape = QStringList{quotedTable, idColumn} + columns;
-            auto sql = m_insertSql.constFind(shape);
-            if (sql == m_insertSql.cend())
-                sql = m_insertSql.insert(shape, u"insert into %1 (%2, %3) values (?%4)"_s.arg(
-                                                    quotedTable, idColumn, columns.join(u", "_s),
-                                                    QString(u", ?"_s).repeated(columns.size())));
+            // Blocks of one template tag with the same fields share their statement.
+            auto sql = site.InsertSql.constFind(shape);
+            if (sql == site.InsertSql.cend())
+                sql = site.InsertSql.insert(shape, u"insert into %1 (%2, %3) values (?%4)"_s.arg(
+                                                       quotedTable, idColumn, columns.join(u", "_s),
+                                                       QString(u", ?"_s).repeated(columns.size())));
             statement.Sql = *sql;
-            statement.Values = QVariantList{QVariant()} + values;
+            statement.Values = std::move(values);
             statement.IdAt = 0;
         } else {
+            values.removeFirst();
             QStringList sets;
             for (const QString &column : columns.mid(0, fields.size()))
                 sets << column + u" = ?"_s;
@@ -282,10 +311,14 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
         const QString subFilter = AppendFilter(filterKeys, tag.Attrs.Value(u"filter"_s),
                                                tag.Attrs.Value(u"prevfilter"_s) == u"TRUE"_s);
         const bool joker = tag.Attrs.Value(u"joker"_s) == u"TRUE"_s;
+        const QString subCounter = tag.Attrs.Value(u"countername"_s);
+        const bool subAllKeys = tag.Attrs.Value(u"allkeys"_s) == u"TRUE"_s;
+        const QString subWhereKeys = tag.Attrs.Value(u"wherekeys"_s);
+        const QString subDocIdName = tag.Attrs.Value(u"docidname"_s);
+        TBlockSite subSite;
         const auto loadSub = [&](TXMLNode sub) {
-            LoadBlock(sub, subTemplate, subTable, subInsert, subFilter, subKey,
-                      tag.Attrs.Value(u"countername"_s), tag.Attrs.Value(u"allkeys"_s) == u"TRUE"_s,
-                      tag.Attrs.Value(u"wherekeys"_s), tag.Attrs.Value(u"docidname"_s));
+            LoadBlock(sub, subTemplate, subTable, subInsert, subFilter, subKey, subCounter,
+                      subAllKeys, subWhereKeys, subDocIdName, subSite);
         };
         const QString nodeName = tag.Attrs.Value(u"node"_s);
         if (nodeName.isEmpty()) {
