@@ -146,6 +146,9 @@ private:
     // and the filter pairs with their columns.
     struct TBlockSite
     {
+        bool TagsReady = false;
+        QList<TLoaderTag> Tags;
+        QString FirstTag;
         QHash<QByteArray, QString> InsertSql;
         bool FilterReady = false;
         QStringList FilterColumns;
@@ -170,8 +173,8 @@ private:
                    bool allKeys, const QString &whereKeys, const QString &docIdName,
                    TBlockSite &site);
     // The fields found with their quoted columns; shape gets one character per tag.
-    QList<TFieldValue> ReadFields(TXMLNode node, const QString &templ, const QString &table,
-                                  QByteArray &shape);
+    QList<TFieldValue> ReadFields(TXMLNode node, const QList<TLoaderTag> &tags,
+                                  const QString &table, QByteArray &shape);
     void NextKeyValue(const QString &key, const QString &counterName);
     int GetID() const;
     QString DocIdColumn(const QString &docIdName) const;
@@ -180,7 +183,7 @@ private:
     QString Table(const QString &name);
     QString Column(const QString &table, const QString &name);
     qint64 &KeyValue(const QString &name);
-    // A template's tags, scanned once per load.
+    // A template's tags, scanned once per load (a copy shares them: sub-blocks add templates).
     QList<TLoaderTag> Tags(const QString &templ);
 
     bool m_checkDuplicates;
@@ -205,7 +208,6 @@ private:
     QHash<QString, QString> m_tables;
     QHash<QString, QHash<QString, QString>> m_columns;
     QHash<QString, QList<TLoaderTag>> m_tags;
-    QHash<QString, QString> m_firstTags;
 };
 
 } // namespace tarn

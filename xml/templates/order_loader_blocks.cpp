@@ -124,7 +124,8 @@ QString TOrderLoader::DocIdColumn(const QString &docIdName) const
     return m_loadKind == 0 ? u"doc_id"_s : u"tranzit_doc_id"_s;
 }
 
-QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const QString &templ,
+QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node,
+                                                          const QList<TLoaderTag> &tags,
                                                           const QString &table, QByteArray &shape)
 {
     // The block's own name and its children's, read once: every field looks among them.
@@ -140,7 +141,6 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node, const Q
     };
 
     QList<TFieldValue> fields;
-    const QList<TLoaderTag> tags = Tags(templ); // a copy: sub-blocks add templates
     shape.fill('0', tags.size());
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const TLoaderTag &tag = tags.at(i);
@@ -209,26 +209,24 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                              const QString &counterName, bool allKeys, const QString &whereKeys,
                              const QString &docIdName, TBlockSite &site)
 {
+    if (!site.TagsReady) {
+        site.Tags = Tags(templ);
+        site.FirstTag = FirstTagName(templ);
+        site.TagsReady = true;
+    }
     if (m_loadKind == 0) {
-        auto first = m_firstTags.constFind(templ);
-        if (first == m_firstTags.cend())
-            first = m_firstTags.insert(templ, FirstTagName(templ));
-        const QString &expected = *first;
+        const QString &expected = site.FirstTag;
         if (!expected.isEmpty() && expected.compare(node.NodeName(), Qt::CaseInsensitive) != 0)
             throw ELoadOrder(u"В загружаемом документе ожидался блок [%1], а получен [%2].\rВозможно "
                              "следует изменить порядок блоков в xml файле, чтобы он "
                              "соответствовал формату."_s.arg(expected, node.NodeName()));
     }
     QByteArray shape;
-    const QList<TFieldValue> fields = ReadFields(node, templ, table, shape);
+    const QList<TFieldValue> fields = ReadFields(node, site.Tags, table, shape);
     if (!fields.isEmpty()) {
-        const QString quotedTable = Table(table);
-        QStringList columns;
         QVariantList values{QVariant()}; // the id first
-        for (const TFieldValue &field : fields) {
-            columns << field.Column;
+        for (const TFieldValue &field : fields)
             values << field.Value;
-        }
         if (insert) {
             if (!site.FilterReady) {
                 for (const auto &[name, value] : FilterPairs(filterKeys)) {
@@ -237,7 +235,6 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                 }
                 site.FilterReady = true;
             }
-            columns << site.FilterColumns;
             values << site.FilterValues;
         }
         QList<std::pair<QString, qint64>> keys;
@@ -251,32 +248,40 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
         for (const auto &[name, value] : keys) {
             if (allKeys)
                 shape += name.toUtf8() + '|';
-            columns << Column(table, name);
             values << value;
         }
-        const QString idColumn = Column(table, DocIdColumn(docIdName));
+        // The names, checked against the catalog, for a statement not built before.
+        const auto columnsOf = [&](bool withFilter) {
+            QStringList columns;
+            for (const TFieldValue &field : fields)
+                columns << field.Column;
+            if (withFilter)
+                columns << site.FilterColumns;
+            for (const auto &entry : keys)
+                columns << Column(table, entry.first);
+            return columns;
+        };
         TLoaderStatement statement;
         if (insert) {
             // Blocks of one template tag with the same fields share their statement.
             auto sql = site.InsertSql.constFind(shape);
-            if (sql == site.InsertSql.cend())
-                sql = site.InsertSql.insert(shape, u"insert into %1 (%2, %3) values (?%4)"_s.arg(
-                                                       quotedTable, idColumn, columns.join(u", "_s),
-                                                       QString(u", ?"_s).repeated(columns.size())));
+            if (sql == site.InsertSql.cend()) {
+                const QStringList columns = columnsOf(true);
+                sql = site.InsertSql.insert(
+                    shape, u"insert into %1 (%2, %3) values (?%4)"_s.arg(
+                               Table(table), Column(table, DocIdColumn(docIdName)),
+                               columns.join(u", "_s), QString(u", ?"_s).repeated(columns.size())));
+            }
             statement.Sql = *sql;
             statement.Values = std::move(values);
             statement.IdAt = 0;
         } else {
             values.removeFirst();
+            const QStringList columns = columnsOf(false);
             QStringList sets;
-            for (const QString &column : columns.mid(0, fields.size()))
+            for (const QString &column : columns)
                 sets << column + u" = ?"_s;
-            QVariantList setValues = values.mid(0, fields.size());
-            for (qsizetype i = fields.size(); i < columns.size(); ++i) {
-                sets << columns.at(i) + u" = ?"_s;
-                setValues << values.at(i);
-            }
-            QString where = idColumn + u" = ?"_s;
+            QString where = Column(table, DocIdColumn(docIdName)) + u" = ?"_s;
             QVariantList whereValues{QVariant()};
             for (const auto &[name, value] : FilterPairs(filterKeys)) {
                 where += u" and "_s + Column(table, name) + u" = ?"_s;
@@ -289,16 +294,15 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                     whereValues << value;
                 }
             }
-            statement.Sql = u"update %1 set %2 where %3"_s.arg(quotedTable, sets.join(u", "_s), where);
-            statement.IdAt = setValues.size();
-            statement.Values = setValues + whereValues;
+            statement.Sql = u"update %1 set %2 where %3"_s.arg(Table(table), sets.join(u", "_s), where);
+            statement.IdAt = values.size();
+            statement.Values = values + whereValues;
         }
         m_statements.append(std::move(statement));
     }
 
-    const QList<TLoaderTag> tags = Tags(templ); // a copy: sub-blocks add templates
-    for (const TLoaderTag &tag : tags) {
-        if (tag.Name != u"TEMPLATE"_s)
+    for (const TLoaderTag &tag : site.Tags) {
+        if (!tag.IsTemplate)
             continue;
         const QString subKey = tag.Attrs.Value(u"key"_s);
         if (!subKey.isEmpty())
