@@ -52,8 +52,9 @@ void prepareDatabase(QSqlDatabase db)
     for (int i = 1; i <= kFields; ++i)
         row += u"<#"_s + fieldName(i) + u'>';
     QSqlQuery templates(db);
-    templates.prepare(u"insert into xml_templates (xml_template_id, xml_template_name, "
-                      "xml_version, xml_template_version, xml_template) values (?, ?, '1', 1, ?)"_s);
+    templates.prepare(
+        u"insert into xml_templates (xml_template_id, xml_template_name, "
+        "xml_version, xml_template_version, xml_template) values (?, ?, '1', 1, ?)"_s);
     const QList<std::pair<QString, QString>> texts{
         {u"ORD"_s, u"<ROWS><#TEMPLATE name=ROW node=ROW table=bench_items key=line_no>"_s},
         {u"ROW"_s, row},
@@ -165,10 +166,10 @@ int main(int argc, char **argv)
     benchState();
     tarn::bench::RegisterFastestOf("BareLoop", BareLoop, 3, 0, 1);
     tarn::bench::RegisterFastestOf("TemplateLoader", TemplateLoader, 3, 0, 1);
-    const int code = tarn::bench::RunRatio(argc, argv,
-                                           {"BareLoop", "TemplateLoader",
-                                            "libxml2 and one prepared insert",
-                                            "LoadDocumentFromXML through the order's templates", 2.0});
+    const int code =
+        tarn::bench::RunRatio(argc, argv,
+                              {"BareLoop", "TemplateLoader", "libxml2 and one prepared insert",
+                               "LoadDocumentFromXML through the order's templates", 2.0});
     delete &benchState();
     return code;
 }

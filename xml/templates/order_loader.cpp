@@ -80,8 +80,8 @@ bool IsRegisterTransitFile(const QString &fileName)
     if (!name || !original || !code)
         return false;
     const QString own = file.fileName();
-    const bool named = name.Text().compare(own, Qt::CaseInsensitive) == 0
-                       || original.Text().compare(own, Qt::CaseInsensitive) == 0;
+    const bool named = name.Text().compare(own, Qt::CaseInsensitive) == 0 ||
+                       original.Text().compare(own, Qt::CaseInsensitive) == 0;
     return named && code.Text().compare(u"4RESTR08"_s, Qt::CaseInsensitive) == 0;
 }
 
@@ -94,8 +94,7 @@ int GetLoadKind(const QString &root, const QString &fileName)
     return IsRegisterTransitFile(fileName) ? 1 : 2;
 }
 
-bool FindXMLDocType(int byTemplateName, const QString &key, TDocInfo &info,
-                    const QString &version)
+bool FindXMLDocType(int byTemplateName, const QString &key, TDocInfo &info, const QString &version)
 {
     const QString column = byTemplateName == 0 ? u"od.order_type_id"_s : u"xt.xml_template_name"_s;
     info.IsVersion = false;
@@ -104,19 +103,20 @@ bool FindXMLDocType(int byTemplateName, const QString &key, TDocInfo &info,
     if (!version.isEmpty()) {
         slot.Open(u"select od.order_desc_id, od.body_table, od.xml_template_id, xt.xml_template, "
                   "od.order_type_id from order_descriptors od inner join xml_templates xt on "
-                  "od.xml_template_id = xt.xml_template_id where "_s
-                      + column
-                      + u" = :k and xt.xml_version = :v order by od.isactive desc, "
-                        "od.order_desc_id desc"_s,
+                  "od.xml_template_id = xt.xml_template_id where "_s +
+                      column +
+                      u" = :k and xt.xml_version = :v order by od.isactive desc, "
+                      "od.order_desc_id desc"_s,
                   {{u"k"_s, key}, {u"v"_s, version}});
         if (slot->Eof() && byTemplateName == 1) {
-            slot.Open(u"select od.order_desc_id, od.body_table, od.xml_template_id, xt.xml_template, "
-                      "dv.doc_version_id, od.order_type_id from ((xml_templates xt inner join "
-                      "order_descriptors od on od.xml_template_id = xt.xml_template_id) inner join "
-                      "doc_versions dv on od.order_desc_id = dv.order_desc_id) inner join "
-                      "xml_schemas xs on dv.xml_schema_id = xs.xml_schema_id where "
-                      "xt.xml_template_name = :k and xs.version = :v order by od.isactive desc"_s,
-                      {{u"k"_s, key}, {u"v"_s, version}});
+            slot.Open(
+                u"select od.order_desc_id, od.body_table, od.xml_template_id, xt.xml_template, "
+                "dv.doc_version_id, od.order_type_id from ((xml_templates xt inner join "
+                "order_descriptors od on od.xml_template_id = xt.xml_template_id) inner join "
+                "doc_versions dv on od.order_desc_id = dv.order_desc_id) inner join "
+                "xml_schemas xs on dv.xml_schema_id = xs.xml_schema_id where "
+                "xt.xml_template_name = :k and xs.version = :v order by od.isactive desc"_s,
+                {{u"k"_s, key}, {u"v"_s, version}});
             if (!slot->Eof()) {
                 info.IsVersion = true;
                 info.DescriptorId = slot->FieldByName(u"doc_version_id"_s).AsInteger();
@@ -125,10 +125,10 @@ bool FindXMLDocType(int byTemplateName, const QString &key, TDocInfo &info,
     } else {
         slot.Open(u"select od.order_desc_id, od.body_table, od.xml_template_id, xt.xml_template, "
                   "xt.xml_version, od.order_type_id from order_descriptors od inner join "
-                  "xml_templates xt on od.xml_template_id = xt.xml_template_id where "_s
-                      + column
-                      + u" = :k and od.isactive = 'Y' order by od.isactive, "
-                        "od.order_desc_id desc"_s,
+                  "xml_templates xt on od.xml_template_id = xt.xml_template_id where "_s +
+                      column +
+                      u" = :k and od.isactive = 'Y' order by od.isactive, "
+                      "od.order_desc_id desc"_s,
                   {{u"k"_s, key}});
         if (!slot->Eof())
             info.XmlVersion = slot->FieldByName(u"xml_version"_s).AsString();
@@ -271,9 +271,10 @@ void TOrderLoader::Load()
         if (!current)
             throw loaderMissing(u"ORDER_HEADER"_s);
         if (current.NodeName().compare(u"ORDER_HEADER"_s, Qt::CaseInsensitive) != 0)
-            throw ELoadOrder(u"В загружаемом документе ожидался блок [%1], а получен [%2].\rВозможно "
-                             "следует изменить порядок блоков в xml файле, чтобы он "
-                             "соответствовал формату."_s.arg(u"ORDER_HEADER"_s, current.NodeName()));
+            throw ELoadOrder(
+                u"В загружаемом документе ожидался блок [%1], а получен [%2].\rВозможно "
+                "следует изменить порядок блоков в xml файле, чтобы он "
+                "соответствовал формату."_s.arg(u"ORDER_HEADER"_s, current.NodeName()));
     }
     DetectDocType(root);
     if (m_loadKind == 1 && m_validateAtLoading)
@@ -324,9 +325,9 @@ void TOrderLoader::ValidateLoaded()
     try {
         ValidateXMLDoc(*m_doc, TDocDescriptorRef{m_isVersion, m_descriptorId});
     } catch (const EValidateErorr &error) {
-        throw EValidateErorr(error.Message()
-                             + u"\rДля анализа ошибок в XML документе используйте штатные средства."
-                               "\rПодробнее об этом можно узнать в руководстве пользователя."_s);
+        throw EValidateErorr(error.Message() +
+                             u"\rДля анализа ошибок в XML документе используйте штатные средства."
+                             "\rПодробнее об этом можно узнать в руководстве пользователя."_s);
     }
 }
 
@@ -352,10 +353,11 @@ void TOrderLoader::Write(TXMLNode root, TXMLNode current)
                            "where tranzit_doc_id = :id"_s,
                            {{u"c"_s, u"ZA0000200000"_s}, {u"id"_s, m_tranzitDocId}});
             } else if (m_orderTypeId == u"2200"_s) {
-                ExecSQLFmt(u"update tranzit_docs set recipient_code = :c where tranzit_doc_id = :id"_s,
-                           {{u"c"_s, GetControlVar(u"SYS"_s, u"ORGANIZER_CODE"_s, {},
-                                                   u"QVT000MOS000"_s, true)},
-                            {u"id"_s, m_tranzitDocId}});
+                ExecSQLFmt(
+                    u"update tranzit_docs set recipient_code = :c where tranzit_doc_id = :id"_s,
+                    {{u"c"_s,
+                      GetControlVar(u"SYS"_s, u"ORGANIZER_CODE"_s, {}, u"QVT000MOS000"_s, true)},
+                     {u"id"_s, m_tranzitDocId}});
             }
         } else {
             InsertOrderRow(root, current);
@@ -384,10 +386,9 @@ int TOrderLoader::CreateDocumentHeader(TXMLNode root, TXMLNode node)
                 throw loaderMissing(name);
         }
         number = m_doc->GetNodeValue(node, u"contr_d_id"_s, false);
-        date = QDateTime::fromString(ValueToSQL(m_doc->GetNodeValue(node, u"createdate"_s, false),
-                                                u"DATE"_s)
-                                         .toString(),
-                                     u"yyyy-MM-dd HH:mm:ss"_s);
+        date = QDateTime::fromString(
+            ValueToSQL(m_doc->GetNodeValue(node, u"createdate"_s, false), u"DATE"_s).toString(),
+            u"yyyy-MM-dd HH:mm:ss"_s);
         if (!date.isValid())
             throw loaderMissing(u"createdate"_s);
     } else {
@@ -398,9 +399,12 @@ int TOrderLoader::CreateDocumentHeader(TXMLNode root, TXMLNode node)
             throw ELoadOrder(u"В документе отсутствует исходящий номер"_s);
         number = num.Text();
         const std::pair<QString, QString> dates[] = {
-            {u"DOC_DATE"_s, u"DATE"_s},           {u"header/doc_date/Dt"_s, u"DATE"_s},
-            {u"header/doc_date/DtTm"_s, u"DTTM"_s}, {u"header/doc_date/date"_s, u"DATE"_s},
-            {u"header/doc_date/datetime"_s, u"DATETIME"_s}, {u"header/doc_date"_s, u"DATE"_s},
+            {u"DOC_DATE"_s, u"DATE"_s},
+            {u"header/doc_date/Dt"_s, u"DATE"_s},
+            {u"header/doc_date/DtTm"_s, u"DTTM"_s},
+            {u"header/doc_date/date"_s, u"DATE"_s},
+            {u"header/doc_date/datetime"_s, u"DATETIME"_s},
+            {u"header/doc_date"_s, u"DATE"_s},
         };
         bool found = false;
         for (const auto &[path, type] : dates) {
@@ -421,10 +425,12 @@ int TOrderLoader::CreateDocumentHeader(TXMLNode root, TXMLNode node)
     }
     if (m_loadKind != 1) {
         if (!StartedForAutomation() && !IsValidDocNumber(number))
-            throw ELoadOrder(u"Исходящий номер документа может содержать только следующие символы: "
-                             "\r0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()'+:?\r\n"_s);
+            throw ELoadOrder(
+                u"Исходящий номер документа может содержать только следующие символы: "
+                "\r0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()'+:?\r\n"_s);
         if (m_checkDuplicates && !IsOrderNumberUnique(number, m_orderTypeId, 0, date.date()))
-            throw ELoadOrder(u"Документ с таким номером и датой формирования уже есть в базе данных"_s);
+            throw ELoadOrder(
+                u"Документ с таким номером и датой формирования уже есть в базе данных"_s);
     }
     const int docId = InsertDocument(m_loadKind == 1 ? TDocType::dtTranzit : TDocType::dtOrder,
                                      number, GetImportDocStatus(), date);
@@ -434,16 +440,16 @@ int TOrderLoader::CreateDocumentHeader(TXMLNode root, TXMLNode node)
 
 void TOrderLoader::CreateTranzitDoc()
 {
-    m_tranzitDocId = GetSQLValueFmt(
-                         u"insert into tranzit_docs (doc_id, order_desc_id, is_current, "
-                         "conversation_id, originator_code, store_in_qvt, encrypted, "
-                         "delivery_timed_out) values (:d, :od, 'Y', :c, :o, 'Y', 'N', 'N') "
-                         "returning tranzit_doc_id"_s,
-                         {{u"d"_s, m_docId},
-                          {u"od"_s, m_orderDescId},
-                          {u"c"_s, CreateGUIDString()},
-                          {u"o"_s, GetOwnCode()}})
-                         .toInt();
+    m_tranzitDocId =
+        GetSQLValueFmt(u"insert into tranzit_docs (doc_id, order_desc_id, is_current, "
+                       "conversation_id, originator_code, store_in_qvt, encrypted, "
+                       "delivery_timed_out) values (:d, :od, 'Y', :c, :o, 'Y', 'N', 'N') "
+                       "returning tranzit_doc_id"_s,
+                       {{u"d"_s, m_docId},
+                        {u"od"_s, m_orderDescId},
+                        {u"c"_s, CreateGUIDString()},
+                        {u"o"_s, GetOwnCode()}})
+            .toInt();
 }
 
 void TOrderLoader::InsertOrderRow(TXMLNode, TXMLNode node)

@@ -68,8 +68,7 @@ bool IsRegisterTransitFile(const QString &fileName);
 
 // The kind of a document: byTemplateName 0 matches key against the descriptors' order type,
 // 1 and 2 against the template names. All values are bound.
-bool FindXMLDocType(int byTemplateName, const QString &key, TDocInfo &info,
-                    const QString &version);
+bool FindXMLDocType(int byTemplateName, const QString &key, TDocInfo &info, const QString &version);
 
 // Checks the loaded document against the XSD of the descriptor; throws EValidateErorr.
 void ValidateXMLDoc(const TXMLDocHelper &doc, const TDocDescriptorRef &ref);

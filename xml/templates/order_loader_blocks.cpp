@@ -20,9 +20,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString TOrderLoader::FirstTagName(const QString &templ)
 {
@@ -165,8 +163,8 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node,
             value = tag.Default;
         fields.append({tag.QuotedColumn, ValueToSQL(value, tag.Type)});
         if (!tag.Attribute.isEmpty())
-            fields.append({tag.QuotedAttributeColumn,
-                           TXMLDocHelper::GetAttribute(element, tag.Attribute)});
+            fields.append(
+                {tag.QuotedAttributeColumn, TXMLDocHelper::GetAttribute(element, tag.Attribute)});
     }
     return fields;
 }
@@ -180,22 +178,26 @@ void TOrderLoader::ApplyJoker(TXMLNode node)
 {
     const QString name = node.NodeName();
     if (name.compare(u"change"_s, Qt::CaseInsensitive) == 0 && node.Text() == u"2"_s) {
-        AddFixed(u"insert into o07_payment_req (pay_req_id, doc_id, prop_curr) values (1, ?, 'D')"_s);
+        AddFixed(
+            u"insert into o07_payment_req (pay_req_id, doc_id, prop_curr) values (1, ?, 'D')"_s);
     } else if (name == u"ankets"_s) {
         AddFixed(u"update o90_sections set anket_id=1 where doc_id=? and change='1'"_s);
     } else if (name == u"section"_s) {
         const TXMLNode change = m_doc->SelectNode(node, u"change"_s);
         if (change && change.Text() == u"0"_s) {
             const TXMLNode person = m_doc->SelectNode(node, u"person_c"_s);
-            m_statements.append({u"insert into ankets (doc_id, anket_id, person_c) values (?, 99, ?)"_s,
-                                 {QVariant(), person ? person.Text() : QString()}, 0, true});
+            m_statements.append(
+                {u"insert into ankets (doc_id, anket_id, person_c) values (?, 99, ?)"_s,
+                 {QVariant(), person ? person.Text() : QString()},
+                 0,
+                 true});
             AddFixed(u"update o90_sections set anket_id=99 where doc_id=? and change='2'"_s);
         }
     }
 }
 
-void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString &table,
-                             bool insert, const QString &filterKeys, const QString &key,
+void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString &table, bool insert,
+                             const QString &filterKeys, const QString &key,
                              const QString &counterName, bool allKeys, const QString &whereKeys,
                              const QString &docIdName)
 {
@@ -204,8 +206,8 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
               docIdName, site);
 }
 
-void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString &table,
-                             bool insert, const QString &filterKeys, const QString &key,
+void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString &table, bool insert,
+                             const QString &filterKeys, const QString &key,
                              const QString &counterName, bool allKeys, const QString &whereKeys,
                              const QString &docIdName, TBlockSite &site)
 {
@@ -217,9 +219,10 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
     if (m_loadKind == 0) {
         const QString &expected = site.FirstTag;
         if (!expected.isEmpty() && expected.compare(node.NodeName(), Qt::CaseInsensitive) != 0)
-            throw ELoadOrder(u"В загружаемом документе ожидался блок [%1], а получен [%2].\rВозможно "
-                             "следует изменить порядок блоков в xml файле, чтобы он "
-                             "соответствовал формату."_s.arg(expected, node.NodeName()));
+            throw ELoadOrder(
+                u"В загружаемом документе ожидался блок [%1], а получен [%2].\rВозможно "
+                "следует изменить порядок блоков в xml файле, чтобы он "
+                "соответствовал формату."_s.arg(expected, node.NodeName()));
     }
     QByteArray shape;
     const QList<TFieldValue> fields = ReadFields(node, site.Tags, table, shape);
@@ -288,13 +291,14 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                 whereValues << value;
             }
             for (const auto &[name, value] : m_keyValues) {
-                if (whereKeys == u"TRUE"_s
-                    || (!whereKeys.isEmpty() && name.compare(whereKeys, Qt::CaseInsensitive) == 0)) {
+                if (whereKeys == u"TRUE"_s ||
+                    (!whereKeys.isEmpty() && name.compare(whereKeys, Qt::CaseInsensitive) == 0)) {
                     where += u" and "_s + Column(table, name) + u" = ?"_s;
                     whereValues << value;
                 }
             }
-            statement.Sql = u"update %1 set %2 where %3"_s.arg(Table(table), sets.join(u", "_s), where);
+            statement.Sql =
+                u"update %1 set %2 where %3"_s.arg(Table(table), sets.join(u", "_s), where);
             statement.IdAt = values.size();
             statement.Values = values + whereValues;
         }
@@ -332,15 +336,16 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
             continue;
         }
         const bool order170 = table.compare(u"order170"_s, Qt::CaseInsensitive) == 0;
-        const bool order0103 = table.compare(u"order01"_s, Qt::CaseInsensitive) == 0
-                               || table.compare(u"order03"_s, Qt::CaseInsensitive) == 0;
+        const bool order0103 = table.compare(u"order01"_s, Qt::CaseInsensitive) == 0 ||
+                               table.compare(u"order03"_s, Qt::CaseInsensitive) == 0;
         const QString fixedTable = table.toLower();
         if (order170 && name == u"AA017"_s)
             AddFixed(u"update order170 set rep_form=1 where doc_id=?"_s);
         if (order0103 && name == u"AA001"_s)
             AddFixed(u"update %1 set change='0' where doc_id=?"_s.arg(fixedTable));
-        TXMLNode sub = tag.Attrs.Value(u"relationship"_s) == u"SIBLING"_s ? node.NextSiblingElement()
-                                                                          : node.FirstChildElement();
+        TXMLNode sub = tag.Attrs.Value(u"relationship"_s) == u"SIBLING"_s
+                           ? node.NextSiblingElement()
+                           : node.FirstChildElement();
         for (; sub; sub = sub.NextSiblingElement()) {
             if (sub.NodeName() == nodeName) {
                 loadSub(sub);

@@ -65,8 +65,8 @@ QVariant ValueToSQL(const QString &value, const QString &type)
     const QRegularExpressionMatch cut = stringN.match(type);
     if (cut.hasMatch())
         return loaderPlainText(value.left(cut.captured(1).toInt()));
-    throw ELoadOrder(u"Тип тега <%1> не опознан, невозможно преобразовать значение <%2>"_s.arg(
-        type, value));
+    throw ELoadOrder(
+        u"Тип тега <%1> не опознан, невозможно преобразовать значение <%2>"_s.arg(type, value));
 }
 
 qsizetype NextTag(qsizetype from, const QString &text, QString &tagName, TTagAttributes &attrs)

@@ -45,17 +45,17 @@ constexpr char16_t kExtraTemplate[] = u"<#note>";
 QString batch(const QString &header, const QString &body, const QString &amount = u"1"_s,
               const QString &documentAttrs = u" version=\"1.0\""_s)
 {
-    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Batch><Documents_amount>"_s + amount
-           + u"</Documents_amount><Document"_s + documentAttrs + u">"_s + header + body
-           + u"</Document></Batch>"_s;
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Batch><Documents_amount>"_s + amount +
+           u"</Documents_amount><Document"_s + documentAttrs + u">"_s + header + body +
+           u"</Document></Batch>"_s;
 }
 
 QString header(const QString &number = u"N-1"_s, const QString &date = u"2024-03-05"_s)
 {
     return u"<ORDER_HEADER><order_t_id>TB</order_t_id><deposit_c>DEP000000001</deposit_c>"
-           "<contrag_c>QVT000000000</contrag_c><contr_d_id>"_s
-           + number + u"</contr_d_id><createdate>"_s + date
-           + u"</createdate><execute_dt>2024-03-06 10:30:00</execute_dt></ORDER_HEADER>"_s;
+           "<contrag_c>QVT000000000</contrag_c><contr_d_id>"_s +
+           number + u"</contr_d_id><createdate>"_s + date +
+           u"</createdate><execute_dt>2024-03-06 10:30:00</execute_dt></ORDER_HEADER>"_s;
 }
 
 const QString kBody = u"<BODY><acc>A-1</acc><name>Ivan &amp; Co\r\nLtd</name><amount>12.50</amount>"
@@ -65,7 +65,7 @@ const QString kBody = u"<BODY><acc>A-1</acc><name>Ivan &amp; Co\r\nLtd</name><am
                       "<ITEM><qty>3</qty></ITEM><ITEM><note>x</note></ITEM></BODY>"
                       "<EXTRA><note>e1</note></EXTRA><OTHER/><EXTRA><note>e2</note></EXTRA>"_s;
 
-const QStringList kCountedTables = {u"documents"_s, u"orders"_s,    u"tranzit_docs"_s,
+const QStringList kCountedTables = {u"documents"_s,    u"orders"_s,   u"tranzit_docs"_s,
                                     u"s_change_log"_s, u"doc_file"_s, u"tst_body"_s,
                                     u"tst_items"_s,    u"tst_parts"_s};
 
@@ -156,7 +156,10 @@ TEST_P(OrderLoader, BatchBodyAndSubBlocksBecomeRows)
                    "where doc_id = %1"_s.arg(docId)),
               QStringList{u"DEP000000001|QVT000000000|N-1|50"_s});
     EXPECT_EQ(Value(u"select count(*) from s_change_log where doc_id = :d and event_id = "
-                    "'CREATEDOC'"_s, {{u"d"_s, docId}}).toInt(), 1);
+                    "'CREATEDOC'"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              1);
     EXPECT_EQ(rows(u"select acc, name, amount, kind, substr(cast(op_date as varchar(30)), 1, 10) "
                    "from tst_body where doc_id = %1"_s.arg(docId)),
               QStringList{u"A-1|Ivan & Co Ltd|12.50|1|2024-01-02"_s});
@@ -164,12 +167,14 @@ TEST_P(OrderLoader, BatchBodyAndSubBlocksBecomeRows)
                    "where doc_id = %1 and seq is null order by line_no"_s.arg(docId)),
               (QStringList{u"1|A|125|abcde|K1"_s, u"2|A|30|null|null"_s, u"3|A|null|x|null"_s}))
         << "qty 12,5 read as 12.5; STRING5 cut; the attribute stored; the key runs 1, 2, 3";
-    EXPECT_EQ(rows(u"select grp, sub, code from tst_parts where doc_id = %1 order by code"_s.arg(docId)),
-              (QStringList{u"A|B|P1"_s, u"A|B|P2"_s}));
+    EXPECT_EQ(
+        rows(u"select grp, sub, code from tst_parts where doc_id = %1 order by code"_s.arg(docId)),
+        (QStringList{u"A|B|P1"_s, u"A|B|P2"_s}));
     const QStringList extras = rows(u"select grp, note, seq from tst_items where doc_id = %1 and "
                                     "seq is not null order by seq"_s.arg(docId));
     ASSERT_EQ(extras.size(), 2);
-    EXPECT_TRUE(extras[0].startsWith(u"X|e1|"_s) && extras[1].startsWith(u"X|e2|"_s)) << extras.join(u' ').toStdString();
+    EXPECT_TRUE(extras[0].startsWith(u"X|e1|"_s) && extras[1].startsWith(u"X|e2|"_s))
+        << extras.join(u' ').toStdString();
     EXPECT_EQ(extras[1].section(u'|', 2).toInt(), extras[0].section(u'|', 2).toInt() + 1);
 }
 
@@ -185,9 +190,21 @@ TEST_P(OrderLoader, HostileValuesAreStoredOrRefused)
     const int docId = LoadXMLDocument(write(u"hostile.xml"_s, batch(header(u"N-2"_s), body)), true);
     EXPECT_EQ(Value(u"select acc from tst_body where doc_id = :d"_s, {{u"d"_s, docId}}).toString(),
               hostile);
-    EXPECT_EQ(Value(u"select attr from tst_items where doc_id = :d and line_no = 1"_s,
-                    {{u"d"_s, docId}}).toString(), hostile);
+    EXPECT_EQ(
+        Value(u"select attr from tst_items where doc_id = :d and line_no = 1"_s, {{u"d"_s, docId}})
+            .toString(),
+        hostile);
     EXPECT_EQ(Value(u"select count(*) from tst_body"_s).toInt(), 1);
+
+    // A filter value of a template is bound as well.
+    Run(u"update xml_templates set xml_template = :t where xml_template_id = 10"_s,
+        {{u"t"_s, QString::fromUtf16(kBodyTemplate).replace(u"grp==A"_s, u"grp==a')-"_s)}});
+    const int filtered =
+        LoadXMLDocument(write(u"filter.xml"_s, batch(header(u"N-4"_s), kBody)), true);
+    EXPECT_EQ(Value(u"select count(*) from tst_items where doc_id = :d and grp = :g"_s,
+                    {{u"d"_s, filtered}, {u"g"_s, u"a')-"_s}})
+                  .toInt(),
+              3);
 
     // A number, a decimal or a date that is not one is refused before anything is written.
     const std::pair<QString, QString> refused[] = {
@@ -214,8 +231,10 @@ TEST_P(OrderLoader, TemplateNamesUnknownToTheCatalogAreRefused)
     } cases[] = {
         {12, u"<#x\"];--%3B tag=code>"_s},
         {12, u"<#nosuch tag=code>"_s},
-        {11, QString::fromUtf16(kItemTemplate).replace(u"table=tst_parts"_s, u"table=tst_parts%3Bdrop"_s)},
-        {11, QString::fromUtf16(kItemTemplate).replace(u"table=tst_parts"_s, u"table=\"tst_parts\""_s)},
+        {11, QString::fromUtf16(kItemTemplate)
+                 .replace(u"table=tst_parts"_s, u"table=tst_parts%3Bdrop"_s)},
+        {11,
+         QString::fromUtf16(kItemTemplate).replace(u"table=tst_parts"_s, u"table=\"tst_parts\""_s)},
     };
     for (const auto &c : cases) {
         AddTemplate(100 + c.templateId, c.templateId == 12 ? u"T_PART"_s : u"T_ITEM"_s, u"1.0"_s, 2,
@@ -237,7 +256,8 @@ TEST_P(OrderLoader, RefusalsGiveTheirTextsAndWriteNothing)
     } cases[] = {
         {batch(header(), kBody, u"2"_s),
          u"Не поддерживается загрузка нескольких поручений из одного документа (файла)"_s},
-        {batch(header(), kBody, u"1"_s, {}), u"Неправильный формат документа - отсутствует версия"_s},
+        {batch(header(), kBody, u"1"_s, {}),
+         u"Неправильный формат документа - отсутствует версия"_s},
         {batch(u"<ORDER_HEAD/>"_s + header(), kBody),
          u"В загружаемом документе ожидался блок [ORDER_HEADER], а получен [ORDER_HEAD]."_s},
         {batch(header(u"DUP-1"_s), kBody),
@@ -256,7 +276,8 @@ TEST_P(OrderLoader, RefusalsGiveTheirTextsAndWriteNothing)
         expectRefused(c.text, c.message);
 
     Run(u"update xml_templates set xml_template = '<#code type=NUMBER5>' where xml_template_id = 12"_s);
-    expectRefused(batch(header(), kBody), u"Тип тега <NUMBER5> не опознан, невозможно преобразовать значение <P1>"_s);
+    expectRefused(batch(header(), kBody),
+                  u"Тип тега <NUMBER5> не опознан, невозможно преобразовать значение <P1>"_s);
 }
 
 // Called inside a caller's transaction, a refused load takes back its own rows only.
@@ -279,7 +300,8 @@ TEST_P(OrderLoader, RefusalInsideOpenTransactionKeepsTheCallersRows)
     caller.Commit();
     EXPECT_EQ(Value(u"select count(*) from tst_parts where code = 'CALLER'"_s).toInt(), 1);
     EXPECT_EQ(Value(u"select count(*) from documents where doc_num = 'W-1'"_s).toInt(), 0);
-    EXPECT_EQ(Value(u"select count(*) from tst_body where doc_id = :d"_s, {{u"d"_s, docId}}).toInt(), 1);
+    EXPECT_EQ(
+        Value(u"select count(*) from tst_body where doc_id = :d"_s, {{u"d"_s, docId}}).toInt(), 1);
 }
 
 // The fixed corrections of order bodies: the change flags around AA001 blocks, the payment
@@ -298,12 +320,10 @@ TEST_P(OrderLoader, JokersApplyTheirFixedCorrections)
     const int docId = LoadXMLDocument(
         write(u"joker.xml"_s,
               batch(header01, u"<B><contr_num>C-1</contr_num><AA><code>a</code></AA><change>2"
-                              "</change><section><change>0</change><person_c>"_s
-                                  + person.toHtmlEscaped() + u"</person_c></section></B>"_s)),
+                              "</change><section><change>0</change><person_c>"_s +
+                                  person.toHtmlEscaped() + u"</person_c></section></B>"_s)),
         true);
-    const auto one = [&](const QString &sql) {
-        return rows(sql.arg(docId));
-    };
+    const auto one = [&](const QString &sql) { return rows(sql.arg(docId)); };
     EXPECT_EQ(one(u"select contr_num, change from order01 where doc_id = %1"_s),
               QStringList{u"C-1|1"_s});
     EXPECT_EQ(one(u"select code from tst_parts where doc_id = %1"_s), QStringList{u"a"_s});
@@ -325,14 +345,17 @@ TEST_P(OrderLoader, WrittenOrderLoadsBackIntoItsRows)
     AddTemplate(41, u"RT"_s, u"1"_s, 1,
                 u"<#TEMPLATE name=RT_HDR node=NONE><ROWS><#TEMPLATE name=RT_ROW allrecord=TRUE "
                 "node=ROW table=tst_order_rows key=line_no></ROWS>"_s);
-    AddTemplate(42, u"RT_HDR"_s, u"1"_s, 1,
-                u"<ORDER_HEADER><#order_t_id><#contr_d_id><#createdate type=DATE></ORDER_HEADER>"_s);
-    AddTemplate(43, u"RT_ROW"_s, u"1"_s, 1,
-                u"<ROW><#kind><#acc><#name><#amount type=NUMBER><#op_date type=DATETIME><#flag></ROW>"_s);
-    AddStatement(u"RT_ROWS"_s, u"select r.*, o.contr_d_id, o.createdate, od.order_type_id as "
-                               "order_t_id from (tst_order_rows r inner join orders o on o.doc_id = "
-                               "r.doc_id) inner join order_descriptors od on od.order_desc_id = "
-                               "o.order_desc_id where r.doc_id = %d order by r.line_no"_s);
+    AddTemplate(
+        42, u"RT_HDR"_s, u"1"_s, 1,
+        u"<ORDER_HEADER><#order_t_id><#contr_d_id><#createdate type=DATE></ORDER_HEADER>"_s);
+    AddTemplate(
+        43, u"RT_ROW"_s, u"1"_s, 1,
+        u"<ROW><#kind><#acc><#name><#amount type=NUMBER><#op_date type=DATETIME><#flag></ROW>"_s);
+    AddStatement(u"RT_ROWS"_s,
+                 u"select r.*, o.contr_d_id, o.createdate, od.order_type_id as "
+                 "order_t_id from (tst_order_rows r inner join orders o on o.doc_id = "
+                 "r.doc_id) inner join order_descriptors od on od.order_desc_id = "
+                 "o.order_desc_id where r.doc_id = %d order by r.line_no"_s);
     AddDescriptor(52, u"RT1"_s, 41);
     Run(u"update order_descriptors set body_table = 'tst_order_rows' where order_desc_id = 52"_s);
     LinkStatement(52, u"RT_ROWS"_s);
@@ -347,10 +370,11 @@ TEST_P(OrderLoader, WrittenOrderLoadsBackIntoItsRows)
     const QStringList rowsBack = rows(sql.arg(loaded));
     EXPECT_EQ(rowsBack.size(), 4);
     EXPECT_EQ(rowsBack, rows(sql.arg(original)));
-    EXPECT_EQ(rows(u"select contr_d_id, createdate, order_desc_id from orders where doc_id = %1"_s
-                       .arg(loaded)),
-              rows(u"select contr_d_id, createdate, order_desc_id from orders where doc_id = %1"_s
-                       .arg(original)));
+    EXPECT_EQ(
+        rows(u"select contr_d_id, createdate, order_desc_id from orders where doc_id = %1"_s.arg(
+            loaded)),
+        rows(u"select contr_d_id, createdate, order_desc_id from orders where doc_id = %1"_s.arg(
+            original)));
 }
 
 TEST(OrderLoaderValues, ValueToSqlByType)
@@ -415,9 +439,10 @@ protected:
 
     QStringList versionRow(int docId) const
     {
-        return rows(u"select d.doc_type, d.doc_num, t.order_desc_id, t.is_current, df.relation_type "
-                    "from documents d inner join tranzit_docs t on t.doc_id = d.doc_id "
-                    "left join doc_file df on df.doc_id = d.doc_id where d.doc_id = %1"_s.arg(docId));
+        return rows(
+            u"select d.doc_type, d.doc_num, t.order_desc_id, t.is_current, df.relation_type "
+            "from documents d inner join tranzit_docs t on t.doc_id = d.doc_id "
+            "left join doc_file df on df.doc_id = d.doc_id where d.doc_id = %1"_s.arg(docId));
     }
 };
 
@@ -436,15 +461,17 @@ TEST_P(TransitLoader, OwnerRegisterNamedByCoveringLetterLoadsAsTransit)
 {
     if (!m_ready)
         return;
-    const QString reg = u"<REGISTER_OF_SHAREHOLDERS version=\"2.0\"><header><doc_num>R-1</doc_num>"
-                        "<doc_date><Dt>2024-03-05</Dt></doc_date></header></REGISTER_OF_SHAREHOLDERS>"_s;
+    const QString reg =
+        u"<REGISTER_OF_SHAREHOLDERS version=\"2.0\"><header><doc_num>R-1</doc_num>"
+        "<doc_date><Dt>2024-03-05</Dt></doc_date></header></REGISTER_OF_SHAREHOLDERS>"_s;
     const QString file = write(u"reg.xml"_s, reg);
     // Without the letter it is an owner register, which this loader does not read.
     expectRefused(reg, u"Не найден загрузчик для документа"_s);
     write(u"WINF.XML"_s, u"<WINF><DOC><FILE_NAME>other.xml</FILE_NAME><ORIGINAL_FILE_NAME>REG.XML"
                          "</ORIGINAL_FILE_NAME><IDENT_CODE>4restr08</IDENT_CODE></DOC></WINF>"_s);
     EXPECT_EQ(GetLoadKind(u"REGISTER_OF_SHAREHOLDERS"_s, file), 1);
-    EXPECT_EQ(versionRow(LoadXMLDocument(file, true)), QStringList{u"TRANZIT|R-1|61|Y|TRNZT_FILE"_s});
+    EXPECT_EQ(versionRow(LoadXMLDocument(file, true)),
+              QStringList{u"TRANZIT|R-1|61|Y|TRNZT_FILE"_s});
     write(u"WINF.XML"_s, u"<WINF><DOC><FILE_NAME>reg.xml</FILE_NAME><ORIGINAL_FILE_NAME>x"
                          "</ORIGINAL_FILE_NAME><IDENT_CODE>4restr09</IDENT_CODE></DOC></WINF>"_s);
     EXPECT_EQ(GetLoadKind(u"REGISTER_OF_SHAREHOLDERS"_s, file), 2);
@@ -455,9 +482,10 @@ TEST_P(TransitLoader, SchemaFailureIsRefusedWithLineAndPosition)
     if (!m_ready)
         return;
     SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"YES"_s);
-    expectRefused(u"<TRX_DOC version=\"3\">\n<DOC_NUM>X-1</DOC_NUM>\n<DOC_DATE>2024-03-05</DOC_DATE>"
-                  "\n<QTY>many</QTY></TRX_DOC>"_s,
-                  u"Документ не прошел проверку на соответствие формату.\rСтрока:"_s);
+    expectRefused(
+        u"<TRX_DOC version=\"3\">\n<DOC_NUM>X-1</DOC_NUM>\n<DOC_DATE>2024-03-05</DOC_DATE>"
+        "\n<QTY>many</QTY></TRX_DOC>"_s,
+        u"Документ не прошел проверку на соответствие формату.\rСтрока:"_s);
     try {
         ValidateXMLFileBySchema(write(u"bad.xml"_s, u"<TRX_DOC><DOC_NUM/><QTY>1</QTY></TRX_DOC>"_s),
                                 TDocDescriptorRef{false, 62});
@@ -470,8 +498,10 @@ TEST_P(TransitLoader, SchemaFailureIsRefusedWithLineAndPosition)
                           "</DOC_DATE><QTY>5</QTY></TRX_DOC>"_s;
     EXPECT_GT(LoadXMLDocument(write(u"valid.xml"_s, valid), true), 0);
     SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"NO"_s);
-    EXPECT_GT(LoadXMLDocument(write(u"unchecked.xml"_s, QString(valid).replace(u"<QTY>5"_s, u"<QTY>x"_s)),
-                              true), 0);
+    EXPECT_GT(
+        LoadXMLDocument(write(u"unchecked.xml"_s, QString(valid).replace(u"<QTY>5"_s, u"<QTY>x"_s)),
+                        true),
+        0);
 }
 
 // Our verdicts agree with xmllint's over valid and invalid files, and two threads validating at
