@@ -30,6 +30,7 @@
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/garbage_file_list.h>
 #include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
 #include <xml/typed/doc_unloader.h>
 
 #include <platform/core/exceptions.h>
@@ -129,6 +130,7 @@ int RunWorkstation()
     RegisterGarbageFileServices();
     RegisterDocUnloaders();
     RegisterXmlTemplateWriter();
+    RegisterXmlLoader();
     RegisterDocumentManager();
     RegisterCryptoServices();
     RegisterExchangeServices();

@@ -207,4 +207,11 @@ void ForgetColumnInfo(const QString &connectionName)
     cache.tables.remove(connectionName);
 }
 
+QString QuoteDictIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
 } // namespace tarn

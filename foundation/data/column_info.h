@@ -40,6 +40,9 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
 // statement that could fail and spoil an open PostgreSQL transaction.
 bool TableExists(const QSqlDatabase &db, const QString &table);
 void ClearColumnInfoCache();
+// A name as a double-quoted SQL identifier (both databases read it so). For names found in the
+// catalog first: quoting keeps a name from changing the statement, not from naming any table.
+QString QuoteDictIdentifier(const QString &name);
 void ForgetColumnInfo(const QString &connectionName);
 
 } // namespace tarn

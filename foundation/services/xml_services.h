@@ -23,6 +23,12 @@ struct TXmlServices
     // through the unloader registered for the descriptor; false when it has none.
     std::function<bool(int orderDescId, int sourceTranzitDocId, int targetTranzitDocId)>
         CopyUnloaderData;
+    // Loads an incoming XML document into new rows, all or nothing; the new doc_id. Throws
+    // ELoadOrder or EValidateErorr with a text for the user.
+    std::function<int(const QString &fileName, bool checkDuplicates)> LoadDocumentFromXML;
+    // Checks a written file against the XSD of the document's descriptor; throws
+    // EValidateErorr.
+    std::function<void(const QString &fileName, int docId)> ValidateXMLFileForDoc;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

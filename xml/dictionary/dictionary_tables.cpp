@@ -22,13 +22,6 @@ const QStringList &DictionaryTableNames()
     return names;
 }
 
-QString QuoteDictIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
 static QStringList dictCatalogColumns(const QString &name)
 {
     const QSqlDatabase db = QSqlDatabase::database(DU() ? DU()->Connection() : QString(), false);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <foundation/data/column_info.h>
+
 namespace tarn {
 
 // The reference dictionaries an update file may write, and the names it may use for them.
@@ -41,8 +43,5 @@ private:
     QStringList m_columns;
     QStringList m_sourceColumns;
 };
-
-// A name as a double-quoted SQL identifier (both databases read it so).
-QString QuoteDictIdentifier(const QString &name);
 
 } // namespace tarn
