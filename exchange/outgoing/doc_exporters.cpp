@@ -100,15 +100,9 @@ void TDocExporter::Pack(const std::vector<TPackFile> &files, const QList<int> &d
     SignFiles(files, context);
     TOutgoingPackage package = MakePackage(files, context);
     package.DocIds = docIds;
-    if (context.BeforePackageWrites)
-        context.BeforePackageWrites();
-    package.FileId = AddToFiles(package.Path, u"PACKAGE"_s, false, false);
     for (const TPackFile &file : files) {
-        if (file.FileId == 0)
-            continue;
-        ExecSQLFmt(u"insert into file_file (file1_id, file2_id, file_file_rel_type) "
-                   "values (:package, :file, 'PED')"_s,
-                   {{u"package"_s, package.FileId}, {u"file"_s, file.FileId}});
+        if (file.FileId != 0)
+            package.CarriedFileIds << file.FileId;
     }
     if (context.Packages)
         context.Packages->push_back(std::move(package));
@@ -258,6 +252,22 @@ void TDocExporters::Export(TDocumentCollection &docs, const TExportContext &cont
     }
     if (docs.Count() > 0)
         throw Exception(u"Exporter not found (doc_id = %1)"_s.arg(docs.Items(0).DocId()));
+}
+
+void TDocExporters::StorePackages(const TExportContext &context)
+{
+    if (!context.Packages)
+        return;
+    for (TOutgoingPackage &package : *context.Packages) {
+        if (context.BeforePackageWrites)
+            context.BeforePackageWrites();
+        package.FileId = AddToFiles(package.Path, u"PACKAGE"_s, false, false);
+        for (qint64 fileId : std::as_const(package.CarriedFileIds)) {
+            ExecSQLFmt(u"insert into file_file (file1_id, file2_id, file_file_rel_type) "
+                       "values (:package, :file, 'PED')"_s,
+                       {{u"package"_s, package.FileId}, {u"file"_s, fileId}});
+        }
+    }
 }
 
 QString TDocExporters::GetExportFileName(int docId) const

@@ -17,8 +17,9 @@ class TCryptoManager;
 struct TOutgoingPackage
 {
     QString Path;
-    qint64 FileId = 0;
+    qint64 FileId = 0; // set once stored
     QList<int> DocIds;
+    QList<qint64> CarriedFileIds; // the stored files it carries
 };
 
 // What an export works with. The files of the export (extracted, signed, zipped, encrypted)
@@ -65,7 +66,7 @@ public:
 
 protected:
     virtual void Export(const TExportContext &context) = 0;
-    // One package of the files, carrying the documents docIds.
+    // One package of the files, carrying the documents docIds; stored later (StorePackages).
     void Pack(const std::vector<TPackFile> &files, const QList<int> &docIds,
               const TExportContext &context);
     // The file path of the own document with the index; set by Export.
@@ -124,9 +125,14 @@ public:
     ~TDocExporters();
     Q_DISABLE_COPY_MOVE(TDocExporters)
 
-    // Exports every document of docs (taken out of it); a document nobody takes throws
-    // "Exporter not found (doc_id = N)".
+    // Makes the packages of every document of docs (taken out of it) without writing to the
+    // database; a document nobody takes throws "Exporter not found (doc_id = N)". The caller
+    // runs it before its transaction: the counter that names the packages draws on a
+    // connection of its own, which the file database would block behind the transaction.
     void Export(TDocumentCollection &docs, const TExportContext &context);
+    // Stores the packages made (file type "PACKAGE") and links each to the files it carries
+    // ("PED"), each after the context's BeforePackageWrites.
+    static void StorePackages(const TExportContext &context);
     // The export file name of the document by the first exporter that accepts it.
     QString GetExportFileName(int docId) const;
 

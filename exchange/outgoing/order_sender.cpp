@@ -28,6 +28,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -150,7 +152,6 @@ void TOrderSender::TransmitFiles(const QStringList &files)
 void TOrderSender::PrepareSend()
 {
     m_packagesSent = false;
-    m_keepAfterFailure = false;
     const QString drawn = DocCounters().NextValue(u"SEND_NO"_s);
     bool numeric = false;
     m_sendNumber = drawn.toInt(&numeric);
@@ -204,30 +205,35 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
     if (!workDir.isValid())
         throw EFileError(u"Не удалось создать папку %1"_s.arg(workDir.path()));
     workDir.setAutoRemove(!SettingsStore()->GetBool(u"StoreTempFiles"_s));
-    try {
-        ExportAndTransmit(docs, workDir.path());
-    } catch (...) {
-        const QSet<int> moved = SettlePackages(true);
-        Finish(moved);
-        throw;
-    }
-    Finish(SettlePackages(false));
-}
-
-void TOrderSender::ExportAndTransmit(TDocumentCollection &docs, const QString &workDir)
-{
     TExportContext context;
     context.Crypto = &Crypto();
-    context.WorkDir = workDir;
+    context.WorkDir = workDir.path();
     context.Log = [this](const QString &line) { AddLogLine(line); };
     context.BeforePackageWrites = [this] {
         m_savepoints.push_back(std::make_unique<TSavepointScope>());
     };
     context.Packages = &m_packages;
-    // Exporters keep the documents of the export they run: one set per run, so runs on two
-    // threads never share one.
-    TDocExporters exporters;
-    exporters.Export(docs, context);
+    std::optional<TTransactionScope> transaction;
+    try {
+        // Exporters keep the documents of the export they run: one set per run, so runs on
+        // two threads never share one.
+        TDocExporters().Export(docs, context);
+        transaction.emplace();
+        StoreAndTransmit(context);
+    } catch (...) {
+        const QSet<int> moved = SettlePackages(true);
+        Finish(moved);
+        if (transaction && !moved.isEmpty())
+            transaction->Commit();
+        throw;
+    }
+    Finish(SettlePackages(false));
+    transaction->Commit();
+}
+
+void TOrderSender::StoreAndTransmit(const TExportContext &context)
+{
+    TDocExporters::StorePackages(context);
     QStringList files;
     for (const TOutgoingPackage &package : m_packages)
         files << package.Path;
@@ -258,7 +264,6 @@ QSet<int> TOrderSender::SettlePackages(bool failed)
             moved.insert(docId);
     }
     if (failed && keep > 0) {
-        m_keepAfterFailure = true;
         m_packagesSent = true;
         AddLogLine(u"Отправка прервана. Отправленные пакеты:"_s);
         for (size_t i = 0; i < keep; ++i)
@@ -352,27 +357,20 @@ QString SendResultText(const TOrderSender &sender)
     return u"Все поручения были отправлены ранее или возвращены на редактирование"_s;
 }
 
-void RunInTransaction(TOrderSender &sender, TDocumentCollection &docs, const QStringList &files,
-                      bool filesOnly)
+// The documents' run opens its transaction itself once the packages are made; ready files
+// only travel.
+void RunSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList &files,
+             bool filesOnly)
 {
-    TTarnTransaction &transaction = GetTarnTransaction();
-    transaction.StartTransaction();
-    try {
-        if (filesOnly)
-            sender.TransmitFiles(files);
-        else
-            sender.SendDocs(docs);
-        if (IsGuiThread())
-            CloseLogViewer();
+    if (filesOnly) {
+        TTransactionScope transaction;
+        sender.TransmitFiles(files);
         transaction.Commit();
-    } catch (...) {
-        // Packages that already left stay sent: their documents were moved on, the rest undone.
-        if (sender.KeepAfterFailure())
-            transaction.Commit();
-        else
-            transaction.Rollback();
-        throw;
+    } else {
+        sender.SendDocs(docs);
     }
+    if (IsGuiThread())
+        CloseLogViewer();
 }
 
 } // namespace
@@ -401,7 +399,7 @@ void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStrin
     sender->Initialize();
     sender->TestMessage = SettingsStore()->GetBool(u"TestMessages"_s);
     try {
-        RunInTransaction(*sender, docs, files, filesOnly);
+        RunSend(*sender, docs, files, filesOnly);
     } catch (const EMAPIError &e) {
         throw EMAPIError(u"Ошибка при отправке почтового сообщения.\r\nПроверьте правильно ли "
                          "указана используемая почтовая конфигурация, \r\nне превышен ли "

@@ -52,7 +52,10 @@ public:
 
     // The transport's parameters into the send log; the base writes nothing.
     virtual void WriteParams();
-    // One send of documents: prepare, filter, export, transmit, finish.
+    // One send of documents: prepare, filter and export, then in one transaction store the
+    // packages, transmit and move the documents on. When the transmission fails after some
+    // packages left, those stay stored and their documents moved (committed) and the rest is
+    // undone before the failure is passed on.
     virtual void SendDocs(TDocumentCollection &docs);
     // Hands the files to the transport. The base refuses an empty or missing file; a transport
     // calls it first and then PackageLeft for each package it has handed over (a transport that
@@ -72,10 +75,6 @@ public:
 
     // The crypto manager the exports use; unset, the program's.
     void SetCryptoManager(TCryptoManager *crypto) { m_crypto = crypto; }
-
-    // After a failed transmission some packages may have left: their documents were moved on,
-    // and the run must commit that before it passes the failure on.
-    bool KeepAfterFailure() const { return m_keepAfterFailure; }
 
     bool TestMessage = false;
     bool ShowResult = true;
@@ -98,7 +97,7 @@ private:
     void PrepareSend();
     void WriteHeader();
     void FilterDocuments(TDocumentCollection &docs);
-    void ExportAndTransmit(TDocumentCollection &docs, const QString &workDir);
+    void StoreAndTransmit(const TExportContext &context);
     // Undoes the writes of the packages from the first that did not leave; the moved
     // documents are those of the packages before it. Keeps the rest.
     QSet<int> SettlePackages(bool failed);
@@ -109,7 +108,6 @@ private:
     TCryptoManager *m_crypto = nullptr;
     bool m_keysChecked = false;
     bool m_packagesSent = false;
-    bool m_keepAfterFailure = false;
     QList<int> m_skipped;
     TDocumentCollection m_own;
     std::vector<TOutgoingPackage> m_packages;
