@@ -6,18 +6,24 @@
 
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace tarn::test {
 namespace {
@@ -45,12 +51,15 @@ public:
             ASSERT_TRUE(QFile::copy(file, m_folder + u'/' + QFileInfo(file).fileName()));
             PackageLeft(file);
             ++Handed;
+            if (KillAfterFirst)
+                ::raise(SIGKILL);
         }
     }
     QStringList Sent() const { return QDir(m_folder).entryList(QDir::Files, QDir::Name); }
     QString Path(const QString &name) const { return m_folder + u'/' + name; }
 
     int FailBefore = -1;
+    bool KillAfterFirst = false;
     int Handed = 0;
 
 private:
@@ -305,6 +314,82 @@ TEST_P(SendRunTest, RefusedRunsLoseNothing)
               u"Все поручения были отправлены ранее или возвращены на редактирование"_s);
     EXPECT_EQ(sender.Sent(), QStringList());
     EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
+}
+
+// The process dies when the first of three packages has left: the run committed nothing, so
+// every document is still in SEND with nothing of the run stored, and what the run left on
+// disk is whole packages only (made before any was stored), never a zip or a cut ".CRY".
+TEST_P(SendRunTest, KilledRunStoresNothing)
+{
+    if (IsSkipped() || m_db->isPostgres())
+        return;
+    QList<int> orders;
+    for (int i = 0; i < 3; ++i)
+        orders << AddOrder(u"same.xml"_s, 7);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TARN_SEND_CHILD_DB"_s, m_db->db().databaseName());
+    environment.insert(u"TARN_SEND_CHILD_DIR"_s, File(u"child"_s));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=SendRunChild.KilledAfterFirstPackage"_s});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output;
+    ASSERT_EQ(QDir(File(u"child/out"_s)).entryList(QDir::Files).size(), 1) << output;
+
+    for (int docId : orders)
+        EXPECT_EQ(Status(docId), u"SEND"_s);
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
+    EXPECT_EQ(Count(u"select count(*) from file_file"_s), 0);
+    QDirIterator it(File(u"child/Tmp"_s), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString left = it.next();
+        EXPECT_FALSE(left.endsWith(u".ZIP"_s, Qt::CaseInsensitive)) << left.toStdString();
+        // The child made its own test PKI, so its envelopes are only parsed here: a whole
+        // one parses, a cut one does not.
+        if (left.endsWith(u".CRY"_s)) {
+            EXPECT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-cmsout"_s, u"-inform"_s, u"DER"_s,
+                                            u"-in"_s, left, u"-noout"_s}),
+                      0)
+                << left.toStdString();
+        }
+    }
+}
+
+// The child of KilledRunStoresNothing: a run over the parent's database that dies after the
+// first package left. Skipped when not started by that test.
+TEST(SendRunChild, KilledAfterFirstPackage)
+{
+    const QString database = qEnvironmentVariable("TARN_SEND_CHILD_DB");
+    const QString dir = qEnvironmentVariable("TARN_SEND_CHILD_DIR");
+    if (database.isEmpty())
+        GTEST_SKIP() << "started only by SendRunTest.KilledRunStoresNothing";
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"send-child"_s);
+    db.setDatabaseName(database);
+    ASSERT_TRUE(db.open());
+    RegisterSqliteFunctions(db);
+    InitThreadDU(u"send-child"_s);
+    // The crypto environment enters the depository's certificate and key again.
+    ExecSQL(u"delete from certificates"_s);
+    ExecSQL(u"delete from sig_keys"_s);
+    TCryptoTestEnv env;
+    ASSERT_EQ(env.Error(), QString());
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"UserID"_s, u"1"_s);
+    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+    settings.SetStr(u"TempDir"_s, dir + u"/Tmp"_s);
+    settings.SetStr(u"ExportReportDir"_s, dir + u"/Reports"_s);
+    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+    QDir().mkpath(dir + u"/Tmp"_s);
+    env.Initialize();
+    TFolderTestSender sender(TTransportType::CommFolders, dir + u"/out"_s);
+    sender.SetCryptoManager(&env.Manager());
+    sender.KillAfterFirst = true;
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    SendDocuments(&sender, docs, {}, false);
+    ADD_FAILURE() << "the run went on after its process was killed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SendRunTest,
