@@ -197,10 +197,11 @@ TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
     for (const QString &name : sent) {
         EXPECT_TRUE(name.endsWith(u".CRY"_s)) << name.toStdString();
         const QStringList entries = OpenPackage(sender.Path(name), {a, b, advice});
-        if (name.startsWith(u'K'))
+        if (name.startsWith(u'K')) {
             EXPECT_EQ(entries.size(), 2);
-        else
+        } else {
             EXPECT_TRUE(name.startsWith(u'P') && entries == QStringList{u"c.xml"_s});
+        }
     }
     EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 2);
     EXPECT_EQ(Count(u"select count(*) from file_file ff join files p on p.file_id = ff.file1_id "

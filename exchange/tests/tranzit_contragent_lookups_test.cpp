@@ -81,8 +81,9 @@ TEST_P(TranzitContragentLookupsTest, CertificatesAndPowersOfAttorney)
         SCOPED_TRACE(name.toStdString() + " " + c.today.toString().toStdString());
         bool hasDovers = false;
         EXPECT_EQ(HasValidDover(u"DEPO00000001"_s, name, hasDovers, c.today), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(hasDovers, c.hasDovers);
+        }
     }
     bool hasDovers = true;
     EXPECT_FALSE(HasValidDover(u"DEPO00000002"_s, u"Иванов И.И."_s, hasDovers));
