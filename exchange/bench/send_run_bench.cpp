@@ -35,7 +35,8 @@ class TBenchSender final : public tarn::TOrderSender
 {
 public:
     explicit TBenchSender(QString folder)
-        : TOrderSender(tarn::TTransportType::CommFolders), m_folder(std::move(folder))
+        : TOrderSender(tarn::TTransportType::CommFolders)
+        , m_folder(std::move(folder))
     {
         ShowResult = false;
     }
@@ -94,13 +95,11 @@ bool DirectRound()
         params.flags = VCERT_SIGN_CERT;
         params.own = s.own;
         if (tarn::VcertSignFile(s.context, &params, BenchPath(source).constData(), nullptr,
-                                BenchPath(signedFile).constData())
-            != VCERT_OK)
+                                BenchPath(signedFile).constData()) != VCERT_OK)
             return false;
         zip_source_t *entry = zip_source_file(archive, BenchPath(signedFile).constData(), 0, 0);
         if (!entry || zip_file_add(archive, BenchPath(QFileInfo(source).fileName()).constData(),
-                                   entry, ZIP_FL_OVERWRITE)
-                          < 0)
+                                   entry, ZIP_FL_OVERWRITE) < 0)
             return false;
     }
     if (zip_close(archive) != 0)
@@ -120,9 +119,9 @@ bool DirectRound()
     container.count = 1;
     container.recipients = recipients;
     uint32_t results[4] = {};
-    const uint32_t code = tarn::VcertContainerEncryptFile(
-        &s.context, &container, BenchPath(zipPath).constData(), results,
-        BenchPath(dir + u"/package.CRY"_s).constData());
+    const uint32_t code =
+        tarn::VcertContainerEncryptFile(&s.context, &container, BenchPath(zipPath).constData(),
+                                        results, BenchPath(dir + u"/package.CRY"_s).constData());
     tarn::VcertFreeFindResult(s.context, found);
     return code == VCERT_OK;
 }
@@ -187,9 +186,9 @@ void AddOrders(tarn::test::TCryptoTestEnv &env)
                   "values (7, '31', 'Y')"_s);
     QDir().mkpath(env.File(u"src"_s));
     for (int i = 0; i < kOrders; ++i) {
-        const int docId = tarn::InsertDocument(tarn::TDocType::dtOrder, QString::number(i),
-                                               tarn::TDocStatus::dsSend,
-                                               QDateTime::currentDateTime());
+        const int docId =
+            tarn::InsertDocument(tarn::TDocType::dtOrder, QString::number(i),
+                                 tarn::TDocStatus::dsSend, QDateTime::currentDateTime());
         tarn::ExecSQLFmt(u"insert into orders (doc_id, order_desc_id) values (:d, 7)"_s,
                          {{u"d"_s, docId}});
         QByteArray xml = "<?xml version=\"1.0\"?><BATCH>";

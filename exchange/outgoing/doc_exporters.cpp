@@ -47,9 +47,10 @@ void ExtractForExport(qint64 fileId, const QString &path)
 } // namespace
 
 TDocExporter::TDocExporter(TDocType docType, QString letter, QString fileType)
-    : m_docType(docType), m_letter(std::move(letter)), m_fileType(std::move(fileType))
-{
-}
+    : m_docType(docType)
+    , m_letter(std::move(letter))
+    , m_fileType(std::move(fileType))
+{}
 
 TDocExporter::~TDocExporter() = default;
 
@@ -153,17 +154,18 @@ TOutgoingPackage TDocExporter::MakePackage(const std::vector<TPackFile> &files,
     return package;
 }
 
-TOrderExporter::TOrderExporter() : TOrderExporter(u"K"_s, u"XML"_s) {}
+TOrderExporter::TOrderExporter()
+    : TOrderExporter(u"K"_s, u"XML"_s)
+{}
 
 TOrderExporter::TOrderExporter(QString letter, QString fileType)
     : TDocExporter(TDocType::dtOrder, std::move(letter), std::move(fileType))
-{
-}
+{}
 
 QString TOrderExporter::GetFileName(const TDocumentItem &doc) const
 {
     return TypedFileNameProvider().GetFileName(FileType(), Letter(), {},
-                                                doc.GetOrderTypeId().left(2));
+                                               doc.GetOrderTypeId().left(2));
 }
 
 void TOrderExporter::Export(const TExportContext &context)
@@ -199,7 +201,9 @@ void TOrderExporter::Export(const TExportContext &context)
     }
 }
 
-TAdviceExporter::TAdviceExporter() : TOrderExporter(u"P"_s, u"ASADVXML"_s) {}
+TAdviceExporter::TAdviceExporter()
+    : TOrderExporter(u"P"_s, u"ASADVXML"_s)
+{}
 
 bool TAdviceExporter::Accepts(const TDocumentItem &doc) const
 {
@@ -207,16 +211,18 @@ bool TAdviceExporter::Accepts(const TDocumentItem &doc) const
     return doc.DocType() == TDocType::dtOrder && doc.GetOrderDescId() == 202;
 }
 
-TFileExporter::TFileExporter() : TDocExporter(TDocType::dtFiles, {}, {}) {}
+TFileExporter::TFileExporter()
+    : TDocExporter(TDocType::dtFiles, {}, {})
+{}
 
 QString TFileExporter::GetFileName(const TDocumentItem &doc) const
 {
-    const QString stored = PlainFileName(
-        GetStoredFileName(GetDocFileId(doc.DocId(), TDocFileRelation::dfrFiles)));
+    const QString stored =
+        PlainFileName(GetStoredFileName(GetDocFileId(doc.DocId(), TDocFileRelation::dfrFiles)));
     const QString suffix = QFileInfo(stored).suffix();
     return TypedFileNameProvider().GetFileName(doc.GetOrderTypeId(), stored.left(1),
-                                                suffix.isEmpty() ? QString() : u'.' + suffix,
-                                                u"00"_s);
+                                               suffix.isEmpty() ? QString() : u'.' + suffix,
+                                               u"00"_s);
 }
 
 void TFileExporter::Export(const TExportContext &context)

@@ -46,9 +46,9 @@ TDocType DocTypeOfRow(const QString &code)
 } // namespace
 
 ESenderError::ESenderError(QString message, int code, std::source_location where)
-    : Exception(std::move(message), where), m_code(code)
-{
-}
+    : Exception(std::move(message), where)
+    , m_code(code)
+{}
 
 QString ESenderError::ClassName() const
 {
@@ -74,7 +74,9 @@ TDocStatus SentDocStatus(TTransportType transport, TDocType docType)
     }
 }
 
-TOrderSender::TOrderSender(TTransportType transport) : m_transport(transport) {}
+TOrderSender::TOrderSender(TTransportType transport)
+    : m_transport(transport)
+{}
 
 TOrderSender::~TOrderSender() = default;
 
@@ -116,9 +118,8 @@ void TOrderSender::LoadParams()
     if (!ReportFolder.endsWith(u'/'))
         ReportFolder += u'/';
     settings.SetStr(u"ExportReportDir"_s, ReportFolder);
-    ShowLogWindow = settings.GetStr(u"ShowLogWindow"_s).isEmpty()
-                        ? true
-                        : settings.GetBool(u"ShowLogWindow"_s);
+    ShowLogWindow =
+        settings.GetStr(u"ShowLogWindow"_s).isEmpty() ? true : settings.GetBool(u"ShowLogWindow"_s);
     DepositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
     UseAdditionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s);
     AdditionalAddress = settings.GetStr(u"MAILER_ADDQVTADDR"_s);
@@ -157,8 +158,8 @@ void TOrderSender::PrepareSend()
     m_sendNumber = drawn.toInt(&numeric);
     if (!numeric)
         throw EConvertError(u"'%1' is not a valid integer value"_s.arg(drawn));
-    m_sendLogFile = ReportFolder + QDate::currentDate().toString(u"ddMMyyyy"_s)
-                    + QString::number(m_sendNumber).rightJustified(4, u'0') + u".log"_s;
+    m_sendLogFile = ReportFolder + QDate::currentDate().toString(u"ddMMyyyy"_s) +
+                    QString::number(m_sendNumber).rightJustified(4, u'0') + u".log"_s;
     WriteHeader();
     WriteParams();
 }
@@ -182,8 +183,8 @@ void TOrderSender::FilterDocuments(TDocumentCollection &docs)
     for (int i = docs.Count() - 1; i >= 0; --i) {
         const TDocumentItem &doc = docs.Items(i);
         const TDocStatus status = doc.GetDocStatus();
-        if (status == TDocStatus::dsSend || status == TDocStatus::dsReceived
-            || status == TDocStatus::dsAgreed || status == TDocStatus::dsRECEIVEDERR)
+        if (status == TDocStatus::dsSend || status == TDocStatus::dsReceived ||
+            status == TDocStatus::dsAgreed || status == TDocStatus::dsRECEIVEDERR)
             continue;
         m_skipped.prepend(doc.DocId());
         docs.Delete(i);
@@ -291,8 +292,8 @@ void TOrderSender::Finish(const QSet<int> &sentDocs)
 void TOrderSender::SaveSendLog() const
 {
     QSaveFile file(m_sendLogFile);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(ToWin1251(m_sendLog.join(u"\r\n"_s))) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToWin1251(m_sendLog.join(u"\r\n"_s))) < 0 ||
+        !file.commit())
         WriteLog(u"Не удалось записать протокол отправки %1"_s.arg(m_sendLogFile));
 }
 
@@ -340,8 +341,8 @@ bool CheckOperMode(TOperMode mode)
 {
     if (GetOperMode() == mode)
         return true;
-    LogMsgBox(u"Команда доступна только для режима обмена '%1'."_s.arg(OperModeName(mode)),
-              nullptr, MB_ICONINFORMATION);
+    LogMsgBox(u"Команда доступна только для режима обмена '%1'."_s.arg(OperModeName(mode)), nullptr,
+              MB_ICONINFORMATION);
     return false;
 }
 
@@ -378,8 +379,8 @@ void RunSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList 
 void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStringList &files,
                    bool filesOnly)
 {
-    WriteLog(u"Начало отправки документов %1 шт., файлов %2 шт."_s.arg(docs.Count())
-                 .arg(files.size()));
+    WriteLog(
+        u"Начало отправки документов %1 шт., файлов %2 шт."_s.arg(docs.Count()).arg(files.size()));
     if (!sender) {
         QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
         if (method.isEmpty())
@@ -403,19 +404,18 @@ void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStrin
     } catch (const EMAPIError &e) {
         throw EMAPIError(u"Ошибка при отправке почтового сообщения.\r\nПроверьте правильно ли "
                          "указана используемая почтовая конфигурация, \r\nне превышен ли "
-                         "максимальный размер почтового ящика и т.д.\r\n\r\n"_s
-                         + e.Message());
+                         "максимальный размер почтового ящика и т.д.\r\n\r\n"_s +
+                         e.Message());
     } catch (const EDatabaseError &e) {
         throw EDatabaseError(u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
-                             "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s
-                             + e.Message());
+                             "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s +
+                             e.Message());
     }
     const QString result = SendResultText(*sender);
     sender->AddLogLine(result);
     AddSystemMessage(sender->SendLog().join(u"\r\n"_s), SystemMessageKind::Message);
     if (sender->ShowResult && IsGuiThread() && GetOperMode() == TOperMode::USER)
-        ShowExtDialog(result, sender->SendLog().join(u"\r\n"_s), MB_ICONINFORMATION, false,
-                      false);
+        ShowExtDialog(result, sender->SendLog().join(u"\r\n"_s), MB_ICONINFORMATION, false, false);
     WriteLog(u"Конец обработки исходящих документов"_s);
 }
 

@@ -49,9 +49,9 @@ bool DoverInForce(const TXMLDocHelper &doc, TXMLNode dover, const QDate &today)
 QString GetParticipantCertificatesXML(const QString &personCode)
 {
     TQuerySlot slot;
-    TQVTQuery &rows = slot.Open(
-        u"select certificates from tranzit_contragents where person_code = :code"_s,
-        {{u"code"_s, personCode}});
+    TQVTQuery &rows =
+        slot.Open(u"select certificates from tranzit_contragents where person_code = :code"_s,
+                  {{u"code"_s, personCode}});
     return rows.Eof() ? QString() : rows.GetValue(u"certificates"_s).toString();
 }
 
@@ -132,9 +132,9 @@ QString GetParticipantValidCertSubjects(const QString &personCode)
 {
     QStringList subjects;
     TQuerySlot slot;
-    TQVTQuery &rows = slot.Open(u"select subj from certificates where person_code = :code and "_s
-                                    + GetCurrentDateForSQLStatement()
-                                    + u" between not_before_private and not_after_private"_s,
+    TQVTQuery &rows = slot.Open(u"select subj from certificates where person_code = :code and "_s +
+                                    GetCurrentDateForSQLStatement() +
+                                    u" between not_before_private and not_after_private"_s,
                                 {{u"code"_s, personCode}});
     PreScan(&rows);
     while (Scan(rows))

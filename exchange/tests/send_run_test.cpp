@@ -6,8 +6,8 @@
 
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
@@ -15,11 +15,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-#include <QSqlDatabase>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ class TFolderTestSender final : public TOrderSender
 {
 public:
     TFolderTestSender(TTransportType kind, QString folder)
-        : TOrderSender(kind), m_folder(std::move(folder))
+        : TOrderSender(kind)
+        , m_folder(std::move(folder))
     {
         ShowResult = false;
         QDir().mkpath(m_folder);
@@ -133,14 +134,14 @@ protected:
     QStringList OpenPackage(const QString &package, const QList<int> &docIds) const
     {
         const QString zip = File(u"open.zip"_s);
-        EXPECT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-decrypt"_s, u"-binary"_s, u"-inform"_s,
-                                        u"DER"_s, u"-in"_s, package, u"-recip"_s,
-                                        m_env->Pki().File(u"depo.pem"_s), u"-inkey"_s,
-                                        m_env->Pki().File(u"depo.key"_s), u"-out"_s, zip}),
-                  0);
+        EXPECT_EQ(
+            m_env->Pki().Openssl({u"cms"_s, u"-decrypt"_s, u"-binary"_s, u"-inform"_s, u"DER"_s,
+                                  u"-in"_s, package, u"-recip"_s, m_env->Pki().File(u"depo.pem"_s),
+                                  u"-inkey"_s, m_env->Pki().File(u"depo.key"_s), u"-out"_s, zip}),
+            0);
         RunPeer(u"unzip"_s, {u"-t"_s, zip});
-        const QStringList entries =
-            QString::fromUtf8(RunPeer(u"unzip"_s, {u"-Z1"_s, zip})).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList entries = QString::fromUtf8(RunPeer(u"unzip"_s, {u"-Z1"_s, zip}))
+                                        .split(u'\n', Qt::SkipEmptyParts);
         const QString dir = File(u"open"_s);
         QDir(dir).removeRecursively();
         RunPeer(u"unzip"_s, {u"-q"_s, zip, u"-d"_s, dir});
@@ -149,8 +150,7 @@ protected:
             const QString content = File(u"content.bin"_s);
             EXPECT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s,
                                             u"DER"_s, u"-in"_s, dir + u'/' + entry, u"-CAfile"_s,
-                                            m_env->Pki().File(u"root.pem"_s), u"-out"_s,
-                                            content}),
+                                            m_env->Pki().File(u"root.pem"_s), u"-out"_s, content}),
                       0)
                 << entry.toStdString();
             const QByteArray body = TCryptoTestEnv::ReadFile(content);
@@ -213,9 +213,9 @@ TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
         EXPECT_EQ(Status(docId), u"WCONF"_s);
     const QFileInfo log(sender.SendLogFile());
     EXPECT_TRUE(log.exists());
-    EXPECT_EQ(log.fileName(), QDate::currentDate().toString(u"ddMMyyyy"_s)
-                                  + QString::number(sender.SendNumber()).rightJustified(4, u'0')
-                                  + u".log"_s);
+    EXPECT_EQ(log.fileName(), QDate::currentDate().toString(u"ddMMyyyy"_s) +
+                                  QString::number(sender.SendNumber()).rightJustified(4, u'0') +
+                                  u".log"_s);
     EXPECT_EQ(Count(u"select count(*) from system_messages where sm_type = 'M'"_s), 1);
     EXPECT_EQ(sender.SendLog().last(), u"Документы успешно отправлены"_s);
     EXPECT_EQ(LeftOvers(), QStringList());
@@ -252,8 +252,7 @@ TEST_P(SendRunTest, FailedTransportKeepsOnlyWhatLeft)
     ASSERT_EQ(sender.Sent().size(), 1);
     const QString left = sender.Sent().first();
     EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 1);
-    EXPECT_EQ(value(u"select file_name from files where file_type = 'PACKAGE'"_s).toString(),
-              left);
+    EXPECT_EQ(value(u"select file_name from files where file_type = 'PACKAGE'"_s).toString(), left);
     EXPECT_EQ(Count(u"select count(*) from file_file"_s), 1);
     const int moved =
         value(u"select df.doc_id from file_file ff join doc_file df on df.file_id = ff.file2_id"_s)

@@ -114,8 +114,8 @@ TEST_P(TranzitContragentLookupsTest, ParticipantByAccount)
          u"счетом [40702] "},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.account).toStdString() + "/"
-                     + QString::fromUtf16(c.reestr).toStdString());
+        SCOPED_TRACE(QString::fromUtf16(c.account).toStdString() + "/" +
+                     QString::fromUtf16(c.reestr).toStdString());
         QString error = u"old"_s;
         QString person;
         EXPECT_EQ(FindParticipantByAccount(QString::fromUtf16(c.account),

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "doc_exporters.h"
+
+#include <platform/core/exceptions.h>
+
+#include <QString>
+
+#include <vector>
+
+namespace tarn {
+
+class TCryptoManager;
+
+class ETranzitProcessorError : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// A file of a transit document as the package carries it.
+struct TTransFileRec
+{
+    qint64 FileId = 0;
+    QString FileType;
+    QString SendName;
+    QString LocalPath;
+    QString OriginalName;
+    QString IdentCode;
+};
+
+// The files of one transit document on their way into a package: written into a working
+// folder (encrypted for the recipient when the package is closed) and described by the
+// covering letter "WINF.XML". Made for one document and one task; calling thread's data module.
+class TTranzitProcessor final
+{
+public:
+    // Throws ETranzitProcessorError when the document has no current tranzit_docs row.
+    explicit TTranzitProcessor(int docId);
+
+    // Writes the document's files into folder (made with its parents) under their send names,
+    // each with its signature beside it; for a closed package each is then encrypted for the
+    // recipient's certificates, which must exist before anything is encrypted.
+    std::vector<TPackFile> CollectFiles(const QString &folder, TCryptoManager &crypto);
+    // The covering letter, replacing fileName; stamps send_time and gives the row a letter id
+    // once.
+    void WriteCoveringLetter(bool test, const QString &fileName);
+
+    const std::vector<TTransFileRec> &Files() const { return m_files; }
+
+private:
+    void LoadDocument();
+    void ReadFiles();
+    void EncryptClosedPackage(TCryptoManager &crypto);
+
+    int m_docId;
+    int m_tranzitDocId = 0;
+    QString m_orderType;
+    bool m_closed = false;
+    QString m_recipient;
+    std::vector<TTransFileRec> m_files;
+};
+
+} // namespace tarn
