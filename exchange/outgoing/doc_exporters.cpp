@@ -1,6 +1,7 @@
 #include "doc_exporters.h"
 
 #include "file_name_provider.h"
+#include "tranzit_processor.h"
 
 #include <crypto/crypto_manager.h>
 #include <documents/filestore/file_store.h>
@@ -96,11 +97,12 @@ void TDocExporter::DeleteExtractedFiles() const
 }
 
 void TDocExporter::Pack(const std::vector<TPackFile> &files, const QList<int> &docIds,
-                        const TExportContext &context)
+                        const TExportContext &context, std::vector<std::function<void()>> writes)
 {
     SignFiles(files, context);
     TOutgoingPackage package = MakePackage(files, context);
     package.DocIds = docIds;
+    package.Writes = std::move(writes);
     for (const TPackFile &file : files) {
         if (file.FileId != 0)
             package.CarriedFileIds << file.FileId;
@@ -211,6 +213,70 @@ bool TAdviceExporter::Accepts(const TDocumentItem &doc) const
     return doc.DocType() == TDocType::dtOrder && doc.GetOrderDescId() == 202;
 }
 
+TTranzitExporter::TTranzitExporter()
+    : TDocExporter(TDocType::dtTranzit, u"W"_s, {})
+{}
+
+QString TTranzitExporter::GetFileName(const TDocumentItem &) const
+{
+    return {};
+}
+
+void TTranzitExporter::Export(const TExportContext &context)
+{
+    const TDocumentCollection &docs = OwnDocs();
+    for (int i = 0; i < docs.Count(); ++i) {
+        const TDocumentItem &doc = docs.Items(i);
+        // The letter keeps its fixed name in a folder of this document alone.
+        QString folderName =
+            PlainFileName(TypedFileNameProvider().GetFileName(u"TRZT"_s, u"W"_s, {}, u"00"_s));
+        if (folderName.isEmpty())
+            folderName = u"trzt-%1"_s.arg(doc.DocId());
+        const QString folder = GetUniqueFileName(context.WorkDir + u'/' + folderName);
+        if (!QDir().mkpath(folder))
+            throw EFileError(u"Не удалось создать папку %1"_s.arg(folder));
+        // Nothing here is deleted by the exporter: the stored copy of the letter is read when
+        // the package is stored, and the run's folder goes with all of it.
+        const QString letter = folder + u"/WINF.XML"_s;
+        std::vector<TPackFile> files;
+        std::vector<std::function<void()>> writes;
+        const TDocStatus status = doc.GetDocStatus();
+        if (status == TDocStatus::dsReceived || status == TDocStatus::dsAgreed ||
+            status == TDocStatus::dsRECEIVEDERR) {
+            const QVariant last =
+                GetSQLValueFmt(u"select max(file_id) from doc_file where doc_id = :doc "
+                               "and relation_type = 'CVR_LET'"_s,
+                               {{u"doc"_s, doc.DocId()}});
+            if (last.isNull() || last.toLongLong() <= 0)
+                throw Exception(u"Не найдено сопроводительное письмо документа (doc_id = %1)"_s.arg(
+                    doc.DocId()));
+            ExtractStoredFile(last.toLongLong(), letter, true, false);
+            context.Crypto->SignFile(letter, false);
+        } else {
+            TTranzitProcessor processor(doc.DocId());
+            files = processor.CollectFiles(folder, *context.Crypto);
+            DeleteFileIfExists(letter);
+            DeleteFileIfExists(ExportSignPath(letter));
+            processor.BuildCoveringLetter(SettingsStore()->GetBool(u"TestMessages"_s), letter);
+            context.Crypto->SignFile(letter, false);
+            // The letter is stored as signed here, before packing attaches its signature.
+            const QString kept = folder + u"/stored/WINF.XML"_s;
+            if (!QDir().mkpath(folder + u"/stored"_s) || !QFile::copy(letter, kept) ||
+                !QFile::copy(ExportSignPath(letter), ExportSignPath(kept)))
+                throw EFileError(u"Не удалось скопировать файл %1"_s.arg(letter));
+            writes = processor.TakePendingWrites();
+            writes.push_back([kept, docId = doc.DocId()] {
+                const qint64 fileId = AddToFiles(kept, u"CVR_LET"_s, true, true);
+                ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
+                           "values (:doc, :file, 'CVR_LET')"_s,
+                           {{u"doc"_s, docId}, {u"file"_s, fileId}});
+            });
+        }
+        files.push_back({letter, 0});
+        Pack(files, {doc.DocId()}, context, std::move(writes));
+    }
+}
+
 TFileExporter::TFileExporter()
     : TDocExporter(TDocType::dtFiles, {}, {})
 {}
@@ -242,6 +308,7 @@ TDocExporters::TDocExporters()
 {
     m_exporters.push_back(std::make_unique<TAdviceExporter>());
     m_exporters.push_back(std::make_unique<TOrderExporter>());
+    m_exporters.push_back(std::make_unique<TTranzitExporter>());
     m_exporters.push_back(std::make_unique<TFileExporter>());
 }
 
@@ -267,6 +334,8 @@ void TDocExporters::StorePackages(const TExportContext &context)
     for (TOutgoingPackage &package : *context.Packages) {
         if (context.BeforePackageWrites)
             context.BeforePackageWrites();
+        for (const auto &write : package.Writes)
+            write();
         package.FileId = AddToFiles(package.Path, u"PACKAGE"_s, false, false);
         for (qint64 fileId : std::as_const(package.CarriedFileIds)) {
             ExecSQLFmt(u"insert into file_file (file1_id, file2_id, file_file_rel_type) "

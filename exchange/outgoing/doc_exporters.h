@@ -20,6 +20,9 @@ struct TOutgoingPackage
     qint64 FileId = 0; // set once stored
     QList<int> DocIds;
     QList<qint64> CarriedFileIds; // the stored files it carries
+    // Further database writes of the package (a covering letter stored, a transit row stamped),
+    // run with its own writes, after BeforePackageWrites.
+    std::vector<std::function<void()>> Writes;
 };
 
 // What an export works with. The files of the export (extracted, signed, zipped, encrypted)
@@ -66,9 +69,10 @@ public:
 
 protected:
     virtual void Export(const TExportContext &context) = 0;
-    // One package of the files, carrying the documents docIds; stored later (StorePackages).
+    // One package of the files, carrying the documents docIds; stored later (StorePackages)
+    // together with writes.
     void Pack(const std::vector<TPackFile> &files, const QList<int> &docIds,
-              const TExportContext &context);
+              const TExportContext &context, std::vector<std::function<void()>> writes = {});
     // The file path of the own document with the index; set by Export.
     void SetDocPath(int index, const QString &path) { m_paths[index] = path; }
     const TDocumentCollection &OwnDocs() const { return m_own; }
@@ -104,6 +108,19 @@ class TAdviceExporter final : public TOrderExporter
 public:
     TAdviceExporter();
     bool Accepts(const TDocumentItem &doc) const override;
+};
+
+// Transit documents: their files and covering letter "WINF.XML" in a folder of their own; an
+// answer to a received transit document (RECEIVED, AGREED, RECEIVEDERR) sends its latest
+// covering letter alone. Exported under no name of its own.
+class TTranzitExporter final : public TDocExporter
+{
+public:
+    TTranzitExporter();
+    QString GetFileName(const TDocumentItem &doc) const override;
+
+protected:
+    void Export(const TExportContext &context) override;
 };
 
 // Plain-file documents: one package per file, lettered by the file's first character.

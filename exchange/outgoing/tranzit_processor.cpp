@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QUuid>
 
+#include <utility>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -155,16 +157,21 @@ void TTranzitProcessor::EncryptClosedPackage(TCryptoManager &crypto)
     }
 }
 
+std::vector<std::function<void()>> TTranzitProcessor::TakePendingWrites()
+{
+    return std::exchange(m_pendingWrites, {});
+}
+
 void TTranzitProcessor::WriteCoveringLetter(bool test, const QString &fileName)
 {
+    BuildCoveringLetter(test, fileName);
+    for (const auto &write : TakePendingWrites())
+        write();
+}
+
+void TTranzitProcessor::BuildCoveringLetter(bool test, const QString &fileName)
+{
     ReadFiles();
-    const QString stamp = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    ExecSQLFmt(u"update tranzit_docs set send_time = :stamp where tranzit_doc_id = :tdoc"_s,
-               {{u"stamp"_s, stamp}, {u"tdoc"_s, m_tranzitDocId}});
-    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    ExecSQLFmt(u"update tranzit_docs set letter_guid = :guid where tranzit_doc_id = :tdoc "
-               "and (letter_guid is null or trim(letter_guid) = '')"_s,
-               {{u"guid"_s, guid}, {u"tdoc"_s, m_tranzitDocId}});
     TQuerySlot slot;
     TQVTQuery &t = slot.Open(
         u"select t.*, od.order_type_id, d.doc_num from tranzit_docs t, order_descriptors od, "
@@ -174,9 +181,25 @@ void TTranzitProcessor::WriteCoveringLetter(bool test, const QString &fileName)
     const auto text = [&t](const char16_t *field) {
         return t.GetValue(QString::fromUtf16(field)).toString();
     };
-    if (text(u"letter_guid").trimmed().isEmpty())
+    // A letter keeps the id it was first given; a new one is drawn only for an empty one.
+    QString letterId = text(u"letter_guid").trimmed();
+    const bool newId = letterId.isEmpty();
+    if (newId)
+        letterId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    if (letterId.isEmpty())
         throw Exception(u"Не удалось сгенерировать letter_id\rs=%1\r%2"_s.arg(
-            guid, text(u"letter_guid").trimmed()));
+            letterId, text(u"letter_guid").trimmed()));
+    const QDateTime sendTime = QDateTime::fromString(
+        QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), u"yyyy-MM-dd HH:mm:ss"_s);
+    m_pendingWrites.push_back([tranzitDocId = m_tranzitDocId, letterId, newId, sendTime] {
+        ExecSQLFmt(
+            u"update tranzit_docs set send_time = :stamp where tranzit_doc_id = :tdoc"_s,
+            {{u"stamp"_s, sendTime.toString(u"yyyy-MM-dd HH:mm:ss"_s)}, {u"tdoc"_s, tranzitDocId}});
+        if (newId)
+            ExecSQLFmt(
+                u"update tranzit_docs set letter_guid = :guid where tranzit_doc_id = :tdoc"_s,
+                {{u"guid"_s, letterId}, {u"tdoc"_s, tranzitDocId}});
+    });
 
     TXMLDocHelper doc;
     doc.NewDocument(u"COVERING_LETTER"_s, true, true);
@@ -201,7 +224,7 @@ void TTranzitProcessor::WriteCoveringLetter(bool test, const QString &fileName)
         TXMLDocHelper::SetAttribute(mail, u"TYPE"_s, kind);
     }
     TXMLNode marks = doc.AppendElement(root, u"SERVICE_MARKS"_s);
-    AddText(doc, marks, u"LETTER_ID"_s, text(u"letter_guid"));
+    AddText(doc, marks, u"LETTER_ID"_s, letterId);
     if (!text(u"subject").isEmpty())
         AddText(doc, marks, u"SUBJECT"_s, text(u"subject"));
     if (!text(u"comment").isEmpty())
@@ -209,8 +232,7 @@ void TTranzitProcessor::WriteCoveringLetter(bool test, const QString &fileName)
     AddText(doc, marks, u"CONTR_LETTER_ID"_s, text(u"doc_num"));
     AddText(doc, marks, u"LETTER_TYPE"_s, text(u"order_type_id").trimmed());
     AddText(doc, marks, u"CONVERSATION_ID"_s, text(u"conversation_id"));
-    doc.SetStdDateTime(doc.AppendElement(marks, u"CREATE_TIME"_s), true,
-                       t.GetValue(u"send_time"_s).toDateTime());
+    doc.SetStdDateTime(doc.AppendElement(marks, u"CREATE_TIME"_s), true, sendTime);
     const QString timedOut = YesNo(t.GetValue(u"delivery_timed_out"_s));
     for (const TTransFileRec &file : m_files) {
         TXMLNode node = doc.AppendElement(root, u"DOC"_s);

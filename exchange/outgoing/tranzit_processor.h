@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tarn {
@@ -46,6 +47,10 @@ public:
     // The covering letter, replacing fileName; stamps send_time and gives the row a letter id
     // once.
     void WriteCoveringLetter(bool test, const QString &fileName);
+    // The same, with the row's writes (send names, send_time, letter id) kept for
+    // TakePendingWrites: a send run makes its packages before its transaction opens.
+    void BuildCoveringLetter(bool test, const QString &fileName);
+    std::vector<std::function<void()>> TakePendingWrites();
 
     const std::vector<TTransFileRec> &Files() const { return m_files; }
 
@@ -60,6 +65,7 @@ private:
     bool m_closed = false;
     QString m_recipient;
     std::vector<TTransFileRec> m_files;
+    std::vector<std::function<void()>> m_pendingWrites;
 };
 
 } // namespace tarn

@@ -1,3 +1,5 @@
+#include "folder_test_sender.h"
+
 #include <exchange/outgoing/order_sender.h>
 
 #include <crypto/tests/crypto_test_env.h>
@@ -29,43 +31,6 @@ namespace tarn::test {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-// A transport that copies each package into a folder, and can fail before a given package as a
-// dropped line does.
-class TFolderTestSender final : public TOrderSender
-{
-public:
-    TFolderTestSender(TTransportType kind, QString folder)
-        : TOrderSender(kind)
-        , m_folder(std::move(folder))
-    {
-        ShowResult = false;
-        QDir().mkpath(m_folder);
-    }
-    void SaveParams() override {}
-    void TransmitFiles(const QStringList &files) override
-    {
-        TOrderSender::TransmitFiles(files);
-        for (const QString &file : files) {
-            if (FailBefore == Handed)
-                RaiseSenderError(u"Связь прервана"_s, 1);
-            ASSERT_TRUE(QFile::copy(file, m_folder + u'/' + QFileInfo(file).fileName()));
-            PackageLeft(file);
-            ++Handed;
-            if (KillAfterFirst)
-                ::raise(SIGKILL);
-        }
-    }
-    QStringList Sent() const { return QDir(m_folder).entryList(QDir::Files, QDir::Name); }
-    QString Path(const QString &name) const { return m_folder + u'/' + name; }
-
-    int FailBefore = -1;
-    bool KillAfterFirst = false;
-    int Handed = 0;
-
-private:
-    QString m_folder;
-};
 
 class SendRunTest : public OnBothDatabasesWithDataModule
 {
@@ -129,31 +94,14 @@ protected:
 
     QString Status(int docId) const { return GetDocStatusName(docId); }
 
-    // Decrypts the package for the depository, tests the zip and checks that every entry is
-    // the signed body of one of docIds; returns the entries.
+    // Opens the package (OpenTestPackage) and checks that every entry is the body of one of
+    // docIds; returns the entries.
     QStringList OpenPackage(const QString &package, const QList<int> &docIds) const
     {
-        const QString zip = File(u"open.zip"_s);
-        EXPECT_EQ(
-            m_env->Pki().Openssl({u"cms"_s, u"-decrypt"_s, u"-binary"_s, u"-inform"_s, u"DER"_s,
-                                  u"-in"_s, package, u"-recip"_s, m_env->Pki().File(u"depo.pem"_s),
-                                  u"-inkey"_s, m_env->Pki().File(u"depo.key"_s), u"-out"_s, zip}),
-            0);
-        RunPeer(u"unzip"_s, {u"-t"_s, zip});
-        const QStringList entries = QString::fromUtf8(RunPeer(u"unzip"_s, {u"-Z1"_s, zip}))
-                                        .split(u'\n', Qt::SkipEmptyParts);
-        const QString dir = File(u"open"_s);
-        QDir(dir).removeRecursively();
-        RunPeer(u"unzip"_s, {u"-q"_s, zip, u"-d"_s, dir});
+        const QString dir = File(u"contents"_s);
+        const QStringList entries = OpenTestPackage(*m_env, package, dir);
         for (const QString &entry : entries) {
-            EXPECT_FALSE(entry.contains(u'/')) << entry.toStdString();
-            const QString content = File(u"content.bin"_s);
-            EXPECT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s,
-                                            u"DER"_s, u"-in"_s, dir + u'/' + entry, u"-CAfile"_s,
-                                            m_env->Pki().File(u"root.pem"_s), u"-out"_s, content}),
-                      0)
-                << entry.toStdString();
-            const QByteArray body = TCryptoTestEnv::ReadFile(content);
+            const QByteArray body = TCryptoTestEnv::ReadFile(dir + u'/' + entry);
             bool known = false;
             for (int docId : docIds)
                 known = known || body == Content(docId);

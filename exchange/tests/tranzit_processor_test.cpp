@@ -1,10 +1,14 @@
+#include "folder_test_sender.h"
+
 #include <exchange/outgoing/tranzit_processor.h>
 
 #include <crypto/tests/crypto_test_env.h>
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 
+#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
@@ -30,6 +34,13 @@ protected:
         m_env = std::make_unique<TCryptoTestEnv>();
         ASSERT_EQ(m_env->Error(), QString());
         m_env->Initialize();
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(u"UserID"_s, u"1"_s);
+        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+        settings.SetStr(u"TempDir"_s, m_env->File(u"Tmp"_s));
+        settings.SetStr(u"ExportReportDir"_s, m_env->File(u"Reports"_s));
+        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+        QDir().mkpath(m_env->File(u"Tmp"_s));
         ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
                 "values (50, 'QVT0STND', 'Y')"_s);
         m_docId = InsertDocument(TDocType::dtTranzit, u"Т-1"_s, TDocStatus::dsSend,
@@ -59,6 +70,8 @@ protected:
 
     void TearDown() override
     {
+        // The program's counter list holds a clone of this test's connection.
+        FreeCounterList();
         m_env.reset();
         OnBothDatabasesWithDataModule::TearDown();
     }
@@ -130,6 +143,49 @@ TEST_P(TranzitProcessorTest, ClosedPackageGoesOnlyToTheRecipientsCertificates)
                            opened, u"-CAfile"_s, pki.File(u"root.pem"_s), u"-out"_s, content}),
               0);
     EXPECT_EQ(TCryptoTestEnv::ReadFile(content), Content());
+}
+
+// A transit document travels with its covering letter and moves to TWCONF; answered after
+// receipt (AGREED) it sends its stored letter alone and keeps its status.
+TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
+{
+    if (IsSkipped())
+        return;
+    TFolderTestSender sender(TTransportType::CommFolders, m_env->File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 1);
+    SendDocuments(&sender, docs, {}, false);
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_TRUE(sender.Sent().first().startsWith(u'W'));
+    const QString contents = m_env->File(u"contents"_s);
+    QStringList entries = OpenTestPackage(*m_env, sender.Path(sender.Sent().first()), contents);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{u"W0001.PDF"_s, u"WINF.XML"_s}));
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(contents + u"/W0001.PDF"_s), Content());
+    RunPeer(u"xmllint"_s,
+            {u"--noout"_s, u"--schema"_s,
+             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/covering_letter.xsd"),
+             contents + u"/WINF.XML"_s});
+    EXPECT_EQ(GetDocStatusName(m_docId), u"TWCONF"_s);
+    EXPECT_EQ(value(u"select count(*) from doc_file where relation_type = 'CVR_LET'"_s).toInt(), 1);
+    EXPECT_EQ(value(u"select count(*) from file_file where file2_id = :f"_s, {{u"f"_s, m_fileId}})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(value(u"select letter_guid from tranzit_docs"_s).toString().isEmpty());
+
+    SetDocStatus(m_docId, TDocStatus::dsAgreed);
+    TDocumentCollection answer;
+    answer.Add(m_docId);
+    QDir(m_env->File(u"out"_s)).removeRecursively();
+    TFolderTestSender again(TTransportType::CommFolders, m_env->File(u"out"_s));
+    again.SetCryptoManager(&m_env->Manager());
+    SendDocuments(&again, answer, {}, false);
+    ASSERT_EQ(again.Sent().size(), 1);
+    EXPECT_EQ(OpenTestPackage(*m_env, again.Path(again.Sent().first()), contents),
+              QStringList{u"WINF.XML"_s});
+    EXPECT_EQ(GetDocStatusName(m_docId), u"AGREED"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitProcessorTest,
