@@ -3,6 +3,7 @@
 #include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
 #include "outgoing/order_sender.h"
+#include "outgoing/tranzit_processor.h"
 
 #include <foundation/services/exchange_services.h>
 
@@ -21,6 +22,9 @@ void RegisterExchangeServices()
         for (int docId : docIds)
             docs.Add(docId);
         SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
+    };
+    ExchangeServices().DeletePreparedTranzitFiles = [](int docId) {
+        TTranzitProcessor(docId).DeletePreparedFiles();
     };
     ExchangeServices().GetExportFileName = [](int docId) {
         return GetDocExporters().GetExportFileName(docId);

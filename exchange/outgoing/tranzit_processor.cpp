@@ -4,6 +4,7 @@
 #include "file_name_provider.h"
 
 #include <crypto/crypto_manager.h>
+#include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
 
 #include <foundation/core/program_dir.h>
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QUuid>
 
 #include <utility>
@@ -73,7 +75,7 @@ void TTranzitProcessor::LoadDocument()
     m_recipient = row.GetValue(u"recipient_code"_s).toString().trimmed();
 }
 
-void TTranzitProcessor::ReadFiles()
+void TTranzitProcessor::ReadFiles(bool nameMissing)
 {
     m_files.clear();
     const bool attached = m_orderType == u"QVT0STND"_s;
@@ -105,7 +107,7 @@ void TTranzitProcessor::ReadFiles()
             m_files.push_back(file);
         }
     }
-    if (attached)
+    if (attached || !nameMissing)
         return;
     for (TTransFileRec &file : m_files) {
         if (file.SendName.isEmpty())
@@ -154,6 +156,45 @@ void TTranzitProcessor::EncryptClosedPackage(TCryptoManager &crypto)
         if (!QFile::rename(encrypted, file.LocalPath))
             throw EFileError(u"Не удалось переименовать файл %1"_s.arg(encrypted));
         crypto.SignFile(file.LocalPath, false);
+    }
+}
+
+void TTranzitProcessor::DeletePreparedFiles()
+{
+    ReadFiles(false);
+    // Kept whatever their ident code: what the user attached ("4RESTR08" carries its order
+    // type as ident code, like a generated file) and a file the agreement row still names.
+    QSet<qint64> kept;
+    {
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(u"select file_id from doc_file where doc_id = :doc "
+                                    "and relation_type = 'TRNZT_FILE'"_s,
+                                    {{u"doc"_s, m_docId}});
+        PreScan(&rows);
+        while (Scan(rows))
+            kept.insert(rows.GetValue(u"file_id"_s).toLongLong());
+    }
+    if (IsAgreementType(m_orderType)) {
+        // The table name is one of two constants.
+        const QVariant agreementFile =
+            GetSQLValueFmt(u"select file_id from "_s + GetAgreementTableName(m_orderType) +
+                               u" where tranzit_doc_id = :tdoc"_s,
+                           {{u"tdoc"_s, m_tranzitDocId}});
+        if (!agreementFile.isNull() && agreementFile.toLongLong() > 0)
+            kept.insert(agreementFile.toLongLong());
+    }
+    static const QStringList kKeptIdents = {QString(), u"1132"_s, u"1133"_s, u"1134"_s};
+    for (const TTransFileRec &file : m_files) {
+        const QVariantMap id{{u"file"_s, file.FileId}};
+        ExecSQLFmt(u"delete from tranzit_files_dtl where file_id = :file"_s, id);
+        if (kept.contains(file.FileId) || kKeptIdents.contains(file.IdentCode)) {
+            ExecSQLFmt(u"update files_arh set file_sign = null where file_id = :file"_s, id);
+            ExecSQLFmt(u"update files set file_sign = null where file_id = :file"_s, id);
+        } else {
+            ExecSQLFmt(u"delete from doc_file where file_id = :file"_s, id);
+            ExecSQLFmt(u"delete from files_arh where file_id = :file"_s, id);
+            ExecSQLFmt(u"delete from files where file_id = :file"_s, id);
+        }
     }
 }
 

@@ -52,11 +52,17 @@ public:
     void BuildCoveringLetter(bool test, const QString &fileName);
     std::vector<std::function<void()>> TakePendingWrites();
 
+    // Undoes the preparation of a document returned to editing: the registrations go; the
+    // files the user attached, and a file the agreement row still names, stay with their
+    // signature cleared; the files the preparation generated are deleted.
+    void DeletePreparedFiles();
+
     const std::vector<TTransFileRec> &Files() const { return m_files; }
 
 private:
     void LoadDocument();
-    void ReadFiles();
+    // nameMissing: a file without send name gets one (written with the pending writes).
+    void ReadFiles(bool nameMissing = true);
     void EncryptClosedPackage(TCryptoManager &crypto);
 
     int m_docId;

@@ -188,6 +188,36 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
     EXPECT_EQ(GetDocStatusName(m_docId), u"AGREED"_s);
 }
 
+// Returned to editing, a "4RESTR08" document loses its registrations and the file its
+// preparation generated; the file the user attached stays, its signature cleared.
+TEST_P(TranzitProcessorTest, RollbackKeepsTheUsersFiles)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (51, '4RESTR08', 'Y')"_s);
+    ExecSQL(u"update tranzit_docs set order_desc_id = 51"_s);
+    const QString generated = m_env->WriteFile(u"DOC.XML"_s, "<DOC/>");
+    m_env->Manager().SignFile(generated, false);
+    const qint64 generatedId = AddToFiles(generated, u"TRZT_PRM"_s, true, true);
+    ExecSQLFmt(u"insert into tranzit_files_dtl (file_id, tranzit_doc_id, sendfilename, "
+               "store_in_qvt) select :f, tranzit_doc_id, 'W0002.XML', 'Y' from tranzit_docs"_s,
+               {{u"f"_s, generatedId}});
+
+    TTranzitProcessor(m_docId).DeletePreparedFiles();
+    EXPECT_EQ(value(u"select count(*) from tranzit_files_dtl"_s).toInt(), 0);
+    EXPECT_EQ(
+        value(u"select count(*) from files where file_id = :f"_s, {{u"f"_s, generatedId}}).toInt(),
+        0);
+    EXPECT_EQ(value(u"select count(*) from files where file_id = :f and file_sign is null"_s,
+                    {{u"f"_s, m_fileId}})
+                  .toInt(),
+              1);
+    const QString body = m_env->File(u"kept.pdf"_s);
+    ExtractStoredFile(m_fileId, body, true, false);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(body), Content());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TranzitProcessorTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
