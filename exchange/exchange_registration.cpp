@@ -1,6 +1,9 @@
 #include "exchange_registration.h"
 
+#include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
+#include "outgoing/order_sender.h"
+#include "outgoing/tranzit_processor.h"
 
 #include <foundation/services/exchange_services.h>
 
@@ -11,6 +14,20 @@ void RegisterExchangeServices()
     ExchangeServices().GetTypedFileName = [](const QString &fileType, const QString &code,
                                              const QString &ext, const QString &orderType) {
         return TypedFileNameProvider().GetFileName(fileType, code, ext, orderType);
+    };
+    ExchangeServices().GetActiveSender = []() -> IOrderSender * { return GetActiveSender(); };
+    ExchangeServices().SendDocuments = [](IOrderSender *sender, const QList<int> &docIds,
+                                          const QStringList &files, bool filesOnly) {
+        TDocumentCollection docs;
+        for (int docId : docIds)
+            docs.Add(docId);
+        SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
+    };
+    ExchangeServices().DeletePreparedTranzitFiles = [](int docId) {
+        TTranzitProcessor(docId).DeletePreparedFiles();
+    };
+    ExchangeServices().GetExportFileName = [](int docId) {
+        return GetDocExporters().GetExportFileName(docId);
     };
 }
 

@@ -2,9 +2,9 @@
 
 namespace tarn {
 
-// Installs what the exchange offers the lower subsystems through ExchangeServices(): for now
-// the typed output file names (GetTypedFileName). Called once by the program entry on the GUI
-// thread, before any window.
+// Installs what the exchange offers the lower subsystems through ExchangeServices(): the typed
+// output file names (GetTypedFileName), the active sender, the send run and the exporters'
+// file names. Called once by the program entry on the GUI thread, before any window.
 void RegisterExchangeServices();
 
 } // namespace tarn

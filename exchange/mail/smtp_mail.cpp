@@ -3,6 +3,7 @@
 #include "curl_mail_session.h"
 
 #include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 #include <platform/mail/mime_message.h>
 
 #include <QFileInfo>

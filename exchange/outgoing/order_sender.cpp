@@ -1,0 +1,422 @@
+#include "order_sender.h"
+
+#include <exchange/mail/mapi_errors.h>
+
+#include <crypto/crypto_manager.h>
+#include <crypto/crypto_registration.h>
+#include <documents/lookups/reference_lookups.h>
+#include <documents/manager/doc_numbers.h>
+#include <documents/store/doc_rows.h>
+
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/dialogs/ext_dialog.h>
+#include <foundation/dialogs/log_viewer.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/system_messages.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kDepositoryCode = u"QVT000000000"_s;
+
+TDocType DocTypeOfRow(const QString &code)
+{
+    return StrToDocType(code.trimmed());
+}
+
+} // namespace
+
+ESenderError::ESenderError(QString message, int code, std::source_location where)
+    : Exception(std::move(message), where)
+    , m_code(code)
+{}
+
+QString ESenderError::ClassName() const
+{
+    return u"ESenderError"_s;
+}
+
+void RaiseSenderError(const QString &message, int code)
+{
+    throw ESenderError(message, code);
+}
+
+TDocStatus SentDocStatus(TTransportType transport, TDocType docType)
+{
+    if (transport == TTransportType::Web)
+        return TDocStatus::dsWebDeliveredQVT;
+    switch (docType) {
+    case TDocType::dtTranzit:
+        return TDocStatus::dsTWCONF;
+    case TDocType::dtFiles:
+        return TDocStatus::dsSent;
+    default:
+        return TDocStatus::dsWConf;
+    }
+}
+
+TOrderSender::TOrderSender(TTransportType transport)
+    : m_transport(transport)
+{}
+
+TOrderSender::~TOrderSender() = default;
+
+QString TOrderSender::TransportName() const
+{
+    return tarn::TransportName(m_transport);
+}
+
+TCryptoManager &TOrderSender::Crypto() const
+{
+    TCryptoManager *crypto = m_crypto ? m_crypto : CryptoManager();
+    if (!crypto)
+        throw Exception(u"Криптографическая подсистема не подключена"_s);
+    return *crypto;
+}
+
+void TOrderSender::WriteParams() {}
+
+void TOrderSender::AddLogLine(const QString &line)
+{
+    m_sendLog << line;
+    if (!ShowLogWindow || LogViewerSilent() || !IsGuiThread())
+        WriteLog(line);
+    else
+        ShowLogLine(line);
+}
+
+void TOrderSender::LoadParams()
+{
+    TParamStore &settings = *SettingsStore();
+    DepositoryKeys = GetSigKeyList(kDepositoryCode, false, true, u";"_s);
+    if (DepositoryKeys.isEmpty()) {
+        LogWarningMsg(u"Не заданы криптоключи ЖВТ"_s);
+        throw EAbort();
+    }
+    ReportFolder = settings.GetStr(u"ExportReportDir"_s);
+    if (ReportFolder.isEmpty())
+        ReportFolder = ProgramDir() + u"/Export/Reports/"_s;
+    if (!ReportFolder.endsWith(u'/'))
+        ReportFolder += u'/';
+    settings.SetStr(u"ExportReportDir"_s, ReportFolder);
+    ShowLogWindow =
+        settings.GetStr(u"ShowLogWindow"_s).isEmpty() ? true : settings.GetBool(u"ShowLogWindow"_s);
+    DepositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
+    UseAdditionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s);
+    AdditionalAddress = settings.GetStr(u"MAILER_ADDQVTADDR"_s);
+}
+
+void TOrderSender::Initialize()
+{
+    try {
+        Crypto().CheckKeys(!m_keysChecked);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        RaiseSenderError(e.Message(), 0);
+    }
+    m_keysChecked = true;
+    QDir().mkpath(ReportFolder);
+}
+
+void TOrderSender::TransmitFiles(const QStringList &files)
+{
+    for (const QString &file : files) {
+        // A file that is not there would be sent as nothing, just as an empty one.
+        const QFileInfo info(file);
+        if (!info.exists())
+            throw Exception(u"Попытка переслать несуществующий файл (%1)"_s.arg(file));
+        if (info.size() == 0)
+            throw Exception(u"Попытка переслать файл нулевой длины (%1)"_s.arg(file));
+    }
+}
+
+void TOrderSender::PrepareSend()
+{
+    m_packagesSent = false;
+    const QString drawn = DocCounters().NextValue(u"SEND_NO"_s);
+    bool numeric = false;
+    m_sendNumber = drawn.toInt(&numeric);
+    if (!numeric)
+        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(drawn));
+    m_sendLogFile = ReportFolder + QDate::currentDate().toString(u"ddMMyyyy"_s) +
+                    QString::number(m_sendNumber).rightJustified(4, u'0') + u".log"_s;
+    WriteHeader();
+    WriteParams();
+}
+
+void TOrderSender::WriteHeader()
+{
+    const TParamStore &settings = *SettingsStore();
+    const QString userId = settings.GetStr(u"UserID"_s);
+    bool numeric = false;
+    const int user = userId.toInt(&numeric);
+    AddLogLine(u"Формирование исходящих сообщений"_s);
+    AddLogLine(u"%1\tПользователь: %2 - %3\tКомпьютер %4"_s.arg(
+        QDateTime::currentDateTime().toString(u"dd.MM.yyyy hh:mm"_s), userId,
+        numeric ? GetLockUserName(user) : QString(), settings.GetStr(u"ComputerName"_s)));
+}
+
+void TOrderSender::FilterDocuments(TDocumentCollection &docs)
+{
+    m_own.Clear();
+    m_skipped.clear();
+    for (int i = docs.Count() - 1; i >= 0; --i) {
+        const TDocumentItem &doc = docs.Items(i);
+        const TDocStatus status = doc.GetDocStatus();
+        if (status == TDocStatus::dsSend || status == TDocStatus::dsReceived ||
+            status == TDocStatus::dsAgreed || status == TDocStatus::dsRECEIVEDERR)
+            continue;
+        m_skipped.prepend(doc.DocId());
+        docs.Delete(i);
+    }
+    for (int i = 0; i < docs.Count(); ++i)
+        m_own.Add(docs.Items(i).DocId(), docs.Items(i).DocType());
+}
+
+void TOrderSender::SendDocs(TDocumentCollection &docs)
+{
+    PrepareSend();
+    m_packages.clear();
+    m_savepoints.clear();
+    m_left.clear();
+    FilterDocuments(docs);
+    // The run's files live in a folder of its own; it goes with everything in it, after a
+    // failure too, unless the files are to be kept.
+    QTemporaryDir workDir(ProgramTempDir() + u"/send-XXXXXX"_s);
+    if (!workDir.isValid())
+        throw EFileError(u"Не удалось создать папку %1"_s.arg(workDir.path()));
+    workDir.setAutoRemove(!SettingsStore()->GetBool(u"StoreTempFiles"_s));
+    TExportContext context;
+    context.Crypto = &Crypto();
+    context.WorkDir = workDir.path();
+    context.Log = [this](const QString &line) { AddLogLine(line); };
+    context.BeforePackageWrites = [this] {
+        m_savepoints.push_back(std::make_unique<TSavepointScope>());
+    };
+    context.Packages = &m_packages;
+    std::optional<TTransactionScope> transaction;
+    try {
+        // Exporters keep the documents of the export they run: one set per run, so runs on
+        // two threads never share one.
+        TDocExporters().Export(docs, context);
+        transaction.emplace();
+        StoreAndTransmit(context);
+    } catch (...) {
+        const QSet<int> moved = SettlePackages(true);
+        Finish(moved);
+        if (transaction && !moved.isEmpty())
+            transaction->Commit();
+        throw;
+    }
+    Finish(SettlePackages(false));
+    transaction->Commit();
+}
+
+void TOrderSender::StoreAndTransmit(const TExportContext &context)
+{
+    TDocExporters::StorePackages(context);
+    QStringList files;
+    for (const TOutgoingPackage &package : m_packages)
+        files << package.Path;
+    WriteLog(u"Отправка пакетов %1"_s.arg(files.size()));
+    TransmitFiles(files);
+    m_packagesSent = !files.isEmpty();
+}
+
+QSet<int> TOrderSender::SettlePackages(bool failed)
+{
+    size_t keep = m_packages.size();
+    if (failed) {
+        keep = 0;
+        while (keep < m_packages.size() && m_left.contains(m_packages[keep].Path))
+            ++keep;
+    }
+    // Savepoint i was set before the writes of package i: rolling back to the first package
+    // that did not leave undoes it and every later one.
+    while (m_savepoints.size() > keep)
+        m_savepoints.pop_back();
+    while (!m_savepoints.empty()) {
+        m_savepoints.back()->Release();
+        m_savepoints.pop_back();
+    }
+    QSet<int> moved;
+    for (size_t i = 0; i < keep; ++i) {
+        for (int docId : std::as_const(m_packages[i].DocIds))
+            moved.insert(docId);
+    }
+    if (failed && keep > 0) {
+        m_packagesSent = true;
+        AddLogLine(u"Отправка прервана. Отправленные пакеты:"_s);
+        for (size_t i = 0; i < keep; ++i)
+            AddLogLine(u"\t"_s + QFileInfo(m_packages[i].Path).fileName());
+    }
+    m_packages.clear();
+    return moved;
+}
+
+void TOrderSender::Finish(const QSet<int> &sentDocs)
+{
+    m_left.clear();
+    SaveSendLog();
+    for (int i = 0; i < m_own.Count(); ++i) {
+        const TDocumentItem &doc = m_own.Items(i);
+        if (!sentDocs.contains(doc.DocId()))
+            continue;
+        const TDocStateInfo state = doc.GetDocState();
+        if (state.DocStatus == TDocStatus::dsSend)
+            SetDocStatusFrom(doc.DocId(), state, SentDocStatus(m_transport, doc.DocType()));
+    }
+    m_own.Clear();
+}
+
+void TOrderSender::SaveSendLog() const
+{
+    QSaveFile file(m_sendLogFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToWin1251(m_sendLog.join(u"\r\n"_s))) < 0 ||
+        !file.commit())
+        WriteLog(u"Не удалось записать протокол отправки %1"_s.arg(m_sendLogFile));
+}
+
+TSenderCollection::TSenderCollection() = default;
+TSenderCollection::~TSenderCollection() = default;
+
+TOrderSender &TSenderCollection::Add(std::unique_ptr<TOrderSender> sender)
+{
+    m_senders.push_back(std::move(sender));
+    return *m_senders.back();
+}
+
+TSenderCollection &SenderCollection()
+{
+    static TSenderCollection senders;
+    return senders;
+}
+
+TOrderSender *GetActiveSender(const TSenderCollection &senders)
+{
+    QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
+    if (method.isEmpty())
+        method = u"MAPI"_s;
+    for (int i = 0; i < senders.Count(); ++i) {
+        if (senders.Items(i).TransportName().compare(method, Qt::CaseInsensitive) == 0)
+            return &senders.Items(i);
+    }
+    return nullptr;
+}
+
+void GetDocumentsToSend(TDocumentCollection &docs)
+{
+    docs.Clear();
+    TQuerySlot slot;
+    TQVTQuery &rows = slot.Open(u"select doc_id, doc_type from documents "
+                                "where doc_status = :status and keep_status = :keep"_s,
+                                {{u"status"_s, u"SEND"_s}, {u"keep"_s, u"WORK"_s}});
+    PreScan(&rows);
+    while (Scan(rows))
+        docs.Add(rows.GetValue(u"doc_id"_s).toInt(),
+                 DocTypeOfRow(rows.GetValue(u"doc_type"_s).toString()));
+}
+
+bool CheckOperMode(TOperMode mode)
+{
+    if (GetOperMode() == mode)
+        return true;
+    LogMsgBox(u"Команда доступна только для режима обмена '%1'."_s.arg(OperModeName(mode)), nullptr,
+              MB_ICONINFORMATION);
+    return false;
+}
+
+namespace {
+
+QString SendResultText(const TOrderSender &sender)
+{
+    if (sender.SkippedDocuments().isEmpty())
+        return u"Документы успешно отправлены"_s;
+    if (sender.PackagesSent())
+        return u"Документы успешно отправлены, однако некоторые из них были отправлены ранее "
+               "или возвращены на редактирование"_s;
+    return u"Все поручения были отправлены ранее или возвращены на редактирование"_s;
+}
+
+// The documents' run opens its transaction itself once the packages are made; ready files
+// only travel.
+void RunSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList &files,
+             bool filesOnly)
+{
+    if (filesOnly) {
+        TTransactionScope transaction;
+        sender.TransmitFiles(files);
+        transaction.Commit();
+    } else {
+        sender.SendDocs(docs);
+    }
+    if (IsGuiThread())
+        CloseLogViewer();
+}
+
+} // namespace
+
+void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStringList &files,
+                   bool filesOnly)
+{
+    WriteLog(
+        u"Начало отправки документов %1 шт., файлов %2 шт."_s.arg(docs.Count()).arg(files.size()));
+    if (!sender) {
+        QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
+        if (method.isEmpty())
+            method = u"MAPI"_s;
+        throw Exception(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
+                        "Документы не отправлены."_s.arg(method));
+    }
+    std::unique_ptr<TLock> lock;
+    if (!AcquireLock(lock, TLockType::RECEIVE_SEND)) {
+        WriteLog(u"Конец обработки исходящих документов"_s);
+        return;
+    }
+    sender->ClearSendLog();
+    if (IsGuiThread())
+        ClearLogViewer();
+    sender->LoadParams();
+    sender->Initialize();
+    sender->TestMessage = SettingsStore()->GetBool(u"TestMessages"_s);
+    try {
+        RunSend(*sender, docs, files, filesOnly);
+    } catch (const EMAPIError &e) {
+        throw EMAPIError(u"Ошибка при отправке почтового сообщения.\r\nПроверьте правильно ли "
+                         "указана используемая почтовая конфигурация, \r\nне превышен ли "
+                         "максимальный размер почтового ящика и т.д.\r\n\r\n"_s +
+                         e.Message());
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
+                             "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s +
+                             e.Message());
+    }
+    const QString result = SendResultText(*sender);
+    sender->AddLogLine(result);
+    AddSystemMessage(sender->SendLog().join(u"\r\n"_s), SystemMessageKind::Message);
+    if (sender->ShowResult && IsGuiThread() && GetOperMode() == TOperMode::USER)
+        ShowExtDialog(result, sender->SendLog().join(u"\r\n"_s), MB_ICONINFORMATION, false, false);
+    WriteLog(u"Конец обработки исходящих документов"_s);
+}
+
+} // namespace tarn

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "doc_exporters.h"
+
+#include <exchange/mail/transport_type.h>
+
+#include <documents/store/document_collection.h>
+#include <foundation/services/exchange_services.h>
+#include <platform/core/exceptions.h>
+
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace tarn {
+
+class TCryptoManager;
+class TSavepointScope;
+
+// A failure of a transport or of the sender's preparation; code 0 is the failed key check.
+class ESenderError : public Exception
+{
+public:
+    ESenderError(QString message, int code,
+                 std::source_location where = std::source_location::current());
+    int Code() const { return m_code; }
+    QString ClassName() const override;
+
+private:
+    int m_code;
+};
+
+[[noreturn]] void RaiseSenderError(const QString &message, int code);
+
+// The status a document in SEND moves to once its package has left through a transport.
+TDocStatus SentDocStatus(TTransportType transport, TDocType docType);
+
+// The base of every transport of outgoing packages: the send run's documents become packages
+// (the exporters), the transport hands them over (TransmitFiles), and the documents move on.
+// One instance per transport for the program; a run uses it on the calling thread.
+class TOrderSender : public IOrderSender
+{
+public:
+    explicit TOrderSender(TTransportType transport);
+    ~TOrderSender() override;
+    Q_DISABLE_COPY_MOVE(TOrderSender)
+
+    QString TransportName() const override;
+    TTransportType TransportKind() const { return m_transport; }
+
+    // The transport's parameters into the send log; the base writes nothing.
+    virtual void WriteParams();
+    // One send of documents: prepare, filter and export, then in one transaction store the
+    // packages, transmit and move the documents on. When the transmission fails after some
+    // packages left, those stay stored and their documents moved (committed) and the rest is
+    // undone before the failure is passed on.
+    virtual void SendDocs(TDocumentCollection &docs);
+    // Hands the files to the transport. The base refuses an empty or missing file; a transport
+    // calls it first and then PackageLeft for each package it has handed over (a transport that
+    // sends all in one message, once for each after that message went).
+    virtual void TransmitFiles(const QStringList &files);
+    // The key check (ESenderError with code 0 when it fails) and the report folder.
+    virtual void Initialize();
+    // The settings; missing depository keys end the run silently after their warning.
+    virtual void LoadParams();
+    virtual void SaveParams() = 0;
+
+    // A line of the send log, also to the program log and the action log window.
+    void AddLogLine(const QString &line);
+    void ClearSendLog() { m_sendLog.clear(); }
+    const QStringList &SendLog() const { return m_sendLog; }
+    const QString &SendLogFile() const { return m_sendLogFile; }
+
+    // The crypto manager the exports use; unset, the program's.
+    void SetCryptoManager(TCryptoManager *crypto) { m_crypto = crypto; }
+
+    bool TestMessage = false;
+    bool ShowResult = true;
+    bool PackagesSent() const { return m_packagesSent; }
+    const QList<int> &SkippedDocuments() const { return m_skipped; }
+    int SendNumber() const { return m_sendNumber; }
+
+protected:
+    void PackageLeft(const QString &file) { m_left.insert(file); }
+    TCryptoManager &Crypto() const;
+
+    QString DepositoryKeys;
+    QString ReportFolder;
+    bool ShowLogWindow = true;
+    QString DepositoryAddress;
+    QString AdditionalAddress;
+    bool UseAdditionalAddress = false;
+
+private:
+    void PrepareSend();
+    void WriteHeader();
+    void FilterDocuments(TDocumentCollection &docs);
+    void StoreAndTransmit(const TExportContext &context);
+    // Undoes the writes of the packages from the first that did not leave; the moved
+    // documents are those of the packages before it. Keeps the rest.
+    QSet<int> SettlePackages(bool failed);
+    void Finish(const QSet<int> &sentDocs);
+    void SaveSendLog() const;
+
+    TTransportType m_transport;
+    TCryptoManager *m_crypto = nullptr;
+    bool m_keysChecked = false;
+    bool m_packagesSent = false;
+    QList<int> m_skipped;
+    TDocumentCollection m_own;
+    std::vector<TOutgoingPackage> m_packages;
+    std::vector<std::unique_ptr<TSavepointScope>> m_savepoints;
+    QSet<QString> m_left;
+    int m_sendNumber = 0;
+    QStringList m_sendLog;
+    QString m_sendLogFile;
+};
+
+// The transports in their fixed order; filled by the exchange's registration.
+class TSenderCollection final
+{
+public:
+    TSenderCollection();
+    ~TSenderCollection();
+    Q_DISABLE_COPY_MOVE(TSenderCollection)
+
+    TOrderSender &Add(std::unique_ptr<TOrderSender> sender);
+    int Count() const { return int(m_senders.size()); }
+    TOrderSender &Items(int index) const { return *m_senders.at(index); }
+
+private:
+    std::vector<std::unique_ptr<TOrderSender>> m_senders;
+};
+
+// The program's registry.
+TSenderCollection &SenderCollection();
+
+// The first sender whose transport name equals setting ExchangeMethod (default "MAPI")
+// without regard to case; null when none does.
+TOrderSender *GetActiveSender(const TSenderCollection &senders = SenderCollection());
+
+// The documents in SEND that are kept in work, as the database lists them.
+void GetDocumentsToSend(TDocumentCollection &docs);
+
+// True when the exchange mode is mode; otherwise the user is told which mode the command
+// needs, and false.
+bool CheckOperMode(TOperMode mode);
+
+// One send run under the lock RECEIVE_SEND, in one transaction: the documents of docs, or with
+// filesOnly the ready files as they are. A null sender (no transport matches ExchangeMethod)
+// is refused with a message naming the setting's value.
+void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStringList &files,
+                   bool filesOnly);
+
+} // namespace tarn

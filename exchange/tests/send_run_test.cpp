@@ -1,0 +1,348 @@
+#include "folder_test_sender.h"
+
+#include <exchange/outgoing/order_sender.h>
+
+#include <crypto/tests/crypto_test_env.h>
+#include <documents/filestore/file_store.h>
+#include <documents/store/doc_rows.h>
+
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class SendRunTest : public OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        m_env = std::make_unique<TCryptoTestEnv>();
+        ASSERT_EQ(m_env->Error(), QString());
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(u"UserID"_s, u"1"_s);
+        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+        settings.SetStr(u"TempDir"_s, File(u"Tmp"_s));
+        settings.SetStr(u"ExportReportDir"_s, File(u"Reports"_s));
+        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+        QDir().mkpath(File(u"Tmp"_s));
+        QDir().mkpath(File(u"src"_s));
+        m_env->Initialize();
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                "values (7, '31', 'Y'), (202, '51', 'Y')"_s);
+    }
+
+    void TearDown() override
+    {
+        // The program's counter list holds a clone of this test's connection.
+        FreeCounterList();
+        m_env.reset();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    QString File(const QString &name) const { return m_env->File(name); }
+
+    // An order in status with its signed XML file stored under name.
+    int AddOrder(const QString &name, int descId, TDocStatus status = TDocStatus::dsSend)
+    {
+        const int docId =
+            InsertDocument(TDocType::dtOrder, name, status, QDateTime::currentDateTime());
+        ExecSQLFmt(u"insert into orders (doc_id, order_desc_id) values (:d, :o)"_s,
+                   {{u"d"_s, docId}, {u"o"_s, descId}});
+        const QString source = File(u"src/"_s + name);
+        QFile file(source);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Content(docId));
+        file.close();
+        m_env->Manager().SignFile(source, false);
+        const qint64 fileId = AddToFiles(source, u"XML"_s, true, true);
+        ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
+                   "values (:d, :f, 'ORDER_XML')"_s,
+                   {{u"d"_s, docId}, {u"f"_s, fileId}});
+        return docId;
+    }
+
+    static QByteArray Content(int docId)
+    {
+        return "<?xml version=\"1.0\"?><ORDER id=\"" + QByteArray::number(docId) + "\"/>";
+    }
+
+    int Count(const QString &sql) const { return value(sql).toInt(); }
+
+    QString Status(int docId) const { return GetDocStatusName(docId); }
+
+    // Opens the package (OpenTestPackage) and checks that every entry is the body of one of
+    // docIds; returns the entries.
+    QStringList OpenPackage(const QString &package, const QList<int> &docIds) const
+    {
+        const QString dir = File(u"contents"_s);
+        const QStringList entries = OpenTestPackage(*m_env, package, dir);
+        for (const QString &entry : entries) {
+            const QByteArray body = TCryptoTestEnv::ReadFile(dir + u'/' + entry);
+            bool known = false;
+            for (int docId : docIds)
+                known = known || body == Content(docId);
+            EXPECT_TRUE(known) << entry.toStdString();
+        }
+        return entries;
+    }
+
+    // Packages or zips left in the temporary folder after a run.
+    QStringList LeftOvers() const
+    {
+        QStringList found;
+        QDirIterator it(File(u"Tmp"_s), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    ScopedScriptedMessages m_messages;
+    std::unique_ptr<TCryptoTestEnv> m_env;
+};
+
+TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
+{
+    if (IsSkipped())
+        return;
+    const int a = AddOrder(u"a.xml"_s, 7);
+    const int b = AddOrder(u"b.xml"_s, 7);
+    const int advice = AddOrder(u"c.xml"_s, 202);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 3);
+    SendDocuments(&sender, docs, {}, false);
+    EXPECT_EQ(docs.Count(), 0);
+
+    // One "K" package with both orders, one "P" package with the advice order.
+    const QStringList sent = sender.Sent();
+    ASSERT_EQ(sent.size(), 2) << sent.join(u' ').toStdString();
+    for (const QString &name : sent) {
+        EXPECT_TRUE(name.endsWith(u".CRY"_s)) << name.toStdString();
+        const QStringList entries = OpenPackage(sender.Path(name), {a, b, advice});
+        if (name.startsWith(u'K')) {
+            EXPECT_EQ(entries.size(), 2);
+        } else {
+            EXPECT_TRUE(name.startsWith(u'P') && entries == QStringList{u"c.xml"_s});
+        }
+    }
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 2);
+    EXPECT_EQ(Count(u"select count(*) from file_file ff join files p on p.file_id = ff.file1_id "
+                    "join doc_file df on df.file_id = ff.file2_id "
+                    "where p.file_type = 'PACKAGE' and ff.file_file_rel_type = 'PED' "
+                    "and df.relation_type = 'ORDER_XML'"_s),
+              3);
+    for (int docId : {a, b, advice})
+        EXPECT_EQ(Status(docId), u"WCONF"_s);
+    const QFileInfo log(sender.SendLogFile());
+    EXPECT_TRUE(log.exists());
+    EXPECT_EQ(log.fileName(), QDate::currentDate().toString(u"ddMMyyyy"_s) +
+                                  QString::number(sender.SendNumber()).rightJustified(4, u'0') +
+                                  u".log"_s);
+    EXPECT_EQ(Count(u"select count(*) from system_messages where sm_type = 'M'"_s), 1);
+    EXPECT_EQ(sender.SendLog().last(), u"Документы успешно отправлены"_s);
+    EXPECT_EQ(LeftOvers(), QStringList());
+}
+
+TEST_P(SendRunTest, WebTransportDeliversEveryDocument)
+{
+    if (IsSkipped())
+        return;
+    const int order = AddOrder(u"a.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::Web, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    SendDocuments(&sender, docs, {}, false);
+    EXPECT_EQ(Status(order), u"DELIVEREDQVT"_s);
+}
+
+// Three orders with one file name travel in three packages; the line drops after the first.
+TEST_P(SendRunTest, FailedTransportKeepsOnlyWhatLeft)
+{
+    if (IsSkipped())
+        return;
+    QList<int> orders;
+    for (int i = 0; i < 3; ++i)
+        orders << AddOrder(u"same.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    sender.FailBefore = 1;
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    EXPECT_THROW(SendDocuments(&sender, docs, {}, false), ESenderError);
+
+    ASSERT_EQ(sender.Sent().size(), 1);
+    const QString left = sender.Sent().first();
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 1);
+    EXPECT_EQ(value(u"select file_name from files where file_type = 'PACKAGE'"_s).toString(), left);
+    EXPECT_EQ(Count(u"select count(*) from file_file"_s), 1);
+    const int moved =
+        value(u"select df.doc_id from file_file ff join doc_file df on df.file_id = ff.file2_id"_s)
+            .toInt();
+    for (int docId : orders)
+        EXPECT_EQ(Status(docId), docId == moved ? u"WCONF"_s : u"SEND"_s) << docId;
+    EXPECT_TRUE(QFileInfo::exists(sender.SendLogFile()));
+    EXPECT_TRUE(sender.SendLog().contains(u"\t"_s + left));
+    EXPECT_EQ(LeftOvers(), QStringList());
+}
+
+TEST_P(SendRunTest, RefusedRunsLoseNothing)
+{
+    if (IsSkipped())
+        return;
+    const int order = AddOrder(u"a.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+
+    // No transport of that name.
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"SMTP"_s);
+    TSenderCollection senders;
+    EXPECT_EQ(GetActiveSender(senders), nullptr);
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    try {
+        SendDocuments(GetActiveSender(senders), docs, {}, false);
+        ADD_FAILURE() << "an unknown transport sent";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(u"«SMTP»"_s)) << e.Message().toStdString();
+    }
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"commfolders"_s);
+    senders.Add(std::make_unique<TFolderTestSender>(TTransportType::CommFolders, File(u"x"_s)));
+    EXPECT_EQ(GetActiveSender(senders), &senders.Items(0));
+
+    // An empty or a missing package.
+    const QString empty = File(u"empty.CRY"_s);
+    QFile(empty).open(QIODevice::WriteOnly);
+    for (const QString &file : {empty, File(u"missing.CRY"_s)}) {
+        TDocumentCollection none;
+        EXPECT_THROW(SendDocuments(&sender, none, {file}, true), Exception);
+    }
+
+    // Another workstation holds the send lock: the run ends with its notice.
+    {
+        TLock other(TLockType::RECEIVE_SEND, {}, TLockIdentity{2, u"WS2"_s});
+        ASSERT_TRUE(other.CheckGranted());
+        SendDocuments(&sender, docs, {}, false);
+        EXPECT_FALSE(m_messages->Shown().isEmpty());
+    }
+    EXPECT_EQ(Status(order), u"SEND"_s);
+
+    // Returned to editing between listing and sending.
+    SetDocStatus(order, TDocStatus::dsEdit);
+    SendDocuments(&sender, docs, {}, false);
+    EXPECT_EQ(Status(order), u"EDIT"_s);
+    EXPECT_EQ(sender.SkippedDocuments(), QList<int>{order});
+    EXPECT_EQ(sender.SendLog().last(),
+              u"Все поручения были отправлены ранее или возвращены на редактирование"_s);
+    EXPECT_EQ(sender.Sent(), QStringList());
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
+}
+
+// The process dies when the first of three packages has left: the run committed nothing, so
+// every document is still in SEND with nothing of the run stored, and what the run left on
+// disk is whole packages only (made before any was stored), never a zip or a cut ".CRY".
+TEST_P(SendRunTest, KilledRunStoresNothing)
+{
+    if (IsSkipped() || m_db->isPostgres())
+        return;
+    QList<int> orders;
+    for (int i = 0; i < 3; ++i)
+        orders << AddOrder(u"same.xml"_s, 7);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TARN_SEND_CHILD_DB"_s, m_db->db().databaseName());
+    environment.insert(u"TARN_SEND_CHILD_DIR"_s, File(u"child"_s));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=SendRunChild.KilledAfterFirstPackage"_s});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output;
+    ASSERT_EQ(QDir(File(u"child/out"_s)).entryList(QDir::Files).size(), 1) << output;
+
+    for (int docId : orders)
+        EXPECT_EQ(Status(docId), u"SEND"_s);
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
+    EXPECT_EQ(Count(u"select count(*) from file_file"_s), 0);
+    QDirIterator it(File(u"child/Tmp"_s), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString left = it.next();
+        EXPECT_FALSE(left.endsWith(u".ZIP"_s, Qt::CaseInsensitive)) << left.toStdString();
+        // The child made its own test PKI, so its envelopes are only parsed here: a whole
+        // one parses, a cut one does not.
+        if (left.endsWith(u".CRY"_s)) {
+            EXPECT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-cmsout"_s, u"-inform"_s, u"DER"_s,
+                                            u"-in"_s, left, u"-noout"_s}),
+                      0)
+                << left.toStdString();
+        }
+    }
+}
+
+// The child of KilledRunStoresNothing: a run over the parent's database that dies after the
+// first package left. Skipped when not started by that test.
+TEST(SendRunChild, KilledAfterFirstPackage)
+{
+    const QString database = qEnvironmentVariable("TARN_SEND_CHILD_DB");
+    const QString dir = qEnvironmentVariable("TARN_SEND_CHILD_DIR");
+    if (database.isEmpty())
+        GTEST_SKIP() << "started only by SendRunTest.KilledRunStoresNothing";
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"send-child"_s);
+    db.setDatabaseName(database);
+    ASSERT_TRUE(db.open());
+    RegisterSqliteFunctions(db);
+    InitThreadDU(u"send-child"_s);
+    // The crypto environment enters the depository's certificate and key again.
+    ExecSQL(u"delete from certificates"_s);
+    ExecSQL(u"delete from sig_keys"_s);
+    TCryptoTestEnv env;
+    ASSERT_EQ(env.Error(), QString());
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"UserID"_s, u"1"_s);
+    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+    settings.SetStr(u"TempDir"_s, dir + u"/Tmp"_s);
+    settings.SetStr(u"ExportReportDir"_s, dir + u"/Reports"_s);
+    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+    QDir().mkpath(dir + u"/Tmp"_s);
+    env.Initialize();
+    TFolderTestSender sender(TTransportType::CommFolders, dir + u"/out"_s);
+    sender.SetCryptoManager(&env.Manager());
+    sender.KillAfterFirst = true;
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    SendDocuments(&sender, docs, {}, false);
+    ADD_FAILURE() << "the run went on after its process was killed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SendRunTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test

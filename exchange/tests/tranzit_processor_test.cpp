@@ -1,0 +1,226 @@
+#include "folder_test_sender.h"
+
+#include <exchange/outgoing/tranzit_processor.h>
+
+#include <crypto/tests/crypto_test_env.h>
+#include <documents/filestore/file_store.h>
+#include <documents/store/doc_rows.h>
+
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class TranzitProcessorTest : public OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        m_env = std::make_unique<TCryptoTestEnv>();
+        ASSERT_EQ(m_env->Error(), QString());
+        m_env->Initialize();
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(u"UserID"_s, u"1"_s);
+        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+        settings.SetStr(u"TempDir"_s, m_env->File(u"Tmp"_s));
+        settings.SetStr(u"ExportReportDir"_s, m_env->File(u"Reports"_s));
+        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+        QDir().mkpath(m_env->File(u"Tmp"_s));
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                "values (50, 'QVT0STND', 'Y')"_s);
+        m_docId = InsertDocument(TDocType::dtTranzit, u"Т-1"_s, TDocStatus::dsSend,
+                                 QDateTime::currentDateTime());
+        ExecSQLFmt(u"insert into tranzit_docs (doc_id, order_desc_id, is_current, "
+                   "originator_code, contragent_code, depositary_code, recipient_code, "
+                   "encrypted, store_in_qvt, delivery_timed_out, max_delivery_time, mail_type, "
+                   "mail_address, subject, conversation_id) values (:d, 50, 'Y', "
+                   "'DEPO00000001', 'DEPO00000002', 'QVT000000000', 'DEPO00000002', 'N', 'Y', "
+                   "'Y', '2026-12-31 18:00:00', 'INT', 'depo@example.org', 'Тема письма', "
+                   "'C-1')"_s,
+                   {{u"d"_s, m_docId}});
+        const int tranzitDocId =
+            GetSQLValueFmt(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s,
+                           {{u"d"_s, m_docId}})
+                .toInt();
+        const QString source = m_env->WriteFile(u"Отчет.pdf"_s, Content());
+        m_env->Manager().SignFile(source, false);
+        m_fileId = AddToFiles(source, u"FILES"_s, true, true);
+        ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
+                   "values (:d, :f, 'TRNZT_FILE')"_s,
+                   {{u"d"_s, m_docId}, {u"f"_s, m_fileId}});
+        ExecSQLFmt(u"insert into tranzit_files_dtl (file_id, tranzit_doc_id, sendfilename, "
+                   "store_in_qvt) values (:f, :t, 'W0001.PDF', 'Y')"_s,
+                   {{u"f"_s, m_fileId}, {u"t"_s, tranzitDocId}});
+    }
+
+    void TearDown() override
+    {
+        // The program's counter list holds a clone of this test's connection.
+        FreeCounterList();
+        m_env.reset();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    static QByteArray Content()
+    {
+        return QByteArray("%PDF-1.4 transit body ") + QByteArray(500, 'x');
+    }
+
+    ScopedScriptedMessages m_messages;
+    std::unique_ptr<TCryptoTestEnv> m_env;
+    int m_docId = 0;
+    qint64 m_fileId = 0;
+};
+
+TEST_P(TranzitProcessorTest, CoveringLetterFollowsItsSchemaAndKeepsItsId)
+{
+    if (IsSkipped())
+        return;
+    const QString letter = m_env->File(u"WINF.XML"_s);
+    TTranzitProcessor(m_docId).WriteCoveringLetter(true, letter);
+    RunPeer(u"xmllint"_s,
+            {u"--noout"_s, u"--schema"_s,
+             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/covering_letter.xsd"), letter});
+    const QByteArray text = TCryptoTestEnv::ReadFile(letter);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>") ||
+                text.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"))
+        << text.left(60).toStdString();
+    EXPECT_TRUE(text.contains("<!DOCTYPE COVERING_LETTER>"));
+    EXPECT_TRUE(text.contains("PROCESSING_MODE=\"TEST\""));
+    EXPECT_TRUE(text.contains("<MAIL TYPE=\"EMAIL\">depo@example.org</MAIL>"));
+    EXPECT_TRUE(text.contains("<FILE_NAME>W0001.PDF</FILE_NAME>"));
+    const QString guid = GetSQLValueFmt(u"select letter_guid from tranzit_docs where doc_id = :d"_s,
+                                        {{u"d"_s, m_docId}})
+                             .toString();
+    EXPECT_FALSE(guid.isEmpty());
+    TTranzitProcessor(m_docId).WriteCoveringLetter(false, letter);
+    EXPECT_EQ(GetSQLValueFmt(u"select letter_guid from tranzit_docs where doc_id = :d"_s,
+                             {{u"d"_s, m_docId}})
+                  .toString(),
+              guid);
+}
+
+TEST_P(TranzitProcessorTest, ClosedPackageGoesOnlyToTheRecipientsCertificates)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"update tranzit_docs set encrypted = 'Y'"_s);
+    const QString folder = m_env->File(u"work"_s);
+    // No certificates for the recipient: refused before any file is encrypted.
+    EXPECT_THROW(TTranzitProcessor(m_docId).CollectFiles(folder, m_env->Manager()), EInfoException);
+    EXPECT_EQ(QDir(folder).entryList({u"*.CRY"_s}, QDir::Files), QStringList());
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(folder + u"/W0001.PDF"_s), Content());
+
+    ExecSQL(u"insert into tranzit_contragents (person_code, tranzit_contragent_id, certificates) "
+            "values ('DEPO00000002', 1, '<certs><cert><name>Own Participant</name></cert>"
+            "</certs>')"_s);
+    const std::vector<TPackFile> files =
+        TTranzitProcessor(m_docId).CollectFiles(folder, m_env->Manager());
+    ASSERT_EQ(files.size(), 1u);
+    const QString opened = m_env->File(u"opened.bin"_s);
+    const QString content = m_env->File(u"content.bin"_s);
+    const TestPki &pki = m_env->Pki();
+    EXPECT_EQ(pki.Openssl({u"cms"_s, u"-decrypt"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                           files[0].Path, u"-recip"_s, pki.File(u"own.pem"_s), u"-inkey"_s,
+                           pki.File(u"own.key"_s), u"-out"_s, opened}),
+              0);
+    EXPECT_EQ(pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                           opened, u"-CAfile"_s, pki.File(u"root.pem"_s), u"-out"_s, content}),
+              0);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(content), Content());
+}
+
+// A transit document travels with its covering letter and moves to TWCONF; answered after
+// receipt (AGREED) it sends its stored letter alone and keeps its status.
+TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
+{
+    if (IsSkipped())
+        return;
+    TFolderTestSender sender(TTransportType::CommFolders, m_env->File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 1);
+    SendDocuments(&sender, docs, {}, false);
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_TRUE(sender.Sent().first().startsWith(u'W'));
+    const QString contents = m_env->File(u"contents"_s);
+    QStringList entries = OpenTestPackage(*m_env, sender.Path(sender.Sent().first()), contents);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{u"W0001.PDF"_s, u"WINF.XML"_s}));
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(contents + u"/W0001.PDF"_s), Content());
+    RunPeer(u"xmllint"_s,
+            {u"--noout"_s, u"--schema"_s,
+             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/covering_letter.xsd"),
+             contents + u"/WINF.XML"_s});
+    EXPECT_EQ(GetDocStatusName(m_docId), u"TWCONF"_s);
+    EXPECT_EQ(value(u"select count(*) from doc_file where relation_type = 'CVR_LET'"_s).toInt(), 1);
+    EXPECT_EQ(value(u"select count(*) from file_file where file2_id = :f"_s, {{u"f"_s, m_fileId}})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(value(u"select letter_guid from tranzit_docs"_s).toString().isEmpty());
+
+    SetDocStatus(m_docId, TDocStatus::dsAgreed);
+    TDocumentCollection answer;
+    answer.Add(m_docId);
+    QDir(m_env->File(u"out"_s)).removeRecursively();
+    TFolderTestSender again(TTransportType::CommFolders, m_env->File(u"out"_s));
+    again.SetCryptoManager(&m_env->Manager());
+    SendDocuments(&again, answer, {}, false);
+    ASSERT_EQ(again.Sent().size(), 1);
+    EXPECT_EQ(OpenTestPackage(*m_env, again.Path(again.Sent().first()), contents),
+              QStringList{u"WINF.XML"_s});
+    EXPECT_EQ(GetDocStatusName(m_docId), u"AGREED"_s);
+}
+
+// Returned to editing, a "4RESTR08" document loses its registrations and the file its
+// preparation generated; the file the user attached stays, its signature cleared.
+TEST_P(TranzitProcessorTest, RollbackKeepsTheUsersFiles)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (51, '4RESTR08', 'Y')"_s);
+    ExecSQL(u"update tranzit_docs set order_desc_id = 51"_s);
+    const QString generated = m_env->WriteFile(u"DOC.XML"_s, "<DOC/>");
+    m_env->Manager().SignFile(generated, false);
+    const qint64 generatedId = AddToFiles(generated, u"TRZT_PRM"_s, true, true);
+    ExecSQLFmt(u"insert into tranzit_files_dtl (file_id, tranzit_doc_id, sendfilename, "
+               "store_in_qvt) select :f, tranzit_doc_id, 'W0002.XML', 'Y' from tranzit_docs"_s,
+               {{u"f"_s, generatedId}});
+
+    TTranzitProcessor(m_docId).DeletePreparedFiles();
+    EXPECT_EQ(value(u"select count(*) from tranzit_files_dtl"_s).toInt(), 0);
+    EXPECT_EQ(
+        value(u"select count(*) from files where file_id = :f"_s, {{u"f"_s, generatedId}}).toInt(),
+        0);
+    EXPECT_EQ(value(u"select count(*) from files where file_id = :f and file_sign is null"_s,
+                    {{u"f"_s, m_fileId}})
+                  .toInt(),
+              1);
+    const QString body = m_env->File(u"kept.pdf"_s);
+    ExtractStoredFile(m_fileId, body, true, false);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(body), Content());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TranzitProcessorTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test
