@@ -23,7 +23,7 @@ static void AddSampleOrder()
         u"select o.deposit_c, o.description, o.execute_dt, o.createdate, o.reg_dt, "
         "o.createdate as dt from orders o where o.doc_id = %d"_s,
         u"select s.sec_code, s.quantity from order_sec s where s.doc_id = %d order by s.sec_dir"_s,
-        u"select s.sec_code from order_sec s where s.doc_id = %0:d and s.sec_dir = 99"_s,
+        u"select s.sec_code from order_sec s where s.doc_id = %0:d and s.sec_dir = 'X'"_s,
         u"select p.pay_sum, p.base_on, p.pay_sum - 1400.5 from order170 p where p.doc_id = %d"_s,
     };
     for (qsizetype i = 0; i < statements.size(); ++i) {

@@ -7,4 +7,3 @@ alter table order01 add column change varchar(1);
 alter table order03 add column change varchar(1);
 alter table o90_sections add column anket_id integer;
 alter table o90_sections add column change varchar(1);
-alter table ankets add column anket_id integer;

@@ -87,7 +87,8 @@ TEST(AutomationActivation, BusStartsTheProgramForACallAndItEndsWhenTheClientLeav
         test::GdbusCall(u"tarn.TARNTiver"_s, u"/TARNTiver"_s, u"tarn.ITARNTiver.ImportDoc"_s,
                         {u"'"_s + letter + u"'"_s});
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.error.contains(u"Загрузка документов из XML недоступна"_s))
+    // The program's own loader refuses a file that is no XML document.
+    EXPECT_TRUE(result.error.contains(u"Некорректный xml-документ"_s))
         << result.error.toStdString();
 
     // The session row of the automation user; closed by the program's end.
