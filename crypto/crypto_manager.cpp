@@ -11,6 +11,7 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/text/text_utils.h>
+#include <platform/core/exceptions.h>
 
 #include <QMutexLocker>
 #include <QRegularExpression>
