@@ -155,6 +155,8 @@ public:
     // Tests of certificates. IsCertValid throws EVCertError for a record without its periods.
     bool IsCertValid(const TCertInfo &cert) const;
     static bool IsCertMarkedValid(const TCertInfo &cert);
+    // The layer's recipient flag: the key may receive envelopes.
+    static bool IsRecipientCert(const TCertInfo &cert) { return cert.Flags & VCERT_CERT_RECIPIENT; }
     bool IsQVTCert(const TCertInfo &cert) const;
     bool IsCurrentCertQVT() const;
     const QString &QVTExtUsageOID() const { return m_qvtEkuText; }

@@ -73,6 +73,8 @@
 /* Bits of VCERT_CERT.flags. */
 #define VCERT_CERT_VALID 0x08u   /* chain to a trust anchor, in its period, not revoked */
 #define VCERT_CERT_HAS_KEY 0x10u /* an own certificate with its private key */
+#define VCERT_CERT_RECIPIENT 0x20u /* may receive envelopes: no key usage, or key              \
+                                      encipherment or agreement */
 
 /* Per-signature statuses of VCERT_SIGN_STATUS.status. */
 #define VCERT_SIG_VALID 0u
