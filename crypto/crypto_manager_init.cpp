@@ -186,8 +186,11 @@ void TCryptoManager::InitCryptoLocal(bool interactive)
     }
     const TTARNParamStore *settings = SettingsStore();
     m_wrapper->SetUseLdap(settings && settings->GetBool(u"use_ldap"_s));
-    // No network directory is registered here: a set path or none.
     m_wrapper->SetLdapPath(CryptoSetting(u"ldap_path"_s));
+    // Seconds a directory may take to answer before it counts as unreachable.
+    bool timeoutSet = false;
+    const int timeout = CryptoSetting(u"ldap_timeout"_s).toInt(&timeoutSet);
+    SetLdapNetworkTimeout(timeoutSet ? timeout : 0);
     // The profile's choice is a dialog: only asked of a user, on the GUI thread.
     const QString profile = m_wrapper->SelectProfile(CryptoSetting(u"LastProfile"_s),
                                                      interactive && IsGuiThread(), interactive);
