@@ -3,6 +3,7 @@
 #include "crypto_manager.h"
 
 #include "crypto_setting.h"
+#include "certlist/validata_cert_list.h"
 #include "verba_library.h"
 
 #include <documents/codes/doc_codes.h>
@@ -11,6 +12,7 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/text/text_utils.h>
+#include <platform/core/exceptions.h>
 
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -168,14 +170,25 @@ bool TCryptoManager::IsOwnKey(const QString &signerName)
            signerName.compare(m_wrapper->GetCurrentOwnSubject(), Qt::CaseInsensitive) == 0;
 }
 
-bool TCryptoManager::SelectOwnKeys(const QString &, QString &, bool, bool)
+// The second library's key directory windows are not part of this installation: in its mode
+// the choice answers as cancelled.
+bool TCryptoManager::SelectOwnKeys(const QString &caption, QString &keys, bool showLdap,
+                                   bool multiSelect)
 {
-    return false;
+    const QMutexLocker lock(&m_mutex);
+    if (!m_validataMode)
+        return false;
+    return SelectCertificates(*m_wrapper,
+                              caption.isEmpty() ? u"Укажите ВСЕ собственные ключи ЭЦП"_s : caption,
+                              keys, showLdap, multiSelect);
 }
 
-bool TCryptoManager::SelectDepositoryKeys(QString &)
+bool TCryptoManager::SelectDepositoryKeys(QString &keys)
 {
-    return false;
+    const QMutexLocker lock(&m_mutex);
+    if (!m_validataMode)
+        return false;
+    return SelectDepositoryCertificates(*m_wrapper, keys);
 }
 
 bool TCryptoManager::CertificateManagerInstalled()

@@ -2,6 +2,7 @@
 // the menu forms.
 
 #include "crypto_manager.h"
+#include "certlist/validata_cert_list.h"
 
 #include "crypto_notice.h"
 #include "crypto_setting.h"
@@ -76,9 +77,8 @@ void TCryptoManager::EncryptFileForRecipients(const QString &recipients, const Q
     }
 }
 
-// The menu form. The recipients are chosen in the certificate windows, which this
-// installation does not have yet: the choice answers as cancelled. A failure is shown to a
-// user and thrown to a program: dropped, it would read as success.
+// The menu form. A failure is shown to a user and thrown to a program: dropped, it would read
+// as success.
 void TCryptoManager::EncryptFile(const QString &fileName, bool interactive)
 {
     const QMutexLocker lock(&m_mutex);
@@ -93,7 +93,10 @@ void TCryptoManager::EncryptFile(const QString &fileName, bool interactive)
         file = *chosen;
     }
     QString recipients;
-    if (!SelectOwnKeys(u"Выберите сертификаты получателей"_s, recipients, true, true))
+    const bool chosen = m_validataMode ? SelectRecipientCertificates(*m_wrapper, recipients)
+                                       : SelectOwnKeys(u"Выберите сертификаты получателей"_s,
+                                                       recipients, true, true);
+    if (!chosen)
         return;
     try {
         if (m_validataMode) {

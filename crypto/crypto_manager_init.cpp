@@ -2,6 +2,9 @@
 // depository usage of the own certificate, the crypto server, revocation lists.
 
 #include "crypto_manager.h"
+#include "certlist/ldap_ping_status_form.h"
+
+#include <QDialog>
 
 #include "crypto_notice.h"
 #include "crypto_setting.h"
@@ -183,8 +186,11 @@ void TCryptoManager::InitCryptoLocal(bool interactive)
     }
     const TTARNParamStore *settings = SettingsStore();
     m_wrapper->SetUseLdap(settings && settings->GetBool(u"use_ldap"_s));
-    // No network directory is registered here: a set path or none.
     m_wrapper->SetLdapPath(CryptoSetting(u"ldap_path"_s));
+    // Seconds a directory may take to answer before it counts as unreachable.
+    bool timeoutSet = false;
+    const int timeout = CryptoSetting(u"ldap_timeout"_s).toInt(&timeoutSet);
+    SetLdapNetworkTimeout(timeoutSet ? timeout : 0);
     // The profile's choice is a dialog: only asked of a user, on the GUI thread.
     const QString profile = m_wrapper->SelectProfile(CryptoSetting(u"LastProfile"_s),
                                                      interactive && IsGuiThread(), interactive);
@@ -319,11 +325,21 @@ bool TCryptoManager::CheckCurrentCertEKU(bool show)
     return has;
 }
 
-// The network directories come with the certificate windows; until then none is registered
-// and nothing is there to be unreachable.
+// Asked only when the configured directory is needed (revocation lists or the setting) and
+// does not answer; nobody can be asked off the GUI thread, and the answer is then no.
 bool TCryptoManager::CheckLdapAvailable()
 {
-    return true;
+    TLDAPDictionaryCertList *list =
+        m_wrapper->LdapCertLists().FindByName(m_wrapper->LdapPath());
+    const TTARNParamStore *settings = SettingsStore();
+    const bool needed = m_crlUpdateMode != 0 || (settings && settings->GetBool(u"use_ldap"_s));
+    if (!list || !needed || list->Dictionary()->Ping())
+        return true;
+    if (!IsGuiThread()) {
+        WriteLog(u"Сетевой справочник по адресу «%1» недоступен"_s.arg(m_wrapper->LdapPath()));
+        return false;
+    }
+    return ShowLdapPingStatus(*list->Dictionary()) == QDialog::Accepted;
 }
 
 bool TCryptoManager::UpdateCRLs(bool showError)

@@ -27,6 +27,15 @@ TVcertWrapper::TVcertWrapper()
     : m_profileFile(ValidataProfileFile())
 {
     SetQVTExtUsageOID(DefaultDepositoryEKUs());
+    ReadLdapDictionaries();
+}
+
+void TVcertWrapper::ReadLdapDictionaries()
+{
+    m_ldapDictionaries = std::make_unique<TLDAPDictionaries>();
+    m_ldapCertLists = std::make_unique<TLDAPDictionariesCertLists>(this);
+    m_ldapDictionaries->Read(m_profileFile);
+    m_ldapCertLists->Rebuild(*m_ldapDictionaries);
 }
 
 TVcertWrapper::~TVcertWrapper()
@@ -172,6 +181,8 @@ void TVcertWrapper::OpenSession(bool force, bool interactive)
         CloseContext(m_contextCount - 1);
         throw;
     }
+    if (m_contextCount == 1)
+        m_ldapCertLists->ClearRead();
     m_initialized = true;
 }
 
@@ -373,6 +384,7 @@ void TVcertWrapper::SetProfileFile(const QString &fileName)
     m_profileFile = fileName;
     m_profiles.reset();
     m_ekus.reset();
+    ReadLdapDictionaries();
 }
 
 const TCryptoProfiles &TVcertWrapper::Profiles()

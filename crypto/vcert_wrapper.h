@@ -2,6 +2,7 @@
 
 #include "cert_info.h"
 #include "crypto_profiles.h"
+#include "ldap_dictionaries.h"
 #include "secret_bytes.h"
 
 #include <QString>
@@ -91,6 +92,15 @@ public:
     void SetUseLdap(bool value) { m_useLdap = value; }
     void SetRequireDepositoryEKU(bool value) { m_requireDepositoryEKU = value; }
 
+    // The network directories of the settings file, read when the wrapper is made (again when
+    // the file changes), and one certificate list per directory; the lists are read afresh
+    // after a first session opens.
+    TLDAPDictionaries &LdapDictionaries() { return *m_ldapDictionaries; }
+    TLDAPDictionariesCertLists &LdapCertLists() { return *m_ldapCertLists; }
+    // The certificates of the directory at url (default LdapPath()); a value the library does
+    // not parse is skipped and logged. Needs a session; throws ELDAP.
+    std::vector<TCertInfo> ReadLdapCerts(const QString &url = {});
+
     // The profile: ask lists the profiles (a choice only among several); otherwise the one
     // named. Sets the store paths from it and opens a session; answers the profile's name.
     QString SelectProfile(const QString &name, bool ask, bool interactive);
@@ -145,6 +155,8 @@ public:
     // Tests of certificates. IsCertValid throws EVCertError for a record without its periods.
     bool IsCertValid(const TCertInfo &cert) const;
     static bool IsCertMarkedValid(const TCertInfo &cert);
+    // The layer's recipient flag: the key may receive envelopes.
+    static bool IsRecipientCert(const TCertInfo &cert) { return cert.Flags & VCERT_CERT_RECIPIENT; }
     bool IsQVTCert(const TCertInfo &cert) const;
     bool IsCurrentCertQVT() const;
     const QString &QVTExtUsageOID() const { return m_qvtEkuText; }
@@ -172,6 +184,7 @@ private:
     using TVerifyResultPtr = std::unique_ptr<VCERT_VERIFY_RESULT, TVerifyResultFree>;
 
     VCERT_CONTEXT Current() const;
+    void ReadLdapDictionaries();
     void CheckIndex(int index, const char *property) const;
     void OpenLocalContext(bool interactive);
     void OpenServerContext();
@@ -212,6 +225,8 @@ private:
     QString m_profileFile;
     std::optional<TCryptoProfiles> m_profiles;
     std::optional<TValidataEKUs> m_ekus;
+    std::unique_ptr<TLDAPDictionaries> m_ldapDictionaries;
+    std::unique_ptr<TLDAPDictionariesCertLists> m_ldapCertLists;
     int m_serverParam = 2;
     bool m_useLdap = true;
 };

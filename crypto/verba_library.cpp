@@ -109,6 +109,32 @@ QString GetVerbaErrorText()
     return VerbaErrorText(LastVerbaResult());
 }
 
+QString VerbaKeyDisplay(const QString &keyId)
+{
+    if (keyId.size() == 12)
+        return u"%1 - %2 - %3"_s.arg(keyId.left(4), keyId.mid(4, 6), keyId.mid(10, 2));
+    if (keyId.size() == 10)
+        return u"%1 — %2"_s.arg(keyId.left(4), keyId.mid(4, 6));
+    return keyId;
+}
+
+QList<quint16> VerbaRecipientNumbers(const QString &recipients)
+{
+    const QStringList words = recipients.split(u';', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        throw Exception(u"Вызов функции EncryptFile без указания абонентов"_s);
+    QList<quint16> numbers;
+    for (const QString &word : words) {
+        bool ok = false;
+        const uint number = word.trimmed().left(4).toUInt(&ok);
+        if (!ok || number > 65535)
+            throw Exception(u"Неправильный список абонентов при вызове EnCryptFile :\r%1\r'%2' "
+                            "is not a valid integer value"_s.arg(recipients, word.left(4)));
+        numbers << static_cast<quint16>(number);
+    }
+    return numbers;
+}
+
 int VerbaInitialize(const QString &, const QString &, const QString &, const QString &)
 {
     return VerbaMissingCall();
@@ -160,8 +186,10 @@ int VerbaCheckMem(const QByteArray &, const QByteArray &, QList<TVerbaCheckRecor
     return VerbaMissingCall();
 }
 
-int VerbaEncryptFile(const QString &, const QString &, const QString &)
+// The list is checked before the library is called, as the library would need the numbers.
+int VerbaEncryptFile(const QString &, const QString &, const QString &recipients)
 {
+    VerbaRecipientNumbers(recipients);
     return VerbaMissingCall();
 }
 

@@ -23,6 +23,14 @@ QString VerbaErrorText(int code);
 // VerbaErrorText(LastVerbaResult()).
 QString GetVerbaErrorText();
 
+// A key identifier as shown: 12 characters "NNNN - SSSSSS - PP", 10 "NNNN — SSSSSS", any other
+// length unchanged.
+QString VerbaKeyDisplay(const QString &keyId);
+// The recipients' key numbers: the first four characters of each word of a ";" list. An empty
+// list throws Exception "Вызов функции EncryptFile без указания абонентов"; a word whose number
+// is no integer "Неправильный список абонентов при вызове EnCryptFile :\r<list>\r<error>".
+QList<quint16> VerbaRecipientNumbers(const QString &recipients);
+
 // One verdict of the library's signature check.
 struct TVerbaCheckRecord
 {

@@ -146,6 +146,14 @@ static void CertFillEkus(X509 *cert, VCERT_CERT *r)
     sk_ASN1_OBJECT_pop_free(eku, ASN1_OBJECT_free);
 }
 
+// A certificate without a key usage restricts nothing; with one, envelopes need the key's
+// encipherment or agreement.
+static bool CertMayReceive(X509 *cert)
+{
+    const uint32_t usage = X509_get_key_usage(cert);
+    return usage == UINT32_MAX || (usage & (KU_KEY_ENCIPHERMENT | KU_KEY_AGREEMENT)) != 0;
+}
+
 VCERT_CERT *MakeCertRecord(X509 *cert, uint32_t mask, uint32_t flags)
 {
     CertRecordPtr r(static_cast<VCERT_CERT *>(std::calloc(1, sizeof(VCERT_CERT))));
@@ -154,6 +162,8 @@ VCERT_CERT *MakeCertRecord(X509 *cert, uint32_t mask, uint32_t flags)
     mask = mask ? mask & VCERT_F_ALL : VCERT_F_ALL;
     r->mask = mask;
     r->flags = flags;
+    if (CertMayReceive(cert))
+        r->flags |= VCERT_CERT_RECIPIENT;
     // The identifiers always come: a record must be findable again.
     r->mask |= VCERT_F_IDS;
     r->issuer = CertDupString(NameText(X509_get_issuer_name(cert)));

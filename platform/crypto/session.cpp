@@ -31,6 +31,8 @@ Session::Session(const VCERT_INIT_PARAMS &params)
         m_personal = PersonalStore::Load(StorePath(params.personalStore), params.password);
     if (params.flags & VCERT_INIT_LOCAL)
         m_local = std::make_unique<LocalStore>(StorePath(params.localStore), false);
+    if (!(params.flags & VCERT_INIT_NO_LDAP) && params.ldapPath)
+        m_ldapPath = params.ldapPath;
 }
 
 Session::Session(PersonalStore personal, std::unique_ptr<LocalStore> local)

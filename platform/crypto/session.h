@@ -31,6 +31,8 @@ public:
     std::mutex &Mutex() { return m_mutex; }
     const PersonalStore &Personal() const { return m_personal; }
     LocalStore *Local() const { return m_local.get(); } // null when not opened
+    // The network directory's address; empty when the session uses none.
+    const std::string &LdapPath() const { return m_ldapPath; }
 
     // The own key pair the identifiers name (the first one when they are empty).
     // Throws VCERT_E_NO_KEY.
@@ -46,6 +48,7 @@ private:
     std::mutex m_mutex;
     PersonalStore m_personal;
     std::unique_ptr<LocalStore> m_local;
+    std::string m_ldapPath;
 };
 
 } // namespace tarn::crypto

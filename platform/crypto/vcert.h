@@ -30,6 +30,7 @@
 #define VCERT_E_LOCAL_STORE 0xE070002Eu   /* local store missing or unreadable */
 #define VCERT_E_NOT_FOUND 0xE0700036u     /* no certificate matches */
 #define VCERT_E_NOT_FOUND_NET 0xE0700046u /* no certificate matches in the directories either */
+#define VCERT_E_DIRECTORY 0xE0700047u     /* the network directory did not answer or refused */
 #define VCERT_E_NO_KEY 0xE0700050u        /* no own key pair fits (sign, decrypt) */
 #define VCERT_E_NO_RECIPIENT 0xE0700051u  /* the envelope is not addressed to an own key */
 #define VCERT_E_CRYPTO 0xE0700060u        /* the cryptographic operation failed */
@@ -73,6 +74,8 @@
 /* Bits of VCERT_CERT.flags. */
 #define VCERT_CERT_VALID 0x08u   /* chain to a trust anchor, in its period, not revoked */
 #define VCERT_CERT_HAS_KEY 0x10u /* an own certificate with its private key */
+#define VCERT_CERT_RECIPIENT 0x20u /* may receive envelopes: no key usage, or key              \
+                                      encipherment or agreement */
 
 /* Per-signature statuses of VCERT_SIGN_STATUS.status. */
 #define VCERT_SIG_VALID 0u

@@ -4,6 +4,7 @@
 
 #include "cert_record.h"
 #include "cms_ops.h"
+#include "ldap_directory.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -76,6 +77,8 @@ static const char *StoreErrorText(uint32_t code)
         return "Сертификат не найден";
     case VCERT_E_NOT_FOUND_NET:
         return "Сертификат не найден ни в одном справочнике";
+    case VCERT_E_DIRECTORY:
+        return "Сетевой справочник сертификатов недоступен";
     case VCERT_E_NO_KEY:
         return "Не найден личный ключ для собственного сертификата";
     case VCERT_E_NO_RECIPIENT:
@@ -108,11 +111,24 @@ static void FindCollect(Session &session, const VCERT_FIND_PARAMS &params,
         }
         return;
     }
-    if (!session.Local())
+    if (session.Local()) {
+        for (const LocalStore::Entry &entry : session.Local()->Certificates()) {
+            if (wanted(entry.cert.get()))
+                out.push_back(SessionRecord(session, entry.cert.get(), params.mask, false));
+        }
+    }
+    // The directory is asked for an owner the stores do not hold. What it serves is judged by
+    // the chain and CRL checks of SessionRecord like any other certificate.
+    if (!out.empty() || !(params.flags & VCERT_FIND_NETWORK) || session.LdapPath().empty() ||
+        !params.owner || !*params.owner)
         return;
-    for (const LocalStore::Entry &entry : session.Local()->Certificates()) {
-        if (wanted(entry.cert.get()))
-            out.push_back(SessionRecord(session, entry.cert.get(), params.mask, false));
+    const std::string filter = "(&(userCertificate;binary=*)(cn=" +
+                               LdapEscapeValue(params.owner) + "))";
+    for (const Bytes &der :
+         LdapDirectoryValues(session.LdapPath(), filter, "userCertificate;binary")) {
+        X509Ptr cert = X509FromBytes(der);
+        if (cert && wanted(cert.get()))
+            out.push_back(SessionRecord(session, cert.get(), params.mask, false));
     }
 }
 
@@ -263,35 +279,58 @@ static X509CrlPtr StoreCrlFromBytes(const Bytes &bytes)
 }
 
 // A list whose issuer is known must carry that issuer's signature: a forged list could
-// otherwise revoke or un-revoke at will.
+// otherwise revoke or un-revoke at will. The session is locked by the caller.
+static uint32_t StoreAddCrl(Session &session, X509_CRL *crl)
+{
+    if (!session.Local())
+        throw CryptoError(VCERT_E_LOCAL_STORE, "no local store open");
+    X509StackPtr known = session.KnownCertificates();
+    for (int i = 0; i < sk_X509_num(known.get()); ++i) {
+        X509 *cert = sk_X509_value(known.get(), i);
+        if (X509_NAME_cmp(X509_get_subject_name(cert), X509_CRL_get_issuer(crl)) == 0 &&
+            X509_CRL_verify(crl, X509_get0_pubkey(cert)) != 1) {
+            ERR_clear_error();
+            throw CryptoError(VCERT_E_CRYPTO, "the CRL's signature does not match its issuer");
+        }
+    }
+    return session.Local()->AddCrl(crl);
+}
+
 VCERT_API uint32_t VCERT_AddCRL(VCERT_CONTEXT context, const VCERT_CERT_ID *, const VCERT_BLOB *der)
 {
     return GuardCall("VCERT_AddCRL", [&] {
         Session &session = SessionOf(context);
         X509CrlPtr crl = StoreCrlFromBytes(FromBlob(der));
         const std::lock_guard lock(session.Mutex());
-        if (!session.Local())
-            throw CryptoError(VCERT_E_LOCAL_STORE, "no local store open");
-        X509StackPtr known = session.KnownCertificates();
-        for (int i = 0; i < sk_X509_num(known.get()); ++i) {
-            X509 *cert = sk_X509_value(known.get(), i);
-            if (X509_NAME_cmp(X509_get_subject_name(cert), X509_CRL_get_issuer(crl.get())) == 0 &&
-                X509_CRL_verify(crl.get(), X509_get0_pubkey(cert)) != 1) {
-                ERR_clear_error();
-                throw CryptoError(VCERT_E_CRYPTO, "the CRL's signature does not match its issuer");
-            }
-        }
-        return session.Local()->AddCrl(crl.get());
+        return StoreAddCrl(session, crl.get());
     });
 }
 
-// The stores hold what was added; there is no distribution point to fetch from here.
+// The stores hold what was added; the session's directory, when it has one, gives its lists,
+// each taken as VCERT_AddCRL takes one (the store keeps the newest of an issuer). A list the
+// store already has, or a forged one, is passed over; an unreachable directory fails.
+static uint32_t StoreUpdateCrls(Session &session)
+{
+    const std::lock_guard lock(session.Mutex());
+    if (session.LdapPath().empty())
+        return VCERT_OK;
+    const std::vector<Bytes> lists =
+        LdapDirectoryValues(session.LdapPath(), "(certificateRevocationList;binary=*)",
+                            "certificateRevocationList;binary");
+    for (const Bytes &bytes : lists) {
+        try {
+            StoreAddCrl(session, StoreCrlFromBytes(bytes).get());
+        } catch (const CryptoError &e) {
+            if (e.code() != VCERT_E_CRYPTO && e.code() != VCERT_E_FORMAT)
+                throw;
+        }
+    }
+    return VCERT_OK;
+}
+
 VCERT_API uint32_t VCERT_UpdateCRLs(VCERT_CONTEXT context)
 {
-    return GuardCall("VCERT_UpdateCRLs", [&] {
-        SessionOf(context);
-        return VCERT_OK;
-    });
+    return GuardCall("VCERT_UpdateCRLs", [&] { return StoreUpdateCrls(SessionOf(context)); });
 }
 
 // The engine check needs no session: the program asks it before it opens one.
@@ -308,7 +347,7 @@ VCERT_API uint32_t VCERT_Ctrl(VCERT_CONTEXT context, int32_t code, char *buffer,
             throw CryptoError(VCERT_E_NOT_SUPPORTED, "unknown control code");
         if (buffer && length)
             buffer[0] = '\0';
-        return VCERT_OK;
+        return StoreUpdateCrls(SessionOf(context));
     });
 }
 

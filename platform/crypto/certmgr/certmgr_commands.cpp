@@ -139,6 +139,31 @@ static int CertMgrRegisterOid(const CertMgrArgs &args, QTextStream &out)
     return 0;
 }
 
+// A store the library searches, beside the profiles: a count and per store its address, the
+// name shown and whether it is shown as a tree. Network directories are the "ldap://" ones;
+// adding an address again renames it.
+static int CertMgrAddStore(const CertMgrArgs &args, QTextStream &out)
+{
+    const QString name = args.Get(u"name"_s);
+    QSettings ini(args.Get(u"ini"_s, CertMgrDefaultIni()), QSettings::IniFormat);
+    const int count = ini.value(u"Stores/count"_s, 0).toInt();
+    int index = count;
+    for (int i = 0; i < count; ++i) {
+        if (ini.value(u"Store%1/name"_s.arg(i)).toString() == name)
+            index = i;
+    }
+    ini.setValue(u"Store%1/name"_s.arg(index), name);
+    ini.setValue(u"Store%1/display_name"_s.arg(index), args.Get(u"display"_s, name));
+    ini.setValue(u"Store%1/treeview"_s.arg(index), args.Get(u"treeview"_s, u"0"_s).toInt());
+    if (index == count)
+        ini.setValue(u"Stores/count"_s, count + 1);
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw CryptoError(VCERT_E_FILE, "cannot write the profile file");
+    out << "store " << name << Qt::endl;
+    return 0;
+}
+
 // Adds the key pairs of a PKCS#12 file to the personal store (made when missing) and their
 // issuers' certificates to the local store, as plain certificates.
 static int CertMgrImportPkcs12(const CertMgrArgs &args, QTextStream &in, QTextStream &out)
@@ -254,6 +279,8 @@ static constexpr const char kCertMgrUsage[] =
     "usage: tarn-certmgr <command> --option value ...\n"
     "  create-profile --name NAME --base DIR [--ini FILE]\n"
     "  register-oid   --oid OID [--sn SHORT] [--ln LONG] [--ini FILE]\n"
+    "  add-store      --name ldap://HOST[:PORT]/BASE [--display NAME] [--treeview 0|1]\n"
+    "                 [--ini FILE]\n"
     "  import-pkcs12  --p12 FILE --pse FILE [--store FILE]   (stdin: file password, store "
     "password)\n"
     "  import-root    --cert FILE --store FILE               (marks the root a trust anchor)\n"
@@ -270,6 +297,8 @@ int RunCertMgr(const QStringList &arguments, QTextStream &in, QTextStream &out, 
             return CertMgrCreateProfile(args, out);
         if (args.command == u"register-oid"_s)
             return CertMgrRegisterOid(args, out);
+        if (args.command == u"add-store"_s)
+            return CertMgrAddStore(args, out);
         if (args.command == u"import-pkcs12"_s)
             return CertMgrImportPkcs12(args, in, out);
         if (args.command == u"import-root"_s)
