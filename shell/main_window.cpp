@@ -257,7 +257,10 @@ void TfrmMain::tagDocumentActions()
 // Every action runs with the hourglass, and the active list does not reload under it.
 void TfrmMain::connectAction(QAction *action, std::function<void()> handler)
 {
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] {
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        // The list does not reload under a running action; the refresh after it restarts that.
+        if (HasActiveMdiChild())
+            GetMainView()->RestartRefreshTimer(false);
         const TWaitCursor wait;
         handler();
     });
