@@ -191,6 +191,14 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
     EXPECT_EQ(OpenTestPackage(*m_env, again.Path(again.Sent().first()), contents),
               QStringList{u"WINF.XML"_s});
     EXPECT_EQ(GetDocStatusName(m_docId), u"AGREED"_s);
+    // The answer's package is linked to the stored letter it carries.
+    EXPECT_EQ(value(u"select count(*) from file_file ff, doc_file df, files p "
+                    "where ff.file2_id = df.file_id and df.relation_type = 'CVR_LET' "
+                    "and ff.file1_id = p.file_id and p.file_name = :package "
+                    "and ff.file_file_rel_type = 'PED'"_s,
+                    {{u"package"_s, again.Sent().first()}})
+                  .toInt(),
+              1);
 }
 
 // Returned to editing, a "4RESTR08" document loses its registrations and the file its
