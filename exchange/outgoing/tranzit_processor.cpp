@@ -243,23 +243,34 @@ std::function<void()> TTranzitProcessor::PrepareDocXml(TCryptoManager &crypto,
         throw Exception(u"Выгрузка документов в XML не подключена"_s);
     const QString file = folder + u"/DOC.XML"_s;
     toXml(m_docId, file, false);
+    qint64 storedId = 0;
     if (keepSignature) {
-        // A further signature joins the one the stored DOC.XML already has.
-        const QVariant stored = GetSQLValueFmt(
-            u"select f.file_id from files f, tranzit_files_dtl tfd where f.file_id = tfd.file_id "
-            "and f.file_type = 'TRZT_PRM' and tfd.tranzit_doc_id = :tdoc"_s,
-            {{u"tdoc"_s, m_tranzitDocId}});
-        if (stored.toLongLong() > 0) {
+        // A further signature joins the one the stored DOC.XML already has, and that stored
+        // file is replaced: a second one would travel as a second copy of the document.
+        storedId = GetSQLValueFmt(
+                       u"select f.file_id from files f, tranzit_files_dtl tfd "
+                       "where f.file_id = tfd.file_id and f.file_type = 'TRZT_PRM' "
+                       "and f.file_name = 'DOC.XML' and tfd.tranzit_doc_id = :tdoc"_s,
+                       {{u"tdoc"_s, m_tranzitDocId}})
+                       .toLongLong();
+        if (storedId > 0) {
             const QString previous = folder + u"/previous.XML"_s;
-            ExtractStoredFile(stored.toLongLong(), previous, true, true);
+            ExtractStoredFile(storedId, previous, true, true);
             QFile::rename(SignFileOf(previous), ChangeFileExt(file, SignFileExt()));
             QFile::remove(previous);
+        } else {
+            storedId = 0;
         }
     }
     crypto.SignFile(file, false);
     const QString sendName = NewTranzitSendName();
-    return [file, sendName, tranzitDocId = m_tranzitDocId] {
-        RegisterTranzitFile(tranzitDocId, AddToFiles(file, u"TRZT_PRM"_s, true, true), sendName);
+    return [file, sendName, storedId, tranzitDocId = m_tranzitDocId] {
+        qint64 fileId = storedId;
+        if (fileId > 0)
+            UpdateStoredFile(fileId, file, true, true);
+        else
+            fileId = AddToFiles(file, u"TRZT_PRM"_s, true, true);
+        RegisterTranzitFile(tranzitDocId, fileId, sendName);
     };
 }
 

@@ -248,15 +248,18 @@ protected:
         TranzitProcessorTest::TearDown();
     }
 
-    void Sign()
+    void Sign(bool keepSignature = false)
     {
+        static const QStringList kSnapshot = {
+            u"select count(*) from files"_s, u"select count(*) from tranzit_files_dtl"_s,
+            u"select max(sendfilename) from tranzit_files_dtl"_s};
+        QVariantList before;
+        for (const QString &sql : kSnapshot)
+            before << value(sql);
         const std::function<void()> registerFiles =
-            TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), false);
-        EXPECT_EQ(value(u"select count(*) from tranzit_files_dtl where sendfilename is null "
-                        "or sendfilename <> 'W0001.PDF'"_s)
-                      .toInt(),
-                  0)
-            << "preparation wrote to the database";
+            TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), keepSignature);
+        for (int i = 0; i < kSnapshot.size(); ++i)
+            EXPECT_EQ(value(kSnapshot[i]), before[i]) << "preparation wrote to the database";
         TTransactionScope transaction;
         registerFiles();
         transaction.Commit();
@@ -342,6 +345,12 @@ TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
     ExtractStoredFile(fileId.toLongLong(), body, true, false);
     EXPECT_EQ(TCryptoTestEnv::ReadFile(body), "<DOC ID=\"" + QByteArray::number(m_docId) + "\"/>");
     EXPECT_EQ(WorkingFolders(), QStringList());
+
+    // A further signature joins the first in the same stored file.
+    const QByteArray firstSign = StoredSign(fileId.toLongLong());
+    Sign(true);
+    EXPECT_EQ(value(u"select count(*) from files where file_type = 'TRZT_PRM'"_s).toInt(), 1);
+    EXPECT_GT(StoredSign(fileId.toLongLong()).size(), firstSign.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitSigningTest,
