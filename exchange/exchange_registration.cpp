@@ -5,9 +5,13 @@
 #include "outgoing/order_sender.h"
 #include "outgoing/tranzit_processor.h"
 
+#include <crypto/crypto_registration.h>
 #include <foundation/services/exchange_services.h>
+#include <platform/core/exceptions.h>
 
 namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
 
 void RegisterExchangeServices()
 {
@@ -22,6 +26,12 @@ void RegisterExchangeServices()
         for (int docId : docIds)
             docs.Add(docId);
         SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
+    };
+    ExchangeServices().PrepareTranzitFiles = [](int docId, bool keepSignature) {
+        TCryptoManager *crypto = CryptoManager();
+        if (!crypto)
+            throw Exception(u"Криптографическая подсистема не подключена"_s);
+        return TTranzitProcessor(docId).PrepareFiles(*crypto, keepSignature);
     };
     ExchangeServices().DeletePreparedTranzitFiles = [](int docId) {
         TTranzitProcessor(docId).DeletePreparedFiles();

@@ -231,8 +231,9 @@ static bool signingTranzit(TDocTransitionRun &run, ICryptoManager &crypto, bool 
     const auto &prepare = ExchangeServices().PrepareTranzitFiles;
     if (!prepare)
         throw Exception(u"Подготовка транзитных документов не подключена"_s);
+    const std::function<void()> registerFiles = prepare(run.DocId(), acceptedDepo);
     TTransactionScope transaction;
-    prepare(run.DocId(), acceptedDepo);
+    registerFiles();
     signingLogSign(run.DocId(), crypto);
     if (!run.Move())
         return false;

@@ -146,7 +146,7 @@ TEST_P(WorkflowSigning, SecondLibrarySignsTheOrderTextIntoTheOrderRow)
 TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessage)
 {
     GrantAll();
-    ExchangeServices().PrepareTranzitFiles = [](int, bool) {
+    ExchangeServices().PrepareTranzitFiles = [](int, bool) -> std::function<void()> {
         throw Exception(u"Нет файлов пакета"_s);
     };
     const int first = AddOrder(TDocStatus::dsSign);

@@ -240,6 +240,8 @@ void TTranzitExporter::Export(const TExportContext &context)
         const QString letter = folder + u"/WINF.XML"_s;
         std::vector<TPackFile> files;
         std::vector<std::function<void()>> writes;
+        // An answer's package carries the stored letter itself, linked like any stored file.
+        qint64 letterFileId = 0;
         const TDocStatus status = doc.GetDocStatus();
         if (status == TDocStatus::dsReceived || status == TDocStatus::dsAgreed ||
             status == TDocStatus::dsRECEIVEDERR) {
@@ -250,7 +252,8 @@ void TTranzitExporter::Export(const TExportContext &context)
             if (last.isNull() || last.toLongLong() <= 0)
                 throw Exception(u"Не найдено сопроводительное письмо документа (doc_id = %1)"_s.arg(
                     doc.DocId()));
-            ExtractStoredFile(last.toLongLong(), letter, true, false);
+            letterFileId = last.toLongLong();
+            ExtractStoredFile(letterFileId, letter, true, false);
             context.Crypto->SignFile(letter, false);
         } else {
             TTranzitProcessor processor(doc.DocId());
@@ -272,7 +275,7 @@ void TTranzitExporter::Export(const TExportContext &context)
                            {{u"doc"_s, docId}, {u"file"_s, fileId}});
             });
         }
-        files.push_back({letter, 0});
+        files.push_back({letter, letterFileId});
         Pack(files, {doc.DocId()}, context, std::move(writes));
     }
 }

@@ -6,9 +6,13 @@
 #include <crypto/crypto_manager.h>
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
+#include <documents/store/doc_orders.h>
+#include <documents/store/tranzit_doc_rows.h>
 
 #include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 #include <xml/xml_doc_helper.h>
@@ -17,9 +21,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QUuid>
 
+#include <memory>
 #include <utility>
 
 namespace tarn {
@@ -42,6 +49,15 @@ void AddContragent(TXMLDocHelper &doc, TXMLNode root, const QString &role, const
 {
     TXMLNode contragent = doc.AppendElement(doc.AppendElement(root, role), u"CONTRAGENT"_s);
     AddText(doc, contragent, u"CONTRAGENT_CODE"_s, code);
+}
+
+// The generated documents whose file is the document itself written as XML.
+bool IsWrittenAsDocXml(const QString &orderType)
+{
+    static const QStringList kTypes = {u"4RESTR01"_s, u"4RESTR02"_s, u"4RESTR08"_s,
+                                       u"4DLOTCH"_s,  u"3RZQ01"_s,   u"3RZQ02"_s,
+                                       u"3RZQ03"_s,   u"3RZQ04"_s,   u"2200"_s};
+    return kTypes.contains(orderType);
 }
 
 } // namespace
@@ -157,6 +173,105 @@ void TTranzitProcessor::EncryptClosedPackage(TCryptoManager &crypto)
             throw EFileError(u"Не удалось переименовать файл %1"_s.arg(encrypted));
         crypto.SignFile(file.LocalPath, false);
     }
+}
+
+std::function<void()> TTranzitProcessor::PrepareFiles(TCryptoManager &crypto, bool keepSignature)
+{
+    // A folder of its own: the GUI and exchange threads may prepare at the same time, and the
+    // names inside ("DOC.XML") are fixed. The returned step shares it until it is gone.
+    auto folder = std::make_shared<QTemporaryDir>(ProgramTempDir() + u"/trzt-XXXXXX"_s);
+    if (!folder->isValid())
+        throw EFileError(u"Не удалось создать папку %1"_s.arg(folder->path()));
+    std::function<void()> write;
+    if (IsStandardTranzitType(m_orderType))
+        write = PrepareAttachedFiles(crypto, folder->path());
+    else if (IsWrittenAsDocXml(m_orderType))
+        write = PrepareDocXml(crypto, folder->path(), keepSignature);
+    if (!write)
+        return [] {};
+    return [folder, write = std::move(write)] { write(); };
+}
+
+std::function<void()> TTranzitProcessor::PrepareAttachedFiles(TCryptoManager &crypto,
+                                                              const QString &folder)
+{
+    struct TSigned
+    {
+        qint64 FileId;
+        QString Path;
+        bool Compressed;
+        QString SendName;
+    };
+    std::vector<TSigned> files;
+    {
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(u"select f.file_name, f.file_id, f.compressed from files f, "
+                                    "doc_file df where df.file_id = f.file_id "
+                                    "and df.relation_type = 'TRNZT_FILE' and df.doc_id = :doc "
+                                    "order by f.file_id"_s,
+                                    {{u"doc"_s, m_docId}});
+        PreScan(&rows);
+        while (Scan(rows)) {
+            const qint64 fileId = rows.GetValue(u"file_id"_s).toLongLong();
+            // Each in a folder of its own: two attached files may share a stored name.
+            const QString dir = folder + u'/' + QString::number(fileId);
+            const QString name = PlainFileName(rows.GetValue(u"file_name"_s).toString());
+            files.push_back({fileId, dir + u'/' + (name.isEmpty() ? u"file"_s : name),
+                             rows.GetValue(u"compressed"_s).toString().trimmed() == u"Y"_s, {}});
+        }
+    }
+    for (TSigned &file : files) {
+        if (!QDir().mkpath(QFileInfo(file.Path).path()))
+            throw EFileError(u"Не удалось создать папку %1"_s.arg(QFileInfo(file.Path).path()));
+        ExtractStoredFile(file.FileId, file.Path, true, true);
+        crypto.SignFile(file.Path, false);
+        file.SendName = NewTranzitSendName();
+    }
+    return [files = std::move(files), tranzitDocId = m_tranzitDocId] {
+        for (const TSigned &file : files) {
+            UpdateStoredFile(file.FileId, file.Path, true, file.Compressed);
+            RegisterTranzitFile(tranzitDocId, file.FileId, file.SendName);
+        }
+    };
+}
+
+std::function<void()> TTranzitProcessor::PrepareDocXml(TCryptoManager &crypto,
+                                                       const QString &folder, bool keepSignature)
+{
+    const auto &toXml = XmlServices().DocToXMLFile;
+    if (!toXml)
+        throw Exception(u"Выгрузка документов в XML не подключена"_s);
+    const QString file = folder + u"/DOC.XML"_s;
+    toXml(m_docId, file, false);
+    qint64 storedId = 0;
+    if (keepSignature) {
+        // A further signature joins the one the stored DOC.XML already has, and that stored
+        // file is replaced: a second one would travel as a second copy of the document.
+        storedId = GetSQLValueFmt(
+                       u"select f.file_id from files f, tranzit_files_dtl tfd "
+                       "where f.file_id = tfd.file_id and f.file_type = 'TRZT_PRM' "
+                       "and f.file_name = 'DOC.XML' and tfd.tranzit_doc_id = :tdoc"_s,
+                       {{u"tdoc"_s, m_tranzitDocId}})
+                       .toLongLong();
+        if (storedId > 0) {
+            const QString previous = folder + u"/previous.XML"_s;
+            ExtractStoredFile(storedId, previous, true, true);
+            QFile::rename(SignFileOf(previous), ChangeFileExt(file, SignFileExt()));
+            QFile::remove(previous);
+        } else {
+            storedId = 0;
+        }
+    }
+    crypto.SignFile(file, false);
+    const QString sendName = NewTranzitSendName();
+    return [file, sendName, storedId, tranzitDocId = m_tranzitDocId] {
+        qint64 fileId = storedId;
+        if (fileId > 0)
+            UpdateStoredFile(fileId, file, true, true);
+        else
+            fileId = AddToFiles(file, u"TRZT_PRM"_s, true, true);
+        RegisterTranzitFile(tranzitDocId, fileId, sendName);
+    };
 }
 
 void TTranzitProcessor::DeletePreparedFiles()

@@ -52,6 +52,14 @@ public:
     void BuildCoveringLetter(bool test, const QString &fileName);
     std::vector<std::function<void()>> TakePendingWrites();
 
+    // The signing of the document, in two steps. This call, before the signing transaction
+    // opens, writes and signs the files in a working folder and draws their send names (the
+    // counters would block behind the transaction on a file database); it writes nothing to
+    // the database. The step it returns, run inside the transaction, stores the files and
+    // registers them for sending; it owns the working folder until it is destroyed.
+    // keepSignature: a further signature joins the one DOC.XML has.
+    std::function<void()> PrepareFiles(TCryptoManager &crypto, bool keepSignature);
+
     // Undoes the preparation of a document returned to editing: the registrations go; the
     // files the user attached, and a file the agreement row still names, stay with their
     // signature cleared; the files the preparation generated are deleted.
@@ -64,6 +72,9 @@ private:
     // nameMissing: a file without send name gets one (written with the pending writes).
     void ReadFiles(bool nameMissing = true);
     void EncryptClosedPackage(TCryptoManager &crypto);
+    std::function<void()> PrepareAttachedFiles(TCryptoManager &crypto, const QString &folder);
+    std::function<void()> PrepareDocXml(TCryptoManager &crypto, const QString &folder,
+                                        bool keepSignature);
 
     int m_docId;
     int m_tranzitDocId = 0;

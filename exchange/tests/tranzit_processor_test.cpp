@@ -1,5 +1,6 @@
 #include "folder_test_sender.h"
 
+#include <exchange/exchange_registration.h>
 #include <exchange/outgoing/tranzit_processor.h>
 
 #include <crypto/tests/crypto_test_env.h>
@@ -7,7 +8,11 @@
 #include <documents/store/doc_rows.h>
 
 #include <foundation/dm/counters.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
@@ -186,6 +191,14 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
     EXPECT_EQ(OpenTestPackage(*m_env, again.Path(again.Sent().first()), contents),
               QStringList{u"WINF.XML"_s});
     EXPECT_EQ(GetDocStatusName(m_docId), u"AGREED"_s);
+    // The answer's package is linked to the stored letter it carries.
+    EXPECT_EQ(value(u"select count(*) from file_file ff, doc_file df, files p "
+                    "where ff.file2_id = df.file_id and df.relation_type = 'CVR_LET' "
+                    "and ff.file1_id = p.file_id and p.file_name = :package "
+                    "and ff.file_file_rel_type = 'PED'"_s,
+                    {{u"package"_s, again.Sent().first()}})
+                  .toInt(),
+              1);
 }
 
 // Returned to editing, a "4RESTR08" document loses its registrations and the file its
@@ -217,6 +230,132 @@ TEST_P(TranzitProcessorTest, RollbackKeepsTheUsersFiles)
     ExtractStoredFile(m_fileId, body, true, false);
     EXPECT_EQ(TCryptoTestEnv::ReadFile(body), Content());
 }
+
+// Signing runs as the document manager runs it: preparation first, then the returned step
+// inside the signing transaction, which the send names' counters must not wait behind.
+class TranzitSigningTest : public TranzitProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        TranzitProcessorTest::SetUp();
+        RegisterExchangeServices();
+    }
+    void TearDown() override
+    {
+        ExchangeServices() = {};
+        XmlServices().DocToXMLFile = {};
+        TranzitProcessorTest::TearDown();
+    }
+
+    void Sign(bool keepSignature = false)
+    {
+        static const QStringList kSnapshot = {
+            u"select count(*) from files"_s, u"select count(*) from tranzit_files_dtl"_s,
+            u"select max(sendfilename) from tranzit_files_dtl"_s};
+        QVariantList before;
+        for (const QString &sql : kSnapshot)
+            before << value(sql);
+        const std::function<void()> registerFiles =
+            TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), keepSignature);
+        for (int i = 0; i < kSnapshot.size(); ++i)
+            EXPECT_EQ(value(kSnapshot[i]), before[i]) << "preparation wrote to the database";
+        TTransactionScope transaction;
+        registerFiles();
+        transaction.Commit();
+    }
+
+    static QStringList WorkingFolders()
+    {
+        return QDir(ProgramTempDir()).entryList({u"trzt-*"_s}, QDir::AllEntries);
+    }
+
+    QByteArray StoredSign(qint64 fileId) const
+    {
+        const QString body = m_env->File(u"check/body.bin"_s);
+        QDir().mkpath(m_env->File(u"check"_s));
+        QFile::remove(m_env->File(u"check/body.SGN"_s));
+        ExtractStoredFile(fileId, body, true, true);
+        return TCryptoTestEnv::ReadFile(m_env->File(u"check/body.SGN"_s));
+    }
+};
+
+TEST_P(TranzitSigningTest, AttachedFilesAreSignedAndRegisteredUnderNewNames)
+{
+    if (IsSkipped())
+        return;
+    // A second attached file not yet registered: the registration makes its row.
+    const QString second = m_env->WriteFile(u"Письмо.txt"_s, "letter");
+    const qint64 secondId = AddToFiles(second, u"FILES"_s, false, false);
+    ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
+               "values (:d, :f, 'TRNZT_FILE')"_s,
+               {{u"d"_s, m_docId}, {u"f"_s, secondId}});
+    const QByteArray firstSign = StoredSign(m_fileId);
+
+    Sign();
+    const int tranzitDocId =
+        value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s, {{u"d"_s, m_docId}})
+            .toInt();
+    QStringList names;
+    for (const qint64 fileId : {m_fileId, secondId}) {
+        EXPECT_EQ(value(u"select tranzit_doc_id from tranzit_files_dtl where file_id = :f"_s,
+                        {{u"f"_s, fileId}})
+                      .toInt(),
+                  tranzitDocId);
+        names << value(u"select sendfilename from tranzit_files_dtl where file_id = :f"_s,
+                       {{u"f"_s, fileId}})
+                     .toString();
+        EXPECT_FALSE(StoredSign(fileId).isEmpty());
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_FALSE(names.contains(u"W0001.PDF"_s));
+    EXPECT_TRUE(names[0].startsWith(u'W')) << names[0].toStdString();
+    // The existing signature gained one; bodies and their compression are kept.
+    EXPECT_GT(StoredSign(m_fileId).size(), firstSign.size());
+    EXPECT_EQ(value(u"select compressed from files where file_id = :f"_s, {{u"f"_s, m_fileId}})
+                  .toString()
+                  .trimmed(),
+              u"Y"_s);
+    const QString body = m_env->File(u"again.pdf"_s);
+    ExtractStoredFile(m_fileId, body, true, false);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(body), Content());
+    EXPECT_EQ(WorkingFolders(), QStringList());
+}
+
+TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (52, '4RESTR01', 'Y')"_s);
+    ExecSQL(u"update tranzit_docs set order_desc_id = 52"_s);
+    XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<DOC ID=\"" + QByteArray::number(docId) + "\"/>");
+    };
+
+    Sign();
+    const QVariant fileId = value(u"select f.file_id from files f, tranzit_files_dtl tfd "
+                                  "where f.file_id = tfd.file_id and f.file_type = 'TRZT_PRM' "
+                                  "and f.file_name = 'DOC.XML'"_s);
+    ASSERT_GT(fileId.toLongLong(), 0);
+    EXPECT_FALSE(StoredSign(fileId.toLongLong()).isEmpty());
+    const QString body = m_env->File(u"doc.xml"_s);
+    ExtractStoredFile(fileId.toLongLong(), body, true, false);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(body), "<DOC ID=\"" + QByteArray::number(m_docId) + "\"/>");
+    EXPECT_EQ(WorkingFolders(), QStringList());
+
+    // A further signature joins the first in the same stored file.
+    const QByteArray firstSign = StoredSign(fileId.toLongLong());
+    Sign(true);
+    EXPECT_EQ(value(u"select count(*) from files where file_type = 'TRZT_PRM'"_s).toInt(), 1);
+    EXPECT_GT(StoredSign(fileId.toLongLong()).size(), firstSign.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TranzitSigningTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitProcessorTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),

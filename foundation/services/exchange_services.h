@@ -49,9 +49,12 @@ struct TExchangeServices
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,
                           const QString &orderType)>
         GetTypedFileName;
-    // Prepares the transit files of a document (detached signatures, links); keepSignature
-    // keeps an existing signature of its DOC.XML.
-    std::function<void(int docId, bool keepSignature)> PrepareTranzitFiles;
+    // Prepares the transit files of a document for its signing (detached signatures, send
+    // names), writing nothing to the database; keepSignature keeps an existing signature of
+    // its DOC.XML. The step it returns stores and registers the files and is run inside the
+    // signing transaction: the send names draw counters on a connection of their own, which a
+    // file database would block behind that transaction.
+    std::function<std::function<void()>(int docId, bool keepSignature)> PrepareTranzitFiles;
     // Deletes the prepared transit files of a document that returns to editing.
     std::function<void(int docId)> DeletePreparedTranzitFiles;
     // At start-up, in exchange mode ONLINE with autostart set for this user and computer: asks
