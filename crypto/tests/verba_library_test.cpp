@@ -4,6 +4,12 @@
 #include <crypto/verba_library.h>
 #include <platform/core/exceptions.h>
 
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(VerbaLibrary, WithoutTheLibraryEveryCallAnswersNotLoaded)
 {
+    VerbaRelease();
+    EXPECT_FALSE(LoadVerbaLibrary(u"tests/fake/libtarn_fake_verba.so"_s)) << "a relative path";
     const QString notLoaded = u"Не загрузилась библиотека WBOTHO.DLL"_s;
     QList<TVerbaCheckRecord> records;
     QByteArray signature;
@@ -64,6 +72,136 @@ TEST(VerbaLibrary, TextsKeyDisplayAndRecipientNumbers)
         EXPECT_TRUE(e.Message().startsWith(
             u"Неправильный список абонентов при вызове EnCryptFile :\r12X4;5678\r"_s));
     }
+}
+
+// A medium with loaded keys, a secret key folder and a key directory for the test library.
+class VerbaKeys : public ::testing::Test
+{
+protected:
+    static constexpr char16_t kSignKey[] = u"1234ABCDEF12";
+    static constexpr char16_t kCryptKey[] = u"1234ABCDEF";
+
+    void SetUp() override
+    {
+        VerbaRelease();
+        qputenv("TARN_TEST_VERBA_MEDIUM", QFile::encodeName(m_dir.filePath(u"medium"_s)));
+        m_dir.writeFile(u"secret/key"_s, "secret");
+        m_dir.writeFile(u"medium/.keep"_s, {});
+        ASSERT_TRUE(LoadVerbaLibrary(QStringLiteral(TARN_FAKE_VERBA_LIBRARY)));
+    }
+    void TearDown() override
+    {
+        VerbaRelease();
+        qunsetenv("TARN_TEST_VERBA_MEDIUM");
+    }
+    void LoadKeys() const
+    {
+        m_dir.writeFile(u"medium/S"_s, QString::fromUtf16(kSignKey).toLatin1());
+        m_dir.writeFile(u"medium/E"_s, QString::fromUtf16(kCryptKey).toLatin1());
+    }
+    // The key directory: an alias index (DOS code page) and a key file of keySize bytes per key.
+    void WriteDirectory(const QByteArray &index, int keySize) const
+    {
+        m_dir.writeFile(u"open/keys.idx"_s, index);
+        for (const char16_t *key : {kSignKey, kCryptKey})
+            m_dir.writeFile(u"open/%1.key"_s.arg(QString::fromUtf16(key)), QByteArray(keySize, 'k'));
+    }
+    int Initialize() const
+    {
+        return VerbaInitialize(m_dir.filePath(u"secret"_s), m_dir.filePath(u"open"_s),
+                               u"AsrKeyW I"_s, u"AsrKeyW R"_s);
+    }
+
+    test::TempProgramDir m_dir;
+    test::ScopedScriptedMessages m_messages;
+};
+
+// "Иванов" in the DOS code page.
+static const QByteArray kIvanovDos = "\x88\xA2\xA0\xAD\xAE\xA2";
+
+TEST_F(VerbaKeys, KeysCheckedSignedCheckedAndHashed)
+{
+    LoadKeys();
+    WriteDirectory("1234ABCDEF12=" + kIvanovDos + "\n1234ABCDEF=" + kIvanovDos + "\n", 240);
+    ASSERT_EQ(Initialize(), 0) << m_messages->Shown().join(u'|').toStdString();
+    EXPECT_TRUE(VerbaKeysReady());
+    EXPECT_EQ(VerbaCurrentSignKey(), QString::fromUtf16(kSignKey));
+    QString alias;
+    EXPECT_EQ(VerbaGetAlias(m_dir.filePath(u"open"_s), u"1234ABCDEF"_s, &alias), 0);
+    EXPECT_EQ(alias, u"Иванов"_s);
+    EXPECT_EQ(VerbaGetAlias(m_dir.filePath(u"open"_s), u"9999ABCDEF"_s, &alias), 117);
+    EXPECT_EQ(GetVerbaErrorText(), u"Указанный открытый ключ отсутствует в справочнике."_s);
+
+    const QString file = m_dir.writeFile(u"doc.xml"_s, "<doc/>");
+    ASSERT_EQ(VerbaSignFile(file), 0);
+    QList<TVerbaCheckRecord> records;
+    ASSERT_EQ(VerbaCheckFileSign(file, &records), 0);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].KeyId, QString::fromUtf16(kSignKey));
+    EXPECT_EQ(records[0].SignerName, u"Иванов"_s);
+    EXPECT_EQ(records[0].Verdict, 0);
+    m_dir.writeFile(u"doc.xml"_s, "<doc>changed</doc>");
+    ASSERT_EQ(VerbaCheckFileSign(file, &records), 0);
+    EXPECT_NE(records.value(0).Verdict, 0);
+    EXPECT_EQ(VerbaCheckFileSign(m_dir.writeFile(u"plain.xml"_s, "x"), &records), 30);
+
+    EXPECT_EQ(VerbaHashFile(file),
+              QString::fromLatin1(QCryptographicHash::hash("<doc>changed</doc>",
+                                                           QCryptographicHash::Sha256)
+                                      .toHex()
+                                      .toUpper()));
+    // The test library has no encryption: a missing entry answers as a missing library.
+    EXPECT_EQ(VerbaEncryptFile(file, file + u".cry"_s, u"1234ABCDEF;5678"_s), -1);
+    EXPECT_EQ(GetVerbaErrorText(), u"Не загрузилась библиотека WBOTHO.DLL"_s);
+    EXPECT_TRUE(m_messages->Shown().isEmpty());
+}
+
+TEST_F(VerbaKeys, KeyDirectoryStates)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray index;
+        int keySize;
+        int expected;
+    };
+    const Case cases[] = {
+        {"an empty directory passes", "", 240, 0},
+        {"a short key file", "1234ABCDEF12=a\n1234ABCDEF=a\n", 239, 121},
+        {"a key not in the index", "5555ABCDEF=a\n", 240, 117},
+    };
+    LoadKeys();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VerbaRelease();
+        ASSERT_TRUE(LoadVerbaLibrary(QStringLiteral(TARN_FAKE_VERBA_LIBRARY)));
+        WriteDirectory(c.index, c.keySize);
+        const qsizetype shown = m_messages->Shown().size();
+        EXPECT_EQ(Initialize(), c.expected);
+        EXPECT_EQ(VerbaKeysReady(), c.expected == 0);
+        EXPECT_EQ(m_messages->Shown().size(), shown + (c.expected == 0 ? 0 : 1));
+        if (c.expected != 0)
+            EXPECT_EQ(m_messages->Shown().value(shown),
+                      u"Ошибка инициализации криптобиблиотеки!\r <%1> \rКод ошибки: %2"_s.arg(
+                          VerbaErrorText(c.expected), QString::number(c.expected)));
+    }
+}
+
+TEST_F(VerbaKeys, KeyProgramsLoadTheKeysFromTheProgramFolder)
+{
+    WriteDirectory("", 240);
+    ASSERT_NE(Initialize(), 0);
+    EXPECT_EQ(m_messages->Shown().value(0),
+              u"Не найдены программы инициализации криптобиблиотеки (AsrKey или AsrKeyW).\r"
+              "Проверьте наличие инсталлированной библиотеки Верба."_s);
+
+    // The program gets its argument and fills the medium.
+    const QString program = m_dir.writeFile(
+        u"AsrKeyW"_s, "#!/bin/sh\n[ \"$1\" = I ] || exit 1\ncd \"$TARN_TEST_VERBA_MEDIUM\"\n"
+                      "echo 1234ABCDEF12 > S\necho 1234ABCDEF > E\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(Initialize(), 0);
+    EXPECT_EQ(VerbaCurrentSignKey(), QString::fromUtf16(kSignKey));
 }
 
 } // namespace tarn
