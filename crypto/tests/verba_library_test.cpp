@@ -1,6 +1,8 @@
 // The second library's binding in this installation, which ships no such library: every call
 // answers "not loaded" with its text; the texts, the key display and the recipient numbers.
 
+#include <crypto/crypto_manager.h>
+#include <crypto/vcert_library.h>
 #include <crypto/verba_library.h>
 #include <platform/core/exceptions.h>
 
@@ -180,10 +182,11 @@ TEST_F(VerbaKeys, KeyDirectoryStates)
         EXPECT_EQ(Initialize(), c.expected);
         EXPECT_EQ(VerbaKeysReady(), c.expected == 0);
         EXPECT_EQ(m_messages->Shown().size(), shown + (c.expected == 0 ? 0 : 1));
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(m_messages->Shown().value(shown),
                       u"Ошибка инициализации криптобиблиотеки!\r <%1> \rКод ошибки: %2"_s.arg(
                           VerbaErrorText(c.expected), QString::number(c.expected)));
+        }
     }
 }
 
@@ -202,6 +205,33 @@ TEST_F(VerbaKeys, KeyProgramsLoadTheKeysFromTheProgramFolder)
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_EQ(Initialize(), 0);
     EXPECT_EQ(VerbaCurrentSignKey(), QString::fromUtf16(kSignKey));
+}
+
+// Without the certificate library the manager works through the second one.
+TEST_F(VerbaKeys, TheManagersOtherBranchSignsChecksAndReportsMissingEntries)
+{
+    FreeValidataLibrary();
+    TCryptoManager manager;
+    ASSERT_FALSE(manager.ValidataMode());
+    LoadKeys();
+    WriteDirectory("1234ABCDEF12=" + kIvanovDos + "\n1234ABCDEF=" + kIvanovDos + "\n", 240);
+    ASSERT_EQ(Initialize(), 0);
+
+    const QString file = m_dir.writeFile(u"doc.xml"_s, "<doc/>");
+    manager.SignFile(file, false);
+    TSignCheckArray checks;
+    manager.VerifyFile(file, checks, false);
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_EQ(checks[0].SignerName, u"Иванов"_s);
+    EXPECT_EQ(checks[0].Status, 0);
+    EXPECT_EQ(manager.HashFile(file).size(), 64);
+    try {
+        manager.DecryptFileTo(file, file + u".out"_s);
+        ADD_FAILURE() << "decrypted without the entry";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().endsWith(u"Не загрузилась библиотека WBOTHO.DLL"_s))
+            << e.Message().toStdString();
+    }
 }
 
 } // namespace tarn
