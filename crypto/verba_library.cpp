@@ -3,6 +3,7 @@
 #include "crypto_notice.h"
 #include "verba_entries.h"
 
+#include <documents/filestore/file_store.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -446,7 +447,8 @@ int VerbaSignFile(const QString &fileName)
         VerbaPath(ChangeFileExt(fileName, u".sgn"_s)).constData());
 }
 
-// The signature file has the extension the signing writes: the file system tells case apart.
+// The signature file is found whatever the case of its extension: the file system tells
+// ".sgn" (what the signing writes) from ".SGN".
 int VerbaCheckFileSign(const QString &fileName, QList<TVerbaCheckRecord> *records)
 {
     if (records)
@@ -455,7 +457,7 @@ int VerbaCheckFileSign(const QString &fileName, QList<TVerbaCheckRecord> *record
     VerbaCheckResult *results = nullptr;
     const int result = VerbaCall<VerbaCheckFileFn>(
         "CheckFileSeparate", VerbaPath(fileName).constData(), &count, &results,
-        VerbaPath(ChangeFileExt(fileName, u".sgn"_s)).constData());
+        VerbaPath(SignFileOf(fileName)).constData());
     if (result == 0)
         VerbaTakeRecords(count, results, records);
     return result;

@@ -142,6 +142,8 @@ TEST_F(VerbaKeys, KeysCheckedSignedCheckedAndHashed)
     EXPECT_EQ(records[0].KeyId, QString::fromUtf16(kSignKey));
     EXPECT_EQ(records[0].SignerName, u"Иванов"_s);
     EXPECT_EQ(records[0].Verdict, 0);
+    // Another program's upper-case extension is found too.
+    ASSERT_TRUE(QFile::rename(m_dir.filePath(u"doc.sgn"_s), m_dir.filePath(u"doc.SGN"_s)));
     m_dir.writeFile(u"doc.xml"_s, "<doc>changed</doc>");
     ASSERT_EQ(VerbaCheckFileSign(file, &records), 0);
     EXPECT_NE(records.value(0).Verdict, 0);
