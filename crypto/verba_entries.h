@@ -39,4 +39,5 @@ using VerbaDecryptFileFn = int16_t (*)(const char *in, const char *out, uint16_t
 using VerbaGetAliasFn = int16_t (*)(const char *dir, const char *keyId, char *name);
 using VerbaSignSprFn = int16_t (*)(const char *dir, const char *namePart, const char *keyId,
                                    const char *kind);
+using VerbaExtractKeyFn = int16_t (*)(const char *dir, const char *keyId, uint8_t *key);
 }

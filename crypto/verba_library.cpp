@@ -517,6 +517,22 @@ int VerbaDecryptFile(const QString &inFile, const QString &outFile)
                                          VerbaPath(outFile).constData(), own);
 }
 
+QString VerbaOpenKeyDir()
+{
+    return Verba().openDir;
+}
+
+int VerbaExtractKey(const QString &openDir, const QString &keyId, QByteArray *record)
+{
+    QByteArray key(240, '\0');
+    const int result = VerbaCall<VerbaExtractKeyFn>(
+        "ExtractKey", VerbaPath(openDir).constData(), keyId.toLatin1().constData(),
+        reinterpret_cast<uint8_t *>(key.data()));
+    if (record)
+        *record = result == 0 ? key : QByteArray();
+    return result;
+}
+
 QString VerbaHashFile(const QString &fileName)
 {
     uint8_t hash[32] = {};

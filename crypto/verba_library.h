@@ -64,6 +64,10 @@ int VerbaCheckMem(const QByteArray &data, const QByteArray &signature,
                   QList<TVerbaCheckRecord> *records);
 int VerbaEncryptFile(const QString &inFile, const QString &outFile, const QString &recipients);
 int VerbaDecryptFile(const QString &inFile, const QString &outFile);
+// The key directory last used; empty before the keys were first prepared.
+QString VerbaOpenKeyDir();
+// The 240-byte record of a key of the directory.
+int VerbaExtractKey(const QString &openDir, const QString &keyId, QByteArray *record);
 // The 32-byte hash as upper-case hexadecimal pairs; a failure throws Exception "Ошибка при
 // вычислении хэш-функции файла\rФайл %s, ошибка %d - %s".
 QString VerbaHashFile(const QString &fileName);

@@ -159,3 +159,16 @@ FAKE_VERBA_API void FreeMemory(void *memory)
 {
     std::free(memory);
 }
+
+FAKE_VERBA_API int16_t ExtractKey(const char *dir, const char *keyId, uint8_t *key)
+{
+    bool ok = false;
+    const QByteArray record =
+        ReadAll(QDir(Local(dir)).filePath(QString::fromLatin1(keyId) + u".key"_qs), &ok);
+    if (!ok)
+        return 117;
+    if (record.size() != 240)
+        return 121;
+    std::memcpy(key, record.constData(), 240);
+    return 0;
+}

@@ -4,10 +4,15 @@
 #include <crypto/crypto_manager.h>
 #include <crypto/vcert_library.h>
 #include <crypto/verba_library.h>
+#include <crypto/verbakeys/open_key_card.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -234,6 +239,53 @@ TEST_F(VerbaKeys, TheManagersOtherBranchSignsChecksAndReportsMissingEntries)
         EXPECT_TRUE(e.Message().endsWith(u"Не загрузилась библиотека WBOTHO.DLL"_s))
             << e.Message().toStdString();
     }
+}
+
+TEST_F(VerbaKeys, KeyCardShowsTheRecordByLines)
+{
+    LoadKeys();
+    WriteDirectory("1234ABCDEF12=" + kIvanovDos + "\n1234ABCDEF=" + kIvanovDos + "\n", 240);
+    QByteArray record(240, '\0');
+    for (int i = 0; i < record.size(); ++i)
+        record[i] = static_cast<char>(i);
+    record.replace(134, 10, "01.02.2024");
+    m_dir.writeFile(u"open/1234ABCDEF12.key"_s, record);
+    ASSERT_EQ(Initialize(), 0);
+
+    ShowOpenKeyCard(u"9999ABCDEF12"_s);
+    EXPECT_EQ(m_messages->Shown().value(0),
+              u"Не удалось получить информацию о ключе\rУказанный открытый ключ отсутствует в "
+              "справочнике."_s);
+
+    QByteArray extracted;
+    ASSERT_EQ(VerbaExtractKey(VerbaOpenKeyDir(), u"1234ABCDEF12"_s, &extracted), 0);
+    TfrmOpenKeyCard card(u"1234ABCDEF12"_s, extracted, u"Иванов"_s);
+    EXPECT_EQ(card.windowTitle(), u"Регистрационная карточка открытого ключа ЭЦП"_s);
+    const auto text = [&card](const char *name) {
+        if (const auto *edit = card.findChild<QLineEdit *>(QString::fromLatin1(name)))
+            return edit->text();
+        return card.findChild<QPlainTextEdit *>(QString::fromLatin1(name))->toPlainText();
+    };
+    EXPECT_EQ(text("edtKeyNum"), u"1234"_s);
+    EXPECT_EQ(text("edtSeria"), u"ABCDEF"_s);
+    EXPECT_EQ(text("edtSignNo"), u"12"_s);
+    EXPECT_EQ(text("edtContragent"), u"Иванов"_s);
+    EXPECT_EQ(text("edtCreateDate"), u"01.02.2024"_s);
+    const QStringList attributes = text("memAttributes").split(u'\n');
+    EXPECT_EQ(attributes.value(0), u"01: 00 01 02 03 04 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F"_s);
+    EXPECT_TRUE(attributes.value(8).startsWith(u"09: 80 81"_s));
+    EXPECT_TRUE(text("memOpenKey").startsWith(u"10: 90 91"_s));
+    EXPECT_TRUE(text("memOpenKey").contains(u"13: C0 C1"_s));
+    EXPECT_EQ(text("memHash").split(u'\n').value(1),
+              u"15: E0 E1 E2 E3 E4 E5 E6 E7 - E8 E9 EA EB EC ED EE EF"_s);
+
+    TfrmOpenKeyCard cryptCard(u"1234ABCDEF"_s, extracted, u"Иванов"_s);
+    EXPECT_EQ(cryptCard.windowTitle(), u"Регистрационная карточка открытого ключа шифрования"_s);
+    EXPECT_TRUE(cryptCard.findChild<QLineEdit *>(u"edtSignNo"_s)->isHidden());
+
+    test::TShotFolder shots;
+    card.show();
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(card, u"open_key_card"_s)));
 }
 
 } // namespace tarn
