@@ -39,5 +39,11 @@ using VerbaDecryptFileFn = int16_t (*)(const char *in, const char *out, uint16_t
 using VerbaGetAliasFn = int16_t (*)(const char *dir, const char *keyId, char *name);
 using VerbaSignSprFn = int16_t (*)(const char *dir, const char *namePart, const char *keyId,
                                    const char *kind);
+using VerbaSprListFn = int16_t (*)(const char *dir, const char *series, int32_t *count,
+                                   char **list, const char *kind);
+using VerbaAddOpenKeyFn = int16_t (*)(const char *dir, const uint8_t *key, const char *ownId,
+                                      const char *kind);
+using VerbaDelOpenKeyFn = int16_t (*)(const char *dir, const char *keyId, const char *ownId,
+                                      const char *kind);
 using VerbaExtractKeyFn = int16_t (*)(const char *dir, const char *keyId, uint8_t *key);
 }

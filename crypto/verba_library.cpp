@@ -533,6 +533,54 @@ int VerbaExtractKey(const QString &openDir, const QString &keyId, QByteArray *re
     return result;
 }
 
+int VerbaSprList(const QString &openDir, const QString &kind, QStringList *keyIds)
+{
+    keyIds->clear();
+    int32_t count = 0;
+    char *list = nullptr;
+    const QByteArray kindLetter = kind.toLatin1();
+    const int result = VerbaCall<VerbaSprListFn>(
+        "SprList", VerbaPath(openDir).constData(),
+        VerbaCurrentSignKey().mid(4, 6).toLatin1().constData(), &count, &list,
+        kindLetter.constData());
+    if (result != 0 || !list)
+        return result;
+    // 15 bytes an entry, the identifier in the first 13.
+    for (int i = 0; i < count; ++i)
+        *keyIds << QString::fromLatin1(list + i * 15, qstrnlen(list + i * 15, 13));
+    if (const auto freeMemory = VerbaEntry<VerbaFreeMemoryFn>("FreeMemory"))
+        freeMemory(list);
+    else
+        throw Exception(u"Не найдена функция FreeMemory в WBOTH.DLL"_s);
+    return result;
+}
+
+int VerbaAddOpenKey(const QString &openDir, const QByteArray &record, const QString &kind)
+{
+    return VerbaCall<VerbaAddOpenKeyFn>(
+        "AddOpenKey", VerbaPath(openDir).constData(),
+        reinterpret_cast<const uint8_t *>(record.constData()),
+        VerbaCurrentKeyId(kind == u"S"_s ? "S" : "E").toLatin1().constData(),
+        kind.toLatin1().constData());
+}
+
+int VerbaDelOpenKey(const QString &openDir, const QString &keyId, const QString &kind)
+{
+    return VerbaCall<VerbaDelOpenKeyFn>("DelOpenKey", VerbaPath(openDir).constData(),
+                                        keyId.toLatin1().constData(),
+                                        VerbaCurrentSignKey().toLatin1().constData(),
+                                        kind.toLatin1().constData());
+}
+
+int VerbaSignSpr(const QString &openDir, const QString &kind)
+{
+    return VerbaCall<VerbaSignSprFn>(
+        "SignSpr", VerbaPath(openDir).constData(),
+        VerbaCurrentCryptKey().mid(4, 6).toLatin1().constData(),
+        VerbaCurrentKeyId(kind == u"S"_s ? "S" : "E").toLatin1().constData(),
+        kind.toLatin1().constData());
+}
+
 QString VerbaHashFile(const QString &fileName)
 {
     uint8_t hash[32] = {};

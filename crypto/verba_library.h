@@ -68,6 +68,13 @@ int VerbaDecryptFile(const QString &inFile, const QString &outFile);
 QString VerbaOpenKeyDir();
 // The 240-byte record of a key of the directory.
 int VerbaExtractKey(const QString &openDir, const QString &keyId, QByteArray *record);
+// The identifiers of the directory's keys of kind ("S" signature, "E" encryption).
+int VerbaSprList(const QString &openDir, const QString &kind, QStringList *keyIds);
+// Adds a 240-byte key record of kind to the directory.
+int VerbaAddOpenKey(const QString &openDir, const QByteArray &record, const QString &kind);
+int VerbaDelOpenKey(const QString &openDir, const QString &keyId, const QString &kind);
+// Signs the directory again after a change, with the own keys.
+int VerbaSignSpr(const QString &openDir, const QString &kind);
 // The 32-byte hash as upper-case hexadecimal pairs; a failure throws Exception "Ошибка при
 // вычислении хэш-функции файла\rФайл %s, ошибка %d - %s".
 QString VerbaHashFile(const QString &fileName);

@@ -50,6 +50,11 @@ static int16_t FindAlias(const char *dir, const QByteArray &id, QByteArray *name
     return 117;
 }
 
+static QString IndexPath(const char *dir)
+{
+    return QDir(Local(dir)).filePath(u"keys.idx"_qs);
+}
+
 static bool FileHash(const char *file, QByteArray *hash)
 {
     bool ok = false;
@@ -102,6 +107,10 @@ FAKE_VERBA_API int16_t GetAlias(const char *dir, const char *keyId, char *name)
 
 FAKE_VERBA_API int16_t SignSpr(const char *dir, const char *, const char *keyId, const char *)
 {
+    // Every signing is noted, so the tests see when the directory was signed again.
+    QFile log(QDir(Local(dir)).filePath(u"signs.log"_qs));
+    if (log.open(QIODevice::Append))
+        log.write(QByteArray(keyId) + '\n');
     QByteArray alias;
     const int16_t result = FindAlias(dir, keyId, &alias);
     if (result != 0)
@@ -170,5 +179,64 @@ FAKE_VERBA_API int16_t ExtractKey(const char *dir, const char *keyId, uint8_t *k
     if (record.size() != 240)
         return 121;
     std::memcpy(key, record.constData(), 240);
+    return 0;
+}
+
+FAKE_VERBA_API int16_t SprList(const char *dir, const char *, int32_t *count, char **list,
+                               const char *kind)
+{
+    bool ok = false;
+    const QByteArray index = ReadAll(IndexPath(dir), &ok);
+    if (!ok)
+        return 122;
+    const int size = kind[0] == 'S' ? 12 : 10;
+    QByteArray entries;
+    for (const QByteArray &line : index.split('\n')) {
+        const QByteArray id = line.left(line.indexOf('='));
+        if (line.contains('=') && id.size() == size)
+            entries += id.leftJustified(15, '\0');
+    }
+    *count = static_cast<int32_t>(entries.size() / 15);
+    *list = static_cast<char *>(std::malloc(static_cast<size_t>(entries.size()) + 1));
+    std::memcpy(*list, entries.constData(), static_cast<size_t>(entries.size()));
+    return 0;
+}
+
+// The record's identifier is in its first 13 bytes; the owner's name is the identifier.
+FAKE_VERBA_API int16_t AddOpenKey(const char *dir, const uint8_t *key, const char *, const char *)
+{
+    const QByteArray id(reinterpret_cast<const char *>(key), qstrnlen(reinterpret_cast<const char *>(key), 13));
+    QFile file(QDir(Local(dir)).filePath(QString::fromLatin1(id) + u".key"_qs));
+    QFile index(IndexPath(dir));
+    if (!file.open(QIODevice::WriteOnly) || !index.open(QIODevice::Append))
+        return 109;
+    file.write(reinterpret_cast<const char *>(key), 240);
+    index.write(id + '=' + id + '\n');
+    return 0;
+}
+
+FAKE_VERBA_API int16_t DelOpenKey(const char *dir, const char *keyId, const char *, const char *)
+{
+    bool ok = false;
+    const QByteArray index = ReadAll(IndexPath(dir), &ok);
+    if (!ok)
+        return 122;
+    QByteArray kept;
+    bool found = false;
+    for (const QByteArray &line : index.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.left(line.indexOf('=')) == keyId)
+            found = true;
+        else
+            kept += line + '\n';
+    }
+    if (!found)
+        return 117;
+    QFile out(IndexPath(dir));
+    if (!out.open(QIODevice::WriteOnly))
+        return 109;
+    out.write(kept);
+    QFile::remove(QDir(Local(dir)).filePath(QString::fromLatin1(keyId) + u".key"_qs));
     return 0;
 }

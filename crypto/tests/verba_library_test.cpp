@@ -5,6 +5,7 @@
 #include <crypto/vcert_library.h>
 #include <crypto/verba_library.h>
 #include <crypto/verbakeys/open_key_card.h>
+#include <crypto/verbakeys/open_key_list.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/scripted_messages.h>
@@ -12,6 +13,7 @@
 #include <tests/support/widget_shot.h>
 
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 
 #include <QCryptographicHash>
@@ -286,6 +288,62 @@ TEST_F(VerbaKeys, KeyCardShowsTheRecordByLines)
     test::TShotFolder shots;
     card.show();
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(card, u"open_key_card"_s)));
+}
+
+TEST_F(VerbaKeys, KeyListAddsDeletesAndSignsTheDirectoryAgain)
+{
+    LoadKeys();
+    WriteDirectory("1234ABCDEF12=" + kIvanovDos + "\n1234ABCDEF=" + kIvanovDos + "\n", 240);
+    ASSERT_EQ(Initialize(), 0);
+    const auto signings = [this] { return m_dir.readFile(u"open/signs.log"_s).count('\n'); };
+
+    TfrmOpenKeyList form;
+    form.show();
+    auto *signKeys = form.findChild<QTreeWidget *>(u"tlSignKeys"_s);
+    ASSERT_EQ(signKeys->topLevelItemCount(), 1);
+    EXPECT_EQ(signKeys->topLevelItem(0)->text(0), u"1234 - ABCDEF - 12"_s);
+    EXPECT_EQ(signKeys->topLevelItem(0)->text(1), u"Иванов"_s);
+    EXPECT_EQ(form.findChild<QTreeWidget *>(u"tlCryptoKeys"_s)->topLevelItemCount(), 1);
+
+    const qsizetype before = signings();
+    const QString shortFile = m_dir.writeFile(u"short.lfx"_s, QByteArray(239, 'x'));
+    form.AddKeyFiles({shortFile});
+    EXPECT_EQ(m_messages->Shown().value(0),
+              u"Размер файла должен быть 240 байт\r(\"%1\")"_s.arg(shortFile));
+    EXPECT_EQ(signKeys->topLevelItemCount(), 1);
+    EXPECT_EQ(signings(), before);
+
+    QByteArray record(240, 'k');
+    record.replace(0, 13, QByteArray("5678ABCDEF12\0", 13));
+    form.AddKeyFiles({m_dir.writeFile(u"5678.lfx"_s, record)});
+    EXPECT_EQ(signKeys->topLevelItemCount(), 2);
+    EXPECT_EQ(signings(), before + 1);
+    EXPECT_EQ(m_messages->Shown().size(), 1);
+
+    test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(form, u"open_key_list"_s)));
+
+    EXPECT_EQ(TfrmOpenKeyList::DeleteQuestion({u"1234ABCDEF12"_s}),
+              u"Ключ \"1234ABCDEF12\" будет удален из справочника.\rПродолжать?"_s);
+    EXPECT_EQ(TfrmOpenKeyList::DeleteQuestion({u"1234ABCDEF12"_s, u"5678ABCDEF12"_s}),
+              u"Ключи \"1234ABCDEF12, 5678ABCDEF12\" будут удалены из справочника.\rПродолжать?"_s);
+    // Saving writes the record; a key the directory cannot give writes nothing and warns.
+    EXPECT_EQ(TfrmOpenKeyList::SaveFileName(u"5678ABCDEF12"_s), u"567812.lfx"_s);
+    EXPECT_EQ(TfrmOpenKeyList::SaveFileName(u"5678ABCDEF"_s), u"5678.pub"_s);
+    EXPECT_TRUE(form.SaveKey(u"5678ABCDEF12"_s, m_dir.filePath(u"567812.lfx"_s)));
+    EXPECT_EQ(m_dir.readFile(u"567812.lfx"_s), record);
+    EXPECT_FALSE(form.SaveKey(u"9999ABCDEF12"_s, m_dir.filePath(u"999912.lfx"_s)));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(u"999912.lfx"_s)));
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(u"Не удалось получить информацию о ключе"_s));
+
+    signKeys->selectAll();
+    m_messages->QueueAnswer(IDYES);
+    form.btnDeleteClick();
+    EXPECT_EQ(m_messages->Shown().last(),
+              TfrmOpenKeyList::DeleteQuestion({u"1234ABCDEF12"_s, u"5678ABCDEF12"_s}));
+    EXPECT_EQ(signKeys->topLevelItemCount(), 0);
+    EXPECT_EQ(signings(), before + 2);
+    EXPECT_FALSE(m_dir.readFile(u"open/keys.idx"_s).contains("12="));
 }
 
 } // namespace tarn
