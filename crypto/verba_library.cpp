@@ -1,8 +1,23 @@
 #include "verba_library.h"
 
+#include "crypto_notice.h"
+#include "verba_entries.h"
+
+#include <documents/filestore/file_store.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
 #include <atomic>
+#include <memory>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QProcess>
+#include <QStringDecoder>
+
 
 namespace tarn {
 
@@ -135,74 +150,446 @@ QList<quint16> VerbaRecipientNumbers(const QString &recipients)
     return numbers;
 }
 
-int VerbaInitialize(const QString &, const QString &, const QString &, const QString &)
+// The library's state; the GUI thread uses it (the manager's other branch and the key windows).
+namespace {
+struct VerbaBinding
 {
-    return VerbaMissingCall();
+    std::unique_ptr<QLibrary> library;
+    QHash<QByteArray, QFunctionPointer> entries;
+    bool signInitialized = false;
+    bool cryptoInitialized = false;
+    bool keysChecked = false;
+    QString secretDir;
+    QString openDir;
+    QString initCommand = u"AsrKeyW I"_s;
+    QString doneCommand = u"AsrKeyW R"_s;
+    QString keyProgram = u"AsrKey"_s;
+    bool useInitCommandFirst = true;
+    bool resetNeeded = false;
+    bool keyWResetNeeded = false;
+};
+} // namespace
+
+static VerbaBinding &Verba()
+{
+    static VerbaBinding binding;
+    return binding;
 }
 
-void VerbaRelease() {}
+QString VerbaLibraryFileName()
+{
+    return u"libwbotho.so"_s;
+}
+
+bool LoadVerbaLibrary(const QString &name)
+{
+    VerbaBinding &b = Verba();
+    if (b.library)
+        return true;
+    const QString path = name.isEmpty() ? ProgramDir() + u'/' + VerbaLibraryFileName() : name;
+    // A relative name would make the loader search folders others can write.
+    if (QFileInfo(path).isRelative()) {
+        WriteLog(u"Библиотека WBOTHO не загружена: имя «"_s + path + u"» не является полным путём"_s);
+        return false;
+    }
+    auto library = std::make_unique<QLibrary>(path);
+    if (!library->load())
+        return false;
+    b.library = std::move(library);
+    b.entries.clear();
+    b.signInitialized = b.cryptoInitialized = b.keysChecked = false;
+    return true;
+}
+
+// The entry, resolved on first use; null when the library or the entry is missing.
+template <class Fn> static Fn VerbaEntry(const char *name)
+{
+    VerbaBinding &b = Verba();
+    if (!LoadVerbaLibrary())
+        return nullptr;
+    QFunctionPointer &entry = b.entries[name];
+    if (!entry)
+        entry = b.library->resolve(name);
+    return reinterpret_cast<Fn>(entry);
+}
+
+// Calls the entry and stores its result; -1 without calling when it is missing.
+template <class Fn, class... A> static int VerbaCall(const char *name, A... args)
+{
+    const Fn entry = VerbaEntry<Fn>(name);
+    if (!entry)
+        return VerbaMissingCall();
+    const int result = entry(args...);
+    VerbaLastResult().store(result);
+    return result;
+}
+
+static QByteArray VerbaPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Text of the DOS code page, up to its terminating zero.
+static QString VerbaDosText(const char *text, qsizetype size)
+{
+    const QByteArray bytes(text, qstrnlen(text, size));
+    QStringDecoder decoder("IBM866");
+    return decoder.isValid() ? QString(decoder(bytes)) : QString::fromLatin1(bytes);
+}
+
+static QString VerbaCurrentKeyId(const char *kind)
+{
+    char id[83] = {};
+    if (VerbaCall<VerbaGetCurrIdFn>("GetCurrID", id, kind) != 0)
+        return {};
+    return QString::fromLatin1(id, qstrnlen(id, sizeof id)).trimmed();
+}
 
 QString VerbaCurrentSignKey()
 {
-    VerbaMissingCall();
-    return {};
+    return VerbaCurrentKeyId("S").left(12);
+}
+
+static QString VerbaCurrentCryptKey()
+{
+    return VerbaCurrentKeyId("E");
 }
 
 bool VerbaKeysReady()
 {
-    return false;
+    const VerbaBinding &b = Verba();
+    return b.library && b.signInitialized && b.cryptoInitialized && b.keysChecked;
 }
 
-int VerbaGetAlias(const QString &, const QString &, QString *name)
+// Runs a key program from the program folder and waits for it: its first word names the
+// program, the rest are its arguments; no shell. False when it did not start.
+static bool VerbaRunKeyProgram(const QString &command)
 {
+    QStringList words = command.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(ProgramDir() + u'/' + words.takeFirst());
+    process.setArguments(words);
+    process.start();
+    if (!process.waitForStarted())
+        return false;
+    process.waitForFinished(-1);
+    return true;
+}
+
+// Loads the keys through the key programs when none is loaded; 0 when a signature key is then
+// present.
+static int VerbaLoadKeys(VerbaBinding &b)
+{
+    if (b.useInitCommandFirst) {
+        // The key program is the fallback; when neither starts, the user is told, not left
+        // with a bare code.
+        if (VerbaRunKeyProgram(b.initCommand)) {
+            b.keyWResetNeeded = true;
+        } else {
+            b.resetNeeded = VerbaRunKeyProgram(b.keyProgram);
+            if (!b.resetNeeded) {
+                CryptoWarning(u"Не найдены программы инициализации криптобиблиотеки (AsrKey или "
+                              "AsrKeyW).\rПроверьте наличие инсталлированной библиотеки Верба."_s);
+                return -1;
+            }
+        }
+    } else if (b.keyProgram.isEmpty()) {
+        b.keyWResetNeeded = VerbaRunKeyProgram(b.initCommand);
+        if (!b.keyWResetNeeded)
+            CryptoWarning(u"Не удалось выполнить программу инициализации криптобиблиотеки "
+                          "(AsrKeyW)"_s);
+    } else if (VerbaRunKeyProgram(b.keyProgram)) {
+        b.resetNeeded = true;
+    } else {
+        b.keyWResetNeeded = VerbaRunKeyProgram(b.initCommand);
+        if (!b.keyWResetNeeded)
+            CryptoWarning(u"Не удалось выполнить программу инициализации криптобиблиотеки (%1)"_s
+                              .arg(b.keyProgram));
+    }
+    return VerbaCurrentSignKey().isEmpty() ? LastVerbaResult() : 0;
+}
+
+static int VerbaInitFailed(int code)
+{
+    CryptoWarning(u"Ошибка инициализации криптобиблиотеки!\r <%1> \rКод ошибки: %2"_s.arg(
+        VerbaErrorText(code), QString::number(code)));
+    return code;
+}
+
+// The key directory knows and certifies the loaded keys; 120, an empty directory, passes.
+static int VerbaCheckKeys()
+{
+    const QString crypt = VerbaCurrentCryptKey();
+    const QString sign = VerbaCurrentSignKey();
+    const QByteArray dir = VerbaPath(Verba().openDir);
+    int result = VerbaCall<VerbaSignSprFn>("SignSpr", dir.constData(),
+                                           crypt.mid(4, 6).toLatin1().constData(),
+                                           crypt.toLatin1().constData(), "E");
+    if (result == 0 || result == 120)
+        result = VerbaCall<VerbaSignSprFn>("SignSpr", dir.constData(),
+                                           sign.mid(4, 8).toLatin1().constData(),
+                                           sign.toLatin1().constData(), "S");
+    return result;
+}
+
+int VerbaEnsureKeys(const QString &secretDir, const QString &openDir)
+{
+    VerbaBinding &b = Verba();
+    b.secretDir = secretDir;
+    b.openDir = openDir;
+    // Without the library there are no keys to prepare: no key program is run for nothing.
+    if (!LoadVerbaLibrary())
+        return VerbaMissingCall();
+    int result = 0;
+    if (VerbaCurrentSignKey().isEmpty() || VerbaCurrentCryptKey().isEmpty())
+        result = VerbaLoadKeys(b);
+    const QByteArray secret = VerbaPath(b.secretDir);
+    const QByteArray open = VerbaPath(b.openDir);
+    if (result == 0 && !b.signInitialized) {
+        result = VerbaCall<VerbaSignInitFn>("SignInit", secret.constData(), open.constData());
+        if (result != 0)
+            return VerbaInitFailed(result);
+        b.signInitialized = true;
+    }
+    if (result == 0 && !b.cryptoInitialized) {
+        result = VerbaCall<VerbaSignInitFn>("CryptoInit", secret.constData(), open.constData());
+        if (result != 0)
+            return VerbaInitFailed(result);
+        b.cryptoInitialized = true;
+    }
+    if (result != 0) {
+        b.keysChecked = false;
+        return result;
+    }
+    if (!b.keysChecked) {
+        result = VerbaCheckKeys();
+        b.keysChecked = result == 0 || result == 120;
+        if (!b.keysChecked)
+            return VerbaInitFailed(result);
+        result = 0;
+    }
+    return result;
+}
+
+int VerbaInitialize(const QString &secretDir, const QString &openDir, const QString &initCommand,
+                    const QString &doneCommand)
+{
+    VerbaBinding &b = Verba();
+    b.initCommand = initCommand;
+    b.doneCommand = doneCommand;
+    b.useInitCommandFirst = true;
+    return VerbaEnsureKeys(secretDir, openDir);
+}
+
+void VerbaRelease()
+{
+    VerbaBinding &b = Verba();
+    if (b.library) {
+        if (b.signInitialized)
+            VerbaCall<VerbaDoneFn>("SignDone");
+        if (b.cryptoInitialized)
+            VerbaCall<VerbaDoneFn>("CryptoDone");
+        b.library->unload();
+        b.library.reset();
+        b.entries.clear();
+    }
+    b.signInitialized = b.cryptoInitialized = b.keysChecked = false;
+    if (b.resetNeeded)
+        VerbaRunKeyProgram(u"AsrReset"_s);
+    if (b.keyWResetNeeded)
+        VerbaRunKeyProgram(u"AsrKeyW R"_s);
+    b.resetNeeded = b.keyWResetNeeded = false;
+}
+
+int VerbaGetAlias(const QString &openDir, const QString &keyId, QString *name)
+{
+    char alias[121] = {};
+    QString dir = openDir;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    const int result = VerbaCall<VerbaGetAliasFn>("GetAlias", VerbaPath(dir).constData(),
+                                                  keyId.toLatin1().constData(), alias);
     if (name)
-        name->clear();
-    return VerbaMissingCall();
+        *name = result == 0 ? VerbaDosText(alias, sizeof alias).trimmed() : QString();
+    return result;
 }
 
-int VerbaSignFile(const QString &)
+// The records of a check, copied before the library's array is released.
+static void VerbaTakeRecords(int count, VerbaCheckResult *results,
+                             QList<TVerbaCheckRecord> *records)
 {
-    return VerbaMissingCall();
+    for (int i = 0; i < count && results; ++i) {
+        const VerbaCheckResult &r = results[i];
+        if (records)
+            records->append({QString::fromLatin1(r.keyId, qstrnlen(r.keyId, sizeof r.keyId)),
+                             VerbaDosText(r.signerName, sizeof r.signerName), r.number, r.verdict,
+                             r.dosDateTime});
+    }
+    if (results) {
+        const auto freeMemory = VerbaEntry<VerbaFreeMemoryFn>("FreeMemory");
+        if (!freeMemory)
+            throw Exception(u"Не найдена функция FreeMemory в WBOTH.DLL"_s);
+        freeMemory(results);
+    }
 }
 
-int VerbaCheckFileSign(const QString &, QList<TVerbaCheckRecord> *records)
+int VerbaSignFile(const QString &fileName)
+{
+    const VerbaBinding &b = Verba();
+    const int ensured = VerbaEnsureKeys(b.secretDir, b.openDir);
+    if (ensured != 0)
+        return ensured;
+    return VerbaCall<VerbaSignFileFn>(
+        "SignFileSeparate", VerbaPath(fileName).constData(),
+        VerbaCurrentSignKey().toLatin1().constData(),
+        VerbaPath(ChangeFileExt(fileName, u".sgn"_s)).constData());
+}
+
+// The signature file is found whatever the case of its extension: the file system tells
+// ".sgn" (what the signing writes) from ".SGN".
+int VerbaCheckFileSign(const QString &fileName, QList<TVerbaCheckRecord> *records)
 {
     if (records)
         records->clear();
-    return VerbaMissingCall();
+    uint8_t count = 0;
+    VerbaCheckResult *results = nullptr;
+    const int result = VerbaCall<VerbaCheckFileFn>(
+        "CheckFileSeparate", VerbaPath(fileName).constData(), &count, &results,
+        VerbaPath(SignFileOf(fileName)).constData());
+    if (result == 0)
+        VerbaTakeRecords(count, results, records);
+    return result;
 }
 
-int VerbaSignMem(const QByteArray &, QByteArray *signature)
+int VerbaSignMem(const QByteArray &data, QByteArray *signature)
 {
+    QByteArray out(98, '\0');
+    const int result = VerbaCall<VerbaSignMemFn>(
+        "SignMemSeparate", static_cast<const void *>(data.constData()),
+        static_cast<uint32_t>(data.size()), int32_t{0},
+        VerbaCurrentSignKey().toLatin1().constData(), static_cast<void *>(out.data()));
     if (signature)
-        signature->clear();
-    return VerbaMissingCall();
+        *signature = result == 0 ? out : QByteArray();
+    return result;
 }
 
-int VerbaCheckMem(const QByteArray &, const QByteArray &, QList<TVerbaCheckRecord> *records)
+int VerbaCheckMem(const QByteArray &data, const QByteArray &signature,
+                  QList<TVerbaCheckRecord> *records)
 {
     if (records)
         records->clear();
-    return VerbaMissingCall();
+    uint8_t count = 0;
+    VerbaCheckResult *results = nullptr;
+    const int result = VerbaCall<VerbaCheckMemFn>(
+        "CheckMemSeparate", static_cast<const void *>(data.constData()),
+        static_cast<uint32_t>(data.size()), static_cast<uint32_t>(signature.size()), &count,
+        &results, static_cast<const void *>(signature.constData()));
+    if (result == 0)
+        VerbaTakeRecords(count, results, records);
+    return result;
 }
 
-// The list is checked before the library is called, as the library would need the numbers.
-int VerbaEncryptFile(const QString &, const QString &, const QString &recipients)
+// The list is checked before the library is called, as the library needs the numbers.
+int VerbaEncryptFile(const QString &inFile, const QString &outFile, const QString &recipients)
 {
-    VerbaRecipientNumbers(recipients);
-    return VerbaMissingCall();
+    QList<quint16> numbers = VerbaRecipientNumbers(recipients);
+    const VerbaBinding &b = Verba();
+    const int ensured = VerbaEnsureKeys(b.secretDir, b.openDir);
+    if (ensured != 0)
+        return ensured;
+    numbers << 0;
+    const auto sender = static_cast<uint16_t>(VerbaCurrentSignKey().left(4).toUInt());
+    return VerbaCall<VerbaEncryptFileFn>("EnCryptFile", VerbaPath(inFile).constData(),
+                                         VerbaPath(outFile).constData(), sender,
+                                         static_cast<const uint16_t *>(numbers.constData()), "");
 }
 
-int VerbaDecryptFile(const QString &, const QString &)
+int VerbaDecryptFile(const QString &inFile, const QString &outFile)
 {
-    return VerbaMissingCall();
+    const VerbaBinding &b = Verba();
+    const int ensured = VerbaEnsureKeys(b.secretDir, b.openDir);
+    if (ensured != 0)
+        return ensured;
+    const auto own = static_cast<uint16_t>(VerbaCurrentCryptKey().left(4).toUInt());
+    return VerbaCall<VerbaDecryptFileFn>("DeCryptFile", VerbaPath(inFile).constData(),
+                                         VerbaPath(outFile).constData(), own);
+}
+
+QString VerbaOpenKeyDir()
+{
+    return Verba().openDir;
+}
+
+int VerbaExtractKey(const QString &openDir, const QString &keyId, QByteArray *record)
+{
+    QByteArray key(240, '\0');
+    const int result = VerbaCall<VerbaExtractKeyFn>(
+        "ExtractKey", VerbaPath(openDir).constData(), keyId.toLatin1().constData(),
+        reinterpret_cast<uint8_t *>(key.data()));
+    if (record)
+        *record = result == 0 ? key : QByteArray();
+    return result;
+}
+
+int VerbaSprList(const QString &openDir, const QString &kind, QStringList *keyIds)
+{
+    keyIds->clear();
+    int32_t count = 0;
+    char *list = nullptr;
+    const QByteArray kindLetter = kind.toLatin1();
+    const int result = VerbaCall<VerbaSprListFn>(
+        "SprList", VerbaPath(openDir).constData(),
+        VerbaCurrentSignKey().mid(4, 6).toLatin1().constData(), &count, &list,
+        kindLetter.constData());
+    if (result != 0 || !list)
+        return result;
+    // 15 bytes an entry, the identifier in the first 13.
+    for (int i = 0; i < count; ++i)
+        *keyIds << QString::fromLatin1(list + i * 15, qstrnlen(list + i * 15, 13));
+    if (const auto freeMemory = VerbaEntry<VerbaFreeMemoryFn>("FreeMemory"))
+        freeMemory(list);
+    else
+        throw Exception(u"Не найдена функция FreeMemory в WBOTH.DLL"_s);
+    return result;
+}
+
+int VerbaAddOpenKey(const QString &openDir, const QByteArray &record, const QString &kind)
+{
+    return VerbaCall<VerbaAddOpenKeyFn>(
+        "AddOpenKey", VerbaPath(openDir).constData(),
+        reinterpret_cast<const uint8_t *>(record.constData()),
+        VerbaCurrentKeyId(kind == u"S"_s ? "S" : "E").toLatin1().constData(),
+        kind.toLatin1().constData());
+}
+
+int VerbaDelOpenKey(const QString &openDir, const QString &keyId, const QString &kind)
+{
+    return VerbaCall<VerbaDelOpenKeyFn>("DelOpenKey", VerbaPath(openDir).constData(),
+                                        keyId.toLatin1().constData(),
+                                        VerbaCurrentSignKey().toLatin1().constData(),
+                                        kind.toLatin1().constData());
+}
+
+int VerbaSignSpr(const QString &openDir, const QString &kind)
+{
+    return VerbaCall<VerbaSignSprFn>(
+        "SignSpr", VerbaPath(openDir).constData(),
+        VerbaCurrentCryptKey().mid(4, 6).toLatin1().constData(),
+        VerbaCurrentKeyId(kind == u"S"_s ? "S" : "E").toLatin1().constData(),
+        kind.toLatin1().constData());
 }
 
 QString VerbaHashFile(const QString &fileName)
 {
-    const int code = VerbaMissingCall();
-    throw Exception(u"Ошибка при вычислении хэш-функции файла\rФайл %1, ошибка %2 - %3"_s.arg(
-        fileName, QString::number(code), VerbaErrorText(code)));
+    uint8_t hash[32] = {};
+    const int code =
+        VerbaCall<VerbaHashFileFn>("HashFile", VerbaPath(fileName).constData(), hash);
+    if (code != 0)
+        throw Exception(u"Ошибка при вычислении хэш-функции файла\rФайл %1, ошибка %2 - %3"_s.arg(
+            fileName, QString::number(code), VerbaErrorText(code)));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(hash), 32).toHex().toUpper());
 }
 
 } // namespace tarn
