@@ -5,6 +5,7 @@
 #include "crypto_setting.h"
 #include "certlist/validata_cert_list.h"
 #include "verba_library.h"
+#include "verbakeys/open_key_list.h"
 
 #include <documents/codes/doc_codes.h>
 #include <foundation/dm/system_settings.h>
@@ -170,24 +171,22 @@ bool TCryptoManager::IsOwnKey(const QString &signerName)
            signerName.compare(m_wrapper->GetCurrentOwnSubject(), Qt::CaseInsensitive) == 0;
 }
 
-// The second library's key directory windows are not part of this installation: in its mode
-// the choice answers as cancelled.
+// The second library's key directory has no network page and always picks several keys.
 bool TCryptoManager::SelectOwnKeys(const QString &caption, QString &keys, bool showLdap,
                                    bool multiSelect)
 {
     const QMutexLocker lock(&m_mutex);
+    const QString shown = caption.isEmpty() ? u"Укажите ВСЕ собственные ключи ЭЦП"_s : caption;
     if (!m_validataMode)
-        return false;
-    return SelectCertificates(*m_wrapper,
-                              caption.isEmpty() ? u"Укажите ВСЕ собственные ключи ЭЦП"_s : caption,
-                              keys, showLdap, multiSelect);
+        return SelectSignatureKeys(shown, keys);
+    return SelectCertificates(*m_wrapper, shown, keys, showLdap, multiSelect);
 }
 
 bool TCryptoManager::SelectDepositoryKeys(QString &keys)
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_validataMode)
-        return false;
+        return SelectDepositorySignatureKeys(keys);
     return SelectDepositoryCertificates(*m_wrapper, keys);
 }
 

@@ -73,8 +73,8 @@ public:
     // DepositoryKeys. A name alone never makes a signature the depository's.
     bool IsDepositorySignature(const TSignCheck &check) const;
     bool IsOwnKey(const QString &signerName);
-    // The certificate pickers (crypto/certlist); false when cancelled. In the second library's
-    // mode they answer as cancelled: its key windows are not part of this installation.
+    // The key pickers: certificates (crypto/certlist), or in the second library's mode its
+    // public key directory (crypto/verbakeys, keys joined by ";"); false when cancelled.
     bool SelectOwnKeys(const QString &caption, QString &keys, bool showLdap, bool multiSelect);
     bool SelectDepositoryKeys(QString &keys);
     bool CertificateManagerInstalled();

@@ -8,6 +8,7 @@
 #include "crypto_setting.h"
 #include "vcert_errors.h"
 #include "verba_library.h"
+#include "verbakeys/open_key_list.h"
 
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
@@ -94,8 +95,7 @@ void TCryptoManager::EncryptFile(const QString &fileName, bool interactive)
     }
     QString recipients;
     const bool chosen = m_validataMode ? SelectRecipientCertificates(*m_wrapper, recipients)
-                                       : SelectOwnKeys(u"Выберите сертификаты получателей"_s,
-                                                       recipients, true, true);
+                                       : SelectRecipientKeys(recipients);
     if (!chosen)
         return;
     try {

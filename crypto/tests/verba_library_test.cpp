@@ -6,13 +6,17 @@
 #include <crypto/verba_library.h>
 #include <crypto/verbakeys/open_key_card.h>
 #include <crypto/verbakeys/open_key_list.h>
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QPlainTextEdit>
 
@@ -226,6 +230,16 @@ TEST_F(VerbaKeys, TheManagersOtherBranchSignsChecksAndReportsMissingEntries)
     WriteDirectory("1234ABCDEF12=" + kIvanovDos + "\n1234ABCDEF=" + kIvanovDos + "\n", 240);
     ASSERT_EQ(Initialize(), 0);
 
+    // The own keys are picked from the directory's signature keys.
+    test::WhenModalShown([](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), u"Укажите ВСЕ собственные ключи ЭЦП"_s);
+        dialog->findChild<QTreeWidget *>(u"tlSignKeys"_s)->selectAll();
+        dialog->findChild<QPushButton *>(u"btnOk"_s)->click();
+    });
+    QString ownKeys;
+    EXPECT_TRUE(manager.SelectOwnKeys({}, ownKeys, true, true));
+    EXPECT_EQ(ownKeys, u"1234ABCDEF12"_s);
+
     const QString file = m_dir.writeFile(u"doc.xml"_s, "<doc/>");
     manager.SignFile(file, false);
     TSignCheckArray checks;
@@ -344,6 +358,72 @@ TEST_F(VerbaKeys, KeyListAddsDeletesAndSignsTheDirectoryAgain)
     EXPECT_EQ(signKeys->topLevelItemCount(), 0);
     EXPECT_EQ(signings(), before + 2);
     EXPECT_FALSE(m_dir.readFile(u"open/keys.idx"_s).contains("12="));
+}
+
+// The pickers preselect by key number from LastCryptoKeys and answer identifiers joined by ";".
+TEST_F(VerbaKeys, KeyPickersPreselectByNumberAndJoinTheChoice)
+{
+    struct TSettings
+    {
+        TSettings() { CreateSettingsStore(); }
+        ~TSettings() { FreeSettingsStore(); }
+        Q_DISABLE_COPY_MOVE(TSettings)
+    } settingsScope;
+    TTARNParamStore &settings = *SettingsStore();
+    LoadKeys();
+    WriteDirectory("1234ABCDEF12=A\n1234QQQQQQ12=B\n5678ABCDEF12=C\n9999ABCDEF12=D\n"
+                   "1234ABCDEF=A\n5678ABCDEF=C\n9999ABCDEF=D\n",
+                   240);
+    ASSERT_EQ(Initialize(), 0);
+    const auto selected = [](QDialog *dialog, const QString &list) {
+        QStringList ids;
+        for (const QTreeWidgetItem *row : dialog->findChild<QTreeWidget *>(list)->selectedItems())
+            ids << row->text(0);
+        ids.sort();
+        return ids;
+    };
+
+    settings.SetStr(u"LastCryptoKeys"_s, u"9999ABCDEF"_s);
+    test::WhenModalShown([&](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), u"Выберите ключи получателей"_s);
+        EXPECT_FALSE(dialog->findChild<QTabWidget *>(u"pcVerbaKeys"_s)->isTabVisible(0));
+        EXPECT_FALSE(dialog->findChild<QPushButton *>(u"btnAdd"_s)->isVisible());
+        EXPECT_EQ(selected(dialog, u"tlCryptoKeys"_s), QStringList({u"9999 — ABCDEF"_s}));
+        auto *list = dialog->findChild<QTreeWidget *>(u"tlCryptoKeys"_s);
+        list->findItems(u"1234 — ABCDEF"_s, Qt::MatchExactly).front()->setSelected(true);
+        test::TShotFolder shots;
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"open_key_list_pick"_s)));
+        dialog->findChild<QPushButton *>(u"btnOk"_s)->click();
+    });
+    QString keys = u"old"_s;
+    ASSERT_TRUE(SelectRecipientKeys(keys));
+    EXPECT_EQ(keys, u"1234ABCDEF;9999ABCDEF"_s);
+    EXPECT_EQ(settings.GetStr(u"LastCryptoKeys"_s), keys);
+
+    // The caller's keys are preselected whatever their series; Cancel answers nothing and the
+    // setting keeps the recipients' choice.
+    test::WhenModalShown([&](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), u"Подписи"_s);
+        EXPECT_FALSE(dialog->findChild<QTabWidget *>(u"pcVerbaKeys"_s)->isTabVisible(1));
+        EXPECT_EQ(selected(dialog, u"tlSignKeys"_s),
+                  QStringList({u"1234 - ABCDEF - 12"_s, u"1234 - QQQQQQ - 12"_s,
+                               u"5678 - ABCDEF - 12"_s}));
+        dialog->findChild<QPushButton *>(u"btnCancel"_s)->click();
+    });
+    keys = u"1234ABCDEF12;5678ZZZZZZ12"_s;
+    EXPECT_FALSE(SelectSignatureKeys(u"Подписи"_s, keys));
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_EQ(settings.GetStr(u"LastCryptoKeys"_s), u"1234ABCDEF;9999ABCDEF"_s);
+
+    // OK with nothing selected is a choice of no keys.
+    test::WhenModalShown([&](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), u"Укажите ключи подписи ЖВТ"_s);
+        EXPECT_TRUE(selected(dialog, u"tlSignKeys"_s).isEmpty());
+        dialog->findChild<QPushButton *>(u"btnOk"_s)->click();
+    });
+    EXPECT_TRUE(SelectDepositorySignatureKeys(keys));
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_EQ(settings.GetStr(u"LastCryptoKeys"_s), u"1234ABCDEF;9999ABCDEF"_s);
 }
 
 } // namespace tarn

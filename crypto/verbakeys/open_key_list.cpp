@@ -6,6 +6,7 @@
 #include <crypto/crypto_notice.h>
 #include <crypto/verba_library.h>
 #include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
 #include <ui/dialogs/file_dialogs.h>
 
 #include <QFile>
@@ -19,6 +20,20 @@ using namespace Qt::Literals::StringLiterals;
 
 // The identifier is kept in the row's data: the column shows it split.
 static constexpr int kKeyIdRole = Qt::UserRole;
+// The last chosen keys, preselected when a picker opens.
+static constexpr char16_t kLastCryptoKeys[] = u"LastCryptoKeys";
+
+static QString LastCryptoKeys()
+{
+    const TTARNParamStore *settings = SettingsStore();
+    return settings ? settings->GetStr(QString::fromUtf16(kLastCryptoKeys)) : QString();
+}
+
+static void SetLastCryptoKeys(const QString &keys)
+{
+    if (TTARNParamStore *settings = SettingsStore())
+        settings->SetStr(QString::fromUtf16(kLastCryptoKeys), keys);
+}
 
 TfrmOpenKeyList::TfrmOpenKeyList(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmOpenKeyList>())
@@ -58,11 +73,63 @@ QTreeWidget *TfrmOpenKeyList::ActiveList() const
     return ListOf(ActiveKind());
 }
 
+bool TfrmOpenKeyList::IsPageVisible(const QString &kind) const
+{
+    QWidget *page = kind == u"S"_s ? ui->tsSignKeys : ui->tsCryptoKeys;
+    return ui->pcVerbaKeys->isTabVisible(ui->pcVerbaKeys->indexOf(page));
+}
+
 void TfrmOpenKeyList::showEvent(QShowEvent *event)
 {
-    FillList(u"S"_s);
-    FillList(u"E"_s);
+    for (const QString &kind : {u"S"_s, u"E"_s}) {
+        if (IsPageVisible(kind))
+            FillList(kind);
+    }
+    SelectKeys(LastCryptoKeys());
     QDialog::showEvent(event);
+}
+
+void TfrmOpenKeyList::SelectKeys(const QString &keys)
+{
+    const QStringList numbers = keys.split(u';', Qt::SkipEmptyParts);
+    for (const QString &kind : {u"S"_s, u"E"_s}) {
+        if (!IsPageVisible(kind))
+            continue;
+        QTreeWidget *list = ListOf(kind);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = list->topLevelItem(i);
+            const QString number = row->data(0, kKeyIdRole).toString().left(4);
+            for (const QString &key : numbers) {
+                if (key.left(4) == number)
+                    row->setSelected(true);
+            }
+        }
+    }
+}
+
+QString TfrmOpenKeyList::SelectedKeys(const QString &kind) const
+{
+    const QTreeWidget *list = ListOf(kind);
+    QStringList keyIds;
+    // In the list's order, not the order of clicking.
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->isSelected())
+            keyIds << list->topLevelItem(i)->data(0, kKeyIdRole).toString();
+    }
+    return keyIds.join(u';');
+}
+
+void TfrmOpenKeyList::SetPickingForm(const QString &caption, const QString &kind)
+{
+    setWindowTitle(caption);
+    for (QWidget *button : {ui->btnClose, ui->btnSaveAs, ui->btnDelete, ui->btnAdd})
+        button->hide();
+    ui->btnOk->show();
+    ui->btnCancel->show();
+    const bool sign = kind == u"S"_s;
+    ui->pcVerbaKeys->setTabVisible(ui->pcVerbaKeys->indexOf(sign ? ui->tsCryptoKeys : ui->tsSignKeys),
+                                   false);
+    ui->pcVerbaKeys->setCurrentWidget(sign ? ui->tsSignKeys : ui->tsCryptoKeys);
 }
 
 void TfrmOpenKeyList::FillList(const QString &kind)
@@ -218,6 +285,53 @@ void ShowOpenKeyList()
     TfrmOpenKeyList form;
     form.findChild<QPushButton *>(u"btnOpenKeyCard"_s)->show();
     form.exec();
+}
+
+bool SelectRecipientKeys(QString &keys)
+{
+    keys.clear();
+    TfrmOpenKeyList form;
+    form.SetPickingForm(u"Выберите ключи получателей"_s, u"E"_s);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    keys = form.SelectedKeys(u"E"_s);
+    SetLastCryptoKeys(keys);
+    return true;
+}
+
+namespace {
+// Preselects the caller's keys through LastCryptoKeys and gives the setting its value back
+// however the window ends.
+class TLastCryptoKeysSwap
+{
+public:
+    explicit TLastCryptoKeysSwap(const QString &keys) : m_saved(LastCryptoKeys())
+    {
+        SetLastCryptoKeys(keys);
+    }
+    ~TLastCryptoKeysSwap() { SetLastCryptoKeys(m_saved); }
+    Q_DISABLE_COPY_MOVE(TLastCryptoKeysSwap)
+
+private:
+    QString m_saved;
+};
+} // namespace
+
+bool SelectSignatureKeys(const QString &caption, QString &keys)
+{
+    const TLastCryptoKeysSwap swap(keys);
+    keys.clear();
+    TfrmOpenKeyList form;
+    form.SetPickingForm(caption, u"S"_s);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    keys = form.SelectedKeys(u"S"_s);
+    return true;
+}
+
+bool SelectDepositorySignatureKeys(QString &keys)
+{
+    return SelectSignatureKeys(u"Укажите ключи подписи ЖВТ"_s, keys);
 }
 
 } // namespace tarn

@@ -39,6 +39,15 @@ public:
     // and writes nothing.
     bool SaveKey(const QString &keyId, const QString &fileName);
 
+    // Turns the window into a picker of keys of kind ("S" or "E"): OK and Cancel instead of the
+    // managing buttons, the other kind's page hidden.
+    void SetPickingForm(const QString &caption, const QString &kind);
+    // Selects, in every visible list, each row whose key number (first 4 characters) is that of
+    // one of keys (";"-separated): a key re-issued under a new series stays chosen.
+    void SelectKeys(const QString &keys);
+    // The identifiers of the selected rows of kind joined by ";".
+    QString SelectedKeys(const QString &kind) const;
+
     void btnAddClick();
     void btnSaveAsClick();
     void btnDeleteClick();
@@ -51,6 +60,7 @@ private:
     QString ActiveKind() const;
     QTreeWidget *ActiveList() const;
     QTreeWidget *ListOf(const QString &kind) const;
+    bool IsPageVisible(const QString &kind) const;
     void UpdateSaveAs();
 
     std::unique_ptr<Ui::TfrmOpenKeyList> ui;
@@ -58,5 +68,14 @@ private:
 
 // The managing form, modal.
 void ShowOpenKeyList();
+
+// Picking forms, modal. True on OK, with keys the chosen identifiers joined by ";" (empty when
+// nothing was selected); false on Cancel.
+// Encryption keys of recipients; keys is emptied first and the choice kept as LastCryptoKeys.
+bool SelectRecipientKeys(QString &keys);
+// Signature keys; the incoming keys are preselected and LastCryptoKeys is left as it was.
+bool SelectSignatureKeys(const QString &caption, QString &keys);
+// The depository's signature keys.
+bool SelectDepositorySignatureKeys(QString &keys);
 
 } // namespace tarn
