@@ -33,8 +33,8 @@ TLdapPingStatusForm::TLdapPingStatusForm(const TLDAPDictionary &directory, QWidg
     setWindowTitle(ApplicationTitle());
     ui->lbMessage->setText(MessageText());
     auto *row = new QTreeWidgetItem(ui->grdLdaps);
+    // The check mark alone tells the state ("Y" or "N" behind it).
     row->setCheckState(0, directory.IsAlive() ? Qt::Checked : Qt::Unchecked);
-    row->setText(0, directory.IsAlive() ? u"Y"_s : u"N"_s);
     row->setText(1, directory.name);
     // The availability cell is information, not a choice.
     row->setFlags(Qt::ItemIsEnabled);

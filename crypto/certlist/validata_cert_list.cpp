@@ -31,6 +31,9 @@ TfrmValidataCertList::TfrmValidataCertList(TVcertWrapper &wrapper, QWidget *pare
     ui->cbxShowOnlyTheseCerts->hide();
     SetPicking(false);
     ui->tlCertList->setSortingEnabled(true);
+    // Owner and name are the long columns; the algorithm takes what is left.
+    ui->tlCertList->header()->resizeSection(0, 210);
+    ui->tlCertList->header()->resizeSection(1, 210);
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -301,6 +301,7 @@ TEST_F(VerbaKeys, KeyCardShowsTheRecordByLines)
 
     test::TShotFolder shots;
     card.show();
+    QCoreApplication::processEvents(); // the memos lay their text out
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(card, u"open_key_card"_s)));
 }
 

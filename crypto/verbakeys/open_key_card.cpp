@@ -5,6 +5,8 @@
 #include <crypto/crypto_notice.h>
 #include <crypto/verba_library.h>
 
+#include <QStringList>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,9 +36,9 @@ TfrmOpenKeyCard::~TfrmOpenKeyCard() = default;
 
 QString TfrmOpenKeyCard::RecordLines(const QByteArray &record, int firstLine, int from, int to)
 {
-    QString text;
+    QStringList lines;
     for (int start = from, line = firstLine; start < to; start += 16, ++line) {
-        text += u"%1:"_s.arg(line, 2, 10, QLatin1Char('0'));
+        QString text = u"%1:"_s.arg(line, 2, 10, QLatin1Char('0'));
         for (int i = 0; i < 16 && start + i < to; ++i) {
             const int at = start + i;
             const auto byte = at < record.size() ? static_cast<uchar>(record.at(at)) : uchar{0};
@@ -44,9 +46,10 @@ QString TfrmOpenKeyCard::RecordLines(const QByteArray &record, int firstLine, in
             if (i == 7)
                 text += u" -"_s;
         }
-        text += u"\r\n"_s;
+        lines.append(text);
     }
-    return text;
+    // No line break after the last line: the memo would show an empty line and a scroll bar.
+    return lines.join(u'\n');
 }
 
 void ShowOpenKeyCard(const QString &keyId)

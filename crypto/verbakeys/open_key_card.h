@@ -28,7 +28,7 @@ public:
     ~TfrmOpenKeyCard() override;
 
     // Lines firstLine, firstLine + 1, ... of 16 bytes each of record from byte from up to byte
-    // to (exclusive): "NN:", " XX" per byte, " -" after the eighth, CR LF.
+    // to (exclusive): "NN:", " XX" per byte, " -" after the eighth; lines joined by LF.
     static QString RecordLines(const QByteArray &record, int firstLine, int from, int to);
 
 private:

@@ -20,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 QString AutomationServiceFilePath()
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification ignores a relative value.
+    // The XDG base directory rules ignore a relative value.
     if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
         dataHome = QDir::homePath() + u"/.local/share"_s;
     return dataHome + u"/dbus-1/services/"_s + TAutomationServer::ServiceName() + u".service"_s;
