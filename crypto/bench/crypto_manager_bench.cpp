@@ -24,10 +24,7 @@ struct BenchState
 {
     tarn::test::TCryptoTestEnv *env = nullptr;
     QString data;
-    VCERT_CONTEXT context = nullptr;
-    VCERT_CERT_ID own = {};
-    QByteArray ownIssuer;
-    QByteArray ownSerial;
+    tarn::test::TDirectVcertSession direct;
 };
 
 BenchState &State()
@@ -48,8 +45,8 @@ bool DirectRound()
     QFile::remove(sign);
     VCERT_SIGN_PARAMS params = {};
     params.flags = VCERT_SIGN_CERT | VCERT_DETACHED;
-    params.own = s.own;
-    if (tarn::VcertSignFile(s.context, &params, BenchPath(s.data).constData(), nullptr,
+    params.own = s.direct.own;
+    if (tarn::VcertSignFile(s.direct.context, &params, BenchPath(s.data).constData(), nullptr,
                             BenchPath(sign).constData()) != VCERT_OK)
         return false;
     VCERT_FIND_PARAMS find = {};
@@ -57,20 +54,20 @@ bool DirectRound()
     find.owner = "Depository";
     find.mask = VCERT_F_ALL;
     VCERT_FIND_RESULT *found = nullptr;
-    if (tarn::VcertFindCert(s.context, &find, &found) != VCERT_OK)
+    if (tarn::VcertFindCert(s.direct.context, &find, &found) != VCERT_OK)
         return false;
     const VCERT_CERT *recipients[] = {found->certs[0]};
     VCERT_CONTAINER_PARAMS container = {};
     container.flags = 1;
     container.contextCount = 1;
-    container.own = &s.own;
+    container.own = &s.direct.own;
     container.count = 1;
     container.recipients = recipients;
     uint32_t results[4] = {};
     const uint32_t code = tarn::VcertContainerEncryptFile(
-        &s.context, &container, BenchPath(s.data).constData(), results,
+        &s.direct.context, &container, BenchPath(s.data).constData(), results,
         BenchPath(s.env->File(u"direct.CRY"_s)).constData());
-    tarn::VcertFreeFindResult(s.context, found);
+    tarn::VcertFreeFindResult(s.direct.context, found);
     return code == VCERT_OK;
 }
 
@@ -90,33 +87,6 @@ void Manager(benchmark::State &state)
         s.env->Manager().SignFile(s.data, false);
         s.env->Manager().EncryptFileForDepository(s.data);
     }
-}
-
-// The direct side's session: the same profile's stores, opened through the binding.
-bool OpenDirectSession()
-{
-    BenchState &s = State();
-    const QByteArray personal = "pse://signed/" + BenchPath(s.env->File(u"profile/local.pse"_s));
-    const QByteArray local = "file://" + BenchPath(s.env->LocalStore());
-    const QByteArray password = tarn::test::TestPki::Password();
-    VCERT_INIT_PARAMS params = {};
-    params.size = sizeof params;
-    params.personalStore = personal.constData();
-    params.localStore = local.constData();
-    params.flags = VCERT_INIT_PERSONAL | VCERT_INIT_LOCAL | VCERT_INIT_NO_LDAP;
-    params.password = password.constData();
-    if (tarn::VcertInitializeEx(VCERT_SESSION_LOCAL, &params, &s.context) != VCERT_OK)
-        return false;
-    VCERT_FIND_PARAMS find = {};
-    find.flags = VCERT_FIND_OWN;
-    VCERT_FIND_RESULT *found = nullptr;
-    if (tarn::VcertFindCert(s.context, &find, &found) != VCERT_OK)
-        return false;
-    s.ownIssuer = found->certs[0]->issuer;
-    s.ownSerial = found->certs[0]->serial;
-    s.own = {s.ownIssuer.constData(), s.ownSerial.constData()};
-    tarn::VcertFreeFindResult(s.context, found);
-    return true;
 }
 
 } // namespace
@@ -145,7 +115,7 @@ int main(int argc, char **argv)
             bytes += block;
         }
         s.data = env.WriteFile(u"data.bin"_s, bytes);
-        if (!OpenDirectSession()) {
+        if (!s.direct.Open(env)) {
             std::fprintf(stderr, "cannot open the direct session\n");
             return 2;
         }
@@ -154,7 +124,7 @@ int main(int argc, char **argv)
         tarn::bench::RegisterFastestOf("Manager", Manager, 5, 0, 1);
         code = tarn::bench::RunRatio(argc, argv,
                                      {"Direct", "Manager", "binding calls", "crypto manager", 1.2});
-        tarn::VcertUninitialize(s.context);
+        s.direct.Close();
     }
     tarn::FreeThreadDU();
     return code;

@@ -132,4 +132,42 @@ void TCryptoTestEnv::AddCrlRow() const
                {{u"b"_s, ZipFileToBytes(m_pki.File(u"crl.der"_s))}, {u"d"_s, DaysFromNow(0)}});
 }
 
+TDirectVcertSession::~TDirectVcertSession()
+{
+    Close();
+}
+
+void TDirectVcertSession::Close()
+{
+    if (context)
+        VcertUninitialize(context);
+    context = nullptr;
+}
+
+bool TDirectVcertSession::Open(const TCryptoTestEnv &env)
+{
+    const QByteArray personal =
+        "pse://signed/" + QFile::encodeName(env.File(QStringLiteral("profile/local.pse")));
+    const QByteArray local = "file://" + QFile::encodeName(env.LocalStore());
+    const QByteArray password = TestPki::Password();
+    VCERT_INIT_PARAMS params = {};
+    params.size = sizeof params;
+    params.personalStore = personal.constData();
+    params.localStore = local.constData();
+    params.flags = VCERT_INIT_PERSONAL | VCERT_INIT_LOCAL | VCERT_INIT_NO_LDAP;
+    params.password = password.constData();
+    if (VcertInitializeEx(VCERT_SESSION_LOCAL, &params, &context) != VCERT_OK)
+        return false;
+    VCERT_FIND_PARAMS find = {};
+    find.flags = VCERT_FIND_OWN;
+    VCERT_FIND_RESULT *found = nullptr;
+    if (VcertFindCert(context, &find, &found) != VCERT_OK)
+        return false;
+    m_ownIssuer = found->certs[0]->issuer;
+    m_ownSerial = found->certs[0]->serial;
+    own = {m_ownIssuer.constData(), m_ownSerial.constData()};
+    VcertFreeFindResult(context, found);
+    return true;
+}
+
 } // namespace tarn::test

@@ -2,6 +2,7 @@
 
 #include <crypto/crypto_manager.h>
 #include <crypto/pse_password_dialog.h>
+#include <platform/crypto/vcert.h>
 
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_pki.h>
@@ -82,5 +83,27 @@ private:
 
 // A date-time text this many days from now.
 QString DaysFromNow(int days);
+
+// A session of the certificate library opened straight through the binding over the
+// environment's profile stores, with the own certificate's id: the side the benchmarks compare
+// the manager with. Closed by Close or with the object.
+class TDirectVcertSession
+{
+public:
+    TDirectVcertSession() = default;
+    ~TDirectVcertSession();
+    Q_DISABLE_COPY_MOVE(TDirectVcertSession)
+
+    // False when the session or the own certificate cannot be had.
+    bool Open(const TCryptoTestEnv &env);
+    void Close();
+
+    VCERT_CONTEXT context = nullptr;
+    VCERT_CERT_ID own = {};
+
+private:
+    QByteArray m_ownIssuer;
+    QByteArray m_ownSerial;
+};
 
 } // namespace tarn::test

@@ -60,10 +60,7 @@ struct BenchState
 {
     tarn::test::TCryptoTestEnv *env = nullptr;
     QStringList sources;
-    VCERT_CONTEXT context = nullptr;
-    VCERT_CERT_ID own = {};
-    QByteArray ownIssuer;
-    QByteArray ownSerial;
+    tarn::test::TDirectVcertSession direct;
     std::unique_ptr<TBenchSender> sender;
 };
 
@@ -93,8 +90,8 @@ bool DirectRound()
         const QString signedFile = dir + u'/' + QFileInfo(source).fileName();
         VCERT_SIGN_PARAMS params = {};
         params.flags = VCERT_SIGN_CERT;
-        params.own = s.own;
-        if (tarn::VcertSignFile(s.context, &params, BenchPath(source).constData(), nullptr,
+        params.own = s.direct.own;
+        if (tarn::VcertSignFile(s.direct.context, &params, BenchPath(source).constData(), nullptr,
                                 BenchPath(signedFile).constData()) != VCERT_OK)
             return false;
         zip_source_t *entry = zip_source_file(archive, BenchPath(signedFile).constData(), 0, 0);
@@ -109,20 +106,20 @@ bool DirectRound()
     find.owner = "Depository";
     find.mask = VCERT_F_ALL;
     VCERT_FIND_RESULT *found = nullptr;
-    if (tarn::VcertFindCert(s.context, &find, &found) != VCERT_OK)
+    if (tarn::VcertFindCert(s.direct.context, &find, &found) != VCERT_OK)
         return false;
     const VCERT_CERT *recipients[] = {found->certs[0]};
     VCERT_CONTAINER_PARAMS container = {};
     container.flags = 1;
     container.contextCount = 1;
-    container.own = &s.own;
+    container.own = &s.direct.own;
     container.count = 1;
     container.recipients = recipients;
     uint32_t results[4] = {};
-    const uint32_t code =
-        tarn::VcertContainerEncryptFile(&s.context, &container, BenchPath(zipPath).constData(),
-                                        results, BenchPath(dir + u"/package.CRY"_s).constData());
-    tarn::VcertFreeFindResult(s.context, found);
+    const uint32_t code = tarn::VcertContainerEncryptFile(
+        &s.direct.context, &container, BenchPath(zipPath).constData(), results,
+        BenchPath(dir + u"/package.CRY"_s).constData());
+    tarn::VcertFreeFindResult(s.direct.context, found);
     return code == VCERT_OK;
 }
 
@@ -151,32 +148,6 @@ void SendRun(benchmark::State &state)
             state.SkipWithError(qPrintable(e.Message()));
         }
     }
-}
-
-bool OpenDirectSession()
-{
-    BenchState &s = State();
-    const QByteArray personal = "pse://signed/" + BenchPath(s.env->File(u"profile/local.pse"_s));
-    const QByteArray local = "file://" + BenchPath(s.env->LocalStore());
-    const QByteArray password = tarn::test::TestPki::Password();
-    VCERT_INIT_PARAMS params = {};
-    params.size = sizeof params;
-    params.personalStore = personal.constData();
-    params.localStore = local.constData();
-    params.flags = VCERT_INIT_PERSONAL | VCERT_INIT_LOCAL | VCERT_INIT_NO_LDAP;
-    params.password = password.constData();
-    if (tarn::VcertInitializeEx(VCERT_SESSION_LOCAL, &params, &s.context) != VCERT_OK)
-        return false;
-    VCERT_FIND_PARAMS find = {};
-    find.flags = VCERT_FIND_OWN;
-    VCERT_FIND_RESULT *found = nullptr;
-    if (tarn::VcertFindCert(s.context, &find, &found) != VCERT_OK)
-        return false;
-    s.ownIssuer = found->certs[0]->issuer;
-    s.ownSerial = found->certs[0]->serial;
-    s.own = {s.ownIssuer.constData(), s.ownSerial.constData()};
-    tarn::VcertFreeFindResult(s.context, found);
-    return true;
 }
 
 // kOrders orders in SEND, each with a 1 MB XML file stored with its detached signature.
@@ -238,7 +209,7 @@ int main(int argc, char **argv)
         AddOrders(env);
         s.sender = std::make_unique<TBenchSender>(env.File(u"out"_s));
         s.sender->SetCryptoManager(&env.Manager());
-        if (!OpenDirectSession()) {
+        if (!s.direct.Open(env)) {
             std::fprintf(stderr, "cannot open the direct session\n");
             return 2;
         }
@@ -247,7 +218,7 @@ int main(int argc, char **argv)
         tarn::bench::RegisterFastestOf("SendRun", SendRun, 3, 0, 1);
         code = tarn::bench::RunRatio(
             argc, argv, {"Direct", "SendRun", "crypto layer + libzip", "SendDocuments", 1.5});
-        tarn::VcertUninitialize(s.context);
+        s.direct.Close();
         s.sender.reset();
         tarn::FreeCounterList();
     }
