@@ -91,6 +91,7 @@ TEST_P(LdapLayer, RecipientsOnlyTheDirectoryHolds)
     // Entries are named as their owners, as the directory is searched.
     m_peer->AddPerson(u"Own Participant"_s, {Der(u"own"_s)});
     m_peer->AddPerson(u"Stranger"_s, {Der(u"stranger"_s)});
+    m_peer->AddPerson(u"Peer Participant"_s, {Der(u"peer"_s)});
     // A certificate is valid only with its issuer's current list, fetched at initialisation.
     m_peer->AddCa(u"root"_s, Der(u"root"_s), Der(u"crl"_s, "crl"));
     TCryptoTestEnv::SetSysParam(u"CRL_UPDATE_MODE"_s, u"1"_s);
@@ -104,6 +105,15 @@ TEST_P(LdapLayer, RecipientsOnlyTheDirectoryHolds)
     Manager().EncryptFileForRecipients(u"Own Participant"_s, data, true, File(u"p.cry"_s));
     ASSERT_EQ(OpensslDecrypt(File(u"p.cry"_s), u"own"_s, File(u"p.bin"_s)), 0);
     EXPECT_EQ(ReadFile(File(u"p.bin"_s)), bytes);
+    // A participant no local store holds: found only when the directory may be searched.
+    m_env->Wrapper().SetUseLdap(false);
+    EXPECT_THROW(Manager().EncryptFileForRecipients(u"Peer Participant"_s, data, false,
+                                                    File(u"n.cry"_s)),
+                 Exception);
+    m_env->Wrapper().SetUseLdap(true);
+    Manager().EncryptFileForRecipients(u"Peer Participant"_s, data, true, File(u"n.cry"_s));
+    ASSERT_EQ(OpensslDecrypt(File(u"n.cry"_s), u"peer"_s, File(u"n.bin"_s)), 0);
+    EXPECT_EQ(ReadFile(File(u"n.bin"_s)), bytes);
     // Served by the directory but under a root nobody trusts: not used.
     EXPECT_THROW(
         Manager().EncryptFileForRecipients(u"Stranger"_s, data, true, File(u"s.cry"_s)),
