@@ -416,6 +416,18 @@ int VerbaGetAlias(const QString &openDir, const QString &keyId, QString *name)
     return result;
 }
 
+int VerbaKeyList(const QString &keyIds, QList<TVerbaKeyLine> *lines)
+{
+    int result = -1;
+    for (const QString &keyId : keyIds.split(u';', Qt::SkipEmptyParts)) {
+        QString alias;
+        result = VerbaGetAlias(VerbaOpenKeyDir(), keyId, &alias);
+        if (lines)
+            lines->append({keyId + u'=' + alias, result});
+    }
+    return result;
+}
+
 // The records of a check, copied before the library's array is released.
 static void VerbaTakeRecords(int count, VerbaCheckResult *results,
                              QList<TVerbaCheckRecord> *records)

@@ -57,6 +57,15 @@ void VerbaRelease();
 QString VerbaCurrentSignKey();
 bool VerbaKeysReady();
 int VerbaGetAlias(const QString &openDir, const QString &keyId, QString *name);
+// One line of a key list: "<id>=<owner>" and the answer of the owner's lookup.
+struct TVerbaKeyLine
+{
+    QString Text;
+    int Result = 0;
+};
+// The owners of the ";" separated keys in the key directory last used, one line per key.
+// Answers the last lookup's result, -1 for an empty list.
+int VerbaKeyList(const QString &keyIds, QList<TVerbaKeyLine> *lines);
 int VerbaSignFile(const QString &fileName);
 int VerbaCheckFileSign(const QString &fileName, QList<TVerbaCheckRecord> *records);
 int VerbaSignMem(const QByteArray &data, QByteArray *signature);

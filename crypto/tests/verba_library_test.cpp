@@ -144,6 +144,13 @@ TEST_F(VerbaKeys, KeysCheckedSignedCheckedAndHashed)
     EXPECT_EQ(alias, u"Иванов"_s);
     EXPECT_EQ(VerbaGetAlias(m_dir.filePath(u"open"_s), u"9999ABCDEF"_s, &alias), 117);
     EXPECT_EQ(GetVerbaErrorText(), u"Указанный открытый ключ отсутствует в справочнике."_s);
+    QList<TVerbaKeyLine> lines;
+    EXPECT_EQ(VerbaKeyList(u"1234ABCDEF;9999ABCDEF"_s, &lines), 117);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].Text, u"1234ABCDEF=Иванов"_s);
+    EXPECT_EQ(lines[0].Result, 0);
+    EXPECT_EQ(lines[1].Text, u"9999ABCDEF="_s);
+    EXPECT_EQ(VerbaKeyList({}, &lines), -1);
 
     const QString file = m_dir.writeFile(u"doc.xml"_s, "<doc/>");
     ASSERT_EQ(VerbaSignFile(file), 0);
