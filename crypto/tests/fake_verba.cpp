@@ -2,7 +2,9 @@
 // files "S" and "E" (their identifiers) in the folder TARN_TEST_VERBA_MEDIUM, the medium the
 // key programs would fill. A key directory holds 240-byte key files "<id>.key" and the alias
 // index "keys.idx" of "id=name" lines in the DOS code page. Signatures are the signer's
-// identifier and a SHA-256 of the file. Encryption is left out: its entries are missing.
+// identifier and a SHA-256 of the file. An encrypted file is "CRY1", the sender's and the
+// recipients' numbers (16 bits each, the list ended by 0) and the plain bytes: enough to tell
+// whom a file was made for.
 
 #include <crypto/verba_entries.h>
 
@@ -161,6 +163,55 @@ FAKE_VERBA_API int16_t CheckFileSeparate(const char *file, uint8_t *count,
     result->dosDateTime = 0x5A210000;
     *count = 1;
     *results = result;
+    return 0;
+}
+
+static constexpr char kCryMagic[] = "CRY1";
+
+FAKE_VERBA_API int16_t EnCryptFile(const char *in, const char *out, uint16_t sender,
+                                   const uint16_t *recipients, const char *)
+{
+    bool ok = false;
+    const QByteArray plain = ReadAll(Local(in), &ok);
+    if (!ok)
+        return 21;
+    QByteArray envelope(kCryMagic);
+    const auto put = [&envelope](uint16_t n) { envelope.append(reinterpret_cast<char *>(&n), 2); };
+    put(sender);
+    for (const uint16_t *r = recipients; *r; ++r)
+        put(*r);
+    put(0);
+    QFile file(Local(out));
+    if (!file.open(QIODevice::WriteOnly) || file.write(envelope + plain) != envelope.size() + plain.size())
+        return 23;
+    return 0;
+}
+
+FAKE_VERBA_API int16_t DeCryptFile(const char *in, const char *out, uint16_t own)
+{
+    bool ok = false;
+    const QByteArray envelope = ReadAll(Local(in), &ok);
+    if (!ok)
+        return 21;
+    if (!envelope.startsWith(kCryMagic))
+        return 29;
+    qsizetype at = qstrlen(kCryMagic) + 2;
+    bool forMe = false;
+    for (;; at += 2) {
+        if (at + 2 > envelope.size())
+            return 29;
+        uint16_t n = 0;
+        std::memcpy(&n, envelope.constData() + at, 2);
+        if (n == 0)
+            break;
+        forMe = forMe || n == own;
+    }
+    if (!forMe)
+        return 6;
+    QFile file(Local(out));
+    const QByteArray plain = envelope.mid(at + 2);
+    if (!file.open(QIODevice::WriteOnly) || file.write(plain) != plain.size())
+        return 23;
     return 0;
 }
 

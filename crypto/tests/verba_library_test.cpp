@@ -172,9 +172,18 @@ TEST_F(VerbaKeys, KeysCheckedSignedCheckedAndHashed)
                                                            QCryptographicHash::Sha256)
                                       .toHex()
                                       .toUpper()));
-    // The test library has no encryption: a missing entry answers as a missing library.
-    EXPECT_EQ(VerbaEncryptFile(file, file + u".cry"_s, u"1234ABCDEF;5678"_s), -1);
-    EXPECT_EQ(GetVerbaErrorText(), u"Не загрузилась библиотека WBOTHO.DLL"_s);
+    // Made for the own number and 5678, it opens with the own encryption key; one made for
+    // others only does not.
+    ASSERT_EQ(VerbaEncryptFile(file, file + u".cry"_s, u"1234ABCDEF;5678"_s), 0);
+    ASSERT_EQ(VerbaDecryptFile(file + u".cry"_s, file + u".out"_s), 0);
+    QFile out(file + u".out"_s);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "<doc>changed</doc>");
+    out.close();
+    ASSERT_EQ(VerbaEncryptFile(file, file + u".cry"_s, u"5678"_s), 0);
+    EXPECT_EQ(VerbaDecryptFile(file + u".cry"_s, file + u".out"_s), 6);
+    EXPECT_EQ(GetVerbaErrorText(), u"Не найден ключ."_s);
+    EXPECT_EQ(VerbaDecryptFile(file, file + u".out"_s), 29);
     EXPECT_TRUE(m_messages->Shown().isEmpty());
 }
 
@@ -257,9 +266,9 @@ TEST_F(VerbaKeys, TheManagersOtherBranchSignsChecksAndReportsMissingEntries)
     EXPECT_EQ(manager.HashFile(file).size(), 64);
     try {
         manager.DecryptFileTo(file, file + u".out"_s);
-        ADD_FAILURE() << "decrypted without the entry";
+        ADD_FAILURE() << "decrypted a plain file";
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.Message().endsWith(u"Не загрузилась библиотека WBOTHO.DLL"_s))
+        EXPECT_TRUE(e.Message().endsWith(u"Попытка расшифрования незашифрованного файла."_s))
             << e.Message().toStdString();
     }
 }
