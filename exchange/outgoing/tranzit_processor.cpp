@@ -95,6 +95,20 @@ void TTranzitProcessor::ReadFiles(bool nameMissing)
 {
     m_files.clear();
     const bool attached = m_orderType == u"QVT0STND"_s;
+    qint64 agreementFileId = 0;
+    QString agreementCode;
+    if (!attached && IsAgreementType(m_orderType)) {
+        // The table name is one of two constants.
+        TQuerySlot slot;
+        TQVTQuery &row = slot.Open(u"select file_id, agrement_code from "_s +
+                                       GetAgreementTableName(m_orderType) +
+                                       u" where tranzit_doc_id = :tdoc"_s,
+                                   {{u"tdoc"_s, m_tranzitDocId}});
+        if (!row.Eof()) {
+            agreementFileId = row.GetValue(u"file_id"_s).toLongLong();
+            agreementCode = row.GetValue(u"agrement_code"_s).toString().trimmed();
+        }
+    }
     {
         TQuerySlot slot;
         TQVTQuery &rows =
@@ -119,7 +133,9 @@ void TTranzitProcessor::ReadFiles(bool nameMissing)
             file.SendName = rows.GetValue(u"sendfilename"_s).toString().trimmed();
             file.OriginalName = rows.GetValue(u"file_name"_s).toString();
             if (!attached)
-                file.IdentCode = m_orderType;
+                file.IdentCode = agreementFileId > 0 && file.FileId == agreementFileId
+                                     ? agreementCode
+                                     : m_orderType;
             m_files.push_back(file);
         }
     }
@@ -185,6 +201,8 @@ std::function<void()> TTranzitProcessor::PrepareFiles(TCryptoManager &crypto, bo
     std::function<void()> write;
     if (IsStandardTranzitType(m_orderType))
         write = PrepareAttachedFiles(crypto, folder->path());
+    else if (IsAgreementType(m_orderType))
+        write = PrepareAgreement(crypto, folder->path());
     else if (IsWrittenAsDocXml(m_orderType))
         write = PrepareDocXml(crypto, folder->path(), keepSignature);
     if (!write)
@@ -271,6 +289,101 @@ std::function<void()> TTranzitProcessor::PrepareDocXml(TCryptoManager &crypto,
         else
             fileId = AddToFiles(file, u"TRZT_PRM"_s, true, true);
         RegisterTranzitFile(tranzitDocId, fileId, sendName);
+    };
+}
+
+std::function<void()> TTranzitProcessor::PrepareAgreement(TCryptoManager &crypto,
+                                                          const QString &folder)
+{
+    const QString table = GetAgreementTableName(m_orderType);
+    qint64 textFileId = 0;
+    bool sendText = false;
+    bool agreed = false;
+    {
+        // The table name is one of two constants.
+        TQuerySlot slot;
+        TQVTQuery &row = slot.Open(
+            u"select tdas.tranzit_doc_id, tdas.file_id, tdas.send_text_with_doc, tdas.agreed "
+            "from "_s + table +
+                u" tdas, documents d, tranzit_docs td "
+                "where td.tranzit_doc_id = tdas.tranzit_doc_id and td.doc_id = d.doc_id "
+                "and d.doc_id = :doc and td.is_current = 'Y'"_s,
+            {{u"doc"_s, m_docId}});
+        if (row.Eof())
+            throw ETranzitProcessorError(
+                u"Не найдены данные в таблице %1 по Doc_ID = %2"_s.arg(table).arg(m_docId));
+        m_tranzitDocId = row.GetValue(u"tranzit_doc_id"_s).toInt();
+        textFileId = row.GetValue(u"file_id"_s).toLongLong();
+        sendText = row.GetValue(u"send_text_with_doc"_s).toString().trimmed() == u"Y"_s;
+        agreed = row.GetValue(u"agreed"_s).toString().trimmed() == u"Y"_s;
+    }
+    std::vector<std::function<void()>> writes;
+    // The agreement's text: an offer's is signed afresh, an acceptance's signature joins the
+    // offerer's.
+    if (textFileId > 0 && sendText) {
+        bool compressed = false;
+        QString name;
+        {
+            TQuerySlot slot;
+            TQVTQuery &file = slot.Open(u"select file_name, compressed from files "
+                                        "where file_id = :f"_s,
+                                        {{u"f"_s, textFileId}});
+            compressed = file.GetValue(u"compressed"_s).toString().trimmed() == u"Y"_s;
+            name = PlainFileName(file.GetValue(u"file_name"_s).toString());
+        }
+        const QString dir = folder + u"/text"_s;
+        if (!QDir().mkpath(dir))
+            throw EFileError(u"Не удалось создать папку %1"_s.arg(dir));
+        const QString path = dir + u'/' + (name.isEmpty() ? u"agreement"_s : name);
+        ExtractStoredFile(textFileId, path, true, true);
+        if (!agreed)
+            QFile::remove(SignFileOf(path));
+        crypto.SignFile(path, false);
+        const QString sendName = NewTranzitSendName();
+        writes.push_back([path, textFileId, compressed, sendName, tranzitDocId = m_tranzitDocId] {
+            UpdateStoredFile(textFileId, path, true, compressed);
+            RegisterTranzitFile(tranzitDocId, textFileId, sendName);
+        });
+    }
+    if (!agreed) {
+        // The offer: the document itself written as XML.
+        const auto &toXml = XmlServices().DocToXMLFile;
+        if (!toXml)
+            throw Exception(u"Выгрузка документов в XML не подключена"_s);
+        const QString file = folder + u"/SELL_AGR.XML"_s;
+        toXml(m_docId, file, false);
+        QFile::remove(SignFileOf(file));
+        crypto.SignFile(file, false);
+        const QString sendName = NewTranzitSendName();
+        writes.push_back([file, sendName, tranzitDocId = m_tranzitDocId] {
+            RegisterTranzitFile(tranzitDocId, AddToFiles(file, u"TRZT_PRM"_s, true, true),
+                                sendName);
+        });
+    } else {
+        // The acceptance: the acceptor's signature joins the offerer's on the received offer.
+        const qint64 offerId =
+            GetSQLValueFmt(u"select f.file_id from files f, tranzit_files_dtl tfd "
+                           "where f.file_id = tfd.file_id and f.file_type = 'TRZT_PRM' "
+                           "and tfd.tranzit_doc_id = :tdoc"_s,
+                           {{u"tdoc"_s, m_tranzitDocId}})
+                .toLongLong();
+        if (offerId <= 0)
+            throw ETranzitProcessorError(
+                u"Не найдена акцептованная оферта\rTranzit_Doc_ID = %1"_s.arg(m_tranzitDocId));
+        const bool compressed = GetSQLValueFmt(u"select compressed from files where file_id = :f"_s,
+                                               {{u"f"_s, offerId}})
+                                    .toString()
+                                    .trimmed() == u"Y"_s;
+        const QString file = folder + u"/SELL_AGR.XML"_s;
+        ExtractStoredFile(offerId, file, true, true);
+        crypto.SignFile(file, false);
+        writes.push_back([file, offerId, compressed] {
+            UpdateStoredFile(offerId, file, true, compressed);
+        });
+    }
+    return [writes = std::move(writes)] {
+        for (const auto &write : writes)
+            write();
     };
 }
 

@@ -353,6 +353,106 @@ TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
     EXPECT_GT(StoredSign(fileId.toLongLong()).size(), firstSign.size());
 }
 
+// An agreement of sale: the offer travels as "SELL_AGR.XML" beside the agreement's signed text,
+// which a rollback keeps; the acceptance adds its signature to the received offer.
+class TranzitAgreementTest : public TranzitSigningTest
+{
+protected:
+    void SetUp() override
+    {
+        TranzitSigningTest::SetUp();
+        if (IsSkipped())
+            return;
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                "values (53, '2SELL_RU', 'Y')"_s);
+        ExecSQL(u"update tranzit_docs set order_desc_id = 53"_s);
+        // The user's text of the agreement is the attached file of the fixture.
+        ExecSQL(u"delete from tranzit_files_dtl"_s);
+        ExecSQL(u"delete from doc_file"_s);
+        m_tranzitDocId = value(u"select tranzit_doc_id from tranzit_docs"_s).toInt();
+        ExecSQLFmt(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agrement_code, file_id, "
+                   "send_text_with_doc, agreed) values (:t, '1132', :f, 'Y', :a)"_s,
+                   {{u"t"_s, m_tranzitDocId}, {u"f"_s, m_fileId}, {u"a"_s, u"N"_s}});
+        XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool) {
+            QFile file(fileName);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<SELL_AGR DOC=\"" + QByteArray::number(docId) + "\"/>");
+        };
+    }
+    QVariant OfferId() const
+    {
+        return value(u"select f.file_id from files f, tranzit_files_dtl tfd "
+                     "where f.file_id = tfd.file_id and f.file_type = 'TRZT_PRM' "
+                     "and f.file_name = 'SELL_AGR.XML'"_s);
+    }
+
+    int m_tranzitDocId = 0;
+};
+
+TEST_P(TranzitAgreementTest, OfferTravelsWithItsTextAndRollsBackToTheText)
+{
+    if (IsSkipped())
+        return;
+    Sign();
+    const qint64 offerId = OfferId().toLongLong();
+    ASSERT_GT(offerId, 0);
+    EXPECT_FALSE(StoredSign(offerId).isEmpty());
+    EXPECT_FALSE(StoredSign(m_fileId).isEmpty());
+    EXPECT_EQ(value(u"select count(*) from tranzit_files_dtl where tranzit_doc_id = :t"_s,
+                    {{u"t"_s, m_tranzitDocId}})
+                  .toInt(),
+              2);
+    // The agreement's own file is marked by the agreement's code, the offer by the type.
+    TTranzitProcessor processor(m_docId);
+    processor.CollectFiles(m_env->File(u"pack"_s), m_env->Manager());
+    QMap<qint64, QString> idents;
+    for (const TTransFileRec &file : processor.Files())
+        idents.insert(file.FileId, file.IdentCode);
+    EXPECT_EQ(idents, (QMap<qint64, QString>{{m_fileId, u"1132"_s}, {offerId, u"2SELL_RU"_s}}));
+    EXPECT_EQ(WorkingFolders(), QStringList());
+
+    TTranzitProcessor(m_docId).DeletePreparedFiles();
+    EXPECT_EQ(value(u"select count(*) from files where file_id = :f"_s, {{u"f"_s, offerId}}).toInt(),
+              0);
+    EXPECT_EQ(value(u"select count(*) from files where file_id = :f and file_sign is null"_s,
+                    {{u"f"_s, m_fileId}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(value(u"select count(*) from tranzit_files_dtl"_s).toInt(), 0);
+}
+
+TEST_P(TranzitAgreementTest, AcceptanceSignsTheReceivedOffer)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"update tranzit_doc_agr_sell set agreed = 'Y', send_text_with_doc = 'N'"_s);
+    try {
+        TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), false);
+        ADD_FAILURE() << "prepared an acceptance without an offer";
+    } catch (const ETranzitProcessorError &e) {
+        EXPECT_EQ(e.Message(),
+                  u"Не найдена акцептованная оферта\rTranzit_Doc_ID = %1"_s.arg(m_tranzitDocId));
+    }
+    const QString offer = m_env->WriteFile(u"SELL_AGR.XML"_s, "<SELL_AGR/>");
+    m_env->Manager().SignFile(offer, false);
+    const qint64 offerId = AddToFiles(offer, u"TRZT_PRM"_s, true, true);
+    ExecSQLFmt(u"insert into tranzit_files_dtl (file_id, tranzit_doc_id, sendfilename, "
+               "store_in_qvt) values (:f, :t, 'W0009.XML', 'Y')"_s,
+               {{u"f"_s, offerId}, {u"t"_s, m_tranzitDocId}});
+    const QByteArray offerersSign = StoredSign(offerId);
+
+    Sign();
+    EXPECT_GT(StoredSign(offerId).size(), offerersSign.size());
+    EXPECT_EQ(value(u"select count(*) from files where file_type = 'TRZT_PRM'"_s).toInt(), 1);
+    const QString body = m_env->File(u"offer.xml"_s);
+    ExtractStoredFile(offerId, body, true, false);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(body), "<SELL_AGR/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TranzitAgreementTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
 INSTANTIATE_TEST_SUITE_P(Db, TranzitSigningTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
