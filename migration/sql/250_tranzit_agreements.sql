@@ -76,7 +76,7 @@ create table tranzit_doc_agr_sell (
 );
 create index tranzit_doc_agr_sell_code on tranzit_doc_agr_sell (agrement_code);
 
-create table trzt_SubscrList (
+create table trzt_subscrlist (
     tranzit_doc_id integer primary key,
     agrement_code varchar(12),
     side1_deponent_code varchar(12),

@@ -56,6 +56,8 @@ static QString shapeType(const QString &declared)
         {u"blob"_s, u"blob"_s},
         {u"bytea"_s, u"blob"_s},
         {u"numeric"_s, u"numeric"_s},
+        {u"double"_s, u"double"_s},
+        {u"double precision"_s, u"double"_s},
         {u"decimal"_s, u"numeric"_s},
         // Exact decimals on the file database: canonical text under a declared type of their own.
         {u"decimal_text"_s, u"numeric"_s},
