@@ -60,6 +60,12 @@ bool IsWrittenAsDocXml(const QString &orderType)
     return kTypes.contains(orderType);
 }
 
+// Documents the workstation generates for registrars, dealers' reports and the RZQ bank.
+bool IsGeneratedDocType(const QString &orderType)
+{
+    return orderType == u"4DLOTCH"_s || IsRegistrarDocType(orderType) || IsRZQDocType(orderType);
+}
+
 } // namespace
 
 QString ETranzitProcessorError::ClassName() const
@@ -205,6 +211,8 @@ std::function<void()> TTranzitProcessor::PrepareFiles(TCryptoManager &crypto, bo
         write = PrepareAgreement(crypto, folder->path());
     else if (IsWrittenAsDocXml(m_orderType))
         write = PrepareDocXml(crypto, folder->path(), keepSignature);
+    else if (IsGeneratedDocType(m_orderType))
+        write = PrepareFirstFile(crypto, folder->path());
     if (!write)
         return [] {};
     return [folder, write = std::move(write)] { write(); };
@@ -290,6 +298,21 @@ std::function<void()> TTranzitProcessor::PrepareDocXml(TCryptoManager &crypto,
             fileId = AddToFiles(file, u"TRZT_PRM"_s, true, true);
         RegisterTranzitFile(tranzitDocId, fileId, sendName);
     };
+}
+
+std::function<void()> TTranzitProcessor::PrepareFirstFile(TCryptoManager &crypto,
+                                                          const QString &folder)
+{
+    // Send names are drawn by the send run: preparing writes nothing before the transaction.
+    ReadFiles(false);
+    if (m_files.empty())
+        return {};
+    const qint64 fileId = m_files.front().FileId;
+    const QString name = PlainFileName(m_files.front().OriginalName);
+    const QString path = folder + u'/' + (name.isEmpty() ? u"file"_s : name);
+    ExtractStoredFile(fileId, path, true, true);
+    crypto.SignFile(path, false);
+    return [fileId, path] { UpdateStoredFile(fileId, path, true, true); };
 }
 
 std::function<void()> TTranzitProcessor::PrepareAgreement(TCryptoManager &crypto,

@@ -76,6 +76,7 @@ private:
     std::function<void()> PrepareDocXml(TCryptoManager &crypto, const QString &folder,
                                         bool keepSignature);
     std::function<void()> PrepareAgreement(TCryptoManager &crypto, const QString &folder);
+    std::function<void()> PrepareFirstFile(TCryptoManager &crypto, const QString &folder);
 
     int m_docId;
     int m_tranzitDocId = 0;

@@ -353,6 +353,28 @@ TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
     EXPECT_GT(StoredSign(fileId.toLongLong()).size(), firstSign.size());
 }
 
+// A registrar's document not written as XML: its first file gains a signature in place.
+TEST_P(TranzitSigningTest, RegistrarDocumentSignsItsFirstFile)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (54, '4CUST01', 'Y')"_s);
+    ExecSQL(u"insert into doc_type_categories (doc_tc_id, order_type_id) "
+            "values ('RPO', '4CUST01')"_s);
+    ExecSQL(u"update tranzit_docs set order_desc_id = 54"_s);
+    const QByteArray firstSign = StoredSign(m_fileId);
+
+    Sign();
+    EXPECT_GT(StoredSign(m_fileId).size(), firstSign.size());
+    EXPECT_EQ(value(u"select count(*) from files"_s).toInt(), 1);
+    EXPECT_EQ(value(u"select sendfilename from tranzit_files_dtl"_s).toString(), u"W0001.PDF"_s);
+    const QString body = m_env->File(u"first.pdf"_s);
+    ExtractStoredFile(m_fileId, body, true, false);
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(body), Content());
+    EXPECT_EQ(WorkingFolders(), QStringList());
+}
+
 // An agreement of sale: the offer travels as "SELL_AGR.XML" beside the agreement's signed text,
 // which a rollback keeps; the acceptance adds its signature to the received offer.
 class TranzitAgreementTest : public TranzitSigningTest
