@@ -7,6 +7,7 @@
 #include "outgoing/order_sender.h"
 #include "outgoing/smtp_order_sender.h"
 #include "outgoing/tranzit_processor.h"
+#include "outgoing/ws_order_sender.h"
 
 #include <crypto/crypto_registration.h>
 #include <foundation/services/exchange_services.h>
@@ -49,6 +50,7 @@ void RegisterOrderSenders(TSenderCollection &senders)
     senders.Add(std::make_unique<TMapiOrderSender>());
     senders.Add(std::make_unique<TDirOrderSender>());
     senders.Add(std::make_unique<TSMTPOrderSender>());
+    senders.Add(std::make_unique<TWSOrderSender>());
 }
 
 } // namespace tarn
