@@ -1,9 +1,13 @@
 #include "exchange_registration.h"
 
+#include "outgoing/dir_order_sender.h"
 #include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
+#include "outgoing/mapi_order_sender.h"
 #include "outgoing/order_sender.h"
+#include "outgoing/smtp_order_sender.h"
 #include "outgoing/tranzit_processor.h"
+#include "outgoing/ws_order_sender.h"
 
 #include <crypto/crypto_registration.h>
 #include <foundation/services/exchange_services.h>
@@ -39,6 +43,14 @@ void RegisterExchangeServices()
     ExchangeServices().GetExportFileName = [](int docId) {
         return GetDocExporters().GetExportFileName(docId);
     };
+}
+
+void RegisterOrderSenders(TSenderCollection &senders)
+{
+    senders.Add(std::make_unique<TMapiOrderSender>());
+    senders.Add(std::make_unique<TDirOrderSender>());
+    senders.Add(std::make_unique<TSMTPOrderSender>());
+    senders.Add(std::make_unique<TWSOrderSender>());
 }
 
 } // namespace tarn

@@ -2,9 +2,16 @@
 
 namespace tarn {
 
+class TSenderCollection;
+
 // Installs what the exchange offers the lower subsystems through ExchangeServices(): the typed
 // output file names (GetTypedFileName), the active sender, the send run and the exporters'
 // file names. Called once by the program entry on the GUI thread, before any window.
 void RegisterExchangeServices();
+
+// Adds the transports of outgoing packages to senders in their fixed order: mail store, folder,
+// SMTP, web service. The program entry fills SenderCollection() once; tests a registry of their
+// own.
+void RegisterOrderSenders(TSenderCollection &senders);
 
 } // namespace tarn

@@ -12,6 +12,7 @@
 #include <crypto/crypto_registration.h>
 #include <documents/manager/document_manager.h>
 #include <exchange/exchange_registration.h>
+#include <exchange/outgoing/order_sender.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
 #include <foundation/connection/login.h>
@@ -134,6 +135,7 @@ int RunWorkstation()
     RegisterDocumentManager();
     RegisterCryptoServices();
     RegisterExchangeServices();
+    RegisterOrderSenders(SenderCollection());
     RegisterNewOrderDialog();
     installLoginDialog();
 

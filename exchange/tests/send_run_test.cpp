@@ -1,4 +1,4 @@
-#include "folder_test_sender.h"
+#include "send_run_fixture.h"
 
 #include <exchange/outgoing/order_sender.h>
 
@@ -32,96 +32,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-class SendRunTest : public OnBothDatabasesWithDataModule
+class SendRunTest : public SendRunFixture
 {
-protected:
-    void SetUp() override
-    {
-        OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
-            return;
-        m_env = std::make_unique<TCryptoTestEnv>();
-        ASSERT_EQ(m_env->Error(), QString());
-        TParamStore &settings = *SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-        settings.SetStr(u"TempDir"_s, File(u"Tmp"_s));
-        settings.SetStr(u"ExportReportDir"_s, File(u"Reports"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-        QDir().mkpath(File(u"Tmp"_s));
-        QDir().mkpath(File(u"src"_s));
-        m_env->Initialize();
-        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
-                "values (7, '31', 'Y'), (202, '51', 'Y')"_s);
-    }
-
-    void TearDown() override
-    {
-        // The program's counter list holds a clone of this test's connection.
-        FreeCounterList();
-        m_env.reset();
-        OnBothDatabasesWithDataModule::TearDown();
-    }
-
-    QString File(const QString &name) const { return m_env->File(name); }
-
-    // An order in status with its signed XML file stored under name.
-    int AddOrder(const QString &name, int descId, TDocStatus status = TDocStatus::dsSend)
-    {
-        const int docId =
-            InsertDocument(TDocType::dtOrder, name, status, QDateTime::currentDateTime());
-        ExecSQLFmt(u"insert into orders (doc_id, order_desc_id) values (:d, :o)"_s,
-                   {{u"d"_s, docId}, {u"o"_s, descId}});
-        const QString source = File(u"src/"_s + name);
-        QFile file(source);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Content(docId));
-        file.close();
-        m_env->Manager().SignFile(source, false);
-        const qint64 fileId = AddToFiles(source, u"XML"_s, true, true);
-        ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
-                   "values (:d, :f, 'ORDER_XML')"_s,
-                   {{u"d"_s, docId}, {u"f"_s, fileId}});
-        return docId;
-    }
-
-    static QByteArray Content(int docId)
-    {
-        return "<?xml version=\"1.0\"?><ORDER id=\"" + QByteArray::number(docId) + "\"/>";
-    }
-
-    int Count(const QString &sql) const { return value(sql).toInt(); }
-
-    QString Status(int docId) const { return GetDocStatusName(docId); }
-
-    // Opens the package (OpenTestPackage) and checks that every entry is the body of one of
-    // docIds; returns the entries.
-    QStringList OpenPackage(const QString &package, const QList<int> &docIds) const
-    {
-        const QString dir = File(u"contents"_s);
-        const QStringList entries = OpenTestPackage(*m_env, package, dir);
-        for (const QString &entry : entries) {
-            const QByteArray body = TCryptoTestEnv::ReadFile(dir + u'/' + entry);
-            bool known = false;
-            for (int docId : docIds)
-                known = known || body == Content(docId);
-            EXPECT_TRUE(known) << entry.toStdString();
-        }
-        return entries;
-    }
-
-    // Packages or zips left in the temporary folder after a run.
-    QStringList LeftOvers() const
-    {
-        QStringList found;
-        QDirIterator it(File(u"Tmp"_s), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        return found;
-    }
-
-    ScopedScriptedMessages m_messages;
-    std::unique_ptr<TCryptoTestEnv> m_env;
 };
 
 TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
