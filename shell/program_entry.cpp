@@ -7,6 +7,7 @@
 #include "doc_list/unread/update_doc_read.h"
 #include "main_window.h"
 #include "new_doc/new_order_form.h"
+#include "settings_gate.h"
 #include "shutdown.h"
 
 #include <crypto/crypto_registration.h>
@@ -135,6 +136,7 @@ int RunWorkstation()
     RegisterCryptoServices();
     RegisterExchangeServices();
     RegisterNewOrderDialog();
+    RegisterSettingsGate();
     installLoginDialog();
 
     int exitCode = 1;
