@@ -40,6 +40,11 @@ struct TMainWindowHooks
     // "Общие" ... 5 "Документы"); true when closed with OK. Reached only through the settings
     // gate (settings_gate.h), which checks the permission and holds the lock.
     std::function<bool(const QList<int> &pages, int activePage)> ShowGlobalProps;
+    // What the document manager does not have yet: printing a selection (asking first when
+    // there are several) and writing a document to a file of the user's choice (true when
+    // something was written).
+    std::function<void(const QList<int> &docIds)> PrintDocs;
+    std::function<bool(int docId)> SaveDocToFile;
     // The directory window of a directory type.
     std::function<void(int directoryType)> ShowDirectory;
     // The directory-update window.
@@ -134,6 +139,8 @@ private:
     void connectViewActions();
     void acEditOrCheckDone(const std::function<bool(int docId)> &transition);
     void acReportToOrderExecute();
+    void acPrintDocExecute();
+    void acSaveToFileExecute();
     void acReceiveDocsExecute();
     void acCryptoKeyDictExecute();
     void acMigrateToSQLExecute();

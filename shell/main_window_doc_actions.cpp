@@ -7,6 +7,7 @@
 #include "ui_main_window.h"
 
 #include <documents/manager/document_manager.h>
+#include <documents/store/doc_rows.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
@@ -16,6 +17,16 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+// Read as it is stored: a missing parameter is not created here.
+static QString useExportParameter()
+{
+    TQuerySlot parameter;
+    parameter.Open(u"select varvalue from control where systemid = :system and varname = :name"_s,
+                   {{u"system"_s, u"SYS"_s}, {u"name"_s, u"USEEXPORT"_s}});
+    return IsEmptyDS(parameter.Query()) ? QString()
+                                        : parameter->GetValue(u"varvalue"_s).toString();
+}
 
 void TfrmMain::connectDocumentActions()
 {
@@ -40,6 +51,10 @@ void TfrmMain::connectDocumentActions()
         TActionCursor::Arrow);
     connectAction(ui->acReportToOrder, [this] { acReportToOrderExecute(); },
                   TActionCursor::Arrow);
+    connectAction(ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow,
+                  [] { return bool(MainWindowHooks().PrintDocs); });
+    connectAction(ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow,
+                  [] { return bool(MainWindowHooks().SaveDocToFile); });
     connectAction(ui->acCopyToNewDoc,
                   [this] { Refresh(DocumentManager().CopyToNewDoc(CurrentDocID())); },
                   TActionCursor::Arrow);
@@ -119,6 +134,30 @@ void TfrmMain::acEditOrCheckDone(const std::function<bool(int docId)> &transitio
     if (!manager.SaveOpenEditor(true))
         return;
     Refresh(transition(docId));
+}
+
+// Not started twice while the printer dialogs are open; enabled again whatever happens.
+void TfrmMain::acPrintDocExecute()
+{
+    ui->acPrintDoc->setEnabled(false);
+    const auto again = qScopeGuard([this] {
+        ui->acPrintDoc->setEnabled(true);
+        Refresh();
+    });
+    MainWindowHooks().PrintDocs(GetSelectedDocIDs());
+}
+
+// With the system parameter USEEXPORT "YES", an order written to a file while in input counts
+// as handed over that way.
+void TfrmMain::acSaveToFileExecute()
+{
+    const int docId = CurrentDocID();
+    if (MainWindowHooks().SaveDocToFile(docId)) {
+        const TDocStateInfo state = GetDocState(docId);
+        if (state.DocStatus == TDocStatus::dsEdit && useExportParameter() == u"YES"_s)
+            SetDocStatusFrom(docId, state, TDocStatus::dsExport);
+    }
+    Refresh();
 }
 
 void TfrmMain::acReportToOrderExecute()

@@ -375,6 +375,39 @@ TEST_P(MainWindowActions, EditDoneChecksFirstAndShowsTheManagersRefusal)
     EXPECT_EQ(value(u"select count(*) from documents where doc_status = 'EDIT'"_s).toInt(), 1);
 }
 
+// A document written to a file in input becomes EXPORT only with USEEXPORT exactly "YES".
+TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactlyYes)
+{
+    bool written = true;
+    MainWindowHooks().SaveDocToFile = [&written](int) { return written; };
+    TfrmMain window;
+    struct TCase
+    {
+        const char16_t *status;
+        const char16_t *useExport;
+        bool written;
+        const char16_t *after;
+    };
+    const TCase cases[] = {
+        {u"EDIT", u"YES", true, u"EXPORT"},  {u"EDIT", u"yes", true, u"EDIT"},
+        {u"CHECK", u"YES", true, u"CHECK"}, {u"EDIT", u"YES", false, u"EDIT"},
+        {u"EDIT", u"", true, u"EDIT"},
+    };
+    for (const TCase &c : cases) {
+        SetControlVar(u"SYS"_s, u"USEEXPORT"_s, QString::fromUtf16(c.useExport));
+        written = c.written;
+        const int docId = addDocument(u"ORDER"_s, QString::fromUtf16(c.status));
+        SetCurrentDocID(docId);
+        window.UpdateActionAvailability(docId, false);
+        action(window, u"acSaveToFile"_s)->trigger();
+        EXPECT_EQ(value(u"select doc_status from documents where doc_id = %1"_s.arg(docId))
+                      .toString(),
+                  QString::fromUtf16(c.after))
+            << QString::fromUtf16(c.status).toStdString() << " "
+            << QString::fromUtf16(c.useExport).toStdString();
+    }
+}
+
 TEST_P(MainWindowActions, ReportWithoutOrderSaysSo)
 {
     TfrmMain window;
