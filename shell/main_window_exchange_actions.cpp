@@ -32,6 +32,12 @@ bool maySendAndReceive()
     return false;
 }
 
+// The right first, then the exchange mode the command needs.
+bool mayExchange(TOperMode mode)
+{
+    return maySendAndReceive() && CheckOperMode(mode);
+}
+
 bool hookSet(const std::function<void()> &hook)
 {
     return bool(hook);
@@ -94,7 +100,7 @@ void TfrmMain::connectExchangeActions()
     connectAction(
         ui->acSendDoc,
         [this] {
-            if (!maySendAndReceive() || !CheckOperMode(TOperMode::USER))
+            if (!mayExchange(TOperMode::USER))
                 return;
             DocumentManager().SendDocs();
             Refresh();
@@ -104,7 +110,7 @@ void TfrmMain::connectExchangeActions()
         ui->acReceiveDocs, [this] { acReceiveDocsExecute(); }, TActionCursor::Arrow,
         [] { return hookSet(MainWindowHooks().ReceiveDocuments); });
     connectAction(ui->acRepeatedSending, [this] {
-        if (!maySendAndReceive() || !CheckOperMode(TOperMode::USER))
+        if (!mayExchange(TOperMode::USER))
             return;
         Refresh(DocumentManager().RepeatSending());
     });
@@ -113,7 +119,7 @@ void TfrmMain::connectExchangeActions()
     connectAction(
         ui->acSendRequest,
         [this] {
-            if (!maySendAndReceive() || !CheckOperMode(TOperMode::USER))
+            if (!mayExchange(TOperMode::USER))
                 return;
             MainWindowHooks().SendOrderStateRequest();
             Refresh();
@@ -130,7 +136,7 @@ void TfrmMain::connectExchangeActions()
     connectAction(
         ui->acStartStopOnlineMode,
         [] {
-            if (!maySendAndReceive() || !CheckOperMode(TOperMode::ONLINE))
+            if (!mayExchange(TOperMode::ONLINE))
                 return;
             MainWindowHooks().ToggleOnlineMode();
         },
@@ -153,7 +159,7 @@ void TfrmMain::connectExchangeActions()
 
 void TfrmMain::acReceiveDocsExecute()
 {
-    if (!maySendAndReceive() || !CheckOperMode(TOperMode::USER))
+    if (!mayExchange(TOperMode::USER))
         return;
     {
         const auto refresh = qScopeGuard([this] { Refresh(); });
