@@ -119,7 +119,8 @@ const QHash<QString, TActionPlace> &placesByName()
     static const QHash<QString, TActionPlace> places = [] {
         QHash<QString, TActionPlace> byName;
         for (const TPlaceRow &row : kPlaces)
-            byName.insert(QString::fromUtf16(row.name), {QString::fromUtf16(row.category), row.tag});
+            byName.insert(QString::fromUtf16(row.name),
+                          {QString::fromUtf16(row.category), row.tag});
         return byName;
     }();
     return places;

@@ -165,7 +165,8 @@ private:
     QMenu *ppm_New = nullptr; // owned by the window
     std::unique_ptr<TAvailabilityActionsManager> m_availability;
     TTarnStatusBar *m_statusBar = nullptr; // owned by the window
-    QHash<QAction *, std::function<bool()>> m_available; // by connected action
+    // The availability test of each connected action.
+    QHash<QAction *, std::function<bool()>> m_available;
     QList<int> m_selectedDocIds;
     QStringList m_statusColorList;
     TStatusColors m_statusColors;

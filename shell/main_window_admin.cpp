@@ -59,14 +59,18 @@ void TfrmMain::connectAdministrationActions()
                 LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
         },
         TActionCursor::Arrow);
-    connectAction(ui->acShowCryptoSessions, [this] { ShowCryptoSessions(this); },
-                  TActionCursor::Arrow);
+    connectAction(
+        ui->acShowCryptoSessions, [this] { ShowCryptoSessions(this); }, TActionCursor::Arrow);
     connectAction(
         ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); }, TActionCursor::Arrow,
         [] { return bool(MainWindowHooks().ShowDatabaseProperties); });
     // Both settings actions pass the same gate (permission, background mode, lock).
     connectAction(
-        ui->acQVTDelivery, [] { EditSettingsPages({spExchange}, spExchange); },
+        ui->acQVTDelivery,
+        [this] {
+            EditSettingsPages({spExchange}, spExchange);
+            Refresh();
+        },
         TActionCursor::Arrow, SettingsDialogAvailable);
     connectAction(
         ui->acProgramProps,
@@ -75,7 +79,8 @@ void TfrmMain::connectAdministrationActions()
             EditGlobalProps();
         },
         TActionCursor::Arrow, SettingsDialogAvailable);
-    connectAction(ui->acMigrateToSQL, [this] { acMigrateToSQLExecute(); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acMigrateToSQL, [this] { acMigrateToSQLExecute(); }, TActionCursor::Arrow);
 }
 
 // The wizard replaces the database and rewrites the settings file, so it is the settings'
@@ -96,8 +101,8 @@ void TfrmMain::acMigrateToSQLExecute()
         return;
     }
     if (!StartMigrationWizard())
-        throw Exception(u"Не удалось запустить мастер миграции данных «%1»"_s.arg(
-            MigrationWizardPath()));
+        throw Exception(
+            u"Не удалось запустить мастер миграции данных «%1»"_s.arg(MigrationWizardPath()));
     CloseMainWindow();
 }
 

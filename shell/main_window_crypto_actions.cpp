@@ -50,8 +50,9 @@ void TfrmMain::connectCryptoActions()
             },
             TActionCursor::Arrow, cryptoAvailable);
     }
-    connectAction(ui->acCryptoKeyDict, [this] { acCryptoKeyDictExecute(); },
-                  TActionCursor::Arrow, cryptoAvailable);
+    connectAction(
+        ui->acCryptoKeyDict, [this] { acCryptoKeyDictExecute(); }, TActionCursor::Arrow,
+        cryptoAvailable);
     // Through the settings gate, as every way into the settings dialog.
     connectAction(
         ui->acCryptoParams, [this] { Refresh(CryptoManager()->EditCryptoParams()); },
@@ -66,10 +67,10 @@ void TfrmMain::acCryptoKeyDictExecute()
         ShowOpenKeyList();
     } else if (!crypto.CertificateManagerInstalled()) {
         ShowInfo(u"Для просмотра справочника сертификатов воспользуйтесь\rПО «Справочник "
-                   u"Сертификатов»"_s);
+                 u"Сертификатов»"_s);
     } else if (AskYes(u"Для просмотра справочника сертификатов используйте\rПО "
-                           u"«Справочник Сертификатов»\rЗапустить «Справочник Сертификатов» "
-                           u"сейчас?"_s)) {
+                      u"«Справочник Сертификатов»\rЗапустить «Справочник Сертификатов» "
+                      u"сейчас?"_s)) {
         crypto.RunCertificateManager();
     }
     Refresh();

@@ -24,8 +24,7 @@ static QString useExportParameter()
     TQuerySlot parameter;
     parameter.Open(u"select varvalue from control where systemid = :system and varname = :name"_s,
                    {{u"system"_s, u"SYS"_s}, {u"name"_s, u"USEEXPORT"_s}});
-    return IsEmptyDS(parameter.Query()) ? QString()
-                                        : parameter->GetValue(u"varvalue"_s).toString();
+    return IsEmptyDS(parameter.Query()) ? QString() : parameter->GetValue(u"varvalue"_s).toString();
 }
 
 void TfrmMain::connectDocumentActions()
@@ -49,18 +48,20 @@ void TfrmMain::connectDocumentActions()
             Refresh();
         },
         TActionCursor::Arrow);
-    connectAction(ui->acReportToOrder, [this] { acReportToOrderExecute(); },
-                  TActionCursor::Arrow);
-    connectAction(ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow,
-                  [] { return bool(MainWindowHooks().PrintDocs); });
-    connectAction(ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow,
-                  [] { return bool(MainWindowHooks().SaveDocToFile); });
-    connectAction(ui->acCopyToNewDoc,
-                  [this] { Refresh(DocumentManager().CopyToNewDoc(CurrentDocID())); },
-                  TActionCursor::Arrow);
-    connectAction(ui->acCancelOrder,
-                  [this] { Refresh(DocumentManager().CancelOrder(CurrentDocID())); },
-                  TActionCursor::Arrow);
+    connectAction(
+        ui->acReportToOrder, [this] { acReportToOrderExecute(); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow,
+        [] { return bool(MainWindowHooks().PrintDocs); });
+    connectAction(
+        ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow,
+        [] { return bool(MainWindowHooks().SaveDocToFile); });
+    connectAction(
+        ui->acCopyToNewDoc, [this] { Refresh(DocumentManager().CopyToNewDoc(CurrentDocID())); },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acCancelOrder, [this] { Refresh(DocumentManager().CancelOrder(CurrentDocID())); },
+        TActionCursor::Arrow);
     // Has no work of its own: the agreement pages create their orders.
     connectAction(ui->acCreateAgrOrder, [] {});
 
@@ -95,12 +96,17 @@ void TfrmMain::connectWorkflowActions()
         DocumentManager().SyntaxCheck(CurrentDocID(), true);
         Refresh();
     });
-    connectAction(ui->acSignDoc,
-                  [this] { Refresh(DocumentManager().SignDocs(GetSelectedDocIDs())); });
-    connectAction(ui->acProcessingDone,
-                  [this] { Refresh(DocumentManager().PrepareDocsToSend(GetSelectedDocIDs())); });
-    connectAction(ui->acSignAllReadyOrders,
-                  [this] { Refresh(DocumentManager().SignAllReadyOrders()); });
+    // Signing may ask for the key store's password.
+    connectAction(
+        ui->acSignDoc, [this] { Refresh(DocumentManager().SignDocs(GetSelectedDocIDs())); },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acProcessingDone,
+        [this] { Refresh(DocumentManager().PrepareDocsToSend(GetSelectedDocIDs())); },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acSignAllReadyOrders, [this] { Refresh(DocumentManager().SignAllReadyOrders()); },
+        TActionCursor::Arrow);
 
     const std::pair<QAction *, bool (TDocManager::*)(int)> documentActions[] = {
         {ui->acRollback, &TDocManager::Rollback},
@@ -111,9 +117,8 @@ void TfrmMain::connectWorkflowActions()
         {ui->acConfirmNotAccept, &TDocManager::ConfirmNotAccept},
     };
     for (const auto &[action, operation] : documentActions) {
-        connectAction(action, [this, operation] {
-            Refresh((DocumentManager().*operation)(CurrentDocID()));
-        });
+        connectAction(
+            action, [this, operation] { Refresh((DocumentManager().*operation)(CurrentDocID())); });
     }
     connectAction(ui->acDownloadOrderSign,
                   [] { DocumentManager().DownloadOrderSign(CurrentDocID()); });

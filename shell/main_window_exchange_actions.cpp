@@ -170,9 +170,8 @@ void TfrmMain::acReceiveDocsExecute()
     if (!settings.GetBool(u"RECEIVE_DICT_UPDATER"_s))
         return;
     // The flag is cleared whatever the answer, also when the update window fails.
-    const auto clearFlag = qScopeGuard([&settings] {
-        settings.SetBool(u"RECEIVE_DICT_UPDATER"_s, false);
-    });
+    const auto clearFlag =
+        qScopeGuard([&settings] { settings.SetBool(u"RECEIVE_DICT_UPDATER"_s, false); });
     if (LogYesNoMsg(u"Получено обновление справочников. Выполнить его сейчас ?"_s)) {
         if (MainWindowHooks().ShowApplyUpdateForm)
             MainWindowHooks().ShowApplyUpdateForm();

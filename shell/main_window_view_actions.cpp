@@ -91,8 +91,8 @@ void TfrmMain::connectViewActions()
     });
     connectAction(ui->acViewFilters, [this] { acViewFiltersExecute(); });
     connectAction(ui->acViewPreview, [this] { acViewPreviewExecute(); });
-    connectAction(ui->acCustomizeGrid, [this] { GetMainView()->CustomizeColumns(); },
-                  TActionCursor::Arrow);
+    connectAction(
+        ui->acCustomizeGrid, [this] { GetMainView()->CustomizeColumns(); }, TActionCursor::Arrow);
     connectAction(ui->acWindowTileHorizontal, [this] {
         tileSubWindows(*ui->mdiArea, Qt::Horizontal);
         Refresh();
@@ -106,9 +106,10 @@ void TfrmMain::connectViewActions()
             child->showMinimized();
         Refresh();
     });
-    connectAction(ui->acSystemMessages, [this] { ShowSystemMessages(this); },
-                  TActionCursor::Arrow);
-    connectAction(ui->acHelpContent, [] { ShowHelpFile(u"MAIN_VIEW"_s); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acSystemMessages, [this] { ShowSystemMessages(this); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acHelpContent, [] { ShowHelpFile(u"MAIN_VIEW"_s); }, TActionCursor::Arrow);
     connectAction(
         ui->acHelpAbout,
         [this] {

@@ -129,10 +129,9 @@ protected:
 // are not there yet and stay disabled whatever the rules say.
 TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 {
-    const QStringList always{u"acCopyToNewDoc"_s,       u"acDeleteDoc"_s,
-                             u"acMarkDocumentRead"_s,   u"acMarkDocumentUnRead"_s,
-                             u"acMoveToArchive"_s,      u"acOpenDoc"_s,
-                             u"acPreviewDoc"_s,         u"acSyntaxCheck"_s};
+    const QStringList always{
+        u"acCopyToNewDoc"_s,  u"acDeleteDoc"_s, u"acMarkDocumentRead"_s, u"acMarkDocumentUnRead"_s,
+        u"acMoveToArchive"_s, u"acOpenDoc"_s,   u"acPreviewDoc"_s,       u"acSyntaxCheck"_s};
     const std::map<QString, QStringList> extra{
         {u"EDIT"_s, {u"acEditDone"_s, u"acProcessingDone"_s}},
         {u"CHECK"_s, {u"acCheckDone"_s, u"acProcessingDone"_s, u"acRollback"_s}},
@@ -166,9 +165,8 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
     // A received report: marked processed, led back to its order; never opened generically.
     window.UpdateActionAvailability(addDocument(u"REPORT"_s, u"RCVD"_s), false);
     EXPECT_EQ(enabledDocumentActions(window),
-              (QStringList{u"acMarkAsPrinted"_s, u"acMarkDocumentRead"_s,
-                           u"acMarkDocumentUnRead"_s, u"acMoveToArchive"_s, u"acPreviewDoc"_s,
-                           u"acReportToOrder"_s}));
+              (QStringList{u"acMarkAsPrinted"_s, u"acMarkDocumentRead"_s, u"acMarkDocumentUnRead"_s,
+                           u"acMoveToArchive"_s, u"acPreviewDoc"_s, u"acReportToOrder"_s}));
 
     // The start-up enables actions with shortcuts; those without an operation stay off.
     window.EnableShortcutActions(true);
@@ -183,17 +181,16 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 // Windows that are not installed leave their actions disabled; installed, they are enabled.
 TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
 {
-    const QStringList hooked{u"acDirClients"_s,      u"acTrztAgreement"_s,
-                             u"acUpdateDictionaries"_s, u"acReceiveDocs"_s,
-                             u"acSendRequest"_s,     u"acStartStopOnlineMode"_s,
-                             u"acSecurityRemains"_s, u"acHelpAbout"_s,
-                             u"acProgramProps"_s,    u"acQVTDelivery"_s,
-                             u"acSendDoc"_s,         u"acCompactDatabase"_s,
-                             u"acCreateNewOrder"_s,  u"acCreateNewPattern"_s};
-    const QStringList neverYet{u"acLoadFromFile"_s,    u"acLoadFromRTS"_s,
-                               u"acAllowSend"_s,       u"acShowActiveUserList"_s,
+    const QStringList hooked{
+        u"acDirClients"_s,      u"acTrztAgreement"_s,   u"acUpdateDictionaries"_s,
+        u"acReceiveDocs"_s,     u"acSendRequest"_s,     u"acStartStopOnlineMode"_s,
+        u"acSecurityRemains"_s, u"acHelpAbout"_s,       u"acProgramProps"_s,
+        u"acQVTDelivery"_s,     u"acSendDoc"_s,         u"acCompactDatabase"_s,
+        u"acCreateNewOrder"_s,  u"acCreateNewPattern"_s};
+    const QStringList neverYet{u"acLoadFromFile"_s,       u"acLoadFromRTS"_s,
+                               u"acAllowSend"_s,          u"acShowActiveUserList"_s,
                                u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
-                               u"acCreateNewFile"_s,   u"acCryptoParams"_s};
+                               u"acCreateNewFile"_s,      u"acCryptoParams"_s};
     {
         TfrmMain window;
         for (const QString &name : hooked + neverYet)
@@ -258,13 +255,22 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         {u"acReceiveDocs", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
         {u"acSendDoc", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
         {u"acRepeatedSending", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
-        {u"acStartStopOnlineMode", nullptr, TOperMode::ONLINE, u"MAPI",
+        {u"acStartStopOnlineMode",
+         nullptr,
+         TOperMode::ONLINE,
+         u"MAPI",
          {QString::fromUtf16(kNoRights)}},
         // The automatic exchange asks for its mode before the right.
-        {u"acAutoExportImport", nullptr, TOperMode::USER, u"MAPI",
+        {u"acAutoExportImport",
+         nullptr,
+         TOperMode::USER,
+         u"MAPI",
          {u"Команда доступна только для режима обмена 'Авто экспорт-импорт'."_s}},
         {u"acSecurityRemains", nullptr, TOperMode::USER, u"web", {QString::fromUtf16(kNoRights)}},
-        {u"acTrztAgreement", nullptr, TOperMode::USER, u"MAPI",
+        {u"acTrztAgreement",
+         nullptr,
+         TOperMode::USER,
+         u"MAPI",
          {u"У вас нет полномочий по редактированию текстов генеральных соглашений."_s}},
         {u"acDirClients", nullptr, TOperMode::USER, u"MAPI", {}, u"dir9"},
         {u"acSendRequest", u"SENDRECIEVEDOCS", TOperMode::AUTOIE, u"MAPI", {userMode}},
@@ -272,11 +278,17 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         {u"acReceiveDocs", u"SENDRECIEVEDOCS", TOperMode::ONLINE, u"MAPI", {userMode}},
         {u"acReceiveDocs", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI", {}, u"receive"},
         {u"acSendDoc", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI", {}, u"send"},
-        {u"acStartStopOnlineMode", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI",
+        {u"acStartStopOnlineMode",
+         u"SENDRECIEVEDOCS",
+         TOperMode::USER,
+         u"MAPI",
          {u"Команда доступна только для режима обмена 'Фоновый'."_s}},
         {u"acStartStopOnlineMode", u"SENDRECIEVEDOCS", TOperMode::ONLINE, u"MAPI", {}, u"online"},
         {u"acAutoExportImport", u"SENDRECIEVEDOCS", TOperMode::AUTOIE, u"MAPI", {}, u"autoie"},
-        {u"acSecurityRemains", u"SHOWREST", TOperMode::USER, u"Web",
+        {u"acSecurityRemains",
+         u"SHOWREST",
+         TOperMode::USER,
+         u"Web",
          {u"Параметр Web-канал должен быть установлен."_s}},
         {u"acSecurityRemains", u"SHOWREST", TOperMode::USER, u"web", {}, u"remains"},
         {u"acTrztAgreement", u"AGREMTEXT", TOperMode::USER, u"MAPI", {}, u"dir15"},
@@ -314,7 +326,8 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
     MainWindowHooks().ShowGlobalProps = [&](const QList<int> &pages, int active) {
         opened.append({pages, active,
                        value(u"select count(*) from locks where lock_type = 'PARAM' "
-                             "and user_id = 2"_s).toInt()});
+                             "and user_id = 2"_s)
+                           .toInt()});
         return true;
     };
     TfrmMain window;
@@ -389,7 +402,7 @@ TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactl
         const char16_t *after;
     };
     const TCase cases[] = {
-        {u"EDIT", u"YES", true, u"EXPORT"},  {u"EDIT", u"yes", true, u"EDIT"},
+        {u"EDIT", u"YES", true, u"EXPORT"}, {u"EDIT", u"yes", true, u"EDIT"},
         {u"CHECK", u"YES", true, u"CHECK"}, {u"EDIT", u"YES", false, u"EDIT"},
         {u"EDIT", u"", true, u"EDIT"},
     };
@@ -400,9 +413,9 @@ TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactl
         SetCurrentDocID(docId);
         window.UpdateActionAvailability(docId, false);
         action(window, u"acSaveToFile"_s)->trigger();
-        EXPECT_EQ(value(u"select doc_status from documents where doc_id = %1"_s.arg(docId))
-                      .toString(),
-                  QString::fromUtf16(c.after))
+        EXPECT_EQ(
+            value(u"select doc_status from documents where doc_id = %1"_s.arg(docId)).toString(),
+            QString::fromUtf16(c.after))
             << QString::fromUtf16(c.status).toStdString() << " "
             << QString::fromUtf16(c.useExport).toStdString();
     }
@@ -477,17 +490,17 @@ TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
         return texts;
     };
     EXPECT_EQ(items(u"itmFile"_s),
-              (QStringList{u"Получить документы"_s, u"Отправить"_s, u"-"_s,
-                           u"Повторная отправка"_s, u"Отправить запрос о состоянии поручений"_s,
-                           u"-"_s, u"Запустить/остановить фоновый режим обмена"_s, u"-"_s,
-                           u"Печать"_s, u"Предварительный просмотр"_s, u"-"_s,
-                           u"Просмотр остатков"_s, u"-"_s, u"Выход"_s}));
+              (QStringList{u"Получить документы"_s, u"Отправить"_s, u"-"_s, u"Повторная отправка"_s,
+                           u"Отправить запрос о состоянии поручений"_s, u"-"_s,
+                           u"Запустить/остановить фоновый режим обмена"_s, u"-"_s, u"Печать"_s,
+                           u"Предварительный просмотр"_s, u"-"_s, u"Просмотр остатков"_s, u"-"_s,
+                           u"Выход"_s}));
     EXPECT_EQ(items(u"itmAdministration"_s),
               (QStringList{u"Группы"_s, u"Пользователи"_s, u"Разрешения"_s, u"-"_s,
                            u"Снятие блокировок"_s, u"Системные сообщения"_s, u"-"_s,
-                           u"Оптимизация базы данных"_s}
-               + (m_db->isPostgres() ? QStringList{} : QStringList{u"Миграция на SQL Server"_s})
-               + QStringList{u"-"_s, u"Параметры"_s}));
+                           u"Оптимизация базы данных"_s} +
+               (m_db->isPostgres() ? QStringList{} : QStringList{u"Миграция на SQL Server"_s}) +
+               QStringList{u"-"_s, u"Параметры"_s}));
     EXPECT_EQ(items(u"itmHelp"_s), (QStringList{u"Сайт ЖВТ"_s, u"О программе..."_s}));
     const QStringList documents = items(u"itmDocuments"_s);
     EXPECT_EQ(documents.mid(0, 4),
