@@ -12,6 +12,7 @@
 #include <documents/manager/document_manager.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <foundation/core/program_dir.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/order_services.h>
@@ -362,6 +363,16 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
     for (const TOpened &each : opened)
         EXPECT_EQ(each.paramLocks, 1);
     EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'PARAM'"_s).toInt(), 0);
+
+    // Another workstation in the settings keeps this one out.
+    exec(u"insert into s_users (user_id, user_code, user_name) values (3, 'ivanov', 'Иванов')"_s);
+    const TLock other(TLockType::PARAM, {}, TLockIdentity{3, u"PC-9"_s});
+    const qsizetype shown = m_messages->Shown().size();
+    action(window, u"acQVTDelivery"_s)->trigger();
+    EXPECT_EQ(opened.size(), 3);
+    ASSERT_EQ(shownSince(shown).size(), 1);
+    EXPECT_TRUE(shownSince(shown).first().contains(u"PC-9"_s))
+        << shownSince(shown).first().toStdString();
 }
 
 // "Закончить ввод" with the editor closed: a failed check ends it with no change; a passed
