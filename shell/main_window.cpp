@@ -2,6 +2,7 @@
 
 #include "ui_main_window.h"
 
+#include "action_categories.h"
 #include "exception_handler.h"
 #include "doc_list/main_view.h"
 #include "doc_list/unread/thread_update_doc_read.h"
@@ -42,12 +43,16 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
 static TfrmMain *mainForm = nullptr;
+
+// Marks an action whose shortcut is its menu item's only.
+static constexpr char kMenuShortcutProperty[] = "menuShortcut";
 
 TfrmMain *MainForm()
 {
@@ -93,16 +98,24 @@ TfrmMain::TfrmMain(QWidget *parent)
     });
     buildNewDocumentMenus();
     tagDocumentActions();
+    SetActionPlaces(ActionList());
     setToolbarGlyphs();
-    connectAction(ui->acExit, [this] { CloseMainWindow(); });
-    connectAction(ui->acNewMainView, [this] {
-        NewMainView();
-        RefreshAfterAction(true, true);
-    });
-    connectAction(ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); });
-    connectAction(ui->acViewFilters, [this] { acViewFiltersExecute(); });
-    connectAction(ui->acViewPreview, [this] { acViewPreviewExecute(); });
+    // Shortcuts of actions in no menu or toolbar work through the window.
+    addActions(ActionList());
+    connectDocumentActions();
+    connectWorkflowActions();
+    connectCreateActions();
+    connectExchangeActions();
+    connectDirectoryActions();
+    connectCryptoActions();
     connectAdministrationActions();
+    connectViewActions();
+    // Ctrl+V belongs to the preview's menu item, not to the action: the start-up's enabling of
+    // the actions with shortcuts leaves it to the rules.
+    ui->acPreviewDoc->setProperty(kMenuShortcutProperty, true);
+    // The dealer report's maker has not come yet.
+    ui->ToolbarButton972->setEnabled(false);
+    disableUnavailableActions();
     // The unread counter counts the categories of the active list.
     SetUnreadCategoriesProvider([]() -> std::vector<TUnreadCategory> {
         const TfrmMain *form = MainForm();
@@ -254,16 +267,28 @@ void TfrmMain::tagDocumentActions()
         SetDocActionTag(*action, value);
 }
 
-// Every action runs with the hourglass, and the active list does not reload under it.
-void TfrmMain::connectAction(QAction *action, std::function<void()> handler)
+void TfrmMain::connectAction(QAction *action, std::function<void()> handler, TActionCursor cursor,
+                             std::function<bool()> available)
 {
-    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+    m_available.insert(action, std::move(available));
+    connect(action, &QAction::triggered, this, [this, cursor, handler = std::move(handler)] {
         // The list does not reload under a running action; the refresh after it restarts that.
         if (HasActiveMdiChild())
             GetMainView()->RestartRefreshTimer(false);
-        const TWaitCursor wait;
+        std::optional<TWaitCursor> wait;
+        if (cursor == TActionCursor::Hourglass)
+            wait.emplace();
         handler();
     });
+}
+
+void TfrmMain::disableUnavailableActions()
+{
+    for (QAction *action : ActionList()) {
+        const auto found = m_available.constFind(action);
+        if (found == m_available.cend() || (*found && !(*found)()))
+            action->setEnabled(false);
+    }
 }
 
 QList<QAction *> TfrmMain::ActionList() const
@@ -439,6 +464,7 @@ void TfrmMain::UpdateActionAvailability(int docId, bool useSelection)
         ids = {docId};
     if (m_availability)
         m_availability->UpdateActions(ids);
+    disableUnavailableActions();
 }
 
 void TfrmMain::ApplySimpleProcess(bool simple)
@@ -452,9 +478,10 @@ void TfrmMain::ApplySimpleProcess(bool simple)
 void TfrmMain::EnableShortcutActions(bool value)
 {
     for (QAction *action : ActionList()) {
-        if (!action->shortcut().isEmpty())
+        if (!action->shortcut().isEmpty() && !action->property(kMenuShortcutProperty).toBool())
             action->setEnabled(value);
     }
+    disableUnavailableActions();
 }
 
 void TfrmMain::LoadStatusColors()

@@ -3,6 +3,7 @@
 #include "doc_list/main_view_host.h"
 #include "status_colors.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -21,6 +22,10 @@ namespace tarn {
 
 class TAvailabilityActionsManager;
 class TfrmMainView;
+
+// Whether an action's handler runs under the hourglass: not when it opens a window, whose
+// cursor the hourglass would cover.
+enum class TActionCursor { Hourglass, Arrow };
 class TTarnStatusBar;
 
 // What the main window starts that later parts of the shell provide; an unset hook is skipped.
@@ -29,6 +34,31 @@ struct TMainWindowHooks
     // The database properties dialog (with its compaction): opened when the start-up found no
     // connection and by the compaction command.
     std::function<void()> ShowDatabaseProperties;
+    // The windows below are installed by the program entry once they exist; until then their
+    // actions stand disabled. Every one is modal and returns when it is closed.
+    // The settings dialog with only the pages of the set usable and activePage current (0
+    // "Общие" ... 5 "Документы"); true when closed with OK. Reached only through the settings
+    // gate (settings_gate.h), which checks the permission and holds the lock.
+    std::function<bool(const QList<int> &pages, int activePage)> ShowGlobalProps;
+    // What the document manager does not have yet: printing a selection (asking first when
+    // there are several) and writing a document to a file of the user's choice (true when
+    // something was written).
+    std::function<void(const QList<int> &docIds)> PrintDocs;
+    std::function<bool(int docId)> SaveDocToFile;
+    // The directory window of a directory type.
+    std::function<void(int directoryType)> ShowDirectory;
+    // The directory-update window.
+    std::function<void()> ShowApplyUpdateForm;
+    // The about box.
+    std::function<void()> ShowAboutBox;
+    // The securities remains window of the web exchange.
+    std::function<void()> ShowSecurityRemains;
+    // The receivers' run: the mail and folder receivers, or the configured transport's one.
+    std::function<void()> ReceiveDocuments;
+    // The request about the execution state of the orders sent.
+    std::function<void()> SendOrderStateRequest;
+    // Starts or stops the background exchange mode.
+    std::function<void()> ToggleOnlineMode;
 };
 TMainWindowHooks &MainWindowHooks();
 
@@ -99,18 +129,44 @@ private:
     void setToolbarGlyphs();
     void restoreWindowPlace();
     void saveWindowPlace();
+    void connectDocumentActions();
+    void connectWorkflowActions();
+    void connectCreateActions();
+    void connectExchangeActions();
+    void connectDirectoryActions();
+    void connectCryptoActions();
     void connectAdministrationActions();
+    void connectViewActions();
+    void acEditOrCheckDone(const std::function<bool(int docId)> &transition);
+    void acReportToOrderExecute();
+    void acPrintDocExecute();
+    void acSaveToFileExecute();
+    void acReceiveDocsExecute();
+    void acCryptoKeyDictExecute();
+    void acMigrateToSQLExecute();
     void acCompactDatabaseExecute();
     void acViewFiltersExecute();
     void acViewPreviewExecute();
     QList<TfrmMainView *> mainViews() const;
-    void connectAction(QAction *action, std::function<void()> handler);
+    // Connects the handler through the window's common steps (the active list stops
+    // reloading; the cursor). available: whether what the handler calls is there (unset:
+    // always); an action without a connected handler, or whose available answers false,
+    // stands disabled whatever the rules say.
+    void connectAction(QAction *action, std::function<void()> handler,
+                       TActionCursor cursor = TActionCursor::Hourglass,
+                       std::function<bool()> available = {});
+    // Disables the actions whose handler is missing or not available.
+    void disableUnavailableActions();
+    // Refresh(success): RefreshAfterAction(success, true).
+    void Refresh(bool success = true) { RefreshAfterAction(success, true); }
     QString layoutSection() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QMenu *ppm_New = nullptr; // owned by the window
     std::unique_ptr<TAvailabilityActionsManager> m_availability;
     TTarnStatusBar *m_statusBar = nullptr; // owned by the window
+    // The availability test of each connected action.
+    QHash<QAction *, std::function<bool()>> m_available;
     QList<int> m_selectedDocIds;
     QStringList m_statusColorList;
     TStatusColors m_statusColors;

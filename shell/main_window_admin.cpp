@@ -1,4 +1,5 @@
-// The main window's actions that open the administration windows.
+// The main window's administration actions: the administration windows, the settings and the
+// move of the file database to a server.
 
 #include "main_window.h"
 
@@ -9,38 +10,100 @@
 #include "admin/lock_list_form.h"
 #include "admin/permissions_form.h"
 #include "admin/user_list_form.h"
+#include "doc_list/unread/update_doc_read.h"
+#include "migration_start.h"
+#include "settings_gate.h"
 
 #include <documents/store/user_permissions.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
+
+#include <QFileInfo>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+static const QString kProgramName = u"ПО \"Тивер\""_s;
+
 void TfrmMain::connectAdministrationActions()
 {
-    // Without the right to change, the windows open read-only. No hourglass here: the windows
-    // are modal.
-    connect(ui->acGroupList, &QAction::triggered, this, [this] {
-        ShowGroupList(!UserHasPermission(u"CHANGEUSERS"_s), this);
-        RefreshAfterAction(true, true);
-    });
-    connect(ui->acUserList, &QAction::triggered, this, [this] {
-        ShowUserList(!UserHasPermission(u"CHANGEUSERS"_s), this);
-        RefreshAfterAction(true, true);
-    });
-    connect(ui->acPermissions, &QAction::triggered, this, [this] {
-        ShowPermissions(!UserHasPermission(u"SETPERMISSIONS"_s), this);
-        RefreshAfterAction(true, true);
-    });
-    connect(ui->acShowLockList, &QAction::triggered, this, [this] {
-        if (UserHasPermission(u"SHOWLOCKS"_s))
-            ShowLockList(this);
-        else
-            ShowWarning(u"У Вас нет прав для совершения этой операции"_s);
-    });
-    connect(ui->acShowCryptoSessions, &QAction::triggered, this,
-            [this] { ShowCryptoSessions(this); });
+    // Without the right to change, the windows open read-only.
+    connectAction(
+        ui->acGroupList,
+        [this] {
+            ShowGroupList(!UserHasPermission(u"CHANGEUSERS"_s), this);
+            Refresh();
+        },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acUserList,
+        [this] {
+            ShowUserList(!UserHasPermission(u"CHANGEUSERS"_s), this);
+            Refresh();
+        },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acPermissions,
+        [this] {
+            ShowPermissions(!UserHasPermission(u"SETPERMISSIONS"_s), this);
+            Refresh();
+        },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acShowLockList,
+        [this] {
+            if (UserHasPermission(u"SHOWLOCKS"_s))
+                ShowLockList(this);
+            else
+                LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
+        },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acShowCryptoSessions, [this] { ShowCryptoSessions(this); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); }, TActionCursor::Arrow,
+        [] { return bool(MainWindowHooks().ShowDatabaseProperties); });
+    // Both settings actions pass the same gate (permission, background mode, lock).
+    connectAction(
+        ui->acQVTDelivery,
+        [this] {
+            EditSettingsPages({spExchange}, spExchange);
+            Refresh();
+        },
+        TActionCursor::Arrow, SettingsDialogAvailable);
+    connectAction(
+        ui->acProgramProps,
+        [] {
+            StopUpdateDocReadThread();
+            EditGlobalProps();
+        },
+        TActionCursor::Arrow, SettingsDialogAvailable);
+    connectAction(
+        ui->acMigrateToSQL, [this] { acMigrateToSQLExecute(); }, TActionCursor::Arrow);
+}
+
+// The wizard replaces the database and rewrites the settings file, so it is the settings'
+// permission that allows it. The program ends once the wizard runs.
+void TfrmMain::acMigrateToSQLExecute()
+{
+    if (!UserHasPermission(u"SETSETTINGS"_s)) {
+        LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
+        return;
+    }
+    if (!LogYesNoMsg(u"Вы выбрали режим переноса данных из базы данных MS Access в базу данных "
+                     u"SQL Server. \r%1 будет закрыта, после чего будет запущен Мастер "
+                     u"миграции.\rПродолжить ?"_s.arg(kProgramName)))
+        return;
+    if (!QFileInfo(MigrationWizardPath()).isFile()) {
+        LogWarningMsg(u"\"Мастер миграции данных %1\" не найден. Скачайте с сайта ЖВТ и "
+                      u"установите обновление %1."_s.arg(kProgramName));
+        return;
+    }
+    if (!StartMigrationWizard())
+        throw Exception(
+            u"Не удалось запустить мастер миграции данных «%1»"_s.arg(MigrationWizardPath()));
+    CloseMainWindow();
 }
 
 } // namespace tarn

@@ -7,6 +7,7 @@
 #include "doc_list/unread/update_doc_read.h"
 #include "main_window.h"
 #include "new_doc/new_order_form.h"
+#include "settings_gate.h"
 #include "shutdown.h"
 
 #include <crypto/crypto_registration.h>
@@ -137,6 +138,7 @@ int RunWorkstation()
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
     RegisterNewOrderDialog();
+    RegisterSettingsGate();
     installLoginDialog();
 
     int exitCode = 1;

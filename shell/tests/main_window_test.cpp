@@ -98,12 +98,15 @@ TEST_P(MainWindow, StartsWithCaptionListStatusBarAndTaggedActions)
     EXPECT_NO_THROW(window.GetMainView());
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
 
-    // The availability rules govern exactly the 31 document actions, tags 1 to 31.
+    // The availability rules govern exactly the 31 document actions, tags 1 to 31; the other
+    // document actions carry tag 0.
     std::set<int> tags;
     for (QAction *action : window.ActionList()) {
+        const int tag = action->property(kActionTagProperty).toInt();
         if (action->property(kActionCategoryProperty).toString() ==
-            QString::fromUtf16(kCatDocRelated))
-            tags.insert(action->property(kActionTagProperty).toInt());
+                QString::fromUtf16(kCatDocRelated) &&
+            tag != 0)
+            tags.insert(tag);
     }
     EXPECT_EQ(tags.size(), size_t(kTARNActionCount));
     EXPECT_EQ(*tags.begin(), 1);

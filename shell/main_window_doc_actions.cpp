@@ -1,0 +1,185 @@
+// The main window's actions on documents: each calls the document manager for the current
+// document or the selection and refreshes the list with the manager's answer. The manager
+// checks rights and states itself; refusals come back through RefreshAfterAction.
+
+#include "main_window.h"
+
+#include "ui_main_window.h"
+
+#include <documents/manager/document_manager.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/services/message_service.h>
+
+#include <QScopeGuard>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Read as it is stored: a missing parameter is not created here.
+static QString useExportParameter()
+{
+    TQuerySlot parameter;
+    parameter.Open(u"select varvalue from control where systemid = :system and varname = :name"_s,
+                   {{u"system"_s, u"SYS"_s}, {u"name"_s, u"USEEXPORT"_s}});
+    return IsEmptyDS(parameter.Query()) ? QString() : parameter->GetValue(u"varvalue"_s).toString();
+}
+
+void TfrmMain::connectDocumentActions()
+{
+    // Opening and previewing act on the list's current row; without a list there is none.
+    connectAction(
+        ui->acOpenDoc,
+        [this] {
+            if (!HasActiveMdiChild())
+                return;
+            DocumentManager().OpenDocument(CurrentDocID());
+            Refresh();
+        },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acPreviewDoc,
+        [this] {
+            if (!HasActiveMdiChild())
+                return;
+            DocumentManager().PrintDocument(CurrentDocID(), true, true);
+            Refresh();
+        },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acReportToOrder, [this] { acReportToOrderExecute(); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow,
+        [] { return bool(MainWindowHooks().PrintDocs); });
+    connectAction(
+        ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow,
+        [] { return bool(MainWindowHooks().SaveDocToFile); });
+    connectAction(
+        ui->acCopyToNewDoc, [this] { Refresh(DocumentManager().CopyToNewDoc(CurrentDocID())); },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acCancelOrder, [this] { Refresh(DocumentManager().CancelOrder(CurrentDocID())); },
+        TActionCursor::Arrow);
+    // Has no work of its own: the agreement pages create their orders.
+    connectAction(ui->acCreateAgrOrder, [] {});
+
+    const std::pair<QAction *, bool (TDocManager::*)(const TDocIdList &)> selectionActions[] = {
+        {ui->acDeleteDoc, &TDocManager::DeleteDocs},
+        {ui->acUndoDeletetion, &TDocManager::UndoDeletion},
+        {ui->acMoveToArchive, &TDocManager::MoveToArchive},
+        {ui->acUndoArchive, &TDocManager::UndoArchive},
+        {ui->acMarkAsPrinted, &TDocManager::MarkAsProcessed},
+        {ui->acMarkAsnotPrinted, &TDocManager::MarkAsNotProcessed},
+        {ui->acMarkDocumentRead, &TDocManager::MarkDocsRead},
+        {ui->acMarkDocumentUnRead, &TDocManager::MarkDocsUnread},
+    };
+    for (const auto &[action, operation] : selectionActions) {
+        connectAction(action, [this, operation] {
+            Refresh((DocumentManager().*operation)(GetSelectedDocIDs()));
+        });
+    }
+    connectAction(ui->acArchiveAllProccessedDocs,
+                  [this] { Refresh(DocumentManager().ArchiveAllProcessedDocs()); });
+}
+
+void TfrmMain::connectWorkflowActions()
+{
+    connectAction(ui->acEditDone, [this] {
+        acEditOrCheckDone([](int docId) { return DocumentManager().DoneEdit(docId); });
+    });
+    connectAction(ui->acCheckDone, [this] {
+        acEditOrCheckDone([](int docId) { return DocumentManager().DoneChecking(docId); });
+    });
+    connectAction(ui->acSyntaxCheck, [this] {
+        DocumentManager().SyntaxCheck(CurrentDocID(), true);
+        Refresh();
+    });
+    // Signing may ask for the key store's password.
+    connectAction(
+        ui->acSignDoc, [this] { Refresh(DocumentManager().SignDocs(GetSelectedDocIDs())); },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acProcessingDone,
+        [this] { Refresh(DocumentManager().PrepareDocsToSend(GetSelectedDocIDs())); },
+        TActionCursor::Arrow);
+    connectAction(
+        ui->acSignAllReadyOrders, [this] { Refresh(DocumentManager().SignAllReadyOrders()); },
+        TActionCursor::Arrow);
+
+    const std::pair<QAction *, bool (TDocManager::*)(int)> documentActions[] = {
+        {ui->acRollback, &TDocManager::Rollback},
+        {ui->acConfirmExec, &TDocManager::ConfirmExec},
+        {ui->acConfirmNotExec, &TDocManager::ConfirmNotExec},
+        {ui->acConfirmDelivery, &TDocManager::ConfirmDelivery},
+        {ui->acConfirmAccept, &TDocManager::ConfirmAccept},
+        {ui->acConfirmNotAccept, &TDocManager::ConfirmNotAccept},
+    };
+    for (const auto &[action, operation] : documentActions) {
+        connectAction(
+            action, [this, operation] { Refresh((DocumentManager().*operation)(CurrentDocID())); });
+    }
+    connectAction(ui->acDownloadOrderSign,
+                  [] { DocumentManager().DownloadOrderSign(CurrentDocID()); });
+    connectAction(ui->acCheckInnerSign, [this] {
+        DocumentManager().CheckInnerSign(CurrentDocID());
+        Refresh();
+    });
+}
+
+// The check runs first when no editor is open (the open editor checks while it saves); a
+// failed step ends the action with no refresh.
+void TfrmMain::acEditOrCheckDone(const std::function<bool(int docId)> &transition)
+{
+    TDocManager &manager = DocumentManager();
+    const int docId = CurrentDocID();
+    if (!manager.IsEditorOpen() && !manager.SyntaxCheck(docId, false))
+        return;
+    if (!manager.SaveOpenEditor(true))
+        return;
+    Refresh(transition(docId));
+}
+
+// Not started twice while the printer dialogs are open; enabled again whatever happens.
+void TfrmMain::acPrintDocExecute()
+{
+    ui->acPrintDoc->setEnabled(false);
+    const auto again = qScopeGuard([this] {
+        ui->acPrintDoc->setEnabled(true);
+        Refresh();
+    });
+    MainWindowHooks().PrintDocs(GetSelectedDocIDs());
+}
+
+// With the system parameter USEEXPORT "YES", an order written to a file while in input counts
+// as handed over that way.
+void TfrmMain::acSaveToFileExecute()
+{
+    const int docId = CurrentDocID();
+    if (MainWindowHooks().SaveDocToFile(docId)) {
+        const TDocStateInfo state = GetDocState(docId);
+        if (state.DocStatus == TDocStatus::dsEdit && useExportParameter() == u"YES"_s)
+            SetDocStatusFrom(docId, state, TDocStatus::dsExport);
+    }
+    Refresh();
+}
+
+void TfrmMain::acReportToOrderExecute()
+{
+    const auto refresh = qScopeGuard([this] { Refresh(); });
+    int orderDocId = 0;
+    {
+        TQuerySlot report;
+        report.Open(u"select order_doc_id from reports where doc_id = :doc_id"_s,
+                    {{u"doc_id"_s, CurrentDocID()}});
+        if (!IsEmptyDS(report.Query()))
+            orderDocId = report->GetValue(u"order_doc_id"_s).toInt();
+    }
+    if (orderDocId != 0)
+        DocumentManager().OpenDocument(orderDocId);
+    else
+        LogInfoMsg(u"Отчет не связан ни с одним поручением."_s);
+}
+
+} // namespace tarn

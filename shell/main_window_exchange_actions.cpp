@@ -1,0 +1,187 @@
+// The main window's actions that create documents and exchange them with the depository.
+
+#include "main_window.h"
+
+#include "ui_main_window.h"
+
+#include <documents/manager/document_manager.h>
+#include <documents/manager/new_doc_dialogs.h>
+#include <documents/store/user_permissions.h>
+#include <exchange/outgoing/order_sender.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+#include <ui/forms/wait_cursor.h>
+
+#include <QScopeGuard>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr char16_t kNoRights[] = u"У Вас нет прав для совершения этой операции";
+
+// The exchange's own right; refused with the warning.
+bool maySendAndReceive()
+{
+    if (UserHasPermission(u"SENDRECIEVEDOCS"_s))
+        return true;
+    LogWarningMsg(QString::fromUtf16(kNoRights));
+    return false;
+}
+
+// The right first, then the exchange mode the command needs.
+bool mayExchange(TOperMode mode)
+{
+    return maySendAndReceive() && CheckOperMode(mode);
+}
+
+bool hookSet(const std::function<void()> &hook)
+{
+    return bool(hook);
+}
+
+struct TCreateRow
+{
+    QAction *action;
+    TDocType type;
+    int tranzitKind;
+    TDocTypeExt kind;
+};
+
+TNewDocDialogKind dialogKindOf(const TCreateRow &row)
+{
+    switch (row.type) {
+    case TDocType::dtFiles:
+        return TNewDocDialogKind::FilesDoc;
+    case TDocType::dtTranzit:
+        return row.tranzitKind == 4 ? TNewDocDialogKind::RZQDoc : TNewDocDialogKind::Tranzit;
+    default:
+        return TNewDocDialogKind::Order;
+    }
+}
+
+} // namespace
+
+// A kind of new document is offered once its dialog is registered.
+void TfrmMain::connectCreateActions()
+{
+    using enum TDocTypeExt;
+    // Only drops the pop-up of the kinds down.
+    connectAction(ui->acCreateDoc, [] {});
+    const TCreateRow rows[] = {
+        {ui->acCreateNewOrder, TDocType::dtOrder, 0, dteOrder},
+        {ui->acCreateNewDirection, TDocType::dtOrder, 0, dteDirection},
+        {ui->acCreateNewAsAdvice, TDocType::dtOrder, 0, dteAsAdvice},
+        {ui->acCreateNewFile, TDocType::dtFiles, 0, dteFiles},
+        {ui->acCreateNewPattern, TDocType::dtPattern, 0, dtePattern},
+        {ui->acCreateNewAgreement, TDocType::dtTranzit, 0, dteUnknown},
+        {ui->acCreateRepoDeal, TDocType::dtTranzit, 5, dteUnknown},
+        {ui->acCreateNewReestrOrder, TDocType::dtTranzit, 1, dteUnknown},
+        {ui->acCreateNewReestrOrderRCI, TDocType::dtTranzit, 1, dteRCI},
+        {ui->acCreateNewTranzitFile, TDocType::dtTranzit, 2, dteUnknown},
+        {ui->acCreateNewRZQDoc, TDocType::dtTranzit, 4, dteUnknown},
+    };
+    for (const TCreateRow &row : rows) {
+        const TNewDocDialogKind dialog = dialogKindOf(row);
+        connectAction(
+            row.action,
+            [this, row] {
+                Refresh(DocumentManager().CreateDocument(row.type, row.tranzitKind, row.kind));
+            },
+            TActionCursor::Arrow, [dialog] { return NewDocDialogs().Find(dialog) != nullptr; });
+    }
+}
+
+void TfrmMain::connectExchangeActions()
+{
+    connectAction(
+        ui->acSendDoc,
+        [this] {
+            if (!mayExchange(TOperMode::USER))
+                return;
+            DocumentManager().SendDocs();
+            Refresh();
+        },
+        TActionCursor::Arrow, [] { return hookSet(ExchangeServices().ShowSendDocsForm); });
+    connectAction(
+        ui->acReceiveDocs, [this] { acReceiveDocsExecute(); }, TActionCursor::Arrow,
+        [] { return hookSet(MainWindowHooks().ReceiveDocuments); });
+    connectAction(ui->acRepeatedSending, [this] {
+        if (!mayExchange(TOperMode::USER))
+            return;
+        Refresh(DocumentManager().RepeatSending());
+    });
+    // Every transport asks the depository on the user's behalf, so the right is checked
+    // whatever the transport is.
+    connectAction(
+        ui->acSendRequest,
+        [this] {
+            if (!mayExchange(TOperMode::USER))
+                return;
+            MainWindowHooks().SendOrderStateRequest();
+            Refresh();
+        },
+        TActionCursor::Hourglass, [] { return hookSet(MainWindowHooks().SendOrderStateRequest); });
+    connectAction(
+        ui->acAutoExportImport,
+        [] {
+            if (!CheckOperMode(TOperMode::AUTOIE) || !maySendAndReceive())
+                return;
+            ExchangeServices().ShowAutoExportImportForm();
+        },
+        TActionCursor::Arrow, [] { return hookSet(ExchangeServices().ShowAutoExportImportForm); });
+    connectAction(
+        ui->acStartStopOnlineMode,
+        [] {
+            if (!mayExchange(TOperMode::ONLINE))
+                return;
+            MainWindowHooks().ToggleOnlineMode();
+        },
+        TActionCursor::Arrow, [] { return hookSet(MainWindowHooks().ToggleOnlineMode); });
+    connectAction(
+        ui->acSecurityRemains,
+        [] {
+            if (!UserHasPermission(u"SHOWREST"_s)) {
+                LogWarningMsg(QString::fromUtf16(kNoRights));
+                return;
+            }
+            if (SettingsStore()->GetStr(u"ExchangeMethod"_s) != u"web"_s) {
+                LogWarningMsg(u"Параметр Web-канал должен быть установлен."_s);
+                return;
+            }
+            MainWindowHooks().ShowSecurityRemains();
+        },
+        TActionCursor::Arrow, [] { return hookSet(MainWindowHooks().ShowSecurityRemains); });
+}
+
+void TfrmMain::acReceiveDocsExecute()
+{
+    if (!mayExchange(TOperMode::USER))
+        return;
+    {
+        const auto refresh = qScopeGuard([this] { Refresh(); });
+        const TWaitCursor wait;
+        MainWindowHooks().ReceiveDocuments();
+    }
+    TTARNParamStore &settings = *SettingsStore();
+    if (!settings.GetBool(u"RECEIVE_DICT_UPDATER"_s))
+        return;
+    // The flag is cleared whatever the answer, also when the update window fails.
+    const auto clearFlag =
+        qScopeGuard([&settings] { settings.SetBool(u"RECEIVE_DICT_UPDATER"_s, false); });
+    if (LogYesNoMsg(u"Получено обновление справочников. Выполнить его сейчас ?"_s)) {
+        if (MainWindowHooks().ShowApplyUpdateForm)
+            MainWindowHooks().ShowApplyUpdateForm();
+        if (HasActiveMdiChild())
+            GetMainView()->RefreshDocList();
+    } else {
+        LogInfoMsg(u"Вы можете применить данное обновление справочников позднее через пункт "
+                   u"меню \"Справочники\" -> \"Обновление справочников\". В форме \"Обновление "
+                   u"справочников\" нужно нажать кнопку \"Применить обновление справочников\""_s);
+    }
+}
+
+} // namespace tarn

@@ -1,0 +1,54 @@
+#include "settings_gate.h"
+
+#include "main_window.h"
+
+#include <documents/store/user_permissions.h>
+#include <foundation/dm/locks.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+
+#include <memory>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool SettingsDialogAvailable()
+{
+    return bool(MainWindowHooks().ShowGlobalProps);
+}
+
+bool EditSettingsPages(const QList<int> &pages, int activePage)
+{
+    if (!SettingsDialogAvailable())
+        return false;
+    if (!UserHasPermission(u"SETSETTINGS"_s)) {
+        LogMsgBox(u"Вы не имеете полномочий для редактирования настроек!"_s, nullptr,
+                  MB_ICONWARNING);
+        return false;
+    }
+    const TExchangeServices &exchange = ExchangeServices();
+    if (exchange.OnlineMonitorRunning && exchange.OnlineMonitorRunning()) {
+        LogInfoMsg(u"Для изменения параметров необходимо сначала остановить фоновый режим "
+                   u"обмена."_s);
+        return false;
+    }
+    std::unique_ptr<TLock> lock;
+    if (!AcquireLock(lock, TLockType::PARAM))
+        return false;
+    return MainWindowHooks().ShowGlobalProps(pages, activePage);
+}
+
+bool EditGlobalProps()
+{
+    return EditSettingsPages({spGeneral, spFolders, spExchange, spCrypto, spView, spDocuments},
+                             spGeneral);
+}
+
+void RegisterSettingsGate()
+{
+    ShellServices().EditCryptoParams = [] { return EditSettingsPages({spCrypto}, spCrypto); };
+}
+
+} // namespace tarn

@@ -1,0 +1,551 @@
+// The main window's actions: which are enabled for a document in each status, the checks the
+// shell makes before it calls anything, the one gate into the settings dialog, the migration
+// wizard's start, and the menus.
+
+#include "journal_fixture.h"
+
+#include <shell/main_window.h>
+#include <shell/migration_start.h>
+#include <shell/settings_gate.h>
+
+#include <documents/actions/availability_actions_manager.h>
+#include <documents/manager/document_manager.h>
+#include <documents/manager/new_doc_dialogs.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/order_services.h>
+#include <foundation/services/shell_services.h>
+
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+constexpr char16_t kNoRights[] = u"У Вас нет прав для совершения этой операции";
+
+// The order editor's ruler with no editor open and a check that answers as told.
+class TFakeRuler final : public IEditOrderRuler
+{
+public:
+    bool CheckDocument(int, bool) override
+    {
+        ++Checks;
+        return CheckPasses;
+    }
+    bool EditDocument(int, bool) override { return true; }
+    bool EditDone(bool) override { return true; }
+    bool HasEditor() const override { return false; }
+    QWidget *GetEditor() const override { return nullptr; }
+    void CloseEditor() override {}
+
+    bool CheckPasses = true;
+    int Checks = 0;
+};
+
+class MainWindowActions : public test::JournalOnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        JournalOnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
+        m_previousManager = SetDocManager(std::make_unique<TDocManager>());
+        RegisterSettingsGate();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            SetDocManager(std::move(m_previousManager));
+        MainWindowHooks() = {};
+        ExchangeServices().ShowSendDocsForm = nullptr;
+        ExchangeServices().ShowAutoExportImportForm = nullptr;
+        ExchangeServices().OnlineMonitorRunning = nullptr;
+        ShellServices().EditCryptoParams = nullptr;
+        OrderServices().EditOrderRuler.reset();
+        NewDocDialogs().Clear();
+        JournalOnBothDatabases::TearDown();
+    }
+
+    int addDocument(const QString &type, const QString &status, const QString &keep = u"WORK"_s)
+    {
+        const int docId = ++m_lastDocId;
+        exec(u"insert into documents (doc_id, doc_num, doc_type, doc_status, keep_status) "
+             "values (%1, 'Д-%1', '%2', '%3', '%4')"_s.arg(docId)
+                 .arg(type, status, keep));
+        return docId;
+    }
+    void grant(const QString &permission)
+    {
+        exec(u"insert into s_perm_items (object_id, permission_id) values (2, '%1')"_s.arg(
+            permission));
+    }
+    static QAction *action(const TfrmMain &window, const QString &name)
+    {
+        auto *found = window.findChild<QAction *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    // The names of the 31 rule-governed actions that are enabled.
+    static QStringList enabledDocumentActions(const TfrmMain &window)
+    {
+        QStringList names;
+        for (QAction *each : window.ActionList()) {
+            if (each->property(kActionTagProperty).toInt() != 0 &&
+                each->property(kActionCategoryProperty).toString() ==
+                    QString::fromUtf16(kCatDocRelated) &&
+                each->isEnabled())
+                names.append(each->objectName());
+        }
+        names.sort();
+        return names;
+    }
+    QStringList shownSince(qsizetype count) const { return m_messages->Shown().mid(count); }
+
+    test::ScopedScriptedMessages m_messages;
+    std::unique_ptr<IDocManager> m_previousManager;
+    int m_lastDocId = 100;
+};
+
+// An order in each status, and a report: enabled exactly what the rules allow of what has an
+// operation to call. Printing, export to a file and the agreement and depository operations
+// are not there yet and stay disabled whatever the rules say.
+TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
+{
+    const QStringList always{
+        u"acCopyToNewDoc"_s,  u"acDeleteDoc"_s, u"acMarkDocumentRead"_s, u"acMarkDocumentUnRead"_s,
+        u"acMoveToArchive"_s, u"acOpenDoc"_s,   u"acPreviewDoc"_s,       u"acSyntaxCheck"_s};
+    const std::map<QString, QStringList> extra{
+        {u"EDIT"_s, {u"acEditDone"_s, u"acProcessingDone"_s}},
+        {u"CHECK"_s, {u"acCheckDone"_s, u"acProcessingDone"_s, u"acRollback"_s}},
+        {u"SIGN"_s, {u"acProcessingDone"_s, u"acRollback"_s, u"acSignDoc"_s}},
+        {u"SEND"_s, {u"acRollback"_s}},
+        {u"WCONF"_s, {u"acConfirmExec"_s, u"acConfirmNotExec"_s}},
+        {u"DELIVER"_s, {u"acCancelOrder"_s, u"acConfirmExec"_s, u"acConfirmNotExec"_s}},
+        {u"ACCEPT"_s, {u"acCancelOrder"_s}},
+        {u"NACCEPT"_s, {}},
+        {u"EXECUTE"_s, {}},
+        {u"NEXECUTE"_s, {}},
+        {u"EXPORT"_s, {}},
+    };
+    TfrmMain window;
+    for (const auto &[status, more] : extra) {
+        const int docId = addDocument(u"ORDER"_s, status);
+        window.UpdateActionAvailability(docId, false);
+        QStringList expected = always + more;
+        expected.sort();
+        EXPECT_EQ(enabledDocumentActions(window), expected) << status.toStdString();
+    }
+
+    // Kept elsewhere: deleted orders come back, archived ones leave the archive.
+    window.UpdateActionAvailability(addDocument(u"ORDER"_s, u"EDIT"_s, u"DEL"_s), false);
+    EXPECT_TRUE(action(window, u"acUndoDeletetion"_s)->isEnabled());
+    EXPECT_FALSE(action(window, u"acEditDone"_s)->isEnabled());
+    window.UpdateActionAvailability(addDocument(u"ORDER"_s, u"ACCEPT"_s, u"ARCHIVE"_s), false);
+    EXPECT_TRUE(action(window, u"acUndoArchive"_s)->isEnabled());
+    EXPECT_FALSE(action(window, u"acMoveToArchive"_s)->isEnabled());
+
+    // A received report: marked processed, led back to its order; never opened generically.
+    window.UpdateActionAvailability(addDocument(u"REPORT"_s, u"RCVD"_s), false);
+    EXPECT_EQ(enabledDocumentActions(window),
+              (QStringList{u"acMarkAsPrinted"_s, u"acMarkDocumentRead"_s, u"acMarkDocumentUnRead"_s,
+                           u"acMoveToArchive"_s, u"acPreviewDoc"_s, u"acReportToOrder"_s}));
+
+    // The start-up enables actions with shortcuts; those without an operation stay off.
+    window.EnableShortcutActions(true);
+    for (const QString &name : {u"acPrintDoc"_s, u"acSaveToFile"_s, u"acLoadFromFile"_s,
+                                u"acReceiveDocs"_s, u"acSendDoc"_s})
+        EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+    for (const QString &name : {u"acCopyToNewDoc"_s, u"acDeleteDoc"_s, u"acSignAllReadyOrders"_s,
+                                u"acCreateDoc"_s, u"acExit"_s})
+        EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
+}
+
+// Windows that are not installed leave their actions disabled; installed, they are enabled.
+TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
+{
+    const QStringList hooked{
+        u"acDirClients"_s,      u"acTrztAgreement"_s,   u"acUpdateDictionaries"_s,
+        u"acReceiveDocs"_s,     u"acSendRequest"_s,     u"acStartStopOnlineMode"_s,
+        u"acSecurityRemains"_s, u"acHelpAbout"_s,       u"acProgramProps"_s,
+        u"acQVTDelivery"_s,     u"acSendDoc"_s,         u"acCompactDatabase"_s,
+        u"acCreateNewOrder"_s,  u"acCreateNewPattern"_s};
+    const QStringList neverYet{u"acLoadFromFile"_s,       u"acLoadFromRTS"_s,
+                               u"acAllowSend"_s,          u"acShowActiveUserList"_s,
+                               u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
+                               u"acCreateNewFile"_s,      u"acCryptoParams"_s};
+    {
+        TfrmMain window;
+        for (const QString &name : hooked + neverYet)
+            EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(action(window, u"acRepeatedSending"_s)->isEnabled());
+        EXPECT_TRUE(action(window, u"acSystemMessages"_s)->isEnabled());
+    }
+    TMainWindowHooks &hooks = MainWindowHooks();
+    hooks.ShowDirectory = [](int) {};
+    hooks.ShowApplyUpdateForm = [] {};
+    hooks.ReceiveDocuments = [] {};
+    hooks.SendOrderStateRequest = [] {};
+    hooks.ToggleOnlineMode = [] {};
+    hooks.ShowSecurityRemains = [] {};
+    hooks.ShowAboutBox = [] {};
+    hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
+    hooks.ShowDatabaseProperties = [] {};
+    ExchangeServices().ShowSendDocsForm = [] {};
+    ExchangeServices().ShowAutoExportImportForm = [] {};
+    NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
+        return std::unique_ptr<INewDocDialog>();
+    });
+    TfrmMain window;
+    for (const QString &name : hooked)
+        EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
+    QAction *autoExchange = action(window, u"acAutoExportImport"_s);
+    autoExchange->setVisible(true); // hidden until the menu opens, which reads as disabled
+    EXPECT_TRUE(autoExchange->isEnabled());
+    for (const QString &name : neverYet)
+        EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+}
+
+// What the shell checks itself before it calls the exchange or a window: the right first or the
+// exchange mode first, as each action has it, and the right for state requests whatever the
+// transport is.
+TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
+{
+    std::map<QString, int> calls;
+    TMainWindowHooks &hooks = MainWindowHooks();
+    hooks.ReceiveDocuments = [&calls] { ++calls[u"receive"_s]; };
+    hooks.SendOrderStateRequest = [&calls] { ++calls[u"request"_s]; };
+    hooks.ToggleOnlineMode = [&calls] { ++calls[u"online"_s]; };
+    hooks.ShowSecurityRemains = [&calls] { ++calls[u"remains"_s]; };
+    hooks.ShowDirectory = [&calls](int type) { ++calls[u"dir"_s + QString::number(type)]; };
+    ExchangeServices().ShowSendDocsForm = [&calls] { ++calls[u"send"_s]; };
+    ExchangeServices().ShowAutoExportImportForm = [&calls] { ++calls[u"autoie"_s]; };
+    TfrmMain window;
+
+    const QString userMode = u"Команда доступна только для режима обмена 'Пользовательский'."_s;
+    struct TCase
+    {
+        const char16_t *action;
+        const char16_t *permission; // granted before the case, when set
+        TOperMode mode;
+        const char16_t *exchangeMethod;
+        QStringList shown;
+        const char16_t *call; // the hook that must have run, when set
+    };
+    const TCase cases[] = {
+        {u"acSendRequest", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
+        {u"acSendRequest", nullptr, TOperMode::USER, u"web", {QString::fromUtf16(kNoRights)}},
+        {u"acReceiveDocs", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
+        {u"acSendDoc", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
+        {u"acRepeatedSending", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
+        {u"acStartStopOnlineMode",
+         nullptr,
+         TOperMode::ONLINE,
+         u"MAPI",
+         {QString::fromUtf16(kNoRights)}},
+        // The automatic exchange asks for its mode before the right.
+        {u"acAutoExportImport",
+         nullptr,
+         TOperMode::USER,
+         u"MAPI",
+         {u"Команда доступна только для режима обмена 'Авто экспорт-импорт'."_s}},
+        {u"acSecurityRemains", nullptr, TOperMode::USER, u"web", {QString::fromUtf16(kNoRights)}},
+        {u"acTrztAgreement",
+         nullptr,
+         TOperMode::USER,
+         u"MAPI",
+         {u"У вас нет полномочий по редактированию текстов генеральных соглашений."_s}},
+        {u"acDirClients", nullptr, TOperMode::USER, u"MAPI", {}, u"dir9"},
+        {u"acSendRequest", u"SENDRECIEVEDOCS", TOperMode::AUTOIE, u"MAPI", {userMode}},
+        {u"acSendRequest", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI", {}, u"request"},
+        {u"acReceiveDocs", u"SENDRECIEVEDOCS", TOperMode::ONLINE, u"MAPI", {userMode}},
+        {u"acReceiveDocs", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI", {}, u"receive"},
+        {u"acSendDoc", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI", {}, u"send"},
+        {u"acStartStopOnlineMode",
+         u"SENDRECIEVEDOCS",
+         TOperMode::USER,
+         u"MAPI",
+         {u"Команда доступна только для режима обмена 'Фоновый'."_s}},
+        {u"acStartStopOnlineMode", u"SENDRECIEVEDOCS", TOperMode::ONLINE, u"MAPI", {}, u"online"},
+        {u"acAutoExportImport", u"SENDRECIEVEDOCS", TOperMode::AUTOIE, u"MAPI", {}, u"autoie"},
+        {u"acSecurityRemains",
+         u"SHOWREST",
+         TOperMode::USER,
+         u"Web",
+         {u"Параметр Web-канал должен быть установлен."_s}},
+        {u"acSecurityRemains", u"SHOWREST", TOperMode::USER, u"web", {}, u"remains"},
+        {u"acTrztAgreement", u"AGREMTEXT", TOperMode::USER, u"MAPI", {}, u"dir15"},
+    };
+    for (const TCase &c : cases) {
+        const QString name = QString::fromUtf16(c.action);
+        if (c.permission)
+            grant(QString::fromUtf16(c.permission));
+        SetOperMode(c.mode);
+        SettingsStore()->SetStr(u"ExchangeMethod"_s, QString::fromUtf16(c.exchangeMethod));
+        const std::map<QString, int> before = calls;
+        const qsizetype shown = m_messages->Shown().size();
+        action(window, name)->trigger();
+        EXPECT_EQ(shownSince(shown), c.shown) << name.toStdString();
+        std::map<QString, int> expected = before;
+        if (c.call)
+            ++expected[QString::fromUtf16(c.call)];
+        EXPECT_EQ(calls, expected) << name.toStdString();
+        if (c.permission)
+            exec(u"delete from s_perm_items where object_id = 2"_s);
+    }
+}
+
+// Every way into the settings dialog asks for SETSETTINGS, refuses while the background mode
+// runs and holds the PARAM lock while the dialog is open.
+TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
+{
+    struct TOpened
+    {
+        QList<int> pages;
+        int active = -1;
+        int paramLocks = 0;
+    };
+    QList<TOpened> opened;
+    MainWindowHooks().ShowGlobalProps = [&](const QList<int> &pages, int active) {
+        opened.append({pages, active,
+                       value(u"select count(*) from locks where lock_type = 'PARAM' "
+                             "and user_id = 2"_s)
+                           .toInt()});
+        return true;
+    };
+    TfrmMain window;
+    const auto openAll = [&] {
+        action(window, u"acProgramProps"_s)->trigger();
+        action(window, u"acQVTDelivery"_s)->trigger();
+        ShellServices().EditCryptoParams(); // what the crypto manager's parameters call
+    };
+
+    openAll();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList(3, u"Вы не имеете полномочий для редактирования настроек!"_s));
+
+    grant(u"SETSETTINGS"_s);
+    bool onlineRuns = true;
+    ExchangeServices().OnlineMonitorRunning = [&onlineRuns] { return onlineRuns; };
+    openAll();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(shownSince(3), QStringList(3, u"Для изменения параметров необходимо сначала "
+                                            u"остановить фоновый режим обмена."_s));
+
+    onlineRuns = false;
+    openAll();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0].pages, (QList<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(opened[0].active, 0);
+    EXPECT_EQ(opened[1].pages, QList<int>{2});
+    EXPECT_EQ(opened[1].active, 2);
+    EXPECT_EQ(opened[2].pages, QList<int>{3});
+    EXPECT_EQ(opened[2].active, 3);
+    for (const TOpened &each : opened)
+        EXPECT_EQ(each.paramLocks, 1);
+    EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'PARAM'"_s).toInt(), 0);
+
+    // Another workstation in the settings keeps this one out.
+    exec(u"insert into s_users (user_id, user_code, user_name) values (3, 'ivanov', 'Иванов')"_s);
+    const TLock other(TLockType::PARAM, {}, TLockIdentity{3, u"PC-9"_s});
+    const qsizetype shown = m_messages->Shown().size();
+    action(window, u"acQVTDelivery"_s)->trigger();
+    EXPECT_EQ(opened.size(), 3);
+    ASSERT_EQ(shownSince(shown).size(), 1);
+    EXPECT_TRUE(shownSince(shown).first().contains(u"PC-9"_s))
+        << shownSince(shown).first().toStdString();
+}
+
+// "Закончить ввод" with the editor closed: a failed check ends it with no change; a passed
+// one reaches the manager, whose refusal the refresh shows.
+TEST_P(MainWindowActions, EditDoneChecksFirstAndShowsTheManagersRefusal)
+{
+    auto ruler = std::make_unique<TFakeRuler>();
+    TFakeRuler &fake = *ruler;
+    OrderServices().EditOrderRuler = std::move(ruler);
+    TfrmMain window;
+    const int docId = addDocument(u"ORDER"_s, u"EDIT"_s);
+    SetCurrentDocID(docId);
+    window.UpdateActionAvailability(docId, false);
+
+    fake.CheckPasses = false;
+    action(window, u"acEditDone"_s)->trigger();
+    EXPECT_EQ(fake.Checks, 1);
+    EXPECT_TRUE(m_messages->Shown().isEmpty());
+
+    fake.CheckPasses = true;
+    action(window, u"acEditDone"_s)->trigger();
+    EXPECT_EQ(fake.Checks, 2);
+    EXPECT_EQ(m_messages->Shown(), QStringList{QString::fromUtf16(kNoRights)});
+    EXPECT_EQ(value(u"select count(*) from documents where doc_status = 'EDIT'"_s).toInt(), 1);
+}
+
+// A document written to a file in input becomes EXPORT only with USEEXPORT exactly "YES".
+TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactlyYes)
+{
+    bool written = true;
+    MainWindowHooks().SaveDocToFile = [&written](int) { return written; };
+    TfrmMain window;
+    struct TCase
+    {
+        const char16_t *status;
+        const char16_t *useExport;
+        bool written;
+        const char16_t *after;
+    };
+    const TCase cases[] = {
+        {u"EDIT", u"YES", true, u"EXPORT"}, {u"EDIT", u"yes", true, u"EDIT"},
+        {u"CHECK", u"YES", true, u"CHECK"}, {u"EDIT", u"YES", false, u"EDIT"},
+        {u"EDIT", u"", true, u"EDIT"},
+    };
+    for (const TCase &c : cases) {
+        SetControlVar(u"SYS"_s, u"USEEXPORT"_s, QString::fromUtf16(c.useExport));
+        written = c.written;
+        const int docId = addDocument(u"ORDER"_s, QString::fromUtf16(c.status));
+        SetCurrentDocID(docId);
+        window.UpdateActionAvailability(docId, false);
+        action(window, u"acSaveToFile"_s)->trigger();
+        EXPECT_EQ(
+            value(u"select doc_status from documents where doc_id = %1"_s.arg(docId)).toString(),
+            QString::fromUtf16(c.after))
+            << QString::fromUtf16(c.status).toStdString() << " "
+            << QString::fromUtf16(c.useExport).toStdString();
+    }
+}
+
+TEST_P(MainWindowActions, ReportWithoutOrderSaysSo)
+{
+    TfrmMain window;
+    const int docId = addDocument(u"REPORT"_s, u"RCVD"_s);
+    exec(u"insert into reports (doc_id, order_doc_id) values (%1, 0)"_s.arg(docId));
+    SetCurrentDocID(docId);
+    window.UpdateActionAvailability(docId, false);
+    action(window, u"acReportToOrder"_s)->trigger();
+    EXPECT_EQ(m_messages->Shown(), QStringList{u"Отчет не связан ни с одним поручением."_s});
+}
+
+// The wizard needs the settings right, the user's yes and its file in the program folder; it
+// is started there without a shell, and the workstation ends.
+TEST_P(MainWindowActions, MigrationWizardStartsFromTheProgramFolder)
+{
+    const QString question =
+        u"Вы выбрали режим переноса данных из базы данных MS Access в базу данных SQL Server. "
+        "\rПО \"Тивер\" будет закрыта, после чего будет запущен Мастер миграции.\rПродолжить ?"_s;
+    TfrmMain window;
+    QAction *migrate = action(window, u"acMigrateToSQL"_s);
+    migrate->trigger();
+    EXPECT_EQ(m_messages->Shown(), QStringList{QString::fromUtf16(kNoRights)});
+
+    grant(u"SETSETTINGS"_s);
+    m_messages->QueueAnswer(IDNO);
+    migrate->trigger();
+    m_messages->QueueAnswer(IDYES);
+    migrate->trigger();
+    EXPECT_EQ(shownSince(1),
+              (QStringList{question, question,
+                           u"\"Мастер миграции данных ПО \"Тивер\"\" не найден. Скачайте с сайта "
+                           u"ЖВТ и установите обновление ПО \"Тивер\"."_s}));
+    EXPECT_FALSE(window.EndRequested());
+
+    // The wizard leaves a mark of its start in the folder it was started in.
+    const QString wizard = MigrationWizardPath();
+    QFile script(wizard);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\npwd > started\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_messages->QueueAnswer(IDYES);
+    migrate->trigger();
+    EXPECT_TRUE(window.EndRequested());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(m_home.filePath(u"started"_s)) && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(QFile::decodeName(m_home.readFile(u"started"_s).trimmed()), ProgramDir());
+}
+
+// The menus as the user sees them, and a picture of the window with each menu.
+TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
+{
+    MainWindowHooks().ShowDirectory = [](int) {};
+    TfrmMain window;
+    window.show();
+    const auto items = [&window](const QString &menuName) {
+        QStringList texts;
+        for (QAction *item : window.findChild<QMenu *>(menuName)->actions()) {
+            if (!item->isVisible())
+                continue;
+            const QString text = item->isSeparator() ? u"-"_s : item->text();
+            if (!(text == u"-"_s && (texts.isEmpty() || texts.last() == u"-"_s)))
+                texts.append(text);
+        }
+        return texts;
+    };
+    EXPECT_EQ(items(u"itmFile"_s),
+              (QStringList{u"Получить документы"_s, u"Отправить"_s, u"-"_s, u"Повторная отправка"_s,
+                           u"Отправить запрос о состоянии поручений"_s, u"-"_s,
+                           u"Запустить/остановить фоновый режим обмена"_s, u"-"_s, u"Печать"_s,
+                           u"Предварительный просмотр"_s, u"-"_s, u"Просмотр остатков"_s, u"-"_s,
+                           u"Выход"_s}));
+    EXPECT_EQ(items(u"itmAdministration"_s),
+              (QStringList{u"Группы"_s, u"Пользователи"_s, u"Разрешения"_s, u"-"_s,
+                           u"Снятие блокировок"_s, u"Системные сообщения"_s, u"-"_s,
+                           u"Оптимизация базы данных"_s} +
+               (m_db->isPostgres() ? QStringList{} : QStringList{u"Миграция на SQL Server"_s}) +
+               QStringList{u"-"_s, u"Параметры"_s}));
+    EXPECT_EQ(items(u"itmHelp"_s), (QStringList{u"Сайт ЖВТ"_s, u"О программе..."_s}));
+    const QStringList documents = items(u"itmDocuments"_s);
+    EXPECT_EQ(documents.mid(0, 4),
+              (QStringList{u"Создать"_s, u"Открыть"_s, u"-"_s, u"Создать по образцу"_s}));
+    EXPECT_TRUE(documents.contains(u"Пометить как исполненный"_s));
+    EXPECT_EQ(documents.last(), u"Аннулировать поручение"_s);
+    const QStringList directories = items(u"itmDirectories"_s);
+    EXPECT_EQ(directories.size(), 24);
+    EXPECT_EQ(directories.first(), u"Клиенты и инвесторы"_s);
+    EXPECT_EQ(directories.last(), u"Обновление справочников"_s);
+
+    // Opening "Файл" shows the automatic exchange item.
+    auto *file = window.findChild<QMenu *>(u"itmFile"_s);
+    EXPECT_FALSE(action(window, u"acAutoExportImport"_s)->isVisible());
+    file->popup(window.mapToGlobal(QPoint(0, 20)));
+    EXPECT_TRUE(action(window, u"acAutoExportImport"_s)->isVisible());
+    file->hide();
+
+    QCoreApplication::processEvents();
+    test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"main_window_actions"_s)));
+    for (const QString &name : {u"itmFile"_s, u"itmDocuments"_s, u"itmDirectories"_s,
+                                u"itmCrypto"_s, u"itmAdministration"_s, u"itmHelp"_s}) {
+        auto *menu = window.findChild<QMenu *>(name);
+        menu->popup(window.mapToGlobal(QPoint(0, 20)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*menu, u"menu_"_s + name)));
+        menu->hide();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, MainWindowActions,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace
+} // namespace tarn
