@@ -1,0 +1,58 @@
+#pragma once
+
+#include <documents/store/document_collection.h>
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ui {
+class TSendDocsForm;
+}
+
+namespace tarn {
+
+class TQVTQuery;
+
+// The manual send: lists the orders waiting to be sent and sends every document waiting to be
+// sent (transit documents and plain files too, though not listed) in one run of the active
+// transport, optionally as a test. The test choice lasts until the program ends and is never
+// written to the settings file. Owned by its caller; GUI thread, calling thread's data module.
+class TSendDocsForm final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TSendDocsForm)
+
+public:
+    // Reads the orders and the documents to send; throws the database errors.
+    explicit TSendDocsForm(QWidget *parent = nullptr);
+    ~TSendDocsForm() override;
+
+    TQVTQuery &Orders() const { return *m_orders; }
+    const TDocumentCollection &Documents() const { return m_docs; }
+    // Whether sending asks for an external signature (system parameter EXT_SIGN_SEND); kept
+    // for the form, the send run does not read it.
+    bool ExternalSign() const { return m_externalSign; }
+
+    void cbxSendOrdersClick();
+    void btnSendClick();
+    void btHelpClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setBusy(bool busy);
+
+    std::unique_ptr<Ui::TSendDocsForm> ui;
+    std::unique_ptr<TQVTQuery> m_orders;
+    TDocumentCollection m_docs;
+    QStringList m_files; // ready files to send besides the documents; none from this dialog
+    bool m_externalSign = false;
+};
+
+// The send dialog, modal.
+void ShowSendDocsForm(QWidget *parent = nullptr);
+
+} // namespace tarn

@@ -1,0 +1,124 @@
+// The manual send dialog: what it lists, what it sends, and the test choice that lasts until the
+// program ends.
+
+#include "send_run_fixture.h"
+
+#include <exchange/outgoing/dir_order_sender.h>
+#include <exchange/outgoing/send_docs_dialog.h>
+#include <foundation/data/qvt_query.h>
+
+#include <tests/support/widget_shot.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class SendDocsDialog : public SendRunFixture
+{
+protected:
+    void SetUp() override
+    {
+        SendRunFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // The program's registry gets the folder transport once; the setting makes it active.
+        static TOrderSender *folderSender = &SenderCollection().Add(std::make_unique<TDirOrderSender>());
+        m_sender = folderSender;
+        m_sender->SetCryptoManager(&m_env->Manager());
+        m_sender->ShowResult = false;
+        SettingsStore()->SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
+        SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, File(u"out"_s));
+        for (const QString type : {u"31"_s, u"51"_s}) {
+            ExecSQLFmt(u"delete from order_codes where order_type_id = :t"_s, {{u"t"_s, type}});
+            ExecSQLFmt(u"insert into order_codes (order_type_id, order_name) values (:t, :n)"_s,
+                       {{u"t"_s, type}, {u"n"_s, QString(u"Поручение "_s + type)}});
+        }
+    }
+    void TearDown() override
+    {
+        if (m_sender)
+            m_sender->SetCryptoManager(nullptr);
+        SendRunFixture::TearDown();
+    }
+
+    // A transit document in SEND, of a type the order codes do not list.
+    int AddTransit()
+    {
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                "values (50, 'QVT0STND', 'Y')"_s);
+        const int docId = InsertDocument(TDocType::dtTranzit, u"Т-1"_s, TDocStatus::dsSend,
+                                         QDateTime::currentDateTime());
+        ExecSQLFmt(u"insert into tranzit_docs (doc_id, order_desc_id, is_current) "
+                   "values (:d, 50, 'Y')"_s,
+                   {{u"d"_s, docId}});
+        return docId;
+    }
+
+    TOrderSender *m_sender = nullptr;
+    TShotFolder m_shots;
+};
+
+TEST_P(SendDocsDialog, ListsOrdersAndSendsEverythingWaiting)
+{
+    if (IsSkipped())
+        return;
+    const int a = AddOrder(u"a.xml"_s, 7);
+    const int b = AddOrder(u"b.xml"_s, 202);
+    AddOrder(u"kept.xml"_s, 7, TDocStatus::dsEdit);
+    const int transit = AddTransit();
+
+    TSendDocsForm form;
+    EXPECT_EQ(form.windowTitle(), u"Отправка документов в ЖВТ (через папки)"_s)
+        << form.windowTitle().toStdString();
+    TQVTQuery &orders = form.Orders();
+    ASSERT_EQ(orders.RecordCount(), 2);
+    orders.First();
+    EXPECT_EQ(orders.GetStr(u"order_kind"_s), u"31 Поручение 31"_s);
+    EXPECT_EQ(form.Documents().Count(), 3);
+    auto *sendOrders = form.findChild<QCheckBox *>(u"cbxSendOrders"_s);
+    auto *send = form.findChild<QPushButton *>(u"btnSend"_s);
+    EXPECT_TRUE(sendOrders->isChecked() && sendOrders->isEnabled());
+    EXPECT_TRUE(send->isEnabled());
+    form.resize(538, 420);
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(form, u"send_docs"_s)));
+
+    form.findChild<QCheckBox *>(u"cbxSendTestMessage"_s)->setChecked(true);
+    form.btnSendClick();
+    for (int docId : {a, b})
+        EXPECT_EQ(Status(docId), u"WCONF"_s);
+    // The transit document went too (it has no files: its package is the covering letter).
+    EXPECT_NE(Status(transit), u"SEND"_s);
+    EXPECT_TRUE(SettingsStore()->GetBool(u"TestMessages"_s));
+    if (auto *ini = dynamic_cast<TINIParamStore *>(SettingsStore()))
+        EXPECT_FALSE(ini->IsSaved(u"TestMessages"_s));
+    EXPECT_FALSE(QDir(File(u"out"_s)).entryList(QDir::Files).isEmpty());
+}
+
+// Transit documents alone are not listed: nothing can be sent from the dialog.
+TEST_P(SendDocsDialog, OnlyTransitDocumentsLeaveNothingToSendHere)
+{
+    if (IsSkipped())
+        return;
+    AddTransit();
+    TSendDocsForm form;
+    EXPECT_EQ(form.Orders().RecordCount(), 0);
+    auto *sendOrders = form.findChild<QCheckBox *>(u"cbxSendOrders"_s);
+    EXPECT_FALSE(sendOrders->isChecked());
+    EXPECT_FALSE(sendOrders->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton *>(u"btnSend"_s)->isEnabled());
+    // Forced, the run finds nothing to send and says so.
+    form.btnSendClick();
+    EXPECT_TRUE(m_messages->Shown().contains(u"Нечего посылать"_s))
+        << m_messages->Shown().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SendDocsDialog,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test
