@@ -221,6 +221,11 @@ TEST_F(WebServiceTest, ANonZeroErrorCodeRaisesWSExceptionAfterItIsLogged)
     EXPECT_EQ(peer().Calls(u"PutPackage"_s).size(), 1);
     EXPECT_TRUE(peer().Calls(u"GetTransferResult"_s).isEmpty());
 
+    // Code 0 is success whatever the text says.
+    peer().SetFailure({u"error"_s, u"GetOrderState"_s, 0, 0, u"Предупреждение"_s});
+    EXPECT_NO_THROW(m_ws.GetOrderState(u"DEP"_s, u"R-1"_s));
+    EXPECT_EQ(m_log.last(), u"WS: ok"_s);
+
     peer().ClearFailure();
     try {
         m_ws.GetOrderState(u"DEP"_s, u"UNKNOWN"_s);
