@@ -143,6 +143,28 @@ TEST_F(WebServiceTest, UploadsArriveByteExactInTheirPartsAndEverySignatureVerifi
     }
 }
 
+TEST_F(WebServiceTest, AnUploadLogsEveryStepInOrder)
+{
+    writeFile(work(u"TWO.CRY"_s), randomBytes(100001));
+    m_ws.SendPackage(work(u"TWO.CRY"_s));
+    const QList<QJsonObject> parts = peer().Calls(u"PutPackage"_s);
+    ASSERT_EQ(parts.size(), 2);
+    const QString id = parts[0][u"values"_s].toArray()[1].toString();
+    EXPECT_EQ(m_log, QStringList({u"WS: initialize, url: "_s + peer().Url(),
+                                  u"WS: InitTransferIn"_s,
+                                  u"WS: sign string: ДЕП01,TWO.CRY"_s,
+                                  u"WS: ok"_s,
+                                  u"WS: PutPackage"_s,
+                                  u"WS: sign string: ДЕП01,%1,1,2"_s.arg(id),
+                                  u"WS: ok"_s,
+                                  u"WS: PutPackage"_s,
+                                  u"WS: sign string: ДЕП01,%1,2,2"_s.arg(id),
+                                  u"WS: ok"_s,
+                                  u"WS: GetTransferResult"_s,
+                                  u"WS: sign string: ДЕП01,%1"_s.arg(id),
+                                  u"WS: ok"_s}));
+}
+
 TEST_F(WebServiceTest, APackageOfTheListDownloadsByteExactWithTheHashOfTheCryptoManager)
 {
     const QByteArray body = randomBytes(450001);
@@ -220,6 +242,11 @@ TEST_F(WebServiceTest, ANonZeroErrorCodeRaisesWSExceptionAfterItIsLogged)
     // The failed part ends the transfer: no further part, no result asked.
     EXPECT_EQ(peer().Calls(u"PutPackage"_s).size(), 1);
     EXPECT_TRUE(peer().Calls(u"GetTransferResult"_s).isEmpty());
+
+    // Code 0 is success whatever the text says.
+    peer().SetFailure({u"error"_s, u"GetOrderState"_s, 0, 0, u"Предупреждение"_s});
+    EXPECT_NO_THROW(m_ws.GetOrderState(u"DEP"_s, u"R-1"_s));
+    EXPECT_EQ(m_log.last(), u"WS: ok"_s);
 
     peer().ClearFailure();
     try {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace tarn {
 
 // How long a call may wait. A peer that accepts no connection fails after ConnectMs; one that
@@ -21,8 +23,10 @@ struct TSoapHttpAnswer
     QByteArray Body;
 };
 
-// HTTP for SOAP 1.1 over libcurl: one blocking POST per call, each on a handle of its own, so
-// the GUI thread and the exchange thread may call at once. An https URL is verified against
+// HTTP for SOAP 1.1 over libcurl: one blocking POST per call, each on a handle of its own while
+// it runs, so the GUI thread and the exchange thread may call at once. Handles that are free are
+// kept for the next call, with their connections and TLS sessions: a package's parts then need
+// no new handshake each. An https URL is verified against
 // the system's authorities plus CaFile (setting TLS_CAFILE, as the mail clients use it), never
 // with verification off; plain http still works. Only http and https are spoken and redirects
 // are not followed. Shared by the interfaces bound over it; holds no state of a call.
@@ -30,6 +34,9 @@ class TSoapHttpTransport final
 {
 public:
     explicit TSoapHttpTransport(TSoapTimeouts timeouts = {}, QString caFile = {});
+    ~TSoapHttpTransport();
+    TSoapHttpTransport(const TSoapHttpTransport &) = delete;
+    TSoapHttpTransport &operator=(const TSoapHttpTransport &) = delete;
 
     // The CA file from the settings store (empty without one).
     static QString CaFileFromSettings();
@@ -42,8 +49,11 @@ public:
     TSoapHttpAnswer Post(const QString &url, const QByteArray &envelope) const;
 
 private:
+    struct THandlePool;
+
     TSoapTimeouts m_timeouts;
     QString m_caFile;
+    std::unique_ptr<THandlePool> m_pool;
 };
 
 } // namespace tarn

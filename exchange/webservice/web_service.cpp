@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <future>
 #include <utility>
 
 namespace tarn {
@@ -53,6 +54,13 @@ public:
     {
         const QString text = values.join(u',');
         Log(u"WS: sign string: "_s + text);
+        return Signature(text);
+    }
+
+    // The signature of a sign string, without the log line (an upload computes the next
+    // part's signature ahead and logs it when the part is sent).
+    QString Signature(const QString &text) const
+    {
         if (!onSign)
             throw Exception(u"Crypto not initialized"_s);
         return QString::fromLatin1(onSign(ToWin1251(text)).toBase64());
@@ -209,16 +217,39 @@ void TWebService::SendPackage(const QString &fileName)
         throw EFileError(u"Не удалось открыть файл «%1»: %2"_s.arg(fileName, file.errorString()));
     const QList<qint64> lengths = WsPartLengths(file.size());
     const int count = int(lengths.size());
-    for (int part = 1; part <= count; ++part) {
+    // What a part needs before it goes: its bytes in Base64 and its signature. The next part
+    // is prepared on a worker while the current one is on the wire, so signing costs the
+    // upload no time of its own; the parts still go one after another, logged in order.
+    struct TPreparedPart
+    {
+        QString signText;
+        QString sign;
+        QString body;
+    };
+    const auto prepare = [&](int part) {
         const QByteArray bytes = file.read(lengths[part - 1]);
         if (bytes.size() != lengths[part - 1])
             throw EFileError(
                 u"Не удалось прочитать файл «%1»: %2"_s.arg(fileName, file.errorString()));
+        TPreparedPart prepared;
+        prepared.signText = QStringList{call.personCode, packageId, QString::number(part),
+                                        QString::number(count)}
+                                .join(u',');
+        prepared.body = QString::fromLatin1(bytes.toBase64());
+        prepared.sign = call.Signature(prepared.signText);
+        return prepared;
+    };
+    std::future<TPreparedPart> next;
+    if (count > 0)
+        next = std::async(std::launch::async, prepare, 1);
+    for (int part = 1; part <= count; ++part) {
+        const TPreparedPart current = next.get();
+        if (part < count)
+            next = std::async(std::launch::async, prepare, part + 1);
         call.Log(u"WS: PutPackage"_s);
-        const QString sign = call.Sign(
-            {call.personCode, packageId, QString::number(part), QString::number(count)});
+        call.Log(u"WS: sign string: "_s + current.signText);
         const wst::outObj result = call.wst->PutPackage(call.personCode, packageId, part, count,
-                                                        sign, QString::fromLatin1(bytes.toBase64()));
+                                                        current.sign, current.body);
         call.CheckResult(result.errorCode, result.errorDesc);
     }
 

@@ -14,8 +14,9 @@
 
 namespace tarn {
 
-// Writes the detached signature of text (the sign string as Windows-1251 bytes). Its owners
-// bind it to the crypto manager's SignText.
+// Answers the detached signature of text (the sign string as Windows-1251 bytes). Its owners
+// bind it to the crypto manager's SignText. An upload calls it from a worker thread as well,
+// so it must be safe to call from any thread (SignText is).
 using TWsSignHandler = std::function<QByteArray(const QByteArray &text)>;
 // Receives every log line of the client; its owners bind it to the program log.
 using TWsLogHandler = std::function<void(const QString &line)>;
@@ -69,7 +70,8 @@ public:
     QString GetRests(const QString &depositCode, const QString &searchPersonCode,
                      const QString &accountCode, const QString &sectionCode,
                      const QString &securityCode);
-    // Uploads the file: opens a transfer by its name, sends its parts, asks for the result.
+    // Uploads the file: opens a transfer by its name, sends its parts, asks for the result. The
+    // next part is read and signed while the current one is sent.
     void SendPackage(const QString &fileName);
 
 private:

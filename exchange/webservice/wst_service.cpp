@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 
-#include <functional>
 #include <utility>
 
 // Q_INIT_RESOURCE works only outside a namespace.
@@ -39,124 +38,86 @@ public:
                         const QString &SectionCode, const QString &SecurityCode,
                         const QString &Sign) override
     {
-        wst::rests result;
-        call(u"GetRests"_s,
-             {{u"PersonCode"_s, PersonCode},
-              {u"DepositCode"_s, DepositCode},
-              {u"SearchPersonCode"_s, SearchPersonCode},
-              {u"AccountCode"_s, AccountCode},
-              {u"SectionCode"_s, SectionCode},
-              {u"SecurityCode"_s, SecurityCode},
-              {u"Sign"_s, Sign}},
-             [&](const TSoapAnswer &answer) {
-                 result.rests = answer.Text(u"rests"_s);
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask(u"GetRests"_s,
+                   {{u"PersonCode"_s, PersonCode},
+                    {u"DepositCode"_s, DepositCode},
+                    {u"SearchPersonCode"_s, SearchPersonCode},
+                    {u"AccountCode"_s, AccountCode},
+                    {u"SectionCode"_s, SectionCode},
+                    {u"SecurityCode"_s, SecurityCode},
+                    {u"Sign"_s, Sign}},
+                   u"rests"_s, &wst::rests::rests);
     }
 
     wst::orderState GetOrderState(const QString &PersonCode, const QString &DepositCode,
                                   const QString &RegNo, const QString &Sign) override
     {
-        wst::orderState result;
-        call(u"GetOrderState"_s,
-             {{u"PersonCode"_s, PersonCode},
-              {u"DepositCode"_s, DepositCode},
-              {u"RegNo"_s, RegNo},
-              {u"Sign"_s, Sign}},
-             [&](const TSoapAnswer &answer) {
-                 result.orderState = answer.Text(u"orderState"_s);
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask(u"GetOrderState"_s,
+                   {{u"PersonCode"_s, PersonCode},
+                    {u"DepositCode"_s, DepositCode},
+                    {u"RegNo"_s, RegNo},
+                    {u"Sign"_s, Sign}},
+                   u"orderState"_s, &wst::orderState::orderState);
     }
 
     wst::packageIdList GetPackageList(const QString &PersonCode, const QString &Date,
                                       const QString &Sign) override
     {
-        wst::packageIdList result;
-        call(u"GetPackageList"_s,
-             {{u"PersonCode"_s, PersonCode}, {u"Date"_s, Date}, {u"Sign"_s, Sign}},
-             [&](const TSoapAnswer &answer) {
-                 result.packageIdList = answer.Text(u"packageIdList"_s);
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask(u"GetPackageList"_s,
+                   {{u"PersonCode"_s, PersonCode}, {u"Date"_s, Date}, {u"Sign"_s, Sign}},
+                   u"packageIdList"_s, &wst::packageIdList::packageIdList);
     }
 
     wst::package GetPackage(const QString &PersonCode, const QString &PackageId, int PartNumber,
                             int PartsQuantity, const QString &Sign) override
     {
-        wst::package result;
-        call(u"GetPackage"_s,
-             {{u"PersonCode"_s, PersonCode},
-              {u"PackageId"_s, PackageId},
-              {u"PartNumber"_s, QString::number(PartNumber)},
-              {u"PartsQuantity"_s, QString::number(PartsQuantity)},
-              {u"Sign"_s, Sign}},
-             [&](const TSoapAnswer &answer) {
-                 result.packageBody = answer.Text(u"packageBody"_s);
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask(u"GetPackage"_s,
+                   {{u"PersonCode"_s, PersonCode},
+                    {u"PackageId"_s, PackageId},
+                    {u"PartNumber"_s, QString::number(PartNumber)},
+                    {u"PartsQuantity"_s, QString::number(PartsQuantity)},
+                    {u"Sign"_s, Sign}},
+                   u"packageBody"_s, &wst::package::packageBody);
     }
 
     wst::transferIn InitTransferIn(const QString &PersonCode, const QString &PackageFileName,
                                    const QString &Sign) override
     {
-        wst::transferIn result;
-        call(u"InitTransferIn"_s,
-             {{u"PersonCode"_s, PersonCode},
-              {u"PackageFileName"_s, PackageFileName},
-              {u"Sign"_s, Sign}},
-             [&](const TSoapAnswer &answer) {
-                 result.packageId = answer.Text(u"packageId"_s);
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask(u"InitTransferIn"_s,
+                   {{u"PersonCode"_s, PersonCode},
+                    {u"PackageFileName"_s, PackageFileName},
+                    {u"Sign"_s, Sign}},
+                   u"packageId"_s, &wst::transferIn::packageId);
     }
 
     wst::outObj PutPackage(const QString &PersonCode, const QString &PackageId, int PartNumber,
                            int PartsQuantity, const QString &Sign,
                            const QString &PackageBody) override
     {
-        wst::outObj result;
-        call(u"PutPackage"_s,
-             {{u"PersonCode"_s, PersonCode},
-              {u"PackageId"_s, PackageId},
-              {u"PartNumber"_s, QString::number(PartNumber)},
-              {u"PartsQuantity"_s, QString::number(PartsQuantity)},
-              {u"Sign"_s, Sign},
-              {u"PackageBody"_s, PackageBody}},
-             [&](const TSoapAnswer &answer) {
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask<wst::outObj>(u"PutPackage"_s,
+                                {{u"PersonCode"_s, PersonCode},
+                                 {u"PackageId"_s, PackageId},
+                                 {u"PartNumber"_s, QString::number(PartNumber)},
+                                 {u"PartsQuantity"_s, QString::number(PartsQuantity)},
+                                 {u"Sign"_s, Sign},
+                                 {u"PackageBody"_s, PackageBody}});
     }
 
     wst::outObj GetTransferResult(const QString &PersonCode, const QString &PackageId,
                                   const QString &Sign) override
     {
-        wst::outObj result;
-        call(u"GetTransferResult"_s,
-             {{u"PersonCode"_s, PersonCode}, {u"PackageId"_s, PackageId}, {u"Sign"_s, Sign}},
-             [&](const TSoapAnswer &answer) {
-                 readError(answer, result.errorCode, result.errorDesc);
-             });
-        return result;
+        return ask<wst::outObj>(
+            u"GetTransferResult"_s,
+            {{u"PersonCode"_s, PersonCode}, {u"PackageId"_s, PackageId}, {u"Sign"_s, Sign}});
     }
 
 private:
-    static void readError(const TSoapAnswer &answer, int &code, QString &desc)
-    {
-        code = answer.Integer(u"errorCode"_s);
-        desc = answer.Text(u"errorDesc"_s);
-    }
-
-    // Posts the request and hands the answer's fields to read; every way the answer can fail
-    // becomes EWSTransportError naming the endpoint.
-    void call(const QString &operation, const QList<TSoapParam> &params,
-              const std::function<void(const TSoapAnswer &)> &read) const
+    // Calls the operation and reads its result: errorCode, errorDesc and, when named, the one
+    // text field of the result class. Every way the answer can fail becomes
+    // EWSTransportError naming the endpoint.
+    template <class Result>
+    Result ask(const QString &operation, const QList<TSoapParam> &params,
+               const QString &textField = {}, QString Result::*text = nullptr) const
     {
         const TSoapHttpAnswer http = m_transport->Post(m_url, BuildSoapRequest(operation, params));
         if (http.Status != 200) {
@@ -167,7 +128,13 @@ private:
             throw EWSTransportError(m_url, u"HTTP %1"_s.arg(http.Status));
         }
         try {
-            read(TSoapAnswer::Read(http.Body, operation));
+            const TSoapAnswer answer = TSoapAnswer::Read(http.Body, operation);
+            Result result;
+            if (text)
+                result.*text = answer.Text(textField);
+            result.errorCode = answer.Integer(u"errorCode"_s);
+            result.errorDesc = answer.Text(u"errorDesc"_s);
+            return result;
         } catch (const ESoapAnswer &e) {
             throw EWSTransportError(m_url, e.Cause());
         }
