@@ -1,5 +1,12 @@
 #include "doc_importers.h"
 
+#include "answer_importers.h"
+#include "archive_doc_importer.h"
+#include "confirmation_importers.h"
+#include "info_letter_importers.h"
+#include "order_importer.h"
+#include "update_importer.h"
+
 #include <exchange/incoming/file_list.h>
 #include <exchange/incoming/order_receiver.h>
 
@@ -100,22 +107,22 @@ void RegisterDocImporters(TDocImporters &importers)
     // 1 TRZQUpdateImporter
     // 2 TOLAdviseImporter
     // 3 TReportImporter
-    // 4 TOrderImporter
-    // 5 TUpdateImporter
-    // 6 TConfirmationImporter
-    // 7 THTMConfirmationImporter
-    // 8 TNPTIImporter
-    // 9 TOwnerListRequestImporter
-    // 10 TInfoLetterImporter
-    // 11 TUvedImporter
-    // 12 TOwnerListNoticeImporter
+    importers.AddImporter(std::make_unique<TOrderImporter>()); // 4
+    importers.AddImporter(std::make_unique<TUpdateImporter>()); // 5
+    importers.AddImporter(std::make_unique<TConfirmationImporter>()); // 6
+    importers.AddImporter(std::make_unique<THTMConfirmationImporter>()); // 7
+    importers.AddImporter(std::make_unique<TNPTIImporter>()); // 8
+    importers.AddImporter(std::make_unique<TOwnerListRequestImporter>()); // 9
+    importers.AddImporter(std::make_unique<TInfoLetterImporter>()); // 10
+    importers.AddImporter(std::make_unique<TUvedImporter>()); // 11
+    importers.AddImporter(std::make_unique<TOwnerListNoticeImporter>()); // 12
     // 13 TTranzitImporter
-    // 14 TBadOrderNoticeImporter
-    // 15 TRPOrdersReestrImporter
-    // 16 TArchiveDocImporter
-    // 17 TRequestImporter
+    importers.AddImporter(std::make_unique<TBadOrderNoticeImporter>()); // 14
+    importers.AddImporter(std::make_unique<TRPOrdersReestrImporter>()); // 15
+    importers.AddImporter(std::make_unique<TArchiveDocImporter>()); // 16
+    importers.AddImporter(std::make_unique<TRequestImporter>()); // 17
     // 18 TReestrReportImporter
-    // 19 TAsAdviceImporter
+    importers.AddImporter(std::make_unique<TAsAdviceImporter>()); // 19
     Q_UNUSED(importers);
 }
 
