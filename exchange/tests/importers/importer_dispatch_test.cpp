@@ -182,6 +182,25 @@ TEST_P(ImporterDispatchTest, LettersBecomeReceivedDocuments)
     EXPECT_TRUE(QFileInfo::exists(m_home.filePath(u"Import/Списки владельцев/d0002.dbf"_s)));
 }
 
+// Delivery confirmations are kept as files only; an error notice says so in the log.
+TEST_P(ImporterDispatchTest, ConfirmationsAreKeptAsFilesOnly)
+{
+    TestReceiver receiver;
+    for (const QString &path : {packageFile(u"c0001.rtf"_s, kRtf),
+                                packageFile(u"C0002.htm"_s, htmlNotice("notice_recept_error"))}) {
+        TFileList files = package({path});
+        TDocImporter &importer = m_importers.FindImporter(files);
+        importer.Receiver = &receiver;
+        importer.Import(files);
+        EXPECT_TRUE(QFileInfo::exists(m_home.filePath(u"Import/Уведомления о доставке/"_s +
+                                                      QFileInfo(path).fileName())));
+    }
+    EXPECT_EQ(count(u"select count(*) from documents"_s), 0);
+    EXPECT_EQ(receiver.LogLines().filter(u"[Ошибка] "_s),
+              QStringList({u"[Ошибка] Уведомление об ошибке при обработке пакетов электронных "
+                           u"документов"_s}));
+}
+
 TEST_P(ImporterDispatchTest, UnreadableRequestTestRaises)
 {
     TOwnerListRequestImporter importer;
