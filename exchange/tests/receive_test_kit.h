@@ -1,0 +1,146 @@
+#pragma once
+
+#include <exchange/importers/doc_importer.h>
+#include <exchange/incoming/file_list.h>
+#include <exchange/incoming/order_receiver.h>
+
+#include <crypto/tests/crypto_test_env.h>
+#include <foundation/core/program_dir.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace tarn::test {
+
+// Packages as the depository makes them, with the outside tools: each file with a detached
+// signature (openssl cms -sign -binary -outform DER) under its name with ".SGN", zipped by
+// Info-ZIP's zip, the zip encrypted with openssl cms -encrypt -gost89 for a test PKI
+// certificate. Files are made in a folder of the kit's own.
+class TPackageKit
+{
+public:
+    TPackageKit(const TestPki &pki, QString dir)
+        : m_pki(pki)
+        , m_dir(std::move(dir))
+    {
+        QDir().mkpath(m_dir);
+    }
+
+    QString Path(const QString &name) const { return m_dir + u'/' + name; }
+
+    QString Write(const QString &name, const QByteArray &content) const
+    {
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(content);
+        return path;
+    }
+
+    // The detached signature of file by the PKI's key pair signer, beside it with ".SGN".
+    QString Sign(const QString &file, const QString &signer) const
+    {
+        const QString sign = ChangeFileExt(file, QStringLiteral(".SGN"));
+        EXPECT_EQ(m_pki.Openssl({QStringLiteral("cms"), QStringLiteral("-sign"),
+                                 QStringLiteral("-binary"), QStringLiteral("-in"), file,
+                                 QStringLiteral("-signer"), m_pki.File(signer + u".pem"),
+                                 QStringLiteral("-inkey"), m_pki.File(signer + u".key"),
+                                 QStringLiteral("-outform"), QStringLiteral("DER"),
+                                 QStringLiteral("-out"), sign}),
+                  0);
+        return sign;
+    }
+
+    QString Zip(const QString &zipName, const QStringList &files) const
+    {
+        const QString zip = Path(zipName);
+        QFile::remove(zip);
+        RunPeer(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-j"),
+                                                   QStringLiteral("-X"), zip} + files);
+        return zip;
+    }
+
+    QString Encrypt(const QString &input, const QString &output,
+                    const QString &recipient = QStringLiteral("own")) const
+    {
+        const QString out = Path(output);
+        EXPECT_EQ(m_pki.Openssl({QStringLiteral("cms"), QStringLiteral("-encrypt"),
+                                 QStringLiteral("-binary"), QStringLiteral("-gost89"),
+                                 QStringLiteral("-in"), input, QStringLiteral("-outform"),
+                                 QStringLiteral("DER"), QStringLiteral("-out"), out,
+                                 m_pki.File(recipient + u".pem")}),
+                  0);
+        return out;
+    }
+
+    // A whole package: one file of content signed by signer (none: no signature), zipped and
+    // encrypted for the own certificate as name.
+    QString Package(const QString &name, const QString &fileName, const QByteArray &content,
+                    const QString &signer = QStringLiteral("depo")) const
+    {
+        const QString folder = QFileInfo(name).completeBaseName();
+        const QString file = Write(folder + u'/' + fileName, content);
+        QStringList files{file};
+        if (!signer.isEmpty())
+            files << Sign(file, signer);
+        return Encrypt(Zip(folder + u".zip", files), name);
+    }
+
+private:
+    const TestPki &m_pki;
+    QString m_dir;
+};
+
+// An importer for the tests: takes the packages whose first file's name begins with Prefix,
+// records what it was given, and can raise or kill its process when it has done its work.
+class TRecordingImporter final : public TDocImporter
+{
+public:
+    struct TSeen
+    {
+        QString Name;
+        qint64 FileId = 0;
+        qint64 ImpFileId = 0;
+    };
+
+    explicit TRecordingImporter(QString prefix)
+        : Prefix(std::move(prefix))
+    {}
+
+    bool CanImport(const TFileList &files) override
+    {
+        return files.Count() > 0
+            && QFileInfo(files[0]).fileName().startsWith(Prefix, Qt::CaseInsensitive);
+    }
+    void Import(TFileList &files) override
+    {
+        TDocImporter::Import(files);
+        for (int i = 0; i < files.Count(); ++i)
+            Seen.push_back({QFileInfo(files[i]).fileName(), files.GetFileID(i),
+                            files.GetImpFileID(i)});
+        if (OnImport)
+            OnImport(files);
+        if (!RaiseFor.isEmpty() && QFileInfo(files[0]).fileName().startsWith(RaiseFor))
+            throw Exception(QStringLiteral("Импортер не справился"));
+        if (KillAfterImport)
+            ::raise(SIGKILL);
+    }
+    QString GetCaption() override { return QStringLiteral("Тестовый документ"); }
+
+    QString Prefix;
+    QString RaiseFor;
+    bool KillAfterImport = false;
+    std::function<void(TFileList &)> OnImport;
+    std::vector<TSeen> Seen;
+};
+
+} // namespace tarn::test
