@@ -1,13 +1,20 @@
 #pragma once
 
 #include <exchange/importers/doc_importer.h>
+#include <exchange/importers/doc_importers.h>
+#include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/file_list.h>
 #include <exchange/incoming/order_receiver.h>
 
 #include <crypto/tests/crypto_test_env.h>
 #include <foundation/core/program_dir.h>
 #include <platform/core/exceptions.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +148,99 @@ public:
     bool KillAfterImport = false;
     std::function<void(TFileList &)> OnImport;
     std::vector<TSeen> Seen;
+};
+
+// A database of the parameter's kind, the crypto manager over the test PKI, the receive
+// settings under the test's program folder, a package kit, an importer registry of the test's
+// own with a recording importer for packages whose first file begins with "good", and the
+// exchange folder's receiver.
+class ReceiveTestBase : public OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        m_env = std::make_unique<TCryptoTestEnv>();
+        ASSERT_EQ(m_env->Error(), QString());
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(QStringLiteral("UserID"), QStringLiteral("1"));
+        settings.SetStr(QStringLiteral("ComputerName"), QStringLiteral("WS1"));
+        settings.SetStr(QStringLiteral("TempDir"), File(QStringLiteral("Tmp")));
+        settings.SetStr(QStringLiteral("BadDocumentsDir"), File(QStringLiteral("Bad")));
+        settings.SetStr(QStringLiteral("UnknownFilesDir"), File(QStringLiteral("Unknown")));
+        settings.SetStr(QStringLiteral("COMMFOLDERS_IMPORTDIR"), File(QStringLiteral("in")));
+        settings.SetStr(QStringLiteral("ShowLogWindow"), QStringLiteral("no"));
+        settings.SetStr(QStringLiteral("ExchangeMethod"), QStringLiteral("CommFolders"));
+        QDir().mkpath(File(QStringLiteral("in")));
+        m_env->Initialize();
+        ExecSQL(QStringLiteral("insert into order_descriptors (order_desc_id, order_type_id, "
+                               "isactive) values (300, 'EXT_FILE', 'Y')"));
+        m_kit = std::make_unique<TPackageKit>(m_env->Pki(), File(QStringLiteral("kit")));
+        m_importer = &static_cast<TRecordingImporter &>(
+            m_importers.AddImporter(std::make_unique<TRecordingImporter>(QStringLiteral("good"))));
+        Prepare(m_receiver);
+    }
+
+    void Prepare(TOrderReceiver &receiver)
+    {
+        receiver.SetCryptoManager(&m_env->Manager());
+        receiver.SetImporters(&m_importers);
+        receiver.ShowResults = false;
+    }
+
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_env.reset();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    QString File(const QString &name) const { return m_env->File(name); }
+    // Puts a package into the exchange folder under its own name.
+    QString Deliver(const QString &package) const
+    {
+        const QString target = File(QStringLiteral("in/") + QFileInfo(package).fileName());
+        EXPECT_TRUE(QFile::copy(package, target));
+        return target;
+    }
+    QStringList Folder(const QString &name) const
+    {
+        return QDir(File(name)).entryList(QDir::Files, QDir::Name);
+    }
+    qint64 Count(const QString &sql, const QVariantMap &args = {}) const
+    {
+        return GetSQLValueFmt(QStringLiteral("select count(*) as id from ") + sql, args).toLongLong();
+    }
+    QString Log() const { return m_receiver.LogLines().join(u'\n'); }
+    // Actions of the package stored under its received name: "P DECRYPT Y", "F SIGN N" ...
+    QStringList ActionsOf(const QString &packageName) const
+    {
+        QStringList actions;
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(
+            QStringLiteral(
+                "select a.pkg_or_file, a.action_name, a.success from imp_actions a, "
+                "imp_packages p, files f where f.file_name = :name and f.file_type = 'IMP_PKG' "
+                "and p.file_id = f.file_id and ((a.pkg_or_file = 'P' and a.object_id = "
+                "p.package_id) or (a.pkg_or_file = 'F' and a.object_id in (select imp_file_id "
+                "from imp_files where package_id = p.package_id))) order by a.action_id"),
+            {{QStringLiteral("name"), packageName}});
+        PreScan(&rows);
+        while (Scan(rows))
+            actions << rows.GetValue(QStringLiteral("pkg_or_file")).toString() + u' '
+                    + rows.GetValue(QStringLiteral("action_name")).toString() + u' '
+                    + rows.GetValue(QStringLiteral("success")).toString();
+        return actions;
+    }
+
+    ScopedScriptedMessages m_messages;
+    std::unique_ptr<TCryptoTestEnv> m_env;
+    std::unique_ptr<TPackageKit> m_kit;
+    TDocImporters m_importers;
+    TRecordingImporter *m_importer = nullptr; // owned by m_importers
+    TDirOrderReceiver m_receiver;
 };
 
 } // namespace tarn::test
