@@ -6,7 +6,9 @@
 
 #include <crypto/tests/crypto_test_env.h>
 #include <foundation/dm/counters.h>
+#include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QtEndian>
 
@@ -268,6 +271,122 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
     EXPECT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_EQ(Folder(u"in"_s), QStringList{u"good2.cry"_s});
 }
+
+// The file database only: the child of a kill test works on the same database file.
+class ReceiveKillTest : public ReceiveTestBase
+{
+protected:
+    // A plain zip (the child has a test PKI of its own, so nothing is encrypted or signed).
+    void DeliverPlainPackage()
+    {
+        const QString file = m_kit->Write(u"k/good-k.xml"_s, "<doc>k</doc>");
+        Deliver(m_kit->Zip(u"good-k.zip"_s, {file}));
+    }
+    // Runs the child, which receives the folder and dies at stage.
+    void RunChild(const QString &stage)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TARN_RECV_CHILD_DB"_s, m_db->db().databaseName());
+        environment.insert(u"TARN_RECV_CHILD_IN"_s, File(u"in"_s));
+        environment.insert(u"TARN_RECV_CHILD_STAGE"_s, stage);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=ReceiveRunChild.KilledInTheRun"_s});
+        ASSERT_TRUE(child.waitForFinished(180000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    }
+    // The run after the kill, with every package counted once only by the journal's marks.
+    void ReceiveAgain()
+    {
+        SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
+        m_receiver.CheckSigns = false;
+        m_importer->OnImport = [](TFileList &files) { ImportAsDocument(files); };
+        ReceiveDocuments(m_receiver);
+    }
+
+public:
+    // What the test importer leaves in the database: a received document named by the file.
+    static void ImportAsDocument(TFileList &files)
+    {
+        InsertDocument(TDocType::dtFiles, QFileInfo(files[0]).fileName(), TDocStatus::dsRCVD,
+                       QDateTime::currentDateTime());
+    }
+};
+
+// Killed after the importer, before the commit: nothing of that run stays, and the next run
+// imports the package once and removes it from the folder.
+TEST_P(ReceiveKillTest, KilledBeforeTheCommitImportsOnceNextRun)
+{
+    if (IsSkipped() || m_db->isPostgres())
+        return;
+    DeliverPlainPackage();
+    RunChild(u"import"_s);
+    EXPECT_EQ(Count(u"imports"_s), 0);
+    ReceiveAgain();
+    EXPECT_EQ(Count(u"documents where doc_num = 'good-k.xml'"_s), 1) << Log().toStdString();
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
+}
+
+// Killed after the commit, before the marks: the package was imported; the next run meets it
+// again at its source, skips it even though packages may be taken twice, and removes it.
+TEST_P(ReceiveKillTest, KilledAfterTheCommitIsNotImportedAgain)
+{
+    if (IsSkipped() || m_db->isPostgres())
+        return;
+    DeliverPlainPackage();
+    RunChild(u"commit"_s);
+    EXPECT_EQ(Count(u"imports where marks_final is null"_s), 1);
+    EXPECT_EQ(Folder(u"in"_s), QStringList{u"good-k.zip"_s});
+    ReceiveAgain();
+    EXPECT_EQ(Count(u"documents where doc_num = 'good-k.xml'"_s), 1) << Log().toStdString();
+    EXPECT_TRUE(m_importer->Seen.empty());
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
+}
+
+// The child of the kill tests: receives the parent's folder into the parent's database and
+// kills itself after its importer ("import") or after the commit ("commit").
+TEST(ReceiveRunChild, KilledInTheRun)
+{
+    const QString database = qEnvironmentVariable("TARN_RECV_CHILD_DB");
+    if (database.isEmpty())
+        GTEST_SKIP() << "started only by the kill tests of ReceiveKillTest";
+    const QString stage = qEnvironmentVariable("TARN_RECV_CHILD_STAGE");
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"receive-child"_s);
+    db.setDatabaseName(database);
+    ASSERT_TRUE(db.open());
+    RegisterSqliteFunctions(db);
+    InitThreadDU(u"receive-child"_s);
+    ExecSQL(u"delete from certificates"_s);
+    ExecSQL(u"delete from sig_keys"_s);
+    TCryptoTestEnv env;
+    ASSERT_EQ(env.Error(), QString());
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"UserID"_s, u"1"_s);
+    settings.SetStr(u"TempDir"_s, env.File(u"Tmp"_s));
+    settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
+    settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
+    settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, qEnvironmentVariable("TARN_RECV_CHILD_IN"));
+    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+    env.Initialize();
+    TDocImporters importers;
+    auto &importer = static_cast<TRecordingImporter &>(
+        importers.AddImporter(std::make_unique<TRecordingImporter>(u"good"_s)));
+    importer.OnImport = [](TFileList &files) { ReceiveKillTest::ImportAsDocument(files); };
+    importer.KillAfterImport = stage == u"import"_s;
+    SetReceiveRunCommittedHook([] { ::raise(SIGKILL); });
+    TDirOrderReceiver receiver;
+    receiver.SetCryptoManager(&env.Manager());
+    receiver.SetImporters(&importers);
+    receiver.ShowResults = false;
+    receiver.CheckSigns = false;
+    ReceiveDocuments(receiver);
+    ADD_FAILURE() << "the run went on after its process was killed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ReceiveKillTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(Db, ReceiveRunTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
