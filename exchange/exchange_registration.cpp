@@ -4,6 +4,7 @@
 #include "incoming/dir_order_receiver.h"
 #include "incoming/mail_order_receivers.h"
 #include "incoming/order_receiver.h"
+#include "incoming/ws_receiver.h"
 #include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
 #include "outgoing/order_sender.h"
@@ -55,6 +56,7 @@ void RegisterReceivers()
     receivers.Add(std::make_unique<TMailOrderReceiver>());
     receivers.Add(std::make_unique<TDirOrderReceiver>());
     receivers.Add(std::make_unique<TPOP3OrderReceiver>());
+    receivers.Add(std::make_unique<TWSReceiver>());
     RegisterDocImporters();
 }
 

@@ -2,12 +2,14 @@
 #include "receive_test_kit.h"
 
 #include <exchange/incoming/mail_order_receivers.h>
+#include <exchange/incoming/ws_receiver.h>
 #include <exchange/mail/mapi_folder.h>
 #include <exchange/mail/mapi_message.h>
 #include <exchange/mail/mapi_session.h>
 #include <exchange/mail/pop3_mail.h>
 
 #include <foundation/connection/password.h>
+#include <tests/support/soap_peer.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,6 +145,40 @@ TEST_P(ReceiveTransportTest, MailStoreTakesUnreadDepositoryMessagesAndMarksThemR
     for (const auto &message : session->DefaultStore().Inbox().GetUnreadMessages())
         unread << message->GetSubject();
     EXPECT_EQ(unread, QStringList{u"other"_s});
+}
+
+// The web receiver asks for the packages of the day and fetches only those whose hash no
+// stored package has.
+TEST_P(ReceiveTransportTest, WebReceiverFetchesUnknownHashesOnly)
+{
+    if (IsSkipped())
+        return;
+    if (const QString reason = SoapPeer::SkipReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    const TestPki &pki = m_env->Pki();
+    SoapPeer peer(pki.File(u"gost.cnf"_s), pki.File(u"root.pem"_s));
+    ASSERT_EQ(peer.Error(), QString());
+    SettingsStore()->SetStr(u"TLS_CAFILE"_s, peer.CaFile());
+    SettingsStore()->SetStr(u"WS_URL"_s, peer.Url());
+    TCryptoTestEnv::SetSysParam(u"OWN_CODE"_s, u"ДЕП01"_s);
+    const QString fresh = m_kit->Package(u"good-w1.cry"_s, u"good-w1.xml"_s, "<doc>1</doc>");
+    const QString known = m_kit->Package(u"good-w2.cry"_s, u"good-w2.xml"_s, "<doc>2</doc>");
+    ASSERT_TRUE(QFile::copy(fresh, peer.OutDir() + u"/good-w1.cry"_s));
+    ASSERT_TRUE(QFile::copy(known, peer.OutDir() + u"/good-w2.cry"_s));
+    ExecSQLFmt(u"insert into files (file_type, file_name, hash) values ('IMP_PKG', 'old', :h)"_s,
+               {{u"h"_s, m_env->Manager().HashFile(known)}});
+    TWSReceiver receiver;
+    Prepare(receiver);
+
+    ReceiveDocuments(receiver);
+
+    ASSERT_EQ(m_importer->Seen.size(), 1u) << receiver.LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(m_importer->Seen[0].Name, u"good-w1.xml"_s);
+    QStringList fetched;
+    for (const QJsonObject &call : peer.Calls(u"GetPackage"_s))
+        fetched << call[u"values"_s].toArray().at(1).toString();
+    fetched.removeDuplicates();
+    EXPECT_EQ(fetched, QStringList{u"good-w1.cry"_s});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ReceiveTransportTest,
