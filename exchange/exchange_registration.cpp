@@ -1,5 +1,10 @@
 #include "exchange_registration.h"
 
+#include "importers/doc_importers.h"
+#include "incoming/dir_order_receiver.h"
+#include "incoming/mail_order_receivers.h"
+#include "incoming/order_receiver.h"
+#include "incoming/ws_receiver.h"
 #include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
 #include "outgoing/order_sender.h"
@@ -39,6 +44,20 @@ void RegisterExchangeServices()
     ExchangeServices().GetExportFileName = [](int docId) {
         return GetDocExporters().GetExportFileName(docId);
     };
+    ExchangeServices().ReceiveFile = [](const QString &fileName) {
+        TFileReceiver receiver(fileName);
+        ReceiveDocuments(receiver);
+    };
+}
+
+void RegisterReceivers()
+{
+    TReceiverCollection &receivers = ReceiverCollection();
+    receivers.Add(std::make_unique<TMailOrderReceiver>());
+    receivers.Add(std::make_unique<TDirOrderReceiver>());
+    receivers.Add(std::make_unique<TPOP3OrderReceiver>());
+    receivers.Add(std::make_unique<TWSReceiver>());
+    RegisterDocImporters();
 }
 
 } // namespace tarn

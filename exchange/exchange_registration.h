@@ -7,4 +7,8 @@ namespace tarn {
 // file names. Called once by the program entry on the GUI thread, before any window.
 void RegisterExchangeServices();
 
+// Fills the program's receivers in their order (mail store, folder, POP3, web service) and
+// the importers (RegisterDocImporters). Called once by the program entry, before any window.
+void RegisterReceivers();
+
 } // namespace tarn

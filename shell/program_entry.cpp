@@ -134,6 +134,7 @@ int RunWorkstation()
     RegisterDocumentManager();
     RegisterCryptoServices();
     RegisterExchangeServices();
+    RegisterReceivers();
     RegisterNewOrderDialog();
     installLoginDialog();
 

@@ -18,6 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 void TDocImporter::Import(TFileList &files)
 {
+    // An id left from the previous package would put this one's actions on another file.
+    ImpFileId = 0;
     if (files.Count() != 1)
         return;
     ImpFileId = files.GetImpFileID(0);

@@ -45,9 +45,11 @@ QString TUnknDocImporter::GetCaption()
 void TUnknDocImporter::Import(TFileList &files)
 {
     TDocImporter::Import(files);
-    AddAction(u"checktype"_s, false, u"Тип документа не определен"_s);
     if (files.IsEmpty())
         return;
+    // The action belongs to the file registered below, however many the package has.
+    ImpFileId = files.GetImpFileID(0);
+    AddAction(u"checktype"_s, false, u"Тип документа не определен"_s);
     const qint64 fileId = files.GetFileID(0);
     MoveToTargetDir(files);
     const QString number = DocCounters().NextValue(u"FILES_NUM"_s);

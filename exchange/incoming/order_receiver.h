@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -176,6 +177,10 @@ TReceiverCollection &ReceiverCollection();
 // The first receiver whose transport name equals setting ExchangeMethod, case ignored; null
 // when none does.
 TOrderReceiver *GetActiveReceiver(const TReceiverCollection &receivers = ReceiverCollection());
+
+// Called by every run right after its commit, before the marks are made final; for tests that
+// stop the process there. Empty by default.
+void SetReceiveRunCommittedHook(std::function<void()> hook);
 
 // One receive run under the lock RECEIVE_SEND in one transaction. Raises what a step raised,
 // after rolling back (a package whose importer raised is then parked; see the .cpp).

@@ -67,6 +67,17 @@ static QMutex &receiveRunMutex()
     return mutex;
 }
 
+static std::function<void()> &receiveRunCommittedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void SetReceiveRunCommittedHook(std::function<void()> hook)
+{
+    receiveRunCommittedHook() = std::move(hook);
+}
+
 void ReceiveDocuments(TOrderReceiver &receiver)
 {
     TReceiveRun(receiver).Run();
@@ -147,6 +158,8 @@ void TReceiveRun::Run()
             ParkPoisonPackage();
         throw;
     }
+    if (receiveRunCommittedHook())
+        receiveRunCommittedHook()();
     FinishMarks();
     SendQueuedDocuments();
     Report();
