@@ -1,6 +1,11 @@
 #include "exchange_registration.h"
 
 #include "outgoing/dir_order_sender.h"
+#include "importers/doc_importers.h"
+#include "incoming/dir_order_receiver.h"
+#include "incoming/mail_order_receivers.h"
+#include "incoming/order_receiver.h"
+#include "incoming/ws_receiver.h"
 #include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
 #include "outgoing/mapi_order_sender.h"
@@ -45,6 +50,20 @@ void RegisterExchangeServices()
     ExchangeServices().GetExportFileName = [](int docId) {
         return GetDocExporters().GetExportFileName(docId);
     };
+    ExchangeServices().ReceiveFile = [](const QString &fileName) {
+        TFileReceiver receiver(fileName);
+        ReceiveDocuments(receiver);
+    };
+}
+
+void RegisterReceivers()
+{
+    TReceiverCollection &receivers = ReceiverCollection();
+    receivers.Add(std::make_unique<TMailOrderReceiver>());
+    receivers.Add(std::make_unique<TDirOrderReceiver>());
+    receivers.Add(std::make_unique<TPOP3OrderReceiver>());
+    receivers.Add(std::make_unique<TWSReceiver>());
+    RegisterDocImporters();
 }
 
 void RegisterOrderSenders(TSenderCollection &senders)

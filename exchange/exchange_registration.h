@@ -13,5 +13,8 @@ void RegisterExchangeServices();
 // SMTP, web service. The program entry fills SenderCollection() once; tests a registry of their
 // own.
 void RegisterOrderSenders(TSenderCollection &senders);
+// Fills the program's receivers in their order (mail store, folder, POP3, web service) and
+// the importers (RegisterDocImporters). Called once by the program entry, before any window.
+void RegisterReceivers();
 
 } // namespace tarn

@@ -137,6 +137,7 @@ int RunWorkstation()
     RegisterCryptoServices();
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
+    RegisterReceivers();
     RegisterNewOrderDialog();
     RegisterSettingsGate();
     installLoginDialog();

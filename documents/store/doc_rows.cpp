@@ -216,6 +216,12 @@ int GetMaxDocId()
 
 int InsertDocument(TDocType type, const QString &number, TDocStatus status, const QDateTime &date)
 {
+    return InsertDocument(DocTypeToStr(type), number, status, date);
+}
+
+int InsertDocument(const QString &typeCode, const QString &number, TDocStatus status,
+                   const QDateTime &date)
+{
     // The id of this very row: another connection may insert between an insert and a
     // highest-id query.
     TQuerySlot slot;
@@ -223,7 +229,7 @@ int InsertDocument(TDocType type, const QString &number, TDocStatus status, cons
               "doc_read) values (:doc_date, :doc_type, :doc_num, :doc_status, 'WORK', 'N') "
               "returning doc_id"_s,
               {{u"doc_date"_s, docRowsDateValue(date)},
-               {u"doc_type"_s, DocTypeToStr(type)},
+               {u"doc_type"_s, typeCode},
                {u"doc_num"_s, docRowsOneLine(number)},
                {u"doc_status"_s, DocStatusToStr(status)}});
     return slot->GetInt(u"doc_id"_s);

@@ -54,6 +54,10 @@ int GetMaxDocId();
 // in the number become blanks. The caller runs it in the transaction that also writes the
 // type-specific row.
 int InsertDocument(TDocType type, const QString &number, TDocStatus status, const QDateTime &date);
+// The same with the type's code as stored: received registers of orders on money claims are
+// kept as "PRRSTR", which is no TDocType.
+int InsertDocument(const QString &typeCode, const QString &number, TDocStatus status,
+                   const QDateTime &date);
 
 // Moves the document to the status (keep status) and writes the change-log row "CHANGESTATUS"
 // ("CHNGKEEPSTAT") of setting UserID with the old code in p1 and the new in p2, both in one

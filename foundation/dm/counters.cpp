@@ -3,6 +3,7 @@
 #include "connection_registry.h"
 #include "data_module.h"
 #include "sql_dialect.h"
+#include "transaction.h"
 #include "value_helpers.h"
 
 #include <foundation/data/client_dataset.h>
@@ -377,8 +378,54 @@ qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &na
 // ---------------------------------------------------------------------------------------------
 // Operations
 
+// The file database lets one connection write at a time: inside a transaction of the caller's
+// connection (the receive run imports in one) the list's own connection would wait for that
+// transaction to end, which waits for the draw. There the number is drawn on the caller's
+// connection, inside its transaction, which already excludes every other writer; a rollback
+// gives the number back. The list's rows are stale then: its next draw is refused and reloads.
+static QString counterDrawInCallerTransaction(const QString &name, const QDate &date)
+{
+    const QVariantMap key{{u"name"_s, name.toUpper()}};
+    const QString select = u"select counter_id, counter_date, counter_value, prefix, suffix, "
+                           "period from s_counters where upper(counter_id) = :name"_s;
+    TQuerySlot slot;
+    TQVTQuery *row = &slot.Open(select, key);
+    if (row->IsEmpty()) {
+        ExecSQLFmt(u"insert into s_counters (counter_id, system, period, counter_value, "
+                   "counter_date) values (:id, 'Y', '0', 0, :date)"_s,
+                   {{u"id"_s, name}, {u"date"_s, date.toString(u"yyyy-MM-dd 00:00:00"_s)}});
+        row = &slot.Open(select, key);
+    }
+    const QDate start = counterPeriodStart(row->GetValue(u"period"_s).toString().trimmed(), date);
+    const QString lastText = row->GetValue(u"counter_date"_s).toString();
+    const QDate last = lastText.isEmpty()
+        ? counterDayZero()
+        : QDate::fromString(lastText.left(10), u"yyyy-MM-dd"_s);
+    QDate stored = last;
+    qint32 number = 0;
+    if (start > last) {
+        number = 1;
+        stored = start;
+    } else {
+        number = row->GetValue(u"counter_value"_s).toInt() + 1;
+    }
+    const QString id = row->GetValue(u"counter_id"_s).toString();
+    const QString drawn = row->GetValue(u"prefix"_s).toString() + QString::number(number)
+        + row->GetValue(u"suffix"_s).toString();
+    row->Close();
+    ExecSQLFmt(u"update s_counters set counter_value = :value, counter_date = :date "
+               "where counter_id = :id"_s,
+               {{u"value"_s, number},
+                {u"date"_s, stored.isValid() ? QVariant(stored.toString(u"yyyy-MM-dd 00:00:00"_s))
+                                             : QVariant(QMetaType(QMetaType::QString))},
+                {u"id"_s, id}});
+    return drawn;
+}
+
 QString TCounterList::NextValue(const QString &name)
 {
+    if (CurrentDBKind() == TDBKind::SQLite && GetTarnTransaction().Depth() > 0)
+        return counterDrawInCallerTransaction(name, m_today());
     const bool mayPause = !IsGuiThread();
     return m_thread->Call([&] {
         ensureOpen();

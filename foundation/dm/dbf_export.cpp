@@ -51,6 +51,8 @@ static TFieldDef dbfFieldDef(const TDbfFieldDef &column)
 QList<TFieldDef> TDbfDataSet::InternalOpen()
 {
     TDbfReader reader(m_fileName);
+    if (m_forcedCodePage)
+        reader.SetCodePage(*m_forcedCodePage);
     QList<TFieldDef> defs;
     for (const TDbfFieldDef &column : reader.Fields())
         defs.append(dbfFieldDef(column));
@@ -220,11 +222,14 @@ bool CanOpenDBFFile(const QString &fileName)
     }
 }
 
-std::unique_ptr<TDbfDataSet> OpenDBFFile(const QString &fileName)
+std::unique_ptr<TDbfDataSet> OpenDBFFile(const QString &fileName,
+                                         std::optional<TDbfCodePage> codePage)
 {
     if (!QFileInfo::exists(fileName))
         return nullptr;
     auto table = std::make_unique<TDbfDataSet>(fileName);
+    if (codePage)
+        table->SetForcedCodePage(*codePage);
     try {
         table->Open();
     } catch (const Exception &) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace tarn {
 
@@ -26,12 +27,15 @@ public:
     ~TDbfDataSet() override;
 
     const QString &FileName() const { return m_fileName; }
+    // Reads the texts in this code page whatever the table's header names (before Open).
+    void SetForcedCodePage(TDbfCodePage codePage) { m_forcedCodePage = codePage; }
 
 protected:
     QList<TFieldDef> InternalOpen() override;
 
 private:
     QString m_fileName;
+    std::optional<TDbfCodePage> m_forcedCodePage;
 };
 
 // The column lines ("name;type;width;decimals") that describe every field of the dataset in
@@ -51,6 +55,8 @@ void ExportDataSetToDBF(TDataSet &dataSet, const QString &fileName, bool copyRec
 // True when the file opens as a dBASE table.
 bool CanOpenDBFFile(const QString &fileName);
 // The table opened as a dataset, or null when the file does not exist or cannot be opened.
-std::unique_ptr<TDbfDataSet> OpenDBFFile(const QString &fileName);
+// With a code page its texts are read in that one whatever the header names.
+std::unique_ptr<TDbfDataSet> OpenDBFFile(const QString &fileName,
+                                         std::optional<TDbfCodePage> codePage = std::nullopt);
 
 } // namespace tarn

@@ -250,7 +250,7 @@ static void zipApplyPassword(zip_t *archive, const QString &password)
 // entry's data cannot be read (wrong password, damaged data); throws EFileError when the
 // target cannot be written.
 static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &target,
-                            QString &readError)
+                            QString &readError, qint64 *budget = nullptr)
 {
     TZipEntryPtr entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
@@ -272,6 +272,13 @@ static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &t
         }
         if (got == 0)
             break;
+        // The declared sizes were checked before; this catches an archive that lies in them.
+        if (budget) {
+            *budget -= got;
+            if (*budget < 0)
+                throw EZipError(u"Распакованные файлы превышают допустимый объем (%1)"_s.arg(
+                    target));
+        }
         if (out.write(buffer.constData(), got) != got)
             throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(target, out.errorString()));
     }
@@ -284,7 +291,8 @@ static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &t
     return true;
 }
 
-static bool zipExtractPlanned(zip_t *archive, const ZipPlannedEntry &entry, const QString &root)
+static bool zipExtractPlanned(zip_t *archive, const ZipPlannedEntry &entry, const QString &root,
+                              qint64 *budget)
 {
     const QString target = root + u'/' + entry.relativePath;
     if (entry.isFolder) {
@@ -293,7 +301,26 @@ static bool zipExtractPlanned(zip_t *archive, const ZipPlannedEntry &entry, cons
     }
     zipMakeFolderInside(QFileInfo(target).path(), root);
     QString readError;
-    return zipExtractEntry(archive, entry.index, target, readError);
+    return zipExtractEntry(archive, entry.index, target, readError, budget);
+}
+
+// A bomb is refused before anything is written when its entries say so.
+static void zipCheckDeclaredLimits(zip_t *archive, const std::vector<ZipPlannedEntry> &plan,
+                                   const QString &zipName, const TUnzipLimits &limits)
+{
+    if (qint64(plan.size()) > limits.MaxEntries)
+        throw EZipError(u"Архив «%1» содержит больше %2 файлов"_s.arg(zipName).arg(
+            limits.MaxEntries));
+    qint64 declared = 0;
+    for (const ZipPlannedEntry &entry : plan) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            declared += qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(limits.MaxBytes) + 1));
+        if (declared > limits.MaxBytes)
+            throw EZipError(u"Распакованные файлы архива «%1» превышают допустимый объем"_s.arg(
+                zipName));
+    }
 }
 
 // An exact stored name wins (given with "/" or with the peers' "\\"), then a single entry with
@@ -549,16 +576,27 @@ int ListZipFileNames(const QString &zipName, QStringList &list)
 
 int UnzipAll(const QString &zipName, const QString &destDir, const QString &password)
 {
+    return UnzipAllLimited(zipName, destDir, password, std::nullopt);
+}
+
+int UnzipAllLimited(const QString &zipName, const QString &destDir, const QString &password,
+                    const std::optional<TUnzipLimits> &limits)
+{
     int status = 0;
     const TZipArchivePtr archive = zipOpenForReading(zipName, status);
     if (!archive)
         return status;
     const QString root = zipPrepareTargetFolder(destDir);
     const std::vector<ZipPlannedEntry> plan = zipPlanExtraction(archive.get(), zipName, root);
+    qint64 budget = 0;
+    if (limits) {
+        zipCheckDeclaredLimits(archive.get(), plan, zipName, *limits);
+        budget = limits->MaxBytes;
+    }
     zipApplyPassword(archive.get(), password);
     size_t extracted = 0;
     for (const ZipPlannedEntry &entry : plan) {
-        if (zipExtractPlanned(archive.get(), entry, root))
+        if (zipExtractPlanned(archive.get(), entry, root, limits ? &budget : nullptr))
             ++extracted;
     }
     return extracted == plan.size() ? 0 : kZipDamaged;

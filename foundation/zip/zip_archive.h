@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarn {
 
 // Zip archives over libzip. Entry names are Windows-1251 on disk (what the depository's
@@ -50,6 +52,18 @@ int ListZipFileNames(const QString &zipName, QStringList &list);
 // name and renamed into place, so no half file ever sits under an entry's name. An empty
 // destDir throws EArgumentError.
 int UnzipAll(const QString &zipName, const QString &destDir, const QString &password = {});
+
+// Caps on what an archive from outside may unpack to.
+struct TUnzipLimits
+{
+    qint64 MaxBytes = 0;
+    qint64 MaxEntries = 0;
+};
+// UnzipAll with caps: more entries (folders included) or more bytes than the entries declare
+// refuse the archive before anything is written; bytes written past MaxBytes (an archive that
+// understates its sizes) stop it with EZipError, leaving what was written so far.
+int UnzipAllLimited(const QString &zipName, const QString &destDir, const QString &password,
+                    const std::optional<TUnzipLimits> &limits);
 // Extracts the one entry (matched by its stored name, or else by its file name when exactly
 // one entry has it; case ignored) as destDir/<its file name>, overwriting; stored folders are
 // not recreated. False when no entry (or more than one by file name) matches or it is a

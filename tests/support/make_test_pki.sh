@@ -10,6 +10,7 @@
 #   stranger    signed by strangerroot, which nobody trusts
 #   strangerdepo named "Depository" like the depository's, signed by strangerroot
 #   peer        a participant with the key-usage OID that no local store holds (directories)
+#   deponoeku   named "Depository", signed by root, without the depository's key-usage OID
 # Usage: make_test_pki.sh <empty folder> <pkcs12 password>
 set -eu
 dir=$1
@@ -100,6 +101,7 @@ openssl crl -in crl.pem -outform DER -out crl.der
 leaf stranger gost2012_256 "Stranger" leaf strangerroot
 leaf strangerdepo gost2012_256 "Depository" depo strangerroot
 leaf peer gost2012_256 "Peer Participant" depo root
+leaf deponoeku gost2012_256 "Depository" leaf root
 for n in own participant depo expired revoked stranger strangerdepo; do
     openssl pkcs12 -export -inkey "$n.key" -in "$n.pem" -name "$n" \
         -passout "pass:$pass" -out "$n.p12"

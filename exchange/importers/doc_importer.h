@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace tarn {
+
+class TFileList;
+class TOrderReceiver;
+
+// The base of every importer of received packages: CanImport tells whether the package is its
+// kind, Import writes it into the database through the receive run that dispatched it.
+// Importers are long-lived single objects owned by their registry; some keep state from
+// CanImport for the Import that follows, so one package at a time, on the receive run's
+// thread. Both may throw: the receive run then rolls the whole run back.
+class TDocImporter
+{
+public:
+    TDocImporter() = default;
+    virtual ~TDocImporter() = default;
+    TDocImporter(const TDocImporter &) = delete;
+    TDocImporter &operator=(const TDocImporter &) = delete;
+
+    virtual bool CanImport(const TFileList &files) = 0;
+    // Base: with exactly one file, ImpFileId and the log lines of the file name and caption.
+    // Importers call it first.
+    virtual void Import(TFileList &files);
+    // The folder the importer keeps its files in, with a trailing "/"; empty (the base): none.
+    virtual QString GetTargetDir();
+    // The document kind's Russian name for the log.
+    virtual QString GetCaption() = 0;
+
+    // Moves every file of the list (and the ".SGN" beside it) into GetTargetDir() under a
+    // unique name and logs it; nothing without a folder. Each move is undone when the run's
+    // transaction rolls back (the receiver's rollback list), so a package that is not
+    // journaled never loses its files. Throws EFileError when a file cannot be moved.
+    void MoveToTargetDir(TFileList &files);
+    // One journal action on the file ImpFileId (upper-cased name, blank message as null)
+    // through the receiver; nothing without a receiver.
+    void AddAction(const QString &actionName, bool success, const QString &message);
+
+    TOrderReceiver *Receiver = nullptr; // not owned; set by the receive run before Import
+    qint64 ImpFileId = 0;
+
+protected:
+    // A setting naming a folder, with a trailing "/" (a lone drive letter gets ":/"); empty
+    // when unset. Relative folders are below the program folder.
+    static QString TargetDirSetting(const QString &settingName, const QString &fallback = {});
+};
+
+} // namespace tarn

@@ -1,0 +1,157 @@
+#include "doc_importers.h"
+
+#include "answer_importers.h"
+#include "archive_doc_importer.h"
+#include "confirmation_importers.h"
+#include "info_letter_importers.h"
+#include "order_importer.h"
+#include "update_importer.h"
+
+#include <exchange/incoming/file_list.h>
+#include <exchange/incoming/order_receiver.h>
+
+#include <documents/codes/doc_codes.h>
+#include <documents/manager/doc_numbers.h>
+#include <documents/store/doc_orders.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/transaction.h>
+#include <platform/core/exceptions.h>
+
+#include <QDateTime>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---- the catch-all ------------------------------------------------------------------------
+
+bool TUnknDocImporter::CanImport(const TFileList &)
+{
+    return true;
+}
+
+QString TUnknDocImporter::GetTargetDir()
+{
+    return Receiver ? Receiver->UnknownFilesDir() : TargetDirSetting(u"UnknownFilesDir"_s);
+}
+
+QString TUnknDocImporter::GetCaption()
+{
+    return u"[Ошибка] Неизвестный документ"_s;
+}
+
+void TUnknDocImporter::Import(TFileList &files)
+{
+    TDocImporter::Import(files);
+    if (files.IsEmpty())
+        return;
+    // The action belongs to the file registered below, however many the package has.
+    ImpFileId = files.GetImpFileID(0);
+    AddAction(u"checktype"_s, false, u"Тип документа не определен"_s);
+    const qint64 fileId = files.GetFileID(0);
+    MoveToTargetDir(files);
+    const QString number = DocCounters().NextValue(u"FILES_NUM"_s);
+    TTransactionScope transaction;
+    const int docId = InsertDocument(TDocType::dtFiles, number, TDocStatus::dsRCVD,
+                                     QDateTime::currentDateTime());
+    ExecSQLFmt(u"insert into doc_file (doc_id, relation_type, file_id) "
+               "values (:doc_id, 'FILES', :file_id)"_s,
+               {{u"doc_id"_s, docId}, {u"file_id"_s, fileId}});
+    ExecSQLFmt(u"insert into document_file (doc_id, order_desc_id) values (:doc_id, :desc_id)"_s,
+               {{u"doc_id"_s, docId}, {u"desc_id"_s, GetActiveOrderDescId(u"EXT_FILE"_s)}});
+    transaction.Commit();
+    if (Receiver)
+        Receiver->AddImportedDocId(docId);
+}
+
+// ---- the registry -------------------------------------------------------------------------
+
+TDocImporters::TDocImporters()
+    : m_unknown(std::make_unique<TUnknDocImporter>())
+{}
+
+TDocImporters::~TDocImporters()
+{
+    while (!m_importers.empty())
+        m_importers.pop_back();
+}
+
+TDocImporter &TDocImporters::AddImporter(std::unique_ptr<TDocImporter> importer)
+{
+    Q_ASSERT(importer);
+    m_importers.push_back(std::move(importer));
+    return *m_importers.back();
+}
+
+TDocImporter &TDocImporters::FindImporter(const TFileList &files)
+{
+    for (const auto &importer : m_importers) {
+        if (importer->CanImport(files))
+            return *importer;
+    }
+    return *m_unknown;
+}
+
+TDocImporters &DocImporters()
+{
+    static TDocImporters importers;
+    return importers;
+}
+
+void RegisterDocImporters(TDocImporters &importers)
+{
+    // One row per importer, in the order they are asked; an importer that has not landed
+    // leaves its row a comment. Overlaps are settled by this order: a corporate-action notice
+    // is a report package too (2 before 3); an ".HTM" letter of kind NPTI goes to 8, not 10;
+    // the RZQ update, a transit package and an archive delivery all carry a WINF.XML (1, 13, 16).
+    // 1 TRZQUpdateImporter
+    // 2 TOLAdviseImporter
+    // 3 TReportImporter
+    importers.AddImporter(std::make_unique<TOrderImporter>()); // 4
+    importers.AddImporter(std::make_unique<TUpdateImporter>()); // 5
+    importers.AddImporter(std::make_unique<TConfirmationImporter>()); // 6
+    importers.AddImporter(std::make_unique<THTMConfirmationImporter>()); // 7
+    importers.AddImporter(std::make_unique<TNPTIImporter>()); // 8
+    importers.AddImporter(std::make_unique<TOwnerListRequestImporter>()); // 9
+    importers.AddImporter(std::make_unique<TInfoLetterImporter>()); // 10
+    importers.AddImporter(std::make_unique<TUvedImporter>()); // 11
+    importers.AddImporter(std::make_unique<TOwnerListNoticeImporter>()); // 12
+    // 13 TTranzitImporter
+    importers.AddImporter(std::make_unique<TBadOrderNoticeImporter>()); // 14
+    importers.AddImporter(std::make_unique<TRPOrdersReestrImporter>()); // 15
+    importers.AddImporter(std::make_unique<TArchiveDocImporter>()); // 16
+    importers.AddImporter(std::make_unique<TRequestImporter>()); // 17
+    // 18 TReestrReportImporter
+    importers.AddImporter(std::make_unique<TAsAdviceImporter>()); // 19
+    Q_UNUSED(importers);
+}
+
+// ---- shared by the order and report importers ---------------------------------------------
+
+int GetAgreementDocId(int orderDocId)
+{
+    const QString value = GetCachedSQLValue(
+        u"select distinct d.doc1_id from doc_doc d where d.doc2_id = :doc_id "
+        "and d.relation_type = 'AGR_ORD'"_s,
+        {{u"doc_id"_s, orderDocId}});
+    bool ok = false;
+    const int id = value.toInt(&ok);
+    return ok && id > 0 ? id : -1;
+}
+
+void RaiseAgreementStatus(int agreementDocId, bool success, bool inProgress)
+{
+    if (agreementDocId == -1)
+        return;
+    const TDocStatus target = !success    ? TDocStatus::dsAgreed
+                              : inProgress ? TDocStatus::dsTINPROGRESS
+                                           : TDocStatus::dsTFINISHED;
+    const TDocStateInfo seen = GetDocState(agreementDocId);
+    // The statuses are declared in their order: a later answer never lowers an agreement.
+    if (seen.DocStatus < target)
+        SetDocStatusFrom(agreementDocId, seen, target);
+}
+
+} // namespace tarn

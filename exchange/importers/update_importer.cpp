@@ -1,0 +1,54 @@
+#include "update_importer.h"
+
+#include "importer_file_checks.h"
+
+#include <exchange/incoming/file_list.h>
+
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/text/rus_dates.h>
+#include <xml/xml_doc_helper.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The flag the main window and the online mode read after a run.
+static const QString kReceivedUpdateFlag = u"RECEIVE_DICT_UPDATER"_s;
+
+bool TUpdateImporter::CanImport(const TFileList &files)
+{
+    TXMLDocHelper xml;
+    if (files.Count() != 1 || !LoadXmlQuietly(xml, files[0]))
+        return false;
+    const TXMLNode root = xml.GetDocumentElement();
+    if (root.NodeName().compare(u"update"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    QString released = xml.MustGetNodeValue(root, u"header/release_date"_s);
+    if (released.size() < 11)
+        released += u" 00:00:00"_s;
+    m_releaseDate = StrToDateTimeFmt(u"dd.mm.yy"_s, released);
+    return true;
+}
+
+void TUpdateImporter::Import(TFileList &files)
+{
+    TDocImporter::Import(files);
+    TTARNParamStore *settings = SettingsStore();
+    ExecSQLFmt(u"insert into s_update_log (update_number, user_id, imp_file_id, applied, "
+               u"create_date, release_date) values (1, :user_id, :imp_file_id, 'N', "_s +
+                   GetCurrentDateForSQLStatement() + u", :release_date)"_s,
+               {{u"user_id"_s, settings->GetInt(u"UserID"_s)},
+                {u"imp_file_id"_s, ImpFileId},
+                {u"release_date"_s, m_releaseDate}});
+    settings->SetBool(kReceivedUpdateFlag, true);
+    settings->SetSaveToIni(kReceivedUpdateFlag, false);
+}
+
+QString TUpdateImporter::GetCaption()
+{
+    return u"Обновление справочников"_s;
+}
+
+} // namespace tarn

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <exchange/importers/doc_importer.h>
+
+#include <QDateTime>
+
+namespace tarn {
+
+// The depository's directory update ("update" XML): logged as a pending row of s_update_log,
+// which ApplyDictionaryUpdate applies later, and flagged for the run by the transient setting
+// RECEIVE_DICT_UPDATER (never written back to the INI file).
+class TUpdateImporter final : public TDocImporter
+{
+public:
+    // One XML file with root "update" (any case); its header/release_date is required
+    // (EXMLMustGetValue) and read as "dd.mm.yy" with an optional time.
+    bool CanImport(const TFileList &files) override;
+    void Import(TFileList &files) override;
+    QString GetCaption() override;
+
+    const QDateTime &ReleaseDate() const { return m_releaseDate; }
+
+private:
+    QDateTime m_releaseDate;
+};
+
+} // namespace tarn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "order_receiver.h"
+
+#include <QDateTime>
+
+namespace tarn {
+
+// Packages from the exchange folder (setting COMMFOLDERS_IMPORTDIR): every file is a message
+// of one attachment. A handled file is deleted once the run has committed, and only when its
+// size and time are still those listed, so a file that was being copied in stays for the next
+// run. One instance for the program; one run at a time.
+class TDirOrderReceiver : public TOrderReceiver
+{
+public:
+    TDirOrderReceiver();
+
+    void LoadParams() override;
+    bool Initialize() override;
+    void ListMessages() override;
+    int GetMessageCount() override { return int(m_files.size()); }
+    int GetAttachmentCount(int) override { return 1; }
+    QString GetAttachmentName(int index, int attachment) override;
+    void SaveAttachment(int index, int attachment, const QString &fileName) override;
+    void MarkMessageRead(int index) override;
+    void CommitMarks() override;
+    void RollbackMarks() override;
+    void CloseMessages() override { m_files.clear(); }
+    // Writes the folder, with a trailing "/", as COMMFOLDERS_IMPORTDIR.
+    void SaveParams();
+
+    QString Folder;
+
+protected:
+    struct TListedFile
+    {
+        QString Path;
+        qint64 Size = 0;
+        QDateTime Modified;
+        bool Marked = false;
+    };
+    void AddListedFile(const QString &path);
+    std::vector<TListedFile> m_files;
+};
+
+// One file the user picked by hand: no signature check, nothing deleted at its source.
+// Made for one run by the caller.
+class TFileReceiver final : public TDirOrderReceiver
+{
+public:
+    explicit TFileReceiver(const QString &fileName);
+
+    bool Initialize() override;
+    void ListMessages() override;
+    void CommitMarks() override {}
+
+private:
+    QString m_fileName;
+};
+
+} // namespace tarn

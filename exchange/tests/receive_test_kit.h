@@ -1,0 +1,246 @@
+#pragma once
+
+#include <exchange/importers/doc_importer.h>
+#include <exchange/importers/doc_importers.h>
+#include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/incoming/file_list.h>
+#include <exchange/incoming/order_receiver.h>
+
+#include <crypto/tests/crypto_test_env.h>
+#include <foundation/core/program_dir.h>
+#include <platform/core/exceptions.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace tarn::test {
+
+// Packages as the depository makes them, with the outside tools: each file with a detached
+// signature (openssl cms -sign -binary -outform DER) under its name with ".SGN", zipped by
+// Info-ZIP's zip, the zip encrypted with openssl cms -encrypt -gost89 for a test PKI
+// certificate. Files are made in a folder of the kit's own.
+class TPackageKit
+{
+public:
+    TPackageKit(const TestPki &pki, QString dir)
+        : m_pki(pki)
+        , m_dir(std::move(dir))
+    {
+        QDir().mkpath(m_dir);
+    }
+
+    QString Path(const QString &name) const { return m_dir + u'/' + name; }
+
+    QString Write(const QString &name, const QByteArray &content) const
+    {
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(content);
+        return path;
+    }
+
+    // The detached signature of file by the PKI's key pair signer, beside it with ".SGN".
+    QString Sign(const QString &file, const QString &signer) const
+    {
+        const QString sign = ChangeFileExt(file, QStringLiteral(".SGN"));
+        EXPECT_EQ(m_pki.Openssl({QStringLiteral("cms"), QStringLiteral("-sign"),
+                                 QStringLiteral("-binary"), QStringLiteral("-in"), file,
+                                 QStringLiteral("-signer"), m_pki.File(signer + u".pem"),
+                                 QStringLiteral("-inkey"), m_pki.File(signer + u".key"),
+                                 QStringLiteral("-outform"), QStringLiteral("DER"),
+                                 QStringLiteral("-out"), sign}),
+                  0);
+        return sign;
+    }
+
+    QString Zip(const QString &zipName, const QStringList &files) const
+    {
+        const QString zip = Path(zipName);
+        QFile::remove(zip);
+        RunPeer(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-j"),
+                                                   QStringLiteral("-X"), zip} + files);
+        return zip;
+    }
+
+    QString Encrypt(const QString &input, const QString &output,
+                    const QString &recipient = QStringLiteral("own")) const
+    {
+        const QString out = Path(output);
+        EXPECT_EQ(m_pki.Openssl({QStringLiteral("cms"), QStringLiteral("-encrypt"),
+                                 QStringLiteral("-binary"), QStringLiteral("-gost89"),
+                                 QStringLiteral("-in"), input, QStringLiteral("-outform"),
+                                 QStringLiteral("DER"), QStringLiteral("-out"), out,
+                                 m_pki.File(recipient + u".pem")}),
+                  0);
+        return out;
+    }
+
+    // A whole package: one file of content signed by signer (none: no signature), zipped and
+    // encrypted for the own certificate as name.
+    QString Package(const QString &name, const QString &fileName, const QByteArray &content,
+                    const QString &signer = QStringLiteral("depo")) const
+    {
+        const QString folder = QFileInfo(name).completeBaseName();
+        const QString file = Write(folder + u'/' + fileName, content);
+        QStringList files{file};
+        if (!signer.isEmpty())
+            files << Sign(file, signer);
+        return Encrypt(Zip(folder + u".zip", files), name);
+    }
+
+private:
+    const TestPki &m_pki;
+    QString m_dir;
+};
+
+// An importer for the tests: takes the packages whose first file's name begins with Prefix,
+// records what it was given, and can raise or kill its process when it has done its work.
+class TRecordingImporter final : public TDocImporter
+{
+public:
+    struct TSeen
+    {
+        QString Name;
+        qint64 FileId = 0;
+        qint64 ImpFileId = 0;
+    };
+
+    explicit TRecordingImporter(QString prefix)
+        : Prefix(std::move(prefix))
+    {}
+
+    bool CanImport(const TFileList &files) override
+    {
+        return files.Count() > 0
+            && QFileInfo(files[0]).fileName().startsWith(Prefix, Qt::CaseInsensitive);
+    }
+    void Import(TFileList &files) override
+    {
+        TDocImporter::Import(files);
+        for (int i = 0; i < files.Count(); ++i)
+            Seen.push_back({QFileInfo(files[i]).fileName(), files.GetFileID(i),
+                            files.GetImpFileID(i)});
+        if (OnImport)
+            OnImport(files);
+        if (!RaiseFor.isEmpty() && QFileInfo(files[0]).fileName().startsWith(RaiseFor))
+            throw Exception(QStringLiteral("Импортер не справился"));
+        if (KillAfterImport)
+            ::raise(SIGKILL);
+    }
+    QString GetCaption() override { return QStringLiteral("Тестовый документ"); }
+
+    QString Prefix;
+    QString RaiseFor;
+    bool KillAfterImport = false;
+    std::function<void(TFileList &)> OnImport;
+    std::vector<TSeen> Seen;
+};
+
+// A database of the parameter's kind, the crypto manager over the test PKI, the receive
+// settings under the test's program folder, a package kit, an importer registry of the test's
+// own with a recording importer for packages whose first file begins with "good", and the
+// exchange folder's receiver.
+class ReceiveTestBase : public OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        m_env = std::make_unique<TCryptoTestEnv>();
+        ASSERT_EQ(m_env->Error(), QString());
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(QStringLiteral("UserID"), QStringLiteral("1"));
+        settings.SetStr(QStringLiteral("ComputerName"), QStringLiteral("WS1"));
+        settings.SetStr(QStringLiteral("TempDir"), File(QStringLiteral("Tmp")));
+        settings.SetStr(QStringLiteral("BadDocumentsDir"), File(QStringLiteral("Bad")));
+        settings.SetStr(QStringLiteral("UnknownFilesDir"), File(QStringLiteral("Unknown")));
+        settings.SetStr(QStringLiteral("COMMFOLDERS_IMPORTDIR"), File(QStringLiteral("in")));
+        settings.SetStr(QStringLiteral("ShowLogWindow"), QStringLiteral("no"));
+        settings.SetStr(QStringLiteral("ExchangeMethod"), QStringLiteral("CommFolders"));
+        QDir().mkpath(File(QStringLiteral("in")));
+        m_env->Initialize();
+        ExecSQL(QStringLiteral("insert into order_descriptors (order_desc_id, order_type_id, "
+                               "isactive) values (300, 'EXT_FILE', 'Y')"));
+        m_kit = std::make_unique<TPackageKit>(m_env->Pki(), File(QStringLiteral("kit")));
+        m_importer = &static_cast<TRecordingImporter &>(
+            m_importers.AddImporter(std::make_unique<TRecordingImporter>(QStringLiteral("good"))));
+        Prepare(m_receiver);
+    }
+
+    void Prepare(TOrderReceiver &receiver)
+    {
+        receiver.SetCryptoManager(&m_env->Manager());
+        receiver.SetImporters(&m_importers);
+        receiver.ShowResults = false;
+    }
+
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_env.reset();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    QString File(const QString &name) const { return m_env->File(name); }
+    // Puts a package into the exchange folder under its own name.
+    QString Deliver(const QString &package) const
+    {
+        const QString target = File(QStringLiteral("in/") + QFileInfo(package).fileName());
+        EXPECT_TRUE(QFile::copy(package, target));
+        return target;
+    }
+    QStringList Folder(const QString &name) const
+    {
+        return QDir(File(name)).entryList(QDir::Files, QDir::Name);
+    }
+    qint64 Count(const QString &sql, const QVariantMap &args = {}) const
+    {
+        return GetSQLValueFmt(QStringLiteral("select count(*) as id from ") + sql, args).toLongLong();
+    }
+    QString Log() const { return m_receiver.LogLines().join(u'\n'); }
+    // Actions of the package stored under its received name: "P DECRYPT Y", "F SIGN N" ...
+    QStringList ActionsOf(const QString &packageName) const
+    {
+        QStringList actions;
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(
+            QStringLiteral(
+                "select a.pkg_or_file, a.action_name, a.success from imp_actions a, "
+                "imp_packages p, files f where f.file_name = :name and f.file_type = 'IMP_PKG' "
+                "and p.file_id = f.file_id and ((a.pkg_or_file = 'P' and a.object_id = "
+                "p.package_id) or (a.pkg_or_file = 'F' and a.object_id in (select imp_file_id "
+                "from imp_files where package_id = p.package_id))) order by a.action_id"),
+            {{QStringLiteral("name"), packageName}});
+        PreScan(&rows);
+        while (Scan(rows))
+            actions << rows.GetValue(QStringLiteral("pkg_or_file")).toString() + u' '
+                    + rows.GetValue(QStringLiteral("action_name")).toString() + u' '
+                    + rows.GetValue(QStringLiteral("success")).toString();
+        return actions;
+    }
+
+    ScopedScriptedMessages m_messages;
+    std::unique_ptr<TCryptoTestEnv> m_env;
+    std::unique_ptr<TPackageKit> m_kit;
+    TDocImporters m_importers;
+    TRecordingImporter *m_importer = nullptr; // owned by m_importers
+    TDirOrderReceiver m_receiver;
+};
+
+} // namespace tarn::test
