@@ -5,6 +5,7 @@
 #include <exchange/mail/transport_type.h>
 
 #include <documents/store/document_collection.h>
+#include <foundation/log/log_file.h>
 
 #include <QList>
 #include <QString>
@@ -47,6 +48,19 @@ public:
     void LogError(const QString &text);
     // "[Предупреждение] " + text; the run's message type becomes a warning.
     void LogWarning(const QString &text);
+    // The same with the text formatted first (LogFormat: %1, %2 ... replaced in one pass).
+    template <class... A> void LogLineFmt(const QString &fmt, const A &...args)
+    {
+        LogLine(LogFormat(fmt, args...));
+    }
+    template <class... A> void LogErrorFmt(const QString &fmt, const A &...args)
+    {
+        LogError(LogFormat(fmt, args...));
+    }
+    template <class... A> void LogWarningFmt(const QString &fmt, const A &...args)
+    {
+        LogWarning(LogFormat(fmt, args...));
+    }
     // One imp_actions row of the run: objectId a package id (isPackage) or an imp_file_id;
     // the name upper-cased (at most 12 characters), a blank text as null (at most 255).
     void AddImportAction(qint64 objectId, bool isPackage, const QString &errorText, bool success,

@@ -46,6 +46,16 @@ static bool packageIsSignFile(const QString &name)
     return name.endsWith(SignFileExt(), Qt::CaseInsensitive);
 }
 
+// A file the library cannot read as signed carries no signature inside; its check says so.
+static bool packageHasSignatureInside(TCryptoManager &crypto, const QString &file)
+{
+    try {
+        return crypto.IsFileSigned(file);
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 TPackageProcessor::TPackageProcessor(TOrderReceiver &receiver)
     : m_receiver(receiver)
 {}
@@ -108,15 +118,39 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
     m_saved = saved;
     const QString runDir = m_receiver.TempDir();
     const QString receivedName = QFileInfo(m_receiver.m_packageName).fileName();
-    const QString zipName =
-        GetUniqueFileName(runDir + u"zip/"_s + QFileInfo(receivedName).completeBaseName() + u".ZIP"_s);
     QDir().mkpath(runDir + u"zip"_s);
+    const QString zipName = GetUniqueFileName(runDir + u"zip/"_s
+                                              + QFileInfo(receivedName).completeBaseName()
+                                              + u".ZIP"_s);
+    if (!OpenArchive(saved, zipName, receivedName))
+        return;
+    const QString badZipName = QFileInfo(receivedName).completeBaseName() + u".zip"_s;
+    const QString folder = runDir + u"pkg-%1/"_s.arg(++m_receiver.m_packageCount);
+    TFileList entries;
+    entries.PackageId = m_receiver.m_packageId;
+    const QString unpackError = Unpack(zipName, folder, entries);
+    if (!unpackError.isEmpty()) {
+        QDir(folder).removeRecursively();
+        RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Не удалось распаковать"_s,
+                      u"Не удалось распаковать. %1"_s.arg(unpackError));
+        return;
+    }
+    if (!m_decrypted)
+        m_receiver.LogLine(u"[Предупреждение] Расшифровка — не зашифровано"_s);
+    m_receiver.LogLine(u"Распаковка — успешно"_s);
+    m_receiver.AddImportAction(entries.PackageId, true, {}, true, u"UNPACK"_s);
+    if (CheckFiles(entries))
+        Import(entries);
+}
+
+bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName,
+                                    const QString &receivedName)
+{
     QString decryptError;
     m_decrypted = Decrypt(saved, zipName, decryptError);
-    const qint64 packageId = m_receiver.m_packageId;
     if (m_decrypted) {
         m_receiver.LogLine(u"Расшифровка — успешно"_s);
-        m_receiver.AddImportAction(packageId, true, {}, true, u"DECRYPT"_s);
+        m_receiver.AddImportAction(m_receiver.m_packageId, true, {}, true, u"DECRYPT"_s);
     }
     const QString badZipName = QFileInfo(receivedName).completeBaseName() + u".zip"_s;
     QStringList names;
@@ -128,31 +162,15 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
             RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Не удалось распаковать"_s,
                           u"Не удалось распаковать"_s);
         }
-        return;
+        return false;
     }
     if (std::none_of(names.begin(), names.end(),
                      [](const QString &name) { return !name.endsWith(u'/'); })) {
         RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Пакет документов пуст"_s,
                       u"Пакет документов пуст"_s);
-        return;
+        return false;
     }
-    const QString folder = runDir + u"pkg-%1/"_s.arg(++m_receiver.m_packageCount);
-    TFileList entries;
-    entries.PackageId = packageId;
-    const QString unpackError = Unpack(zipName, folder, entries);
-    if (!unpackError.isEmpty()) {
-        QDir(folder).removeRecursively();
-        RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Не удалось распаковать"_s,
-                      u"Не удалось распаковать. %1"_s.arg(unpackError));
-        return;
-    }
-    if (!m_decrypted)
-        m_receiver.LogLine(u"[Предупреждение] Расшифровка — не зашифровано"_s);
-    m_receiver.LogLine(u"Распаковка — успешно"_s);
-    m_receiver.AddImportAction(packageId, true, {}, true, u"UNPACK"_s);
-    if (!CheckFiles(entries))
-        return;
-    Import(entries);
+    return true;
 }
 
 QString TPackageProcessor::Unpack(const QString &zipName, const QString &folder,
@@ -186,7 +204,7 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
             continue;
         const QString sign = SignFileOf(file);
         if (crypto.ValidataMode() && crypto.UseAttachedSigns() && !QFileInfo::exists(sign)
-            && crypto.IsFileSigned(file))
+            && packageHasSignatureInside(crypto, file))
             crypto.DetachSignFile(file, ChangeFileExt(file, SignFileExt()), {});
         m_receiver.m_fileId = AddToFiles(file, u"IMP_DOC"_s, QFileInfo::exists(SignFileOf(file)),
                                          QFileInfo(file).suffix().compare(u"zip"_s,

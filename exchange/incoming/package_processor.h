@@ -24,6 +24,9 @@ private:
     void RegisterPackage(const QString &saved, const QString &receivedName, const QString &hash);
     void ProcessPackage(const QString &saved);
     bool Decrypt(const QString &saved, const QString &zipName, QString &error);
+    // Decrypted (or plain) into zipName and listed; false when refused as undecryptable,
+    // unreadable or empty.
+    bool OpenArchive(const QString &saved, const QString &zipName, const QString &receivedName);
     // Unpacks into folder; the reason on failure, empty on success.
     QString Unpack(const QString &zipName, const QString &folder, TFileList &entries);
     // The unpacked files in the receive order: stored, journaled and checked; false when the

@@ -272,6 +272,35 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
     EXPECT_EQ(Folder(u"in"_s), QStringList{u"good2.cry"_s});
 }
 
+// A file loaded by hand: no signature is asked for, and the file stays where the user has it.
+TEST_P(ReceiveRunTest, FileByHandIsImportedWithoutSignatureCheck)
+{
+    if (IsSkipped())
+        return;
+    const QString file = m_kit->Write(u"h/good-h.xml"_s, "<doc/>");
+    const QString zip = m_kit->Zip(u"good-h.zip"_s, {file});
+    TFileReceiver receiver(zip);
+    Prepare(receiver);
+    ReceiveDocuments(receiver);
+    ASSERT_EQ(m_importer->Seen.size(), 1u) << receiver.LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(Count(u"imp_files_signs"_s), 0);
+    EXPECT_TRUE(QFile::exists(zip));
+    EXPECT_TRUE(receiver.LogLines().contains(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s));
+}
+
+// The active receiver is the one whose transport name is ExchangeMethod, case ignored.
+TEST_P(ReceiveRunTest, ActiveReceiverFollowsTheExchangeMethod)
+{
+    if (IsSkipped())
+        return;
+    TReceiverCollection receivers;
+    TOrderReceiver &folder = receivers.Add(std::make_unique<TDirOrderReceiver>());
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"commfolders"_s);
+    EXPECT_EQ(GetActiveReceiver(receivers), &folder);
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"Почта"_s);
+    EXPECT_EQ(GetActiveReceiver(receivers), nullptr);
+}
+
 // The file database only: the child of a kill test works on the same database file.
 class ReceiveKillTest : public ReceiveTestBase
 {

@@ -1,5 +1,7 @@
 #include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/index_list.h>
+#include <foundation/dm/transaction.h>
 
 #include <platform/core/exceptions.h>
 #include <foundation/data/sql_dataset.h>
@@ -190,6 +192,36 @@ TEST_P(Counters, PrefixAndSuffixSurroundTheNumberAndOnlyTheLastValueComesBack)
     EXPECT_EQ(valueOf(u"ORDER_NUM"_s), 41) << "not the last value: nothing changes";
     EXPECT_EQ(list->NextValue(u"order_num"_s), u"ПР42/К"_s);
     EXPECT_THROW(list->NextId(u"ORDER_NUM"_s), EConvertError);
+}
+
+// On the file database a draw inside a transaction of the caller's connection cannot wait for
+// the list's own connection (that would wait for the transaction): it draws inside it, a
+// rollback gives the numbers back, and the list's own draws go on from what was committed.
+TEST_P(Counters, ADrawInsideTheCallersFileTransactionDrawsThere)
+{
+    if (m_db->isPostgres())
+        return;
+    putCounter({u"ORDER_NUM"_s, 41, {2024, 4, 15}, u"0"_s, u"ПР"_s, u"/К"_s});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    InitThreadDU(m_db->connectionName());
+    {
+        TTransactionScope transaction;
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'ORDER_NUM'"_s);
+        EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР42/К"_s);
+        EXPECT_EQ(list->NextValue(u"order_num"_s), u"ПР43/К"_s);
+    }
+    EXPECT_EQ(valueOf(u"ORDER_NUM"_s), 41);
+    {
+        TTransactionScope transaction;
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'ORDER_NUM'"_s);
+        EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР42/К"_s);
+        EXPECT_EQ(list->NextValue(u"FRESH_NUM"_s), u"1"_s);
+        transaction.Commit();
+    }
+    FreeThreadDU();
+    EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР43/К"_s);
+    EXPECT_EQ(list->NextValue(u"FRESH_NUM"_s), u"2"_s);
 }
 
 TEST_P(Counters, AnUnknownNameMakesItsRowAndStartsAtOne)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,38 @@ TEST_F(ZipArchiveTest, RefusesEntriesThatWouldLeaveTheTargetFolder)
         EXPECT_EQ(folderContents(path(u"outside"_s)), QStringList());
         EXPECT_FALSE(QFileInfo::exists(path(u"evil.txt"_s)));
     }
+}
+
+// Caps on what an archive from outside may unpack to: too many entries or too many declared
+// bytes refuse it before anything is written; an archive that understates its sizes is
+// stopped while writing and leaves no file under the entry's name.
+TEST_F(ZipArchiveTest, LimitedUnzipRefusesBombsDeclaredOrHidden)
+{
+    const tarn::TUnzipLimits limits{4000, 3};
+    tarn::test::WriteTestZip(path(u"big.zip"_s), {{"big.txt", QByteArray(5000, 'a')}});
+    tarn::test::WriteTestZip(path(u"many.zip"_s),
+                             {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+    QByteArray lying =
+        tarn::test::WriteTestZip(path(u"lying.zip"_s), {{"big.txt", QByteArray(50000, 'a')}});
+    qToLittleEndian<quint32>(100, lying.data() + lying.indexOf("PK\x03\x04") + 22);
+    qToLittleEndian<quint32>(100, lying.data() + lying.indexOf("PK\x01\x02") + 24);
+    write(u"lying.zip"_s, lying);
+    tarn::test::WriteTestZip(path(u"fits.zip"_s), {{"small.txt", QByteArray(3000, 'a')}});
+
+    for (const QString &name : {u"big"_s, u"many"_s, u"lying"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString dest = path(name + u"-out"_s);
+        int status = 0;
+        try {
+            status = tarn::UnzipAllLimited(path(name + u".zip"_s), dest, {}, limits);
+        } catch (const tarn::EZipError &) {
+            status = tarn::kZipDamaged;
+        }
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(folderContents(dest), QStringList());
+    }
+    EXPECT_EQ(tarn::UnzipAllLimited(path(u"fits.zip"_s), path(u"fits-out"_s), {}, limits), 0);
+    EXPECT_EQ(QFileInfo(path(u"fits-out/small.txt"_s)).size(), 3000);
 }
 
 TEST_F(ZipArchiveTest, PasswordProtectedArchivesRoundTripWithPeers)
