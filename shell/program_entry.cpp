@@ -13,6 +13,7 @@
 #include <crypto/crypto_registration.h>
 #include <documents/manager/document_manager.h>
 #include <exchange/exchange_registration.h>
+#include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
@@ -138,6 +139,7 @@ int RunWorkstation()
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
     RegisterReceivers();
+    MainWindowHooks().ReceiveDocuments = [] { ReceiveFromConfiguredTransports(); };
     RegisterNewOrderDialog();
     RegisterSettingsGate();
     installLoginDialog();

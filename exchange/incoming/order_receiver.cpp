@@ -177,4 +177,26 @@ TOrderReceiver *GetActiveReceiver(const TReceiverCollection &receivers)
     return nullptr;
 }
 
+TOrderReceiver *FindReceiver(TTransportType kind, const TReceiverCollection &receivers)
+{
+    for (int i = 0; i < receivers.Count(); ++i) {
+        if (receivers.Items(i).TransportKind() == kind)
+            return &receivers.Items(i);
+    }
+    return nullptr;
+}
+
+void ReceiveFromConfiguredTransports(const TReceiverCollection &receivers)
+{
+    if (SettingsStore()->GetBool(u"ImportViaMailAndFolders"_s)) {
+        for (TTransportType kind : {TTransportType::MAPI, TTransportType::CommFolders}) {
+            if (TOrderReceiver *receiver = FindReceiver(kind, receivers))
+                ReceiveDocuments(*receiver);
+        }
+        return;
+    }
+    if (TOrderReceiver *receiver = GetActiveReceiver(receivers))
+        ReceiveDocuments(*receiver);
+}
+
 } // namespace tarn

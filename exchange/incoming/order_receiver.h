@@ -192,6 +192,14 @@ TReceiverCollection &ReceiverCollection();
 // when none does.
 TOrderReceiver *GetActiveReceiver(const TReceiverCollection &receivers = ReceiverCollection());
 
+// The receiver of the first transport of kind in receivers; null when none is registered.
+TOrderReceiver *FindReceiver(TTransportType kind,
+                             const TReceiverCollection &receivers = ReceiverCollection());
+
+// The user's receive: with setting ImportViaMailAndFolders the mail store's and then the
+// exchange folder's receiver each run; otherwise the active receiver, when there is one.
+void ReceiveFromConfiguredTransports(const TReceiverCollection &receivers = ReceiverCollection());
+
 // Called by every run right after its commit, before the marks are made final; for tests that
 // stop the process there. Empty by default.
 void SetReceiveRunCommittedHook(std::function<void()> hook);

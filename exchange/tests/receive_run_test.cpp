@@ -301,6 +301,27 @@ TEST_P(ReceiveRunTest, ActiveReceiverFollowsTheExchangeMethod)
     EXPECT_EQ(GetActiveReceiver(receivers), nullptr);
 }
 
+// The user's receive: without an active receiver nothing runs; with ImportViaMailAndFolders
+// the exchange folder is read although the method names another transport.
+TEST_P(ReceiveRunTest, ConfiguredTransportsReceiveWhatTheSettingsSay)
+{
+    if (IsSkipped())
+        return;
+    TReceiverCollection receivers;
+    Prepare(receivers.Add(std::make_unique<TDirOrderReceiver>()));
+    Deliver(m_kit->Package(u"good2.cry"_s, u"good2.xml"_s, "<doc>2</doc>"));
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"web"_s);
+
+    ReceiveFromConfiguredTransports(receivers);
+    EXPECT_EQ(m_importer->Seen.size(), 0u);
+    EXPECT_EQ(Folder(u"in"_s), QStringList{u"good2.cry"_s});
+
+    SettingsStore()->SetBool(u"ImportViaMailAndFolders"_s, true);
+    ReceiveFromConfiguredTransports(receivers);
+    EXPECT_EQ(m_importer->Seen.size(), 1u);
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
+}
+
 // The file database only: the child of a kill test works on the same database file.
 class ReceiveKillTest : public ReceiveTestBase
 {
