@@ -289,9 +289,14 @@ QString TFileExporter::GetFileName(const TDocumentItem &doc) const
     const QString stored =
         PlainFileName(GetStoredFileName(GetDocFileId(doc.DocId(), TDocFileRelation::dfrFiles)));
     const QString suffix = QFileInfo(stored).suffix();
-    return TypedFileNameProvider().GetFileName(doc.GetOrderTypeId(), stored.left(1),
-                                               suffix.isEmpty() ? QString() : u'.' + suffix,
-                                               u"00"_s);
+    const QString typed = TypedFileNameProvider().GetFileName(
+        doc.GetOrderTypeId(), stored.left(1), suffix.isEmpty() ? QString() : u'.' + suffix,
+        u"00"_s);
+    // A type without a name template names nothing: the file keeps its own name rather than
+    // become the bare folder.
+    if (!typed.isEmpty())
+        return typed;
+    return stored.isEmpty() ? u"file"_s : stored;
 }
 
 void TFileExporter::Export(const TExportContext &context)

@@ -94,6 +94,40 @@ TEST_P(SendRunTest, WebTransportDeliversEveryDocument)
     EXPECT_EQ(Status(order), u"DELIVEREDQVT"_s);
 }
 
+// A plain file travels as it was stored, under a typed name, and is SENT.
+TEST_P(SendRunTest, PlainFileTravelsAsStoredAndIsSent)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (300, 'EXT_FILE', 'Y')"_s);
+    const int docId =
+        InsertDocument(TDocType::dtFiles, u"Ф-1"_s, TDocStatus::dsSend, QDateTime::currentDateTime());
+    ExecSQLFmt(u"insert into document_file (doc_id, order_desc_id) values (:d, 300)"_s,
+               {{u"d"_s, docId}});
+    const QString source = File(u"src/report.pdf"_s);
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Content(docId));
+    file.close();
+    m_env->Manager().SignFile(source, false);
+    ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'FILES')"_s,
+               {{u"d"_s, docId}, {u"f"_s, AddToFiles(source, u"FILES"_s, true, true)}});
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 1);
+    SendDocuments(&sender, docs, {}, false);
+
+    ASSERT_EQ(sender.Sent().size(), 1);
+    const QStringList entries = OpenPackage(sender.Path(sender.Sent()[0]), {docId});
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries[0].endsWith(u".pdf"_s, Qt::CaseInsensitive)) << entries[0].toStdString();
+    EXPECT_EQ(Status(docId), u"SENT"_s);
+    EXPECT_EQ(LeftOvers(), QStringList());
+}
+
 // Three orders with one file name travel in three packages; the line drops after the first.
 TEST_P(SendRunTest, FailedTransportKeepsOnlyWhatLeft)
 {
