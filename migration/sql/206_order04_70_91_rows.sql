@@ -1,0 +1,19 @@
+-- Orders 04, 70 and 91 as the new-document dialog offers them: their order types, one active
+-- descriptor each (ids 504, 570 and 591) and the pages the editor shows for it.
+insert into order_codes (order_type_id, in_use, doc_type, order_name) values
+    ('04', 'Y', 'ORDER', 'Анкета участника ТС'),
+    ('70', 'Y', 'ORDER', 'Прошу отменить поручение депо'),
+    ('91', 'Y', 'ORDER', 'Поручение по разделу счета депо');
+
+insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) values
+    (504, '04', 'Y', 'order04'),
+    (570, '70', 'Y', 'order70'),
+    (591, '91', 'Y', 'order91');
+
+insert into order_views (order_desc_id, editor_uid, page_number) values
+    (504, 'regform', 1), (504, '04_1', 2), (504, 'history', 3), (504, 'files', 4),
+    (504, 'reports', 5),
+    (570, 'regform', 1), (570, '70_1', 2), (570, 'history', 3), (570, 'files', 4),
+    (570, 'reports', 5),
+    (591, 'regform', 1), (591, '91_1', 2), (591, 'history', 3), (591, 'files', 4),
+    (591, 'reports', 5);
