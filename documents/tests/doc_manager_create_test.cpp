@@ -25,8 +25,9 @@ protected:
         // This year's numbers have reached 41.
         Exec(u"insert into s_counters (counter_id, counter_value, counter_date, period) "
              "values ('ORDER_NUM', 41, :start, '3')"_s,
-             {{u"start"_s, QVariant(QDate(QDate::currentDate().year(), 1, 1).toString(Qt::ISODate) +
-                                    u" 00:00:00"_s)}});
+             {{u"start"_s, QVariant(QDate(QDate::currentDate().year(), 1, 1).toString(
+                                   Qt::ISODate) +
+                               u" 00:00:00"_s)}});
     }
 
     QString NextOrderNumber() const { return GetCounterList({}).NextValue(u"ORDER_NUM"_s); }
@@ -52,9 +53,8 @@ protected:
              "createdate) values (:d, :od, 'DEP1', 'QVT000000000', 'P-1', "
              "'2020-01-01 00:00:00')"_s,
              {{u"d"_s, docId}, {u"od"_s, desc}});
-        Exec(
-            u"insert into order35 (doc_id, dep_acc_c, full_name) values (:d, 'A1', 'ООО «Ромашка»')"_s,
-            id);
+        Exec(u"insert into order35 (doc_id, dep_acc_c, full_name) values (:d, 'A1', 'ООО «Ромашка»')"_s,
+             id);
         Exec(u"insert into ankets (doc_id, anket_id, person_c) values (:d, 1, 'P1')"_s, id);
         Exec(u"insert into order_sec (doc_id, sec_dir, sec_code, quantity, max_cost) "
              "values (:d, 1, 'SEC1', 10, '100.50')"_s,
@@ -121,9 +121,9 @@ TEST_P(DocManagerCreate, CopiedPatternIsAnOrderNumberedFromTheCounterWithTodaysD
                     "order_doc_base_id <> 50"_s,
                     {{u"d"_s, copy}}),
               QVariant(u"Договор"_s));
-    EXPECT_EQ(
-        Value(u"select doc_num from person_reg_docs where person_id = :d"_s, {{u"d"_s, copy}}),
-        QVariant(u"123"_s))
+    EXPECT_EQ(Value(u"select doc_num from person_reg_docs where person_id = :d"_s,
+                    {{u"d"_s, copy}}),
+              QVariant(u"123"_s))
         << "only the order's own persons";
     EXPECT_EQ(Value(u"select p1 from s_change_log where doc_id = :d and event_id = 'CREATEDOC'"_s,
                     {{u"d"_s, copy}}),
@@ -211,7 +211,8 @@ TEST_P(DocManagerCreate, CancelOrderKeepsQuotedValuesAndGoesWhenItsEditingIsCanc
                   QVariant(u"D'1|QVT'X|42|7"_s));
         EXPECT_EQ(DateTimeOf(u"select expirat_dt from orders where doc_id = :id"_s, cancel),
                   QDateTime(QDate::currentDate().addDays(4), QTime(23, 59, 59)));
-        EXPECT_EQ(Rows(u"s_change_log"_s, u"doc_id = :id and event_id = 'CREATEDOC'"_s, cancel), 1);
+        EXPECT_EQ(Rows(u"s_change_log"_s, u"doc_id = :id and event_id = 'CREATEDOC'"_s, cancel),
+                  1);
         EXPECT_EQ(CurrentDocID(), cancel);
     }
 }
