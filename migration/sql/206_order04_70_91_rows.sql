@@ -1,9 +1,10 @@
--- Orders 04, 70 and 91 as the new-document dialog offers them: their order types, one active
--- descriptor each (ids 504, 570 and 591) and the pages the editor shows for it.
-insert into order_codes (order_type_id, in_use, doc_type, order_name) values
-    ('04', 'Y', 'ORDER', 'Анкета участника ТС'),
-    ('70', 'Y', 'ORDER', 'Прошу отменить поручение депо'),
-    ('91', 'Y', 'ORDER', 'Поручение по разделу счета депо');
+-- Orders 04, 70 and 91 as the new-document dialog offers them: their order types with the
+-- execution period of 3 days that a type without a row gets, one active descriptor each (ids
+-- 504, 570 and 591) and the pages the editor shows for it.
+insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
+    ('04', 3, 'Y', 'ORDER', 'Анкета участника ТС'),
+    ('70', 3, 'Y', 'ORDER', 'Прошу отменить поручение депо'),
+    ('91', 3, 'Y', 'ORDER', 'Поручение по разделу счета депо');
 
 insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) values
     (504, '04', 'Y', 'order04'),

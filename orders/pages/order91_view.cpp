@@ -13,6 +13,8 @@
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
 
+#include <QLayout>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +30,8 @@ TfrmOrder91View::TfrmOrder91View(QWidget *parent)
     ui->setupUi(RzPanel1());
     SetupBaseLookup(*ui->ed_base_on);
     TfrmDepAccSec &chooser = *ui->frmDepAccSec;
+    // The chooser's labels line up with the basis label beside it.
+    chooser.layout()->setContentsMargins(0, 0, 0, 0);
     ds->BindControl(chooser.ceDeponent(), u"deponent_c"_s);
     ds->BindControl(chooser.ceAccount(), u"depo_acc_c"_s);
     ds->BindControl(chooser.ceSection(), u"section_co"_s);
