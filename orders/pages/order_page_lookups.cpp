@@ -29,6 +29,9 @@ void SetupBaseLookup(TCustomCodeEdit &edit)
     TCodeEditColumns &columns = edit.Columns();
     columns.Clear();
     columns.Add({u"BASE"_s, u"Основание"_s, -100});
+    // A basis is its own name: the edit reads a name column, which the dialog does not show.
+    TCodeEditColumn &name = columns.Add({u"BASE"_s, QString(), 0});
+    name.SetVisible(false);
     edit.SetCaptionDialog(u"Основания"_s);
     edit.SetSQLText(u"select BASE from bases"_s);
 }

@@ -260,15 +260,45 @@ TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
     }
 }
 
-TEST_P(Orders047091Test, Order70ShowsTheNameOfTheCancelledOperation)
+TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
 {
     if (!m_ready)
         return;
-    const int docId = CreateOrder(u"70"_s);
-    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
-    Type(*Control<QLineEdit>(*editor, u"ed_undo_type"_s), u"91"_s);
-    EXPECT_EQ(Control<QPlainTextEdit>(*editor, u"ed_undo_type_name"_s)->toPlainText(),
-              u"Поручение по разделу счета депо"_s);
+    Exec(u"insert into o_serv_place (servplace, description) values ('M', 'Москва')"_s);
+    Exec(u"insert into o_status (status, description) values ('N', 'Без ограничений')"_s);
+    Exec(u"insert into bases (base) values ('ДОГОВОР КУПЛИ-ПРОДАЖИ')"_s);
+    struct Case
+    {
+        const char16_t *orderType;
+        const char16_t *edit;
+        const char16_t *typed;
+        const char16_t *nameDisplay; // null: the code is its own name
+        const char16_t *name;
+    };
+    const Case cases[] = {
+        {u"04", u"ed_serv_place", u"M", u"ed_serv_place_name", u"Москва"},
+        {u"04", u"ed_status", u"N", u"ed_status_name", u"Без ограничений"},
+        {u"04", u"ed_trsys_code", u"DEP000000003", u"ed_trsys_code_name", u"Депонент"},
+        {u"70", u"ed_undo_type", u"91", u"ed_undo_type_name", u"Поручение по разделу счета депо"},
+        {u"70", u"ed_base_on", u"ДОГОВОР КУПЛИ-ПРОДАЖИ", nullptr, nullptr},
+        {u"91", u"ed_base_on", u"ДОГОВОР КУПЛИ-ПРОДАЖИ", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString edit = QString::fromUtf16(c.edit);
+        SCOPED_TRACE(edit.toStdString());
+        const std::unique_ptr<TfrmEditOrder> editor =
+            OpenEditor(CreateOrder(QString::fromUtf16(c.orderType)));
+        auto *code = Control<TDBCodeEdit>(*editor, edit);
+        Type(*code, QString::fromUtf16(c.typed));
+        EXPECT_TRUE(code->Found());
+        if (!c.nameDisplay)
+            continue;
+        const QString display = QString::fromUtf16(c.nameDisplay);
+        const QString name = Page(*editor).findChild<QLineEdit *>(display)
+                                 ? Control<QLineEdit>(*editor, display)->text()
+                                 : Control<QPlainTextEdit>(*editor, display)->toPlainText();
+        EXPECT_EQ(name, QString::fromUtf16(c.name));
+    }
 }
 
 TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiates)
