@@ -18,3 +18,9 @@ insert into order_views (order_desc_id, editor_uid, page_number) values
     (570, 'reports', 5),
     (591, 'regform', 1), (591, '91_1', 2), (591, 'history', 3), (591, 'files', 4),
     (591, 'reports', 5);
+
+-- Copying an order 04 copies its questionnaire's columns (the manager formats the body table
+-- and the two doc ids into the statement).
+insert into sqls (sql_id, sql_str, description) values
+    ('O04CPY', 'insert into %s (doc_id, change, partic_c, trsys_code, person_c, npartic_c, name, inn, jury_addr, post_addr, telephone, fax, swift, e_mail, serv_place, status) select %d, change, partic_c, trsys_code, person_c, npartic_c, name, inn, jury_addr, post_addr, telephone, fax, swift, e_mail, serv_place, status from %s where doc_id = %d', 'Копирование поручения 04');
+insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) values (504, 'O04CPY', 'CPY', 1);

@@ -11,7 +11,11 @@
 #include <orders/pages/db_radio_group.h>
 #include <orders/pages/order91_view.h>
 
+#include <documents/tests/doc_manager_fixture.h>
 #include <documents/tests/doc_test_database.h>
+#include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
+#include <foundation/data/sql_dataset.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/order_services.h>
@@ -344,6 +348,28 @@ TEST_P(Orders047091Test, Order91KeepsAChangedDepositorOnReopening)
     EXPECT_FALSE(reopened->IsModified());
 }
 
+TEST_P(Orders047091Test, Order91ListsOnlyTheAccountsOfADepositorWhoseCodeHoldsAQuote)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into accounts (person_code, account_type, account_code) values "
+         "('DEP''1', 'S', 'MS0000000010'), ('DEP''1', 'L', 'ML0000000010'), "
+         "('DEP000000002', 'S', 'MS0000000020')"_s);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder(u"91"_s));
+    TfrmDepAccSec &chooser = *Control<TfrmDepAccSec>(*editor, u"frmDepAccSec"_s);
+    Type(*chooser.ceDeponent(), u"DEP'1"_s);
+    chooser.ceAccountEnter();
+    TDBCodeEdit &account = *chooser.ceAccount();
+    ASSERT_TRUE(account.OpenLookup());
+    QStringList listed;
+    TDataSet &lookup = account.GetLookupDataSet();
+    for (lookup.First(); !lookup.Eof(); lookup.Next())
+        listed << lookup.FieldByName(u"account_code"_s).AsString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{u"ML0000000010"_s, u"MS0000000010"_s}));
+    EXPECT_EQ(account.CaptionDialog(), u"Счета депонента DEP'1"_s);
+}
+
 TEST_P(Orders047091Test, Order91RefusesAnInvalidDepoAccountWhateverTheRules)
 {
     if (!m_ready)
@@ -436,6 +462,53 @@ TEST_P(Orders047091Test, EverySeededPageResolvesToItsClass)
                 << i;
     }
 }
+
+// Copying through the document manager, with the editor's answer faked.
+class Order04CopyTest : public test::DocManagerTest
+{
+};
+
+TEST_P(Order04CopyTest, ACopyCarriesEveryColumnOfTheQuestionnaire)
+{
+    if (!m_ready)
+        return;
+    Grant({u"CREATE"_s});
+    const int source = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    Exec(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, contr_d_id, "
+         "createdate) values (:d, 504, 'QVT000000000', 'DEP000000001', 'A-1', "
+         "'2024-03-01 00:00:00')"_s,
+         {{u"d"_s, source}});
+    Exec(u"insert into order04 (doc_id, change, partic_c, trsys_code, person_c, npartic_c, name, "
+         "inn, jury_addr, post_addr, telephone, fax, swift, e_mail, serv_place, status) values "
+         "(:d, '0', 'P1', 'DEP000000002', 'DEP000000003', 'TS''1', 'ООО \"Ромашка\"', "
+         "'7701234567', 'Москва, 1', 'Москва, 2', '+7 495', '+7 496', 'ABCDRUMM', 'a@b.ru', "
+         "'M', 'N')"_s,
+         {{u"d"_s, source}});
+    int copy = 0;
+    m_editor->OnEdit = [&copy](int docId, bool) {
+        copy = docId;
+        return true;
+    };
+
+    ASSERT_TRUE(m_manager.CopyToNewDoc(source)) << m_manager.GetLastError().toStdString();
+
+    ASSERT_NE(copy, 0);
+    ASSERT_NE(copy, source);
+    const auto questionnaire = [this](int docId) {
+        return Value(u"select change || '|' || partic_c || '|' || trsys_code || '|' || person_c "
+                     "|| '|' || npartic_c || '|' || name || '|' || inn || '|' || jury_addr || "
+                     "'|' || post_addr || '|' || telephone || '|' || fax || '|' || swift || '|' "
+                     "|| e_mail || '|' || serv_place || '|' || status from order04 "
+                     "where doc_id = :d"_s,
+                     {{u"d"_s, docId}});
+    };
+    EXPECT_EQ(questionnaire(copy), questionnaire(source));
+    EXPECT_EQ(questionnaire(copy).toString().count(u'|'), 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, Order04CopyTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, Orders047091Test,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
