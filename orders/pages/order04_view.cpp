@@ -16,6 +16,7 @@ TfrmOrder04View::TfrmOrder04View(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmOrder04View>())
 {
     ui->setupUi(RzPanel1());
+    tblOrder->SetTableName(u"order04"_s);
     ui->rgChange->SetItems(
         {{u"1"_s, u"Новая анкета участника"_s}, {u"0"_s, u"Изменение анкеты участника"_s}});
     const QString deponents = u"select * from q_deponents"_s;
@@ -46,11 +47,5 @@ TfrmOrder04View::TfrmOrder04View(QWidget *parent)
 }
 
 TfrmOrder04View::~TfrmOrder04View() = default;
-
-void TfrmOrder04View::Open(int docId)
-{
-    tblOrder->SetTableName(u"order04"_s);
-    TfrmBaseOrderView::Open(docId);
-}
 
 } // namespace tarn

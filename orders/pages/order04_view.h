@@ -22,7 +22,6 @@ public:
     explicit TfrmOrder04View(QWidget *parent = nullptr);
     ~TfrmOrder04View() override;
 
-    void Open(int docId) override;
 
 private:
     std::unique_ptr<Ui::TfrmOrder04View> ui;

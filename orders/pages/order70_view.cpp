@@ -20,6 +20,7 @@ TfrmOrder70View::TfrmOrder70View(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmOrder70View>())
 {
     ui->setupUi(RzPanel1());
+    tblOrder->SetTableName(u"order70"_s);
     SetupCodeLookup(*ui->ed_undo_type,
                     u"select od.order_type_id AS order_type_id, oc.order_name AS order_name "
                     "from order_codes oc, order_descriptors od where od.isactive = 'Y' and "
@@ -38,12 +39,6 @@ TfrmOrder70View::TfrmOrder70View(QWidget *parent)
 }
 
 TfrmOrder70View::~TfrmOrder70View() = default;
-
-void TfrmOrder70View::Open(int docId)
-{
-    tblOrder->SetTableName(u"order70"_s);
-    TfrmBaseOrderView::Open(docId);
-}
 
 void TfrmOrder70View::AfterOpen()
 {

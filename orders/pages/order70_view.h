@@ -23,7 +23,6 @@ public:
     explicit TfrmOrder70View(QWidget *parent = nullptr);
     ~TfrmOrder70View() override;
 
-    void Open(int docId) override;
     void AfterOpen() override;
 
 private:

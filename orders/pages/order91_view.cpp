@@ -28,6 +28,7 @@ TfrmOrder91View::TfrmOrder91View(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmOrder91View>())
 {
     ui->setupUi(RzPanel1());
+    tblOrder->SetTableName(u"order91"_s);
     SetupBaseLookup(*ui->ed_base_on);
     TfrmDepAccSec &chooser = *ui->frmDepAccSec;
     // The chooser's labels line up with the basis label beside it.
@@ -43,12 +44,6 @@ TfrmOrder91View::~TfrmOrder91View() = default;
 TfrmDepAccSec *TfrmOrder91View::DepAccSec() const
 {
     return ui->frmDepAccSec;
-}
-
-void TfrmOrder91View::Open(int docId)
-{
-    tblOrder->SetTableName(u"order91"_s);
-    TfrmBaseOrderView::Open(docId);
 }
 
 void TfrmOrder91View::Activate()

@@ -25,7 +25,6 @@ public:
     explicit TfrmOrder91View(QWidget *parent = nullptr);
     ~TfrmOrder91View() override;
 
-    void Open(int docId) override;
     quint8 SyntaxCheck(int docId) override;
     void Activate() override;
 
