@@ -305,6 +305,26 @@ TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
     }
 }
 
+TEST_P(Orders047091Test, AReadOnlyQuestionnaireKeepsItsKind)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOrder(u"04"_s);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        Control<TDBRadioGroup>(*editor, u"rgChange"_s)->Button(u"1"_s)->click();
+        ASSERT_TRUE(editor->Save(true));
+    }
+    Exec(u"update documents set doc_status = 'CHECK' where doc_id = :d"_s, {{u"d"_s, docId}});
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    TDBRadioGroup &change = *Control<TDBRadioGroup>(*editor, u"rgChange"_s);
+    EXPECT_EQ(change.Value(), u"1"_s);
+    EXPECT_FALSE(change.Button(u"0"_s)->isEnabled());
+    change.Button(u"0"_s)->click();
+    EXPECT_EQ(change.Value(), u"1"_s);
+    EXPECT_FALSE(editor->IsModified());
+}
+
 TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiates)
 {
     if (!m_ready)
