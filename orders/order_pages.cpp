@@ -4,6 +4,9 @@
 #include "editor_doc_operations.h"
 #include "order_editor_factory.h"
 #include "pages/file_frame.h"
+#include "pages/order04_view.h"
+#include "pages/order70_view.h"
+#include "pages/order91_view.h"
 #include "pages/order_history_frame.h"
 #include "pages/order_reg_view.h"
 #include "pages/report_frame.h"
@@ -22,6 +25,9 @@ void RegisterOrderPages()
     factory.RegisterView<TReportFrame>(u"reports"_s);
     factory.RegisterView<TOrderHistroryFrame>(u"history"_s);
     factory.RegisterView<TFileFrame>(u"files"_s);
+    factory.RegisterView<TfrmOrder04View>(u"04_1"_s);
+    factory.RegisterView<TfrmOrder70View>(u"70_1"_s);
+    factory.RegisterView<TfrmOrder91View>(u"91_1"_s);
     TOrderServices &services = OrderServices();
     services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory);
     services.ShowOrderPreview = [](int docId, QWidget *box) {

@@ -153,10 +153,14 @@ TEST_F(SchemaUpdate, SwitchesOrderFormatsWhoseDateHasCome)
     const QString active =
         test::QueryValue(m_db.db(),
                          u"select group_concat(order_desc_id, ',') from (select order_desc_id from "
-                         u"order_descriptors where isactive = 'Y' order by order_desc_id)"_s)
+                         u"order_descriptors where isactive = 'Y' and order_desc_id in "
+                         u"(17, 18, 60, 66, 82, 117, 146) order by order_desc_id)"_s)
             .toString();
     EXPECT_EQ(active, u"60,66,82,146"_s);
-    EXPECT_EQ(test::QueryValue(m_db.db(), u"select in_use from order_codes"_s).toString(), u"Y"_s);
+    EXPECT_EQ(
+        test::QueryValue(m_db.db(), u"select in_use from order_codes where order_type_id = '99'"_s)
+            .toString(),
+        u"Y"_s);
     ASSERT_EQ(m_messages->Shown().size(), 4);
     EXPECT_TRUE(m_messages->Shown()[1].startsWith(u"С 19.07.2004 в ЖВТ вступают в силу новый "
                                                   u"формат 16/4 операции. "_s));

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <foundation/data/field_control.h>
+
+#include <QGroupBox>
+#include <QList>
+#include <QString>
+
+class QButtonGroup;
+class QRadioButton;
+
+namespace tarn {
+
+// A group of radio buttons bound to a text field through TFieldBinder::BindControl: each button
+// stands for one value of the field; a click writes that value at once. A value no button
+// stands for (null too) shows no button checked. GUI thread; owned by its form.
+class TDBRadioGroup final : public QGroupBox, public IFieldControl
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDBRadioGroup)
+
+public:
+    struct TItem
+    {
+        QString Value;
+        QString Caption;
+    };
+
+    explicit TDBRadioGroup(QWidget *parent = nullptr);
+    ~TDBRadioGroup() override;
+
+    // Replaces the buttons, one per item, top to bottom; named rb<value>.
+    void SetItems(const QList<TItem> &items);
+    // The value of the checked button; empty when none is checked.
+    QString Value() const;
+    QRadioButton *Button(const QString &value) const;
+
+    QWidget *ControlWidget() override { return this; }
+    void ShowField(const TField *field) override;
+    QVariant FieldValue(const TField &field) const override;
+    void SetFieldReadOnly(bool readOnly) override;
+
+private:
+    void checkValue(const QString &value);
+    void buttonClicked(int index);
+
+    QList<TItem> m_items;
+    QList<QRadioButton *> m_buttons; // children
+    QButtonGroup *m_group = nullptr; // child
+    bool m_readOnly = false;
+};
+
+} // namespace tarn

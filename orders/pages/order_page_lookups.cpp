@@ -1,0 +1,39 @@
+#include "order_page_lookups.h"
+
+#include <ui/code_edit/code_edit.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void SetupCodeLookup(TCustomCodeEdit &edit, const QString &sql, const QString &codeField,
+                     const QString &nameField, const QString &dialogCaption, QWidget *nameDisplay)
+{
+    TCodeEditColumns &columns = edit.Columns();
+    columns.Clear();
+    columns.Add({codeField, u"Код"_s, -20});
+    columns.Add({nameField, u"Наименование"_s, -80});
+    edit.SetCaptionDialog(dialogCaption);
+    if (auto *nameEdit = qobject_cast<QLineEdit *>(nameDisplay))
+        edit.SetNameEdit(nameEdit);
+    else if (auto *nameMemo = qobject_cast<QPlainTextEdit *>(nameDisplay))
+        edit.SetNameMemo(nameMemo);
+    edit.SetSQLText(sql);
+}
+
+void SetupBaseLookup(TCustomCodeEdit &edit)
+{
+    TCodeEditColumns &columns = edit.Columns();
+    columns.Clear();
+    columns.Add({u"BASE"_s, u"Основание"_s, -100});
+    // A basis is its own name: the edit reads a name column, which the dialog does not show.
+    TCodeEditColumn &name = columns.Add({u"BASE"_s, QString(), 0});
+    name.SetVisible(false);
+    edit.SetCaptionDialog(u"Основания"_s);
+    edit.SetSQLText(u"select BASE from bases"_s);
+}
+
+} // namespace tarn

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace tarn {
+
+class TCustomCodeEdit;
+
+// Lookups the order pages set on their code edits at design.
+
+// A directory lookup over sql with the code and name columns "Код" (20 %) and "Наименование"
+// (80 %); the name shows in nameEdit or nameMemo when given.
+void SetupCodeLookup(TCustomCodeEdit &edit, const QString &sql, const QString &codeField,
+                     const QString &nameField, const QString &dialogCaption,
+                     QWidget *nameDisplay = nullptr);
+
+// The basis of an order picked from the directory of bases ("Основания").
+void SetupBaseLookup(TCustomCodeEdit &edit);
+
+} // namespace tarn

@@ -1,0 +1,537 @@
+// Orders 04, 70 and 91 as a user makes them: created in the new-document dialog, filled
+// through the page's controls in the editor, saved and reopened; order 91's chooser and check.
+
+#include <orders/dep_acc_sec.h>
+#include <orders/edit_order.h>
+#include <orders/editor_doc_operations.h>
+#include <orders/order_editor_factory.h>
+#include <orders/order_pages.h>
+#include <orders/order_view_list.h>
+#include <orders/page_not_found_view.h>
+#include <orders/pages/db_radio_group.h>
+#include <orders/pages/order91_view.h>
+
+#include <documents/tests/doc_manager_fixture.h>
+#include <documents/tests/doc_test_database.h>
+#include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
+#include <foundation/data/sql_dataset.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/order_services.h>
+#include <shell/new_doc/new_order_form.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/controls/control_access.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One control of a page as the user fills it, and the body column it lands in.
+struct TPageEntry
+{
+    const char16_t *Control;
+    const char16_t *Typed; // a radio group: the value of the button clicked
+    const char16_t *Column;
+    bool IsDate = false;
+};
+
+struct TPageCase
+{
+    const char *Name;
+    const char16_t *OrderType;
+    const char16_t *BodyTable;
+    std::vector<TPageEntry> Entries;
+};
+
+} // namespace
+
+// The program's page registry, filled once for the whole test program. What the registration
+// installs besides is taken back: this program has no document manager, and other tests
+// install their own services.
+static const TOrderEditorFactory &programPages()
+{
+    if (!OrderEditorFactory().Find(u"04_1"_s)) {
+        RegisterOrderPages();
+        EditorDocOperations() = {};
+        OrderServices().EditOrderRuler.reset();
+        OrderServices().ShowOrderPreview = {};
+    }
+    return OrderEditorFactory();
+}
+
+class Orders047091Test : public test::DocStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DocStoreTest::SetUp();
+        if (!m_ready)
+            return;
+        m_messages = std::make_unique<test::ScopedScriptedMessages>();
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        // 2 is a client, 3 only a depositor: the depository's counterparties include both.
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
+             "('DEP000000002', 'Клиент', 'Y', 'Y'), "
+             "('DEP000000003', 'Депонент', 'Y', 'N')"_s);
+    }
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_messages.reset();
+        DocStoreTest::TearDown();
+    }
+
+    // A new order of the type made through the new-document dialog, the initiator typed.
+    int CreateOrder(const QString &orderType, const QString &initiator = u"DEP000000001"_s)
+    {
+        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
+        test::WhenModalShown([&](QDialog *shown) {
+            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+            code->SetCode(orderType);
+            code->CheckExit();
+            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
+            shown->accept();
+            if (shown->isVisible()) {
+                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
+                shown->reject();
+            }
+        });
+        EXPECT_TRUE(dialog.Execute());
+        return dialog.NewDocId();
+    }
+
+    // The editor on the document with the page of the order type active (the second tab).
+    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
+    {
+        auto editor = std::make_unique<TfrmEditOrder>(programPages());
+        editor->OpenDocument(docId);
+        editor->ShowPage(1);
+        return editor;
+    }
+    static TfrmBaseOrderView &Page(const TfrmEditOrder &editor)
+    {
+        return *editor.Views()->GetView(1);
+    }
+    template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
+    {
+        T *control = Page(editor).findChild<T *>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    // Enters the text into the edit as a user would, replacing what it holds, and presses
+    // Enter. Inserted as an edit of the user's: the test library types no Cyrillic keys.
+    static void Type(QLineEdit &edit, const QString &text)
+    {
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        edit.insert(text);
+        QTest::keyClick(&edit, Qt::Key_Return);
+    }
+    static void Enter(const TfrmEditOrder &editor, const TPageEntry &entry)
+    {
+        const QString name = QString::fromUtf16(entry.Control);
+        if (auto *group = Page(editor).findChild<TDBRadioGroup *>(name))
+            group->Button(QString::fromUtf16(entry.Typed))->click();
+        else if (auto *edit = Control<QLineEdit>(editor, name))
+            Type(*edit, QString::fromUtf16(entry.Typed));
+    }
+    static QString Shown(const TfrmEditOrder &editor, const TPageEntry &entry)
+    {
+        const QString name = QString::fromUtf16(entry.Control);
+        if (auto *group = Page(editor).findChild<TDBRadioGroup *>(name))
+            return group->Value();
+        return Control<QLineEdit>(editor, name)->text();
+    }
+    QString Stored(int docId, const QString &table, const TPageEntry &entry) const
+    {
+        // Table and column are constants of the test.
+        const QVariant value = Value(u"select "_s + QString::fromUtf16(entry.Column) + u" from "_s +
+                                         table + u" where doc_id = :d"_s,
+                                     {{u"d"_s, docId}});
+        return entry.IsDate ? value.toDateTime().toString(u"dd.MM.yyyy"_s) : value.toString();
+    }
+    // The texts of a syntax check of the page, each after its level.
+    static QStringList CheckTexts(TfrmBaseOrderView &page, quint8 &level)
+    {
+        SyntaxChecker().BeginCheck(nullptr);
+        level = page.SyntaxCheck(page.DocID());
+        QStringList texts;
+        const TListError &results = SyntaxChecker().Results();
+        for (int i = 0; i < results.Count(); ++i)
+            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
+        SyntaxChecker().EndCheck();
+        return texts;
+    }
+
+    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
+};
+
+TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
+{
+    if (!m_ready)
+        return;
+    const std::vector<TPageCase> cases = {
+        {"04",
+         u"04",
+         u"order04",
+         {{u"rgChange", u"0", u"change"},
+          {u"ed_partic_c", u"PART0001", u"partic_c"},
+          {u"ed_trsys_code", u"DEP000000002", u"trsys_code"},
+          {u"ed_person_c", u"DEP000000003", u"person_c"},
+          {u"ed_npartic_c", u"TS-77", u"npartic_c"},
+          {u"ed_name", u"ООО \"Ромашка\" 'Р'", u"name"},
+          {u"ed_inn", u"7701234567", u"inn"},
+          {u"ed_jury_addr", u"Москва, ул. Тверская, 1", u"jury_addr"},
+          {u"ed_post_addr", u"Москва, а/я 5", u"post_addr"},
+          {u"ed_telephone", u"+7 495 000-00-00", u"telephone"},
+          {u"ed_fax", u"+7 495 000-00-01", u"fax"},
+          {u"ed_swift", u"ABCDRUMM", u"swift"},
+          {u"ed_e_mail", u"info@example.ru", u"e_mail"},
+          {u"ed_serv_place", u"M", u"serv_place"},
+          {u"ed_status", u"N", u"status"}}},
+        {"70",
+         u"70",
+         u"order70",
+         {{u"ed_contr_d_id", u"N'5", u"contr_d_id"},
+          {u"ed_createdate", u"01.02.2024", u"createdate", true},
+          {u"ed_undo_type", u"04", u"undo_type"},
+          {u"ed_undo_reg_n", u"R-16", u"undo_reg_n"},
+          {u"ed_undo_date", u"03.02.2024", u"undo_date", true},
+          {u"ed_base_on", u"ДОГОВОР 'А'", u"base_on"}}},
+        {"91",
+         u"91",
+         u"order91",
+         {{u"ceDeponent", u"DEP000000002", u"deponent_c"},
+          {u"ceAccount", u"MS1234567891", u"depo_acc_c"},
+          {u"ceSection", u"00000000000000001", u"section_co"},
+          {u"ed_base_on", u"ДОГОВОР", u"base_on"}}},
+    };
+    for (const TPageCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString orderType = QString::fromUtf16(c.OrderType);
+        const QString table = QString::fromUtf16(c.BodyTable);
+        const int docId = CreateOrder(orderType);
+        ASSERT_GT(docId, 0);
+        {
+            const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+            for (const TPageEntry &entry : c.Entries)
+                Enter(*editor, entry);
+            editor->show();
+            QApplication::sendPostedEvents();
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                test::TShotFolder().Save(*editor, u"order_"_s + orderType)));
+            ASSERT_TRUE(editor->Save(true));
+        }
+        for (const TPageEntry &entry : c.Entries)
+            EXPECT_EQ(Stored(docId, table, entry), QString::fromUtf16(entry.Typed))
+                << QString::fromUtf16(entry.Column).toStdString();
+        EXPECT_EQ(
+            Value(u"select count(*) from "_s + table + u" where doc_id = :d"_s, {{u"d"_s, docId}}),
+            QVariant(1));
+        EXPECT_EQ(Value(u"select o.contrag_c || '|' || o.deposit_c || '|' || od.order_type_id || "
+                        "'|' || d.doc_type || '|' || d.doc_status from orders o, "
+                        "order_descriptors od, documents d where o.doc_id = :d and "
+                        "od.order_desc_id = o.order_desc_id and d.doc_id = o.doc_id"_s,
+                        {{u"d"_s, docId}}),
+                  QVariant(u"DEP000000001|QVT000000000|"_s + orderType + u"|ORDER|EDIT"_s));
+
+        const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
+        for (const TPageEntry &entry : c.Entries)
+            EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))
+                << QString::fromUtf16(entry.Control).toStdString();
+        EXPECT_FALSE(reopened->IsModified());
+    }
+}
+
+TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into o_serv_place (servplace, description) values ('M', 'Москва')"_s);
+    Exec(u"insert into o_status (status, description) values ('N', 'Без ограничений')"_s);
+    Exec(u"insert into bases (base) values ('ДОГОВОР КУПЛИ-ПРОДАЖИ')"_s);
+    struct Case
+    {
+        const char16_t *orderType;
+        const char16_t *edit;
+        const char16_t *typed;
+        const char16_t *nameDisplay; // null: the code is its own name
+        const char16_t *name;
+    };
+    const Case cases[] = {
+        {u"04", u"ed_serv_place", u"M", u"ed_serv_place_name", u"Москва"},
+        {u"04", u"ed_status", u"N", u"ed_status_name", u"Без ограничений"},
+        {u"04", u"ed_trsys_code", u"DEP000000003", u"ed_trsys_code_name", u"Депонент"},
+        {u"70", u"ed_undo_type", u"91", u"ed_undo_type_name", u"Поручение по разделу счета депо"},
+        {u"70", u"ed_base_on", u"ДОГОВОР КУПЛИ-ПРОДАЖИ", nullptr, nullptr},
+        {u"91", u"ed_base_on", u"ДОГОВОР КУПЛИ-ПРОДАЖИ", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString edit = QString::fromUtf16(c.edit);
+        SCOPED_TRACE(edit.toStdString());
+        const std::unique_ptr<TfrmEditOrder> editor =
+            OpenEditor(CreateOrder(QString::fromUtf16(c.orderType)));
+        auto *code = Control<TDBCodeEdit>(*editor, edit);
+        Type(*code, QString::fromUtf16(c.typed));
+        EXPECT_TRUE(code->Found());
+        if (!c.nameDisplay)
+            continue;
+        const QString display = QString::fromUtf16(c.nameDisplay);
+        const QString name = Page(*editor).findChild<QLineEdit *>(display)
+                                 ? Control<QLineEdit>(*editor, display)->text()
+                                 : Control<QPlainTextEdit>(*editor, display)->toPlainText();
+        EXPECT_EQ(name, QString::fromUtf16(c.name));
+    }
+}
+
+TEST_P(Orders047091Test, AReadOnlyQuestionnaireKeepsItsKind)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOrder(u"04"_s);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        Control<TDBRadioGroup>(*editor, u"rgChange"_s)->Button(u"1"_s)->click();
+        ASSERT_TRUE(editor->Save(true));
+    }
+    Exec(u"update documents set doc_status = 'CHECK' where doc_id = :d"_s, {{u"d"_s, docId}});
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    TDBRadioGroup &change = *Control<TDBRadioGroup>(*editor, u"rgChange"_s);
+    EXPECT_EQ(change.Value(), u"1"_s);
+    EXPECT_FALSE(change.Button(u"0"_s)->isEnabled());
+    change.Button(u"0"_s)->click();
+    EXPECT_EQ(change.Value(), u"1"_s);
+    EXPECT_FALSE(editor->IsModified());
+}
+
+TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiates)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char *name;
+        const char16_t *initiator;
+        bool offersDepositor; // DEP000000003, a depositor who is no client
+    };
+    const Case cases[] = {
+        {"the depository", u"QVT000000000", true},
+        {"a depositor", u"DEP000000001", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString initiator = QString::fromUtf16(c.initiator);
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder(u"91"_s, initiator));
+        TDBCodeEdit &deponent = *Control<TfrmDepAccSec>(*editor, u"frmDepAccSec"_s)->ceDeponent();
+        EXPECT_EQ(deponent.text(), initiator) << "the initiator is the default";
+        Type(deponent, u"DEP000000003"_s);
+        EXPECT_EQ(deponent.Found(), c.offersDepositor);
+        Type(deponent, u"DEP000000002"_s);
+        EXPECT_TRUE(deponent.Found()) << "a client is offered either way";
+        EXPECT_EQ(Control<QLabel>(*editor, u"lbDep"_s)->text(), u"Депонента"_s);
+    }
+}
+
+TEST_P(Orders047091Test, Order91KeepsAChangedDepositorOnReopening)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOrder(u"91"_s);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        Type(*Control<QLineEdit>(*editor, u"ceDeponent"_s), u"DEP000000002"_s);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
+    EXPECT_EQ(Control<QLineEdit>(*reopened, u"ceDeponent"_s)->text(), u"DEP000000002"_s);
+    EXPECT_FALSE(reopened->IsModified());
+}
+
+TEST_P(Orders047091Test, Order91ListsOnlyTheAccountsOfADepositorWhoseCodeHoldsAQuote)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into accounts (person_code, account_type, account_code) values "
+         "('DEP''1', 'S', 'MS0000000010'), ('DEP''1', 'L', 'ML0000000010'), "
+         "('DEP000000002', 'S', 'MS0000000020')"_s);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder(u"91"_s));
+    TfrmDepAccSec &chooser = *Control<TfrmDepAccSec>(*editor, u"frmDepAccSec"_s);
+    Type(*chooser.ceDeponent(), u"DEP'1"_s);
+    chooser.ceAccountEnter();
+    TDBCodeEdit &account = *chooser.ceAccount();
+    ASSERT_TRUE(account.OpenLookup());
+    QStringList listed;
+    TDataSet &lookup = account.GetLookupDataSet();
+    for (lookup.First(); !lookup.Eof(); lookup.Next())
+        listed << lookup.FieldByName(u"account_code"_s).AsString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{u"ML0000000010"_s, u"MS0000000010"_s}));
+    EXPECT_EQ(account.CaptionDialog(), u"Счета депонента DEP'1"_s);
+}
+
+TEST_P(Orders047091Test, Order91RefusesAnInvalidDepoAccountWhateverTheRules)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOrder(u"91"_s);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    auto &page = static_cast<TfrmOrder91View &>(Page(*editor));
+    QLineEdit &account = *page.DepAccSec()->ceAccount();
+    struct Case
+    {
+        const char *name;
+        const char16_t *account;
+        quint8 level;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"empty", u"", 0, {}},
+        {"valid", u"MS1234567891", 0, {}},
+        {"wrong check digit",
+         u"MS1234567890",
+         2,
+         {u"2 Неверно указан счет депо \"MS1234567890\""_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(account, QString::fromUtf16(c.account));
+        quint8 level = 0;
+        EXPECT_EQ(CheckTexts(page, level), c.texts);
+        EXPECT_EQ(level, c.level);
+    }
+}
+
+TEST_P(Orders047091Test, OrderChecksRulesFindEveryBoundFieldOfOrders04And70)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char16_t *orderType;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {u"04",
+         {u"partic_c"_s, u"trsys_code"_s, u"person_c"_s, u"npartic_c"_s, u"name"_s, u"inn"_s,
+          u"jury_addr"_s, u"post_addr"_s, u"telephone"_s, u"fax"_s, u"swift"_s, u"e_mail"_s,
+          u"serv_place"_s, u"status"_s}},
+        {u"70",
+         {u"contr_d_id"_s, u"createdate"_s, u"undo_type"_s, u"undo_reg_n"_s, u"undo_date"_s,
+          u"base_on"_s}},
+    };
+    for (const Case &c : cases) {
+        const QString orderType = QString::fromUtf16(c.orderType);
+        SCOPED_TRACE(orderType.toStdString());
+        for (const QString &field : c.fields)
+            Exec(u"insert into order_checks (order_desc_id, variant, field_name, required, "
+                 "caption) values (:od, '1', :f, 'Y', :f2)"_s,
+                 {{u"od"_s, Descriptor(orderType)}, {u"f"_s, field}, {u"f2"_s, field}});
+        const int docId = CreateOrder(orderType);
+        // The cancellation's dates come empty from the dialog, as every other field.
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        quint8 level = 0;
+        QStringList expected;
+        for (const QString &field : c.fields)
+            expected << u"2 Обязательное поле \"%1\" должно быть заполнено"_s.arg(field);
+        QStringList texts = CheckTexts(Page(*editor), level);
+        texts.sort();
+        expected.sort();
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(level, 2);
+    }
+}
+
+TEST_P(Orders047091Test, EverySeededPageResolvesToItsClass)
+{
+    if (!m_ready)
+        return;
+    const TOrderEditorFactory &pages = programPages();
+    for (const auto &[uid, className] : {std::pair{u"04_1"_s, u"TfrmOrder04View"_s},
+                                         {u"70_1"_s, u"TfrmOrder70View"_s},
+                                         {u"91_1"_s, u"TfrmOrder91View"_s}}) {
+        ASSERT_NE(pages.Find(uid), nullptr) << uid.toStdString();
+        EXPECT_EQ(pages.Find(uid)->ClassName, className);
+    }
+    for (const QString &orderType : {u"04"_s, u"70"_s, u"91"_s}) {
+        SCOPED_TRACE(orderType.toStdString());
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder(orderType));
+        ASSERT_EQ(editor->Views()->Count(), 5);
+        for (int i = 0; i < editor->Views()->Count(); ++i)
+            EXPECT_EQ(qobject_cast<TfrmPageNotFoundView *>(editor->Views()->GetView(i)), nullptr)
+                << i;
+    }
+}
+
+// Copying through the document manager, with the editor's answer faked.
+class Order04CopyTest : public test::DocManagerTest
+{
+};
+
+TEST_P(Order04CopyTest, ACopyCarriesEveryColumnOfTheQuestionnaire)
+{
+    if (!m_ready)
+        return;
+    Grant({u"CREATE"_s});
+    const int source = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    Exec(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, contr_d_id, "
+         "createdate) values (:d, 504, 'QVT000000000', 'DEP000000001', 'A-1', "
+         "'2024-03-01 00:00:00')"_s,
+         {{u"d"_s, source}});
+    Exec(u"insert into order04 (doc_id, change, partic_c, trsys_code, person_c, npartic_c, name, "
+         "inn, jury_addr, post_addr, telephone, fax, swift, e_mail, serv_place, status) values "
+         "(:d, '0', 'P1', 'DEP000000002', 'DEP000000003', 'TS''1', 'ООО \"Ромашка\"', "
+         "'7701234567', 'Москва, 1', 'Москва, 2', '+7 495', '+7 496', 'ABCDRUMM', 'a@b.ru', "
+         "'M', 'N')"_s,
+         {{u"d"_s, source}});
+    int copy = 0;
+    m_editor->OnEdit = [&copy](int docId, bool) {
+        copy = docId;
+        return true;
+    };
+
+    ASSERT_TRUE(m_manager.CopyToNewDoc(source)) << m_manager.GetLastError().toStdString();
+
+    ASSERT_NE(copy, 0);
+    ASSERT_NE(copy, source);
+    const auto questionnaire = [this](int docId) {
+        return Value(u"select change || '|' || partic_c || '|' || trsys_code || '|' || person_c "
+                     "|| '|' || npartic_c || '|' || name || '|' || inn || '|' || jury_addr || "
+                     "'|' || post_addr || '|' || telephone || '|' || fax || '|' || swift || '|' "
+                     "|| e_mail || '|' || serv_place || '|' || status from order04 "
+                     "where doc_id = :d"_s,
+                     {{u"d"_s, docId}});
+    };
+    EXPECT_EQ(questionnaire(copy), questionnaire(source));
+    EXPECT_EQ(questionnaire(copy).toString().count(u'|'), 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, Order04CopyTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, Orders047091Test,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
