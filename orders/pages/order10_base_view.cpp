@@ -89,6 +89,9 @@ TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent,
     for (TDBCodeEdit *section : {ui->edAccount1_part1, ui->edAccount1_part2, ui->edAccount2_part2,
                                  ui->edAccount2_part1}) {
         section->setMaxLength(kSectionLength);
+        // Wide enough for the whole section code beside the button.
+        section->setMinimumWidth(
+            section->fontMetrics().horizontalAdvance(QString(kSectionLength, u'0')) + 48);
         transferCodeColumns(*section, u"SECTION_CODE"_s, u"Код"_s, u"section_type"_s,
                             u"Наименование"_s);
     }
