@@ -163,6 +163,8 @@ protected:
         Q_UNUSED(registered);
         // The document manager is not part of these tests: documents keep their format.
         EditorDocOperations() = {};
+        // The seeded transfer order types, as a new database has them.
+        ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"201_transfer_order_types.sql"_s), QString());
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, Str(kOwn));
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client, self_code) "
              "values ('DEP000000001', 'Свой депонент', 'Y', null, null), "
