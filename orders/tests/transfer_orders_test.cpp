@@ -293,6 +293,9 @@ TEST_P(TransferOrdersTest, EachTypeIsCreatedFilledSavedAndReadBack)
                 Enter(Input(page, input.Edit), Str(input.Value));
             AddSecurity(page.SecList(), u"RU0001"_s, u"10"_s);
             AddSecurity(page.SecList(), u"RU0002"_s, u"2.5"_s);
+            // Shown, so that the picture has the window's real layout.
+            editor->show();
+            QCoreApplication::processEvents();
             EXPECT_TRUE(test::TShotFolder::HasContent(
                 shots.Save(*editor, u"transfer_"_s + QString(type).replace(u'/', u'_'))));
             ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'\n').toStdString();
