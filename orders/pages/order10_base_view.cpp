@@ -56,14 +56,12 @@ static void transferCodeColumns(TCustomCodeEdit &edit, const QString &code,
 TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent)
     : TfrmOrder10BaseView(parent,
                           {TTransferPanel::Deponent1, TTransferPanel::TargetGroup,
-                           TTransferPanel::Deponent2, TTransferPanel::Base,
-                           TTransferPanel::BaseDoc, TTransferPanel::Section2},
+                           TTransferPanel::Deponent2, TTransferPanel::Base, TTransferPanel::BaseDoc,
+                           TTransferPanel::Section2},
                           TTransferBindings::Defaults())
-{
-}
+{}
 
-TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent,
-                                         const std::vector<TTransferPanel> &shown,
+TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent, const std::vector<TTransferPanel> &shown,
                                          const TTransferBindings &bindings)
     : TfrmBaseOrderView(parent)
     , ui(std::make_unique<Ui::TfrmOrder10BaseView>())
@@ -80,14 +78,14 @@ TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent,
     personEdit(*ui->edDeponent1_code, ui->Edit8, u"Код депонента"_s);
     personEdit(*ui->edTarget1_code, ui->Edit2, u"Код депонента"_s);
     personEdit(*ui->edDeponent2_code, ui->Edit16, u"Код депонента"_s);
-    for (TDBCodeEdit *account : {ui->edSource1, ui->edDeponent1, ui->edTarget1, ui->edDeponent2,
-                                 ui->DBCodeEdit1})
+    for (TDBCodeEdit *account :
+         {ui->edSource1, ui->edDeponent1, ui->edTarget1, ui->edDeponent2, ui->DBCodeEdit1})
         transferCodeColumns(*account, u"ACCOUNT_CODE"_s, u"Код"_s, u"account_type"_s,
                             u"Наименование"_s);
     ui->edTarget1->SetCaptionDialog(u"Счет депонента"_s);
     ui->edDeponent2->SetCaptionDialog(u"Счет депонента"_s);
-    for (TDBCodeEdit *section : {ui->edAccount1_part1, ui->edAccount1_part2, ui->edAccount2_part2,
-                                 ui->edAccount2_part1}) {
+    for (TDBCodeEdit *section :
+         {ui->edAccount1_part1, ui->edAccount1_part2, ui->edAccount2_part2, ui->edAccount2_part1}) {
         section->setMaxLength(kSectionLength);
         // Wide enough for the whole section code beside the button.
         section->setMinimumWidth(
@@ -103,27 +101,14 @@ TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent,
     ui->edBase->SetCaptionDialog(u"Основания"_s);
     ui->edBase->SetSQLText(u"select BASE from bases"_s);
 
-    const std::pair<TTransferPanel, QWidget *> panels[] = {
-        {TTransferPanel::Source1, ui->pnSource1},
-        {TTransferPanel::Deponent1, ui->pnDeponent1},
-        {TTransferPanel::TargetGroup, ui->gbTarget},
-        {TTransferPanel::Target1, ui->pnTarget1},
-        {TTransferPanel::Deponent2, ui->pnDeponent2},
-        {TTransferPanel::Base, ui->pnBase},
-        {TTransferPanel::BaseDoc, ui->pnBaseDoc},
-        {TTransferPanel::Section2, ui->pnSection2},
-        {TTransferPanel::ClientAccount, ui->pnClientAccount},
-        {TTransferPanel::Section2a, ui->pnSection2a},
-        {TTransferPanel::Garb, ui->edGarb},
-    };
-    for (const auto &[panel, widget] : panels)
+    for (const auto &[panel, widget] : panelWidgets())
         widget->setVisible(std::find(shown.begin(), shown.end(), panel) != shown.end());
     bind(bindings);
 
     AddChain({ui->edDeponent1_code, ui->edDeponent1, ui->edAccount1_part2});
-    for (QWidget *edit : {ui->edSource1, ui->edAccount1_part1, ui->edDeponent1,
-                          ui->edAccount1_part2, ui->edTarget1, ui->edDeponent2,
-                          ui->edAccount2_part2, ui->edAccount2_part1, ui->DBCodeEdit1})
+    for (QWidget *edit :
+         {ui->edSource1, ui->edAccount1_part1, ui->edDeponent1, ui->edAccount1_part2, ui->edTarget1,
+          ui->edDeponent2, ui->edAccount2_part2, ui->edAccount2_part1, ui->DBCodeEdit1})
         edit->installEventFilter(this);
     connect(ui->frmSecList1, &TfrmSecList::changed, this, &TfrmOrder10BaseView::SetModified);
 }
@@ -171,37 +156,93 @@ TfrmSecList &TfrmOrder10BaseView::SecList() const
     return *ui->frmSecList1;
 }
 
-TDBCodeEdit *TfrmOrder10BaseView::edSource1() const { return ui->edSource1; }
-TDBCodeEdit *TfrmOrder10BaseView::edSource1_code() const { return ui->edSource1_code; }
-TDBCodeEdit *TfrmOrder10BaseView::edAccount1_part1() const { return ui->edAccount1_part1; }
-TDBCodeEdit *TfrmOrder10BaseView::edDeponent1_code() const { return ui->edDeponent1_code; }
-TDBCodeEdit *TfrmOrder10BaseView::edDeponent1() const { return ui->edDeponent1; }
-TDBCodeEdit *TfrmOrder10BaseView::edAccount1_part2() const { return ui->edAccount1_part2; }
-TDBCodeEdit *TfrmOrder10BaseView::edTarget1() const { return ui->edTarget1; }
-TDBCodeEdit *TfrmOrder10BaseView::edTarget1_code() const { return ui->edTarget1_code; }
-TDBCodeEdit *TfrmOrder10BaseView::edDeponent2_code() const { return ui->edDeponent2_code; }
-TDBCodeEdit *TfrmOrder10BaseView::edDeponent2() const { return ui->edDeponent2; }
-TDBCodeEdit *TfrmOrder10BaseView::edBase() const { return ui->edBase; }
-TDBCodeEdit *TfrmOrder10BaseView::edAccount2_part2() const { return ui->edAccount2_part2; }
-TDBCodeEdit *TfrmOrder10BaseView::edAccount2_part1() const { return ui->edAccount2_part1; }
-TDBCodeEdit *TfrmOrder10BaseView::DBCodeEdit1() const { return ui->DBCodeEdit1; }
-QLineEdit *TfrmOrder10BaseView::edGarb() const { return ui->edGarb; }
-QLineEdit *TfrmOrder10BaseView::DBEdit1() const { return ui->DBEdit1; }
+TDBCodeEdit *TfrmOrder10BaseView::edSource1() const
+{
+    return ui->edSource1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edSource1_code() const
+{
+    return ui->edSource1_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount1_part1() const
+{
+    return ui->edAccount1_part1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent1_code() const
+{
+    return ui->edDeponent1_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent1() const
+{
+    return ui->edDeponent1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount1_part2() const
+{
+    return ui->edAccount1_part2;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edTarget1() const
+{
+    return ui->edTarget1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edTarget1_code() const
+{
+    return ui->edTarget1_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent2_code() const
+{
+    return ui->edDeponent2_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent2() const
+{
+    return ui->edDeponent2;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edBase() const
+{
+    return ui->edBase;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount2_part2() const
+{
+    return ui->edAccount2_part2;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount2_part1() const
+{
+    return ui->edAccount2_part1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::DBCodeEdit1() const
+{
+    return ui->DBCodeEdit1;
+}
+QLineEdit *TfrmOrder10BaseView::edGarb() const
+{
+    return ui->edGarb;
+}
+QLineEdit *TfrmOrder10BaseView::DBEdit1() const
+{
+    return ui->DBEdit1;
+}
+
+std::vector<std::pair<TTransferPanel, QWidget *>> TfrmOrder10BaseView::panelWidgets() const
+{
+    return {
+        {TTransferPanel::Source1, ui->pnSource1},
+        {TTransferPanel::Deponent1, ui->pnDeponent1},
+        {TTransferPanel::TargetGroup, ui->gbTarget},
+        {TTransferPanel::Target1, ui->pnTarget1},
+        {TTransferPanel::Deponent2, ui->pnDeponent2},
+        {TTransferPanel::Base, ui->pnBase},
+        {TTransferPanel::BaseDoc, ui->pnBaseDoc},
+        {TTransferPanel::Section2, ui->pnSection2},
+        {TTransferPanel::ClientAccount, ui->pnClientAccount},
+        {TTransferPanel::Section2a, ui->pnSection2a},
+        {TTransferPanel::Garb, ui->edGarb},
+    };
+}
 
 bool TfrmOrder10BaseView::PanelShown(TTransferPanel panel) const
 {
-    switch (panel) {
-    case TTransferPanel::Source1: return !ui->pnSource1->isHidden();
-    case TTransferPanel::Deponent1: return !ui->pnDeponent1->isHidden();
-    case TTransferPanel::TargetGroup: return !ui->gbTarget->isHidden();
-    case TTransferPanel::Target1: return !ui->pnTarget1->isHidden();
-    case TTransferPanel::Deponent2: return !ui->pnDeponent2->isHidden();
-    case TTransferPanel::Base: return !ui->pnBase->isHidden();
-    case TTransferPanel::BaseDoc: return !ui->pnBaseDoc->isHidden();
-    case TTransferPanel::Section2: return !ui->pnSection2->isHidden();
-    case TTransferPanel::ClientAccount: return !ui->pnClientAccount->isHidden();
-    case TTransferPanel::Section2a: return !ui->pnSection2a->isHidden();
-    case TTransferPanel::Garb: return !ui->edGarb->isHidden();
+    for (const auto &[each, widget] : panelWidgets()) {
+        if (each == panel)
+            return !widget->isHidden();
     }
     return false;
 }
@@ -340,8 +381,7 @@ void TfrmOrder10BaseView::SetAccountsOf(TCustomCodeEdit &edit, const QString &pe
 void TfrmOrder10BaseView::SetSectionsOf(TCustomCodeEdit &edit, const QString &person,
                                         const QString &account, const QString &caption)
 {
-    transferCodeColumns(edit, u"SECTION_CODE"_s, u"Раздел"_s, u"section_type"_s,
-                        u"Тип раздела"_s);
+    transferCodeColumns(edit, u"SECTION_CODE"_s, u"Раздел"_s, u"section_type"_s, u"Тип раздела"_s);
     edit.SetSQLText(u"select * from sections where person_code = :person_code and "
                     "account_code = :account_code"_s,
                     {{u"person_code"_s, person}, {u"account_code"_s, account}});

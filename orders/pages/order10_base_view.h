@@ -124,14 +124,12 @@ protected:
     virtual void SectionEntered(const TTransferChain &chain);
 
     // A person lookup over a directory view: person_code and short_name.
-    static void SetPersonLookup(TCustomCodeEdit &edit, const QString &sql,
-                                const QString &caption);
+    static void SetPersonLookup(TCustomCodeEdit &edit, const QString &sql, const QString &caption);
     // "select * from accounts where person_code = :person_code" with the dialog caption.
-    static void SetAccountsOf(TCustomCodeEdit &edit, const QString &person,
-                              const QString &caption);
+    static void SetAccountsOf(TCustomCodeEdit &edit, const QString &person, const QString &caption);
     // "select * from sections where person_code = ... and account_code = ..." with the caption.
-    static void SetSectionsOf(TCustomCodeEdit &edit, const QString &person,
-                              const QString &account, const QString &caption);
+    static void SetSectionsOf(TCustomCodeEdit &edit, const QString &person, const QString &account,
+                              const QString &caption);
     // Paints every input of the shown panels in the required colour.
     void MarkShownInputsRequired();
     // SetDefaultValue when there is a text to write: an empty one would only mark the stored row
@@ -156,6 +154,7 @@ protected:
 
 private:
     void bind(const TTransferBindings &bindings);
+    std::vector<std::pair<TTransferPanel, QWidget *>> panelWidgets() const;
     const TTransferChain *chainOf(const QObject *edit, bool account) const;
 
     std::unique_ptr<Ui::TfrmOrder10BaseView> ui;

@@ -41,7 +41,8 @@ static void order12TargetNameColumn(TDBCodeEdit &edit, const QString &field)
 }
 
 TfrmOrder12View::TfrmOrder12View(QWidget *parent)
-    : TfrmOrder10BaseView(parent, {Deponent1, TargetGroup, Target1, Deponent2, Garb, Base, Section2},
+    : TfrmOrder10BaseView(parent,
+                          {Deponent1, TargetGroup, Target1, Deponent2, Garb, Base, Section2},
                           order12Bindings())
 {
     TDBCodeEdit &own = *edDeponent1();

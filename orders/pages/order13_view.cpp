@@ -31,9 +31,10 @@ TfrmOrder13View::TfrmOrder13View(QWidget *parent)
 {
     SetPersonLookup(*edSource1_code(), u"select * from q_contrag"_s,
                     edSource1_code()->CaptionDialog());
-    SetPersonLookup(*edDeponent1_code(),
-                    u"select person_code, short_name from q_clients where person_code is not null"_s,
-                    edDeponent1_code()->CaptionDialog());
+    SetPersonLookup(
+        *edDeponent1_code(),
+        u"select person_code, short_name from q_clients where person_code is not null"_s,
+        edDeponent1_code()->CaptionDialog());
     AddChain({edSource1_code(), edSource1(), edAccount1_part1()});
     AddChain({edDeponent2_code(), edDeponent2(), edAccount2_part2()});
     const std::pair<TDBCodeEdit *, void (TfrmOrder13View::*)()> exits[] = {
@@ -57,8 +58,7 @@ void TfrmOrder13View::Activate()
     TfrmOrder10BaseView::Activate();
     SetDefaultIfKnown(u"DEPONENT_C"_s, Initiator());
     if (NeedsDefaultValue(u"DEP_ACC_C"_s))
-        SetDefaultIfKnown(u"DEP_ACC_C"_s,
-                          GetPersonAccountCode(FieldText(u"DEPONENT_C"_s), u"L"_s));
+        SetDefaultIfKnown(u"DEP_ACC_C"_s, GetPersonAccountCode(FieldText(u"DEPONENT_C"_s), u"L"_s));
 }
 
 void TfrmOrder13View::edSource1_codeExit()
@@ -77,8 +77,7 @@ void TfrmOrder13View::edDeponent1_codeExit()
 void TfrmOrder13View::edDeponent2_codeExit()
 {
     if (NeedsDefaultValue(u"COR_ACC_C"_s))
-        SetDefaultIfKnown(u"COR_ACC_C"_s,
-                          GetPersonAccountCode(edDeponent2_code()->text(), u"S"_s));
+        SetDefaultIfKnown(u"COR_ACC_C"_s, GetPersonAccountCode(edDeponent2_code()->text(), u"S"_s));
 }
 
 } // namespace tarn

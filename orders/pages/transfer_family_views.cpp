@@ -38,10 +38,10 @@ static TTransferBindings order11Bindings()
 }
 
 TfrmOrder11View::TfrmOrder11View(QWidget *parent)
-    : TfrmOrder10BaseView(parent,
-                          {Source1, Deponent1, TargetGroup, Target1, Deponent2, Garb, Base,
-                           Section2, Section2a},
-                          order11Bindings())
+    : TfrmOrder10BaseView(
+          parent,
+          {Source1, Deponent1, TargetGroup, Target1, Deponent2, Garb, Base, Section2, Section2a},
+          order11Bindings())
 {
     TDBCodeEdit &own = *edSource1();
     TCodeEditColumns &columns = own.Columns();
@@ -51,9 +51,10 @@ TfrmOrder11View::TfrmOrder11View(QWidget *parent)
     own.SetCaptionDialog(u"Междепозитарный счет депо"_s);
     own.SetSQLText(u"select * from accounts inner join q_own_code "
                    "on accounts.person_code = q_own_code.own_code where account_type = 'L'"_s);
-    SetPersonLookup(*edDeponent1_code(),
-                    u"select person_code, short_name from q_clients where person_code is not null"_s,
-                    u"Инвесторы"_s);
+    SetPersonLookup(
+        *edDeponent1_code(),
+        u"select person_code, short_name from q_clients where person_code is not null"_s,
+        u"Инвесторы"_s);
     edTarget1_code()->SetCaptionDialog(u"Депоненты"_s);
     // The beneficiary is typed: it need not be known to the directory.
     edDeponent2_code()->SetSQLText(QString());
@@ -80,14 +81,12 @@ static constexpr char16_t kDeponents[] = u"select person_code, short_name from q
 
 TfrmOrder16View::TfrmOrder16View(QWidget *parent)
     : TfrmOrder16View(parent, {kContrag, kDeponents, u"DEPONENT_C", false})
-{
-}
+{}
 
 TfrmOrder16View::TfrmOrder16View(QWidget *parent, const TSides &sides)
-    : TfrmOrder10BaseView(parent,
-                          {Deponent1, TargetGroup, Deponent2, Base, BaseDoc, Section2,
-                           ClientAccount},
-                          TTransferBindings::Defaults())
+    : TfrmOrder10BaseView(
+          parent, {Deponent1, TargetGroup, Deponent2, Base, BaseDoc, Section2, ClientAccount},
+          TTransferBindings::Defaults())
     , m_initiatorField(QString::fromUtf16(sides.InitiatorField))
 {
     SetPersonLookup(*edDeponent1_code(), QString::fromUtf16(sides.SendingPersons),
@@ -117,8 +116,7 @@ void TfrmOrder16View::Activate()
 
 TfrmOrder161View::TfrmOrder161View(QWidget *parent)
     : TfrmOrder16View(parent, {kDeponents, kContrag, u"CORR_CODE", true})
-{
-}
+{}
 
 TfrmOrder161View::~TfrmOrder161View() = default;
 
@@ -159,15 +157,13 @@ void TfrmOrder20View::Save()
 
 TfrmOrder201View::TfrmOrder201View(QWidget *parent)
     : TfrmOrder20View(parent, false)
-{
-}
+{}
 
 TfrmOrder201View::~TfrmOrder201View() = default;
 
 TfrmOrder202View::TfrmOrder202View(QWidget *parent)
     : TfrmOrder20View(parent, false)
-{
-}
+{}
 
 TfrmOrder202View::~TfrmOrder202View() = default;
 
@@ -176,8 +172,7 @@ TfrmOrder202View::~TfrmOrder202View() = default;
 
 TfrmOrder85View::TfrmOrder85View(QWidget *parent)
     : TfrmOrder10BaseView(parent, {Deponent1, Base}, TTransferBindings::Defaults())
-{
-}
+{}
 
 TfrmOrder85View::~TfrmOrder85View() = default;
 

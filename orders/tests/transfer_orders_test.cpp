@@ -3,6 +3,7 @@
 // pages of the seeded types; bound values in the narrowed lookups.
 
 #include <orders/edit_order.h>
+#include <orders/edit_sec_line.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
 #include <orders/order_pages.h>
@@ -11,7 +12,6 @@
 #include <orders/pages/order10_base_view.h>
 #include <orders/pages/order12_view.h>
 #include <orders/sec_list.h>
-#include <orders/edit_sec_line.h>
 
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/field_binder.h>
@@ -36,14 +36,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The directory the tests look codes up in.
-constexpr char16_t kOwn[] = u"DEP000000001";       // the workstation's depositor
-constexpr char16_t kOther[] = u"DEP000000002";     // another depositor
-constexpr char16_t kClient[] = u"CLI000000001";    // a client and investor
-constexpr char16_t kOwnL[] = u"MS0000000011";      // own accounts of type L and S
+constexpr char16_t kOwn[] = u"DEP000000001";    // the workstation's depositor
+constexpr char16_t kOther[] = u"DEP000000002";  // another depositor
+constexpr char16_t kClient[] = u"CLI000000001"; // a client and investor
+constexpr char16_t kOwnL[] = u"MS0000000011";   // own accounts of type L and S
 constexpr char16_t kOwnS[] = u"MS0000000022";
-constexpr char16_t kOtherL[] = u"MS0000000033";    // the other depositor's
+constexpr char16_t kOtherL[] = u"MS0000000033"; // the other depositor's
 constexpr char16_t kOtherS[] = u"MS0000000044";
-constexpr char16_t kClientS[] = u"MS0000000055";   // the client's
+constexpr char16_t kClientS[] = u"MS0000000055"; // the client's
 constexpr char16_t kSection1[] = u"10000000000000001";
 constexpr char16_t kSection2[] = u"20000000000000002";
 constexpr char16_t kBase[] = u"Договор купли-продажи № 5";
@@ -78,13 +78,14 @@ std::vector<TInput> Join(std::vector<TInput> inputs, const std::vector<TInput> &
     return inputs;
 }
 
-const std::vector<TInput> kBothSides = Join(kSendingAndBase, {
-                                                                 {"edDeponent2_code", u"CORR_CODE", kOther},
-                                                                 {"edDeponent2", u"COR_ACC_C", kOtherS},
-                                                                 {"edAccount2_part2", u"COR_SEC_C", kSection2},
-                                                                 {"DBEdit1", u"BASED_NUMB", u"Д-15/3"},
-                                                                 {"dtBasedDate", u"BASED_DATE", u"05.03.2024"},
-                                                             });
+const std::vector<TInput> kBothSides =
+    Join(kSendingAndBase, {
+                              {"edDeponent2_code", u"CORR_CODE", kOther},
+                              {"edDeponent2", u"COR_ACC_C", kOtherS},
+                              {"edAccount2_part2", u"COR_SEC_C", kSection2},
+                              {"DBEdit1", u"BASED_NUMB", u"Д-15/3"},
+                              {"dtBasedDate", u"BASED_DATE", u"05.03.2024"},
+                          });
 const std::vector<TInput> kSubDepository = {
     {"edSource1_code", u"DEPONENT_C", kOwn},
     {"edSource1", u"DEP_ACC_C", kOwnL},
@@ -106,33 +107,43 @@ const std::vector<TTypeCase> &TypeCases()
     static const std::vector<TTypeCase> cases = {
         {u"10", "tarn::TfrmOrder10View", kBothSides, {}},
         {u"10/2", "tarn::TfrmOrder102View", kBothSides, {}},
-        {u"11", "tarn::TfrmOrder11View",
+        {u"11",
+         "tarn::TfrmOrder11View",
          Join(Join(kSubDepository, {{"edTarget1_code", u"CORR_CODE", kOther},
                                     {"edTarget1", u"COR_ACC_C", kOtherL},
                                     {"edAccount2_part1", u"COR_SEC_C", kSection2}}),
               kBeneficiary),
          {}},
-        {u"12", "tarn::TfrmOrder12View",
+        {u"12",
+         "tarn::TfrmOrder12View",
          Join(Join(kSendingAndBase, {{"edTarget1_code", u"CORR_CODE", kOther},
                                      {"edTarget1", u"COR_ACC_C", kOtherL}}),
               kBeneficiary),
          {}},
-        {u"13", "tarn::TfrmOrder13View",
+        {u"13",
+         "tarn::TfrmOrder13View",
          Join(kSubDepository, {{"edDeponent2_code", u"CORR_CODE", kOther},
                                {"edDeponent2", u"COR_ACC_C", kOtherS},
                                {"edAccount2_part2", u"COR_SEC_C", kSection2}}),
          {}},
-        {u"16", "tarn::TfrmOrder16View",
-         Join(kBothSides, {{"DBCodeEdit1", u"LORO_ACC_C", kClientS}}), {}},
-        {u"16/1", "tarn::TfrmOrder161View",
-         Join(kBothSides, {{"DBCodeEdit1", u"LORO_ACC_C", u"SELF01"}}), {}},
-        {u"20", "tarn::TfrmOrder20View",
+        {u"16",
+         "tarn::TfrmOrder16View",
+         Join(kBothSides, {{"DBCodeEdit1", u"LORO_ACC_C", kClientS}}),
+         {}},
+        {u"16/1",
+         "tarn::TfrmOrder161View",
+         Join(kBothSides, {{"DBCodeEdit1", u"LORO_ACC_C", u"SELF01"}}),
+         {}},
+        {u"20",
+         "tarn::TfrmOrder20View",
          Join(kSendingAndBase, {{"edAccount2_part2", u"COR_SEC_C", kSection2}}),
          {{u"COR_ACC_C", kOwnS}, {u"CORR_CODE", kOwn}}},
-        {u"20/1", "tarn::TfrmOrder201View",
+        {u"20/1",
+         "tarn::TfrmOrder201View",
          Join(kSendingAndBase, {{"edAccount2_part2", u"COR_SEC_C", kSection2}}),
          {{u"COR_ACC_C", kOwnS}, {u"CORR_CODE", kOwn}}},
-        {u"20/2", "tarn::TfrmOrder202View",
+        {u"20/2",
+         "tarn::TfrmOrder202View",
          Join(kSendingAndBase, {{"edAccount2_part2", u"COR_SEC_C", kSection2}}),
          {{u"COR_ACC_C", kOwnS}, {u"CORR_CODE", kOwn}}},
         {u"85", "tarn::TfrmOrder85View", kSendingAndBase, {}},
@@ -220,7 +231,8 @@ protected:
         Q_ASSERT(page);
         return *page;
     }
-    template <class T = QLineEdit> static T *Input(const TfrmOrder10BaseView &page, const char *name)
+    template <class T = QLineEdit>
+    static T *Input(const TfrmOrder10BaseView &page, const char *name)
     {
         T *input = page.findChild<T *>(QString::fromLatin1(name));
         Q_ASSERT(input);
@@ -309,14 +321,15 @@ TEST_P(TransferOrdersTest, EachTypeIsCreatedFilledSavedAndReadBack)
         }
         for (const auto &[field, value] : c.Written)
             EXPECT_EQ(Body(docId, Str(field)).toString(), Str(value));
-        EXPECT_EQ(Value(u"select count(*) from order_sec where doc_id = :d and ((sec_code = 'RU0001' "
-                        "and quantity = '10') or (sec_code = 'RU0002' and quantity = '2.5'))"_s,
-                        {{u"d"_s, docId}})
-                      .toInt(),
-                  2);
-        EXPECT_EQ(Value(u"select count(*) from order_sec where doc_id = :d"_s, {{u"d"_s, docId}})
-                      .toInt(),
-                  2);
+        EXPECT_EQ(
+            Value(u"select count(*) from order_sec where doc_id = :d and ((sec_code = 'RU0001' "
+                  "and quantity = '10') or (sec_code = 'RU0002' and quantity = '2.5'))"_s,
+                  {{u"d"_s, docId}})
+                .toInt(),
+            2);
+        EXPECT_EQ(
+            Value(u"select count(*) from order_sec where doc_id = :d"_s, {{u"d"_s, docId}}).toInt(),
+            2);
         EXPECT_EQ(Value(u"select o.contr_d_id || '|' || d.doc_num || '|' || d.doc_status || '|' "
                         "|| o.contrag_c || '|' || od.order_type_id from orders o, documents d, "
                         "order_descriptors od where d.doc_id = o.doc_id and "
@@ -452,8 +465,7 @@ TEST_P(TransferOrdersTest, ChecksOfAccountsAndTheSecuritiesList)
 
     AddSecurity(page.SecList(), u"RU0001"_s, u"1"_s);
     Enter(page.edDeponent2(), u"MS0000000010"_s);
-    EXPECT_EQ(CheckTexts(page, level),
-              QStringList{u"Неверно указан счет депо \"MS0000000010\""_s});
+    EXPECT_EQ(CheckTexts(page, level), QStringList{u"Неверно указан счет депо \"MS0000000010\""_s});
     EXPECT_EQ(level, lvError);
     Enter(page.edDeponent2(), Str(kOtherS));
     EXPECT_EQ(CheckTexts(page, level), QStringList());

@@ -33,7 +33,8 @@ QString ExecSql(const QSqlDatabase &db, const QString &sql)
 
 QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName)
 {
-    const QString folder = db.driverName() == u"QPSQL"_s ? u":/postgres/sql/"_s : u":/schema/sql/"_s;
+    const QString folder =
+        db.driverName() == u"QPSQL"_s ? u":/postgres/sql/"_s : u":/schema/sql/"_s;
     QFile file(folder + fileName);
     if (!file.open(QIODevice::ReadOnly))
         return u"no schema script "_s + file.fileName();
