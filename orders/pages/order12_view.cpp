@@ -74,13 +74,11 @@ TfrmOrder12View::~TfrmOrder12View() = default;
 void TfrmOrder12View::Activate()
 {
     TfrmOrder10BaseView::Activate();
-    if (tblOrder->ReadOnly() || !EnsureEditMode())
-        return;
-    if (FieldText(u"DEP_ACC_C"_s).isEmpty())
+    // Like every default, only into an empty field of an order opened for editing: a check
+    // in a hidden editor must not change the order.
+    if (NeedsDefaultValue(u"DEP_ACC_C"_s))
         edDeponent1()->SelectFirstRecord();
-    const QString own = GetOwnCode();
-    if (FieldText(u"DEPONENT_C"_s).isEmpty() && !own.isEmpty())
-        tblOrder->FieldByName(u"DEPONENT_C"_s).SetText(own);
+    SetDefaultIfKnown(u"DEPONENT_C"_s, GetOwnCode());
 }
 
 void TfrmOrder12View::SectionEntered(const TTransferChain &chain)
