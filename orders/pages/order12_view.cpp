@@ -81,6 +81,16 @@ void TfrmOrder12View::Activate()
     SetDefaultIfKnown(u"DEPONENT_C"_s, GetOwnCode());
 }
 
+void TfrmOrder12View::AccountEntered(const TTransferChain &chain)
+{
+    // Without a sub-depository the receiving account keeps offering every "L" account: the
+    // account picked names its sub-depository (edTarget1ButtonClick). Narrowed to the accounts
+    // of no one it would offer nothing.
+    if (chain.Account == edTarget1() && chain.Owner->text().isEmpty())
+        return;
+    TfrmOrder10BaseView::AccountEntered(chain);
+}
+
 void TfrmOrder12View::SectionEntered(const TTransferChain &chain)
 {
     const QString person = chain.Owner->text();

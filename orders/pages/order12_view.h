@@ -24,6 +24,7 @@ public:
     void edTarget1ButtonClick();
 
 protected:
+    void AccountEntered(const TTransferChain &chain) override;
     void SectionEntered(const TTransferChain &chain) override;
 
 private:

@@ -26,6 +26,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -408,6 +409,24 @@ TEST_P(TransferOrdersTest, DefaultsFillOnlyEmptyFieldsOfANewOrder)
         TfrmOrder10BaseView &page = Page(*editor);
         Enter(page.edTarget1_code(), Str(kOther));
         EXPECT_EQ(page.edTarget1()->text(), Str(kOtherL));
+    }
+
+    // Order 12 without a sub-depository: entering the receiving account keeps every L account,
+    // and the account picked names its owner as the sub-depository without being replaced by
+    // the owner's first account.
+    {
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('DEP000000002', 'L', 'MS0000000077')"_s);
+        auto editor = OpenEditor(NewOrder(u"12"_s));
+        TfrmOrder12View &page = static_cast<TfrmOrder12View &>(Page(*editor));
+        QFocusEvent entered(QEvent::FocusIn);
+        QCoreApplication::sendEvent(page.edTarget1(), &entered);
+        EXPECT_EQ(page.edTarget1()->GetSQLText(),
+                  u"select * from accounts where account_type = 'L' "_s);
+        Enter(page.edTarget1(), u"MS0000000077"_s);
+        page.edTarget1ButtonClick();
+        EXPECT_EQ(page.edTarget1_code()->text(), Str(kOther));
+        EXPECT_EQ(page.edTarget1()->text(), u"MS0000000077"_s);
     }
 
     // Order 16: a depositor fills an empty account with its L account, another depositor
