@@ -519,7 +519,7 @@ TEST_P(TransferOrdersTest, EverySeededTypeBuildsItsPages)
     }
 }
 
-TEST_P(TransferOrdersTest, AnAccountLookupTakesTheTypedCodeAsAValue)
+TEST_P(TransferOrdersTest, AccountLookupsNarrowToTheirPersonBoundAsAValue)
 {
     if (!m_ready)
         return;
@@ -537,6 +537,15 @@ TEST_P(TransferOrdersTest, AnAccountLookupTakesTheTypedCodeAsAValue)
         EXPECT_EQ(lookup.RecordCount(), accounts);
         EXPECT_EQ(page.edDeponent1()->CaptionDialog(), u"Счета депонента "_s + person);
     }
+
+    // Order 102 offers the initiator's accounts whatever depositor is typed.
+    auto order102 = OpenEditor(NewOrder(u"10/2"_s));
+    TfrmOrder10BaseView &page102 = Page(*order102);
+    page102.edDeponent1_code()->setText(Str(kOther));
+    page102.edDeponent1Enter();
+    ASSERT_TRUE(page102.edDeponent1()->OpenLookup());
+    EXPECT_EQ(page102.edDeponent1()->GetLookupDataSet().RecordCount(), 2);
+    EXPECT_EQ(page102.edDeponent1()->CaptionDialog(), u"Счета депонента "_s + Str(kOwn));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransferOrdersTest,
