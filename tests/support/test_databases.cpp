@@ -1,12 +1,14 @@
 #include "test_databases.h"
 
 #include <schema/schema.h>
+#include <schema/sql_script.h>
 
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,6 +29,30 @@ QString ExecSql(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     return query.exec(sql) ? QString() : query.lastError().text();
+}
+
+QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName)
+{
+    const QString folder =
+        db.driverName() == u"QPSQL"_s ? u":/postgres/sql/"_s : u":/schema/sql/"_s;
+    QFile file(folder + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"no schema script "_s + file.fileName();
+    for (const QString &statement : SplitSqlScript(QString::fromUtf8(file.readAll()))) {
+        if (const QString error = ExecSql(db, statement); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+// See the header: the catalog the schema seeds is the product's, not the tests'.
+static void emptyOrderCatalog(const QSqlDatabase &db)
+{
+    for (const QString &table : {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s}) {
+        if (const QString error = ExecSql(db, u"delete from "_s + table); !error.isEmpty())
+            throw std::runtime_error("cannot empty " + table.toStdString() + ": " +
+                                     error.toStdString());
+    }
 }
 
 QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds)
@@ -77,6 +103,7 @@ TempSqliteDatabase::TempSqliteDatabase()
                                  db.lastError().text().toStdString());
     // As the program's connections do: upper() and lower() that know Cyrillic.
     RegisterSqliteFunctions(db);
+    emptyOrderCatalog(db);
 }
 
 TempSqliteDatabase::~TempSqliteDatabase()
@@ -153,6 +180,7 @@ PgTestDatabase::PgTestDatabase()
         throw std::runtime_error("cannot open " + m_name.toStdString() + ": " +
                                  db.lastError().text().toStdString());
     CreatePostgresSchema(db);
+    emptyOrderCatalog(db);
 }
 
 PgTestDatabase::~PgTestDatabase()

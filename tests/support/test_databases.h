@@ -13,6 +13,10 @@
 
 namespace tarn::test {
 
+// The test databases below are built from the schema, except that the order catalog the schema
+// seeds (order_codes, order_descriptors, order_views) is emptied: tests describe the order types
+// they use. RunSchemaScript brings a seed script's rows back.
+
 // A temporary SQLite file database built from the schema, open on a connection of its own.
 // Removed with the object. For the thread that made it.
 class TempSqliteDatabase
@@ -31,6 +35,10 @@ private:
     QString m_fileName;
     QString m_connection;
 };
+
+// Runs the statements of the schema script fileName ("201_transfer_order_types.sql") in the
+// form of the connection's kind; the first statement's error text, empty on success.
+QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName);
 
 // Runs a statement straight on the connection; the driver's error text, empty on success.
 // For a test's setup: ASSERT_EQ(ExecSql(db, "..."), QString()).

@@ -1,0 +1,445 @@
+#include "order10_base_view.h"
+
+#include "ui_order10_base_view.h"
+
+#include <orders/order_body_table.h>
+#include <orders/sec_list.h>
+
+#include <documents/codes/doc_codes.h>
+#include <documents/lookups/reference_lookups.h>
+#include <foundation/data/field.h>
+#include <foundation/data/field_binder.h>
+#include <foundation/settings/param_store.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/checks/requisite_checks.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/controls/component_state.h>
+#include <ui/controls/control_access.h>
+#include <ui/edits/date_edit.h>
+
+#include <QEvent>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Sections are 17 characters; a basis is free text of at most 254.
+static constexpr int kSectionLength = 17;
+static constexpr int kBaseLength = 254;
+
+TTransferBindings TTransferBindings::Defaults()
+{
+    TTransferBindings b;
+    b.Deponent1Code = u"DEPONENT_C"_s;
+    b.Deponent1 = u"DEP_ACC_C"_s;
+    b.Account1Part2 = u"SEC_C"_s;
+    b.Deponent2Code = u"CORR_CODE"_s;
+    b.Deponent2 = u"COR_ACC_C"_s;
+    b.Base = u"BASE_ON"_s;
+    b.BasedNumb = u"BASED_NUMB"_s;
+    b.BasedDate = u"BASED_DATE"_s;
+    b.Account2Part2 = u"COR_SEC_C"_s;
+    b.ClientAccount = u"LORO_ACC_C"_s;
+    return b;
+}
+
+static void transferCodeColumns(TCustomCodeEdit &edit, const QString &code,
+                                const QString &codeCaption, const QString &name,
+                                const QString &nameCaption)
+{
+    TCodeEditColumns &columns = edit.Columns();
+    columns.Clear();
+    columns.Add({code, codeCaption, -20});
+    columns.Add({name, nameCaption, -80});
+}
+
+TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent)
+    : TfrmOrder10BaseView(parent,
+                          {TTransferPanel::Deponent1, TTransferPanel::TargetGroup,
+                           TTransferPanel::Deponent2, TTransferPanel::Base, TTransferPanel::BaseDoc,
+                           TTransferPanel::Section2},
+                          TTransferBindings::Defaults())
+{}
+
+TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent, const std::vector<TTransferPanel> &shown,
+                                         const TTransferBindings &bindings)
+    : TfrmBaseOrderView(parent)
+    , ui(std::make_unique<Ui::TfrmOrder10BaseView>())
+{
+    ui->setupUi(RzPanel1());
+    tblOrder->SetTableName(u"order10"_s);
+
+    const auto personEdit = [](TDBCodeEdit &edit, QLineEdit *name, const QString &caption) {
+        SetPersonLookup(edit, u"select person_code, short_name from q_deponents"_s, caption);
+        edit.SetNameEdit(name);
+        edit.SetNameNotFoundStr(u"Депонент не найден"_s);
+    };
+    personEdit(*ui->edSource1_code, ui->Edit1, u"Код депонента"_s);
+    personEdit(*ui->edDeponent1_code, ui->Edit8, u"Код депонента"_s);
+    personEdit(*ui->edTarget1_code, ui->Edit2, u"Код депонента"_s);
+    personEdit(*ui->edDeponent2_code, ui->Edit16, u"Код депонента"_s);
+    for (TDBCodeEdit *account :
+         {ui->edSource1, ui->edDeponent1, ui->edTarget1, ui->edDeponent2, ui->DBCodeEdit1})
+        transferCodeColumns(*account, u"ACCOUNT_CODE"_s, u"Код"_s, u"account_type"_s,
+                            u"Наименование"_s);
+    ui->edTarget1->SetCaptionDialog(u"Счет депонента"_s);
+    ui->edDeponent2->SetCaptionDialog(u"Счет депонента"_s);
+    for (TDBCodeEdit *section :
+         {ui->edAccount1_part1, ui->edAccount1_part2, ui->edAccount2_part2, ui->edAccount2_part1}) {
+        section->setMaxLength(kSectionLength);
+        // Wide enough for the whole section code beside the button.
+        section->setMinimumWidth(
+            section->fontMetrics().horizontalAdvance(QString(kSectionLength, u'0')) + 48);
+        transferCodeColumns(*section, u"SECTION_CODE"_s, u"Код"_s, u"section_type"_s,
+                            u"Наименование"_s);
+    }
+    ui->edAccount2_part2->SetCaptionDialog(u"Раздел счета"_s);
+    // The basis is free text in mixed case, picked from the bases or typed.
+    ui->edBase->setValidator(nullptr);
+    ui->edBase->setMaxLength(kBaseLength);
+    transferCodeColumns(*ui->edBase, u"BASE"_s, u"Основание"_s, u"BASE"_s, u"Основание"_s);
+    ui->edBase->SetCaptionDialog(u"Основания"_s);
+    ui->edBase->SetSQLText(u"select BASE from bases"_s);
+
+    for (const auto &[panel, widget] : panelWidgets())
+        widget->setVisible(std::find(shown.begin(), shown.end(), panel) != shown.end());
+    bind(bindings);
+
+    AddChain({ui->edDeponent1_code, ui->edDeponent1, ui->edAccount1_part2});
+    for (QWidget *edit :
+         {ui->edSource1, ui->edAccount1_part1, ui->edDeponent1, ui->edAccount1_part2, ui->edTarget1,
+          ui->edDeponent2, ui->edAccount2_part2, ui->edAccount2_part1, ui->DBCodeEdit1})
+        edit->installEventFilter(this);
+    connect(ui->frmSecList1, &TfrmSecList::changed, this, &TfrmOrder10BaseView::SetModified);
+}
+
+TfrmOrder10BaseView::~TfrmOrder10BaseView()
+{
+    TfrmOrder10BaseView::Close();
+}
+
+void TfrmOrder10BaseView::bind(const TTransferBindings &b)
+{
+    const std::pair<TDBCodeEdit *, const QString &> codeEdits[] = {
+        {ui->edSource1, b.Source1},
+        {ui->edSource1_code, b.Source1Code},
+        {ui->edAccount1_part1, b.Account1Part1},
+        {ui->edDeponent1_code, b.Deponent1Code},
+        {ui->edDeponent1, b.Deponent1},
+        {ui->edAccount1_part2, b.Account1Part2},
+        {ui->edTarget1, b.Target1},
+        {ui->edTarget1_code, b.Target1Code},
+        {ui->edDeponent2_code, b.Deponent2Code},
+        {ui->edDeponent2, b.Deponent2},
+        {ui->edBase, b.Base},
+        {ui->edAccount2_part2, b.Account2Part2},
+        {ui->DBCodeEdit1, b.ClientAccount},
+        {ui->edAccount2_part1, b.Account2Part1},
+    };
+    for (const auto &[edit, field] : codeEdits) {
+        if (!field.isEmpty())
+            ds->BindControl(edit, field);
+    }
+    if (!b.Garb.isEmpty())
+        ds->Bind(ui->edGarb, b.Garb);
+    if (!b.BasedNumb.isEmpty())
+        ds->Bind(ui->DBEdit1, b.BasedNumb);
+    if (!b.BasedDate.isEmpty())
+        ds->BindControl(ui->dtBasedDate, b.BasedDate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The inputs
+
+TfrmSecList &TfrmOrder10BaseView::SecList() const
+{
+    return *ui->frmSecList1;
+}
+
+TDBCodeEdit *TfrmOrder10BaseView::edSource1() const
+{
+    return ui->edSource1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edSource1_code() const
+{
+    return ui->edSource1_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount1_part1() const
+{
+    return ui->edAccount1_part1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent1_code() const
+{
+    return ui->edDeponent1_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent1() const
+{
+    return ui->edDeponent1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount1_part2() const
+{
+    return ui->edAccount1_part2;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edTarget1() const
+{
+    return ui->edTarget1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edTarget1_code() const
+{
+    return ui->edTarget1_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent2_code() const
+{
+    return ui->edDeponent2_code;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edDeponent2() const
+{
+    return ui->edDeponent2;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edBase() const
+{
+    return ui->edBase;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount2_part2() const
+{
+    return ui->edAccount2_part2;
+}
+TDBCodeEdit *TfrmOrder10BaseView::edAccount2_part1() const
+{
+    return ui->edAccount2_part1;
+}
+TDBCodeEdit *TfrmOrder10BaseView::DBCodeEdit1() const
+{
+    return ui->DBCodeEdit1;
+}
+QLineEdit *TfrmOrder10BaseView::edGarb() const
+{
+    return ui->edGarb;
+}
+QLineEdit *TfrmOrder10BaseView::DBEdit1() const
+{
+    return ui->DBEdit1;
+}
+
+std::vector<std::pair<TTransferPanel, QWidget *>> TfrmOrder10BaseView::panelWidgets() const
+{
+    return {
+        {TTransferPanel::Source1, ui->pnSource1},
+        {TTransferPanel::Deponent1, ui->pnDeponent1},
+        {TTransferPanel::TargetGroup, ui->gbTarget},
+        {TTransferPanel::Target1, ui->pnTarget1},
+        {TTransferPanel::Deponent2, ui->pnDeponent2},
+        {TTransferPanel::Base, ui->pnBase},
+        {TTransferPanel::BaseDoc, ui->pnBaseDoc},
+        {TTransferPanel::Section2, ui->pnSection2},
+        {TTransferPanel::ClientAccount, ui->pnClientAccount},
+        {TTransferPanel::Section2a, ui->pnSection2a},
+        {TTransferPanel::Garb, ui->edGarb},
+    };
+}
+
+bool TfrmOrder10BaseView::PanelShown(TTransferPanel panel) const
+{
+    for (const auto &[each, widget] : panelWidgets()) {
+        if (each == panel)
+            return !widget->isHidden();
+    }
+    return false;
+}
+
+void TfrmOrder10BaseView::MarkShownInputsRequired()
+{
+    for (QWidget *control : OwnedControls(this)) {
+        // A control counts as shown when no panel up to the page hides it.
+        bool shown = true;
+        for (QWidget *w = control; w && w != this; w = w->parentWidget())
+            shown = shown && !w->isHidden();
+        if (shown && IsDataControl(control) && !qobject_cast<TfrmSecList *>(control) &&
+            TFieldBinder::Of(control))
+            SetComponentRequired(control, true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page operations
+
+void TfrmOrder10BaseView::Open(int docId)
+{
+    TfrmBaseOrderView::Open(docId);
+    ui->frmSecList1->Open(docId, 0, 0, QString());
+    if (ParamIsYes(u"ReadOnly"_s))
+        ui->frmSecList1->SetReadOnly(true);
+}
+
+void TfrmOrder10BaseView::Cancel()
+{
+    ui->frmSecList1->Cancel();
+    TfrmBaseOrderView::Cancel();
+}
+
+void TfrmOrder10BaseView::Save()
+{
+    ui->frmSecList1->Save();
+    TfrmBaseOrderView::Save();
+}
+
+void TfrmOrder10BaseView::SaveCommitted()
+{
+    ui->frmSecList1->SaveCommitted();
+    TfrmBaseOrderView::SaveCommitted();
+}
+
+bool TfrmOrder10BaseView::IsModified() const
+{
+    return TfrmBaseOrderView::IsModified() || ui->frmSecList1->IsModified();
+}
+
+void TfrmOrder10BaseView::Close()
+{
+    ui->frmSecList1->Close();
+    TfrmBaseOrderView::Close();
+}
+
+bool TfrmOrder10BaseView::CheckDetails(const TListError &)
+{
+    return ui->frmSecList1->SyntaxCheck(PageIndex(), u"1"_s) != 0;
+}
+
+quint8 TfrmOrder10BaseView::SyntaxCheck(int docId)
+{
+    const quint8 result = TfrmBaseOrderView::SyntaxCheck(docId);
+    bool accountsValid = true;
+    for (QWidget *account : {ui->edDeponent1, ui->edDeponent2, ui->edSource1, ui->edTarget1})
+        accountsValid = CheckDepoAccountEdit(account) && accountsValid;
+    return accountsValid ? result : lvError;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups narrowed on entry
+
+bool TfrmOrder10BaseView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (const TTransferChain *chain = chainOf(watched, true))
+            AccountEntered(*chain);
+        else if (const TTransferChain *sectionChain = chainOf(watched, false))
+            SectionEntered(*sectionChain);
+    }
+    return TfrmBaseOrderView::eventFilter(watched, event);
+}
+
+const TTransferChain *TfrmOrder10BaseView::chainOf(const QObject *edit, bool account) const
+{
+    for (const TTransferChain &chain : m_chains) {
+        if ((account ? static_cast<QObject *>(chain.Account) : chain.Section) == edit)
+            return &chain;
+    }
+    return nullptr;
+}
+
+void TfrmOrder10BaseView::edDeponent1Enter()
+{
+    AccountEntered(m_chains.front());
+}
+
+void TfrmOrder10BaseView::edAccount1_part2Enter()
+{
+    SectionEntered(m_chains.front());
+}
+
+void TfrmOrder10BaseView::AccountEntered(const TTransferChain &chain)
+{
+    const QString person = chain.Owner->text();
+    SetAccountsOf(*chain.Account, person, u"Счета депонента %1"_s.arg(person));
+}
+
+void TfrmOrder10BaseView::SectionEntered(const TTransferChain &chain)
+{
+    const QString person = chain.Owner->text();
+    const QString account = chain.Account->text();
+    SetSectionsOf(*chain.Section, person, account,
+                  u"Разделы депонента %1, на счете %2"_s.arg(person, account));
+}
+
+void TfrmOrder10BaseView::SetPersonLookup(TCustomCodeEdit &edit, const QString &sql,
+                                          const QString &caption)
+{
+    transferCodeColumns(edit, u"person_code"_s, u"Код"_s, u"short_name"_s, u"Наименование"_s);
+    edit.SetCaptionDialog(caption);
+    edit.SetSQLText(sql);
+}
+
+void TfrmOrder10BaseView::SetAccountsOf(TCustomCodeEdit &edit, const QString &person,
+                                        const QString &caption)
+{
+    transferCodeColumns(edit, u"ACCOUNT_CODE"_s, u"Счет"_s, u"account_type"_s, u"Тип счета"_s);
+    edit.SetSQLText(u"select * from accounts where person_code = :person_code"_s,
+                    {{u"person_code"_s, person}});
+    edit.SetCaptionDialog(caption);
+}
+
+void TfrmOrder10BaseView::SetSectionsOf(TCustomCodeEdit &edit, const QString &person,
+                                        const QString &account, const QString &caption)
+{
+    transferCodeColumns(edit, u"SECTION_CODE"_s, u"Раздел"_s, u"section_type"_s, u"Тип раздела"_s);
+    edit.SetSQLText(u"select * from sections where person_code = :person_code and "
+                    "account_code = :account_code"_s,
+                    {{u"person_code"_s, person}, {u"account_code"_s, account}});
+    edit.SetCaptionDialog(caption);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers for the types
+
+void TfrmOrder10BaseView::SetDefaultIfKnown(const QString &fieldName, const QString &text)
+{
+    if (!text.isEmpty())
+        SetDefaultValue(fieldName, text);
+}
+
+QString TfrmOrder10BaseView::FieldText(const QString &fieldName) const
+{
+    return tblOrder->Active() ? tblOrder->FieldByName(fieldName).Text() : QString();
+}
+
+QString TfrmOrder10BaseView::Initiator() const
+{
+    return Params() ? Params()->GetStr(u"Initiator"_s) : QString();
+}
+
+QString TfrmOrder10BaseView::Receiver() const
+{
+    return Params() ? Params()->GetStr(u"Receiver"_s) : QString();
+}
+
+void TfrmOrder10BaseView::SetSendingDefaultsByReceiver(bool withCaptions)
+{
+    const bool toDepository = IsDepositoryCode(Receiver());
+    SetPersonLookup(*ui->edDeponent1_code,
+                    toDepository ? u"select person_code, short_name from q_contrag"_s
+                                 : u"select person_code, short_name from q_clients"_s,
+                    withCaptions ? (toDepository ? u"Код депонента (Доверители)"_s
+                                                 : u"Код депонента (Клиенты и инвесторы)"_s)
+                                 : ui->edDeponent1_code->CaptionDialog());
+    if (!toDepository && NeedsDefaultValue(u"DEP_ACC_C"_s))
+        SetDefaultIfKnown(u"DEP_ACC_C"_s, GetPersonAccountCode(Initiator(), u"S"_s));
+    SetDefaultIfKnown(u"DEPONENT_C"_s, Initiator());
+}
+
+void TfrmOrder10BaseView::FillAccountOnChange(TDBCodeEdit *owner, const QString &accountField,
+                                              const QString &accountType)
+{
+    connect(owner, &TCustomCodeEdit::codeChanged, this,
+            [this, owner, accountField, accountType](TChangeCircumstances) {
+                if (State() == 1 && owner->Found() && NeedsDefaultValue(accountField))
+                    SetDefaultIfKnown(accountField,
+                                      GetPersonAccountCode(owner->text(), accountType));
+            });
+}
+
+bool TfrmOrder10BaseView::EditingStoredRow() const
+{
+    return tblOrder->Active() && tblOrder->State() == TDataSetState::Edit;
+}
+
+} // namespace tarn
