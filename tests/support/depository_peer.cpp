@@ -31,6 +31,9 @@ bool TDepositoryPeer::Answer()
     case TFault::OtherParticipant:
         args << u"--fault"_s << u"other"_s;
         break;
+    case TFault::ForeignOrder:
+        args << u"--fault"_s << u"foreign"_s;
+        break;
     }
     QProcess peer;
     peer.start(u"/usr/bin/python3"_s, args);

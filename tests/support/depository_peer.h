@@ -14,7 +14,10 @@ class TDepositoryPeer
 {
 public:
     // How the answers go wrong on request.
-    enum class TFault { None, Tamper, Stranger, OtherParticipant };
+    // Tamper: the notice changed after signing; Stranger: signed by the stranger root's
+    // "Depository"; OtherParticipant: encrypted for another participant; ForeignOrder: the
+    // notice names another initiator than the order's.
+    enum class TFault { None, Tamper, Stranger, OtherParticipant, ForeignOrder };
 
     TDepositoryPeer(const TestPki &pki, QString outgoing, QString incoming)
         : m_pki(pki)

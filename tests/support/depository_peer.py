@@ -12,7 +12,8 @@ moved into the folder's "done" subfolder, so that a second round answers only ne
 It never reads the workstation's database: everything it knows comes from the packages.
 
 Faults on request (--fault): "tamper" changes the notice after it was signed, "stranger" signs
-with the stranger root's "Depository", "other" encrypts for another participant.
+with the stranger root's "Depository", "other" encrypts for another participant, "foreign"
+names another participant as the order's initiator.
 Prints one line per answered order: "<doc_num> ACCEPT <reg_no>" or "<doc_num> NACCEPT <cause>".
 """
 
@@ -112,6 +113,8 @@ class Peer:
         now = datetime.datetime.now()
         document = ET.Element("Document")
         ET.SubElement(document, "contragent_doc_id").text = doc_num
+        if self.args.fault == "foreign":
+            person = "DEP999999999"
         ET.SubElement(document, "person_code").text = person
         ET.SubElement(document, "create_date").text = created
         ET.SubElement(document, "depository_code").text = self.args.depository_code
@@ -191,7 +194,7 @@ def main():
     parser.add_argument("--incoming", required=True, help="where the workstation receives")
     parser.add_argument("--xsd", help="the schema every order must meet")
     parser.add_argument("--refuse", help="refuse every order with this cause")
-    parser.add_argument("--fault", choices=["tamper", "stranger", "other"])
+    parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
     parser.add_argument("--depository-code", default="QVT000000000")
     args = parser.parse_args()
     try:

@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace tarn::test {
@@ -76,27 +78,41 @@ TEST_P(OrderRoadTest, RefusedOrderEndsNacceptWithTheReasonInTheNotice)
               m_peer->Refuse + u" [Abort code 1]"_s);
 }
 
-// Answers the workstation must not trust or cannot read: nothing of them is imported and the
-// order waits for its confirmation still. A notice whose signature fails goes to the bad
-// documents with its signature while its package stays unread in the exchange folder; a
-// package that cannot be decrypted goes there whole.
+// Answers that must not move the order: nothing of them is imported and the order waits for
+// its confirmation still. A notice whose signature fails goes to the bad documents with its
+// signature while its package stays unread in the exchange folder; a package that cannot be
+// decrypted goes there whole; a notice about an order the workstation never made is filed
+// with the notices, signature and all. A depository that does not answer leaves the order as it is.
 TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
 {
     if (IsSkipped())
         return;
+    using TFault = TDepositoryPeer::TFault;
     const struct
     {
         const char *name;
-        TDepositoryPeer::TFault fault;
+        std::optional<TFault> fault; // none: no answer at all
         QString logged;
-        bool keptUnread;
+        int leftUnread; // packages still in the exchange folder
+        int bad;        // files in the bad documents' folder
+        int filed;      // files among the notices (a notice with its signature)
     } cases[] = {
-        {"changed after signing", TDepositoryPeer::TFault::Tamper,
-         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, true},
-        {"signed outside the trust anchors", TDepositoryPeer::TFault::Stranger,
-         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, true},
-        {"encrypted for another participant", TDepositoryPeer::TFault::OtherParticipant,
-         u"[Ошибка] Не удалось расшифровать пакет."_s, false},
+        {"changed after signing", TFault::Tamper,
+         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 1, 2, 0},
+        {"signed outside the trust anchors", TFault::Stranger,
+         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 1, 2, 0},
+        {"encrypted for another participant", TFault::OtherParticipant,
+         u"[Ошибка] Не удалось расшифровать пакет."_s, 0, 1, 0},
+        {"about another participant's order", TFault::ForeignOrder,
+         u"[Ошибка] В базе Zozada не найдено поручение, по которому пришло уведомление о "
+         u"приеме (отказе) к исполнению."_s,
+         0, 0, 2},
+        // Last: its order's package stays unanswered in the outgoing folder.
+        {"no answer", std::nullopt, u"Просмотр выделенной папки для входящих документов ..."_s,
+         0, 0, 0},
+    };
+    auto files = [this](const QString &folder) {
+        return QDir(File(folder)).entryList(QDir::Files).size();
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,10 +120,11 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
         ASSERT_TRUE(FinishAndSign(docId));
         SendWithDialog();
         ASSERT_EQ(Status(docId), u"WCONF"_s);
-        m_peer->Fault = c.fault;
-        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-        const QStringList answers = QDir(File(u"in"_s)).entryList(QDir::Files);
-        ASSERT_EQ(answers.size(), 1);
+        if (c.fault) {
+            m_peer->Fault = *c.fault;
+            ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+            ASSERT_EQ(files(u"in"_s), 1);
+        }
 
         Receive();
         const QString log = m_receivers.Items(0).LogLines().join(u'\n');
@@ -121,16 +138,12 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
                                    {{u"d"_s, docId}})
                         .toString()
                         .isEmpty());
-        const QStringList bad = QDir(File(u"Bad"_s)).entryList(QDir::Files);
-        if (c.keptUnread) {
-            EXPECT_EQ(QDir(File(u"in"_s)).entryList(QDir::Files), answers);
-            EXPECT_EQ(bad.size(), 2) << bad.join(u' ').toStdString();
-        } else {
-            EXPECT_TRUE(QDir(File(u"in"_s)).entryList(QDir::Files).isEmpty());
-            EXPECT_EQ(bad, answers);
-        }
+        EXPECT_EQ(files(u"in"_s), c.leftUnread);
+        EXPECT_EQ(files(u"Bad"_s), c.bad);
+        EXPECT_EQ(files(u"Notices"_s), c.filed)
+            << QDir(File(u"Notices"_s)).entryList(QDir::Files).join(u' ').toStdString();
         // The next case starts with empty folders.
-        for (const QString &folder : {u"in"_s, u"Bad"_s}) {
+        for (const QString &folder : {u"in"_s, u"Bad"_s, u"Notices"_s}) {
             QDir(File(folder)).removeRecursively();
             QDir().mkpath(File(folder));
         }
