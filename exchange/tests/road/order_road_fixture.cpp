@@ -46,12 +46,17 @@ struct TInput
 {
     const char *Edit;
     const char16_t *Value;
+    bool Receiving;
 };
 const TInput kInputs[] = {
-    {"edDeponent1_code", u"DEP000000001"},  {"edDeponent1", u"MS0000000022"},
-    {"edAccount1_part2", u"10000000000000001"}, {"edBase", u"Договор купли-продажи № 5"},
-    {"edDeponent2_code", u"DEP000000002"},  {"edDeponent2", u"MS0000000044"},
-    {"edAccount2_part2", u"20000000000000002"}, {"DBEdit1", u"Д-15/3"},
+    {"edDeponent1_code", u"DEP000000001", false},
+    {"edDeponent1", u"MS0000000022", false},
+    {"edAccount1_part2", u"10000000000000001", false},
+    {"edBase", u"Договор купли-продажи № 5", false},
+    {"edDeponent2_code", u"DEP000000002", true},
+    {"edDeponent2", u"MS0000000044", true},
+    {"edAccount2_part2", u"20000000000000002", true},
+    {"DBEdit1", u"Д-15/3", false},
 };
 
 // What the depository reads of an order: the batch envelope, and per order its number, its
@@ -177,6 +182,7 @@ void OrderRoadTest::SetUp()
     receiver.SetImporters(&m_importers);
     receiver.ShowResults = false;
     m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), File(u"out"_s), File(u"in"_s));
+    m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
 }
 
 void OrderRoadTest::TearDown()
@@ -190,7 +196,7 @@ void OrderRoadTest::TearDown()
     OnBothDatabasesWithDataModule::TearDown();
 }
 
-int OrderRoadTest::NewFilledOrder()
+int OrderRoadTest::NewFilledOrder(bool receivingSide)
 {
     TfrmNewOrder dialog(TDocTypeExt::dteOrder);
     WhenModalShown([&](QDialog *shown) {
@@ -211,6 +217,8 @@ int OrderRoadTest::NewFilledOrder()
     editor.ShowPage(1);
     TfrmOrder10BaseView &page = Page(editor);
     for (const TInput &input : kInputs) {
+        if (input.Receiving && !receivingSide)
+            continue;
         auto *edit = page.findChild<QLineEdit *>(QString::fromLatin1(input.Edit));
         EXPECT_NE(edit, nullptr) << input.Edit;
         if (edit)

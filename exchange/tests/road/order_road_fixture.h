@@ -54,7 +54,7 @@ private:
 // the test PKI's crypto manager, the seeded transfer order types with a directory to fill them
 // from, an XML template for order 10, the folder transport of the program's registry, a
 // receive registry of the exchange folder with the program's importers, and the depository
-// peer reading "out" and answering into "in".
+// peer reading "out" and answering into "in", checking each order against order10.xsd.
 class OrderRoadTest : public OnBothDatabasesWithDataModule
 {
 protected:
@@ -64,8 +64,9 @@ protected:
     QString File(const QString &name) const { return m_env->File(name); }
 
     // An order 10 from the new-document dialog to the depository, filled through its page
-    // with one securities line and saved; its number is m_number.
-    int NewFilledOrder();
+    // (without the receiving depositor unless receivingSide) with one securities line and
+    // saved; its number is m_number.
+    int NewFilledOrder(bool receivingSide = true);
     // Ends input, ends checking and signs, each as the manager's action; false with the
     // manager's error when one refused.
     bool FinishAndSign(int docId);

@@ -78,6 +78,25 @@ TEST_P(OrderRoadTest, RefusedOrderEndsNacceptWithTheReasonInTheNotice)
               m_peer->Refuse + u" [Abort code 1]"_s);
 }
 
+// An order the depository's schema does not take (no receiving depositor) is refused, and the
+// refusal names the file.
+TEST_P(OrderRoadTest, OrderOutsideTheSchemaIsRefused)
+{
+    if (IsSkipped())
+        return;
+    const int docId = NewFilledOrder(false);
+    ASSERT_TRUE(FinishAndSign(docId));
+    SendWithDialog();
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    ASSERT_EQ(m_peer->Lines().size(), 1);
+    EXPECT_TRUE(m_peer->Lines().first().startsWith(m_number + u" NACCEPT Файл "_s))
+        << m_peer->Lines().first().toStdString();
+    EXPECT_TRUE(m_peer->Lines().first().endsWith(u" не соответствует схеме"_s));
+    Receive();
+    EXPECT_EQ(Status(docId), u"NACCEPT"_s);
+    EXPECT_TRUE(AnswerText(docId).contains(u"не соответствует схеме"_s));
+}
+
 // Answers that must not move the order: nothing of them is imported and the order waits for
 // its confirmation still. A notice whose signature fails goes to the bad documents with its
 // signature while its package stays unread in the exchange folder; a package that cannot be
