@@ -77,6 +77,19 @@ static const TOrderEditorFactory &programPages()
     return OrderEditorFactory();
 }
 
+// The seeded types 04, 70 and 91 as a new database has them (test databases start with an
+// empty order catalog); the seed's copy statement, which the test database keeps, is added
+// again with them.
+static QString SeedOrderTypes(const QSqlDatabase &db)
+{
+    for (const QString &statement : {u"delete from sql_descriptors where sql_id = 'O04CPY'"_s,
+                                     u"delete from sqls where sql_id = 'O04CPY'"_s}) {
+        if (const QString error = test::ExecSql(db, statement); !error.isEmpty())
+            return error;
+    }
+    return test::RunSchemaScript(db, u"206_order04_70_91_rows.sql"_s);
+}
+
 class Orders047091Test : public test::DocStoreTest
 {
 protected:
@@ -86,6 +99,7 @@ protected:
         if (!m_ready)
             return;
         m_messages = std::make_unique<test::ScopedScriptedMessages>();
+        ASSERT_EQ(SeedOrderTypes(m_db->db()), QString());
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         // 2 is a client, 3 only a depositor: the depository's counterparties include both.
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
@@ -486,6 +500,14 @@ TEST_P(Orders047091Test, EverySeededPageResolvesToItsClass)
 // Copying through the document manager, with the editor's answer faked.
 class Order04CopyTest : public test::DocManagerTest
 {
+protected:
+    void SetUp() override
+    {
+        DocManagerTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_EQ(SeedOrderTypes(m_db->db()), QString());
+    }
 };
 
 TEST_P(Order04CopyTest, ACopyCarriesEveryColumnOfTheQuestionnaire)

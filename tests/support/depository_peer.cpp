@@ -14,7 +14,8 @@ bool TDepositoryPeer::Answer()
     QStringList args{QStringLiteral(TARN_DEPOSITORY_PEER_SCRIPT),
                      u"--pki"_s,      QFileInfo(m_pki.File(u"gost.cnf"_s)).path(),
                      u"--outgoing"_s, m_outgoing,
-                     u"--incoming"_s, m_incoming};
+                     u"--incoming"_s, m_incoming,
+                     u"--participant"_s, Participant};
     if (!Refuse.isEmpty())
         args << u"--refuse"_s << Refuse;
     if (!Xsd.isEmpty())

@@ -29,6 +29,8 @@ public:
     QString Refuse;
     // The schema every order must meet; empty: none checked.
     QString Xsd;
+    // The test PKI's name of the certificate the workstation signs with.
+    QString Participant = QStringLiteral("own");
     TFault Fault = TFault::None;
 
     // One round; false when the peer failed, with its error output in Error().

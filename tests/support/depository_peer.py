@@ -3,7 +3,8 @@
 
 Takes every ".CRY" package from the outgoing folder, decrypts it with the depository's key,
 unzips it (entry names in Windows-1251 unless flagged UTF-8), verifies each entry's attached
-signature against the test root and reads the order out of it; optionally checks the order
+signature against the test root and that the participant's certificate made it, and reads the
+order out of it; optionally checks the order
 against an XSD. Per order it writes a registration notice (XML, "Document/reg_no" or
 "Document/abort_cause"), signs it with a detached ".SGN", zips both, encrypts the zip to the
 workstation's certificate and puts it into the incoming folder. A package it has answered is
@@ -26,6 +27,15 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
+
+
+def pem_body(path):
+    """The base64 of the first certificate of a PEM file, without line breaks."""
+    with open(path) as pem:
+        text = pem.read()
+    begin = text.index("-----BEGIN CERTIFICATE-----")
+    end = text.index("-----END CERTIFICATE-----", begin)
+    return "".join(text[begin + 27:end].split())
 
 
 class Peer:
@@ -69,10 +79,16 @@ class Peer:
         content = os.path.join(self.work, "entry.out")
         with open(source, "wb") as out:
             out.write(signed)
+        signer = os.path.join(self.work, "signer.pem")
         ok, error = self.openssl("cms", "-verify", "-binary", "-inform", "DER", "-in", source,
-                                 "-CAfile", self.pki_file("root.pem"), "-out", content)
+                                 "-CAfile", self.pki_file("root.pem"), "-signer", signer,
+                                 "-out", content)
         if not ok:
             return None, "Подпись файла %s не прошла проверку" % name
+        # The depository knows the participant's certificate: a signature of anybody else
+        # under the same root is no signature of the participant.
+        if pem_body(signer) != pem_body(self.pki_file(self.args.participant + ".pem")):
+            return None, "Файл %s подписан не участником" % name
         with open(content, "rb") as data:
             return data.read(), None
 
@@ -192,6 +208,8 @@ def main():
     parser.add_argument("--pki", required=True, help="the test PKI's folder")
     parser.add_argument("--outgoing", required=True, help="where the workstation sends")
     parser.add_argument("--incoming", required=True, help="where the workstation receives")
+    parser.add_argument("--participant", default="own",
+                        help="the test PKI's name of the certificate the orders are signed with")
     parser.add_argument("--xsd", help="the schema every order must meet")
     parser.add_argument("--refuse", help="refuse every order with this cause")
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])

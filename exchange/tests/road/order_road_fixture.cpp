@@ -235,8 +235,10 @@ int OrderRoadTest::NewFilledOrder(bool receivingSide)
 bool OrderRoadTest::FinishAndSign(int docId)
 {
     TDocManager &manager = DocumentManager();
-    const bool done =
-        manager.DoneEdit(docId) && manager.DoneChecking(docId) && manager.SignDocument(docId);
+    // As the main window's actions do with no editor open: the order's check first.
+    const bool done = manager.SyntaxCheck(docId, false) && manager.DoneEdit(docId) &&
+                      manager.SyntaxCheck(docId, false) && manager.DoneChecking(docId) &&
+                      manager.SignDocument(docId);
     EXPECT_TRUE(done) << manager.GetLastError().toStdString()
                       << m_messages->Shown().join(u'\n').toStdString();
     return done;

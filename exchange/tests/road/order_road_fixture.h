@@ -67,8 +67,8 @@ protected:
     // (without the receiving depositor unless receivingSide) with one securities line and
     // saved; its number is m_number.
     int NewFilledOrder(bool receivingSide = true);
-    // Ends input, ends checking and signs, each as the manager's action; false with the
-    // manager's error when one refused.
+    // Ends input, ends checking (each after the order's check, as the main window's actions
+    // run them) and signs; false with the manager's error when one refused.
     bool FinishAndSign(int docId);
     // Sends everything waiting to be sent with the send dialog.
     void SendWithDialog();

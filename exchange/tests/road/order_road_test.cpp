@@ -110,7 +110,7 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
     const struct
     {
         const char *name;
-        std::optional<TFault> fault; // none: no answer at all
+        std::optional<TFault> fault; // none: the depository cannot read the order
         QString logged;
         int leftUnread; // packages still in the exchange folder
         int bad;        // files in the bad documents' folder
@@ -127,7 +127,7 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
          u"приеме (отказе) к исполнению."_s,
          0, 0, 2},
         // Last: its order's package stays unanswered in the outgoing folder.
-        {"no answer", std::nullopt, u"Просмотр выделенной папки для входящих документов ..."_s,
+        {"no answer to an order signed by another certificate", std::nullopt, u"Просмотр выделенной папки для входящих документов ..."_s,
          0, 0, 0},
     };
     auto files = [this](const QString &folder) {
@@ -141,9 +141,19 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
         ASSERT_EQ(Status(docId), u"WCONF"_s);
         if (c.fault) {
             m_peer->Fault = *c.fault;
-            ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-            ASSERT_EQ(files(u"in"_s), 1);
+        } else {
+            // The depository expects another participant's certificate on this order.
+            m_peer->Participant = u"participant"_s;
         }
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        ASSERT_EQ(m_peer->Lines().size(), 1);
+        if (!c.fault) {
+            const QString line = m_peer->Lines().first();
+            EXPECT_TRUE(line.contains(u" UNREAD Файл "_s) &&
+                        line.endsWith(u" подписан не участником"_s))
+                << line.toStdString();
+        }
+        ASSERT_EQ(files(u"in"_s), c.fault ? 1 : 0);
 
         Receive();
         const QString log = m_receivers.Items(0).LogLines().join(u'\n');
