@@ -177,7 +177,9 @@ TEST_P(DocManagerCreate, CancelOrderKeepsQuotedValuesAndGoesWhenItsEditingIsCanc
          "createdate, reg_n, reg_dt) values (:d, :od, 'D''1', 'QVT''X', 'N''5', "
          "'2024-02-01 09:00:00', 'R''1', '2024-02-03 10:11:12')"_s,
          {{u"d"_s, registered}, {u"od"_s, Descriptor(u"13"_s)}});
-    Exec(u"update order_codes set period = 5 where order_type_id = '70'"_s);
+    // Test databases start with an empty order catalog: the cancelling type is the test's own.
+    Exec(u"insert into order_codes (order_type_id, period, order_name) "
+         "values ('70', 5, 'Прошу отменить поручение депо')"_s);
     Descriptor(u"70"_s);
     for (const bool saved : {true, false}) {
         SCOPED_TRACE(saved ? "saved" : "cancelled");
