@@ -32,7 +32,7 @@ protected:
         m_sender->ShowResult = false;
         SettingsStore()->SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
         SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, File(u"out"_s));
-        for (const QString type : {u"31"_s, u"51"_s}) {
+        for (const QString &type : {u"31"_s, u"51"_s}) {
             ExecSQLFmt(u"delete from order_codes where order_type_id = :t"_s, {{u"t"_s, type}});
             ExecSQLFmt(u"insert into order_codes (order_type_id, order_name) values (:t, :n)"_s,
                        {{u"t"_s, type}, {u"n"_s, QString(u"Поручение "_s + type)}});
@@ -93,8 +93,9 @@ TEST_P(SendDocsDialog, ListsOrdersAndSendsEverythingWaiting)
     // The transit document went too (it has no files: its package is the covering letter).
     EXPECT_NE(Status(transit), u"SEND"_s);
     EXPECT_TRUE(SettingsStore()->GetBool(u"TestMessages"_s));
-    if (auto *ini = dynamic_cast<TINIParamStore *>(SettingsStore()))
+    if (auto *ini = dynamic_cast<TINIParamStore *>(SettingsStore())) {
         EXPECT_FALSE(ini->IsSaved(u"TestMessages"_s));
+    }
     EXPECT_FALSE(QDir(File(u"out"_s)).entryList(QDir::Files).isEmpty());
 }
 

@@ -1,0 +1,296 @@
+#include "order_road_fixture.h"
+
+#include <exchange/exchange_registration.h>
+#include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/outgoing/dir_order_sender.h>
+#include <exchange/outgoing/order_sender.h>
+#include <exchange/outgoing/send_docs_dialog.h>
+
+#include <documents/filestore/file_store.h>
+#include <documents/manager/document_manager.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/data/field_binder.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/settings/param_store.h>
+#include <orders/edit_order.h>
+#include <orders/edit_sec_line.h>
+#include <orders/order_editor_factory.h>
+#include <orders/order_pages.h>
+#include <orders/order_view_list.h>
+#include <orders/pages/order10_base_view.h>
+#include <orders/sec_list.h>
+#include <platform/codec/text_codec.h>
+#include <shell/new_doc/new_order_form.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/tests/modal_dialog.h>
+#include <xml/templates/doc_to_xml_file.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The order 10 the road's clerk types: from the own depositor's account to another
+// depositor's, on a basis of the directory.
+struct TInput
+{
+    const char *Edit;
+    const char16_t *Value;
+    bool Receiving;
+};
+const TInput kInputs[] = {
+    {"edDeponent1_code", u"DEP000000001", false},
+    {"edDeponent1", u"MS0000000022", false},
+    {"edAccount1_part2", u"10000000000000001", false},
+    {"edBase", u"Договор купли-продажи № 5", false},
+    {"edDeponent2_code", u"DEP000000002", true},
+    {"edDeponent2", u"MS0000000044", true},
+    {"edAccount2_part2", u"20000000000000002", true},
+    {"DBEdit1", u"Д-15/3", false},
+};
+
+// What the depository reads of an order: the batch envelope, and per order its number, its
+// initiator and its date (the keys of the registration notice), and the transfer itself.
+const char16_t kBatchTemplate[] =
+    u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
+    u"</Documents_amount><Document version=\"%d\">%s</Document></Batch>";
+const char16_t kOrder10Template[] =
+    u"<ORDER10><#doc_num><#contrag_c><#createdate type=DATE><#deponent_c><#dep_acc_c>"
+    u"<#corr_code><#cor_acc_c><#base_on></ORDER10>";
+const char16_t kOrder10Sql[] =
+    u"select d.doc_num, o.contrag_c, o.createdate, b.deponent_c, b.dep_acc_c, b.corr_code, "
+    u"b.cor_acc_c, b.base_on from documents d, orders o, order10 b where d.doc_id = %d "
+    u"and o.doc_id = d.doc_id and b.doc_id = d.doc_id";
+
+void Enter(QLineEdit *input, const QString &text)
+{
+    input->setFocus();
+    input->selectAll();
+    input->insert(text);
+    if (auto *code = qobject_cast<TCustomCodeEdit *>(input))
+        code->CheckExit();
+    TFieldBinder::Of(input)->UpdateRecord();
+}
+
+TfrmOrder10BaseView &Page(const TfrmEditOrder &editor)
+{
+    auto *page = qobject_cast<TfrmOrder10BaseView *>(editor.Views()->GetView(1));
+    Q_ASSERT(page);
+    return *page;
+}
+
+void AddSecurity(TfrmSecList &list, const QString &code, const QString &quantity)
+{
+    WhenModalShown([&](QDialog *dialog) {
+        auto &line = *qobject_cast<TfrmEditSecLine *>(dialog);
+        QTest::keyClicks(line.Edit(u"edSecCode"_s), code);
+        QTest::keyClicks(line.Edit(u"edSecQuantity"_s), quantity);
+        dialog->findChild<QPushButton *>(u"BitBtn1"_s)->click();
+    });
+    list.bt_AddClick();
+}
+
+// What the program entry registers once, in its order.
+void RegisterProgramServices()
+{
+    static const bool registered = [] {
+        RegisterXmlTemplateWriter();
+        RegisterDocumentManager();
+        RegisterExchangeServices();
+        RegisterOrderPages();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace
+
+void OrderRoadTest::SetUp()
+{
+    OnBothDatabasesWithDataModule::SetUp();
+    if (IsSkipped())
+        return;
+    m_env = std::make_unique<TCryptoTestEnv>();
+    ASSERT_EQ(m_env->Error(), QString());
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"UserID"_s, u"1"_s);
+    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+    settings.SetStr(u"TempDir"_s, File(u"Tmp"_s));
+    settings.SetStr(u"BadDocumentsDir"_s, File(u"Bad"_s));
+    settings.SetStr(u"UnknownFilesDir"_s, File(u"Unknown"_s));
+    settings.SetStr(u"ExportReportDir"_s, File(u"Reports"_s));
+    settings.SetStr(u"OrdersImportDir"_s, File(u"Notices"_s));
+    settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, File(u"out"_s));
+    settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, File(u"in"_s));
+    settings.SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
+    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+    for (const QString &folder : {u"Tmp"_s, u"in"_s, u"out"_s})
+        QDir().mkpath(File(folder));
+    m_env->Initialize();
+
+    // The seeded transfer types, and the directory the clerk fills the order from.
+    ASSERT_EQ(RunSchemaScript(m_db->db(), u"201_transfer_order_types.sql"_s), QString());
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    ExecSQL(u"insert into persons (person_code, short_name, is_deponent) values "
+            "('DEP000000001', 'Свой депонент', 'Y'), ('DEP000000002', 'Другой депонент', 'Y')"_s);
+    ExecSQL(u"insert into accounts (person_code, account_type, account_code) values "
+            "('DEP000000001', 'S', 'MS0000000022'), ('DEP000000002', 'S', 'MS0000000044')"_s);
+    ExecSQL(u"insert into securities (security_c, short_name, dc) values "
+            "('RU0001', 'Акции А', 'QVT')"_s);
+    ExecSQLFmt(u"insert into bases (base) values (:b)"_s,
+               {{u"b"_s, u"Договор купли-продажи № 5"_s}});
+    // Order 10 as the depository's directory update describes it: its template and statement.
+    ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+               "xml_template_version, xml_template) values (901, 'BATCH', '1', 1, :t)"_s,
+               {{u"t"_s, QString::fromUtf16(kBatchTemplate)}});
+    ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+               "xml_template_version, xml_template) values (910, 'ORDER10', '1', 1, :t)"_s,
+               {{u"t"_s, QString::fromUtf16(kOrder10Template)}});
+    ExecSQLFmt(u"insert into sqls (sql_id, sql_str) values ('O10XML', :s)"_s,
+               {{u"s"_s, QString::fromUtf16(kOrder10Sql)}});
+    ExecSQL(u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) "
+            "values (10100, 'O10XML', 'XML', 1)"_s);
+    ExecSQL(u"update order_descriptors set xml_template_id = 910 where order_desc_id = 10100"_s);
+    // The clerk may do every step of the road.
+    for (const QString &permission : {u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s,
+                                     u"POSTSEND"_s, u"SENDRECIEVEDOCS"_s})
+        ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                   "values (1, :p, 1)"_s,
+                   {{u"p"_s, permission}});
+
+    RegisterProgramServices();
+    CryptoServices().CryptoManager = std::make_unique<TForwardingCrypto>(m_env->Manager());
+    // The program's registry gets the folder transport once; the setting makes it active.
+    static TOrderSender *folderSender =
+        &SenderCollection().Add(std::make_unique<TDirOrderSender>());
+    m_sender = folderSender;
+    m_sender->SetCryptoManager(&m_env->Manager());
+    m_sender->ShowResult = false;
+    RegisterDocImporters(m_importers);
+    TOrderReceiver &receiver = m_receivers.Add(std::make_unique<TDirOrderReceiver>());
+    receiver.SetCryptoManager(&m_env->Manager());
+    receiver.SetImporters(&m_importers);
+    receiver.ShowResults = false;
+    m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), File(u"out"_s), File(u"in"_s));
+    m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+}
+
+void OrderRoadTest::TearDown()
+{
+    if (m_sender)
+        m_sender->SetCryptoManager(nullptr);
+    CryptoServices().CryptoManager.reset();
+    // The program's counter list holds a clone of this test's connection.
+    FreeCounterList();
+    m_env.reset();
+    OnBothDatabasesWithDataModule::TearDown();
+}
+
+int OrderRoadTest::NewFilledOrder(bool receivingSide)
+{
+    TfrmNewOrder dialog(TDocTypeExt::dteOrder);
+    WhenModalShown([&](QDialog *shown) {
+        auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+        code->SetCode(u"10"_s);
+        code->CheckExit();
+        m_number = shown->findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+        shown->accept();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    const int docId = dialog.NewDocId();
+    ExecSQLFmt(u"update orders set deposit_c = 'QVT000000000' where doc_id = :d"_s,
+               {{u"d"_s, docId}});
+
+    TfrmEditOrder editor(OrderEditorFactory());
+    editor.resize(760, 900);
+    editor.OpenDocument(docId);
+    editor.ShowPage(1);
+    TfrmOrder10BaseView &page = Page(editor);
+    for (const TInput &input : kInputs) {
+        if (input.Receiving && !receivingSide)
+            continue;
+        auto *edit = page.findChild<QLineEdit *>(QString::fromLatin1(input.Edit));
+        EXPECT_NE(edit, nullptr) << input.Edit;
+        if (edit)
+            Enter(edit, QString::fromUtf16(input.Value));
+    }
+    AddSecurity(page.SecList(), u"RU0001"_s, u"10"_s);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"road_filled_order"_s)));
+    EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+    return docId;
+}
+
+bool OrderRoadTest::FinishAndSign(int docId)
+{
+    TDocManager &manager = DocumentManager();
+    // As the main window's actions do with no editor open: the order's check first.
+    const bool done = manager.SyntaxCheck(docId, false) && manager.DoneEdit(docId) &&
+                      manager.SyntaxCheck(docId, false) && manager.DoneChecking(docId) &&
+                      manager.SignDocument(docId);
+    EXPECT_TRUE(done) << manager.GetLastError().toStdString()
+                      << m_messages->Shown().join(u'\n').toStdString();
+    return done;
+}
+
+void OrderRoadTest::SendWithDialog()
+{
+    TSendDocsForm form;
+    form.btnSendClick();
+}
+
+void OrderRoadTest::Receive()
+{
+    ReceiveFromConfiguredTransports(m_receivers);
+}
+
+QString OrderRoadTest::Status(int docId) const
+{
+    return GetDocStatusName(docId);
+}
+
+QStringList OrderRoadTest::StatusMoves(int docId) const
+{
+    QStringList moves;
+    TQuerySlot slot;
+    TQVTQuery &rows = slot.Open(u"select event_id, p1, p2 from s_change_log where doc_id = :d "
+                                "and event_id = 'CHANGESTATUS' order by log_id"_s,
+                                {{u"d"_s, docId}});
+    PreScan(&rows);
+    while (Scan(rows))
+        moves << rows.GetStr(u"event_id"_s) + u' ' + rows.GetStr(u"p1"_s) + u'>' +
+                     rows.GetStr(u"p2"_s);
+    return moves;
+}
+
+qint64 OrderRoadTest::Count(const QString &sql, const QVariantMap &args) const
+{
+    return GetSQLValueFmt(u"select count(*) as id from "_s + sql, args).toLongLong();
+}
+
+QString OrderRoadTest::AnswerText(int docId) const
+{
+    const qint64 fileId =
+        GetSQLValueFmt(u"select file_id from doc_file where doc_id = :d and "
+                       "relation_type = 'ANS_ORDER'"_s,
+                       {{u"d"_s, docId}})
+            .toLongLong();
+    if (fileId <= 0)
+        return {};
+    const QString path = File(u"answer.xml"_s);
+    ExtractStoredFile(fileId, path, true, false);
+    return FromWin1251(TCryptoTestEnv::ReadFile(path));
+}
+
+} // namespace tarn::test

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <exchange/importers/doc_importers.h>
+#include <exchange/incoming/order_receiver.h>
+
+#include <crypto/tests/crypto_test_env.h>
+#include <foundation/services/crypto_services.h>
+#include <tests/support/depository_peer.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tarn {
+class TOrderSender;
+class TfrmEditOrder;
+} // namespace tarn
+
+namespace tarn::test {
+
+// The signing of the document manager reaches the crypto manager through CryptoServices(),
+// which owns what it holds; this hands its calls to the test environment's manager.
+class TForwardingCrypto final : public ICryptoManager
+{
+public:
+    explicit TForwardingCrypto(ICryptoManager &target)
+        : m_target(target)
+    {}
+    bool ValidataMode() const override { return m_target.ValidataMode(); }
+    bool CanAttachSigns() const override { return m_target.CanAttachSigns(); }
+    void Initialize(bool interactive, bool force) override
+    {
+        m_target.Initialize(interactive, force);
+    }
+    bool CheckStringSign(const QByteArray &text, const QByteArray &signature, bool show) override
+    {
+        return m_target.CheckStringSign(text, signature, show);
+    }
+    QString GetCurrentKeyName() override { return m_target.GetCurrentKeyName(); }
+    void SignFile(const QString &fileName, bool interactive) override
+    {
+        m_target.SignFile(fileName, interactive);
+    }
+
+private:
+    ICryptoManager &m_target;
+};
+
+// One workstation and the depository beside it over the exchange folder, on both databases:
+// the test PKI's crypto manager, the seeded transfer order types with a directory to fill them
+// from, an XML template for order 10, the folder transport of the program's registry, a
+// receive registry of the exchange folder with the program's importers, and the depository
+// peer reading "out" and answering into "in", checking each order against order10.xsd.
+class OrderRoadTest : public OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString File(const QString &name) const { return m_env->File(name); }
+
+    // An order 10 from the new-document dialog to the depository, filled through its page
+    // (without the receiving depositor unless receivingSide) with one securities line and
+    // saved; its number is m_number.
+    int NewFilledOrder(bool receivingSide = true);
+    // Ends input, ends checking (each after the order's check, as the main window's actions
+    // run them) and signs; false with the manager's error when one refused.
+    bool FinishAndSign(int docId);
+    // Sends everything waiting to be sent with the send dialog.
+    void SendWithDialog();
+    // The receive action of the user: the configured transport's run.
+    void Receive();
+
+    QString Status(int docId) const;
+    // "CHANGESTATUS FROM>TO" lines of the document, oldest first.
+    QStringList StatusMoves(int docId) const;
+    qint64 Count(const QString &sql, const QVariantMap &args = {}) const;
+    // The text of the answer file linked to the order ("ANS_ORDER"); empty without one.
+    QString AnswerText(int docId) const;
+
+    ScopedScriptedMessages m_messages;
+    std::unique_ptr<TCryptoTestEnv> m_env;
+    std::unique_ptr<TDepositoryPeer> m_peer;
+    TDocImporters m_importers;
+    TReceiverCollection m_receivers;
+    TOrderSender *m_sender = nullptr; // owned by SenderCollection()
+    TShotFolder m_shots;
+    QString m_number;
+};
+
+} // namespace tarn::test

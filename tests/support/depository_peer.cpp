@@ -1,0 +1,52 @@
+#include "depository_peer.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool TDepositoryPeer::Answer()
+{
+    m_lines.clear();
+    m_error.clear();
+    QStringList args{QStringLiteral(TARN_DEPOSITORY_PEER_SCRIPT),
+                     u"--pki"_s,      QFileInfo(m_pki.File(u"gost.cnf"_s)).path(),
+                     u"--outgoing"_s, m_outgoing,
+                     u"--incoming"_s, m_incoming,
+                     u"--participant"_s, Participant};
+    if (!Refuse.isEmpty())
+        args << u"--refuse"_s << Refuse;
+    if (!Xsd.isEmpty())
+        args << u"--xsd"_s << Xsd;
+    switch (Fault) {
+    case TFault::None:
+        break;
+    case TFault::Tamper:
+        args << u"--fault"_s << u"tamper"_s;
+        break;
+    case TFault::Stranger:
+        args << u"--fault"_s << u"stranger"_s;
+        break;
+    case TFault::OtherParticipant:
+        args << u"--fault"_s << u"other"_s;
+        break;
+    case TFault::ForeignOrder:
+        args << u"--fault"_s << u"foreign"_s;
+        break;
+    }
+    QProcess peer;
+    peer.start(u"/usr/bin/python3"_s, args);
+    if (!peer.waitForFinished(120000)) {
+        peer.kill();
+        peer.waitForFinished();
+        m_error = u"the depository peer did not finish: "_s + peer.errorString();
+        return false;
+    }
+    m_lines = QString::fromUtf8(peer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    m_error = QString::fromUtf8(peer.readAllStandardError()).trimmed();
+    return peer.exitStatus() == QProcess::NormalExit && peer.exitCode() == 0;
+}
+
+} // namespace tarn::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "test_pki.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tarn::test {
+
+// The depository's side of the exchange folder (depository_peer.py over the test PKI), run once
+// per answer round: every package in the outgoing folder is opened, verified and answered
+// with a registration notice in the incoming folder; answered packages move to "done".
+class TDepositoryPeer
+{
+public:
+    // How the answers go wrong on request.
+    // Tamper: the notice changed after signing; Stranger: signed by the stranger root's
+    // "Depository"; OtherParticipant: encrypted for another participant; ForeignOrder: the
+    // notice names another initiator than the order's.
+    enum class TFault { None, Tamper, Stranger, OtherParticipant, ForeignOrder };
+
+    TDepositoryPeer(const TestPki &pki, QString outgoing, QString incoming)
+        : m_pki(pki)
+        , m_outgoing(std::move(outgoing))
+        , m_incoming(std::move(incoming))
+    {}
+
+    // Every order refused with this cause; empty: accepted unless the schema says no.
+    QString Refuse;
+    // The schema every order must meet; empty: none checked.
+    QString Xsd;
+    // The test PKI's name of the certificate the workstation signs with.
+    QString Participant = QStringLiteral("own");
+    TFault Fault = TFault::None;
+
+    // One round; false when the peer failed, with its error output in Error().
+    bool Answer();
+    // One line per order of the last round: "<doc_num> ACCEPT <reg_no>",
+    // "<doc_num> NACCEPT <cause>", or "<entry> UNREAD <cause>".
+    const QStringList &Lines() const { return m_lines; }
+    const QString &Error() const { return m_error; }
+
+private:
+    const TestPki &m_pki;
+    QString m_outgoing;
+    QString m_incoming;
+    QStringList m_lines;
+    QString m_error;
+};
+
+} // namespace tarn::test

@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The depository's side of the exchange folder for the tests.
+
+Takes every ".CRY" package from the outgoing folder, decrypts it with the depository's key,
+unzips it (entry names in Windows-1251 unless flagged UTF-8), verifies each entry's attached
+signature against the test root and that the participant's certificate made it, and reads the
+order out of it; optionally checks the order
+against an XSD. Per order it writes a registration notice (XML, "Document/reg_no" or
+"Document/abort_cause"), signs it with a detached ".SGN", zips both, encrypts the zip to the
+workstation's certificate and puts it into the incoming folder. A package it has answered is
+moved into the folder's "done" subfolder, so that a second round answers only new ones.
+
+It never reads the workstation's database: everything it knows comes from the packages.
+
+Faults on request (--fault): "tamper" changes the notice after it was signed, "stranger" signs
+with the stranger root's "Depository", "other" encrypts for another participant, "foreign"
+names another participant as the order's initiator.
+Prints one line per answered order: "<doc_num> ACCEPT <reg_no>" or "<doc_num> NACCEPT <cause>".
+"""
+
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+
+
+def pem_body(path):
+    """The base64 of the first certificate of a PEM file, without line breaks."""
+    with open(path) as pem:
+        text = pem.read()
+    begin = text.index("-----BEGIN CERTIFICATE-----")
+    end = text.index("-----END CERTIFICATE-----", begin)
+    return "".join(text[begin + 27:end].split())
+
+
+class Peer:
+    def __init__(self, args):
+        self.args = args
+        self.pki = args.pki
+        self.env = dict(os.environ, OPENSSL_CONF=os.path.join(self.pki, "gost.cnf"))
+        self.work = tempfile.mkdtemp(prefix="depo-")
+
+    def pki_file(self, name):
+        return os.path.join(self.pki, name)
+
+    def openssl(self, *arguments):
+        result = subprocess.run(["openssl", *arguments], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return result.returncode == 0, result.stderr.decode("utf-8", "replace").strip()
+
+    # -- reading the workstation's package ------------------------------------------------------
+
+    def open_package(self, package):
+        zip_path = os.path.join(self.work, "in.zip")
+        ok, error = self.openssl("cms", "-decrypt", "-binary", "-inform", "DER", "-in", package,
+                                 "-recip", self.pki_file("depo.pem"),
+                                 "-inkey", self.pki_file("depo.key"), "-out", zip_path)
+        if not ok:
+            raise RuntimeError("cannot decrypt %s: %s" % (package, error))
+        entries = []
+        with zipfile.ZipFile(zip_path) as archive:
+            for info in archive.infolist():
+                name = info.filename
+                if not info.flag_bits & 0x800:
+                    name = name.encode("cp437").decode("cp1251")
+                if "/" in name or "\\" in name or name.startswith("."):
+                    raise RuntimeError("entry with a folder: %r" % name)
+                entries.append((name, archive.read(info)))
+        return entries
+
+    def verify(self, name, signed):
+        """The content of an attached signature verified against the root, or the reason."""
+        source = os.path.join(self.work, "entry.p7")
+        content = os.path.join(self.work, "entry.out")
+        with open(source, "wb") as out:
+            out.write(signed)
+        signer = os.path.join(self.work, "signer.pem")
+        ok, error = self.openssl("cms", "-verify", "-binary", "-inform", "DER", "-in", source,
+                                 "-CAfile", self.pki_file("root.pem"), "-signer", signer,
+                                 "-out", content)
+        if not ok:
+            return None, "Подпись файла %s не прошла проверку" % name
+        # The depository knows the participant's certificate: a signature of anybody else
+        # under the same root is no signature of the participant.
+        if pem_body(signer) != pem_body(self.pki_file(self.args.participant + ".pem")):
+            return None, "Файл %s подписан не участником" % name
+        with open(content, "rb") as data:
+            return data.read(), None
+
+    def check_schema(self, name, content):
+        if not self.args.xsd:
+            return None
+        path = os.path.join(self.work, "order.xml")
+        with open(path, "wb") as out:
+            out.write(content)
+        result = subprocess.run(["xmllint", "--noout", "--schema", self.args.xsd, path],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if result.returncode != 0:
+            return "Файл %s не соответствует схеме" % name
+        return None
+
+    @staticmethod
+    def orders_of(content):
+        """(doc_num, contrag_c, createdate) of every element carrying a doc_num."""
+        root = ET.fromstring(content)
+        found = []
+        for element in root.iter():
+            number = element.find("doc_num")
+            if number is None:
+                continue
+            found.append(((number.text or "").strip(),
+                          (element.findtext("contrag_c") or "").strip(),
+                          (element.findtext("createdate") or "").strip()[:10]))
+        return found
+
+    # -- the answer -----------------------------------------------------------------------------
+
+    @staticmethod
+    def reg_no(doc_num):
+        return "R%s-%s" % (datetime.date.today().strftime("%y%m%d"), doc_num)
+
+    def notice(self, order, cause):
+        doc_num, person, created = order
+        now = datetime.datetime.now()
+        document = ET.Element("Document")
+        ET.SubElement(document, "contragent_doc_id").text = doc_num
+        if self.args.fault == "foreign":
+            person = "DEP999999999"
+        ET.SubElement(document, "person_code").text = person
+        ET.SubElement(document, "create_date").text = created
+        ET.SubElement(document, "depository_code").text = self.args.depository_code
+        if cause:
+            ET.SubElement(document, "reg_no")
+            ET.SubElement(document, "abort_cause").text = cause
+            ET.SubElement(document, "abort_code").text = "1"
+        else:
+            ET.SubElement(document, "reg_no").text = self.reg_no(doc_num)
+            ET.SubElement(document, "reg_date").text = now.strftime("%Y-%m-%d %H:%M:%S")
+        root = ET.Element("Notice")
+        root.append(document)
+        return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
+
+    def answer(self, stem, index, order, cause):
+        folder = os.path.join(self.work, "%s_%d" % (stem, index))
+        os.makedirs(folder)
+        notice = os.path.join(folder, "n%s_%d.xml" % (stem.lower(), index))
+        with open(notice, "wb") as out:
+            out.write(self.notice(order, cause))
+        signer = "strangerdepo" if self.args.fault == "stranger" else "depo"
+        sign = os.path.splitext(notice)[0] + ".SGN"
+        ok, error = self.openssl("cms", "-sign", "-binary", "-in", notice,
+                                 "-signer", self.pki_file(signer + ".pem"),
+                                 "-inkey", self.pki_file(signer + ".key"),
+                                 "-outform", "DER", "-out", sign)
+        if not ok:
+            raise RuntimeError("cannot sign: " + error)
+        if self.args.fault == "tamper":
+            with open(notice, "ab") as out:
+                out.write(b"<!-- changed after signing -->")
+        zip_path = folder + ".zip"
+        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
+            for path in (notice, sign):
+                archive.write(path, os.path.basename(path))
+        recipient = "participant" if self.args.fault == "other" else "own"
+        target = os.path.join(self.args.incoming, "A%s_%d.CRY" % (stem, index))
+        partial = target + ".part"
+        ok, error = self.openssl("cms", "-encrypt", "-binary", "-gost89", "-in", zip_path,
+                                 "-outform", "DER", "-out", partial,
+                                 self.pki_file(recipient + ".pem"))
+        if not ok:
+            raise RuntimeError("cannot encrypt: " + error)
+        # The workstation's receiver never meets half a package.
+        os.replace(partial, target)
+
+    def run(self):
+        os.makedirs(self.args.incoming, exist_ok=True)
+        done = os.path.join(self.args.outgoing, "done")
+        os.makedirs(done, exist_ok=True)
+        for name in sorted(os.listdir(self.args.outgoing)):
+            package = os.path.join(self.args.outgoing, name)
+            if not os.path.isfile(package) or not name.upper().endswith(".CRY"):
+                continue
+            stem = os.path.splitext(name)[0]
+            index = 0
+            for entry, signed in self.open_package(package):
+                content, cause = self.verify(entry, signed)
+                if content is None:
+                    # Without a valid signature the order cannot be read, so nobody is answered.
+                    print("%s UNREAD %s" % (entry, cause))
+                    continue
+                cause = self.args.refuse or self.check_schema(entry, content)
+                for order in self.orders_of(content):
+                    index += 1
+                    self.answer(stem, index, order, cause)
+                    print("%s %s %s" % (order[0], "NACCEPT" if cause else "ACCEPT",
+                                        cause or self.reg_no(order[0])))
+            shutil.move(package, os.path.join(done, name))
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--pki", required=True, help="the test PKI's folder")
+    parser.add_argument("--outgoing", required=True, help="where the workstation sends")
+    parser.add_argument("--incoming", required=True, help="where the workstation receives")
+    parser.add_argument("--participant", default="own",
+                        help="the test PKI's name of the certificate the orders are signed with")
+    parser.add_argument("--xsd", help="the schema every order must meet")
+    parser.add_argument("--refuse", help="refuse every order with this cause")
+    parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
+    parser.add_argument("--depository-code", default="QVT000000000")
+    args = parser.parse_args()
+    try:
+        Peer(args).run()
+    except (RuntimeError, zipfile.BadZipFile, ET.ParseError) as error:
+        print(error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
