@@ -2,6 +2,7 @@
 // where their files land. Whatever the names, extraction writes inside its target folder only.
 #include "fuzz_support.h"
 
+#include <foundation/system/file_utils.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
 
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         QStringList names;
         tarn::GetZipFullNames(zip, names);
+        // An entry's name reduced as attachment and package names are: never a path.
+        for (const QString &name : std::as_const(names)) {
+            const QString plain = tarn::PlainFileName(name);
+            if (plain.contains(u'/') || plain.contains(u'\\') || plain.contains(QChar(0)) ||
+                plain.contains(u':') || plain == u"."_s || plain == u".."_s)
+                std::abort();
+        }
         tarn::GetZipFileNames(zip, names);
         tarn::UnzipAll(zip, target);
         if (!names.isEmpty())
