@@ -56,3 +56,21 @@ function(tarn_add_tests name)
     target_compile_definitions(${name} PRIVATE TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Sanitizer builds live in folders of their own (scripts/sanitize: build-asan/, scripts/fuzz:
+# build-fuzz/), configured with clang. TARN_SANITIZE is the -fsanitize list for every target;
+# TARN_FUZZ also instruments the code for libFuzzer and adds the fuzz targets of tests/fuzz.
+set(TARN_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined")
+option(TARN_FUZZ "Build the libFuzzer targets of tests/fuzz (clang only)" OFF)
+if(TARN_SANITIZE)
+    # UB stops the run like a memory fault does, so a test or a fuzzer cannot pass over it.
+    add_compile_options(-fsanitize=${TARN_SANITIZE} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${TARN_SANITIZE})
+endif()
+if(TARN_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+    add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/clang14_source_location.h)
+endif()

@@ -25,13 +25,14 @@ TStatusColorTable ParseStatusColorText(const QString &text, const QColor &backgr
         {u"OLEXPIRE"_s, u"9803263"_s},
         {u"OLFINISH"_s, u"32768"_s},
     };
-    for (const auto &[code, colour] : onlineEntries) {
+    for (const auto &entry : onlineEntries) {
+        const QString &code = entry.first;
         const bool present = std::any_of(table.lines.cbegin(), table.lines.cend(),
                                          [&code](const QString &line) {
                                              return line.section(u'=', 0, 0) == code;
                                          });
         if (!present)
-            table.lines.append(code + u'=' + colour);
+            table.lines.append(code + u'=' + entry.second);
     }
 
     table.colors.fill(background);

@@ -1,6 +1,7 @@
 #include "filestore_test_support.h"
 
 #include <documents/filestore/file_store.h>
+#include <tests/support/sanitizers.h>
 
 #include <QFile>
 
@@ -71,6 +72,8 @@ TEST_P(FileStoreStream, LargeBodyRoundTripsWithoutHoldingIt)
     const qint64 size = 64 * kChunk + 12345;
     const QString source = WriteLargeFile(u"выписка большая.bin"_s, size);
     const QString target = Folder() + u"/копия.bin"_s;
+    if (test::kUnderAddressSanitizer)
+        GTEST_SKIP() << "the peak resident size means nothing under AddressSanitizer";
     if (!fsStreamTestResetPeak())
         GTEST_SKIP() << "/proc/self/clear_refs cannot reset the peak resident size";
 

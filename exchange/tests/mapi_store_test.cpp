@@ -91,8 +91,10 @@ TEST_F(MapiStore, SubmittedMessageReachesTheMailSystemAndSitsInSent)
     EXPECT_EQ(arrived[u"to"_s].toArray(),
               (QJsonArray{u"depo@example.org"_s, u"extra@example.org"_s}));
     EXPECT_EQ(arrived[u"from"_s].toString(), u"depositor@example.org"_s);
-    const QJsonArray attachments{
-        QJsonArray{u"Пакет.CRY"_s, QString::fromLatin1(test::Sha256Hex(test::FileBytes(package)))}};
+    // One [name, hash] pair; appended, since braces around a single array copy it on clang.
+    QJsonArray attachments;
+    attachments.append(
+        QJsonArray{u"Пакет.CRY"_s, QString::fromLatin1(test::Sha256Hex(test::FileBytes(package)))});
     EXPECT_EQ(arrived[u"attachments"_s].toArray(), attachments);
     EXPECT_EQ(listed(u"Outbox"_s), u"[]"_s);
     EXPECT_EQ(listed(u"Sent"_s), u"[[\"TEST\",\"cur\",\"S\"]]"_s);

@@ -112,7 +112,8 @@ TEST_P(SystemSettings, SavesTheFileBodyOfAParameter)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray body("\x00\x01 O'Neil \\ \xd0\x81", 16);
+    static const char raw[] = "\x00\x01 O'Neil \\ \xd0\x81";
+    const QByteArray body(raw, sizeof raw - 1);
     insertRow(u"TEMPLATE"_s, u"kept"_s, body);
     const QString target = dir.filePath(u"шаблон.bin"_s);
     SaveControlBlobToFile(u"SYS"_s, u"TEMPLATE"_s, QString(), target, true);

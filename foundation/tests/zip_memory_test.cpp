@@ -5,6 +5,8 @@
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,6 +101,37 @@ TEST_F(ZipMemoryTest, DamagedDataThrows)
             EXPECT_THROW(tarn::GetZipEntryCount(c.data), tarn::EZipError);
         }
         EXPECT_THROW(tarn::UnzipEntryToBytes(c.data, 0), tarn::EZipError);
+    }
+}
+
+// An entry is unpacked up to the limit and refused past it, with the entry named, before more
+// than the limit is held: 2,443 bytes of bzip2 in the file below unpack to 3 GiB of zeros.
+TEST_F(ZipMemoryTest, EntryLargerThanTheLimitIsRefused)
+{
+    const QByteArray body(3000, 'z');
+    const QByteArray archive = pythonZip({{"body.txt", body, false, false}});
+    EXPECT_EQ(tarn::UnzipEntryToBytes(archive, 0, body.size()), body);
+    QFile bombFile(QStringLiteral(TARN_SOURCE_DIR "/foundation/tests/data/zip/bzip2_zeros_3gib.zip"));
+    ASSERT_TRUE(bombFile.open(QIODevice::ReadOnly));
+    const QByteArray bomb = bombFile.readAll();
+    const struct
+    {
+        const char *what;
+        QByteArray data;
+        qint64 limit;
+    } cases[] = {
+        {"one byte over", archive, body.size() - 1},
+        {"a run of zeros", bomb, 1024 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            tarn::UnzipEntryToBytes(c.data, 0, c.limit);
+            ADD_FAILURE() << "no error past the limit";
+        } catch (const tarn::EZipError &error) {
+            EXPECT_TRUE(error.Message().contains(QString::number(c.limit))) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(tarn::GetZipEntryName(c.data, 0)));
+        }
     }
 }
 

@@ -67,7 +67,7 @@ QString GetZipEntryName(const QByteArray &archive, int index)
     return ZipEntryName(zip.get(), zipMemCheckIndex(zip.get(), index));
 }
 
-QByteArray UnzipEntryToBytes(const QByteArray &archive, int index)
+QByteArray UnzipEntryToBytes(const QByteArray &archive, int index, qint64 maxBytes)
 {
     const TZipArchivePtr zip = zipMemOpen(archive);
     const zip_uint64_t at = zipMemCheckIndex(zip.get(), index);
@@ -89,6 +89,8 @@ QByteArray UnzipEntryToBytes(const QByteArray &archive, int index)
             throw fail(QString::fromUtf8(zip_file_strerror(entry.get())));
         if (got == 0)
             break;
+        if (bytes.size() + got > maxBytes)
+            throw fail(u"распакованный размер больше %1 байт"_s.arg(maxBytes));
         bytes.append(buffer.constData(), qsizetype(got));
     }
     if (const int error = zip_fclose(entry.release()); error != ZIP_ER_OK) {

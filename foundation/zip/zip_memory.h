@@ -18,8 +18,14 @@ namespace tarn {
 int GetZipEntryCount(const QByteArray &archive);
 // The stored path and name of entry index (0-based).
 QString GetZipEntryName(const QByteArray &archive, int index);
-// The whole content of entry index. A folder entry throws EZipError.
-QByteArray UnzipEntryToBytes(const QByteArray &archive, int index);
+// The most an entry is unpacked to in memory. A few kilobytes of archive can unpack to
+// gigabytes (a compressed run of zeros), so an entry is never trusted to be small.
+inline constexpr qint64 kMaxUnzippedEntryBytes = qint64(512) * 1024 * 1024;
+
+// The whole content of entry index. A folder entry throws EZipError; so does an entry that
+// unpacks to more than maxBytes, before more than that is held.
+QByteArray UnzipEntryToBytes(const QByteArray &archive, int index,
+                             qint64 maxBytes = kMaxUnzippedEntryBytes);
 
 // An archive of one entry: the file, stored under its own name without a path, as ZipFile()
 // writes it. A missing or unreadable file (or a folder) throws EFileError.

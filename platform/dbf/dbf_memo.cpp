@@ -60,6 +60,10 @@ QByteArray TDbfMemoFile::Read(quint32 block)
 QByteArray TDbfMemoFile::readDBase4(qint64 start, qint64 size)
 {
     const QByteArray head = m_file.read(kDbfMemo4HeaderSize);
+    // The marker was seen, but a file cut inside the header has no length to read.
+    if (head.size() != kDbfMemo4HeaderSize)
+        throw EDbfError(u"Файл примечаний «%1» повреждён: заголовок примечания за концом файла"_s
+                            .arg(m_fileName));
     const quint32 length = quint32(uchar(head[4])) | (quint32(uchar(head[5])) << 8) |
                            (quint32(uchar(head[6])) << 16) | (quint32(uchar(head[7])) << 24);
     if (length < quint32(kDbfMemo4HeaderSize) || start + qint64(length) > size)

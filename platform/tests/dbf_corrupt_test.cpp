@@ -169,7 +169,8 @@ TEST_F(DbfCorrupt, MissingMemoFileFailsOnlyWhenAMemoIsRead)
     EXPECT_FALSE(reader.Value(u"NOTE"_s).isValid());
 }
 
-// dBASE IV memo blocks carry their length; one that runs past the file is refused.
+// dBASE IV memo blocks carry their length; one that runs past the file, or a block header cut
+// short, is refused.
 TEST_F(DbfCorrupt, DBase4MemoLengthIsChecked)
 {
     QByteArray table = m_table;
@@ -184,15 +185,19 @@ TEST_F(DbfCorrupt, DBase4MemoLengthIsChecked)
         ASSERT_TRUE(reader.Next());
         EXPECT_EQ(reader.MemoText(3), u"hello"_s);
     }
-    memo[512 + 7] = char(0x7F);
-    const QString bad = writeTable(u"db4bad"_s, table, memo);
-    TDbfReader reader(bad);
-    ASSERT_TRUE(reader.Next());
-    try {
-        reader.MemoBytes(3);
-        ADD_FAILURE() << "no error for a memo length past the end";
-    } catch (const EDbfError &error) {
-        EXPECT_TRUE(error.Message().contains(m_dir.filePath(u"db4bad.dbt"_s)));
+    // A length past the end, and a file cut inside the block's header after its marker.
+    QByteArray pastEnd = memo;
+    pastEnd[512 + 7] = char(0x7F);
+    for (const QByteArray &damaged : {pastEnd, memo.left(512 + 4), memo.left(512 + 7)}) {
+        const QString bad = writeTable(u"db4bad"_s, table, damaged);
+        TDbfReader reader(bad);
+        ASSERT_TRUE(reader.Next());
+        try {
+            reader.MemoBytes(3);
+            ADD_FAILURE() << "no error for a memo of " << damaged.size() << " bytes";
+        } catch (const EDbfError &error) {
+            EXPECT_TRUE(error.Message().contains(m_dir.filePath(u"db4bad.dbt"_s)));
+        }
     }
 }
 

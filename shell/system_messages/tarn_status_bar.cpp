@@ -122,9 +122,11 @@ QString TTarnStatusBar::NewSystemMessagesText()
 
 bool TTarnStatusBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_statusBar && event->type() == QEvent::Resize)
+    // The event's type is tested first: while the status bar is being destroyed its events
+    // still pass here, and reading the QPointer then casts an object that is no status bar.
+    if (event->type() == QEvent::Resize && watched == m_statusBar)
         Relayout();
-    else if (watched == m_panels[kNoticePanel] && event->type() == QEvent::MouseButtonRelease &&
+    else if (event->type() == QEvent::MouseButtonRelease && watched == m_panels[kNoticePanel] &&
              OnSystemMessagesClick)
         OnSystemMessagesClick();
     return QObject::eventFilter(watched, event);
