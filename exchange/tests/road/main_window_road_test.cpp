@@ -1,0 +1,204 @@
+// The road of one order as the clerk drives it through the main window: the new-document
+// action, the editor, "Закончить ввод", "Закончить проверку", signing, the send dialog's
+// "Отправить" and "Получить документы", the depository answering in between; the order then
+// reads ACCEPT in the document list. With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the
+// filled order and of the accepted one in the list are written there for the README.
+
+#include "order_road_fixture.h"
+
+#include <documents/store/doc_rows.h>
+#include <exchange/incoming/order_receiver.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
+#include <orders/edit_order.h>
+#include <shell/doc_list/main_view.h>
+#include <shell/main_window.h>
+#include <shell/new_doc/new_order_form.h>
+#include <ui/code_edit/code_edit.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Runs act on the modal window of type T once it is shown; the windows before it (a dialog
+// that is closing) are waited out.
+template <typename T>
+void WhenModalOf(std::function<void(T &)> act)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act)]() mutable {
+        if (auto *shown = qobject_cast<T *>(QApplication::activeModalWidget()))
+            act(*shown);
+        else
+            WhenModalOf<T>(std::move(act));
+    });
+}
+
+// The picture of a window for the README, written when TARN_WRITE_DOC_SHOTS names a folder.
+void WriteDocShot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TARN_WRITE_DOC_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name + u".png"_s);
+    EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+class MainWindowRoadTest : public OrderRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderRoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        ExecSQL(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                "values (1, 'CREATE', 1)"_s);
+        RegisterNewOrderDialog();
+        // Input, checking and signing as separate steps, not the one "Обработка завершена".
+        SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
+        MainWindowHooks().ReceiveDocuments = [this] { Receive(); };
+        m_window = std::make_unique<TfrmMain>();
+        m_window->show();
+        // After the start-up, which puts the window where the user left it.
+        m_window->resize(1280, 520);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        MainWindowHooks() = {};
+        OrderRoadTest::TearDown();
+    }
+
+    QAction &Action(const QString &name) const
+    {
+        auto *found = m_window->findChild<QAction *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return *found;
+    }
+
+    // The clerk picks "Документы" > "Поручение" and goes through the dialog and the editor.
+    int CreateThroughTheWindow()
+    {
+        QAction &create = Action(u"acCreateNewOrder"_s);
+        EXPECT_TRUE(create.isEnabled());
+        WhenModalOf<TfrmNewOrder>([this](TfrmNewOrder &dialog) {
+            auto *code = dialog.findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+            code->SetCode(u"10"_s);
+            code->CheckExit();
+            m_number = dialog.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+            WhenModalOf<TfrmEditOrder>([](TfrmEditOrder &editor) {
+                editor.resize(760, 900);
+                FillOrderPage(editor);
+                QCoreApplication::processEvents();
+                WriteDocShot(editor, u"first_order_filled"_s);
+                EXPECT_TRUE(editor.Save(true));
+                editor.accept();
+            });
+            dialog.accept();
+        });
+        create.trigger();
+        return CurrentDocID();
+    }
+
+    // The order picked in the list of orders, and the action the clerk clicks for it.
+    void Click(int docId, const QString &actionName)
+    {
+        SelectInList(docId);
+        QAction &action = Action(actionName);
+        ASSERT_TRUE(action.isEnabled()) << actionName.toStdString();
+        action.trigger();
+    }
+
+    void SelectInList(int docId)
+    {
+        TfrmMainView &view = *m_window->GetMainView();
+        view.LocateDocument(docId, kOrdersCategory);
+        view.SelectDocument(docId);
+        m_window->UpdateActionAvailability(docId, true);
+    }
+
+    // The status the list shows for the order.
+    QString ListedStatus(int docId)
+    {
+        SelectInList(docId);
+        TQVTADOQuery &rows = m_window->GetMainView()->Orders();
+        if (rows.RecordCount() == 0 ||
+            rows.RowValue(rows.CurrentRow(), rows.FieldByName(u"doc_id"_s).Index()).toInt() !=
+                docId)
+            return {};
+        return rows.RowValue(rows.CurrentRow(), rows.FieldByName(u"doc_status"_s).Index())
+            .toString();
+    }
+
+    QString Shown() const { return m_messages->Shown().join(u'\n'); }
+
+    static constexpr int kOrdersCategory = 1; // "Поручения"
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
+{
+    if (IsSkipped())
+        return;
+    const int docId = CreateThroughTheWindow();
+    ASSERT_GT(docId, 0) << Shown().toStdString();
+    ASSERT_EQ(ListedStatus(docId), u"EDIT"_s) << Shown().toStdString();
+
+    const struct
+    {
+        const char16_t *action;
+        const char16_t *status;
+    } steps[] = {
+        {u"acEditDone", u"CHECK"},
+        {u"acCheckDone", u"SIGN"},
+        {u"acSignDoc", u"SEND"},
+    };
+    for (const auto &step : steps) {
+        Click(docId, QString::fromUtf16(step.action));
+        ASSERT_EQ(ListedStatus(docId), QString::fromUtf16(step.status))
+            << QString::fromUtf16(step.action).toStdString() << " " << Shown().toStdString();
+    }
+
+    // "Отправить" in the send dialog the action opens.
+    WhenModalShown([](QDialog *dialog) {
+        dialog->findChild<QPushButton *>(u"btnSend"_s)->click();
+    });
+    Click(docId, u"acSendDoc"_s);
+    ASSERT_EQ(ListedStatus(docId), u"WCONF"_s) << Shown().toStdString();
+    ASSERT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), 1);
+
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    ASSERT_EQ(m_peer->Lines().size(), 1);
+    EXPECT_TRUE(m_peer->Lines().first().startsWith(m_number + u" ACCEPT "_s))
+        << m_peer->Lines().first().toStdString();
+
+    Click(docId, u"acReceiveDocs"_s);
+    EXPECT_EQ(ListedStatus(docId), u"ACCEPT"_s) << Shown().toStdString();
+    EXPECT_EQ(StatusMoves(docId),
+              (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
+                           u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
+                           u"CHANGESTATUS WCONF>ACCEPT"_s}));
+    EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s)) << AnswerText(docId).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(*m_window, u"road_accepted_in_list"_s)));
+    WriteDocShot(*m_window, u"first_order_accepted"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test
