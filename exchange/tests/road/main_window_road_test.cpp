@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -70,8 +71,9 @@ protected:
         MainWindowHooks().ReceiveDocuments = [this] { Receive(); };
         m_window = std::make_unique<TfrmMain>();
         m_window->show();
-        // After the start-up, which puts the window where the user left it.
-        m_window->resize(1280, 520);
+        // After the start-up, which maximizes the window on the small offscreen screen.
+        m_window->showNormal();
+        m_window->resize(1280, 480);
         QCoreApplication::processEvents();
     }
     void TearDown() override
@@ -191,6 +193,8 @@ TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
                            u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
                            u"CHANGESTATUS WCONF>ACCEPT"_s}));
     EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s)) << AnswerText(docId).toStdString();
+    // The columns as wide as their texts, so that the picture shows the whole status.
+    m_window->GetMainView()->findChild<QTableView *>(u"grdOrders"_s)->resizeColumnsToContents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(*m_window, u"road_accepted_in_list"_s)));
     WriteDocShot(*m_window, u"first_order_accepted"_s);
