@@ -1,13 +1,17 @@
 // The road of one order as the clerk drives it through the main window: the new-document
 // action, the editor, "Закончить ввод", "Закончить проверку", signing, the send dialog's
 // "Отправить" and "Получить документы", the depository answering in between; the order then
-// reads ACCEPT in the document list. With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the
+// reads ACCEPT in the document list; over the exchange folder and over SMTP and POP3. With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the
 // filled order and of the accepted one in the list are written there for the README.
 
 #include "order_road_fixture.h"
 
 #include <documents/store/doc_rows.h>
+#include <exchange/incoming/mail_order_receivers.h>
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/outgoing/order_sender.h>
+#include <exchange/outgoing/smtp_order_sender.h>
+#include <foundation/connection/password.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
@@ -15,11 +19,13 @@
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
+#include <tests/support/mail_peers.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -144,6 +150,53 @@ protected:
             .toString();
     }
 
+    // From the new-document action to the send dialog's "Отправить": the order waits for
+    // its confirmation; its id.
+    int DriveToSent()
+    {
+        const int docId = CreateThroughTheWindow();
+        EXPECT_GT(docId, 0) << Shown().toStdString();
+        EXPECT_EQ(ListedStatus(docId), u"EDIT"_s) << Shown().toStdString();
+        const struct
+        {
+            const char16_t *action;
+            const char16_t *status;
+        } steps[] = {
+            {u"acEditDone", u"CHECK"},
+            {u"acCheckDone", u"SIGN"},
+            {u"acSignDoc", u"SEND"},
+        };
+        for (const auto &step : steps) {
+            Click(docId, QString::fromUtf16(step.action));
+            EXPECT_EQ(ListedStatus(docId), QString::fromUtf16(step.status))
+                << QString::fromUtf16(step.action).toStdString() << " " << Shown().toStdString();
+        }
+        WhenModalShown([](QDialog *dialog) {
+            dialog->findChild<QPushButton *>(u"btnSend"_s)->click();
+        });
+        Click(docId, u"acSendDoc"_s);
+        EXPECT_EQ(ListedStatus(docId), u"WCONF"_s) << Shown().toStdString();
+        return docId;
+    }
+
+    // The depository answers, "Получить документы": the order is accepted, with its notice.
+    void AnswerAndReceive(int docId)
+    {
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        ASSERT_EQ(m_peer->Lines().size(), 1);
+        EXPECT_TRUE(m_peer->Lines().first().startsWith(m_number + u" ACCEPT "_s))
+            << m_peer->Lines().first().toStdString();
+        AfterAnswer();
+        Click(docId, u"acReceiveDocs"_s);
+        EXPECT_EQ(ListedStatus(docId), u"ACCEPT"_s) << Shown().toStdString();
+        EXPECT_EQ(StatusMoves(docId),
+                  (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
+                               u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
+                               u"CHANGESTATUS WCONF>ACCEPT"_s}));
+        EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s)) << AnswerText(docId).toStdString();
+    }
+    virtual void AfterAnswer() {}
+
     QString Shown() const { return m_messages->Shown().join(u'\n'); }
 
     static constexpr int kOrdersCategory = 1; // "Поручения"
@@ -154,45 +207,10 @@ TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
 {
     if (IsSkipped())
         return;
-    const int docId = CreateThroughTheWindow();
-    ASSERT_GT(docId, 0) << Shown().toStdString();
-    ASSERT_EQ(ListedStatus(docId), u"EDIT"_s) << Shown().toStdString();
-
-    const struct
-    {
-        const char16_t *action;
-        const char16_t *status;
-    } steps[] = {
-        {u"acEditDone", u"CHECK"},
-        {u"acCheckDone", u"SIGN"},
-        {u"acSignDoc", u"SEND"},
-    };
-    for (const auto &step : steps) {
-        Click(docId, QString::fromUtf16(step.action));
-        ASSERT_EQ(ListedStatus(docId), QString::fromUtf16(step.status))
-            << QString::fromUtf16(step.action).toStdString() << " " << Shown().toStdString();
-    }
-
-    // "Отправить" in the send dialog the action opens.
-    WhenModalShown([](QDialog *dialog) {
-        dialog->findChild<QPushButton *>(u"btnSend"_s)->click();
-    });
-    Click(docId, u"acSendDoc"_s);
-    ASSERT_EQ(ListedStatus(docId), u"WCONF"_s) << Shown().toStdString();
+    const int docId = DriveToSent();
     ASSERT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), 1);
+    AnswerAndReceive(docId);
 
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-    ASSERT_EQ(m_peer->Lines().size(), 1);
-    EXPECT_TRUE(m_peer->Lines().first().startsWith(m_number + u" ACCEPT "_s))
-        << m_peer->Lines().first().toStdString();
-
-    Click(docId, u"acReceiveDocs"_s);
-    EXPECT_EQ(ListedStatus(docId), u"ACCEPT"_s) << Shown().toStdString();
-    EXPECT_EQ(StatusMoves(docId),
-              (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
-                           u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
-                           u"CHANGESTATUS WCONF>ACCEPT"_s}));
-    EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s)) << AnswerText(docId).toStdString();
     // The columns as wide as their texts, so that the picture shows the whole status.
     m_window->GetMainView()->findChild<QTableView *>(u"grdOrders"_s)->resizeColumnsToContents();
     QCoreApplication::processEvents();
@@ -201,6 +219,118 @@ TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// The POP3 receiver with the peer's password as it is: the settings file's code page would
+// lose a letter of it.
+class TPeerPasswordPop3Receiver final : public TPOP3OrderReceiver
+{
+public:
+    explicit TPeerPasswordPop3Receiver(QString password)
+        : m_password(std::move(password))
+    {}
+    void LoadParams() override
+    {
+        TPOP3OrderReceiver::LoadParams();
+        Password = m_password;
+    }
+
+private:
+    QString m_password;
+};
+
+// The same road over mail: the orders leave by SMTP (aiosmtpd keeps the message), the peer
+// reads them from there and answers into the workstation's POP3 mailbox (dovecot).
+class MainWindowMailRoadTest : public MainWindowRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowRoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const QString &reason : {SmtpPeer::SkipReason(), DovecotPeer::SkipReason()}) {
+            if (!reason.isEmpty())
+                GTEST_SKIP() << reason.toStdString();
+        }
+        m_smtp = std::make_unique<SmtpPeer>(true, true);
+        ASSERT_EQ(m_smtp->Error(), QString());
+        m_pop3 = std::make_unique<DovecotPeer>();
+        ASSERT_EQ(m_pop3->Error(), QString());
+
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(u"ExchangeMethod"_s, u"pop3smtp"_s);
+        settings.SetStr(u"TLS_CAFILE"_s, TrustBoth());
+        settings.SetStr(u"MAILER_QVTADDRESS"_s, u"depo@example.org"_s);
+        settings.SetStr(u"MAILER_SMTPHOST"_s, u"127.0.0.1:%1"_s.arg(m_smtp->Port()));
+        settings.SetStr(u"MAILER_SMTPUSERNAME"_s, m_smtp->User());
+        settings.SetStr(u"MAILER_SMTPPASSWORD"_s, EncodePassword(m_smtp->Password()));
+        settings.SetBool(u"MAILER_SMTPCHECKAUTHENTICITY"_s, true);
+        settings.SetStr(u"MAILER_SMTPSENDERNAME"_s, u"Депонент"_s);
+        settings.SetStr(u"MAILER_SMTPSENDERADDR"_s, u"depositor@example.org"_s);
+        settings.SetStr(u"MAILER_POP3HOST"_s, u"127.0.0.1:%1"_s.arg(m_pop3->Pop3Port()));
+        settings.SetStr(u"MAILER_POP3USERNAME"_s, m_pop3->User());
+
+        // The program's registry gets the SMTP transport once; the setting makes it active.
+        static TOrderSender *smtpSender =
+            &SenderCollection().Add(std::make_unique<TSMTPOrderSender>());
+        m_smtpSender = smtpSender;
+        m_smtpSender->SetCryptoManager(&m_env->Manager());
+        m_smtpSender->ShowResult = false;
+        TOrderReceiver &receiver =
+            m_receivers.Add(std::make_unique<TPeerPasswordPop3Receiver>(m_pop3->Password()));
+        receiver.SetCryptoManager(&m_env->Manager());
+        receiver.SetImporters(&m_importers);
+        receiver.ShowResults = false;
+
+        m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), m_smtp->SpoolDir(), QString());
+        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+        m_peer->OutgoingIsMailSpool = true;
+        m_peer->AnswerMaildir = m_pop3->Maildir();
+    }
+    void TearDown() override
+    {
+        if (m_smtpSender)
+            m_smtpSender->SetCryptoManager(nullptr);
+        MainWindowRoadTest::TearDown();
+        m_pop3.reset();
+        m_smtp.reset();
+    }
+
+    // Each peer has a self-signed certificate of its own; the one setting trusts both.
+    QString TrustBoth() const
+    {
+        const QString bundle = File(u"mail-ca.pem"_s);
+        QFile out(bundle);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const QString &ca : {m_smtp->CaFile(), m_pop3->CaFile()})
+            out.write(TCryptoTestEnv::ReadFile(ca));
+        return bundle;
+    }
+
+    // The peer wrote the answer as its own user; the POP3 server reads it as the mail user.
+    void AfterAnswer() override { m_pop3->Own(); }
+
+    std::unique_ptr<SmtpPeer> m_smtp;
+    std::unique_ptr<DovecotPeer> m_pop3;
+    TOrderSender *m_smtpSender = nullptr; // owned by SenderCollection()
+};
+
+TEST_P(MainWindowMailRoadTest, OrderSentBySmtpIsAcceptedByPop3)
+{
+    if (IsSkipped())
+        return;
+    const int docId = DriveToSent();
+    ASSERT_EQ(m_smtp->Messages().size(), 1);
+    EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files).isEmpty());
+    AnswerAndReceive(docId);
+    // The answer was taken off the server once the run committed.
+    EXPECT_TRUE(QDir(m_pop3->Maildir() + u"/new"_s).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(m_pop3->Maildir() + u"/cur"_s).entryList(QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MainWindowMailRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
