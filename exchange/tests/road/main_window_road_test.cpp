@@ -107,7 +107,7 @@ protected:
             code->CheckExit();
             m_number = dialog.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
             WhenModalOf<TfrmEditOrder>([](TfrmEditOrder &editor) {
-                editor.resize(760, 900);
+                editor.resize(980, 660);
                 FillOrderPage(editor);
                 QCoreApplication::processEvents();
                 WriteDocShot(editor, u"first_order_filled"_s);
