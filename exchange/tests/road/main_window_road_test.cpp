@@ -38,15 +38,16 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // Runs act on the modal window of type T once it is shown; the windows before it (a dialog
-// that is closing) are waited out.
+// that is closing) are waited out. The wait ends with context, so a window that never came
+// leaves nothing behind for the next test.
 template <typename T>
-void WhenModalOf(std::function<void(T &)> act)
+void WhenModalOf(QObject *context, std::function<void(T &)> act)
 {
-    QTimer::singleShot(0, qApp, [act = std::move(act)]() mutable {
+    QTimer::singleShot(0, context, [context, act = std::move(act)]() mutable {
         if (auto *shown = qobject_cast<T *>(QApplication::activeModalWidget()))
             act(*shown);
         else
-            WhenModalOf<T>(std::move(act));
+            WhenModalOf<T>(context, std::move(act));
     });
 }
 
@@ -101,12 +102,12 @@ protected:
     {
         QAction &create = Action(u"acCreateNewOrder"_s);
         EXPECT_TRUE(create.isEnabled());
-        WhenModalOf<TfrmNewOrder>([this](TfrmNewOrder &dialog) {
+        WhenModalOf<TfrmNewOrder>(m_window.get(), [this](TfrmNewOrder &dialog) {
             auto *code = dialog.findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
             code->SetCode(u"10"_s);
             code->CheckExit();
             m_number = dialog.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
-            WhenModalOf<TfrmEditOrder>([](TfrmEditOrder &editor) {
+            WhenModalOf<TfrmEditOrder>(m_window.get(), [](TfrmEditOrder &editor) {
                 editor.resize(980, 660);
                 FillOrderPage(editor);
                 QCoreApplication::processEvents();
