@@ -6,6 +6,8 @@
 
 #include "order_road_fixture.h"
 
+#include "../peer_pop3_receiver.h"
+
 #include <documents/store/doc_rows.h>
 #include <exchange/incoming/mail_order_receivers.h>
 #include <exchange/incoming/order_receiver.h>
@@ -223,24 +225,6 @@ INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
-// The POP3 receiver with the peer's password as it is: the settings file's code page would
-// lose a letter of it.
-class TPeerPasswordPop3Receiver final : public TPOP3OrderReceiver
-{
-public:
-    explicit TPeerPasswordPop3Receiver(QString password)
-        : m_password(std::move(password))
-    {}
-    void LoadParams() override
-    {
-        TPOP3OrderReceiver::LoadParams();
-        Password = m_password;
-    }
-
-private:
-    QString m_password;
-};
-
 // The same road over mail: the orders leave by SMTP (aiosmtpd keeps the message), the peer
 // reads them from there and answers into the workstation's POP3 mailbox (dovecot).
 class MainWindowMailRoadTest : public MainWindowRoadTest
@@ -280,7 +264,7 @@ protected:
         m_smtpSender->SetCryptoManager(&m_env->Manager());
         m_smtpSender->ShowResult = false;
         TOrderReceiver &receiver =
-            m_receivers.Add(std::make_unique<TPeerPasswordPop3Receiver>(m_pop3->Password()));
+            m_receivers.Add(std::make_unique<TPeerPop3Receiver>(m_pop3->Password()));
         receiver.SetCryptoManager(&m_env->Manager());
         receiver.SetImporters(&m_importers);
         receiver.ShowResults = false;
