@@ -1,8 +1,9 @@
 // The road of one order as the clerk drives it through the main window: the new-document
 // action, the editor, "Закончить ввод", "Закончить проверку", signing, the send dialog's
 // "Отправить" and "Получить документы", the depository answering in between; the order then
-// reads ACCEPT in the document list; over the exchange folder and over SMTP and POP3. With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the
-// filled order and of the accepted one in the list are written there for the README.
+// reads ACCEPT in the document list. Once over the exchange folder, once over SMTP and POP3.
+// With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the filled order and of the accepted one
+// in the list are written there for the README.
 
 #include "order_road_fixture.h"
 
@@ -42,8 +43,7 @@ using namespace Qt::Literals::StringLiterals;
 // Runs act on the modal window of type T once it is shown; the windows before it (a dialog
 // that is closing) are waited out. The wait ends with context, so a window that never came
 // leaves nothing behind for the next test.
-template <typename T>
-void WhenModalOf(QObject *context, std::function<void(T &)> act)
+template <typename T> void WhenModalOf(QObject *context, std::function<void(T &)> act)
 {
     QTimer::singleShot(0, context, [context, act = std::move(act)]() mutable {
         if (auto *shown = qobject_cast<T *>(QApplication::activeModalWidget()))
@@ -99,7 +99,8 @@ protected:
         return *found;
     }
 
-    // The clerk picks "Документы" > "Поручение" and goes through the dialog and the editor.
+    // The clerk picks "Документы" > "Создать" > "Поручение в ЖВТ" and goes through the dialog
+    // and the editor.
     int CreateThroughTheWindow()
     {
         QAction &create = Action(u"acCreateNewOrder"_s);
@@ -174,9 +175,8 @@ protected:
             EXPECT_EQ(ListedStatus(docId), QString::fromUtf16(step.status))
                 << QString::fromUtf16(step.action).toStdString() << " " << Shown().toStdString();
         }
-        WhenModalShown([](QDialog *dialog) {
-            dialog->findChild<QPushButton *>(u"btnSend"_s)->click();
-        });
+        WhenModalShown(
+            [](QDialog *dialog) { dialog->findChild<QPushButton *>(u"btnSend"_s)->click(); });
         Click(docId, u"acSendDoc"_s);
         EXPECT_EQ(ListedStatus(docId), u"WCONF"_s) << Shown().toStdString();
         return docId;
