@@ -1,4 +1,5 @@
 #include "mail_test_support.h"
+#include "peer_pop3_receiver.h"
 #include "receive_test_kit.h"
 
 #include <exchange/incoming/mail_order_receivers.h>
@@ -23,24 +24,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 using ReceiveTransportTest = ReceiveTestBase;
-
-// The peer's password has a letter the settings file's code page lacks, which the scramble
-// turns into "?": the run keeps the real one.
-class TPeerPop3Receiver final : public TPOP3OrderReceiver
-{
-public:
-    explicit TPeerPop3Receiver(QString password)
-        : m_password(std::move(password))
-    {}
-    void LoadParams() override
-    {
-        TPOP3OrderReceiver::LoadParams();
-        Password = m_password;
-    }
-
-private:
-    QString m_password;
-};
 
 QJsonObject MailWith(const QString &from, const QString &subject, const QString &attachment = {})
 {

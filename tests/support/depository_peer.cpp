@@ -14,8 +14,14 @@ bool TDepositoryPeer::Answer()
     QStringList args{QStringLiteral(TARN_DEPOSITORY_PEER_SCRIPT),
                      u"--pki"_s,      QFileInfo(m_pki.File(u"gost.cnf"_s)).path(),
                      u"--outgoing"_s, m_outgoing,
-                     u"--incoming"_s, m_incoming,
                      u"--participant"_s, Participant};
+    if (AnswerMaildir.isEmpty())
+        args << u"--incoming"_s << m_incoming;
+    else
+        args << u"--mail-out"_s << AnswerMaildir << u"--mail-from"_s << DepositoryAddress
+             << u"--mail-to"_s << WorkstationAddress;
+    if (OutgoingIsMailSpool)
+        args << u"--mail-in"_s;
     if (!Refuse.isEmpty())
         args << u"--refuse"_s << Refuse;
     if (!Xsd.isEmpty())

@@ -7,9 +7,10 @@
 
 namespace tarn::test {
 
-// The depository's side of the exchange folder (depository_peer.py over the test PKI), run once
-// per answer round: every package in the outgoing folder is opened, verified and answered
-// with a registration notice in the incoming folder; answered packages move to "done".
+// The depository's side of the exchange folder or of the mail (depository_peer.py over the test
+// PKI), run once per answer round: every package in the outgoing folder (or mail spool) is
+// opened, verified and answered with a registration notice in the incoming folder (or as a
+// message into a Maildir); answered packages and messages move to "done".
 class TDepositoryPeer
 {
 public:
@@ -32,6 +33,14 @@ public:
     // The test PKI's name of the certificate the workstation signs with.
     QString Participant = QStringLiteral("own");
     TFault Fault = TFault::None;
+    // The outgoing folder is an SMTP server's spool: the packages are the ".CRY" attachments of
+    // its kept NNN.eml messages.
+    bool OutgoingIsMailSpool = false;
+    // When set, every answer goes as a message from DepositoryAddress to WorkstationAddress
+    // into this Maildir (a POP3 server's) instead of the incoming folder.
+    QString AnswerMaildir;
+    QString DepositoryAddress = QStringLiteral("depo@example.org");
+    QString WorkstationAddress = QStringLiteral("depositor@example.org");
 
     // One round; false when the peer failed, with its error output in Error().
     bool Answer();

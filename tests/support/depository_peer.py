@@ -10,6 +10,11 @@ against an XSD. Per order it writes a registration notice (XML, "Document/reg_no
 workstation's certificate and puts it into the incoming folder. A package it has answered is
 moved into the folder's "done" subfolder, so that a second round answers only new ones.
 
+With --mail-in the outgoing folder is an SMTP server's spool: the ".CRY" attachments of every
+message kept there (NNN.eml) are the packages, and an answered message moves to "done". With
+--mail-out each answer goes as a message from --mail-from with the package attached into the
+workstation's Maildir (read by its POP3 server) instead of the incoming folder.
+
 It never reads the workstation's database: everything it knows comes from the packages.
 
 Faults on request (--fault): "tamper" changes the notice after it was signed, "stranger" signs
@@ -20,6 +25,10 @@ Prints one line per answered order: "<doc_num> ACCEPT <reg_no>" or "<doc_num> NA
 
 import argparse
 import datetime
+import email
+import email.message
+import email.policy
+import mailbox
 import os
 import shutil
 import subprocess
@@ -177,37 +186,94 @@ class Peer:
         # The workstation's receiver never meets half a package.
         os.replace(partial, target)
 
+    # -- mail ---------------------------------------------------------------------------------
+
+    def packages_of_message(self, path):
+        """The ".CRY" attachments of a kept message, saved into the work folder."""
+        with open(path, "rb") as source:
+            message = email.message_from_binary_file(source, policy=email.policy.default)
+        found = []
+        for part in message.iter_attachments():
+            name = os.path.basename(part.get_filename() or "")
+            if not name.upper().endswith(".CRY"):
+                continue
+            target = os.path.join(self.work, "mail", name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as out:
+                out.write(part.get_payload(decode=True))
+            found.append((name, target))
+        return found
+
+    def deliver(self, package):
+        """The answer package as a message from the depository into the workstation's Maildir."""
+        message = email.message.EmailMessage()
+        message["From"] = self.args.mail_from
+        message["To"] = self.args.mail_to
+        message["Subject"] = "Registration notice"
+        message.set_content("")
+        with open(package, "rb") as data:
+            message.add_attachment(data.read(), maintype="application",
+                                   subtype="octet-stream",
+                                   filename=os.path.basename(package))
+        mailbox.Maildir(self.args.mail_out, create=False).add(message)
+
+    # -- the round ------------------------------------------------------------------------------
+
+    def sources(self):
+        """(source file, [(package name, package path)]) of everything waiting to be answered."""
+        for name in sorted(os.listdir(self.args.outgoing)):
+            path = os.path.join(self.args.outgoing, name)
+            if not os.path.isfile(path):
+                continue
+            if self.args.mail_in:
+                if name.endswith(".eml"):
+                    yield path, self.packages_of_message(path)
+            elif name.upper().endswith(".CRY"):
+                yield path, [(name, path)]
+
     def run(self):
+        if self.args.mail_out:
+            self.args.incoming = os.path.join(self.work, "answers")
         os.makedirs(self.args.incoming, exist_ok=True)
         done = os.path.join(self.args.outgoing, "done")
         os.makedirs(done, exist_ok=True)
-        for name in sorted(os.listdir(self.args.outgoing)):
-            package = os.path.join(self.args.outgoing, name)
-            if not os.path.isfile(package) or not name.upper().endswith(".CRY"):
-                continue
-            stem = os.path.splitext(name)[0]
-            index = 0
-            for entry, signed in self.open_package(package):
-                content, cause = self.verify(entry, signed)
-                if content is None:
-                    # Without a valid signature the order cannot be read, so nobody is answered.
-                    print("%s UNREAD %s" % (entry, cause))
-                    continue
-                cause = self.args.refuse or self.check_schema(entry, content)
-                for order in self.orders_of(content):
-                    index += 1
-                    self.answer(stem, index, order, cause)
-                    print("%s %s %s" % (order[0], "NACCEPT" if cause else "ACCEPT",
-                                        cause or self.reg_no(order[0])))
-            shutil.move(package, os.path.join(done, name))
+        for source, packages in list(self.sources()):
+            for name, package in packages:
+                self.answer_package(name, package)
+            shutil.move(source, os.path.join(done, os.path.basename(source)))
+        if self.args.mail_out:
+            for name in sorted(os.listdir(self.args.incoming)):
+                self.deliver(os.path.join(self.args.incoming, name))
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def answer_package(self, name, package):
+        """Answers every order of one package."""
+        stem = os.path.splitext(name)[0]
+        index = 0
+        for entry, signed in self.open_package(package):
+            content, cause = self.verify(entry, signed)
+            if content is None:
+                # Without a valid signature the order cannot be read, so nobody is answered.
+                print("%s UNREAD %s" % (entry, cause))
+                continue
+            cause = self.args.refuse or self.check_schema(entry, content)
+            for order in self.orders_of(content):
+                index += 1
+                self.answer(stem, index, order, cause)
+                print("%s %s %s" % (order[0], "NACCEPT" if cause else "ACCEPT",
+                                    cause or self.reg_no(order[0])))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--pki", required=True, help="the test PKI's folder")
     parser.add_argument("--outgoing", required=True, help="where the workstation sends")
-    parser.add_argument("--incoming", required=True, help="where the workstation receives")
+    parser.add_argument("--incoming", help="where the workstation receives")
+    parser.add_argument("--mail-in", action="store_true",
+                        help="the outgoing folder is an SMTP spool of NNN.eml messages")
+    parser.add_argument("--mail-out", help="the workstation's Maildir the answers go into")
+    parser.add_argument("--mail-from", default="depo@example.org")
+    parser.add_argument("--mail-to", default="depositor@example.org")
     parser.add_argument("--participant", default="own",
                         help="the test PKI's name of the certificate the orders are signed with")
     parser.add_argument("--xsd", help="the schema every order must meet")
@@ -215,6 +281,8 @@ def main():
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
     parser.add_argument("--depository-code", default="QVT000000000")
     args = parser.parse_args()
+    if not args.incoming and not args.mail_out:
+        parser.error("--incoming or --mail-out is needed")
     try:
         Peer(args).run()
     except (RuntimeError, zipfile.BadZipFile, ET.ParseError) as error:

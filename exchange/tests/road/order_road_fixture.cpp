@@ -214,6 +214,16 @@ int OrderRoadTest::NewFilledOrder(bool receivingSide)
     TfrmEditOrder editor(OrderEditorFactory());
     editor.resize(760, 900);
     editor.OpenDocument(docId);
+    FillOrderPage(editor, receivingSide);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"road_filled_order"_s)));
+    EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+    return docId;
+}
+
+void OrderRoadTest::FillOrderPage(TfrmEditOrder &editor, bool receivingSide)
+{
     editor.ShowPage(1);
     TfrmOrder10BaseView &page = Page(editor);
     for (const TInput &input : kInputs) {
@@ -225,11 +235,6 @@ int OrderRoadTest::NewFilledOrder(bool receivingSide)
             Enter(edit, QString::fromUtf16(input.Value));
     }
     AddSecurity(page.SecList(), u"RU0001"_s, u"10"_s);
-    editor.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"road_filled_order"_s)));
-    EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
-    return docId;
 }
 
 bool OrderRoadTest::FinishAndSign(int docId)

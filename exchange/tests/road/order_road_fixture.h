@@ -67,6 +67,9 @@ protected:
     // (without the receiving depositor unless receivingSide) with one securities line and
     // saved; its number is m_number.
     int NewFilledOrder(bool receivingSide = true);
+    // Fills the open editor's order 10 page as the clerk types it (without the receiving
+    // depositor unless receivingSide), with one securities line.
+    static void FillOrderPage(TfrmEditOrder &editor, bool receivingSide = true);
     // Ends input, ends checking (each after the order's check, as the main window's actions
     // run them) and signs; false with the manager's error when one refused.
     bool FinishAndSign(int docId);

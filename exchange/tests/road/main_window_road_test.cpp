@@ -1,0 +1,323 @@
+// The road of one order as the clerk drives it through the main window: the new-document
+// action, the editor, "Закончить ввод", "Закончить проверку", signing, the send dialog's
+// "Отправить" and "Получить документы", the depository answering in between; the order then
+// reads ACCEPT in the document list. Once over the exchange folder, once over SMTP and POP3.
+// With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the filled order and of the accepted one
+// in the list are written there for the README.
+
+#include "order_road_fixture.h"
+
+#include "../peer_pop3_receiver.h"
+
+#include <documents/store/doc_rows.h>
+#include <exchange/incoming/mail_order_receivers.h>
+#include <exchange/incoming/order_receiver.h>
+#include <exchange/outgoing/order_sender.h>
+#include <exchange/outgoing/smtp_order_sender.h>
+#include <foundation/connection/password.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
+#include <orders/edit_order.h>
+#include <shell/doc_list/main_view.h>
+#include <shell/main_window.h>
+#include <shell/new_doc/new_order_form.h>
+#include <tests/support/mail_peers.h>
+#include <ui/code_edit/code_edit.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Runs act on the modal window of type T once it is shown; the windows before it (a dialog
+// that is closing) are waited out. The wait ends with context, so a window that never came
+// leaves nothing behind for the next test.
+template <typename T> void WhenModalOf(QObject *context, std::function<void(T &)> act)
+{
+    QTimer::singleShot(0, context, [context, act = std::move(act)]() mutable {
+        if (auto *shown = qobject_cast<T *>(QApplication::activeModalWidget()))
+            act(*shown);
+        else
+            WhenModalOf<T>(context, std::move(act));
+    });
+}
+
+// The picture of a window for the README, written when TARN_WRITE_DOC_SHOTS names a folder.
+void WriteDocShot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TARN_WRITE_DOC_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name + u".png"_s);
+    EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+class MainWindowRoadTest : public OrderRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderRoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        ExecSQL(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                "values (1, 'CREATE', 1)"_s);
+        RegisterNewOrderDialog();
+        // Input, checking and signing as separate steps, not the one "Обработка завершена".
+        SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
+        MainWindowHooks().ReceiveDocuments = [this] { Receive(); };
+        m_window = std::make_unique<TfrmMain>();
+        m_window->show();
+        // After the start-up, which maximizes the window on the small offscreen screen.
+        m_window->showNormal();
+        m_window->resize(1280, 480);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        MainWindowHooks() = {};
+        OrderRoadTest::TearDown();
+    }
+
+    QAction &Action(const QString &name) const
+    {
+        auto *found = m_window->findChild<QAction *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return *found;
+    }
+
+    // The clerk picks "Документы" > "Создать" > "Поручение в ЖВТ" and goes through the dialog
+    // and the editor.
+    int CreateThroughTheWindow()
+    {
+        QAction &create = Action(u"acCreateNewOrder"_s);
+        EXPECT_TRUE(create.isEnabled());
+        WhenModalOf<TfrmNewOrder>(m_window.get(), [this](TfrmNewOrder &dialog) {
+            auto *code = dialog.findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+            code->SetCode(u"10"_s);
+            code->CheckExit();
+            m_number = dialog.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+            WhenModalOf<TfrmEditOrder>(m_window.get(), [](TfrmEditOrder &editor) {
+                editor.resize(980, 660);
+                FillOrderPage(editor);
+                QCoreApplication::processEvents();
+                WriteDocShot(editor, u"first_order_filled"_s);
+                EXPECT_TRUE(editor.Save(true));
+                editor.accept();
+            });
+            dialog.accept();
+        });
+        create.trigger();
+        return CurrentDocID();
+    }
+
+    // The order picked in the list of orders, and the action the clerk clicks for it.
+    void Click(int docId, const QString &actionName)
+    {
+        SelectInList(docId);
+        QAction &action = Action(actionName);
+        ASSERT_TRUE(action.isEnabled()) << actionName.toStdString();
+        action.trigger();
+    }
+
+    void SelectInList(int docId)
+    {
+        TfrmMainView &view = *m_window->GetMainView();
+        view.LocateDocument(docId, kOrdersCategory);
+        view.SelectDocument(docId);
+        m_window->UpdateActionAvailability(docId, true);
+    }
+
+    // The status the list shows for the order.
+    QString ListedStatus(int docId)
+    {
+        SelectInList(docId);
+        TQVTADOQuery &rows = m_window->GetMainView()->Orders();
+        if (rows.RecordCount() == 0 ||
+            rows.RowValue(rows.CurrentRow(), rows.FieldByName(u"doc_id"_s).Index()).toInt() !=
+                docId)
+            return {};
+        return rows.RowValue(rows.CurrentRow(), rows.FieldByName(u"doc_status"_s).Index())
+            .toString();
+    }
+
+    // From the new-document action to the send dialog's "Отправить": the order waits for
+    // its confirmation; its id.
+    int DriveToSent()
+    {
+        const int docId = CreateThroughTheWindow();
+        EXPECT_GT(docId, 0) << Shown().toStdString();
+        EXPECT_EQ(ListedStatus(docId), u"EDIT"_s) << Shown().toStdString();
+        const struct
+        {
+            const char16_t *action;
+            const char16_t *status;
+        } steps[] = {
+            {u"acEditDone", u"CHECK"},
+            {u"acCheckDone", u"SIGN"},
+            {u"acSignDoc", u"SEND"},
+        };
+        for (const auto &step : steps) {
+            Click(docId, QString::fromUtf16(step.action));
+            EXPECT_EQ(ListedStatus(docId), QString::fromUtf16(step.status))
+                << QString::fromUtf16(step.action).toStdString() << " " << Shown().toStdString();
+        }
+        WhenModalShown(
+            [](QDialog *dialog) { dialog->findChild<QPushButton *>(u"btnSend"_s)->click(); });
+        Click(docId, u"acSendDoc"_s);
+        EXPECT_EQ(ListedStatus(docId), u"WCONF"_s) << Shown().toStdString();
+        return docId;
+    }
+
+    // The depository answers, "Получить документы": the order is accepted, with its notice.
+    void AnswerAndReceive(int docId)
+    {
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        ASSERT_EQ(m_peer->Lines().size(), 1);
+        EXPECT_TRUE(m_peer->Lines().first().startsWith(m_number + u" ACCEPT "_s))
+            << m_peer->Lines().first().toStdString();
+        AfterAnswer();
+        Click(docId, u"acReceiveDocs"_s);
+        EXPECT_EQ(ListedStatus(docId), u"ACCEPT"_s) << Shown().toStdString();
+        EXPECT_EQ(StatusMoves(docId),
+                  (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
+                               u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
+                               u"CHANGESTATUS WCONF>ACCEPT"_s}));
+        EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s)) << AnswerText(docId).toStdString();
+    }
+    virtual void AfterAnswer() {}
+
+    QString Shown() const { return m_messages->Shown().join(u'\n'); }
+
+    static constexpr int kOrdersCategory = 1; // "Поручения"
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
+{
+    if (IsSkipped())
+        return;
+    const int docId = DriveToSent();
+    ASSERT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), 1);
+    AnswerAndReceive(docId);
+
+    // The columns as wide as their texts, so that the picture shows the whole status.
+    m_window->GetMainView()->findChild<QTableView *>(u"grdOrders"_s)->resizeColumnsToContents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(*m_window, u"road_accepted_in_list"_s)));
+    WriteDocShot(*m_window, u"first_order_accepted"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// The same road over mail: the orders leave by SMTP (aiosmtpd keeps the message), the peer
+// reads them from there and answers into the workstation's POP3 mailbox (dovecot).
+class MainWindowMailRoadTest : public MainWindowRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowRoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const QString &reason : {SmtpPeer::SkipReason(), DovecotPeer::SkipReason()}) {
+            if (!reason.isEmpty())
+                GTEST_SKIP() << reason.toStdString();
+        }
+        m_smtp = std::make_unique<SmtpPeer>(true, true);
+        ASSERT_EQ(m_smtp->Error(), QString());
+        m_pop3 = std::make_unique<DovecotPeer>();
+        ASSERT_EQ(m_pop3->Error(), QString());
+
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(u"ExchangeMethod"_s, u"pop3smtp"_s);
+        settings.SetStr(u"TLS_CAFILE"_s, TrustBoth());
+        settings.SetStr(u"MAILER_QVTADDRESS"_s, u"depo@example.org"_s);
+        settings.SetStr(u"MAILER_SMTPHOST"_s, u"127.0.0.1:%1"_s.arg(m_smtp->Port()));
+        settings.SetStr(u"MAILER_SMTPUSERNAME"_s, m_smtp->User());
+        settings.SetStr(u"MAILER_SMTPPASSWORD"_s, EncodePassword(m_smtp->Password()));
+        settings.SetBool(u"MAILER_SMTPCHECKAUTHENTICITY"_s, true);
+        settings.SetStr(u"MAILER_SMTPSENDERNAME"_s, u"Депонент"_s);
+        settings.SetStr(u"MAILER_SMTPSENDERADDR"_s, u"depositor@example.org"_s);
+        settings.SetStr(u"MAILER_POP3HOST"_s, u"127.0.0.1:%1"_s.arg(m_pop3->Pop3Port()));
+        settings.SetStr(u"MAILER_POP3USERNAME"_s, m_pop3->User());
+
+        // The program's registry gets the SMTP transport once; the setting makes it active.
+        static TOrderSender *smtpSender =
+            &SenderCollection().Add(std::make_unique<TSMTPOrderSender>());
+        m_smtpSender = smtpSender;
+        m_smtpSender->SetCryptoManager(&m_env->Manager());
+        m_smtpSender->ShowResult = false;
+        TOrderReceiver &receiver =
+            m_receivers.Add(std::make_unique<TPeerPop3Receiver>(m_pop3->Password()));
+        receiver.SetCryptoManager(&m_env->Manager());
+        receiver.SetImporters(&m_importers);
+        receiver.ShowResults = false;
+
+        m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), m_smtp->SpoolDir(), QString());
+        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+        m_peer->OutgoingIsMailSpool = true;
+        m_peer->AnswerMaildir = m_pop3->Maildir();
+    }
+    void TearDown() override
+    {
+        if (m_smtpSender)
+            m_smtpSender->SetCryptoManager(nullptr);
+        MainWindowRoadTest::TearDown();
+        m_pop3.reset();
+        m_smtp.reset();
+    }
+
+    // Each peer has a self-signed certificate of its own; the one setting trusts both.
+    QString TrustBoth() const
+    {
+        const QString bundle = File(u"mail-ca.pem"_s);
+        QFile out(bundle);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const QString &ca : {m_smtp->CaFile(), m_pop3->CaFile()})
+            out.write(TCryptoTestEnv::ReadFile(ca));
+        return bundle;
+    }
+
+    // The peer wrote the answer as its own user; the POP3 server reads it as the mail user.
+    void AfterAnswer() override { m_pop3->Own(); }
+
+    std::unique_ptr<SmtpPeer> m_smtp;
+    std::unique_ptr<DovecotPeer> m_pop3;
+    TOrderSender *m_smtpSender = nullptr; // owned by SenderCollection()
+};
+
+TEST_P(MainWindowMailRoadTest, OrderSentBySmtpIsAcceptedByPop3)
+{
+    if (IsSkipped())
+        return;
+    const int docId = DriveToSent();
+    ASSERT_EQ(m_smtp->Messages().size(), 1);
+    EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files).isEmpty());
+    AnswerAndReceive(docId);
+    // The answer was taken off the server once the run committed.
+    EXPECT_TRUE(QDir(m_pop3->Maildir() + u"/new"_s).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(m_pop3->Maildir() + u"/cur"_s).entryList(QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MainWindowMailRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test
