@@ -174,6 +174,20 @@ protected:
         return rows;
     }
 
+    // The summary columns of the order that the document list shows.
+    QString Summary(int docId) const
+    {
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(u"select depo_acc_code, section_code, depz_with, "
+                                     "contragent, sec_code_count, secur_name, base, "
+                                     "detalisation from orders where doc_id = :d"_s,
+                                     {{u"d"_s, docId}});
+        QStringList cells;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            cells << query.Field(i)->AsString();
+        return cells.join(u'|');
+    }
+
     // Triggers the action, which must be enabled for the current row, and then runs what the
     // list's timer runs after the refresh: the actions follow the document's new status.
     static void Trigger(TfrmMain &window, const char *name)
@@ -218,6 +232,9 @@ TEST_P(AutomationRoadTest, OrderImportedOverTheBusIsSentFromTheMainWindowAndAcce
                   .toString(),
               m_number);
     EXPECT_EQ(Body(docId), Body(sourceId));
+    // What the document list shows of an order without opening it.
+    EXPECT_EQ(Summary(docId), Summary(sourceId));
+    EXPECT_FALSE(Summary(docId).remove(u'|').isEmpty());
 
     // Each step of the road on its own, not the one-step processing.
     SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
