@@ -263,6 +263,9 @@ TEST_P(AutomationRoadTest, OrderImportedOverTheBusIsSentFromTheMainWindowAndAcce
     Trigger(window, "acReceiveDocs");
     EXPECT_EQ(ListedStatus(window, docId), u"ACCEPT"_s)
         << m_messages->Shown().join(u'\n').toStdString();
+    window.resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(window, u"automation_road_accepted"_s)));
     EXPECT_EQ(StatusMoves(docId),
               (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
                            u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
