@@ -6,12 +6,14 @@
 #include "order_road_fixture.h"
 
 #include <shell/automation/automation_server.h>
+#include <shell/automation/quiet_messages.h>
 #include <shell/main_window.h>
 #include <shell/doc_list/main_view.h>
 
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/session_bus.h>
 #include <ui/tests/modal_dialog.h>
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -127,13 +130,17 @@ protected:
     }
 
     // ImportDoc of the automation service, called by another program over the session bus;
-    // the new document's id, 0 when the call failed.
+    // the new document's id, 0 when the call failed. The service runs as in the program the
+    // bus starts: under automation, nobody to answer boxes.
     int ImportOverTheBus(const QString &fileName)
     {
         const QString connectionName = u"road-automation"_s;
         TestSessionBus bus;
         int docId = 0;
         {
+            SetStartedForAutomation(true);
+            const auto interactiveAgain = qScopeGuard([] { SetStartedForAutomation(false); });
+            const TQuietMessages quiet;
             TAutomationServer server;
             EXPECT_TRUE(server.Register(QDBusConnection::connectToBus(bus.address(),
                                                                       connectionName)));
@@ -141,6 +148,7 @@ protected:
                 GdbusCall(TAutomationServer::ServiceName(), TAutomationServer::ObjectPath(),
                           u"tarn.ITARNTiver.ImportDoc"_s, {u"'"_s + fileName + u"'"_s});
             EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+            EXPECT_EQ(quiet.Texts(), QStringList());
             const QRegularExpressionMatch reply =
                 QRegularExpression(u"^\\((\\d+),\\)$"_s).match(result.output.trimmed());
             EXPECT_TRUE(reply.hasMatch()) << result.output.toStdString();
