@@ -7,8 +7,8 @@
 
 #include <shell/automation/automation_server.h>
 #include <shell/automation/quiet_messages.h>
-#include <shell/main_window.h>
 #include <shell/doc_list/main_view.h>
+#include <shell/main_window.h>
 
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
@@ -37,9 +37,9 @@ using namespace Qt::Literals::StringLiterals;
 
 // The columns of order 10's body, in the order the file carries them.
 const char16_t *const kBodyColumns[] = {
-    u"deponent_c", u"dep_acc_c",  u"sec_c",     u"corr_code",  u"cor_acc_c",  u"cor_sec_c",
-    u"loro_depon", u"loro_depos", u"loro_acc_c", u"loro_sec_c", u"ben_code",   u"ben_acc_c",
-    u"ben_sec_c",  u"garb",       u"base_on",   u"based_numb", u"based_date"};
+    u"deponent_c", u"dep_acc_c",  u"sec_c",      u"corr_code",  u"cor_acc_c", u"cor_sec_c",
+    u"loro_depon", u"loro_depos", u"loro_acc_c", u"loro_sec_c", u"ben_code",  u"ben_acc_c",
+    u"ben_sec_c",  u"garb",       u"base_on",    u"based_numb", u"based_date"};
 
 // An order 10 written the way the loader reads it back: the header, the body whose keys of
 // the notice are not columns of the body table, and the securities lines under a statement of
@@ -119,8 +119,8 @@ protected:
                        {{u"id"_s, stored.Id},
                         {u"name"_s, QString::fromUtf16(stored.Name)},
                         {u"text"_s, stored.Text},
-                        {u"sql"_s, stored.SqlId ? QVariant(QString::fromUtf16(stored.SqlId))
-                                                : QVariant()}});
+                        {u"sql"_s,
+                         stored.SqlId ? QVariant(QString::fromUtf16(stored.SqlId)) : QVariant()}});
         ExecSQLFmt(u"update xml_templates set xml_template = :t where xml_template_id = 910"_s,
                    {{u"t"_s, BodyTemplate()}});
         ExecSQLFmt(u"update sqls set sql_str = :s where sql_id = 'O10XML'"_s,
@@ -142,8 +142,8 @@ protected:
             const auto interactiveAgain = qScopeGuard([] { SetStartedForAutomation(false); });
             const TQuietMessages quiet;
             TAutomationServer server;
-            EXPECT_TRUE(server.Register(QDBusConnection::connectToBus(bus.address(),
-                                                                      connectionName)));
+            EXPECT_TRUE(
+                server.Register(QDBusConnection::connectToBus(bus.address(), connectionName)));
             const TGdbusResult result =
                 GdbusCall(TAutomationServer::ServiceName(), TAutomationServer::ObjectPath(),
                           u"tarn.ITARNTiver.ImportDoc"_s, {u"'"_s + fileName + u"'"_s});
@@ -167,8 +167,8 @@ protected:
             columns += (columns.isEmpty() ? u""_s : u", "_s) + QString::fromUtf16(column);
         for (const QString &sql :
              QStringList{u"select "_s + columns + u" from order10 where doc_id = :d"_s,
-              u"select sec_dir, sec_code, quantity from order_sec where doc_id = :d "
-              "order by order_sec_id"_s}) {
+                         u"select sec_dir, sec_code, quantity from order_sec where doc_id = :d "
+                         "order by order_sec_id"_s}) {
             TQuerySlot slot;
             TQVTQuery &query = slot.Open(sql, {{u"d"_s, docId}});
             PreScan(&query);
@@ -210,6 +210,75 @@ protected:
         list.RefreshDocSt();
     }
 
+    // The road of one order: written by this workstation, imported by another program,
+    // taken on by the clerk in the main window step by step or with the one-step processing,
+    // sent, answered by the depository and received; the order ends accepted.
+    void DriveImportedOrder(bool simpleProcess)
+    {
+        // The file another program hands over: an order as this workstation writes it. The order
+        // it came from keeps another number, so that the answer can only be about the import.
+        const int sourceId = NewFilledOrder();
+        const QString file = File(u"order10.xml"_s);
+        DocToXMLFile(sourceId, file, false);
+        ExecSQLFmt(u"update documents set doc_num = 'SOURCE' where doc_id = :d"_s,
+                   {{u"d"_s, sourceId}});
+
+        const int docId = ImportOverTheBus(file);
+        ASSERT_GT(docId, sourceId) << m_messages->Shown().join(u'\n').toStdString();
+        EXPECT_EQ(Status(docId), u"EDIT"_s);
+        EXPECT_EQ(
+            GetSQLValueFmt(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+                .toString(),
+            m_number);
+        EXPECT_EQ(Body(docId), Body(sourceId));
+        // What the document list shows of an order without opening it.
+        EXPECT_EQ(Summary(docId), Summary(sourceId));
+        EXPECT_FALSE(Summary(docId).remove(u'|').isEmpty());
+
+        SettingsStore()->SetBool(u"SIMPLE_PROCESS"_s, simpleProcess);
+        TfrmMain window;
+        window.show();
+        window.GetMainView()->LocateDocument(docId, 1);
+        ASSERT_EQ(CurrentDocID(), docId);
+        if (simpleProcess) {
+            Trigger(window, "acProcessingDone");
+        } else {
+            Trigger(window, "acEditDone");
+            Trigger(window, "acCheckDone");
+            Trigger(window, "acSignDoc");
+        }
+        ASSERT_EQ(ListedStatus(window, docId), u"SEND"_s)
+            << m_messages->Shown().join(u'\n').toStdString();
+        WhenModalShown(
+            [](QDialog *dialog) { dialog->findChild<QPushButton *>(u"btnSend"_s)->click(); });
+        Trigger(window, "acSendDoc");
+        ASSERT_EQ(ListedStatus(window, docId), u"WCONF"_s)
+            << m_messages->Shown().join(u'\n').toStdString();
+
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        ASSERT_EQ(m_peer->Lines().size(), 1);
+        const QStringList answer = m_peer->Lines().first().split(u' ');
+        EXPECT_EQ(answer.value(0), m_number);
+        ASSERT_EQ(answer.value(1), u"ACCEPT"_s) << m_peer->Lines().first().toStdString();
+
+        Trigger(window, "acReceiveDocs");
+        EXPECT_EQ(ListedStatus(window, docId), u"ACCEPT"_s)
+            << m_messages->Shown().join(u'\n').toStdString();
+        if (!simpleProcess) {
+            window.resize(1100, 700);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(
+                TShotFolder::HasContent(m_shots.Save(window, u"automation_road_accepted"_s)));
+        }
+        EXPECT_EQ(StatusMoves(docId),
+                  (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
+                               u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
+                               u"CHANGESTATUS WCONF>ACCEPT"_s}));
+        EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s + answer.value(2) + u"</reg_no>"))
+            << AnswerText(docId).toStdString();
+        EXPECT_EQ(Status(sourceId), u"EDIT"_s);
+    }
+
     // The status the document list shows for the document.
     static QString ListedStatus(TfrmMain &window, int docId)
     {
@@ -220,67 +289,16 @@ protected:
     }
 };
 
-TEST_P(AutomationRoadTest, OrderImportedOverTheBusIsSentFromTheMainWindowAndAccepted)
+TEST_P(AutomationRoadTest, ImportedOrderTakenStepByStepIsAccepted)
 {
-    if (IsSkipped())
-        return;
-    // The file another program hands over: an order as this workstation writes it. The order
-    // it came from keeps another number, so that the answer can only be about the import.
-    const int sourceId = NewFilledOrder();
-    const QString file = File(u"order10.xml"_s);
-    DocToXMLFile(sourceId, file, false);
-    ExecSQLFmt(u"update documents set doc_num = 'SOURCE' where doc_id = :d"_s,
-               {{u"d"_s, sourceId}});
+    if (!IsSkipped())
+        DriveImportedOrder(false);
+}
 
-    const int docId = ImportOverTheBus(file);
-    ASSERT_GT(docId, sourceId) << m_messages->Shown().join(u'\n').toStdString();
-    EXPECT_EQ(Status(docId), u"EDIT"_s);
-    EXPECT_EQ(GetSQLValueFmt(u"select doc_num from documents where doc_id = :d"_s,
-                             {{u"d"_s, docId}})
-                  .toString(),
-              m_number);
-    EXPECT_EQ(Body(docId), Body(sourceId));
-    // What the document list shows of an order without opening it.
-    EXPECT_EQ(Summary(docId), Summary(sourceId));
-    EXPECT_FALSE(Summary(docId).remove(u'|').isEmpty());
-
-    // Each step of the road on its own, not the one-step processing.
-    SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
-    TfrmMain window;
-    window.show();
-    window.GetMainView()->LocateDocument(docId, 1);
-    ASSERT_EQ(CurrentDocID(), docId);
-    Trigger(window, "acEditDone");
-    Trigger(window, "acCheckDone");
-    Trigger(window, "acSignDoc");
-    ASSERT_EQ(ListedStatus(window, docId), u"SEND"_s)
-        << m_messages->Shown().join(u'\n').toStdString();
-    WhenModalShown([](QDialog *dialog) {
-        dialog->findChild<QPushButton *>(u"btnSend"_s)->click();
-    });
-    Trigger(window, "acSendDoc");
-    ASSERT_EQ(ListedStatus(window, docId), u"WCONF"_s)
-        << m_messages->Shown().join(u'\n').toStdString();
-
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-    ASSERT_EQ(m_peer->Lines().size(), 1);
-    const QStringList answer = m_peer->Lines().first().split(u' ');
-    EXPECT_EQ(answer.value(0), m_number);
-    ASSERT_EQ(answer.value(1), u"ACCEPT"_s) << m_peer->Lines().first().toStdString();
-
-    Trigger(window, "acReceiveDocs");
-    EXPECT_EQ(ListedStatus(window, docId), u"ACCEPT"_s)
-        << m_messages->Shown().join(u'\n').toStdString();
-    window.resize(1100, 700);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(window, u"automation_road_accepted"_s)));
-    EXPECT_EQ(StatusMoves(docId),
-              (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
-                           u"CHANGESTATUS SIGN>SEND"_s, u"CHANGESTATUS SEND>WCONF"_s,
-                           u"CHANGESTATUS WCONF>ACCEPT"_s}));
-    EXPECT_TRUE(AnswerText(docId).contains(u"<reg_no>"_s + answer.value(2) + u"</reg_no>"))
-        << AnswerText(docId).toStdString();
-    EXPECT_EQ(Status(sourceId), u"EDIT"_s);
+TEST_P(AutomationRoadTest, ImportedOrderProcessedInOneStepIsAccepted)
+{
+    if (!IsSkipped())
+        DriveImportedOrder(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AutomationRoadTest,
