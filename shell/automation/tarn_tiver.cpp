@@ -2,6 +2,7 @@
 
 #include "automation_login.h"
 
+#include <documents/lookups/order_fillers.h>
 #include <documents/manager/doc_manager.h>
 #include <foundation/connection/dm.h>
 #include <foundation/log/log_file.h>
@@ -68,7 +69,11 @@ int TTARNTiver::loadFile(const QString &fileName)
     // caller's.
     if (!QDir::isAbsolutePath(fileName))
         throw Exception(LogFormat(u"Укажите полный путь к файлу документа: \"%1\""_s, fileName));
-    return LoadDocumentFromXML(fileName, false);
+    const int docId = LoadDocumentFromXML(fileName, false);
+    // The document list shows an order by its summary columns, which only the fillers write;
+    // a failure here is the load's failure, as for a file the user loads.
+    GetFillFieldsForOrderList().FillFields(docId);
+    return docId;
 }
 
 void TTARNTiver::moveToDeleted(int docId)

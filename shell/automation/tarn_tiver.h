@@ -16,7 +16,8 @@ public:
 
     // Opens the document in the window of its kind.
     void ShowDoc(int docId);
-    // Loads the XML document file (an absolute path) and answers the new document's id.
+    // Loads the XML document file (an absolute path), fills an order's summary columns and
+    // answers the new document's id.
     int ImportDoc(const QString &fileName);
     // Loads the file, opens the new document, then moves it to the deleted documents when
     // moveOrderToDeleted.

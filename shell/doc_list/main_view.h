@@ -61,7 +61,8 @@ public:
 
     // Re-queries the list keeping the current document, opens it when closed, shows the count.
     void RefreshDocList();
-    // Makes the document's row current (when listed) and the only selected row.
+    // Makes the document's row current (when listed) and the only selected row; the follow-up
+    // of a row change (RefreshDocSt) comes after it also when the row stays the same.
     void SelectDocument(int docId);
     // The grid takes the keyboard when it can.
     void FocusGrid();

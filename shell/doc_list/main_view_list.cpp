@@ -150,8 +150,11 @@ void TfrmMainView::SelectDocument(int docId)
     if (!qrOrders->Active())
         return;
     try {
-        if (docId != 0)
-            qrOrders->Locate(QString::fromUtf16(kDocListIdField), docId);
+        // Found on the row it already stood on, the dataset reports no move, yet the document
+        // may have changed (the refresh after an action): its follow-up runs all the same, so
+        // the actions follow the new status.
+        if (docId != 0 && qrOrders->Locate(QString::fromUtf16(kDocListIdField), docId))
+            tmRefreshDocState->start();
     } catch (const Exception &) {
         // A statement without doc_id: the current row stays.
     }

@@ -1,6 +1,7 @@
 #include <shell/automation/automation_server.h>
 
 #include <documents/manager/doc_manager.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
@@ -76,6 +77,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(m_bus.address().isEmpty());
+        // An imported order's summary columns are written on the thread's data module.
+        InitThreadDU(m_db.connectionName());
         CreateSettingsStore()->SetInt(u"UserID"_s, 1);
         auto manager = std::make_unique<FakeDocManager>(m_db.db());
         m_manager = manager.get();
@@ -93,6 +96,7 @@ protected:
         SetDocumentLoader(std::move(m_previousLoader));
         SetDocManager(std::move(m_previousManager));
         FreeSettingsStore();
+        FreeThreadDU();
         QDBusConnection::disconnectFromBus(u"automation-test"_s);
     }
 

@@ -402,6 +402,25 @@ TEST_P(MainView, LastListCannotBeClosed)
     EXPECT_EQ(area.subWindowList().size(), 1);
 }
 
+// The refresh after an action finds its document on the row it stood on: the row has not
+// moved, but the document's status may have, so the follow-up that sets the actions runs.
+TEST_P(MainView, DocumentSelectedOnItsOwnRowGetsTheFollowUp)
+{
+    openView();
+    clickRow(2);
+    auto *followUp = m_view->findChild<QTimer *>(u"tmRefreshDocState"_s);
+    m_view->RefreshDocSt();
+    ASSERT_FALSE(followUp->isActive());
+    const int docId = docIdOfRow(2);
+    exec(u"update documents set doc_status = 'CHECK' where doc_id = %1"_s.arg(docId));
+    m_view->RefreshDocList();
+    m_view->SelectDocument(docId);
+    EXPECT_TRUE(followUp->isActive());
+    m_view->RefreshDocSt();
+    EXPECT_EQ(m_host.availabilityDocIds.last(), docId);
+    EXPECT_EQ(m_view->GetSelectedDocIDs(), QList<int>{docId});
+}
+
 TEST_P(MainView, RendersTheWindow)
 {
     openView();
