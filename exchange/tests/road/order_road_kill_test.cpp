@@ -6,10 +6,12 @@
 #include "road_child.h"
 #include "road_orders.h"
 
+#include <documents/filestore/file_store.h>
 #include <foundation/dm/data_module.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 
@@ -135,6 +137,30 @@ TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce)
     }
     EXPECT_EQ(QDir(File(u"in"_s)).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files), QStringList());
+}
+
+// What runs that died left in the exchange folder, settled by the next run: a package its
+// run stored (died before handing it over) goes to the depository, one of a run that never
+// committed is dropped.
+TEST_P(OrderRoadKillTest, NextRunSettlesStagedPackages)
+{
+    if (IsSkipped())
+        return;
+    const QString out = File(u"out"_s);
+    const QString stored = m_env->WriteFile(u"K0001.CRY"_s, "stored package");
+    AddToFiles(stored, u"PACKAGE"_s, false, false);
+    ASSERT_TRUE(QFile::copy(stored, out + u"/.K0001.CRY.sending"_s));
+    m_env->WriteFile(u"out/.K0002.CRY.sending"_s, "package of a run undone");
+    const int order = AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, 1).constFirst();
+    SendWithDialog();
+
+    const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+    EXPECT_EQ(left.constFirst(), u"K0001.CRY"_s);
+    EXPECT_TRUE(left.constLast().endsWith(u".CRY"_s) && !left.constLast().startsWith(u'.'))
+        << left.constLast().toStdString();
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(out + u"/K0001.CRY"_s), "stored package");
+    EXPECT_EQ(Status(order), u"WCONF"_s);
 }
 
 // The workstation of the tests above. Skipped when not started by them.
