@@ -2,6 +2,8 @@
 
 #include "sender_support.h"
 
+#include <foundation/dm/data_module.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -9,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <filesystem>
+#include <utility>
 
 namespace tarn {
 
@@ -45,6 +50,38 @@ static void dirSenderCopyWhole(const QString &source, const QString &target)
         fail(out.errorString());
 }
 
+// A staged package: hidden, and without the package's extension.
+static const QString &dirSenderStagingSuffix()
+{
+    static const QString suffix = u".sending"_s;
+    return suffix;
+}
+
+static QString dirSenderStagingName(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.path() + u"/."_s + info.fileName() + dirSenderStagingSuffix();
+}
+
+// Gives the staged copy its target name, replacing a file of that name in one step.
+static void dirSenderPublish(const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(dirSenderStagingName(target).toStdString(), target.toStdString(),
+                            error);
+    if (error)
+        throw EFileError(u"Не удалось переименовать файл %1: %2"_s.arg(
+            target, QString::fromStdString(error.message())));
+}
+
+static bool dirSenderPackageStored(const QString &name)
+{
+    return GetSQLValueFmt(u"select count(*) as id from files where file_type = 'PACKAGE' "
+                          "and file_name = :n"_s,
+                          {{u"n"_s, name}})
+               .toLongLong() > 0;
+}
+
 TDirOrderSender::TDirOrderSender()
     : TOrderSender(TTransportType::CommFolders)
 {}
@@ -72,13 +109,39 @@ void TDirOrderSender::Initialize()
     if (Folder.isEmpty())
         AbortSendRun(u"Не указана папка для исходящих документов"_s);
     QDir().mkpath(Folder);
+    m_staged.clear();
+    const QStringList staged =
+        QDir(Folder).entryList({u".*"_s + dirSenderStagingSuffix()}, QDir::Files | QDir::Hidden);
+    for (const QString &name : staged) {
+        const QString target =
+            Folder + name.mid(1, name.size() - 1 - dirSenderStagingSuffix().size());
+        if (dirSenderPackageStored(QFileInfo(target).fileName())) {
+            dirSenderPublish(target);
+            WriteLog(u"Передан пакет прерванной отправки %1"_s.arg(target));
+        } else {
+            QFile::remove(Folder + name);
+        }
+    }
+}
+
+void TDirOrderSender::CompleteTransmission(bool committed)
+{
+    const QStringList staged = std::exchange(m_staged, {});
+    for (const QString &target : staged) {
+        if (committed)
+            dirSenderPublish(target);
+        else
+            QFile::remove(dirSenderStagingName(target));
+    }
 }
 
 void TDirOrderSender::TransmitFiles(const QStringList &files)
 {
     TOrderSender::TransmitFiles(files);
     for (const QString &file : files) {
-        dirSenderCopyWhole(file, Folder + QFileInfo(file).fileName());
+        const QString target = Folder + QFileInfo(file).fileName();
+        dirSenderCopyWhole(file, dirSenderStagingName(target));
+        m_staged << target;
         PackageLeft(file);
     }
 }

@@ -11,16 +11,27 @@ class TDirOrderSender final : public TOrderSender
 public:
     TDirOrderSender();
 
-    // Each package arrives whole under its own name, replacing one of that name; a package
-    // that cannot be put there raises EFileError, so its documents stay to be sent again.
+    // Each package is copied whole into the folder under a hidden staging name the
+    // depository's side does not take; a package that cannot be put there raises EFileError,
+    // so its documents stay to be sent again.
     void TransmitFiles(const QStringList &files) override;
+    // Once the run's packages are stored, the staged ones get their own names (replacing one
+    // of that name); a run undone drops them. So a run that dies before its commit has
+    // handed nothing over, and its documents travel once, with the next run.
+    void CompleteTransmission(bool committed) override;
     // Stops the run silently after its warning when no folder is set; makes a missing one.
+    // Settles what a run that died left staged: a package stored by its committed run is
+    // handed over, any other dropped.
     void Initialize() override;
     void LoadParams() override;
     void SaveParams() override;
 
     // Setting COMMFOLDERS_EXPORTDIR, with a trailing "/" when not empty.
     QString Folder;
+
+private:
+    // Staged copies of this run: their target names in the folder.
+    QStringList m_staged;
 };
 
 } // namespace tarn

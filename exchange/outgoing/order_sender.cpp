@@ -224,12 +224,15 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
     } catch (...) {
         const QSet<int> moved = SettlePackages(true);
         Finish(moved);
-        if (transaction && !moved.isEmpty())
+        const bool committed = transaction && !moved.isEmpty();
+        if (committed)
             transaction->Commit();
+        CompleteTransmission(committed);
         throw;
     }
     Finish(SettlePackages(false));
     transaction->Commit();
+    CompleteTransmission(true);
 }
 
 void TOrderSender::StoreAndTransmit(const TExportContext &context)
@@ -365,8 +368,14 @@ void RunSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList 
 {
     if (filesOnly) {
         TTransactionScope transaction;
-        sender.TransmitFiles(files);
+        try {
+            sender.TransmitFiles(files);
+        } catch (...) {
+            sender.CompleteTransmission(false);
+            throw;
+        }
         transaction.Commit();
+        sender.CompleteTransmission(true);
     } else {
         sender.SendDocs(docs);
     }

@@ -61,6 +61,10 @@ public:
     // calls it first and then PackageLeft for each package it has handed over (a transport that
     // sends all in one message, once for each after that message went).
     virtual void TransmitFiles(const QStringList &files);
+    // Called once the run's writes are committed (committed) or undone: a transport that
+    // keeps what it handed over invisible until the packages are stored shows it here, or
+    // drops it. The base has nothing to do.
+    virtual void CompleteTransmission(bool committed) { Q_UNUSED(committed); }
     // The key check (ESenderError with code 0 when it fails) and the report folder.
     virtual void Initialize();
     // The settings; missing depository keys end the run silently after their warning.

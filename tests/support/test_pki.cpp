@@ -1,6 +1,7 @@
 #include "test_pki.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -37,6 +38,16 @@ const TestPki &TestPki::Instance()
 
 TestPki::TestPki()
 {
+    // A child process started by a test works with its parent's PKI, so that both sides of
+    // an exchange know the same root and keys.
+    const QString parents = qEnvironmentVariable(kTestPkiDirVariable);
+    if (!parents.isEmpty()) {
+        m_dir = parents;
+        m_ready = QFileInfo::exists(File(u"root.pem"_s));
+        if (!m_ready)
+            m_error = u"no test PKI in "_s + parents;
+        return;
+    }
     static QTemporaryDir dir;
     m_dir = dir.path();
     m_ready = dir.isValid() && Make();

@@ -6,6 +6,9 @@
 
 namespace tarn::test {
 
+// Names the folder of a PKI made already: a test's child process reuses its parent's.
+inline constexpr char kTestPkiDirVariable[] = "TARN_TEST_PKI_DIR";
+
 // A GOST PKI made once per test run with the openssl command line and the GOST engine (see
 // make_test_pki.sh), with stores made from it by tarn-certmgr:
 //   own.pse          personal store: "Own Participant" (GOST 2012, with the depository usage)
@@ -22,6 +25,7 @@ public:
     bool Ready() const { return m_ready; }
     const QString &Error() const { return m_error; }
     QString File(const QString &name) const;
+    const QString &Dir() const { return m_dir; }
     static QByteArray Password() { return QByteArrayLiteral("pki-test-secret"); }
 
     // openssl with the GOST engine configured; stdout into output when given.

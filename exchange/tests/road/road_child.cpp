@@ -1,0 +1,149 @@
+#include "road_child.h"
+
+#include "order_road_fixture.h"
+
+#include <exchange/exchange_registration.h>
+#include <exchange/importers/doc_importers.h>
+#include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/incoming/order_receiver.h>
+#include <exchange/outgoing/dir_order_sender.h>
+#include <exchange/outgoing/order_sender.h>
+
+#include <crypto/tests/crypto_test_env.h>
+#include <documents/manager/document_manager.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/test_pki.h>
+#include <xml/templates/doc_to_xml_file.h>
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const char kRun[] = "TARN_ROAD_CHILD_RUN";
+const char kFolder[] = "TARN_ROAD_CHILD_FOLDER";
+const char kDriver[] = "TARN_ROAD_CHILD_DRIVER";
+const char kDatabase[] = "TARN_ROAD_CHILD_DATABASE";
+const char kHost[] = "TARN_ROAD_CHILD_HOST";
+const char kPort[] = "TARN_ROAD_CHILD_PORT";
+const char kUser[] = "TARN_ROAD_CHILD_USER";
+const char kOptions[] = "TARN_ROAD_CHILD_OPTIONS";
+
+QString Env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// The parent's database, reached as the parent reached it.
+bool OpenParentsDatabase()
+{
+    const QString driver = Env(kDriver);
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, u"road-child"_s);
+    db.setDatabaseName(Env(kDatabase));
+    db.setHostName(Env(kHost));
+    if (!Env(kPort).isEmpty())
+        db.setPort(Env(kPort).toInt());
+    db.setUserName(Env(kUser));
+    db.setConnectOptions(Env(kOptions));
+    if (!db.open())
+        return false;
+    if (driver == u"QSQLITE"_s)
+        RegisterSqliteFunctions(db);
+    InitThreadDU(u"road-child"_s);
+    return true;
+}
+
+void SetRoadSettings(const QString &folder)
+{
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"UserID"_s, u"1"_s);
+    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
+    settings.SetStr(u"TempDir"_s, folder + u"/Tmp"_s);
+    settings.SetStr(u"BadDocumentsDir"_s, folder + u"/Bad"_s);
+    settings.SetStr(u"UnknownFilesDir"_s, folder + u"/Unknown"_s);
+    settings.SetStr(u"ExportReportDir"_s, folder + u"/Reports"_s);
+    settings.SetStr(u"OrdersImportDir"_s, folder + u"/Notices"_s);
+    settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, folder + u"/out"_s);
+    settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, folder + u"/in"_s);
+    settings.SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
+    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
+}
+
+void Announce()
+{
+    std::fputs(QByteArray(RoadChildRunMarker() + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
+                                         const QString &pkiDir, const QString &run)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kTestPkiDirVariable), pkiDir);
+    environment.insert(QString::fromLatin1(kRun), run);
+    environment.insert(QString::fromLatin1(kFolder), folder);
+    environment.insert(QString::fromLatin1(kDriver), db.driverName());
+    environment.insert(QString::fromLatin1(kDatabase), db.databaseName());
+    environment.insert(QString::fromLatin1(kHost), db.hostName());
+    environment.insert(QString::fromLatin1(kPort), db.port() > 0 ? QString::number(db.port())
+                                                                 : QString());
+    environment.insert(QString::fromLatin1(kUser), db.userName());
+    environment.insert(QString::fromLatin1(kOptions), db.connectOptions());
+    return environment;
+}
+
+bool RunRoadChild()
+{
+    const QString run = Env(kRun);
+    if (run.isEmpty())
+        return false;
+    const QString folder = Env(kFolder);
+    EXPECT_TRUE(OpenParentsDatabase());
+    // The crypto environment enters the depository's certificate and key again.
+    ExecSQL(u"delete from certificates"_s);
+    ExecSQL(u"delete from sig_keys"_s);
+    TCryptoTestEnv env;
+    EXPECT_EQ(env.Error(), QString());
+    SetRoadSettings(folder);
+    env.Initialize();
+    RegisterXmlTemplateWriter();
+    RegisterDocumentManager();
+    RegisterExchangeServices();
+    CryptoServices().CryptoManager = std::make_unique<TForwardingCrypto>(env.Manager());
+    if (run == u"send"_s) {
+        TDirOrderSender sender;
+        sender.SetCryptoManager(&env.Manager());
+        sender.ShowResult = false;
+        TDocumentCollection docs;
+        GetDocumentsToSend(docs);
+        Announce();
+        SendDocuments(&sender, docs, {}, false);
+    } else {
+        TDocImporters importers;
+        RegisterDocImporters(importers);
+        TReceiverCollection receivers;
+        TOrderReceiver &receiver = receivers.Add(std::make_unique<TDirOrderReceiver>());
+        receiver.SetCryptoManager(&env.Manager());
+        receiver.SetImporters(&importers);
+        receiver.ShowResults = false;
+        Announce();
+        ReceiveFromConfiguredTransports(receivers);
+    }
+    CryptoServices().CryptoManager.reset();
+    FreeCounterList();
+    return true;
+}
+
+} // namespace tarn::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tarn::test {
+
+// A workstation in a process of its own over the parent test's database, program folders
+// and test PKI: the parent passes them in the environment (RoadChildEnvironment) and starts
+// its own executable with the child test; the child runs one send or receive run of the
+// road's exchange folder. Announces RoadChildRunMarker() on its output just before the run starts, so that
+// the parent can kill it at a moment of the run itself.
+QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
+                                         const QString &pkiDir, const QString &run);
+
+// What the child prints when its run begins.
+inline QByteArray RoadChildRunMarker()
+{
+    return QByteArrayLiteral("ROAD-CHILD-RUN-BEGINS");
+}
+
+// In the child: the parent's settings, and the run named ("send" or "receive"). False when
+// the process was not started as a child.
+bool RunRoadChild();
+
+} // namespace tarn::test
