@@ -41,7 +41,10 @@ void TfrmMain::connectCryptoActions()
         {ui->acEncryptFile, [](TCryptoManager &crypto) { crypto.EncryptFile({}, true); }},
         {ui->acDecryptFile, [](TCryptoManager &crypto) { crypto.DecryptFile({}, true); }},
     };
-    for (const auto &[action, operation] : fileActions) {
+    for (const auto &entry : fileActions) {
+        // A copy: clang 14 cannot capture a structured binding.
+        const auto operation = entry.second;
+        QAction *action = entry.first;
         connectAction(
             action,
             [this, operation] {

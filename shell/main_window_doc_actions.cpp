@@ -75,7 +75,10 @@ void TfrmMain::connectDocumentActions()
         {ui->acMarkDocumentRead, &TDocManager::MarkDocsRead},
         {ui->acMarkDocumentUnRead, &TDocManager::MarkDocsUnread},
     };
-    for (const auto &[action, operation] : selectionActions) {
+    for (const auto &entry : selectionActions) {
+        // A copy: clang 14 cannot capture a structured binding.
+        const auto operation = entry.second;
+        QAction *action = entry.first;
         connectAction(action, [this, operation] {
             Refresh((DocumentManager().*operation)(GetSelectedDocIDs()));
         });
@@ -116,7 +119,10 @@ void TfrmMain::connectWorkflowActions()
         {ui->acConfirmAccept, &TDocManager::ConfirmAccept},
         {ui->acConfirmNotAccept, &TDocManager::ConfirmNotAccept},
     };
-    for (const auto &[action, operation] : documentActions) {
+    for (const auto &entry : documentActions) {
+        // A copy: clang 14 cannot capture a structured binding.
+        const auto operation = entry.second;
+        QAction *action = entry.first;
         connectAction(
             action, [this, operation] { Refresh((DocumentManager().*operation)(CurrentDocID())); });
     }
