@@ -7,6 +7,8 @@
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/tests/road/road_orders.h>
 
+#include "bench_world.h"
+
 #include <crypto/tests/crypto_test_env.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -96,29 +98,18 @@ bool AddOrders(const QSqlDatabase &db, tarn::test::TCryptoTestEnv &env)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tarn::test::TempSqliteDatabase database;
-    tarn::InitThreadDU(database.connectionName());
+    tarn::bench::TExchangeBenchWorld world(argc, argv);
+    if (!world.Ready())
+        return 2;
     int code = 2;
     {
-        tarn::test::TCryptoTestEnv env;
-        if (!env.Error().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(env.Error()));
-            return 2;
-        }
-        env.Initialize();
+        tarn::test::TCryptoTestEnv &env = world.Env();
         BenchState &s = State();
         s.env = &env;
         tarn::TParamStore &settings = *tarn::SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"ComputerName"_s, u"BENCH"_s);
-        settings.SetStr(u"TempDir"_s, env.File(u"Tmp"_s));
         settings.SetStr(u"ExportReportDir"_s, env.File(u"Reports"_s));
         settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, env.File(u"out"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-        QDir().mkpath(env.File(u"Tmp"_s));
-        if (!AddOrders(database.db(), env))
+        if (!AddOrders(world.Database().db(), env))
             return 2;
         s.sender = std::make_unique<tarn::TDirOrderSender>();
         s.sender->ShowResult = false;
@@ -130,8 +121,6 @@ int main(int argc, char **argv)
                                      {"BareScript", "SendRun", "openssl cms + zip script",
                                       "SendDocuments", 2.0});
         s.sender.reset();
-        tarn::FreeCounterList();
     }
-    tarn::FreeThreadDU();
     return code;
 }

@@ -8,6 +8,8 @@
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/file_list.h>
 
+#include "bench_world.h"
+
 #include <crypto/tests/crypto_test_env.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -152,28 +154,19 @@ bool MakePackage(tarn::test::TCryptoTestEnv &env)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tarn::test::TempSqliteDatabase database;
-    tarn::InitThreadDU(database.connectionName());
+    tarn::bench::TExchangeBenchWorld world(argc, argv);
+    if (!world.Ready())
+        return 2;
     int code = 2;
     {
-        tarn::test::TCryptoTestEnv env;
-        if (!env.Error().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(env.Error()));
-            return 2;
-        }
-        env.Initialize();
+        tarn::test::TCryptoTestEnv &env = world.Env();
         BenchState &s = State();
         s.env = &env;
-        s.connection = database.connectionName();
+        s.connection = world.Database().connectionName();
         tarn::TParamStore &settings = *tarn::SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"TempDir"_s, env.File(u"Tmp"_s));
         settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
         settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
         settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, env.File(u"in"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
         settings.SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
         QDir().mkpath(env.File(u"in"_s));
         if (!MakePackage(env)) {
@@ -192,8 +185,6 @@ int main(int argc, char **argv)
             argc, argv,
             {"Tools", "ReceiveRun", "openssl + unzip + insert", "ReceiveDocuments", 2.0});
         s.receiver.reset();
-        tarn::FreeCounterList();
     }
-    tarn::FreeThreadDU();
     return code;
 }

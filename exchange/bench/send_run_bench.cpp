@@ -5,6 +5,8 @@
 
 #include <exchange/outgoing/order_sender.h>
 
+#include "bench_world.h"
+
 #include <crypto/tests/crypto_test_env.h>
 #include <crypto/vcert_library.h>
 #include <documents/filestore/file_store.h>
@@ -184,27 +186,15 @@ void AddOrders(tarn::test::TCryptoTestEnv &env)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tarn::test::TempSqliteDatabase database;
-    tarn::InitThreadDU(database.connectionName());
+    tarn::bench::TExchangeBenchWorld world(argc, argv);
+    if (!world.Ready())
+        return 2;
     int code = 2;
     {
-        tarn::test::TCryptoTestEnv env;
-        if (!env.Error().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(env.Error()));
-            return 2;
-        }
-        env.Initialize();
+        tarn::test::TCryptoTestEnv &env = world.Env();
         BenchState &s = State();
         s.env = &env;
-        tarn::TParamStore &settings = *tarn::SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"ComputerName"_s, u"BENCH"_s);
-        settings.SetStr(u"TempDir"_s, env.File(u"Tmp"_s));
-        settings.SetStr(u"ExportReportDir"_s, env.File(u"Reports"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-        QDir().mkpath(env.File(u"Tmp"_s));
+        tarn::SettingsStore()->SetStr(u"ExportReportDir"_s, env.File(u"Reports"_s));
         QDir().mkpath(env.File(u"out"_s));
         AddOrders(env);
         s.sender = std::make_unique<TBenchSender>(env.File(u"out"_s));
@@ -220,8 +210,6 @@ int main(int argc, char **argv)
             argc, argv, {"Direct", "SendRun", "crypto layer + libzip", "SendDocuments", 1.5});
         s.direct.Close();
         s.sender.reset();
-        tarn::FreeCounterList();
     }
-    tarn::FreeThreadDU();
     return code;
 }
