@@ -42,8 +42,10 @@ TfrmOrder13View::TfrmOrder13View(QWidget *parent)
         {edDeponent1_code(), &TfrmOrder13View::edDeponent1_codeExit},
         {edDeponent2_code(), &TfrmOrder13View::edDeponent2_codeExit},
     };
-    for (const auto &[edit, handler] : exits) {
-        connect(edit, &TCustomCodeEdit::codeChanged, this,
+    for (const auto &exit : exits) {
+        // A copy: clang 14 cannot capture a structured binding.
+        const auto handler = exit.second;
+        connect(exit.first, &TCustomCodeEdit::codeChanged, this,
                 [this, handler](TChangeCircumstances circumstances) {
                     if (State() == 1 && circumstances == TChangeCircumstances::ccOnExit)
                         (this->*handler)();
