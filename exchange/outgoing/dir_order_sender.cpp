@@ -67,8 +67,9 @@ static QString dirSenderStagingName(const QString &target)
 static void dirSenderPublish(const QString &target)
 {
     std::error_code error;
-    std::filesystem::rename(dirSenderStagingName(target).toStdString(), target.toStdString(),
-                            error);
+    // QFile::rename never replaces a file; the file system's rename does, atomically.
+    std::filesystem::rename(QFile::encodeName(dirSenderStagingName(target)).toStdString(),
+                            QFile::encodeName(target).toStdString(), error);
     if (error)
         throw EFileError(u"Не удалось переименовать файл %1: %2"_s.arg(
             target, QString::fromStdString(error.message())));
