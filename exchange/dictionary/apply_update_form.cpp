@@ -69,7 +69,11 @@ public:
         all[index] = line;
         m_memo.setPlainText(all.join(u'\n'));
     }
-    void Add(const QString &line) override { m_memo.appendPlainText(line); }
+    // A text of several lines (CR LF) becomes several lines, as in a memo.
+    void Add(const QString &line) override
+    {
+        m_memo.appendPlainText(QString(line).replace(u"\r\n"_s, u"\n"_s));
+    }
 
 private:
     QStringList lines() const
@@ -242,6 +246,8 @@ void TApplyUpdateForm::applyUnderLock(bool all)
         ui->btnApplyUpdate->setEnabled(false);
         ui->btnShowUpdateList->show();
     });
+    TQVTQuery &updates = *m_qrUpdates;
+    const QVariant position = updates.IsEmpty() ? QVariant() : updates.GetValue(u"update_id"_s);
     try {
         applyRows(all);
     } catch (const EUpdaterError &error) {
@@ -251,12 +257,16 @@ void TApplyUpdateForm::applyUnderLock(bool all)
                         u"справочника из обновления.\r\nСообщение об ошибке:\r\n"_s +
                         error.Message());
     }
+    // Reopened after a failure too: the failed row is marked "E" by then.
+    OpenUpdates();
+    ui->pnGrid->setCurrentWidget(ui->mmLog);
+    if (position.isValid())
+        updates.Locate(u"update_id"_s, position);
 }
 
 void TApplyUpdateForm::applyRows(bool all)
 {
     TQVTQuery &updates = *m_qrUpdates;
-    const QVariant position = updates.IsEmpty() ? QVariant() : updates.GetValue(u"update_id"_s);
     if (all) {
         QList<int> waiting;
         for (updates.Last(); !updates.Bof(); updates.Prior())
@@ -267,10 +277,6 @@ void TApplyUpdateForm::applyRows(bool all)
     } else if (!updates.IsEmpty()) {
         ApplyDictionaryUpdate(updates.GetInt(u"update_id"_s), m_logLines.get());
     }
-    OpenUpdates();
-    ui->pnGrid->setCurrentWidget(ui->mmLog);
-    if (position.isValid())
-        updates.Locate(u"update_id"_s, position);
 }
 
 // Certificates an update brought reach the local list only when the crypto library starts

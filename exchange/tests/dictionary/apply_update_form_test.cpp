@@ -12,7 +12,9 @@
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -217,6 +219,27 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
     EXPECT_TRUE(log.contains(u"Обновление не выполнено:"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"Из-за произошедшего сбоя не было выполнено"_s)) << log.toStdString();
     EXPECT_FALSE(TFormParts(form).btnShowUpdateList->isHidden());
+    m_shots.Save(form, u"apply_update_failed"_s);
+    // The list shows the failure.
+    EXPECT_EQ(form.Updates().GetStr(u"applied"_s), u"E"_s);
+}
+
+TEST_P(ApplyUpdateFormTest, TheModalWindowEndsWhenClosed)
+{
+    if (IsSkipped())
+        return;
+    addUpdate(1, u"N"_s, kFirst, u"новое"_s);
+    int rows = -1;
+    QTimer::singleShot(0, [&rows] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TApplyUpdateForm *>(widget); form && form->isVisible()) {
+                rows = form->Updates().RecordCount();
+                form->findChild<QPushButton *>(u"btnClose"_s)->click();
+            }
+    });
+    ShowApplyUpdateForm();
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(applied(), u"1:N"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApplyUpdateFormTest,
