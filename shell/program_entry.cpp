@@ -12,6 +12,7 @@
 
 #include <crypto/crypto_registration.h>
 #include <documents/manager/document_manager.h>
+#include <exchange/dictionary/apply_update_form.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
@@ -141,6 +142,7 @@ int RunWorkstation()
     RegisterReceivers();
     MainWindowHooks().ReceiveDocuments = [] { ReceiveFromConfiguredTransports(); };
     RegisterNewOrderDialog();
+    MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterSettingsGate();
     installLoginDialog();
 
