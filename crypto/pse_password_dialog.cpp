@@ -19,7 +19,7 @@ TfrmPsePassword::TfrmPsePassword(const QString &store, QWidget *parent)
 {
     ui->setupUi(this);
     ui->lbStore->setText(
-        u"Введите пароль персонального справочника сертификатов «%1»"_s.arg(store));
+        u"Введите пароль персонального справочника сертификатов\n«%1»"_s.arg(store));
     LoadButtonGlyph(ui->btnOk, u"OKBTN"_s);
     LoadButtonGlyph(ui->btnCancel, u"CANCELBTN"_s);
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -182,6 +182,8 @@ TEST_P(CertList, NetworkPageListsOneRowPerOwner)
         page->SetOnlyQVTEKU(true);
         EXPECT_EQ(table.RecordCount(), 1);
         page->SetOnlyQVTEKU(false);
+        // The page just brought to the front lays itself out before the picture.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(*dialog, u"cert_list_ldap"_s)));
         auto *grid = page->findChild<QTableView *>(u"grdCertList"_s);
         grid->selectAll();

@@ -143,6 +143,9 @@ TEST_P(ApplyUpdateFormTest, WaitingUpdatesAreAppliedOldestFirst)
     EXPECT_FALSE(ui.btnApplyUpdate->isEnabled());
     EXPECT_FALSE(ui.btnClose->isEnabled());
     EXPECT_FALSE(ui.btnShowUpdateList->isHidden());
+    // Shown, the memo just brought to the front lays its text out before the picture.
+    form.show();
+    QCoreApplication::processEvents();
     m_shots.Save(form, u"apply_update_log"_s);
 
     form.btnShowUpdateListClick();
@@ -219,6 +222,9 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
     EXPECT_TRUE(log.contains(u"Обновление не выполнено:"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"Из-за произошедшего сбоя не было выполнено"_s)) << log.toStdString();
     EXPECT_FALSE(TFormParts(form).btnShowUpdateList->isHidden());
+    // Shown, the memo just brought to the front lays its text out before the picture.
+    form.show();
+    QCoreApplication::processEvents();
     m_shots.Save(form, u"apply_update_failed"_s);
     // The list shows the failure.
     EXPECT_EQ(form.Updates().GetStr(u"applied"_s), u"E"_s);
