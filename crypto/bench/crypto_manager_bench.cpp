@@ -49,26 +49,7 @@ bool DirectRound()
     if (tarn::VcertSignFile(s.direct.context, &params, BenchPath(s.data).constData(), nullptr,
                             BenchPath(sign).constData()) != VCERT_OK)
         return false;
-    VCERT_FIND_PARAMS find = {};
-    find.flags = VCERT_FIND_LOCAL;
-    find.owner = "Depository";
-    find.mask = VCERT_F_ALL;
-    VCERT_FIND_RESULT *found = nullptr;
-    if (tarn::VcertFindCert(s.direct.context, &find, &found) != VCERT_OK)
-        return false;
-    const VCERT_CERT *recipients[] = {found->certs[0]};
-    VCERT_CONTAINER_PARAMS container = {};
-    container.flags = 1;
-    container.contextCount = 1;
-    container.own = &s.direct.own;
-    container.count = 1;
-    container.recipients = recipients;
-    uint32_t results[4] = {};
-    const uint32_t code = tarn::VcertContainerEncryptFile(
-        &s.direct.context, &container, BenchPath(s.data).constData(), results,
-        BenchPath(s.env->File(u"direct.CRY"_s)).constData());
-    tarn::VcertFreeFindResult(s.direct.context, found);
-    return code == VCERT_OK;
+    return s.direct.EncryptForDepository(s.data, s.env->File(u"direct.CRY"_s));
 }
 
 void Direct(benchmark::State &state)

@@ -170,4 +170,29 @@ bool TDirectVcertSession::Open(const TCryptoTestEnv &env)
     return true;
 }
 
+bool TDirectVcertSession::EncryptForDepository(const QString &in, const QString &out) const
+{
+    VCERT_FIND_PARAMS find = {};
+    find.flags = VCERT_FIND_LOCAL;
+    find.owner = "Depository";
+    find.mask = VCERT_F_ALL;
+    VCERT_FIND_RESULT *found = nullptr;
+    if (VcertFindCert(context, &find, &found) != VCERT_OK)
+        return false;
+    const VCERT_CERT *recipients[] = {found->certs[0]};
+    VCERT_CONTAINER_PARAMS container = {};
+    container.flags = 1;
+    container.contextCount = 1;
+    container.own = &own;
+    container.count = 1;
+    container.recipients = recipients;
+    uint32_t results[4] = {};
+    VCERT_CONTEXT contexts[] = {context};
+    const uint32_t code = VcertContainerEncryptFile(contexts, &container,
+                                                    QFile::encodeName(in).constData(), results,
+                                                    QFile::encodeName(out).constData());
+    VcertFreeFindResult(context, found);
+    return code == VCERT_OK;
+}
+
 } // namespace tarn::test

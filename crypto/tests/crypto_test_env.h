@@ -97,6 +97,9 @@ public:
     // False when the session or the own certificate cannot be had.
     bool Open(const TCryptoTestEnv &env);
     void Close();
+    // Encrypts in for the depository's certificate of the local store into out, as a package
+    // is encrypted; false on any failure.
+    bool EncryptForDepository(const QString &in, const QString &out) const;
 
     VCERT_CONTEXT context = nullptr;
     VCERT_CERT_ID own = {};

@@ -103,26 +103,7 @@ bool DirectRound()
     }
     if (zip_close(archive) != 0)
         return false;
-    VCERT_FIND_PARAMS find = {};
-    find.flags = VCERT_FIND_LOCAL;
-    find.owner = "Depository";
-    find.mask = VCERT_F_ALL;
-    VCERT_FIND_RESULT *found = nullptr;
-    if (tarn::VcertFindCert(s.direct.context, &find, &found) != VCERT_OK)
-        return false;
-    const VCERT_CERT *recipients[] = {found->certs[0]};
-    VCERT_CONTAINER_PARAMS container = {};
-    container.flags = 1;
-    container.contextCount = 1;
-    container.own = &s.direct.own;
-    container.count = 1;
-    container.recipients = recipients;
-    uint32_t results[4] = {};
-    const uint32_t code = tarn::VcertContainerEncryptFile(
-        &s.direct.context, &container, BenchPath(zipPath).constData(), results,
-        BenchPath(dir + u"/package.CRY"_s).constData());
-    tarn::VcertFreeFindResult(s.direct.context, found);
-    return code == VCERT_OK;
+    return s.direct.EncryptForDepository(zipPath, dir + u"/package.CRY"_s);
 }
 
 void Direct(benchmark::State &state)

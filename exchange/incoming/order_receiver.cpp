@@ -166,15 +166,8 @@ TReceiverCollection &ReceiverCollection()
 
 TOrderReceiver *GetActiveReceiver(const TReceiverCollection &receivers)
 {
-    QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
-    if (method.isEmpty())
-        method = u"MAPI"_s;
-    for (int i = 0; i < receivers.Count(); ++i) {
-        if (TransportName(receivers.Items(i).TransportKind())
-                .compare(method, Qt::CaseInsensitive) == 0)
-            return &receivers.Items(i);
-    }
-    return nullptr;
+    const std::optional<TTransportType> kind = TransportTypeByName(ExchangeMethod());
+    return kind ? FindReceiver(*kind, receivers) : nullptr;
 }
 
 TOrderReceiver *FindReceiver(TTransportType kind, const TReceiverCollection &receivers)

@@ -1,5 +1,7 @@
 #include "transport_type.h"
 
+#include <foundation/settings/param_store.h>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +38,12 @@ std::optional<TTransportType> TransportTypeByName(const QString &name)
             return TTransportType(i);
     }
     return std::nullopt;
+}
+
+QString ExchangeMethod()
+{
+    const QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
+    return method.isEmpty() ? TransportName(TTransportType::MAPI) : method;
 }
 
 } // namespace tarn

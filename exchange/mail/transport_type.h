@@ -23,5 +23,8 @@ QString TransportName(TTransportType type);
 QString TransportCaption(TTransportType type);
 // The kind whose name equals name, ignoring case; none for any other text.
 std::optional<TTransportType> TransportTypeByName(const QString &name);
+// The setting ExchangeMethod: the transport the active sender and receiver use ("MAPI" when
+// empty).
+QString ExchangeMethod();
 
 } // namespace tarn

@@ -317,9 +317,7 @@ TSenderCollection &SenderCollection()
 
 TOrderSender *GetActiveSender(const TSenderCollection &senders)
 {
-    QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
-    if (method.isEmpty())
-        method = u"MAPI"_s;
+    const QString method = ExchangeMethod();
     for (int i = 0; i < senders.Count(); ++i) {
         if (senders.Items(i).TransportName().compare(method, Qt::CaseInsensitive) == 0)
             return &senders.Items(i);
@@ -391,11 +389,8 @@ void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStrin
     WriteLog(
         u"Начало отправки документов %1 шт., файлов %2 шт."_s.arg(docs.Count()).arg(files.size()));
     if (!sender) {
-        QString method = SettingsStore()->GetStr(u"ExchangeMethod"_s);
-        if (method.isEmpty())
-            method = u"MAPI"_s;
         throw Exception(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
-                        "Документы не отправлены."_s.arg(method));
+                        "Документы не отправлены."_s.arg(ExchangeMethod()));
     }
     std::unique_ptr<TLock> lock;
     if (!AcquireLock(lock, TLockType::RECEIVE_SEND)) {

@@ -97,7 +97,7 @@ TSendDocsForm::TSendDocsForm(QWidget *parent)
     GetDocumentsToSend(m_docs);
     QString caption = u"Отправка документов в ЖВТ"_s;
     if (const TOrderSender *sender = GetActiveSender())
-        caption += u" ("_s + TransportCaptions()[size_t(sender->TransportKind())] + u')';
+        caption += u" ("_s + TransportCaption(sender->TransportKind()) + u')';
     setWindowTitle(caption);
 }
 
