@@ -2,6 +2,7 @@
 
 #include "sender_support.h"
 
+#include <documents/filestore/file_body_io.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <filesystem>
 #include <utility>
 
 namespace tarn {
@@ -66,13 +66,8 @@ static QString dirSenderStagingName(const QString &target)
 // Gives the staged copy its target name, replacing a file of that name in one step.
 static void dirSenderPublish(const QString &target)
 {
-    std::error_code error;
-    // QFile::rename never replaces a file; the file system's rename does, atomically.
-    std::filesystem::rename(QFile::encodeName(dirSenderStagingName(target)).toStdString(),
-                            QFile::encodeName(target).toStdString(), error);
-    if (error)
-        throw EFileError(u"Не удалось переименовать файл %1: %2"_s.arg(
-            target, QString::fromStdString(error.message())));
+    if (!RenameFileReplacing(dirSenderStagingName(target), target))
+        throw EFileError(u"Не удалось переименовать файл %1"_s.arg(dirSenderStagingName(target)));
 }
 
 static bool dirSenderPackageStored(const QString &name)
