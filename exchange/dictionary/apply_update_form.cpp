@@ -12,6 +12,7 @@
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <ui/grid/list_columns.h>
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/dictionary/updater_error.h>
@@ -29,15 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TUpdateColumn
-{
-    const char16_t *FieldName;
-    const char16_t *Caption;
-    int Width;
-    bool Visible;
-};
-
-constexpr std::array<TUpdateColumn, 5> kUpdateColumns{{
+constexpr std::array<TListColumn, 5> kUpdateColumns{{
     {u"release_date", u"Дата формирования", 150, true},
     {u"apply_date", u"Дата выполнения", 150, true},
     {u"applied", u"Выполнено", 90, true},
@@ -154,27 +147,10 @@ void TApplyUpdateForm::OpenUpdates()
     updates.SetSQL(u"select ul.*, u.user_name\nfrom s_update_log ul, s_users u\nwhere ul.user_id "
                    u"= u.user_id\norder by ul.release_date desc, update_id desc"_s);
     updates.Open();
-    for (int i = 0; i < updates.FieldCount(); ++i)
-        updates.Field(i)->Visible = false;
-    for (const TUpdateColumn &column : kUpdateColumns) {
-        TField &field = updates.FieldByName(QString::fromUtf16(column.FieldName));
-        field.Visible = true;
-        field.DisplayLabel = QString::fromUtf16(column.Caption);
-    }
     updates.FieldByName(u"applied"_s).OnGetText = [](const TField &field, bool) {
         return AppliedText(field.AsString());
     };
-    ui->grdUpdates->DataModel()->RefreshColumns();
-    int index = 0;
-    for (const TUpdateColumn &column : kUpdateColumns) {
-        TGridColumn shown =
-            ui->grdUpdates->Column(ui->grdUpdates->ColumnOfField(QString::fromUtf16(column.FieldName)));
-        shown.Caption = QString::fromUtf16(column.Caption);
-        shown.Index = index++;
-        shown.Width = column.Width;
-        shown.Visible = column.Visible;
-        ui->grdUpdates->SetColumn(shown);
-    }
+    ShowListColumns(updates, *ui->grdUpdates, kUpdateColumns);
     ui->pnGrid->setCurrentWidget(ui->grdUpdates);
 }
 

@@ -5,14 +5,13 @@
 #include "order_sender.h"
 
 #include <exchange/mail/transport_type.h>
-#include <foundation/data/dataset_model.h>
-#include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <ui/forms/wait_cursor.h>
+#include <ui/grid/list_columns.h>
 
 #include <QApplication>
 #include <QPalette>
@@ -27,14 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TOrderColumn
-{
-    const char16_t *FieldName;
-    const char16_t *Caption;
-    int Width;
-};
-
-constexpr std::array<TOrderColumn, 3> kOrderColumns{{
+constexpr std::array<TListColumn, 3> kOrderColumns{{
     {u"order_kind", u"Тип операции / Тип документа", 250},
     {u"doc_num", u"Рег номер", 90},
     {u"doc_date", u"Дата регистрации", 150},
@@ -70,24 +62,10 @@ TSendDocsForm::TSendDocsForm(QWidget *parent)
     orders.Open();
     TFiltereddxDBGrid &grid = *ui->grdOrders;
     grid.SetDataSet(&orders);
-    for (int i = 0; i < orders.FieldCount(); ++i)
-        orders.Field(i)->Visible = false;
-    for (const TOrderColumn &column : kOrderColumns) {
-        TField &field = orders.FieldByName(QString::fromUtf16(column.FieldName));
-        field.Visible = true;
-        field.DisplayLabel = QString::fromUtf16(column.Caption);
-    }
-    grid.DataModel()->RefreshColumns();
-    int index = 0;
-    for (const TOrderColumn &column : kOrderColumns) {
-        TGridColumn shown = grid.Column(grid.ColumnOfField(QString::fromUtf16(column.FieldName)));
-        shown.Caption = QString::fromUtf16(column.Caption);
-        shown.Index = index++;
-        shown.Width = column.Width;
-        if (index == 1)
-            shown.Sort = TColumnSort::Ascending;
-        grid.SetColumn(shown);
-    }
+    ShowListColumns(orders, grid, kOrderColumns);
+    TGridColumn kind = grid.Column(grid.ColumnOfField(QString::fromUtf16(kOrderColumns[0].FieldName)));
+    kind.Sort = TColumnSort::Ascending;
+    grid.SetColumn(kind);
 
     const bool any = !orders.IsEmpty();
     ui->cbxSendOrders->setChecked(any);

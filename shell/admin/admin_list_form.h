@@ -1,6 +1,6 @@
 #pragma once
 
-#include "list_columns.h"
+#include <ui/grid/list_columns.h>
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "ui_lock_list_form.h"
 
-#include "list_columns.h"
+#include <ui/grid/list_columns.h>
 
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>

@@ -4,13 +4,13 @@
 
 #include "ui_system_messages_form.h"
 
-#include <foundation/data/dataset_model.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <ui/grid/list_columns.h>
 
 #include <QDate>
 #include <QPushButton>
@@ -33,13 +33,7 @@ static constexpr char16_t kSystemMessagesOrder[] = u"ORDER BY sm.sm_id desc";
 
 // The grid's columns in order: field, caption and a width that shows a whole date and time;
 // the other fields stay hidden.
-struct TSystemMessageColumn
-{
-    const char16_t *FieldName;
-    const char16_t *Caption;
-    int Width;
-};
-static constexpr std::array<TSystemMessageColumn, 4> kMessageColumns{{
+static constexpr std::array<TListColumn, 4> kMessageColumns{{
     {u"create_date", u"Дата/Время", 150},
     {u"sm_type_desc", u"Тип сообщения", 130},
     {u"user_name", u"Пользователь", 180},
@@ -130,23 +124,7 @@ void TfrmSystemMessages::Refresh()
 
 void TfrmSystemMessages::setUpColumns()
 {
-    TQVTQuery &query = *m_messages;
-    for (int i = 0; i < query.FieldCount(); ++i)
-        query.Field(i)->Visible = false;
-    for (const TSystemMessageColumn &column : kMessageColumns) {
-        TField &field = query.FieldByName(QString::fromUtf16(column.FieldName));
-        field.Visible = true;
-        field.DisplayLabel = QString::fromUtf16(column.Caption);
-    }
-    TFiltereddxDBGrid &grid = *ui->grdSystemMessages;
-    grid.DataModel()->RefreshColumns();
-    for (size_t i = 0; i < kMessageColumns.size(); ++i) {
-        TGridColumn column =
-            grid.Column(grid.ColumnOfField(QString::fromUtf16(kMessageColumns[i].FieldName)));
-        column.Index = int(i);
-        column.Width = kMessageColumns[i].Width;
-        grid.SetColumn(column);
-    }
+    ShowListColumns(*m_messages, *ui->grdSystemMessages, kMessageColumns);
 }
 
 void TfrmSystemMessages::btnOpenClick()

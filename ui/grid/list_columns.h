@@ -7,12 +7,14 @@ namespace tarn {
 class TDataSet;
 class TFiltereddxDBGrid;
 
-// A column of an administration list: the field it shows, its caption and width.
+// A column of a list: the field it shows, its caption and width; a column not visible is
+// there for the column chooser only.
 struct TListColumn
 {
     const char16_t *FieldName;
     const char16_t *Caption;
     int Width;
+    bool Visible = true;
 };
 
 // Shows exactly columns of the open dataset in grid, in their order; the other fields are

@@ -25,6 +25,7 @@ void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
         shown.Caption = QString::fromUtf16(column.Caption);
         shown.Index = index++;
         shown.Width = column.Width;
+        shown.Visible = column.Visible;
         grid.SetColumn(shown);
     }
 }
