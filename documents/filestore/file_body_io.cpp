@@ -11,7 +11,6 @@
 #include <QSqlDriver>
 
 #include <climits>
-#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -293,9 +292,5 @@ void CopyFileReplacing(const QString &source, const QString &target)
     fsCommitSaveFile(out);
 }
 
-bool RenameFileReplacing(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 } // namespace tarn

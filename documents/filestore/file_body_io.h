@@ -47,7 +47,5 @@ void LoadColumnFromFile(TBodyColumn column, qint64 fileId, const QString &source
 // Copies source over target through a temporary file beside target and a rename. A missing
 // source throws EFileError naming it.
 void CopyFileReplacing(const QString &source, const QString &target);
-// Renames from over to (replacing it) in one step; false when the system refused.
-bool RenameFileReplacing(const QString &from, const QString &to);
 
 } // namespace tarn

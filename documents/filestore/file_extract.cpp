@@ -6,6 +6,7 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/zip/zip_archive.h>
+#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "sender_support.h"
 
-#include <documents/filestore/file_body_io.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>

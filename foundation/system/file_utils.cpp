@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <dirent.h>
 
@@ -142,6 +143,11 @@ QString PlainFileName(const QString &name)
     if (plain == u"."_s || plain == u".."_s || plain.contains(u':'))
         return {};
     return plain;
+}
+
+bool RenameFileReplacing(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool DeleteFileIfExists(const QString &name)

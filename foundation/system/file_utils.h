@@ -64,6 +64,9 @@ QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnEr
 // without NUL; '' for ".", ".." or a name with a drive (":").
 QString PlainFileName(const QString &name);
 
+// Renames from over to (replacing it) in one step; false when the system refused.
+bool RenameFileReplacing(const QString &from, const QString &to);
+
 // Removes the file (or link) when there is one; a folder of that name is left alone. False
 // when a file was there and could not be removed.
 bool DeleteFileIfExists(const QString &name);

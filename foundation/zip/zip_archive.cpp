@@ -2,6 +2,7 @@
 
 #include "zip_internal.h"
 
+#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 #include <platform/codec/text_codec.h>
 
@@ -14,7 +15,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -409,9 +409,7 @@ public:
     const QString &path() const { return m_path; }
     void moveTo(const QString &zipName)
     {
-        if (std::rename(QFile::encodeName(m_path).constData(),
-                        QFile::encodeName(zipName).constData())
-            != 0)
+        if (!RenameFileReplacing(m_path, zipName))
             throw EFileError(u"Не удалось записать архив «%1»"_s.arg(zipName));
         m_moved = true;
     }
