@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <array>
@@ -122,11 +123,7 @@ void TSendDocsForm::btnSendClick()
     setBusy(true);
     // Whatever the outcome, the buttons come back; an error goes on to the program's handler
     // with the dialog still open.
-    struct TRestore
-    {
-        TSendDocsForm *Form;
-        ~TRestore() { Form->setBusy(false); }
-    } restore{this};
+    const auto restore = qScopeGuard([this] { setBusy(false); });
     m_files.clear();
     if (!ui->cbxSendOrders->isChecked())
         m_docs.Clear();
