@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "new_doc/new_order_form.h"
 #include "settings_gate.h"
+#include "settings/global_props_form.h"
 #include "shutdown.h"
 
 #include <crypto/crypto_registration.h>
@@ -144,6 +145,7 @@ int RunWorkstation()
     RegisterNewOrderDialog();
     MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterSettingsGate();
+    RegisterGlobalPropsDialog();
     installLoginDialog();
 
     int exitCode = 1;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "props_page.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <array>
+
+class QTabWidget;
+
+namespace tarn {
+
+class TGeneralSettingsPage;
+class TCryptoSettingsPage;
+
+// The program's settings dialog "Параметры ПО "Тивер"": the per-installation settings of the
+// settings store, the installation's system parameters (table control, group "SYS"), the
+// depository's and the participant's key lists, the document counters, the exchange and
+// background modes and the database connection, on nine tab pages. Pages outside the set the
+// dialog is opened for stay visible with their controls disabled; "База данных", "Режимы
+// обмена" and "Авто экспорт/импорт" are always usable.
+//
+// Made for one showing; values are written only by SaveAll (OK, or a page's start buttons).
+// Reached only through the settings gate (shell/settings_gate.h). GUI thread.
+class TGlobalPropsForm final : public QDialog, public ISettingsHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TGlobalPropsForm)
+
+public:
+    // The pages in the order of their tabs.
+    enum TPage {
+        pgGeneral,
+        pgDatabase,
+        pgFolders,
+        pgExchange,
+        pgOperModes,
+        pgCrypto,
+        pgView,
+        pgDocuments,
+        pgAutoExportImport,
+        pgCount
+    };
+
+    // Makes and loads every page.
+    explicit TGlobalPropsForm(QWidget *parent = nullptr);
+    ~TGlobalPropsForm() override;
+
+    // Makes exactly the pages of the set usable (numbered as TPropsPage of settings_gate.h)
+    // and brings activePage to the front.
+    void SetUsablePages(const QList<int> &pages, int activePage);
+
+    // Whether a change on "Криптозащита" asks for the crypto sessions to be reopened.
+    bool CryptoChanged() const;
+
+    TPropsPage &Page(TPage page) const { return *m_pages.at(page); }
+    QTabWidget &Tabs() const { return *m_tabs; }
+
+    QString OwnCode() const override;
+    bool SaveAll(bool ask) override;
+    void CloseSaved() override;
+
+    // OK: every page must allow closing, then everything is saved without a question.
+    void accept() override;
+
+private:
+    void LoadAll();
+
+    QTabWidget *m_tabs = nullptr;
+    std::array<TPropsPage *, pgCount> m_pages{};
+    bool m_connected = false;
+};
+
+// Shows the settings dialog modally with the pages of the set usable and activePage current
+// (0 "Общие" ... 5 "Документы"). After OK it offers to reload the crypto keys when their
+// settings changed and a session is open, and the main window reloads its status colours.
+// True when closed with OK.
+bool ShowGlobalProps(const QList<int> &pages, int activePage);
+
+// Installs the dialog as the main window's settings window (MainWindowHooks().ShowGlobalProps).
+void RegisterGlobalPropsDialog();
+
+} // namespace tarn
