@@ -9,6 +9,7 @@
 #include "new_doc/new_order_form.h"
 #include "settings_gate.h"
 #include "settings/global_props_form.h"
+#include "settings/database_dialog.h"
 #include "shutdown.h"
 
 #include <crypto/crypto_registration.h>
@@ -146,6 +147,7 @@ int RunWorkstation()
     MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
+    RegisterDatabasePropertiesDialog();
     installLoginDialog();
 
     int exitCode = 1;

@@ -4,7 +4,10 @@
 
 namespace tarn {
 
-// The settings dialog's page "База данных".
+class TframePropertyDB;
+
+// The settings dialog's page "База данных": the database frame, always usable. The dialog
+// closes with OK only when the chosen file database exists.
 class TDatabaseSettingsPage final : public TPropsPage
 {
     Q_OBJECT
@@ -14,8 +17,15 @@ public:
     explicit TDatabaseSettingsPage(ISettingsHost &host, QWidget *parent = nullptr);
     ~TDatabaseSettingsPage() override;
 
+    TframePropertyDB &Frame() const { return *m_frame; }
+
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
+    bool CanClose() override;
+    void SetPageUsable(bool usable) override;
+
+private:
+    TframePropertyDB *m_frame = nullptr; // owned by the page
 };
 
 } // namespace tarn
