@@ -350,12 +350,8 @@ void TframePropertyDB::btnMoveToDiskClick()
     WaitForSizes();
     if (m_edFilesSize->text() == filesBefore)
         return;
-    const QString sizes = u"\r\nРазмер до переноса - "_s + databaseBefore + u"\r\n"_s
-                          + u"Размер после переноса - "_s + m_edDBSize->text();
-    if (GetArhiveHDDMode() == 2)
-        LogInfoMsg(u"Файлы успешно перенесены на диск."_s + sizes);
-    else
-        LogInfoMsg(u"Процесс переноса файлов на жесткий диск не завершен."_s + sizes);
+    reportMove(GetArhiveHDDMode() == 2, u"Файлы успешно перенесены на диск."_s,
+               u"Процесс переноса файлов на жесткий диск не завершен."_s, databaseBefore);
 }
 
 void TframePropertyDB::btnMoveToDatabaseClick()
@@ -379,12 +375,15 @@ void TframePropertyDB::btnMoveToDatabaseClick()
     CompactAccessDatabase();
     Refresh();
     WaitForSizes();
-    const QString sizes = u"\r\nРазмер до переноса - "_s + databaseBefore + u"\r\n"_s
-                          + u"Размер после переноса - "_s + m_edDBSize->text();
-    if (GetArhiveHDDMode() == 1)
-        LogInfoMsg(u"Файлы успешно перенесены в базу данных."_s + sizes);
-    else
-        LogInfoMsg(u"Процесс переноса файлов в базу данных не завершен."_s + sizes);
+    reportMove(GetArhiveHDDMode() == 1, u"Файлы успешно перенесены в базу данных."_s,
+               u"Процесс переноса файлов в базу данных не завершен."_s, databaseBefore);
+}
+
+void TframePropertyDB::reportMove(bool done, const QString &success, const QString &unfinished,
+                                  const QString &databaseBefore)
+{
+    LogInfoMsg((done ? success : unfinished) + u"\r\nРазмер до переноса - "_s + databaseBefore
+               + u"\r\n"_s + u"Размер после переноса - "_s + m_edDBSize->text());
 }
 
 // The connection file is made empty when missing and handed to the desktop's editor.

@@ -66,6 +66,9 @@ private:
     void btnCompactClick();
     void btnMoveToDiskClick();
     void btnMoveToDatabaseClick();
+    // The result of a move with the database size noted before it and the one shown now.
+    void reportMove(bool done, const QString &success, const QString &unfinished,
+                    const QString &databaseBefore);
     void btnUdlParamsClick();
     void btnDatabaseFileClick();
     void btnFilesFolderClick();

@@ -10,6 +10,7 @@
 
 #include <documents/filestore/file_archive_paths.h>
 #include <foundation/connection/dm.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 
@@ -20,7 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -360,6 +363,85 @@ TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
     EXPECT_EQ((*m_messages)->Shown().last(),
               u"Все файлы хранятся в базе данных ПО \"Тивер\". Перенос файлов в базу данных "
               u"невозможен."_s);
+}
+
+// Without a connection only the database kind is offered, and saving never asks to restart.
+TEST_P(SettingsDatabaseTest, WithoutConnectionOnlyTheKindIsOffered)
+{
+    if (!m_ready)
+        return;
+    FreeThreadDU();
+    const auto reconnect = qScopeGuard([this] { InitThreadDU(m_db->connectionName()); });
+    TfrmPropertyDBDialog dialog;
+    TframePropertyDB &frame = dialog.Frame();
+    dialog.show();
+    EXPECT_FALSE(Child<QWidget>(frame, u"pnOptimize"_s).isVisible());
+    EXPECT_FALSE(Child<QWidget>(frame, u"pnFileStore"_s).isVisible());
+    EXPECT_TRUE(Child<QWidget>(frame, u"gbDBType"_s).isVisible());
+    Child<QRadioButton>(frame, m_db->isPostgres() ? u"rbAccess"_s : u"rbSQLServer"_s)
+        .setChecked(true);
+    frame.Save();
+    EXPECT_EQ(SettingsStore()->GetStr(u"CurrentDB"_s),
+              m_db->isPostgres() ? u"ACCESS"_s : u"SQLSERVER"_s);
+    EXPECT_TRUE((*m_messages)->Shown().isEmpty());
+}
+
+// The file database's backup is made once per dialog: a stopped run goes on without a second
+// one, and a backup file already there is replaced only when the user says so.
+TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
+{
+    if (!m_ready || m_db->isPostgres())
+        return;
+    const QMap<qint64, QByteArray> bodies = AddBodies();
+    TfrmDialogArhToHDD dialog(TArchiveDirection::ToDisk);
+    dialog.show();
+    QLineEdit &backupEdit = Child<QLineEdit>(dialog, u"edBackupFile"_s);
+    const QString backup = m_dir.path() + u"/копии/база.db"_s;
+    backupEdit.setText(u'"' + backup + u'"');
+    QDir().mkpath(m_dir.path() + u"/копии"_s);
+    {
+        QFile old(backup);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("старая копия");
+    }
+    QPushButton &start = Child<QPushButton>(dialog, u"btnStart"_s);
+    for (const int answer : {IDNO, IDCANCEL}) {
+        (*m_messages)->QueueAnswer(answer);
+        start.click();
+        EXPECT_EQ((*m_messages)->Shown().last(),
+                  u"Внимание. Файл уже существует!\r"_s + backup + u"\r\rзаменить имеющийся файл?\r\r"_s);
+    }
+    EXPECT_EQ((*m_messages)->Shown().size(), 2) << "a refusal stops without a message";
+    EXPECT_EQ(ReadAll(backup), QByteArray("старая копия"));
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0) << "the lock was freed";
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Running());
+
+    // Stopped at its first progress report: the user asks to stop and confirms.
+    QProgressBar &bar = Child<QProgressBar>(dialog, u"pbProgress"_s);
+    const QMetaObject::Connection stop =
+        QObject::connect(&bar, &QProgressBar::valueChanged, &start, [&start](int value) {
+            if (value > 0)
+                start.click();
+        });
+    (*m_messages)->QueueAnswer(IDYES);
+    (*m_messages)->QueueAnswer(IDYES);
+    start.click();
+    QObject::disconnect(stop);
+    EXPECT_EQ((*m_messages)->Shown().last(), u"Прервать процесс переноса файлов на жесткий диск?"_s);
+    EXPECT_TRUE(dialog.isVisible()) << "a stopped run leaves the dialog open";
+    EXPECT_EQ(start.text(), u"Старт"_s);
+    EXPECT_NE(ReadAll(backup), QByteArray("старая копия")) << "replaced by the backup";
+    EXPECT_EQ(Value(u"select count(*) from files_arh where file_body is not null"_s).toInt(), 1)
+        << "the archived body's batch was not reached";
+
+    const qsizetype asked = (*m_messages)->Shown().size();
+    start.click();
+    EXPECT_EQ((*m_messages)->Shown().size(), asked) << "no second backup, no question";
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Value(u"select count(*) from files_arh where move_hdd = 'Y'"_s).toInt(), 4);
+    EXPECT_GE(dialog.ProgressCalls(), 2);
 }
 
 // The main window's hook opens the dialog; its OK saves the frame.
