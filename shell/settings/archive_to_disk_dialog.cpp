@@ -55,7 +55,8 @@ QString arhProposedBackup(const QString &databaseFile)
 } // namespace
 
 TfrmDialogArhToHDD::TfrmDialogArhToHDD(TArchiveDirection direction, QWidget *parent)
-    : TfrmBaseDialog(parent), m_direction(direction)
+    : TfrmBaseDialog(parent)
+    , m_direction(direction)
 {
     setObjectName(u"frmDialogArhToHDD"_s);
     setWindowTitle(direction == TArchiveDirection::ToDisk ? u"Перенос файлов на жесткий диск"_s
@@ -108,9 +109,9 @@ TfrmDialogArhToHDD::TfrmDialogArhToHDD(TArchiveDirection direction, QWidget *par
     AddBottomWidget(m_btnStart, TBottomSide::Left);
     connect(m_btnStart, &QPushButton::clicked, this, &TfrmDialogArhToHDD::btnStartClick);
     connect(m_btnBackupFile, &QPushButton::clicked, this, [this] {
-        const QString name = QFileDialog::getSaveFileName(
-            this, {}, arhBackupName(m_edBackupFile->text()),
-            u"Файлы Access (*.db);;Все файлы (*.*)"_s);
+        const QString name =
+            QFileDialog::getSaveFileName(this, {}, arhBackupName(m_edBackupFile->text()),
+                                         u"Файлы Access (*.db);;Все файлы (*.*)"_s);
         if (!name.isEmpty())
             m_edBackupFile->setText(u'"' + name + u'"');
     });
@@ -224,10 +225,10 @@ int TfrmDialogArhToHDD::countFiles() const
             .toInt();
     return GetSQLValue(u"select count(*) as CountFile from files "
                        u"where ARCHIVED='N' or ARCHIVED IS NULL"_s)
-               .toInt()
-           + GetSQLValue(u"select count(*) as CountFile from files_arh "
-                         u"where not FILE_BODY is NULL"_s)
-                 .toInt();
+               .toInt() +
+           GetSQLValue(u"select count(*) as CountFile from files_arh "
+                       u"where not FILE_BODY is NULL"_s)
+               .toInt();
 }
 
 void TfrmDialogArhToHDD::progress(int position, int maximum, bool &cancel)
@@ -254,13 +255,13 @@ bool TfrmDialogArhToHDD::makeBackup()
     });
     const QString folder = QFileInfo(name).absolutePath();
     if (!QDir().mkpath(folder)) {
-        LogWarningMsg(u"Не удалось создать папку "_s + QDir::toNativeSeparators(folder)
-                      + u"\rПродолжение невозможно"_s);
+        LogWarningMsg(u"Не удалось создать папку "_s + QDir::toNativeSeparators(folder) +
+                      u"\rПродолжение невозможно"_s);
         return false;
     }
     if (QFileInfo::exists(name)) {
-        const int answer = LogMsgBox(u"Внимание. Файл уже существует!\r"_s + name + u"\r\r"_s
-                                         + u"заменить имеющийся файл?\r\r"_s,
+        const int answer = LogMsgBox(u"Внимание. Файл уже существует!\r"_s + name + u"\r\r"_s +
+                                         u"заменить имеющийся файл?\r\r"_s,
                                      this, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
         if (answer != IDYES)
             return false;
@@ -270,8 +271,8 @@ bool TfrmDialogArhToHDD::makeBackup()
     {
         QFile probe(name);
         if (!probe.open(QIODevice::WriteOnly)) {
-            LogWarningMsg(u"Не удалось перезаписать файл\r"_s + name + u"\r"_s
-                          + u"Продолжение невозможно"_s);
+            LogWarningMsg(u"Не удалось перезаписать файл\r"_s + name + u"\r"_s +
+                          u"Продолжение невозможно"_s);
             return false;
         }
     }
@@ -284,8 +285,8 @@ bool TfrmDialogArhToHDD::makeBackup()
         RunStatement(query, u"vacuum into :target"_s, {{u"target"_s, name}});
     } catch (const Exception &e) {
         QFile::remove(name);
-        LogWarningMsg(u"Не удалось создать архивную базу данных\rПродолжение невозможно\r"_s
-                      + e.Message());
+        LogWarningMsg(u"Не удалось создать архивную базу данных\rПродолжение невозможно\r"_s +
+                      e.Message());
         return false;
     }
     return true;

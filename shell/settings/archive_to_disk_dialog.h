@@ -48,6 +48,7 @@ private:
     void progress(int position, int maximum, bool &cancel);
 
     const TArchiveDirection m_direction;
+    // Controls, owned by the window.
     QLineEdit *m_edBackupFile = nullptr;
     QPushButton *m_btnBackupFile = nullptr;
     QLineEdit *m_edFolder = nullptr;

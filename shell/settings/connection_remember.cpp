@@ -10,9 +10,10 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 TConnectionRemember::TConnectionRemember(QString kind, QString fileName)
-    : m_kind(std::move(kind)), m_fileName(std::move(fileName)), m_udlWriteTime(udlWriteTime())
-{
-}
+    : m_kind(std::move(kind))
+    , m_fileName(std::move(fileName))
+    , m_udlWriteTime(udlWriteTime())
+{}
 
 qint64 TConnectionRemember::udlWriteTime()
 {
@@ -25,8 +26,8 @@ bool TConnectionRemember::Changed(const QString &kind, const QString &fileName) 
     if (kind.compare(m_kind, Qt::CaseInsensitive) != 0)
         return true;
     if (kind.compare(u"ACCESS"_s, Qt::CaseInsensitive) == 0)
-        return QDir::cleanPath(QDir::fromNativeSeparators(fileName))
-               != QDir::cleanPath(QDir::fromNativeSeparators(m_fileName));
+        return QDir::cleanPath(QDir::fromNativeSeparators(fileName)) !=
+               QDir::cleanPath(QDir::fromNativeSeparators(m_fileName));
     return udlWriteTime() != m_udlWriteTime;
 }
 

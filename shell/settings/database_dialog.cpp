@@ -10,7 +10,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TfrmPropertyDBDialog::TfrmPropertyDBDialog(QWidget *parent) : TfrmBaseDialog(parent)
+TfrmPropertyDBDialog::TfrmPropertyDBDialog(QWidget *parent)
+    : TfrmBaseDialog(parent)
 {
     setObjectName(u"frmPropertyDBDialog"_s);
     setWindowTitle(u"Оптимизация базы данных"_s);

@@ -17,11 +17,9 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -42,8 +40,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr char16_t kAccess[] = u"ACCESS";
-constexpr char16_t kSQLServer[] = u"SQLSERVER";
+constexpr char16_t kDbFrameAccess[] = u"ACCESS";
+constexpr char16_t kDbFrameServer[] = u"SQLSERVER";
 
 QLineEdit *dbFrameReadOnlyEdit(const QString &name, QWidget *parent)
 {
@@ -72,7 +70,8 @@ QLabel *dbFrameLabel(const QString &caption, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-TframePropertyDB::TframePropertyDB(QWidget *parent) : QWidget(parent)
+TframePropertyDB::TframePropertyDB(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"framePropertyDB"_s);
     MarkAsFrame(this);
@@ -115,8 +114,7 @@ void TframePropertyDB::buildControls()
     optimizeLayout->addWidget(m_edDBSize, 0, 1);
     optimizeLayout->addWidget(m_btnCompact, 0, 2);
     optimizeLayout->addWidget(
-        dbFrameLabel(u"Рекомендуемый максимальный размер БД"_s, m_edDBMaxSize, m_pnOptimize), 1,
-        0);
+        dbFrameLabel(u"Рекомендуемый максимальный размер БД"_s, m_edDBMaxSize, m_pnOptimize), 1, 0);
     optimizeLayout->addWidget(m_edDBMaxSize, 1, 1);
     optimizeLayout->setColumnStretch(1, 1);
 
@@ -131,8 +129,8 @@ void TframePropertyDB::buildControls()
     m_lblStoreMode->setFont(bold);
     m_edFilesFolder = new QLineEdit(m_pnFileStore);
     m_edFilesFolder->setObjectName(u"edFilesFolder"_s);
-    QPushButton *btnFilesFolder = dbFrameButton(u"btnFilesFolder"_s, u"..."_s, m_pnFileStore);
-    btnFilesFolder->setFixedWidth(28);
+    m_btnFilesFolder = dbFrameButton(u"btnFilesFolder"_s, u"..."_s, m_pnFileStore);
+    m_btnFilesFolder->setFixedWidth(28);
     m_edFilesSize = dbFrameReadOnlyEdit(u"edFilesSize"_s, m_pnFileStore);
     QPushButton *btnMoveToDisk =
         dbFrameButton(u"btnMoveToDisk"_s, u"Перенести файлы из БД на диск"_s, m_pnFileStore);
@@ -144,7 +142,7 @@ void TframePropertyDB::buildControls()
                                         m_edFilesFolder, m_pnFileStore),
                            1, 0, 1, 3);
     storeLayout->addWidget(m_edFilesFolder, 2, 0, 1, 2);
-    storeLayout->addWidget(btnFilesFolder, 2, 2);
+    storeLayout->addWidget(m_btnFilesFolder, 2, 2);
     storeLayout->addWidget(
         dbFrameLabel(u"Размер хранящихся на диске файлов"_s, m_edFilesSize, m_pnFileStore), 3, 0);
     storeLayout->addWidget(m_edFilesSize, 3, 1, 1, 2);
@@ -168,9 +166,8 @@ void TframePropertyDB::buildControls()
 
     connect(m_rbAccess, &QRadioButton::toggled, this, &TframePropertyDB::kindChanged);
     connect(btnUdlParams, &QPushButton::clicked, this, &TframePropertyDB::btnUdlParamsClick);
-    connect(btnDatabaseFile, &QPushButton::clicked, this,
-            &TframePropertyDB::btnDatabaseFileClick);
-    connect(btnFilesFolder, &QPushButton::clicked, this, &TframePropertyDB::btnFilesFolderClick);
+    connect(btnDatabaseFile, &QPushButton::clicked, this, &TframePropertyDB::btnDatabaseFileClick);
+    connect(m_btnFilesFolder, &QPushButton::clicked, this, &TframePropertyDB::btnFilesFolderClick);
     connect(m_btnCompact, &QPushButton::clicked, this, &TframePropertyDB::btnCompactClick);
     connect(btnMoveToDisk, &QPushButton::clicked, this, &TframePropertyDB::btnMoveToDiskClick);
     connect(btnMoveToDatabase, &QPushButton::clicked, this,
@@ -185,8 +182,7 @@ void TframePropertyDB::kindChanged()
     const bool server = m_rbSQLServer->isChecked();
     m_edFilesFolder->setReadOnly(!server);
     SetControlLook(m_edFilesFolder, server ? TControlLook::Editable : TControlLook::ReadOnly);
-    if (auto *button = findChild<QPushButton *>(u"btnFilesFolder"_s))
-        button->setEnabled(server);
+    m_btnFilesFolder->setEnabled(server);
 }
 
 void TframePropertyDB::Load()
@@ -195,7 +191,7 @@ void TframePropertyDB::Load()
     const QString databaseFile = settings.GetStr(u"DatabaseFile"_s);
     const QString kind = settings.GetStr(u"CurrentDB"_s);
     m_edDatabaseFile->setText(databaseFile);
-    if (kind.compare(QString::fromUtf16(kSQLServer), Qt::CaseInsensitive) == 0) {
+    if (kind.compare(QString::fromUtf16(kDbFrameServer), Qt::CaseInsensitive) == 0) {
         m_rbSQLServer->setChecked(true);
     } else {
         m_rbAccess->setChecked(true);
@@ -215,8 +211,8 @@ void TframePropertyDB::Refresh()
     m_pnFileStore->setVisible(m_connected);
     if (!m_connected)
         return;
-    m_lblStoreMode->setText(u"Режим хранения файлов: "_s
-                            + (mode == 2 ? u" На диске"_s : u" В БД"_s));
+    m_lblStoreMode->setText(u"Режим хранения файлов: "_s +
+                            (mode == 2 ? u" На диске"_s : u" В БД"_s));
     m_btnCompact->setEnabled(CurrentDBKind() == TDBKind::SQLite);
     startSizes();
 }
@@ -225,8 +221,8 @@ void TframePropertyDB::startSizes()
 {
     stopSizes();
     m_serverKind = GetDBServerKind();
-    m_calculator =
-        std::make_unique<TSizeCalculator>(DU()->Connection(), SettingsStore()->GetStr(u"DBFileFolder"_s));
+    m_calculator = std::make_unique<TSizeCalculator>(DU()->Connection(),
+                                                     SettingsStore()->GetStr(u"DBFileFolder"_s));
     const int measurement = ++m_measurement;
     // The results come queued from the calculator's thread; a stopped measurement's are late.
     connect(m_calculator.get(), &TSizeCalculator::DatabaseSizeMeasured, this,
@@ -289,14 +285,14 @@ void TframePropertyDB::Save()
 {
     TTARNParamStore &settings = *SettingsStore();
     const QString kind =
-        QString::fromUtf16(m_rbSQLServer->isChecked() ? kSQLServer : kAccess);
+        QString::fromUtf16(m_rbSQLServer->isChecked() ? kDbFrameServer : kDbFrameAccess);
     const QString databaseFile = m_edDatabaseFile->text().trimmed();
     settings.SetStr(u"DatabaseFile"_s, databaseFile);
     settings.SetStr(u"CurrentDB"_s, kind);
     settings.SetStr(u"DBFileFolder"_s, m_edFilesFolder->text().trimmed());
-    if (m_connected && m_remember && m_remember->Changed(kind, databaseFile)
-        && LogYesNoMsg(u"Изменения вступят в силу только при следующем запуске.\r"
-                       u"Завершить работу с программой?"_s)) {
+    if (m_connected && m_remember && m_remember->Changed(kind, databaseFile) &&
+        LogYesNoMsg(u"Изменения вступят в силу только при следующем запуске.\r"
+                    u"Завершить работу с программой?"_s)) {
         if (TfrmMain *main = MainForm())
             main->CloseMainWindow();
     }
@@ -329,9 +325,9 @@ void TframePropertyDB::btnCompactClick()
     CompressDatabase();
     Refresh();
     WaitForSizes();
-    LogInfoMsg(u"База данных успешно сжата.\r\nРазмер до сжатия - "_s + before + u"\r\n"_s
-               + u"Размер после сжатия - "_s + QString::number(m_databaseSizeMB.value_or(0))
-               + u" МБ"_s);
+    LogInfoMsg(u"База данных успешно сжата.\r\nРазмер до сжатия - "_s + before + u"\r\n"_s +
+               u"Размер после сжатия - "_s + QString::number(m_databaseSizeMB.value_or(0)) +
+               u" МБ"_s);
 }
 
 void TframePropertyDB::btnMoveToDiskClick()
@@ -382,8 +378,8 @@ void TframePropertyDB::btnMoveToDatabaseClick()
 void TframePropertyDB::reportMove(bool done, const QString &success, const QString &unfinished,
                                   const QString &databaseBefore)
 {
-    LogInfoMsg((done ? success : unfinished) + u"\r\nРазмер до переноса - "_s + databaseBefore
-               + u"\r\n"_s + u"Размер после переноса - "_s + m_edDBSize->text());
+    LogInfoMsg((done ? success : unfinished) + u"\r\nРазмер до переноса - "_s + databaseBefore +
+               u"\r\n"_s + u"Размер после переноса - "_s + m_edDBSize->text());
 }
 
 // The connection file is made empty when missing and handed to the desktop's editor.

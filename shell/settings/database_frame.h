@@ -73,6 +73,7 @@ private:
     void btnDatabaseFileClick();
     void btnFilesFolderClick();
 
+    // Controls, owned by the window.
     QRadioButton *m_rbAccess = nullptr;
     QRadioButton *m_rbSQLServer = nullptr;
     QLineEdit *m_edDatabaseFile = nullptr;
@@ -83,6 +84,7 @@ private:
     QGroupBox *m_pnFileStore = nullptr;
     QLabel *m_lblStoreMode = nullptr;
     QLineEdit *m_edFilesFolder = nullptr;
+    QPushButton *m_btnFilesFolder = nullptr;
     QLineEdit *m_edFilesSize = nullptr;
 
     std::unique_ptr<TConnectionRemember> m_remember;

@@ -36,9 +36,9 @@ TDatabaseSizeTexts DatabaseSizeTexts(int serverKind, qint64 sizeMB)
 }
 
 TSizeCalculator::TSizeCalculator(QString source, QString folder)
-    : m_source(std::move(source)), m_folder(std::move(folder))
-{
-}
+    : m_source(std::move(source))
+    , m_folder(std::move(folder))
+{}
 
 TSizeCalculator::~TSizeCalculator()
 {

@@ -23,9 +23,9 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTabWidget>
 
@@ -111,7 +111,8 @@ protected:
                 Value(u"insert into files (file_type, file_name, compressed, archived, file_body) "
                       "values ('BIN', :n, 'N', :a, :b) returning file_id"_s,
                       {{u"n"_s, u"тело%1.bin"_s.arg(i)},
-                       {u"a"_s, archived ? QVariant(u"Y"_s) : QVariant(QMetaType(QMetaType::QString))},
+                       {u"a"_s,
+                        archived ? QVariant(u"Y"_s) : QVariant(QMetaType(QMetaType::QString))},
                        {u"b"_s, archived ? QVariant(QMetaType(QMetaType::QByteArray)) : body}})
                     .toLongLong();
             if (archived)
@@ -278,9 +279,9 @@ TEST_P(SettingsDatabaseTest, CompactsTheFileDatabase)
     EXPECT_TRUE((*m_messages)->Shown().at(1).startsWith(u"Для сжатия базы данных"_s));
     EXPECT_LT(QFileInfo(file).size(), unchanged);
     EXPECT_EQ((*m_messages)->Shown().at(2),
-              u"База данных успешно сжата.\r\nРазмер до сжатия - "_s + before
-                  + u"\r\nРазмер после сжатия - "_s
-                  + QString::number(RoundedMB(QFileInfo(file).size(), 1048576.0)) + u" МБ"_s);
+              u"База данных успешно сжата.\r\nРазмер до сжатия - "_s + before +
+                  u"\r\nРазмер после сжатия - "_s +
+                  QString::number(RoundedMB(QFileInfo(file).size(), 1048576.0)) + u" МБ"_s);
     EXPECT_EQ(Value(u"select count(*) from files"_s).toInt(), 0) << "the database still works";
 }
 
@@ -309,13 +310,17 @@ TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
     EXPECT_EQ(SysValue(ArhiveHDDVarName()), u"YES"_s);
     EXPECT_EQ(Value(u"select count(*) from files where file_body is not null"_s).toInt(), 0);
     EXPECT_EQ(Value(u"select count(*) from files_arh where move_hdd = 'Y' "
-                    "and file_body is null"_s).toInt(), 4);
+                    "and file_body is null"_s)
+                  .toInt(),
+              4);
     const QString root = GetArchiveRootFolder();
     for (auto it = bodies.cbegin(); it != bodies.cend(); ++it)
         EXPECT_EQ(ReadAll(GetArchiveFilePath(root, it.key())), it.value()) << it.key();
     ASSERT_FALSE((*m_messages)->Shown().isEmpty());
-    EXPECT_TRUE((*m_messages)->Shown().last().startsWith(
-        u"Файлы успешно перенесены на диск.\r\nРазмер до переноса - "_s))
+    EXPECT_TRUE((*m_messages)
+                    ->Shown()
+                    .last()
+                    .startsWith(u"Файлы успешно перенесены на диск.\r\nРазмер до переноса - "_s))
         << (*m_messages)->Shown().last().toStdString();
     EXPECT_EQ(Text(frame, u"edFilesSize"_s), u"2 MБ"_s);
     EXPECT_EQ(Child<QLabel>(frame, u"lblStoreMode"_s).text(),
@@ -356,8 +361,11 @@ TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
                       .toByteArray(),
                   it.value())
             << it.key();
-    EXPECT_TRUE((*m_messages)->Shown().last().startsWith(
-        u"Файлы успешно перенесены в базу данных.\r\nРазмер до переноса - "_s))
+    EXPECT_TRUE(
+        (*m_messages)
+            ->Shown()
+            .last()
+            .startsWith(u"Файлы успешно перенесены в базу данных.\r\nРазмер до переноса - "_s))
         << (*m_messages)->Shown().last().toStdString();
     back.click();
     EXPECT_EQ((*m_messages)->Shown().last(),
@@ -408,8 +416,8 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
     for (const int answer : {IDNO, IDCANCEL}) {
         (*m_messages)->QueueAnswer(answer);
         start.click();
-        EXPECT_EQ((*m_messages)->Shown().last(),
-                  u"Внимание. Файл уже существует!\r"_s + backup + u"\r\rзаменить имеющийся файл?\r\r"_s);
+        EXPECT_EQ((*m_messages)->Shown().last(), u"Внимание. Файл уже существует!\r"_s + backup +
+                                                     u"\r\rзаменить имеющийся файл?\r\r"_s);
     }
     EXPECT_EQ((*m_messages)->Shown().size(), 2) << "a refusal stops without a message";
     EXPECT_EQ(ReadAll(backup), QByteArray("старая копия"));
@@ -428,7 +436,8 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
     (*m_messages)->QueueAnswer(IDYES);
     start.click();
     QObject::disconnect(stop);
-    EXPECT_EQ((*m_messages)->Shown().last(), u"Прервать процесс переноса файлов на жесткий диск?"_s);
+    EXPECT_EQ((*m_messages)->Shown().last(),
+              u"Прервать процесс переноса файлов на жесткий диск?"_s);
     EXPECT_TRUE(dialog.isVisible()) << "a stopped run leaves the dialog open";
     EXPECT_EQ(start.text(), u"Старт"_s);
     EXPECT_NE(ReadAll(backup), QByteArray("старая копия")) << "replaced by the backup";
@@ -451,13 +460,15 @@ TEST_P(SettingsDatabaseTest, DialogOfTheMainWindowSavesTheFrame)
         return;
     RegisterDatabasePropertiesDialog();
     ASSERT_TRUE(MainWindowHooks().ShowDatabaseProperties);
-    OnNextModal([&](QDialog &dialog) {
-        EXPECT_EQ(dialog.windowTitle(), u"Оптимизация базы данных"_s);
-        auto &frame = static_cast<TfrmPropertyDBDialog &>(dialog).Frame();
-        frame.WaitForSizes();
-        Child<QLineEdit>(frame, u"edFilesFolder"_s).setText(m_dir.path() + u"/Склад"_s);
-        m_shots.Save(dialog, u"settings_database_dialog"_s);
-    }, u"btOk"_s);
+    OnNextModal(
+        [&](QDialog &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), u"Оптимизация базы данных"_s);
+            auto &frame = static_cast<TfrmPropertyDBDialog &>(dialog).Frame();
+            frame.WaitForSizes();
+            Child<QLineEdit>(frame, u"edFilesFolder"_s).setText(m_dir.path() + u"/Склад"_s);
+            m_shots.Save(dialog, u"settings_database_dialog"_s);
+        },
+        u"btOk"_s);
     MainWindowHooks().ShowDatabaseProperties();
     MainWindowHooks().ShowDatabaseProperties = nullptr;
     EXPECT_EQ(SettingsStore()->GetStr(u"DBFileFolder"_s), m_dir.path() + u"/Склад"_s);
