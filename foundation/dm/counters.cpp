@@ -466,6 +466,16 @@ void TCounterList::ResetCache()
     });
 }
 
+void TCounterList::Reload()
+{
+    m_thread->Call([this] {
+        // A list whose connection was handed back, or whose rows are closed, reads them anew on
+        // its next draw anyway.
+        if (!m_connection.isEmpty() && m_counters && m_counters->Active())
+            m_counters->Reload();
+    });
+}
+
 void TCounterList::SetClock(std::function<QDate()> today)
 {
     m_thread->Call([this, &today] { m_today = std::move(today); });

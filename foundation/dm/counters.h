@@ -63,6 +63,10 @@ public:
     qint32 NextId(const QString &name);
     // Forgets the reserved blocks: each cached counter reserves a new one on its next id.
     void ResetCache();
+    // Reads the counter rows again. A draw notices a row changed since it was read only by its
+    // value: after a prefix, suffix or period was written outside the list (the settings
+    // dialog), the next draw must not build its number from the old ones.
+    void Reload();
 
     // Today's date for the draws (the system date by default); called on the list's thread.
     void SetClock(std::function<QDate()> today);
