@@ -16,8 +16,8 @@ inline constexpr char16_t kDepositoryWebServiceHost[] = u"ws.depository.example"
 // The web service on its host: port 8080, path /WsTiver/WstService.
 inline QString DepositoryWebServiceUrl()
 {
-    return QStringLiteral("http://") + QString::fromUtf16(kDepositoryWebServiceHost)
-        + QStringLiteral(":8080/WsTiver/WstService");
+    return QStringLiteral("http://") + QString::fromUtf16(kDepositoryWebServiceHost) +
+           QStringLiteral(":8080/WsTiver/WstService");
 }
 
 } // namespace tarn

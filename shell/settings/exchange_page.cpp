@@ -37,7 +37,8 @@ template <class T> static void exchangePageLoad(T *transport, void (T::*load)())
 }
 
 TExchangeSettingsPage::TExchangeSettingsPage(ISettingsHost &host, QWidget *parent)
-    : TPropsPage(host, u"Ввод - вывод"_s, parent), ui(std::make_unique<Ui::TExchangeSettingsPage>())
+    : TPropsPage(host, u"Ввод - вывод"_s, parent)
+    , ui(std::make_unique<Ui::TExchangeSettingsPage>())
 {
     setObjectName(u"tsIO"_s);
     ui->setupUi(this);
@@ -53,8 +54,7 @@ TExchangeSettingsPage::TExchangeSettingsPage(ISettingsHost &host, QWidget *paren
     mailKinds->addButton(ui->rbOutlook);
     mailKinds->addButton(ui->rbPOP3SMTP);
 
-    connect(transports, &QButtonGroup::buttonToggled, this,
-            &TExchangeSettingsPage::TransportClick);
+    connect(transports, &QButtonGroup::buttonToggled, this, &TExchangeSettingsPage::TransportClick);
     connect(ui->btnOutlookParams, &QPushButton::clicked, this,
             &TExchangeSettingsPage::btnOutlookParamsClick);
     connect(ui->btnPop3SmtpParams, &QPushButton::clicked, this,

@@ -18,29 +18,17 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The mail types of the profile sender: caption and stored value.
-static const QString &mailTypeInternet()
-{
-    static const QString caption = u"Почта Internet"_s;
-    return caption;
-}
-
-static const QString &mailTypeOpenMail()
-{
-    static const QString caption = u"HP OpenMail"_s;
-    return caption;
-}
-
-static const QString &mailTypeExchange()
-{
-    static const QString caption = u"Сервер Exchange"_s;
-    return caption;
-}
+// The captions of the profile sender's mail types.
+static constexpr char16_t kMailPropsTypeInternet[] = u"Почта Internet";
+static constexpr char16_t kMailPropsTypeOpenMail[] = u"HP OpenMail";
+static constexpr char16_t kMailPropsTypeExchange[] = u"Сервер Exchange";
 
 TGlobalMailPropForm::TGlobalMailPropForm(TMode mode, const TExchangeTransports &transports,
                                          QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TGlobalMailPropForm>()), m_mode(mode),
-      m_transports(transports)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TGlobalMailPropForm>())
+    , m_mode(mode)
+    , m_transports(transports)
 {
     ui->setupUi(this);
     Q_ASSERT(mode == mmProfile ? m_transports.ProfileSender != nullptr
@@ -76,10 +64,10 @@ void TGlobalMailPropForm::FillMailTypes()
     } catch (const Exception &) {
         ui->cbProfile->clear();
     }
-    ui->cbMailType->addItem(mailTypeInternet());
-    ui->cbMailType->addItem(mailTypeOpenMail());
+    ui->cbMailType->addItem(QString::fromUtf16(kMailPropsTypeInternet));
+    ui->cbMailType->addItem(QString::fromUtf16(kMailPropsTypeOpenMail));
     if (SettingsStore() && SettingsStore()->GetBool(u"ShowExchangeSendMethod"_s))
-        ui->cbMailType->addItem(mailTypeExchange());
+        ui->cbMailType->addItem(QString::fromUtf16(kMailPropsTypeExchange));
 }
 
 void TGlobalMailPropForm::LoadFields()
@@ -87,12 +75,12 @@ void TGlobalMailPropForm::LoadFields()
     if (m_mode == mmProfile) {
         const TMapiOrderSender &sender = *m_transports.ProfileSender;
         ui->cbProfile->setEditText(sender.ProfileName);
-        QString type = mailTypeInternet();
+        QString type = QString::fromUtf16(kMailPropsTypeInternet);
         if (sender.MailType.compare(u"openmail"_s, Qt::CaseInsensitive) == 0)
-            type = mailTypeOpenMail();
-        else if (sender.MailType.compare(u"ex"_s, Qt::CaseInsensitive) == 0
-                 && ui->cbMailType->findText(mailTypeExchange()) >= 0)
-            type = mailTypeExchange();
+            type = QString::fromUtf16(kMailPropsTypeOpenMail);
+        else if (sender.MailType.compare(u"ex"_s, Qt::CaseInsensitive) == 0 &&
+                 ui->cbMailType->findText(QString::fromUtf16(kMailPropsTypeExchange)) >= 0)
+            type = QString::fromUtf16(kMailPropsTypeExchange);
         ui->cbMailType->setCurrentText(type);
         return;
     }
@@ -120,9 +108,9 @@ void TGlobalMailPropForm::SaveFields()
         TMapiOrderSender &sender = *m_transports.ProfileSender;
         sender.ProfileName = ui->cbProfile->currentText();
         const QString type = ui->cbMailType->currentText();
-        sender.MailType = type == mailTypeOpenMail() ? u"OPENMAIL"_s
-            : type == mailTypeExchange()             ? u"EX"_s
-                                                     : u"SMTP"_s;
+        sender.MailType = type == QString::fromUtf16(kMailPropsTypeOpenMail)   ? u"OPENMAIL"_s
+                          : type == QString::fromUtf16(kMailPropsTypeExchange) ? u"EX"_s
+                                                                               : u"SMTP"_s;
         return;
     }
     TSMTPOrderSender &smtp = *m_transports.SmtpSender;
@@ -145,8 +133,8 @@ void TGlobalMailPropForm::cbSmtpAuthClick()
 {
     ui->gbLogon->setEnabled(ui->cbSmtpAuth->isChecked());
     const bool ownAccount = !ui->rbAsPop3->isChecked();
-    for (QWidget *control : QList<QWidget *>{ui->lblSmtpUser, ui->edSmtpUser, ui->lblSmtpPassword,
-                                             ui->edSmtpPassword})
+    for (QWidget *control :
+         QList<QWidget *>{ui->lblSmtpUser, ui->edSmtpUser, ui->lblSmtpPassword, ui->edSmtpPassword})
         control->setEnabled(ownAccount);
 }
 
@@ -159,8 +147,8 @@ void TGlobalMailPropForm::btnTestConnectionClick()
         m_transports.SmtpSender->TestConnection();
     } catch (const Exception &e) {
         // The mail clients name host and user in their errors, never the password.
-        LogWarningMsg(u"Не выполнена проверка подключения из-за ошибки: \r\"%1\""_s.arg(e.Message()),
-                      this);
+        LogWarningMsg(
+            u"Не выполнена проверка подключения из-за ошибки: \r\"%1\""_s.arg(e.Message()), this);
         return;
     }
     LogInfoMsg(u"Проверка подключения выполнена"_s, this);

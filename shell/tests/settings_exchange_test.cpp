@@ -55,6 +55,13 @@ QString stored(const QString &name)
     return SettingsStore()->GetStr(name);
 }
 
+// Each setting holds its value.
+void expectStored(const QList<std::pair<QString, QString>> &keys)
+{
+    for (const auto &[key, value] : keys)
+        EXPECT_EQ(stored(key), value) << key.toStdString();
+}
+
 class SettingsExchangeTest : public SettingsTest
 {
 protected:
@@ -120,7 +127,8 @@ TEST_P(SettingsExchangeTest, EachTransportIsStoredByNameAndComesBackChosen)
             EXPECT_EQ(Child<QWidget>(IoPage(*form), group).isEnabled(),
                       group == QString::fromLatin1(c.group))
                 << group.toStdString();
-        Shot(*form, TGlobalPropsForm::pgExchange, u"settings_io_"_s + QString::fromLatin1(c.method));
+        Shot(*form, TGlobalPropsForm::pgExchange,
+             u"settings_io_"_s + QString::fromLatin1(c.method));
     }
 }
 
@@ -145,10 +153,11 @@ TEST_P(SettingsExchangeTest, AddressesFoldersAndOptionsRoundTrip)
     const QString incoming = m_dir.filePath(u"Обмен/Входящие"_s);
     {
         auto form = OpenForm({spExchange}, spExchange);
-        EXPECT_EQ(Edit(*form, u"edQVTAddress"_s).text(), QString::fromUtf16(kDepositoryMailAddress));
+        EXPECT_EQ(Edit(*form, u"edQVTAddress"_s).text(),
+                  QString::fromUtf16(kDepositoryMailAddress));
         EXPECT_EQ(Edit(*form, u"edWSUrl"_s).text(),
-                  u"http://"_s + QString::fromUtf16(kDepositoryWebServiceHost)
-                      + u":8080/WsTiver/WstService"_s);
+                  u"http://"_s + QString::fromUtf16(kDepositoryWebServiceHost) +
+                      u":8080/WsTiver/WstService"_s);
         // The store's defaults.
         EXPECT_TRUE(Button(*form, u"cbShowLog"_s).isChecked());
         EXPECT_TRUE(Button(*form, u"cbProccesFilesOnlyOnce"_s).isChecked());
@@ -162,11 +171,11 @@ TEST_P(SettingsExchangeTest, AddressesFoldersAndOptionsRoundTrip)
         Edit(*form, u"deImportDir"_s).setText(incoming);
         Edit(*form, u"edWSUrl"_s).setText(u"https://ws.example.org/WsTiver/WstService"_s);
         for (const QString &box : {u"cbImportBothViaMailAndFolders"_s, u"cbShowLog"_s,
-                                  u"cbTempFiles"_s, u"cbProccesFilesOnlyOnce"_s})
+                                   u"cbTempFiles"_s, u"cbProccesFilesOnlyOnce"_s})
             Button(*form, box).click();
         ASSERT_TRUE(form->SaveAll(false));
     }
-    const QList<std::pair<QString, QString>> keys{
+    expectStored({
         {u"COMMFOLDERS_EXPORTDIR"_s, outgoing + u'/'},
         {u"COMMFOLDERS_IMPORTDIR"_s, incoming + u'/'},
         {u"MAILER_QVTADDRESS"_s, u"depo@example.org"_s},
@@ -177,9 +186,7 @@ TEST_P(SettingsExchangeTest, AddressesFoldersAndOptionsRoundTrip)
         {u"ShowLogWindow"_s, u"no"_s},
         {u"StoreTempFiles"_s, u"yes"_s},
         {u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s},
-    };
-    for (const auto &[key, value] : keys)
-        EXPECT_EQ(stored(key), value) << key.toStdString();
+    });
 
     auto form = OpenForm({spExchange}, spExchange);
     EXPECT_EQ(Edit(*form, u"deExportDir"_s).text(), outgoing + u'/');
@@ -206,7 +213,8 @@ TEST_P(SettingsExchangeTest, TransportSettingsLoadWithoutDepositoryKeys)
     auto form = OpenForm({spExchange}, spExchange);
     EXPECT_EQ(Edit(*form, u"deExportDir"_s).text(), u"/srv/exchange/out/"_s);
     EXPECT_EQ(FindExchangeTransports().SmtpSender->Host, u"smtp.example.org:465"_s);
-    EXPECT_TRUE((*m_messages)->Shown().isEmpty()) << (*m_messages)->Shown().join(u'|').toStdString();
+    EXPECT_TRUE((*m_messages)->Shown().isEmpty())
+        << (*m_messages)->Shown().join(u'|').toStdString();
     ASSERT_TRUE(form->SaveAll(false));
     EXPECT_EQ(stored(u"MAILER_SMTPHOST"_s), u"smtp.example.org:465"_s);
     EXPECT_EQ(DecodePassword(stored(u"MAILER_POP3PASSWORD"_s)), u"секрет"_s);
@@ -282,7 +290,7 @@ TEST_P(SettingsExchangeTest, MailWindowFieldsReachTheTransportsAndAreSavedByTheP
     EXPECT_EQ(transports.ProfileSender->MailType, u"OPENMAIL"_s);
 
     ASSERT_TRUE(form->SaveAll(false));
-    const QList<std::pair<QString, QString>> keys{
+    expectStored({
         {u"MAILER_POP3HOST"_s, u"pop.example.org"_s},
         {u"MAILER_POP3USERNAME"_s, u"depositor"_s},
         {u"MAILER_SMTPHOST"_s, u"smtp.example.org:587"_s},
@@ -293,9 +301,7 @@ TEST_P(SettingsExchangeTest, MailWindowFieldsReachTheTransportsAndAreSavedByTheP
         {u"MAILER_SMTPSENDERADDR"_s, u"depositor@example.org"_s},
         {u"MAILER_ACCOUNT"_s, u"Резервный"_s},
         {u"MAILER_MAILTYPE"_s, u"OPENMAIL"_s},
-    };
-    for (const auto &[key, value] : keys)
-        EXPECT_EQ(stored(key), value) << key.toStdString();
+    });
     for (const auto &[key, password] : {std::pair{u"MAILER_POP3PASSWORD"_s, u"pop-пароль"_s},
                                         std::pair{u"MAILER_SMTPPASSWORD"_s, u"smtp-пароль"_s}}) {
         EXPECT_NE(stored(key), password);
