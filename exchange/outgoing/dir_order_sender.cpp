@@ -85,6 +85,11 @@ TDirOrderSender::TDirOrderSender()
 void TDirOrderSender::LoadParams()
 {
     TOrderSender::LoadParams();
+    LoadTransportParams();
+}
+
+void TDirOrderSender::LoadTransportParams()
+{
     Folder = SettingsStore()->GetStr(dirSenderFolderSetting());
     if (!Folder.isEmpty() && !Folder.endsWith(u'/'))
         Folder += u'/';

@@ -24,6 +24,7 @@ public:
     // handed over, any other dropped.
     void Initialize() override;
     void LoadParams() override;
+    void LoadTransportParams() override;
     void SaveParams() override;
 
     // Setting COMMFOLDERS_EXPORTDIR, with a trailing "/" when not empty.

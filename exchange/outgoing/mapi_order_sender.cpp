@@ -42,6 +42,11 @@ QString TMapiOrderSender::GetMailTypeCaption(const QString &mailType)
 void TMapiOrderSender::LoadParams()
 {
     TOrderSender::LoadParams();
+    LoadTransportParams();
+}
+
+void TMapiOrderSender::LoadTransportParams()
+{
     const TTARNParamStore &settings = *SettingsStore();
     ProfileName = settings.GetStr(mapiSenderProfileSetting());
     MailType = settings.GetStr(mapiSenderTypeSetting());

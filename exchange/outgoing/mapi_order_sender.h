@@ -22,6 +22,7 @@ public:
     void TransmitFiles(const QStringList &files) override;
     void Initialize() override;
     void LoadParams() override;
+    void LoadTransportParams() override;
     void SaveParams() override;
 
     // Logs on when there is no session yet; when that fails the run stops silently after its

@@ -69,6 +69,9 @@ public:
     virtual void Initialize();
     // The settings; missing depository keys end the run silently after their warning.
     virtual void LoadParams();
+    // Only the transport's own settings (LoadParams reads them after the run's): what the
+    // settings dialog edits, read without the run's key check. Nothing here.
+    virtual void LoadTransportParams() {}
     virtual void SaveParams() = 0;
 
     // A line of the send log, also to the program log and the action log window.

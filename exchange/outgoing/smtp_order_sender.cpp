@@ -29,6 +29,11 @@ TSMTPMail &TSMTPOrderSender::GetMail()
 void TSMTPOrderSender::LoadParams()
 {
     TOrderSender::LoadParams();
+    LoadTransportParams();
+}
+
+void TSMTPOrderSender::LoadTransportParams()
+{
     const TTARNParamStore &settings = *SettingsStore();
     Host = settings.GetStr(u"MAILER_SMTPHOST"_s);
     SenderName = settings.GetStr(u"MAILER_SMTPSENDERNAME"_s);

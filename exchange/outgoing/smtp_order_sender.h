@@ -23,6 +23,7 @@ public:
     void TransmitFiles(const QStringList &files) override;
     void Initialize() override;
     void LoadParams() override;
+    void LoadTransportParams() override;
     void SaveParams() override;
 
     // Connects with the current fields and disconnects; true, or the SMTP client's Exception.
