@@ -65,22 +65,6 @@ TEST(DatabaseSizeTexts, RecommendedMaximumAndRedByServerKind)
 class SettingsDatabaseTest : public SettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        if (!m_ready)
-            return;
-        TTARNParamStore &settings = *SettingsStore();
-        if (m_db->isPostgres()) {
-            settings.SetStr(u"CurrentDB"_s, u"SQLSERVER"_s);
-            settings.SetStr(u"DatabaseFile"_s, m_dir.path() + u"/нет.db"_s);
-            settings.SetStr(u"DBFileFolder"_s, m_dir.path() + u"/Файлы"_s);
-        } else {
-            settings.SetStr(u"CurrentDB"_s, u"ACCESS"_s);
-            settings.SetStr(u"DatabaseFile"_s, m_db->db().databaseName());
-        }
-    }
-
     static TframePropertyDB &FrameOf(const TGlobalPropsForm &form)
     {
         return static_cast<TDatabaseSettingsPage &>(form.Page(TGlobalPropsForm::pgDatabase))

@@ -16,6 +16,10 @@ namespace tarn::test {
 class SettingsTest : public AdminTest
 {
 protected:
+    // The settings name the fixture's database, as the program's do, so that the dialog's OK
+    // finds it.
+    void SetUp() override;
+
     // The dialog, made and loaded on the fixture's database, with the pages of the set usable.
     std::unique_ptr<TGlobalPropsForm> OpenForm(const QList<int> &pages = {0, 1, 2, 3, 4, 5},
                                                int activePage = 0);
