@@ -322,7 +322,7 @@ protected:
         SettingsCryptoTest::SetUp();
         if (!m_ready)
             return;
-        m_env = std::make_unique<TCryptoTestEnv>();
+        m_env = std::make_unique<TCryptoTestEnv>(LocalStoreName());
         ASSERT_EQ(m_env->Error(), QString());
         Exec(u"delete from certificates"_s);
         Exec(u"delete from sig_keys"_s);
@@ -337,7 +337,10 @@ protected:
         SettingsCryptoTest::TearDown();
     }
 
-    // Selects in the picker the rows whose owner contains one of names, then OK.
+    // A store of the test PKI, or empty for one holding the trusted root alone.
+    virtual QString LocalStoreName() const { return u"nocrl.gdbm"_s; }
+
+    // Selects in the picker the rows whose owner is one of names, then OK.
     static void PickOnNextList(const QStringList &names)
     {
         OnNextModal([names](QDialog &dialog) {
@@ -371,6 +374,7 @@ TEST_P(SettingsCryptoOverPki, ChosenDepositoryKeysAreWhatTheManagerReadsBack)
     EXPECT_EQ(On<QPlainTextEdit>(*form, u"ceQVTKeys"_s).toPlainText(),
               u"Depository\nOther Participant"_s);
     EXPECT_TRUE(Page(*form).CryptoChanged());
+    Shot(*form, TGlobalPropsForm::pgCrypto, u"settings_crypto_page_chosen"_s);
     ASSERT_TRUE(form->SaveAll(false));
     EXPECT_EQ(SigKeys(kCryptoPageDepository), QStringList{u"Depository\r\nOther Participant"_s});
 
@@ -396,6 +400,56 @@ TEST_P(SettingsCryptoOverPki, ChosenOwnKeysAreStoredForTheOwnCode)
     EXPECT_EQ(SigKeys(u"DEP000000001"_s), QStringList{u"Own Participant"_s});
 }
 
+// A session opened over other key folders than the settings name is closed by saving, and
+// the manager takes the new folders; unchanged folders leave the session open.
+TEST_P(SettingsCryptoOverPki, NewKeyFoldersCloseTheSessions)
+{
+    if (!m_ready)
+        return;
+    TCryptoManager &manager = m_manager->Manager();
+    manager.Initialize(true, false);
+    ASSERT_TRUE(manager.IsInitialized());
+    {
+        auto form = OpenForm();
+        ASSERT_TRUE(form->SaveAll(false));
+        EXPECT_TRUE(manager.IsInitialized());
+    }
+    const QString secretKeyDir = m_env->File(u"secret"_s);
+    SettingsStore()->SetStr(u"crypto_secretkeydir"_s, secretKeyDir);
+    auto form = OpenForm();
+    ASSERT_TRUE(form->SaveAll(false));
+    EXPECT_FALSE(manager.IsInitialized());
+    EXPECT_EQ(manager.SecretKeyDir(), secretKeyDir);
+    EXPECT_EQ(manager.OpenKeyDir(), QString());
+}
+
+// A new installation's local store holds the depository's root alone; once the depository's
+// certificate is imported into it (tarn-certmgr import-cert), the picker offers it.
+class SettingsCryptoNewInstallation : public SettingsCryptoOverPki
+{
+protected:
+    QString LocalStoreName() const override { return {}; }
+};
+
+TEST_P(SettingsCryptoNewInstallation, TheImportedDepositoryCertificateIsOffered)
+{
+    if (!m_ready)
+        return;
+    ASSERT_EQ(TestPki::CertMgr({u"import-cert"_s, u"--cert"_s, m_env->Pki().File(u"depo.pem"_s),
+                                u"--store"_s, m_env->LocalStore()},
+                               {}),
+              0);
+    auto form = OpenForm();
+    PickOnNextList({u"Depository"_s});
+    On<QToolButton>(*form, u"btnSelectQVTKeys"_s).click();
+    ASSERT_TRUE(form->SaveAll(false));
+    EXPECT_EQ(SigKeys(kCryptoPageDepository), QStringList{u"Depository"_s});
+    TCryptoManager &manager = m_manager->Manager();
+    manager.Uninitialize();
+    manager.Initialize(true, false);
+    EXPECT_TRUE(manager.IsDepositoryKey(u"Depository"_s));
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SettingsCryptoPage,
@@ -404,5 +458,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, SettingsCryptoPage,
 INSTANTIATE_TEST_SUITE_P(BothKinds, SettingsCryptoOverPki,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
+INSTANTIATE_TEST_SUITE_P(FileDatabase, SettingsCryptoNewInstallation,
+                         ::testing::Values(TestDbKind::SQLite), TestDbKindName);
 
 } // namespace tarn::test
