@@ -145,6 +145,25 @@ QString TCryptoManager::GetKeyListDelimiter() const
     return ValidataMode() ? u"\r\n"_s : u";"_s;
 }
 
+QString TCryptoManager::SecretKeyDir() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_secretKeyDir;
+}
+
+QString TCryptoManager::OpenKeyDir() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_openKeyDir;
+}
+
+void TCryptoManager::SetKeyDirs(const QString &secretKeyDir, const QString &openKeyDir)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_secretKeyDir = secretKeyDir;
+    m_openKeyDir = openKeyDir;
+}
+
 QString TCryptoManager::GetCurrentKeyName()
 {
     const QMutexLocker lock(&m_mutex);

@@ -64,6 +64,11 @@ public:
     // With showError a failure is shown and answered false; without it, thrown.
     bool UpdateCRLs(bool showError);
     QString GetKeyListDelimiter() const;
+    // The second library's key folders (settings crypto_secretkeydir, crypto_openkeydir) as the
+    // manager last took them; SetKeyDirs replaces both.
+    QString SecretKeyDir() const;
+    QString OpenKeyDir() const;
+    void SetKeyDirs(const QString &secretKeyDir, const QString &openKeyDir);
 
     // Keys and certificates.
     QString GetCurrentKeyName() override;
