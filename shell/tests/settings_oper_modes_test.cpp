@@ -4,6 +4,10 @@
 
 #include "settings_fixture.h"
 
+#include <shell/settings/auto_export_import_page.h>
+#include <shell/settings/oper_modes_page.h>
+#include <shell/settings/path_edit.h>
+
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/exchange_services.h>
@@ -13,6 +17,8 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -233,6 +239,9 @@ TEST_P(SettingsOperModesTest, ModeAndBackgroundParametersAreSaved)
     if (!m_ready)
         return;
     const int clerk = AddUser(u"CLERK1"_s, u"Иванов"_s);
+    SetControlVar(u"SYS"_s, u"ONLINE_AUTOSTART"_s, u"yes"_s);
+    EXPECT_TRUE(Child<QCheckBox>(*OpenForm(), u"cbxOnlineAutoStart"_s).isChecked())
+        << "YES in any case";
     struct Case
     {
         QString button;
@@ -432,6 +441,66 @@ TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
         EXPECT_FALSE(form->isVisible());
         EXPECT_NE(form->result(), QDialog::Accepted);
     }
+}
+
+// What the pages need of the dialog, for pages made alone.
+class TStubSettingsHost final : public ISettingsHost
+{
+public:
+    QString OwnCode() const override { return {}; }
+    bool SaveAll(bool) override { return false; }
+    void CloseSaved() override {}
+};
+
+// Without a connection both pages show why they are empty and neither reads nor writes.
+TEST_P(SettingsOperModesTest, PagesWithoutConnectionStayEmpty)
+{
+    if (!m_ready)
+        return;
+    const int rows = Count(u"select count(*) from control"_s);
+    TStubSettingsHost host;
+    TOperModesSettingsPage modes(host);
+    TAutoExportImportSettingsPage autoIE(host);
+    for (TPropsPage *page : std::initializer_list<TPropsPage *>{&modes, &autoIE}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        page->LoadPage(false);
+        EXPECT_NE(page->findChild<QLabel *>(u"lblNeedsConnection"_s), nullptr);
+        page->SavePage(false);
+        EXPECT_TRUE(page->CanClose());
+    }
+    EXPECT_FALSE(Child<QRadioButton>(modes, u"cbxOperModeUser"_s).isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>(autoIE, u"cbAutoSendToQVT"_s).isEnabled());
+    EXPECT_EQ(Count(u"select count(*) from control"_s), rows);
+}
+
+// The browse buttons put the chosen folder or file into their edits; a file named without an
+// extension gets the edit's.
+TEST_P(SettingsOperModesTest, BrowseButtonsFillThePathEdits)
+{
+    if (!m_ready)
+        return;
+    const QString root = ProgramDir() + u"/autoie"_s;
+    ASSERT_TRUE(QDir().mkpath(root));
+    auto form = ShowPage(Page::pgAutoExportImport);
+    auto &rootEdit = Child<TPathEdit>(*form, u"edAutoExportImportRootPath"_s);
+    OnNextModal(
+        [root](QDialog &dialog) {
+            static_cast<QFileDialog &>(dialog).selectFile(root);
+            dialog.accept();
+        },
+        {});
+    rootEdit.Browse();
+    EXPECT_EQ(rootEdit.text(), root);
+
+    auto &semaphore = Child<TPathEdit>(*form, u"edSemaphoreFileName"_s);
+    OnNextModal(
+        [root](QDialog &dialog) {
+            static_cast<QFileDialog &>(dialog).selectFile(root + u"/sync"_s);
+            dialog.accept();
+        },
+        {});
+    semaphore.Browse();
+    EXPECT_EQ(semaphore.text(), root + u"/sync.lck"_s);
 }
 
 } // namespace
