@@ -13,6 +13,8 @@
 
 #include <QSignalBlocker>
 
+#include <initializer_list>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,10 +48,9 @@ TOperModesSettingsPage::TOperModesSettingsPage(ISettingsHost &host, QWidget *par
     ui->edOnlineUser->SetCaptionDialog(u"Пользователи"_s);
     ui->edOnlineUser->SetNameEdit(ui->edOnlineUserName);
 
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(ui->cbxOperModeUser),
-                                    static_cast<QAbstractButton *>(ui->cbxOperModeOnline),
-                                    static_cast<QAbstractButton *>(ui->cbxOperModeAvtoIE),
-                                    static_cast<QAbstractButton *>(ui->cbxOnlineAutoStart)})
+    for (QAbstractButton *button :
+         std::initializer_list<QAbstractButton *>{ui->cbxOperModeUser, ui->cbxOperModeOnline,
+                                                  ui->cbxOperModeAvtoIE, ui->cbxOnlineAutoStart})
         connect(button, &QAbstractButton::toggled, this, &TOperModesSettingsPage::cbxOperModeClick);
     connect(ui->edOnlineUser, &TCodeEdit::codeChanged, this,
             [this](TChangeCircumstances circumstances) {

@@ -54,7 +54,6 @@ void TPathEdit::Browse()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     setText(dialog.selectedFiles().constFirst());
-    setModified(true);
 }
 
 } // namespace tarn
