@@ -63,6 +63,9 @@ struct TExchangeServices
     // Whether the background mode's monitor runs a background thread, and stopping it.
     std::function<bool()> OnlineMonitorRunning;
     std::function<void()> StopOnlineMonitor;
+    // Starts the background mode, asking first when this computer or user is not the one
+    // configured for its automatic start; true when it started.
+    std::function<bool()> StartOnlineMode;
 };
 
 // The exchange modes, numbered as system parameter OPERMODE's values are listed.

@@ -2,9 +2,21 @@
 
 #include "props_page.h"
 
+#include <foundation/services/exchange_services.h>
+
+#include <memory>
+
+namespace Ui {
+class TOperModesSettingsPage;
+}
+
 namespace tarn {
 
-// The settings dialog's page "Режимы обмена".
+// The settings dialog's page "Режимы обмена": the exchange mode (system parameter OPERMODE),
+// the background mode's automatic start (TOnlineParams) and the buttons that start the
+// background mode or the automatic export/import window, or stop the background mode, after
+// saving the dialog. A start button whose exchange hook is not installed stays disabled. Needs
+// the database; always usable.
 class TOperModesSettingsPage final : public TPropsPage
 {
     Q_OBJECT
@@ -16,6 +28,23 @@ public:
 
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
+    // With the background mode starting automatically, its computer and user must be filled.
+    bool CanClose() override;
+
+private:
+    TOperMode checkedMode() const;
+    void checkMode(TOperMode mode);
+    bool autoStartRequired() const;
+    // The mode buttons' and the autostart box's handler: enables the chosen mode's panel and
+    // marks (and fills) the autostart fields while they are required.
+    void cbxOperModeClick();
+    void edOnlineUserExit();
+    void btnOnlineStartClick();
+    void btnOnlineStopClick();
+    void btnAutoIEStartClick();
+
+    std::unique_ptr<Ui::TOperModesSettingsPage> ui;
+    bool m_connected = false;
 };
 
 } // namespace tarn
