@@ -1,6 +1,7 @@
 #include "crypto_test_env.h"
 
 #include <crypto/vcert_library.h>
+#include <foundation/services/crypto_services.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_settings.h>
@@ -50,6 +51,8 @@ TCryptoTestEnv::TCryptoTestEnv(const QString &localStore)
 
 TCryptoTestEnv::~TCryptoTestEnv()
 {
+    if (m_installed && CryptoServices().CryptoManager.get() == m_current)
+        CryptoServices().CryptoManager.reset();
     m_manager.reset();
     FreeValidataLibrary();
     SetPsePasswordPrompt(std::move(m_previousPrompt));
@@ -85,12 +88,21 @@ bool TCryptoTestEnv::Make(const QString &localStore)
     wrapper->SetProfileFile(ini);
     m_wrapper = wrapper.get();
     m_manager = std::make_unique<TCryptoManager>(std::move(wrapper));
+    m_current = m_manager.get();
     // The depository: its certificate in force since yesterday, and its owner as its key.
     AddCertificateRow(u"DEPO00000001"_s, u"QVT000000000"_s, u"Depository"_s, u"depo.pem"_s,
                       DaysFromNow(-1), DaysFromNow(-30), DaysFromNow(300));
     ExecSQLFmt(u"insert into sig_keys (key_id, person_code) values (:k, :p)"_s,
                {{u"k"_s, u"Depository"_s}, {u"p"_s, u"QVT000000000"_s}});
     return true;
+}
+
+void TCryptoTestEnv::InstallInProgram()
+{
+    if (m_installed)
+        return;
+    CryptoServices().CryptoManager = std::move(m_manager);
+    m_installed = true;
 }
 
 QString TCryptoTestEnv::WriteFile(const QString &name, const QByteArray &bytes) const

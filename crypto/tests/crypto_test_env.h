@@ -44,7 +44,10 @@ public:
     // Empty when everything was set up; otherwise what failed.
     const QString &Error() const { return m_error; }
     const TestPki &Pki() const { return m_pki; }
-    TCryptoManager &Manager() { return *m_manager; }
+    TCryptoManager &Manager() { return *m_current; }
+    // Hands the manager over to the program's crypto services, where the windows find it
+    // (CryptoManager()); the environment takes it back and frees it with itself.
+    void InstallInProgram();
     TTestVcertWrapper &Wrapper() { return *m_wrapper; }
     QString Dir() const { return m_dir.path(); }
     QString File(const QString &name) const { return m_dir.filePath(name); }
@@ -56,7 +59,7 @@ public:
     void SetPassword(std::optional<QByteArray> password) { m_password = std::move(password); }
     int Prompts() const { return m_prompts; }
     // Opens the sessions as a user does.
-    void Initialize() { m_manager->Initialize(true, false); }
+    void Initialize() { m_current->Initialize(true, false); }
 
     // A system parameter of group SYS.
     static void SetSysParam(const QString &name, const QString &value);
@@ -74,8 +77,10 @@ private:
     const TestPki &m_pki = TestPki::Instance();
     TempProgramDir m_dir;
     QString m_error;
-    std::unique_ptr<TCryptoManager> m_manager;
-    TTestVcertWrapper *m_wrapper = nullptr; // owned by m_manager
+    std::unique_ptr<TCryptoManager> m_manager; // empty while installed in the program
+    TCryptoManager *m_current = nullptr;
+    bool m_installed = false;
+    TTestVcertWrapper *m_wrapper = nullptr; // owned by the manager
     TPsePasswordPrompt m_previousPrompt;
     std::optional<QByteArray> m_password = TestPki::Password();
     int m_prompts = 0;

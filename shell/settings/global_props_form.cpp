@@ -75,6 +75,8 @@ TGlobalPropsForm::TGlobalPropsForm(QWidget *parent) : QDialog(parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"pcProps"_s);
+    // Every tab stays in sight: the dialog is as wide as its nine captions need.
+    m_tabs->setUsesScrollButtons(false);
     m_pages[pgGeneral] = new TGeneralSettingsPage(*this);
     m_pages[pgDatabase] = new TDatabaseSettingsPage(*this);
     m_pages[pgFolders] = new TFoldersSettingsPage(*this);

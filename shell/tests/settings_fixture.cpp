@@ -1,7 +1,5 @@
 #include "settings_fixture.h"
 
-#include <foundation/settings/param_store.h>
-
 #include <QCoreApplication>
 #include <QTabWidget>
 
@@ -14,15 +12,7 @@ void SettingsTest::SetUp()
     AdminTest::SetUp();
     if (!m_ready)
         return;
-    TTARNParamStore &settings = *SettingsStore();
-    if (m_db->isPostgres()) {
-        settings.SetStr(u"CurrentDB"_s, u"SQLSERVER"_s);
-        settings.SetStr(u"DatabaseFile"_s, m_dir.path() + u"/нет.db"_s);
-        settings.SetStr(u"DBFileFolder"_s, m_dir.path() + u"/Файлы"_s);
-    } else {
-        settings.SetStr(u"CurrentDB"_s, u"ACCESS"_s);
-        settings.SetStr(u"DatabaseFile"_s, m_db->db().databaseName());
-    }
+    NameTestDatabaseInSettings(*m_db, m_dir.path());
 }
 
 std::unique_ptr<TGlobalPropsForm> SettingsTest::OpenForm(const QList<int> &pages, int activePage)

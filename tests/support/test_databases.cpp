@@ -5,6 +5,7 @@
 
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
@@ -295,6 +296,19 @@ std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind)
 std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info)
 {
     return info.param == TestDbKind::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+void NameTestDatabaseInSettings(const AnyTestDatabase &db, const QString &folder)
+{
+    TTARNParamStore &settings = *SettingsStore();
+    if (db.isPostgres()) {
+        settings.SetStr(QStringLiteral("CurrentDB"), QStringLiteral("SQLSERVER"));
+        settings.SetStr(QStringLiteral("DatabaseFile"), folder + QStringLiteral("/нет.db"));
+        settings.SetStr(QStringLiteral("DBFileFolder"), folder + QStringLiteral("/Файлы"));
+    } else {
+        settings.SetStr(QStringLiteral("CurrentDB"), QStringLiteral("ACCESS"));
+        settings.SetStr(QStringLiteral("DatabaseFile"), db.db().databaseName());
+    }
 }
 
 } // namespace tarn::test

@@ -121,6 +121,11 @@ std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind);
 // "SQLite" / "PostgreSQL", for parameterised test names.
 std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info);
 
+// Names the database in the settings store as an installation's settings name its own
+// (CurrentDB, DatabaseFile; for the server, a missing file and the disk store of file bodies
+// in folder), so that what checks them (the settings dialog's OK) finds it.
+void NameTestDatabaseInSettings(const AnyTestDatabase &db, const QString &folder);
+
 } // namespace tarn::test
 
 namespace tarn::test {

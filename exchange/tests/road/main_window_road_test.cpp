@@ -9,7 +9,9 @@
 
 #include "../peer_pop3_receiver.h"
 
+#include <crypto/certlist/validata_cert_list.h>
 #include <documents/store/doc_rows.h>
+#include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/mail_order_receivers.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
@@ -22,6 +24,7 @@
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
+#include <shell/settings/global_props_form.h>
 #include <tests/support/mail_peers.h>
 #include <ui/code_edit/code_edit.h>
 
@@ -30,8 +33,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +84,7 @@ protected:
         // Input, checking and signing as separate steps, not the one "Обработка завершена".
         SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
         MainWindowHooks().ReceiveDocuments = [this] { Receive(); };
+        RegisterGlobalPropsDialog();
         m_window = std::make_unique<TfrmMain>();
         m_window->show();
         // After the start-up, which maximizes the window on the small offscreen screen.
@@ -97,6 +104,53 @@ protected:
         auto *found = m_window->findChild<QAction *>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return *found;
+    }
+
+    // A new installation knows neither the exchange folders nor the depository's key list: the
+    // clerk enters them on the settings dialog ("Сервис" > "Параметры"), choosing the folder
+    // transport on "Ввод - вывод" and the depository's certificate on "Криптозащита".
+    void ConfigureThroughTheSettings()
+    {
+        TParamStore &settings = *SettingsStore();
+        settings.SetStr(u"ExchangeMethod"_s, u"MAPI"_s);
+        settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, QString());
+        settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, QString());
+        ExecSQL(u"delete from sig_keys"_s);
+        ExecSQL(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                "values (1, 'SETSETTINGS', 1)"_s);
+        NameTestDatabaseInSettings(*m_db, File(u"db"_s));
+        // The program's registry holds the folder receiver whose folder the page edits.
+        if (ReceiverCollection().Count() == 0)
+            ReceiverCollection().Add(std::make_unique<TDirOrderReceiver>());
+
+        WhenModalOf<TGlobalPropsForm>(m_window.get(), [this](TGlobalPropsForm &form) {
+            form.findChild<QRadioButton *>(u"cbxUseFolders"_s)->click();
+            form.findChild<QLineEdit *>(u"deExportDir"_s)->setText(File(u"out"_s));
+            form.findChild<QLineEdit *>(u"deImportDir"_s)->setText(File(u"in"_s));
+            WhenModalOf<TfrmValidataCertList>(m_window.get(), [](TfrmValidataCertList &picker) {
+                auto *list = picker.findChild<QTreeWidget *>(u"tlCertList"_s);
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) ==
+                                                       u"Depository"_s);
+                picker.findChild<QPushButton *>(u"btnOk"_s)->click();
+            });
+            form.findChild<QToolButton *>(u"btnSelectQVTKeys"_s)->click();
+            form.Tabs().setCurrentWidget(&form.Page(TGlobalPropsForm::pgCrypto));
+            QCoreApplication::processEvents();
+            WriteDocShot(form, u"first_order_keys"_s);
+            // "Перезагрузить ключи сейчас?": yes.
+            m_messages->QueueAnswer(IDYES);
+            form.findChild<QPushButton *>(u"btnOk"_s)->click();
+        });
+        QAction &props = Action(u"acProgramProps"_s);
+        ASSERT_TRUE(props.isEnabled());
+        props.trigger();
+
+        EXPECT_EQ(settings.GetStr(u"ExchangeMethod"_s), u"CommFolders"_s) << Shown().toStdString();
+        EXPECT_EQ(GetSQLValue(u"select key_id from sig_keys where person_code = 'QVT000000000'"_s)
+                      .toString(),
+                  u"Depository"_s);
+        EXPECT_TRUE(m_env->Manager().IsDepositoryKey(u"Depository"_s)) << Shown().toStdString();
     }
 
     // The clerk picks "Документы" > "Создать" > "Поручение в ЖВТ" and goes through the dialog
@@ -210,6 +264,7 @@ TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
 {
     if (IsSkipped())
         return;
+    ConfigureThroughTheSettings();
     const int docId = DriveToSent();
     ASSERT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), 1);
     AnswerAndReceive(docId);

@@ -169,7 +169,7 @@ void OrderRoadTest::SetUp()
                    {{u"p"_s, permission}});
 
     RegisterProgramServices();
-    CryptoServices().CryptoManager = std::make_unique<TForwardingCrypto>(m_env->Manager());
+    m_env->InstallInProgram();
     // The program's registry gets the folder transport once; the setting makes it active.
     static TOrderSender *folderSender =
         &SenderCollection().Add(std::make_unique<TDirOrderSender>());

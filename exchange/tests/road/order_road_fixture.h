@@ -22,34 +22,6 @@ class TfrmEditOrder;
 
 namespace tarn::test {
 
-// The signing of the document manager reaches the crypto manager through CryptoServices(),
-// which owns what it holds; this hands its calls to the test environment's manager.
-class TForwardingCrypto final : public ICryptoManager
-{
-public:
-    explicit TForwardingCrypto(ICryptoManager &target)
-        : m_target(target)
-    {}
-    bool ValidataMode() const override { return m_target.ValidataMode(); }
-    bool CanAttachSigns() const override { return m_target.CanAttachSigns(); }
-    void Initialize(bool interactive, bool force) override
-    {
-        m_target.Initialize(interactive, force);
-    }
-    bool CheckStringSign(const QByteArray &text, const QByteArray &signature, bool show) override
-    {
-        return m_target.CheckStringSign(text, signature, show);
-    }
-    QString GetCurrentKeyName() override { return m_target.GetCurrentKeyName(); }
-    void SignFile(const QString &fileName, bool interactive) override
-    {
-        m_target.SignFile(fileName, interactive);
-    }
-
-private:
-    ICryptoManager &m_target;
-};
-
 // One workstation and the depository beside it over the exchange folder, on both databases:
 // the test PKI's crypto manager, the seeded transfer order types with a directory to fill them
 // from, an XML template for order 10, the folder transport of the program's registry, a

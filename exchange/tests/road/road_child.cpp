@@ -121,7 +121,7 @@ bool RunRoadChild()
     RegisterXmlTemplateWriter();
     RegisterDocumentManager();
     RegisterExchangeServices();
-    CryptoServices().CryptoManager = std::make_unique<TForwardingCrypto>(env.Manager());
+    env.InstallInProgram();
     if (run == u"send"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
