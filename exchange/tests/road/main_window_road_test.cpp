@@ -107,8 +107,9 @@ protected:
     }
 
     // A new installation knows neither the exchange folders nor the depository's key list: the
-    // clerk enters them on the settings dialog ("Сервис" > "Параметры"), choosing the folder
-    // transport on "Ввод - вывод" and the depository's certificate on "Криптозащита".
+    // clerk enters them on the settings dialog ("Администрирование" > "Параметры"), choosing
+    // the folder transport on "Ввод - вывод" and the depository's certificate on
+    // "Криптозащита".
     void ConfigureThroughTheSettings()
     {
         TParamStore &settings = *SettingsStore();
