@@ -11,6 +11,9 @@
 #include <QColorDialog>
 #include <QHeaderView>
 
+#include <algorithm>
+#include <optional>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -72,7 +75,8 @@ static std::optional<QColor> ccfRowColor(const QString &value)
 }
 
 TChangeColorsForm::TChangeColorsForm(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TChangeColorsForm>())
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TChangeColorsForm>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -122,8 +126,7 @@ void TChangeColorsForm::EditRowColor(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    const QColor start =
-        ccfRowColor(item->text(ccValue)).value_or(palette().color(QPalette::Base));
+    const QColor start = ccfRowColor(item->text(ccValue)).value_or(palette().color(QPalette::Base));
     QColorDialog dialog(start, this);
     dialog.setObjectName(u"dlgColor"_s);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
@@ -131,8 +134,8 @@ void TChangeColorsForm::EditRowColor(QTreeWidgetItem *item)
         return;
     // White is the list's own background: such a row needs no colour of its own.
     const QColor chosen = dialog.selectedColor();
-    item->setText(ccValue, chosen == QColor(Qt::white) ? QString()
-                                                         : QString::number(ccfBgrValue(chosen)));
+    item->setText(ccValue,
+                  chosen == QColor(Qt::white) ? QString() : QString::number(ccfBgrValue(chosen)));
     paintRow(*item);
 }
 
@@ -142,10 +145,9 @@ void TChangeColorsForm::accept()
         const QTreeWidgetItem *item = ui->tlColors->topLevelItem(i);
         const QString code = item->text(ccCode);
         const QString value = item->text(ccValue);
-        const auto at = std::find_if(m_colorList.begin(), m_colorList.end(),
-                                     [&code](const QString &line) {
-                                         return line.section(u'=', 0, 0) == code;
-                                     });
+        const auto at =
+            std::find_if(m_colorList.begin(), m_colorList.end(),
+                         [&code](const QString &line) { return line.section(u'=', 0, 0) == code; });
         if (value.isEmpty()) {
             if (at != m_colorList.end())
                 m_colorList.erase(at);

@@ -46,7 +46,8 @@ constexpr int kFolderKeyRole = Qt::UserRole;
 } // namespace
 
 TFoldersSettingsPage::TFoldersSettingsPage(ISettingsHost &host, QWidget *parent)
-    : TPropsPage(host, u"Папки"_s, parent), ui(std::make_unique<Ui::TFoldersSettingsPage>())
+    : TPropsPage(host, u"Папки"_s, parent)
+    , ui(std::make_unique<Ui::TFoldersSettingsPage>())
 {
     ui->setupUi(this);
     setObjectName(u"tsFolders"_s);
@@ -82,7 +83,8 @@ void TFoldersSettingsPage::SavePage(bool)
     TParamStore &settings = *SettingsStore();
     for (int i = 0; i < ui->lvFolders->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = ui->lvFolders->topLevelItem(i);
-        settings.SetStr(item->data(kFolderCaptionColumn, kFolderKeyRole).toString(), item->text(kFolderPathColumn));
+        settings.SetStr(item->data(kFolderCaptionColumn, kFolderKeyRole).toString(),
+                        item->text(kFolderPathColumn));
     }
 }
 

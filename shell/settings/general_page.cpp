@@ -29,7 +29,8 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 TGeneralSettingsPage::TGeneralSettingsPage(ISettingsHost &host, QWidget *parent)
-    : TPropsPage(host, u"Общие"_s, parent), ui(std::make_unique<Ui::TGeneralSettingsPage>())
+    : TPropsPage(host, u"Общие"_s, parent)
+    , ui(std::make_unique<Ui::TGeneralSettingsPage>())
 {
     ui->setupUi(this);
     setObjectName(u"tsConst"_s);
@@ -45,8 +46,7 @@ TGeneralSettingsPage::TGeneralSettingsPage(ISettingsHost &host, QWidget *parent)
     connect(ui->cbLogExt, &QCheckBox::clicked, this, &TGeneralSettingsPage::cbLogClick);
     connect(ui->btnAnketa, &QPushButton::clicked, this, &TGeneralSettingsPage::btnAnketaClick);
     connect(ui->btnShowLog, &QPushButton::clicked, this, &TGeneralSettingsPage::btnShowLogClick);
-    connect(ui->btnClearLog, &QPushButton::clicked, this,
-            &TGeneralSettingsPage::btnClearLogClick);
+    connect(ui->btnClearLog, &QPushButton::clicked, this, &TGeneralSettingsPage::btnClearLogClick);
     connect(ui->btnSendLog, &QPushButton::clicked, this, &TGeneralSettingsPage::btnSendLogClick);
 }
 

@@ -14,13 +14,13 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kViewDefaultRefreshMinutes = 10;
 
 TViewSettingsPage::TViewSettingsPage(ISettingsHost &host, QWidget *parent)
-    : TPropsPage(host, u"Вид"_s, parent), ui(std::make_unique<Ui::TViewSettingsPage>())
+    : TPropsPage(host, u"Вид"_s, parent)
+    , ui(std::make_unique<Ui::TViewSettingsPage>())
 {
     ui->setupUi(this);
     setObjectName(u"tsView"_s);
     connect(ui->cbRefreshList, &QCheckBox::toggled, this, &TViewSettingsPage::cbRefreshListClick);
-    connect(ui->btnChangeColors, &QPushButton::clicked, this,
-            [this] { ShowStatusColours(this); });
+    connect(ui->btnChangeColors, &QPushButton::clicked, this, [this] { ShowStatusColours(this); });
 }
 
 TViewSettingsPage::~TViewSettingsPage() = default;

@@ -330,8 +330,7 @@ TEST_P(SettingsGeneralTest, ColourWindowStoresTheUsersColours)
         TChangeColorsForm window;
         const auto &list = Child<QTreeWidget>(window, u"tlColors"_s);
         EXPECT_EQ(Line(list, u"Неизвестный"_s), nullptr) << "a status the lists do not show";
-        EXPECT_EQ(Line(list, u"Принят к исполнению"_s)->background(0).color(),
-                  QColor(0, 0xBF, 0));
+        EXPECT_EQ(Line(list, u"Принят к исполнению"_s)->background(0).color(), QColor(0, 0xBF, 0));
         pick(window, u"Ввод"_s, QColor(255, 0, 0));
         pick(window, u"Принят к исполнению"_s, Qt::white);
         window.show();
@@ -342,7 +341,8 @@ TEST_P(SettingsGeneralTest, ColourWindowStoresTheUsersColours)
     QString stored = Value(data, user).toString();
     const QStringList entries = stored.split(u' ', Qt::SkipEmptyParts);
     EXPECT_TRUE(entries.contains(u"EDIT=255"_s)) << stored.toStdString();
-    EXPECT_TRUE(entries.filter(QRegularExpression(u"^ACCEPT="_s)).isEmpty()) << stored.toStdString();
+    EXPECT_TRUE(entries.filter(QRegularExpression(u"^ACCEPT="_s)).isEmpty())
+        << stored.toStdString();
     EXPECT_TRUE(entries.contains(u"EXECUTE=12632256"_s)) << stored.toStdString();
     EXPECT_EQ(stored, entries.join(u' ') + u' ');
     {
