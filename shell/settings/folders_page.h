@@ -2,9 +2,19 @@
 
 #include "props_page.h"
 
+#include <memory>
+
+class QTreeWidgetItem;
+
+namespace Ui {
+class TFoldersSettingsPage;
+}
+
 namespace tarn {
 
-// The settings dialog's page "Папки".
+// The settings dialog's page "Папки": the working folders of the settings store, one line
+// each (what the folder is for, where it is); a double click or "Изменить..." picks another
+// folder for the selected line. Owned by the dialog; GUI thread.
 class TFoldersSettingsPage final : public TPropsPage
 {
     Q_OBJECT
@@ -16,6 +26,12 @@ public:
 
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
+
+private:
+    static void setFolderPath(QTreeWidgetItem &item, const QString &path);
+    void changeFolder(QTreeWidgetItem *item);
+
+    std::unique_ptr<Ui::TFoldersSettingsPage> ui;
 };
 
 } // namespace tarn

@@ -1,24 +1,183 @@
 #include "general_page.h"
 
+#include "ui_general_page.h"
+
+#include <shell/main_window.h>
+
+#include <ui/dialogs/file_dialogs.h>
+
+#include <documents/lookups/system_params.h>
+
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
+#include <foundation/zip/zip_archive.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
 TGeneralSettingsPage::TGeneralSettingsPage(ISettingsHost &host, QWidget *parent)
     : TPropsPage(host, u"Общие"_s, parent)
+    , ui(std::make_unique<Ui::TGeneralSettingsPage>())
 {
+    ui->setupUi(this);
     setObjectName(u"tsConst"_s);
+    TCodeEdit &code = *ui->OwnDepCode;
+    code.SetFieldCode(u"person_code"_s);
+    code.SetFieldName(u"short_name"_s);
+    code.SetCaptionCode(u"Код"_s);
+    code.SetCaptionName(u"Наименование"_s);
+    code.SetCaptionDialog(u"Депоненты"_s);
+    code.SetNameEdit(ui->edOwnDepName);
+
+    connect(ui->cbLog, &QCheckBox::clicked, this, &TGeneralSettingsPage::cbLogClick);
+    connect(ui->cbLogExt, &QCheckBox::clicked, this, &TGeneralSettingsPage::cbLogClick);
+    connect(ui->btnAnketa, &QPushButton::clicked, this, &TGeneralSettingsPage::btnAnketaClick);
+    connect(ui->btnShowLog, &QPushButton::clicked, this, &TGeneralSettingsPage::btnShowLogClick);
+    connect(ui->btnClearLog, &QPushButton::clicked, this, &TGeneralSettingsPage::btnClearLogClick);
+    connect(ui->btnSendLog, &QPushButton::clicked, this, &TGeneralSettingsPage::btnSendLogClick);
 }
 
 TGeneralSettingsPage::~TGeneralSettingsPage() = default;
 
-void TGeneralSettingsPage::LoadPage(bool) {}
+void TGeneralSettingsPage::LoadPage(bool connected)
+{
+    if (!connected) {
+        ShowNeedsConnection();
+        return;
+    }
+    TParamStore &settings = *SettingsStore();
+    ui->edtSigner->setText(settings.GetStr(u"SIGNER_FIO"_s));
+    ui->edtSignerPos->setText(settings.GetStr(u"SIGNER_POS"_s));
+    ui->cbSimpleProcess->setChecked(settings.GetBool(u"SIMPLE_PROCESS"_s));
+    ui->cbCrediDealAutoProcess->setChecked(settings.GetBool(u"CRDDL_AUTO_PROCESS"_s));
+    // The lookup runs only once its query is set: the code shows its name at once.
+    ui->OwnDepCode->SetSQLText(u"select person_code, short_name from q_deponents"_s);
+    ui->OwnDepCode->SetCode(GetOwnCode());
+    showLogLevel();
+    m_loaded = true;
+}
 
-void TGeneralSettingsPage::SavePage(bool) {}
+void TGeneralSettingsPage::SavePage(bool connected)
+{
+    // Without the database the page read nothing: writing its empty controls back would wipe
+    // the signer and reset the switches.
+    if (!connected || !m_loaded)
+        return;
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, OwnCode(), u"Собственный депозитарный код"_s);
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"SIGNER_FIO"_s, ui->edtSigner->text());
+    settings.SetStr(u"SIGNER_POS"_s, ui->edtSignerPos->text());
+    settings.SetBool(u"SIMPLE_PROCESS"_s, ui->cbSimpleProcess->isChecked());
+    settings.SetBool(u"CRDDL_AUTO_PROCESS"_s, ui->cbCrediDealAutoProcess->isChecked());
+    if (TfrmMain *main = MainForm())
+        main->ApplySimpleProcess(ui->cbSimpleProcess->isChecked());
+}
 
 QString TGeneralSettingsPage::OwnCode() const
 {
-    return {};
+    return ui->OwnDepCode->text();
+}
+
+void TGeneralSettingsPage::SetPageUsable(bool usable)
+{
+    if (!m_loaded)
+        return;
+    TPropsPage::SetPageUsable(usable);
+    if (usable)
+        ui->gbLog->setEnabled(ui->cbLog->isChecked());
+}
+
+void TGeneralSettingsPage::showLogLevel()
+{
+    const int level = GetTarnLogFile().LogLevel();
+    ui->cbLog->setChecked(level >= 1);
+    ui->cbLogExt->setChecked(level >= 2);
+    ui->edLogFileName->setText(GetTarnLogFile().FileName());
+    ui->gbLog->setEnabled(level >= 1);
+}
+
+// The level is the running log's, so it changes with the click, not with OK.
+void TGeneralSettingsPage::cbLogClick()
+{
+    const bool logging = ui->cbLog->isChecked();
+    if (!logging)
+        ui->cbLogExt->setChecked(false);
+    ui->gbLog->setEnabled(logging);
+    GetTarnLogFile().SetLogLevel(ui->cbLogExt->isChecked() ? 2 : logging ? 1 : 0);
+}
+
+// The depositor's item editor is not part of this program: the button only tells whether the
+// own code is in the directory at all.
+void TGeneralSettingsPage::btnAnketaClick()
+{
+    TQuerySlot deponent;
+    deponent.Open(u"select * from q_deponents where person_code = :code"_s,
+                  {{u"code"_s, OwnCode()}});
+    if (IsEmptyDS(deponent.Query()))
+        ShowWarning(u"Код не найден в справочнике \"Депоненты\".\rДля продолжения добавьте свой "
+                    u"код в справочник."_s,
+                    ui->OwnDepCode);
+}
+
+void TGeneralSettingsPage::btnShowLogClick()
+{
+    const QString fileName = GetTarnLogFile().FileName();
+    if (const auto &open = ShellServices().OpenWithDesktop)
+        open(fileName, false);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+void TGeneralSettingsPage::btnClearLogClick()
+{
+    TTarnLogFile &log = GetTarnLogFile();
+    const QString fileName = log.FileName();
+    if (fileName.isEmpty())
+        return;
+    log.Close();
+    if (!DeleteFileIfExists(fileName))
+        throw EFileError(u"Не удалось удалить файл "_s + fileName);
+    log.Open();
+}
+
+// There is no mail client to hand the archive to: the user saves it and sends it himself.
+void TGeneralSettingsPage::btnSendLogClick()
+{
+    TTarnLogFile &log = GetTarnLogFile();
+    const QString fileName = log.FileName();
+    if (fileName.isEmpty())
+        return;
+    log.Flush();
+    const QString zipName =
+        QDir(ProgramTempDir()).filePath(QFileInfo(fileName).fileName() + u".zip"_s);
+    QDir().mkpath(QFileInfo(zipName).absolutePath());
+    ZipFile(fileName, zipName);
+
+    TabSaveDialog dialog(this);
+    dialog.setObjectName(u"dlgSaveLog"_s);
+    dialog.setNameFilter(u"Архив (*.zip *.ZIP)"_s);
+    dialog.setDefaultSuffix(u"zip"_s);
+    dialog.selectFile(QFileInfo(zipName).fileName());
+    if (!dialog.Execute())
+        return;
+    const QString target = dialog.FileName();
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(zipName).absoluteFilePath())
+        return;
+    if (!DeleteFileIfExists(target) || !QFile::copy(zipName, target))
+        throw EFileError(u"Не удалось записать файл "_s + target);
 }
 
 } // namespace tarn

@@ -1,1 +1,373 @@
 #include "settings_fixture.h"
+
+#include <shell/settings/change_colors_form.h>
+
+#include <ui/code_edit/code_edit.h>
+
+#include <foundation/log/tarn_log.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/zip/zip_archive.h>
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+using SettingsGeneralTest = SettingsTest;
+
+// What a control shows: the text of an edit, "yes"/"no" of a check box.
+QString ShownValue(const QWidget &control)
+{
+    if (const auto *box = qobject_cast<const QCheckBox *>(&control))
+        return box->isChecked() ? u"yes"_s : u"no"_s;
+    return qobject_cast<const QLineEdit *>(&control)->text();
+}
+
+void Enter(QWidget &control, const QString &value)
+{
+    if (auto *box = qobject_cast<QCheckBox *>(&control))
+        box->setChecked(value == u"yes");
+    else
+        qobject_cast<QLineEdit *>(&control)->setText(value);
+}
+
+// The program log with a file of the test's own, closed and freed afterwards.
+class TScopedTestLog
+{
+public:
+    explicit TScopedTestLog(const QString &fileName)
+    {
+        GetTarnLogFile().SetFileName(fileName);
+        GetTarnLogFile().SetLogLevel(1);
+    }
+    ~TScopedTestLog() { FreeTarnLogFile(); }
+    Q_DISABLE_COPY_MOVE(TScopedTestLog)
+};
+
+QTreeWidgetItem *Line(const QTreeWidget &list, const QString &caption)
+{
+    // The one line with the caption; none when there is none or several.
+    const QList<QTreeWidgetItem *> found = list.findItems(caption, Qt::MatchExactly, 0);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+// The store keys of "Общие" and "Вид" are shown as stored and saved as the controls hold them.
+TEST_P(SettingsGeneralTest, StoreKeysRoundTrip)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        QString key;
+        QString control;
+        QString stored;
+        QString entered;
+    };
+    const Case cases[] = {
+        {u"SIGNER_FIO"_s, u"edtSigner"_s, u"Иванов И.И."_s, u"Петров П.П."_s},
+        {u"SIGNER_POS"_s, u"edtSignerPos"_s, u"Директор"_s, QString()},
+        {u"SIMPLE_PROCESS"_s, u"cbSimpleProcess"_s, u"yes"_s, u"no"_s},
+        {u"CRDDL_AUTO_PROCESS"_s, u"cbCrediDealAutoProcess"_s, u"no"_s, u"yes"_s},
+        {u"HighlightStatuses"_s, u"cbxHighlightDocStates"_s, u"yes"_s, u"no"_s},
+        {u"ShowGridHints"_s, u"cbShowHints"_s, u"no"_s, u"yes"_s},
+        {u"CalcUnreadMessage"_s, u"cbCalcUnreadMessage"_s, u"yes"_s, u"no"_s},
+    };
+    for (const Case &c : cases)
+        SettingsStore()->SetStr(c.key, c.stored);
+    auto form = OpenForm();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        QWidget &control = Child<QWidget>(*form, c.control);
+        EXPECT_EQ(ShownValue(control), c.stored);
+        Enter(control, c.entered);
+    }
+    EXPECT_FALSE(Child<QCheckBox>(*form, u"cbCalcUnreadMessage"_s).isVisibleTo(form.get()));
+    ASSERT_TRUE(form->SaveAll(false));
+    for (const Case &c : cases)
+        EXPECT_EQ(SettingsStore()->GetStr(c.key), c.entered) << c.key.toStdString();
+}
+
+// The own code is shown with the depositor's name, handed to the other pages as typed and
+// saved with its description.
+TEST_P(SettingsGeneralTest, OwnCodeIsShownWithItsNameAndSaved)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into persons (person_code, short_name, is_deponent) values "
+         "('DEP000000001', 'Первый депонент', 'Y'), ('DEP000000002', 'Второй депонент', 'Y')"_s);
+    Exec(u"insert into control (systemid, varname, varvalue) "
+         "values ('SYS', 'OWN_CODE', 'DEP000000001')"_s);
+    auto form = OpenForm();
+    auto &code = Child<TCodeEdit>(*form, u"OwnDepCode"_s);
+    EXPECT_EQ(code.text(), u"DEP000000001"_s);
+    EXPECT_EQ(Child<QLineEdit>(*form, u"edOwnDepName"_s).text(), u"Первый депонент"_s);
+    code.SetCode(u"DEP000000002"_s);
+    EXPECT_EQ(Child<QLineEdit>(*form, u"edOwnDepName"_s).text(), u"Второй депонент"_s);
+    EXPECT_EQ(static_cast<ISettingsHost &>(*form).OwnCode(), u"DEP000000002"_s);
+    ASSERT_TRUE(form->SaveAll(false));
+    EXPECT_EQ(SysValue(u"OWN_CODE"_s), u"DEP000000002"_s);
+    EXPECT_EQ(Value(u"select description from control "
+                    "where systemid = 'SYS' and varname = 'OWN_CODE'"_s)
+                  .toString(),
+              u"Собственный депозитарный код"_s);
+    Shot(*form, TGlobalPropsForm::pgGeneral, u"settings_general"_s);
+}
+
+// "Анкета" warns only when the own code is not among the depositors.
+TEST_P(SettingsGeneralTest, AnketaWarnsOfACodeMissingFromTheDirectory)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into persons (person_code, short_name, is_deponent) "
+         "values ('DEP000000001', 'Первый депонент', 'Y'), ('CLI000000001', 'Клиент', 'N')"_s);
+    auto form = OpenForm();
+    auto &code = Child<TCodeEdit>(*form, u"OwnDepCode"_s);
+    auto &anketa = Child<QPushButton>(*form, u"btnAnketa"_s);
+    code.SetCode(u"DEP000000001"_s);
+    anketa.click();
+    EXPECT_TRUE((*m_messages)->Shown().isEmpty());
+    code.SetCode(u"CLI000000001"_s);
+    anketa.click();
+    EXPECT_EQ((*m_messages)->Shown(),
+              QStringList{u"Код не найден в справочнике \"Депоненты\".\rДля продолжения "
+                          "добавьте свой код в справочник."_s});
+}
+
+// The log boxes set the running log's level at the click; without logging the detailed box
+// is cleared and the group disabled.
+TEST_P(SettingsGeneralTest, LogLevelChangesAtTheClick)
+{
+    if (!m_ready)
+        return;
+    TScopedTestLog log(m_dir.filePath(u"tarn.log"_s));
+    auto form = OpenForm();
+    auto &logging = Child<QCheckBox>(*form, u"cbLog"_s);
+    auto &detailed = Child<QCheckBox>(*form, u"cbLogExt"_s);
+    auto &group = Child<QGroupBox>(*form, u"gbLog"_s);
+    EXPECT_TRUE(logging.isChecked());
+    EXPECT_FALSE(detailed.isChecked());
+    EXPECT_EQ(Child<QLineEdit>(*form, u"edLogFileName"_s).text(), m_dir.filePath(u"tarn.log"_s));
+
+    struct Step
+    {
+        QCheckBox *box;
+        int level;
+        bool detailedChecked;
+        bool groupEnabled;
+    };
+    const Step steps[] = {
+        {&detailed, 2, true, true},
+        {&logging, 0, false, false},
+        {&logging, 1, false, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.box->objectName().toStdString() + " -> " + std::to_string(step.level));
+        step.box->click();
+        EXPECT_EQ(GetTarnLogFile().LogLevel(), step.level);
+        EXPECT_EQ(detailed.isChecked(), step.detailedChecked);
+        EXPECT_EQ(group.isEnabled(), step.groupEnabled);
+    }
+    // Cancelling the dialog keeps the level: it is not a setting of the dialog.
+    form->reject();
+    EXPECT_EQ(GetTarnLogFile().LogLevel(), 1);
+}
+
+// "Переслать" packs the log and saves the archive where the user says; "Очистить" starts the
+// log file anew.
+TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
+{
+    if (!m_ready)
+        return;
+    const QString logName = m_dir.filePath(u"tarn.log"_s);
+    TScopedTestLog log(logName);
+    WriteLog(u"marker-before-clear"_s);
+    auto form = OpenForm();
+
+    const QString target = m_dir.filePath(u"for-support.zip"_s);
+    OnNextModal(
+        [&target](QDialog &dialog) {
+            auto &save = static_cast<QFileDialog &>(dialog);
+            save.selectFile(target);
+            dialog.accept();
+        },
+        QString());
+    Child<QPushButton>(*form, u"btnSendLog"_s).click();
+    QStringList entries;
+    ASSERT_EQ(GetZipFileNames(target, entries), 1);
+    EXPECT_EQ(entries, QStringList{u"tarn.log"_s});
+
+    Child<QPushButton>(*form, u"btnClearLog"_s).click();
+    QFile file(logName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("marker-before-clear"));
+    EXPECT_TRUE(GetTarnLogFile().Active());
+}
+
+// The folders are listed as stored ("Реестры поручений" only with RP); a changed folder is
+// saved to its key.
+TEST_P(SettingsGeneralTest, FolderListShowsAndSavesTheFolders)
+{
+    if (!m_ready)
+        return;
+    const QString chosen = m_dir.filePath(u"Уведомления-новые"_s);
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    SettingsStore()->SetStr(u"NoticesDir"_s, m_dir.filePath(u"notices"_s));
+    for (const bool registers : {false, true}) {
+        SCOPED_TRACE(registers ? "RP yes" : "RP no");
+        SettingsStore()->SetBool(u"RP"_s, registers);
+        auto form = OpenForm();
+        const auto &list = Child<QTreeWidget>(*form, u"lvFolders"_s);
+        EXPECT_EQ(list.topLevelItemCount(), registers ? 12 : 11);
+        EXPECT_EQ(list.topLevelItem(0)->text(0), u"Временная папка"_s);
+        EXPECT_EQ(list.topLevelItem(0)->text(1), SettingsStore()->GetStr(u"TempDir"_s));
+        EXPECT_EQ(list.findItems(u"Реестры поручений"_s, Qt::MatchExactly, 0).size(),
+                  registers ? 1 : 0);
+        if (registers)
+            continue;
+        QTreeWidgetItem *notices = Line(list, u"Уведомления из реестров"_s);
+        ASSERT_NE(notices, nullptr);
+        EXPECT_EQ(notices->text(1), m_dir.filePath(u"notices"_s));
+        Shot(*form, TGlobalPropsForm::pgFolders, u"settings_folders"_s);
+
+        QString title;
+        OnNextModal(
+            [&](QDialog &dialog) {
+                title = dialog.windowTitle();
+                auto &browse = static_cast<QFileDialog &>(dialog);
+                browse.setDirectory(chosen);
+                dialog.accept();
+            },
+            QString());
+        Q_EMIT Child<QTreeWidget>(*form, u"lvFolders"_s).itemDoubleClicked(notices, 1);
+        EXPECT_EQ(title, u"Уведомления из реестров"_s);
+        EXPECT_EQ(notices->text(1), chosen);
+        // "Изменить..." browses for the selected line, from the program folder when it is empty.
+        QTreeWidgetItem *payments = Line(list, u"Платежные поручения по расчетному РЕПО"_s);
+        ASSERT_NE(payments, nullptr);
+        payments->setText(1, QString());
+        Child<QTreeWidget>(*form, u"lvFolders"_s).setCurrentItem(payments);
+        QString start;
+        OnNextModal(
+            [&](QDialog &dialog) {
+                start = static_cast<QFileDialog &>(dialog).directory().absolutePath();
+                dialog.reject();
+            },
+            QString());
+        Child<QPushButton>(*form, u"btnChangeFolder"_s).click();
+        EXPECT_EQ(start, QDir(m_dir.path()).absolutePath());
+        EXPECT_EQ(payments->text(1), QString());
+        ASSERT_TRUE(form->SaveAll(false));
+        EXPECT_EQ(SettingsStore()->GetStr(u"NoticesDir"_s), chosen);
+        EXPECT_EQ(SettingsStore()->GetStr(u"TempDir"_s), list.topLevelItem(0)->text(1));
+    }
+}
+
+// With RefreshList 0 the minutes are off and offer 10 once checked; the box decides between
+// the minutes and 0.
+TEST_P(SettingsGeneralTest, RefreshListOffersTenMinutesAndSavesThem)
+{
+    if (!m_ready)
+        return;
+    SettingsStore()->SetInt(u"RefreshList"_s, 0);
+    {
+        auto form = OpenForm();
+        auto &box = Child<QCheckBox>(*form, u"cbRefreshList"_s);
+        auto &minutes = Child<QSpinBox>(*form, u"edRefreshList"_s);
+        EXPECT_FALSE(box.isChecked());
+        EXPECT_FALSE(minutes.isEnabled());
+        box.click();
+        EXPECT_TRUE(minutes.isEnabled());
+        EXPECT_EQ(minutes.value(), 10);
+        Shot(*form, TGlobalPropsForm::pgView, u"settings_view"_s);
+        ASSERT_TRUE(form->SaveAll(false));
+        EXPECT_EQ(SettingsStore()->GetStr(u"RefreshList"_s), u"10"_s);
+    }
+    SettingsStore()->SetInt(u"RefreshList"_s, 25);
+    auto form = OpenForm();
+    auto &box = Child<QCheckBox>(*form, u"cbRefreshList"_s);
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_EQ(Child<QSpinBox>(*form, u"edRefreshList"_s).value(), 25);
+    box.click();
+    ASSERT_TRUE(form->SaveAll(false));
+    EXPECT_EQ(SettingsStore()->GetStr(u"RefreshList"_s), u"0"_s);
+}
+
+// The colour window writes the user's CUSTOMCOLORS at once: inserted on the first OK, updated
+// on the next; a status whose colour is taken away (white) leaves the list.
+TEST_P(SettingsGeneralTest, ColourWindowStoresTheUsersColours)
+{
+    if (!m_ready)
+        return;
+    const auto pick = [](TChangeColorsForm &window, const QString &status, const QColor &color) {
+        auto &list = Child<QTreeWidget>(window, u"tlColors"_s);
+        QTreeWidgetItem *item = Line(list, status);
+        ASSERT_NE(item, nullptr);
+        OnNextModal(
+            [color](QDialog &dialog) {
+                static_cast<QColorDialog &>(dialog).setCurrentColor(color);
+                dialog.accept();
+            },
+            QString());
+        window.EditRowColor(item);
+    };
+    const QString props = u"select count(*) from user_props "
+                          "where user_id = :u and prop_name = 'CUSTOMCOLORS'"_s;
+    const QString data = u"select prop_data from user_props "
+                         "where user_id = :u and prop_name = 'CUSTOMCOLORS'"_s;
+    const QVariantMap user{{u"u"_s, kDocTestUserId}};
+    {
+        TChangeColorsForm window;
+        const auto &list = Child<QTreeWidget>(window, u"tlColors"_s);
+        EXPECT_EQ(Line(list, u"Неизвестный"_s), nullptr) << "a status the lists do not show";
+        EXPECT_EQ(Line(list, u"Принят к исполнению"_s)->background(0).color(), QColor(0, 0xBF, 0));
+        pick(window, u"Ввод"_s, QColor(255, 0, 0));
+        pick(window, u"Принят к исполнению"_s, Qt::white);
+        window.show();
+        m_shots.Save(window, u"status_colours"_s);
+        Child<QPushButton>(window, u"btnOk"_s).click();
+    }
+    EXPECT_EQ(Count(props, user), 1);
+    QString stored = Value(data, user).toString();
+    const QStringList entries = stored.split(u' ', Qt::SkipEmptyParts);
+    EXPECT_TRUE(entries.contains(u"EDIT=255"_s)) << stored.toStdString();
+    EXPECT_TRUE(entries.filter(QRegularExpression(u"^ACCEPT="_s)).isEmpty())
+        << stored.toStdString();
+    EXPECT_TRUE(entries.contains(u"EXECUTE=12632256"_s)) << stored.toStdString();
+    EXPECT_EQ(stored, entries.join(u' ') + u' ');
+    {
+        TChangeColorsForm window;
+        EXPECT_EQ(Line(Child<QTreeWidget>(window, u"tlColors"_s), u"Ввод"_s)->background(0).color(),
+                  QColor(255, 0, 0));
+        pick(window, u"Ввод"_s, QColor(0, 0, 255));
+        Child<QPushButton>(window, u"btnOk"_s).click();
+    }
+    EXPECT_EQ(Count(props, user), 1);
+    stored = Value(data, user).toString();
+    EXPECT_TRUE(stored.split(u' ').contains(u"EDIT=16711680"_s)) << stored.toStdString();
+    {
+        // Cancel stores nothing.
+        TChangeColorsForm window;
+        pick(window, u"Ввод"_s, QColor(0, 255, 0));
+        Child<QPushButton>(window, u"btnCancel"_s).click();
+    }
+    EXPECT_EQ(Value(data, user).toString(), stored);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, SettingsGeneralTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace tarn::test
