@@ -25,11 +25,12 @@ bool TPropsPage::CanClose()
 
 void TPropsPage::SetPageUsable(bool usable)
 {
-    SetControlsDisabled(ChildControls(this), !usable, true, false);
+    SetControlsDisabled(ChildControls(this), !usable || m_needsConnection, true, false);
 }
 
 void TPropsPage::ShowNeedsConnection()
 {
+    m_needsConnection = true;
     SetControlsDisabled(ChildControls(this), true, true, false);
     auto *notice = new QLabel(QString::fromUtf16(kNeedsConnectionText), this);
     notice->setObjectName(u"lblNeedsConnection"_s);

@@ -49,8 +49,9 @@ public:
     // on the control to mend (the dialog then brings the page to the front). True here.
     virtual bool CanClose();
     // Enables or disables the page's controls (a page outside the set the dialog was opened
-    // for stays visible with its controls disabled). A page that disabled controls itself
-    // overrides this to keep them so when enabled.
+    // for stays visible with its controls disabled); a page that showed it needs a connection
+    // stays disabled. A page that disabled controls itself overrides this to keep them so when
+    // enabled.
     virtual void SetPageUsable(bool usable);
 
 protected:
@@ -62,6 +63,7 @@ protected:
 private:
     ISettingsHost &m_host;
     QString m_caption;
+    bool m_needsConnection = false;
 };
 
 // The page without a database connection says why it is empty.
