@@ -90,24 +90,13 @@ bool TfrmNewOrder::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmNewOrder::setupLookups()
 {
-    const auto personColumns = [](TCodeEdit &edit) {
-        edit.SetFieldCode(u"person_code"_s);
-        edit.SetFieldName(u"short_name"_s);
-        edit.SetCaptionCode(u"Код"_s);
-        edit.SetCaptionName(u"Наименование"_s);
-    };
-    personColumns(*ui->ed_deposit_c);
-    ui->ed_deposit_c->SetCaptionDialog(u"Возможные получатели"_s);
-    ui->ed_deposit_c->SetNameEdit(ui->ed_deposit_c_name);
-    personColumns(*ui->ed_contrag_c);
+    SetupCodeNameLookup(*ui->ed_deposit_c, u"person_code"_s, u"short_name"_s,
+                        u"Возможные получатели"_s, ui->ed_deposit_c_name);
+    SetupCodeNameLookup(*ui->ed_contrag_c, u"person_code"_s, u"short_name"_s,
+                        u"Возможные инициаторы"_s, ui->ed_contrag_c_name);
     ui->ed_contrag_c->SetSQLText(u"select * from persons"_s);
-    ui->ed_contrag_c->SetCaptionDialog(u"Возможные инициаторы"_s);
-    ui->ed_contrag_c->SetNameEdit(ui->ed_contrag_c_name);
-    ui->ed_ORDER_T_ID->SetFieldCode(u"order_type_id"_s);
-    ui->ed_ORDER_T_ID->SetFieldName(u"order_name"_s);
-    ui->ed_ORDER_T_ID->SetCaptionCode(u"Код"_s);
-    ui->ed_ORDER_T_ID->SetCaptionName(u"Наименование"_s);
-    ui->ed_ORDER_T_ID->SetCaptionDialog(u"Поручения депо"_s);
+    SetupCodeNameLookup(*ui->ed_ORDER_T_ID, u"order_type_id"_s, u"order_name"_s,
+                        u"Поручения депо"_s);
     ui->ed_ORDER_T_ID->SetNameMemo(ui->Memo1);
 }
 

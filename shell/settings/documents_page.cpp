@@ -6,6 +6,8 @@
 #include "counter_props_form.h"
 #include "print_form_choice.h"
 
+#include <ui/code_edit/code_edit_presets.h>
+
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
@@ -59,13 +61,8 @@ TDocumentsSettingsPage::TDocumentsSettingsPage(ISettingsHost &host, QWidget *par
     ui->setupUi(this);
     setObjectName(u"tsDocs"_s);
 
-    TCodeEdit &importState = *ui->edImportState;
-    importState.SetFieldCode(u"doc_status"_s);
-    importState.SetFieldName(u"description"_s);
-    importState.SetCaptionCode(u"Код"_s);
-    importState.SetCaptionName(u"Наименование"_s);
-    importState.SetCaptionDialog(u"Статусы"_s);
-    importState.SetNameEdit(ui->edImportStateName);
+    SetupCodeNameLookup(*ui->edImportState, u"doc_status"_s, u"description"_s, u"Статусы"_s,
+                        ui->edImportStateName);
 
     connect(ui->cbCheckSenderSign, &QCheckBox::clicked, this,
             &TDocumentsSettingsPage::cbCheckSenderSignClick);

@@ -4,6 +4,7 @@
 
 #include <shell/main_window.h>
 
+#include <ui/code_edit/code_edit_presets.h>
 #include <ui/dialogs/file_dialogs.h>
 
 #include <documents/lookups/system_params.h>
@@ -34,13 +35,8 @@ TGeneralSettingsPage::TGeneralSettingsPage(ISettingsHost &host, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"tsConst"_s);
-    TCodeEdit &code = *ui->OwnDepCode;
-    code.SetFieldCode(u"person_code"_s);
-    code.SetFieldName(u"short_name"_s);
-    code.SetCaptionCode(u"Код"_s);
-    code.SetCaptionName(u"Наименование"_s);
-    code.SetCaptionDialog(u"Депоненты"_s);
-    code.SetNameEdit(ui->edOwnDepName);
+    SetupCodeNameLookup(*ui->OwnDepCode, u"person_code"_s, u"short_name"_s, u"Депоненты"_s,
+                        ui->edOwnDepName);
 
     connect(ui->cbLog, &QCheckBox::clicked, this, &TGeneralSettingsPage::cbLogClick);
     connect(ui->cbLogExt, &QCheckBox::clicked, this, &TGeneralSettingsPage::cbLogClick);

@@ -10,6 +10,7 @@
 #include <foundation/system/system_info.h>
 #include <foundation/ui_support/control_look.h>
 #include <foundation/ui_support/control_state.h>
+#include <ui/code_edit/code_edit_presets.h>
 
 #include <QSignalBlocker>
 
@@ -41,12 +42,8 @@ TOperModesSettingsPage::TOperModesSettingsPage(ISettingsHost &host, QWidget *par
     , ui(std::make_unique<Ui::TOperModesSettingsPage>())
 {
     ui->setupUi(this);
-    ui->edOnlineUser->SetFieldCode(u"user_code"_s);
-    ui->edOnlineUser->SetFieldName(u"user_name"_s);
-    ui->edOnlineUser->SetCaptionCode(u"Код"_s);
-    ui->edOnlineUser->SetCaptionName(u"Имя"_s);
-    ui->edOnlineUser->SetCaptionDialog(u"Пользователи"_s);
-    ui->edOnlineUser->SetNameEdit(ui->edOnlineUserName);
+    SetupCodeNameLookup(*ui->edOnlineUser, u"user_code"_s, u"user_name"_s, u"Пользователи"_s,
+                        ui->edOnlineUserName, u"Имя"_s);
 
     for (QAbstractButton *button :
          std::initializer_list<QAbstractButton *>{ui->cbxOperModeUser, ui->cbxOperModeOnline,

@@ -66,6 +66,19 @@ void SetSecuritiesSQL(TCustomCodeEdit &edit, bool limitToGroup07, const QString 
     edit.SetSQLText(QString::fromUtf16(kAllSecuritiesSql) + tail, extraArgs);
 }
 
+void SetupCodeNameLookup(TCustomCodeEdit &edit, const QString &fieldCode,
+                         const QString &fieldName, const QString &dialogCaption,
+                         QLineEdit *nameEdit, const QString &captionName)
+{
+    edit.SetFieldCode(fieldCode);
+    edit.SetFieldName(fieldName);
+    edit.SetCaptionCode(u"Код"_s);
+    edit.SetCaptionName(captionName);
+    edit.SetCaptionDialog(dialogCaption);
+    if (nameEdit)
+        edit.SetNameEdit(nameEdit);
+}
+
 static void setupContragentLookup(TCustomCodeEdit &edit, const QString &depositorCode)
 {
     if (depositorCode == u"QVT000000000"_s) {

@@ -29,6 +29,13 @@ void SetupSecurityCodeEdit(TCustomCodeEdit &edit, bool limitToGroup07,
 void SetSecuritiesSQL(TCustomCodeEdit &edit, bool limitToGroup07, const QString &extraCondition,
                       int settlPlaceId, const QVariantMap &extraArgs = {});
 
+// A lookup of a code and its name: the two columns, their captions ("Код" and captionName) and
+// the dialog's title; the name of the chosen code is shown in nameEdit when one is given.
+void SetupCodeNameLookup(TCustomCodeEdit &edit, const QString &fieldCode,
+                         const QString &fieldName, const QString &dialogCaption,
+                         QLineEdit *nameEdit = nullptr,
+                         const QString &captionName = QStringLiteral("Наименование"));
+
 // The counterparties a depositor works with: the depository itself ("QVT000000000") sees its
 // branches and entrustors, any other depositor the investors too.
 void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode);
