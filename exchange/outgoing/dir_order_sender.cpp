@@ -82,12 +82,6 @@ TDirOrderSender::TDirOrderSender()
     : TOrderSender(TTransportType::CommFolders)
 {}
 
-void TDirOrderSender::LoadParams()
-{
-    TOrderSender::LoadParams();
-    LoadTransportParams();
-}
-
 void TDirOrderSender::LoadTransportParams()
 {
     Folder = SettingsStore()->GetStr(dirSenderFolderSetting());

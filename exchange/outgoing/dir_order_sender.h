@@ -23,7 +23,6 @@ public:
     // Settles what a run that died left staged: a package stored by its committed run is
     // handed over, any other dropped.
     void Initialize() override;
-    void LoadParams() override;
     void LoadTransportParams() override;
     void SaveParams() override;
 

@@ -39,12 +39,6 @@ QString TMapiOrderSender::GetMailTypeCaption(const QString &mailType)
     return u"Почта Интернет"_s;
 }
 
-void TMapiOrderSender::LoadParams()
-{
-    TOrderSender::LoadParams();
-    LoadTransportParams();
-}
-
 void TMapiOrderSender::LoadTransportParams()
 {
     const TTARNParamStore &settings = *SettingsStore();

@@ -21,7 +21,6 @@ public:
     // No message is submitted without packages. Failures raise EMAPIError or Exception.
     void TransmitFiles(const QStringList &files) override;
     void Initialize() override;
-    void LoadParams() override;
     void LoadTransportParams() override;
     void SaveParams() override;
 

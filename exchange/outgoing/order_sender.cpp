@@ -123,6 +123,7 @@ void TOrderSender::LoadParams()
     DepositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
     UseAdditionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s);
     AdditionalAddress = settings.GetStr(u"MAILER_ADDQVTADDR"_s);
+    LoadTransportParams();
 }
 
 void TOrderSender::Initialize()

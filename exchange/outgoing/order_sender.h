@@ -67,10 +67,11 @@ public:
     virtual void CompleteTransmission(bool committed) { Q_UNUSED(committed); }
     // The key check (ESenderError with code 0 when it fails) and the report folder.
     virtual void Initialize();
-    // The settings; missing depository keys end the run silently after their warning.
+    // The settings, the transport's own last; missing depository keys end the run silently
+    // after their warning.
     virtual void LoadParams();
-    // Only the transport's own settings (LoadParams reads them after the run's): what the
-    // settings dialog edits, read without the run's key check. Nothing here.
+    // Only the transport's own settings: what the settings dialog edits, read without the
+    // run's key check. Nothing here.
     virtual void LoadTransportParams() {}
     virtual void SaveParams() = 0;
 

@@ -26,12 +26,6 @@ TSMTPMail &TSMTPOrderSender::GetMail()
     return *m_mail;
 }
 
-void TSMTPOrderSender::LoadParams()
-{
-    TOrderSender::LoadParams();
-    LoadTransportParams();
-}
-
 void TSMTPOrderSender::LoadTransportParams()
 {
     const TTARNParamStore &settings = *SettingsStore();

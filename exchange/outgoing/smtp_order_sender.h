@@ -22,7 +22,6 @@ public:
     // Failures raise the SMTP client's Exception; the connection is closed in every case.
     void TransmitFiles(const QStringList &files) override;
     void Initialize() override;
-    void LoadParams() override;
     void LoadTransportParams() override;
     void SaveParams() override;
 
