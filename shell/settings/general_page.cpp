@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace tarn {
@@ -144,9 +145,10 @@ void TGeneralSettingsPage::btnClearLogClick()
     if (fileName.isEmpty())
         return;
     log.Close();
+    // The log goes on whether the file could be deleted or not.
+    const auto reopen = qScopeGuard([&log] { log.Open(); });
     if (!DeleteFileIfExists(fileName))
         throw EFileError(u"Не удалось удалить файл "_s + fileName);
-    log.Open();
 }
 
 // There is no mail client to hand the archive to: the user saves it and sends it himself.
