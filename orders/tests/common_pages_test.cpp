@@ -16,6 +16,7 @@
 #include <ui/grid/filtered_grid.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -181,6 +182,10 @@ TEST_P(CommonPagesTest, SavingACompressedFileWritesOnlyItsFirstEntryUnderTheChos
     EXPECT_TRUE(button(u"btnSaveAsFile")->isEnabled());
     for (const char16_t *name : {u"btnSaveAsPacket", u"btnSaveAsAnsFile", u"btnSaveAsAnsPacket"})
         EXPECT_FALSE(button(name)->isEnabled());
+    // As wide as the editor shows its pages.
+    page->resize(900, 300);
+    page->show();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(*page, u"files"_s)));
 
     QStringList filters;
