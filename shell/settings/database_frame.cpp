@@ -6,6 +6,8 @@
 
 #include <shell/main_window.h>
 
+#include <ui/dialogs/file_dialogs.h>
+
 #include <documents/filestore/database_compress.h>
 #include <documents/filestore/file_archive_paths.h>
 #include <documents/lookups/db_facts.h>
@@ -406,8 +408,7 @@ void TframePropertyDB::btnDatabaseFileClick()
 
 void TframePropertyDB::btnFilesFolderClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, u"Выберите папку"_s, m_edFilesFolder->text(), QFileDialog::ShowDirsOnly);
+    const QString folder = BrowseForFolder(this, u"Выберите папку"_s, m_edFilesFolder->text());
     if (!folder.isEmpty())
         m_edFilesFolder->setText(folder);
 }

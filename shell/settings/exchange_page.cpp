@@ -14,12 +14,12 @@
 #include <exchange/outgoing/smtp_order_sender.h>
 #include <exchange/outgoing/ws_order_sender.h>
 
-#include <foundation/core/program_dir.h>
+#include <ui/dialogs/file_dialogs.h>
+
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
 #include <QButtonGroup>
-#include <QFileDialog>
 
 namespace tarn {
 
@@ -206,8 +206,7 @@ void TExchangeSettingsPage::btnPop3SmtpParamsClick()
 
 void TExchangeSettingsPage::SelectFolder(QLineEdit *edit, const QString &caption)
 {
-    const QString start = edit->text().trimmed().isEmpty() ? ProgramDir() : edit->text().trimmed();
-    const QString folder = QFileDialog::getExistingDirectory(this, caption, start);
+    const QString folder = BrowseForFolder(this, caption, edit->text());
     if (!folder.isEmpty())
         edit->setText(folder);
 }

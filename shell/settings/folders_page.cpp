@@ -2,11 +2,10 @@
 
 #include "ui_folders_page.h"
 
-#include <foundation/core/program_dir.h>
+#include <ui/dialogs/file_dialogs.h>
+
 #include <foundation/settings/param_store.h>
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 
 #include <array>
@@ -99,22 +98,10 @@ void TFoldersSettingsPage::changeFolder(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    // A folder that is gone would be offered as a name to create: start at its nearest
-    // existing parent instead.
-    QString start = item->text(kFolderPathColumn);
-    if (start.isEmpty())
-        start = ProgramDir();
-    QFileInfo folder(start);
-    while (!folder.isDir() && folder.path() != folder.filePath())
-        folder.setFile(folder.path());
-    QFileDialog dialog(this, item->text(kFolderCaptionColumn), folder.filePath());
-    dialog.setObjectName(u"dlgBrowseFolder"_s);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::FileName, u"Выберите папку"_s);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    setFolderPath(*item, QDir::cleanPath(dialog.selectedFiles().constFirst()));
+    const QString chosen = BrowseForFolder(this, item->text(kFolderCaptionColumn),
+                                           item->text(kFolderPathColumn));
+    if (!chosen.isEmpty())
+        setFolderPath(*item, chosen);
 }
 
 } // namespace tarn

@@ -1,5 +1,7 @@
 #include "path_edit.h"
 
+#include <ui/dialogs/file_dialogs.h>
+
 #include <foundation/core/program_dir.h>
 
 #include <QAction>
@@ -33,24 +35,24 @@ QString TPathEdit::startFolder() const
 {
     if (text().trimmed().isEmpty())
         return ProgramDir();
-    const QFileInfo typed(text().trimmed());
-    return m_fileMode ? typed.absolutePath() : typed.absoluteFilePath();
+    return QFileInfo(text().trimmed()).absolutePath();
 }
 
 void TPathEdit::Browse()
 {
+    if (!m_fileMode) {
+        const QString folder = BrowseForFolder(window(), QString(), text());
+        if (!folder.isEmpty())
+            setText(folder);
+        return;
+    }
     QFileDialog dialog(window(), QString(), startFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (m_fileMode) {
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters(m_nameFilters.split(u";;"_s));
-        dialog.setDefaultSuffix(m_defaultSuffix);
-        if (!text().trimmed().isEmpty())
-            dialog.selectFile(text().trimmed());
-    } else {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    }
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(m_nameFilters.split(u";;"_s));
+    dialog.setDefaultSuffix(m_defaultSuffix);
+    if (!text().trimmed().isEmpty())
+        dialog.selectFile(text().trimmed());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     setText(dialog.selectedFiles().constFirst());

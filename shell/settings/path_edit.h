@@ -5,8 +5,8 @@
 namespace tarn {
 
 // A one-line edit of a folder or file path with a browse button at its end, which opens Qt's
-// own file dialog (never the desktop's) at the path typed, or at the program folder when the
-// edit is empty, and puts the chosen path into the edit. Folder mode unless SetFileMode.
+// own file dialog (never the desktop's) at the path typed (a folder through BrowseForFolder),
+// or at the program folder when the edit is empty, and puts the chosen path into the edit. Folder mode unless SetFileMode.
 // Owned by its form; GUI thread only.
 class TPathEdit final : public QLineEdit
 {

@@ -2,7 +2,11 @@
 
 #include "ui_file_dialog_panel.h"
 
+#include <foundation/core/program_dir.h>
+
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 
@@ -119,5 +123,20 @@ TabSaveDialog::TabSaveDialog(QWidget *parent)
 {}
 
 TabSaveDialog::~TabSaveDialog() = default;
+
+QString BrowseForFolder(QWidget *parent, const QString &caption, const QString &current)
+{
+    QFileInfo folder(current.trimmed().isEmpty() ? ProgramDir() : current.trimmed());
+    while (!folder.isDir() && folder.path() != folder.filePath())
+        folder.setFile(folder.path());
+    QFileDialog dialog(parent, caption, folder.filePath());
+    dialog.setObjectName(u"dlgBrowseFolder"_s);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::FileName, u"Выберите папку"_s);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::cleanPath(dialog.selectedFiles().constFirst());
+}
 
 } // namespace tarn

@@ -83,4 +83,10 @@ public:
     ~TabSaveDialog() override;
 };
 
+// Asks for a folder with Qt's own dialog titled caption, starting at current or, when that is
+// gone, at its nearest existing parent (a missing folder would be offered as a name to create);
+// at the program folder when current is empty. The chosen folder, cleaned; empty when the user
+// cancelled. GUI thread only.
+QString BrowseForFolder(QWidget *parent, const QString &caption, const QString &current);
+
 } // namespace tarn
