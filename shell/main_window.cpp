@@ -486,13 +486,9 @@ void TfrmMain::EnableShortcutActions(bool value)
 
 void TfrmMain::LoadStatusColors()
 {
-    TQuerySlot prop;
-    prop.Open(u"select prop_data from user_props "
-              u"where prop_name = 'CUSTOMCOLORS' and user_id = :user_id"_s,
-              {{u"user_id"_s, SettingsStore()->GetInt(u"UserID"_s)}});
-    const QString text = IsEmptyDS(prop.Query()) ? QString::fromUtf16(kDefaultStatusColorText)
-                                                 : prop->GetStr(u"prop_data"_s);
-    const TStatusColorTable table = ParseStatusColorText(text, palette().color(QPalette::Base));
+    const TStatusColorTable table =
+        ParseStatusColorText(StoredStatusColorText(SettingsStore()->GetInt(u"UserID"_s)),
+                             palette().color(QPalette::Base));
     m_statusColorList = table.lines;
     m_statusColors = table.colors;
     // Colours change only the painting: the lists keep their rows.

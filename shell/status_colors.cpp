@@ -1,5 +1,7 @@
 #include "status_colors.h"
 
+#include <foundation/dm/data_module.h>
+
 #include <QRegularExpression>
 
 namespace tarn {
@@ -45,6 +47,16 @@ TStatusColorTable ParseStatusColorText(const QString &text, const QColor &backgr
         table.colors[size_t(StrToDocStatus(code))] = ok ? ColorFromBgr(number) : background;
     }
     return table;
+}
+
+QString StoredStatusColorText(int userId)
+{
+    TQuerySlot prop;
+    prop.Open(u"select prop_data from user_props "
+              u"where prop_name = 'CUSTOMCOLORS' and user_id = :user_id"_s,
+              {{u"user_id"_s, userId}});
+    return IsEmptyDS(prop.Query()) ? QString::fromUtf16(kDefaultStatusColorText)
+                                   : prop->GetStr(u"prop_data"_s);
 }
 
 } // namespace tarn

@@ -34,4 +34,8 @@ QColor ColorFromBgr(qint64 value);
 // background; an unknown code colours dsUnknown.
 TStatusColorTable ParseStatusColorText(const QString &text, const QColor &background);
 
+// The user's stored property CUSTOMCOLORS, or kDefaultStatusColorText when he has none. The
+// calling thread's data module; database failures are thrown.
+QString StoredStatusColorText(int userId);
+
 } // namespace tarn

@@ -25,17 +25,6 @@ enum TColorColumn { ccDescription, ccButton, ccValue, ccCode, ccCount };
 } // namespace
 
 // The user's stored colour list, or the default one for a user without it.
-static QStringList ccfStoredColorList(int userId)
-{
-    TQuerySlot prop;
-    prop.Open(u"select prop_data from user_props "
-              u"where user_id = :user_id and prop_name = 'CUSTOMCOLORS'"_s,
-              {{u"user_id"_s, userId}});
-    const QString text = IsEmptyDS(prop.Query()) ? QString::fromUtf16(kDefaultStatusColorText)
-                                                 : prop->GetStr(u"prop_data"_s);
-    return ParseStatusColorText(text, QColor()).lines;
-}
-
 // The stored form: each entry followed by one blank, as the main window reads it back.
 static void ccfStoreColorList(int userId, const QStringList &lines)
 {
@@ -88,7 +77,8 @@ TChangeColorsForm::TChangeColorsForm(QWidget *parent)
     connect(ui->btnCancel, &QPushButton::clicked, this, &TChangeColorsForm::reject);
     connect(ui->tlColors, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { EditRowColor(item); });
-    m_colorList = ccfStoredColorList(SettingsStore()->GetInt(u"UserID"_s));
+    const QString stored = StoredStatusColorText(SettingsStore()->GetInt(u"UserID"_s));
+    m_colorList = ParseStatusColorText(stored, QColor()).lines;
     fillRows();
     resize(420, 460);
 }
