@@ -12,6 +12,7 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <shell/main_window.h>
+#include <tests/support/menu_items.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
@@ -112,17 +113,6 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
     if (!m_ready)
         return;
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
-    const auto visibleItems = [](const QMenu &menu) {
-        QStringList texts;
-        for (const QAction *item : menu.actions()) {
-            if (!item->isVisible())
-                continue;
-            const QString text = item->isSeparator() ? u"-"_s : item->text();
-            if (!(text == u"-"_s && (texts.isEmpty() || texts.last() == u"-"_s)))
-                texts.append(text);
-        }
-        return texts;
-    };
     const auto copyOf = [](const QMenu &menu, const QString &text) -> QAction * {
         for (QAction *item : menu.actions()) {
             if (item->text() == text)
@@ -142,7 +132,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
             MainWindowHooks().ShowDirectory = [&opened](int type) { opened.append(type); };
         TfrmMain main;
         const QMenu &source = *main.findChild<QMenu *>(u"itmDirectories"_s);
-        QStringList expected = visibleItems(source);
+        QStringList expected = test::VisibleMenuItems(source);
         ASSERT_GE(expected.size(), 2);
         EXPECT_EQ(expected.mid(expected.size() - 2),
                   (QStringList{u"-"_s, u"Обновление справочников"_s}));
@@ -151,7 +141,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         TfrmEditOrder editor(m_factory);
         editor.OpenDocument(docId);
         const QMenu &menu = *editor.findChild<QMenu *>(u"pmDirectories"_s);
-        EXPECT_EQ(visibleItems(menu), expected);
+        EXPECT_EQ(test::VisibleMenuItems(menu), expected);
         QAction *update = copyOf(menu, u"Обновление справочников"_s);
         ASSERT_NE(update, nullptr);
         update->trigger();
