@@ -87,6 +87,11 @@ TfrmMain::TfrmMain(QWidget *parent)
     setCentralWidget(ui->mdiArea);
     ui->itmWindow->menuAction()->setVisible(false);
     ui->NAttachDetach->setSeparator(true);
+    const QList<QAction *> directoryItems = ui->itmDirectories->actions();
+    const qsizetype update = directoryItems.indexOf(ui->acUpdateDictionaries);
+    if (update > 0 && directoryItems[update - 1]->isSeparator())
+        directoryItems[update - 1]->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
+    ui->acUpdateDictionaries->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
     mainForm = this;
     RefreshAfterActionHook() = [](bool success, bool reload) {
         if (TfrmMain *form = MainForm())

@@ -411,13 +411,11 @@ TEST(ReceiveRunChild, KilledInTheRun)
     ExecSQL(u"delete from sig_keys"_s);
     TCryptoTestEnv env;
     ASSERT_EQ(env.Error(), QString());
+    SetWorkstationSettings(env.Dir());
     TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"UserID"_s, u"1"_s);
-    settings.SetStr(u"TempDir"_s, env.File(u"Tmp"_s));
     settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
     settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
     settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, qEnvironmentVariable("TARN_RECV_CHILD_IN"));
-    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
     env.Initialize();
     TDocImporters importers;
     auto &importer = static_cast<TRecordingImporter &>(
