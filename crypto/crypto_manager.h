@@ -155,6 +155,9 @@ private:
     void ChooseCurrentContext();
     bool CheckCurrentCertEKU(bool show);
     bool CheckLdapAvailable();
+    // The network directory of a local session: setting ldap_path, else the first directory
+    // registered with the certificate library, else none.
+    QString NetworkDirectory() const;
     void CheckAttachDetachVersion(bool interactive);
     void ReadDepositoryKeys();
     void FillSignChecks(TSignCheckArray &checks);
