@@ -94,8 +94,8 @@ public:
     const TStatusColors &StatusColors() const { return m_statusColors; }
     const QStringList &StatusColorList() const { return m_statusColorList; }
 
-    // The size check of the start-up: over the limit it ends the program (and throws EAbort),
-    // near the limit it warns and runs the compaction.
+    // The size check of the start-up: above the warning size it warns and runs the
+    // compaction; it never ends the start.
     void CheckDatabaseSize();
     void RestoreToolbars();
     void SaveToolbars();

@@ -5,6 +5,7 @@
 #include <exchange/incoming/order_receiver.h>
 
 #include <crypto/tests/crypto_test_env.h>
+#include <crypto/vcert_errors.h>
 #include <foundation/dm/counters.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
@@ -198,6 +199,10 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         EXPECT_EQ(left.contains(c.package), c.staysAtSource);
     }
     EXPECT_EQ(m_receiver.BadMessageCount(), 5);
+    // The journal keeps the crypto library's own text for the code of a failed decryption.
+    EXPECT_EQ(PackageActionText(u"garbage.cry"_s, u"DECRYPT"_s), VcertErrorText(VCERT_E_FORMAT));
+    EXPECT_EQ(PackageActionText(u"notforus.cry"_s, u"DECRYPT"_s),
+              VcertErrorText(VCERT_E_NO_RECIPIENT));
     EXPECT_FALSE(left.contains(u"good.cry"_s));
 }
 

@@ -221,6 +221,19 @@ protected:
         return actions;
     }
 
+    // The journal's text of the package's own action (DECRYPT, UNPACK) under its received name.
+    QString PackageActionText(const QString &packageName, const QString &action) const
+    {
+        return GetSQLValueFmt(
+                   QStringLiteral(
+                       "select a.error_message as id from imp_actions a, imp_packages p, files f "
+                       "where f.file_name = :name and f.file_type = 'IMP_PKG' and p.file_id = "
+                       "f.file_id and a.pkg_or_file = 'P' and a.object_id = p.package_id and "
+                       "a.action_name = :action"),
+                   {{QStringLiteral("name"), packageName}, {QStringLiteral("action"), action}})
+            .toString();
+    }
+
     std::unique_ptr<TPackageKit> m_kit;
     TDocImporters m_importers;
     TRecordingImporter *m_importer = nullptr; // owned by m_importers
