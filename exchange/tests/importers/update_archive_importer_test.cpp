@@ -37,6 +37,21 @@ protected:
         QDir().mkpath(m_home.filePath(u"Tmp"_s));
     }
 
+    // The update received as the receive run hands it over and logged pending; its id.
+    int receive(const QByteArray &bytes)
+    {
+        const QString path = receivedFile(u"update.xml"_s, bytes);
+        const qint64 fileId = AddToFiles(path, u"XML"_s, false, true);
+        ExecSQLFmt(u"insert into imp_files (imp_file_id, file_id) values (2001, :f)"_s,
+                   {{u"f"_s, fileId}});
+        TFileList files = package({path}, fileId);
+        TUpdateImporter importer;
+        EXPECT_TRUE(importer.CanImport(files));
+        importer.Receiver = &m_receiver;
+        importer.Import(files);
+        return count(u"select max(update_id) from s_update_log"_s);
+    }
+
     ScopedScriptedMessages m_messages;
     TestReceiver m_receiver;
 };
@@ -45,8 +60,7 @@ protected:
 // update step from its stored file.
 TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
 {
-    const QString path = receivedFile(
-        u"update.xml"_s,
+    const int updateId = receive(
         Win1251(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?><update>"
                 u"<header><release_date>14.05.08</release_date></header>"
                 u"<release_date>14.05.08</release_date><data_update><t>"
@@ -55,14 +69,6 @@ TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
                 u"<field>display_value</field></field_defs><table_record>"
                 u"<field_value>BASE</field_value><field_value>7</field_value>"
                 u"<field_value>семь</field_value></table_record></t></data_update></update>"_s));
-    const qint64 fileId = AddToFiles(path, u"XML"_s, false, true);
-    ExecSQLFmt(u"insert into imp_files (imp_file_id, file_id) values (2001, :f)"_s,
-               {{u"f"_s, fileId}});
-    TFileList files = package({path}, fileId);
-    TUpdateImporter importer;
-    ASSERT_TRUE(importer.CanImport(files));
-    importer.Receiver = &m_receiver;
-    importer.Import(files);
 
     EXPECT_EQ(value(u"select update_number || '|' || user_id || '|' || imp_file_id || '|' || "
                     u"applied from s_update_log"_s)
@@ -74,7 +80,7 @@ TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
     EXPECT_TRUE(SettingsStore()->GetBool(u"RECEIVE_DICT_UPDATER"_s));
     EXPECT_FALSE(SettingsStore()->IsSaved(u"RECEIVE_DICT_UPDATER"_s));
 
-    ApplyDictionaryUpdate(count(u"select update_id from s_update_log"_s), nullptr);
+    ApplyDictionaryUpdate(updateId, nullptr);
     EXPECT_EQ(value(u"select applied from s_update_log"_s).toString(), u"Y"_s);
     EXPECT_EQ(value(u"select display_value from partad_dicts where qvt_code = '7'"_s).toString(),
               u"семь"_s);
@@ -163,21 +169,6 @@ static const QStringList kInitialDirectoryRows = {
 class DirectoryUpdateRoadTest : public UpdateArchiveImporterTest
 {
 protected:
-    // The update received as the receive run hands it over and logged pending; its id.
-    int receive(const QByteArray &bytes)
-    {
-        const QString path = receivedFile(u"update.xml"_s, bytes);
-        const qint64 fileId = AddToFiles(path, u"XML"_s, false, true);
-        ExecSQLFmt(u"insert into imp_files (imp_file_id, file_id) values (2001, :f)"_s,
-                   {{u"f"_s, fileId}});
-        TFileList files = package({path}, fileId);
-        TUpdateImporter importer;
-        EXPECT_TRUE(importer.CanImport(files));
-        importer.Receiver = &m_receiver;
-        importer.Import(files);
-        return count(u"select max(update_id) from s_update_log"_s);
-    }
-
     // The rows of the directories initialDirectories writes, as kInitialDirectoryRows shows
     // them.
     QStringList directoryRows() const

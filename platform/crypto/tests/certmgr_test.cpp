@@ -1,3 +1,4 @@
+#include <tests/support/peer_process.h>
 #include <tests/support/test_pki.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,14 @@ TEST(CertMgr, KeepsThePersonalStoreSecret)
     EXPECT_EQ(process.exitCode(), 1);
     const QByteArray said = process.readAllStandardError() + process.readAllStandardOutput();
     EXPECT_FALSE(said.contains("not-the-password-42"));
+}
+
+// The personal store opens with the password and holds the own key pair.
+static void CertMgrTestOpensWith(const QString &pse, const QByteArray &password)
+{
+    QByteArray listing;
+    EXPECT_EQ(TestPki::CertMgr({u"list"_s, u"--pse"_s, pse}, password + '\n', &listing), 0);
+    EXPECT_TRUE(listing.startsWith("key\tOwn Participant\t")) << listing.toStdString();
 }
 
 // tarn-certmgr on a pseudo-terminal, answered as a user answers: each prompt awaited before
@@ -273,9 +282,7 @@ TEST(CertMgr, AsksForPasswordsOnATerminalWithoutEchoingThem)
         EXPECT_EQ(QFile::exists(pse), c.storeMade);
     }
     // The store made opens with the password typed for it.
-    QByteArray listing;
-    EXPECT_EQ(TestPki::CertMgr({u"list"_s, u"--pse"_s, pse}, "new-store-pass\n", &listing), 0);
-    EXPECT_TRUE(listing.startsWith("key\tOwn Participant\t")) << listing.toStdString();
+    CertMgrTestOpensWith(pse, "new-store-pass");
 }
 
 // From a pipe the passwords are the lines as they come, with no prompt in the output; a new
@@ -288,13 +295,10 @@ TEST(CertMgr, ReadsPasswordsFromAPipeWithoutPrompts)
     const QString p12 = pki.File(u"own.p12"_s);
     const QString pse = dir.filePath(u"new.pse"_s);
     const auto run = [](const QStringList &arguments, const QByteArray &input, QByteArray &said) {
-        QProcess process;
-        process.start(QStringLiteral(TARN_CERTMGR), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished();
-        said = process.readAllStandardError();
-        return process.exitCode();
+        const TPeerRun done = RunPeerProcess(u"tarn-certmgr"_s, QStringLiteral(TARN_CERTMGR),
+                                             arguments, 120000, input);
+        said = done.ErrorOutput;
+        return done.ExitCode;
     };
     const QStringList import = {u"import-pkcs12"_s, u"--p12"_s, p12, u"--pse"_s, pse};
     QByteArray said;
@@ -306,10 +310,7 @@ TEST(CertMgr, ReadsPasswordsFromAPipeWithoutPrompts)
     EXPECT_EQ(said, QByteArray()) << "no prompt";
     EXPECT_EQ(run({u"list"_s, u"--pse"_s, pse}, "wrong-store-pass\n", said), 1);
     EXPECT_EQ(said, (u"tarn-certmgr: Неверный пароль хранилища "_s + pse + u".\n"_s).toUtf8());
-    QByteArray listing;
-    EXPECT_EQ(TestPki::CertMgr({u"list"_s, u"--pse"_s, pse}, TestPki::Password() + '\n', &listing),
-              0);
-    EXPECT_TRUE(listing.startsWith("key\tOwn Participant\t")) << listing.toStdString();
+    CertMgrTestOpensWith(pse, TestPki::Password());
 }
 
 TEST(CertMgr, TrustsOnlySelfSignedRoots)
