@@ -92,11 +92,18 @@ static QVariant docRowsDateValue(const QDateTime &date)
 // ---------------------------------------------------------------------------------------------
 // Readers
 
-QString GetDocTypeName(int docId)
+// A code column of the document's row (type, status, keep status), trimmed. column is one of
+// the constants below, never input.
+static QString docRowsCode(int docId, QStringView column)
 {
-    return ReadDocValue(u"select doc_type from documents where doc_id = :doc_id"_s, docId)
+    return ReadDocValue(u"select %1 from documents where doc_id = :doc_id"_s.arg(column), docId)
         .toString()
         .trimmed();
+}
+
+QString GetDocTypeName(int docId)
+{
+    return docRowsCode(docId, u"doc_type");
 }
 
 TDocType GetDocType(int docId)
@@ -106,9 +113,7 @@ TDocType GetDocType(int docId)
 
 QString GetDocStatusName(int docId)
 {
-    return ReadDocValue(u"select doc_status from documents where doc_id = :doc_id"_s, docId)
-        .toString()
-        .trimmed();
+    return docRowsCode(docId, u"doc_status");
 }
 
 TDocStatus GetDocStatus(int docId)
@@ -118,9 +123,7 @@ TDocStatus GetDocStatus(int docId)
 
 QString GetDocKeepStatusName(int docId)
 {
-    return ReadDocValue(u"select keep_status from documents where doc_id = :doc_id"_s, docId)
-        .toString()
-        .trimmed();
+    return docRowsCode(docId, u"keep_status");
 }
 
 TDocKeepStatus GetDocKeepStatus(int docId)
