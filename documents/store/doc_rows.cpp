@@ -238,28 +238,15 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
     return slot->GetInt(u"doc_id"_s);
 }
 
-// The change and its log row commit or roll back together.
-static void docRowsChangeState(int docId, const QString &eventId, const QString &oldCode,
-                               const QString &newCode, const QString &updateSql)
-{
-    AddChangeLog(docId, DocsSettingsUserId(), eventId, oldCode, newCode, {}, {}, {});
-    ExecSQLFmt(updateSql, {{u"code"_s, newCode}, {u"doc_id"_s, docId}});
-}
-
-void SetDocStatus(int docId, TDocStatus status)
-{
-    TTransactionScope transaction;
-    docRowsChangeState(docId, u"CHANGESTATUS"_s, GetDocStatusName(docId), DocStatusToStr(status),
-                       u"update documents set doc_status = :code where doc_id = :doc_id"_s);
-    transaction.Commit();
-}
-
 void SetDocKeepStatus(int docId, TDocKeepStatus status)
 {
+    // The change and its log row commit or roll back together.
     TTransactionScope transaction;
-    docRowsChangeState(docId, u"CHNGKEEPSTAT"_s, GetDocKeepStatusName(docId),
-                       KeepStatusToStr(status),
-                       u"update documents set keep_status = :code where doc_id = :doc_id"_s);
+    const QString code = KeepStatusToStr(status);
+    AddChangeLog(docId, DocsSettingsUserId(), u"CHNGKEEPSTAT"_s, GetDocKeepStatusName(docId), code,
+                 {}, {}, {});
+    ExecSQLFmt(u"update documents set keep_status = :code where doc_id = :doc_id"_s,
+               {{u"code"_s, code}, {u"doc_id"_s, docId}});
     transaction.Commit();
 }
 

@@ -12,6 +12,7 @@
 
 #include <documents/codes/doc_codes.h>
 #include <documents/manager/doc_numbers.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
@@ -145,13 +146,11 @@ void RaiseAgreementStatus(int agreementDocId, bool success, bool inProgress)
 {
     if (agreementDocId == -1)
         return;
-    const TDocStatus target = !success    ? TDocStatus::dsAgreed
-                              : inProgress ? TDocStatus::dsTINPROGRESS
-                                           : TDocStatus::dsTFINISHED;
-    const TDocStateInfo seen = GetDocState(agreementDocId);
-    // The statuses are declared in their order: a later answer never lowers an agreement.
-    if (seen.DocStatus < target)
-        SetDocStatusFrom(agreementDocId, seen, target);
+    // Each row starts only from the statuses declared before its target: a later answer never
+    // lowers an agreement.
+    RunDocTransition(agreementDocId, !success    ? TDocTransition::AgreementRefused
+                                     : inProgress ? TDocTransition::AgreementInProgress
+                                                  : TDocTransition::AgreementFinished);
 }
 
 } // namespace tarn
