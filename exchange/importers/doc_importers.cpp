@@ -114,14 +114,17 @@ void RegisterDocImporters(TDocImporters &importers)
     importers.AddImporter(std::make_unique<TUpdateImporter>()); // 5
     importers.AddImporter(std::make_unique<TConfirmationImporter>()); // 6
     importers.AddImporter(std::make_unique<THTMConfirmationImporter>()); // 7
-    importers.AddImporter(std::make_unique<TNPTIImporter>()); // 8
-    importers.AddImporter(std::make_unique<TOwnerListRequestImporter>()); // 9
-    importers.AddImporter(std::make_unique<TInfoLetterImporter>()); // 10
-    importers.AddImporter(std::make_unique<TUvedImporter>()); // 11
-    importers.AddImporter(std::make_unique<TOwnerListNoticeImporter>()); // 12
+    const auto letter = [](TInfoLetterKind kind) {
+        return std::make_unique<TInfoLetterImporter>(kind);
+    };
+    importers.AddImporter(letter(TInfoLetterKind::NPTI)); // 8
+    importers.AddImporter(letter(TInfoLetterKind::OwnerListRequest)); // 9
+    importers.AddImporter(letter(TInfoLetterKind::InfoLetter)); // 10
+    importers.AddImporter(letter(TInfoLetterKind::Uved)); // 11
+    importers.AddImporter(letter(TInfoLetterKind::OwnerListNotice)); // 12
     // 13 TTranzitImporter
     importers.AddImporter(std::make_unique<TBadOrderNoticeImporter>()); // 14
-    importers.AddImporter(std::make_unique<TRPOrdersReestrImporter>()); // 15
+    importers.AddImporter(letter(TInfoLetterKind::RPOrdersReestr)); // 15
     importers.AddImporter(std::make_unique<TArchiveDocImporter>()); // 16
     importers.AddImporter(std::make_unique<TRequestImporter>()); // 17
     // 18 TReestrReportImporter
