@@ -13,10 +13,9 @@ static constexpr TDocStatusSet kAnyStatus = TDocStatusSet::All();
 static constexpr TDocStatusSet kCorpActionStatuses{dsOLNew,   dsOLProgress, dsOLFinish,
                                                    dsOLDelay, dsOLExpire,   dsOLNotRequired};
 
-// Sources where the moves are written down for the system; elsewhere what the program has
-// always moved. The list's marks and a viewer's mark check no state; an answer never lowers
-// an agreement (statuses are declared in their order); a registration notice refuses only an
-// order waiting for confirmation and accepts one that is not executed yet.
+// The list's marks, a viewer's mark and the consent notice's report check no state; an answer
+// never lowers an agreement (statuses are declared in their order); a registration notice
+// refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
 static constexpr std::array<TDocTransitionRule, 27> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
