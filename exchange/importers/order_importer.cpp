@@ -178,9 +178,8 @@ void TOrderImporter::applyRecord(int orderDocId, const TReceiptRecord &record, q
     }
     // A refusal moves only an order waiting for confirmation; an acceptance any order not
     // executed yet (the transition table's rows).
-    TDocTransitionRun move(orderDocId,
-                           refused ? TDocTransition::NoticeRefused : TDocTransition::NoticeAccepted);
-    if (!move.Start() || !move.Move()) {
+    if (!RunDocTransition(orderDocId, refused ? TDocTransition::NoticeRefused
+                                              : TDocTransition::NoticeAccepted)) {
         orderImpLogStatusKept(Receiver, orderDocId);
         return;
     }
