@@ -149,7 +149,7 @@ void TOwnerListNoticeImporter::Import(TFileList &files)
         return;
     }
     // A table of the notice is only kept: no document, and the journal's file is not taken.
-    LogImportLine(Receiver, u"Файл - %1"_s.arg(QFileInfo(files[0]).fileName()));
+    LogImportLine(Context, u"Файл - %1"_s.arg(QFileInfo(files[0]).fileName()));
     MoveToTargetDir(files);
 }
 

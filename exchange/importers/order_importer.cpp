@@ -202,7 +202,7 @@ void TOrderImporter::Import(TFileList &files)
     m_reader.Close();
     if (applied)
         return;
-    LogImportError(Receiver,
+    LogImportError(Context,
                    !last.RegNo.isEmpty() || !last.RejectText.isEmpty()
                        ? u"В базе Zozada не найдено поручение, по которому пришло уведомление о "
                          u"приеме (отказе) к исполнению."_s

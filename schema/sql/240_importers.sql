@@ -4,3 +4,7 @@
 -- rejected) come with the order tables.
 alter table s_update_log add column update_number integer;
 alter table s_update_log add column create_date datetime;
+
+-- A received package no importer takes becomes a "Прочий документ" of the active order type
+-- EXT_FILE, kept in "Неизвестные файлы".
+insert into order_descriptors (order_desc_id, order_type_id, isactive) values (300, 'EXT_FILE', 'Y');

@@ -78,8 +78,8 @@ protected:
     {
         EXPECT_TRUE(QFile::copy(packageFile,
                                 m_env->File(u"in/"_s + QFileInfo(packageFile).fileName())));
-        ReceiveDocuments(m_receiver);
-        return m_receiver.LogLines().join(u'\n');
+        m_last = ReceiveDocuments(m_receiver);
+        return m_last.LogLines.join(u'\n');
     }
 
     QByteArray dbfBytes(const QString &name) const
@@ -100,6 +100,7 @@ protected:
     std::unique_ptr<TPackageKit> m_kit;
     TDocImporters m_importers;
     TDirOrderReceiver m_receiver;
+    TReceiveResult m_last;
 };
 
 TEST_P(ImporterReceivePathTest, EachPackageIsTakenByItsImporterInRegistryOrder)
@@ -164,7 +165,7 @@ TEST_P(ImporterReceivePathTest, EachPackageIsTakenByItsImporterInRegistryOrder)
         SCOPED_TRACE(c.Files.first().first.toStdString());
         const QString log = receive(package(c.Package, c.Files));
         EXPECT_TRUE(log.contains(c.Taken)) << log.toStdString();
-        EXPECT_EQ(m_receiver.ProcessedPackagesCount(), 1) << log.toStdString();
+        EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
         if (c.Taken != unknown) {
             EXPECT_FALSE(log.contains(unknown)) << log.toStdString();
         }

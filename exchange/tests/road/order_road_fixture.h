@@ -47,7 +47,8 @@ protected:
     bool FinishAndSign(int docId);
     // Sends everything waiting to be sent with the send dialog.
     void SendWithDialog();
-    // The receive action of the user: the configured transport's run.
+    // The receive action of the user: the configured transport's run; its protocol is kept in
+    // m_receiveLog.
     void Receive();
 
     QString Status(int docId) const;
@@ -65,6 +66,7 @@ protected:
     TOrderSender *m_sender = nullptr; // owned by SenderCollection()
     TShotFolder m_shots;
     QString m_number;
+    QStringList m_receiveLog;
 };
 
 } // namespace tarn::test
