@@ -24,8 +24,14 @@
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QtEndian>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace tarn::test {
 namespace {
@@ -362,6 +368,58 @@ TEST_P(ReceiveRunTest, EachBadPackageIsParkedOnceAndTheLetterBehindItImports)
         EXPECT_EQ(Folder(u"Unknown"_s), unknown);
     }
     EXPECT_EQ(Count(u"files where file_name = 'a-huge.cry'"_s), 0) << "the large file was never read";
+}
+
+// Makes folder read-only, or writable again: its permission bits, and the immutable attribute
+// for root, whom the bits do not stop. False when the folder stays writable all the same.
+bool SetFolderReadOnly(const QString &folder, bool readOnly)
+{
+    QFile::setPermissions(folder, readOnly ? QFile::ReadOwner | QFile::ExeOwner
+                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() == 0) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    QFile probe(folder + u"/.probe"_s);
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    if (writable)
+        probe.remove();
+    return writable != readOnly;
+}
+
+// A handled file the run cannot delete from a read-only exchange folder is named in the clerk's
+// protocol, and the journal keeps the next run from taking it again.
+TEST_P(ReceiveRunTest, AHandledFileThatCannotBeDeletedIsNamedInTheProtocol)
+{
+    if (IsSkipped())
+        return;
+    Deliver(m_kit->Package(u"good-ro.cry"_s, u"good-ro.xml"_s, "<doc/>"));
+    const QString folder = File(u"in"_s);
+    const auto writable = qScopeGuard([&folder] { SetFolderReadOnly(folder, false); });
+    if (!SetFolderReadOnly(folder, true))
+        GTEST_SKIP() << "the exchange folder cannot be made read-only here";
+
+    Receive();
+    EXPECT_EQ(m_importer->Seen.size(), 1u);
+    EXPECT_TRUE(Log().contains(u"[Ошибка] Не удалось пометить сообщения как обработанные: Не "
+                               "удалось удалить из папки входящих документов"_s))
+        << Log().toStdString();
+    EXPECT_TRUE(Log().contains(u"good-ro.cry"_s));
+    EXPECT_EQ(m_last.MessageType, 0);
+    EXPECT_EQ(Count(u"imports where marks_final is null"_s), 1);
+
+    ASSERT_TRUE(SetFolderReadOnly(folder, false));
+    SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
+    Receive();
+    EXPECT_EQ(m_importer->Seen.size(), 1u) << "not taken twice";
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
 }
 
 // A file that changes while the run works on it (still being copied in) is not deleted.
