@@ -65,10 +65,10 @@ void TOrderReceiver::LoadParams()
     const TParamStore &settings = *SettingsStore();
     m_showLogWindow =
         settings.GetStr(u"ShowLogWindow"_s).isEmpty() || settings.GetBool(u"ShowLogWindow"_s);
-    DepositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
-    AdditionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s)
-        ? settings.GetStr(u"MAILER_ADDQVTADDR"_s)
-        : QString();
+    m_depositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
+    m_additionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s)
+                              ? settings.GetStr(u"MAILER_ADDQVTADDR"_s)
+                              : QString();
 }
 
 bool TOrderReceiver::Initialize()

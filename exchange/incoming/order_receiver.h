@@ -80,14 +80,14 @@ protected:
     // A line of the current run's log (the program log between runs).
     void LogLine(const QString &text);
 
-    QString DepositoryAddress;
-    QString AdditionalAddress;
+    QString m_depositoryAddress;
+    QString m_additionalAddress;
 
 private:
     TTransportType m_transport;
-    TCryptoManager *m_crypto = nullptr;     // not owned
-    TDocImporters *m_importers = nullptr;   // not owned
-    TReceiveContext *m_context = nullptr;   // not owned
+    TCryptoManager *m_crypto = nullptr;   // not owned
+    TDocImporters *m_importers = nullptr; // not owned
+    TReceiveContext *m_context = nullptr; // not owned
     bool m_showLogWindow = true;
     bool m_keysChecked = false;
 };

@@ -78,14 +78,13 @@ TPackageProcessor::TPackageProcessor(TReceiveContext &context, TOrderReceiver &r
 void TPackageProcessor::ProcessPackages(const TFileList &files)
 {
     const TParamStore &settings = *SettingsStore();
-    const bool onlyOnce = settings.GetStr(u"PROCCES_FILES_ONLY_ONCE"_s).isEmpty()
-        || settings.GetBool(u"PROCCES_FILES_ONLY_ONCE"_s);
+    const bool onlyOnce = settings.GetStr(u"PROCCES_FILES_ONLY_ONCE"_s).isEmpty() ||
+                          settings.GetBool(u"PROCCES_FILES_ONLY_ONCE"_s);
     for (int i = 0; i + 1 < files.Count(); i += 2)
         runPackage(files[i], files[i + 1], onlyOnce);
 }
 
-void TPackageProcessor::runPackage(const QString &saved, const QString &receivedPath,
-                                   bool onlyOnce)
+void TPackageProcessor::runPackage(const QString &saved, const QString &receivedPath, bool onlyOnce)
 {
     m_saved = saved;
     m_receivedName = QFileInfo(receivedPath).fileName();
@@ -174,9 +173,8 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
 {
     const QString runDir = m_context.TempDir();
     QDir().mkpath(runDir + u"zip"_s);
-    const QString zipName = GetUniqueFileName(runDir + u"zip/"_s
-                                              + QFileInfo(m_receivedName).completeBaseName()
-                                              + u".ZIP"_s);
+    const QString zipName = GetUniqueFileName(
+        runDir + u"zip/"_s + QFileInfo(m_receivedName).completeBaseName() + u".ZIP"_s);
     if (!OpenArchive(saved, zipName, m_receivedName))
         return;
     const QString badZipName = QFileInfo(m_receivedName).completeBaseName() + u".zip"_s;
@@ -228,8 +226,7 @@ bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName
     return true;
 }
 
-QString TPackageProcessor::Unpack(const QString &zipName, const QString &folder,
-                                  TFileList &entries)
+QString TPackageProcessor::Unpack(const QString &zipName, const QString &folder, TFileList &entries)
 {
     try {
         const int status = UnzipAllLimited(zipName, folder, {},
@@ -258,12 +255,11 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
         if (packageIsSignFile(file))
             continue;
         const QString sign = SignFileOf(file);
-        if (crypto.ValidataMode() && crypto.UseAttachedSigns() && !QFileInfo::exists(sign)
-            && packageHasSignatureInside(crypto, file))
+        if (crypto.ValidataMode() && crypto.UseAttachedSigns() && !QFileInfo::exists(sign) &&
+            packageHasSignatureInside(crypto, file))
             crypto.DetachSignFile(file, ChangeFileExt(file, SignFileExt()), {});
         m_fileId = AddToFiles(file, u"IMP_DOC"_s, QFileInfo::exists(SignFileOf(file)),
-                              QFileInfo(file).suffix().compare(u"zip"_s, Qt::CaseInsensitive)
-                                  != 0);
+                              QFileInfo(file).suffix().compare(u"zip"_s, Qt::CaseInsensitive) != 0);
         const qint64 impFileId = InsertImportFile(entries.PackageId, m_fileId);
         entries.SetFileID(i, m_fileId);
         entries.SetImpFileID(i, impFileId);
@@ -294,8 +290,8 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
         // handled, so it neither stays at its source nor comes back with every receive, and
         // it can be received again once the certificates are in order.
         MoveToBad(m_saved, m_receivedName);
-        m_context.LogLine(u"Пакет «%1» помещен в папку «%2»"_s.arg(m_receivedName,
-                                                                   m_context.BadDocumentsDir()));
+        m_context.LogLine(
+            u"Пакет «%1» помещен в папку «%2»"_s.arg(m_receivedName, m_context.BadDocumentsDir()));
         m_context.CountFailedPackage();
     }
     if (refused && signedByOwn) {

@@ -83,7 +83,8 @@ void TReceiveContext::UndoMovesSince(size_t mark)
     while (m_movedFiles.size() > mark) {
         const auto [source, target] = m_movedFiles.back();
         m_movedFiles.pop_back();
-        const bool undone = source.isEmpty() ? QFile::remove(target) : QFile::rename(target, source);
+        const bool undone =
+            source.isEmpty() ? QFile::remove(target) : QFile::rename(target, source);
         if (!undone)
             WriteLog(u"Не удалось вернуть файл «%1» на место «%2»"_s.arg(target, source));
     }

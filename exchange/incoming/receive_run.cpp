@@ -109,7 +109,8 @@ void TReceiveRun::Run(const TWorkControl *control)
             try {
                 run.m_receiver.CloseMessages();
             } catch (const std::exception &e) {
-                WriteLog(u"Ошибка при завершении приема: %1"_s.arg(QString::fromLocal8Bit(e.what())));
+                WriteLog(
+                    u"Ошибка при завершении приема: %1"_s.arg(QString::fromLocal8Bit(e.what())));
             }
             run.m_receiver.SetContext(nullptr);
             run.m_folder.reset();
@@ -149,10 +150,10 @@ void TReceiveRun::Run(const TWorkControl *control)
     sendQueuedDocuments();
     m_context->LogLine(u"Обработка завершена"_s);
     const int type = m_context->MessageType();
-    AddSystemMessage(m_context->LogLines().join(u"\r\n"_s),
-                     type == 0   ? SystemMessageKind::Error
-                     : type == 1 ? SystemMessageKind::Warning
-                                 : SystemMessageKind::Message);
+    AddSystemMessage(m_context->LogLines().join(u"\r\n"_s), type == 0 ? SystemMessageKind::Error
+                                                            : type == 1
+                                                                ? SystemMessageKind::Warning
+                                                                : SystemMessageKind::Message);
 }
 
 void TReceiveRun::keepResult()
@@ -259,8 +260,8 @@ bool TReceiveRun::saveAttachments(int index, TFileList &list)
 
 // The file is never read into the run: it is parked as it is, journaled with its size, and its
 // message is marked handled with the others, so it does not come back.
-void TReceiveRun::parkOversizePackage(int index, int attachment, const QString &name,
-                                      qint64 size, const QString &savedCopy)
+void TReceiveRun::parkOversizePackage(int index, int attachment, const QString &name, qint64 size,
+                                      const QString &savedCopy)
 {
     const QString shown = name.isEmpty() ? u"package"_s : name;
     const QString target = GetUniqueFileName(m_folders.BadDocuments + shown);
@@ -288,11 +289,11 @@ void TReceiveRun::parkOversizePackage(int index, int attachment, const QString &
 
 void TReceiveRun::saveImportLog()
 {
-    const QString name = m_context->TempDir() + QDate::currentDate().toString(u"ddMMyyyy"_s)
-        + QString::number(m_context->ImportId()).rightJustified(4, u'0') + u".log"_s;
+    const QString name = m_context->TempDir() + QDate::currentDate().toString(u"ddMMyyyy"_s) +
+                         QString::number(m_context->ImportId()).rightJustified(4, u'0') + u".log"_s;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(ToWin1251(m_context->LogLines().join(u"\r\n"_s))) < 0)
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(ToWin1251(m_context->LogLines().join(u"\r\n"_s))) < 0)
         throw EFileError(u"Не удалось записать файл «%1»"_s.arg(name));
     file.close();
     SetImportLogFile(m_context->ImportId(), AddToFiles(name, u"IMPLOG"_s, false, true));
@@ -306,8 +307,8 @@ void TReceiveRun::finishMarks()
         SetImportMarksFinal(m_context->ImportId());
     } catch (const Exception &e) {
         // The run is committed; the journal lets the next run skip what stayed at the source.
-        m_context->LogError(u"Не удалось пометить сообщения как обработанные: %1"_s.arg(
-            e.Message()));
+        m_context->LogError(
+            u"Не удалось пометить сообщения как обработанные: %1"_s.arg(e.Message()));
     }
 }
 

@@ -18,10 +18,9 @@ bool RunWithProgress(const QString &text, const std::function<void(TWorkControl 
     Q_ASSERT(IsGuiThread());
     TWorkerRun run(job);
     QEventLoop loop;
-    QObject::connect(&run, &TWorkerRun::Progress, &loop,
-                     [text](int value, const QString &line) {
-                         ShowProgress(value, line.isEmpty() ? text : line);
-                     });
+    QObject::connect(&run, &TWorkerRun::Progress, &loop, [text](int value, const QString &line) {
+        ShowProgress(value, line.isEmpty() ? text : line);
+    });
     QObject::connect(&run, &TWorkerRun::Finished, &loop, &QEventLoop::quit);
 
     ShowProgress(0, text);

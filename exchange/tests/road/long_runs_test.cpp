@@ -94,9 +94,9 @@ QString BigPackage(const TestPki &pki)
         for (qint64 written = 0; written < size; written += block.size())
             file.write(block.left(int(qMin<qint64>(block.size(), size - written))));
         file.close();
-        return kit.Encrypt(kit.Zip(u"big.zip"_s, {file.fileName(), kit.Sign(file.fileName(),
-                                                                            u"depo"_s)}),
-                           u"big.cry"_s);
+        return kit.Encrypt(
+            kit.Zip(u"big.zip"_s, {file.fileName(), kit.Sign(file.fileName(), u"depo"_s)}),
+            u"big.cry"_s);
     }();
     return package;
 }
