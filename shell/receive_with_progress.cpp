@@ -1,6 +1,8 @@
 #include "receive_with_progress.h"
 
 #include <exchange/incoming/receive_run.h>
+#include <exchange/mail/transport_type.h>
+#include <platform/core/exceptions.h>
 #include <ui/forms/wait_cursor.h>
 #include <ui/progress/progress_runner.h>
 
@@ -10,7 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 
 void ReceiveWithProgress(const TReceiverCollection &receivers)
 {
-    for (TOrderReceiver *receiver : ConfiguredReceivers(receivers)) {
+    const std::vector<TOrderReceiver *> configured = ConfiguredReceivers(receivers);
+    if (configured.empty()) {
+        throw ERefusal(u"Не найден способ приема «%1» (параметр ExchangeMethod). Документы не "
+                       "получены."_s.arg(ExchangeMethod()));
+    }
+    for (TOrderReceiver *receiver : configured) {
         TReceiveRun run(*receiver);
         {
             const TWaitCursor wait;
