@@ -117,8 +117,7 @@ void TReceiveRun::Run(const TWorkControl *control)
             run.keepResult();
         }
     } runEnd{*this};
-    if (!openRunFolder())
-        return;
+    openRunFolder();
     m_receiver.ListMessages();
     const int count = m_receiver.GetMessageCount();
     WriteLog(u"Получен список входящих сообщений: %1 шт."_s.arg(count));
@@ -167,18 +166,16 @@ void TReceiveRun::keepResult()
     m_result.ImportedDocIds = m_context->ImportedDocIds();
 }
 
-bool TReceiveRun::openRunFolder()
+void TReceiveRun::openRunFolder()
 {
     m_folder = std::make_unique<QTemporaryDir>(m_folders.TempRoot + u"recv-XXXXXX"_s);
-    if (!m_folder->isValid()) {
-        LogWarningMsg(u"Не удалось создать временную папку в «%1»"_s.arg(m_folders.TempRoot));
-        return false;
-    }
+    // Thrown, not shown: the run may be on a worker, and the user is told where it was started.
+    if (!m_folder->isValid())
+        throw EFileError(u"Не удалось создать временную папку в «%1»"_s.arg(m_folders.TempRoot));
     m_folder->setAutoRemove(!SettingsStore()->GetBool(u"StoreTempFiles"_s));
     const QString runDir = m_folder->path() + u'/';
     m_context->SetRunDir(runDir);
     QDir().mkpath(runDir + u"in"_s);
-    return true;
 }
 
 void TReceiveRun::processMessages(int count, const TWorkControl *control)

@@ -66,7 +66,7 @@ public:
     const TReceiveResult &Result() const { return m_result; }
 
 private:
-    bool openRunFolder();
+    void openRunFolder();
     void processMessages(int count, const TWorkControl *control);
     void processMessage(int index);
     bool saveAttachments(int index, TFileList &list);
