@@ -2,7 +2,6 @@
 
 #include "crypto_manager.h"
 #include "order_signer.h"
-#include "vcert_errors.h"
 #include "verba_library.h"
 
 #include <foundation/services/crypto_services.h>
@@ -17,10 +16,6 @@ void RegisterCryptoServices()
     services.CryptoManager = std::move(manager);
     services.GetVerbaErrorCode = [] { return LastVerbaResult(); };
     services.GetVerbaErrorText = [] { return GetVerbaErrorText(); };
-    services.IsCompleteCertExplanation = [](const Exception &error) {
-        const auto *library = dynamic_cast<const EVCertError *>(&error);
-        return library && library->IsSettingsProblem();
-    };
 }
 
 void FreeCryptoServices()

@@ -7,11 +7,11 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-EVCertError::EVCertError(QString message, uint32_t code, bool settingsProblem,
+EVCertError::EVCertError(QString message, uint32_t code, bool refusal,
                          std::source_location where)
     : Exception(std::move(message), where)
     , m_code(code)
-    , m_settingsProblem(settingsProblem)
+    , m_refusal(refusal)
 {}
 
 QString EVCertError::ClassName() const
@@ -21,12 +21,12 @@ QString EVCertError::ClassName() const
 
 void EVCertError::RaiseWithPrefix(const QString &prefix) const
 {
-    throw EVCertError(prefix + Message(), m_code, m_settingsProblem, Where());
+    throw EVCertError(prefix + Message(), m_code, m_refusal, Where());
 }
 
 ENoValidCertError::ENoValidCertError(QString message, QStringList notFound,
                                      std::source_location where)
-    : EVCertError(std::move(message), 1, false, where)
+    : EVCertError(std::move(message), 1, true, where)
     , m_notFound(std::move(notFound))
 {}
 

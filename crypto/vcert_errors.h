@@ -8,28 +8,30 @@
 
 namespace tarn {
 
-// A failure of the certificate library: its result code and its text. A settings problem (a
-// store file or folder that is missing) is explained by the message alone, which the
-// application's error display shows without its technical frame.
+// A failure of the certificate library: its result code and its text. A refusal the user can
+// mend (a store file or folder that is missing, a store that refuses its password) is explained
+// by the message alone, which the application's error display shows as a warning without its
+// technical frame.
 class EVCertError : public Exception
 {
 public:
-    EVCertError(QString message, uint32_t code, bool settingsProblem = false,
+    EVCertError(QString message, uint32_t code, bool refusal = false,
                 std::source_location where = std::source_location::current());
 
     uint32_t Code() const { return m_code; }
-    bool IsSettingsProblem() const { return m_settingsProblem; }
+    bool IsRefusal() const override { return m_refusal; }
     QString ClassName() const override;
     // Throws a copy of this exception, of the same class, with prefix in front of its message.
     [[noreturn]] virtual void RaiseWithPrefix(const QString &prefix) const;
 
 private:
     uint32_t m_code;
-    bool m_settingsProblem;
+    bool m_refusal;
 };
 
 // No usable certificate for the recipients of an encryption. Code 1 (its kind); the names
-// without a usable certificate are kept apart.
+// without a usable certificate are kept apart. The user's to mend: the certificates come with
+// the directories or the certificate tool.
 class ENoValidCertError final : public EVCertError
 {
 public:
@@ -45,12 +47,13 @@ private:
 };
 
 // The crypto manager refuses to go on: a depository key missing from the key directory, or a
-// loaded key that may not sign for this participant.
+// loaded key that may not sign for this participant. The user's settings to mend.
 class ECryptoManagerException final : public Exception
 {
 public:
     using Exception::Exception;
     QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
 };
 
 // The library's text for a result code (at most 1,023 characters).

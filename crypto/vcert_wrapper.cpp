@@ -245,7 +245,7 @@ void TVcertWrapper::OpenServerContext()
 
 // A missing folder or file is a settings problem the message explains alone. When both are
 // there the store itself refused (a damaged file, a wrong password): the library's own text
-// says so, where an empty message would say nothing.
+// says so, where an empty message would say nothing. Either is the user's to mend.
 void TVcertWrapper::RaiseStoreError(uint32_t code) const
 {
     const bool personal = code == VCERT_E_PSE;
@@ -275,7 +275,7 @@ void TVcertWrapper::RaiseStoreError(uint32_t code) const
                 "настроек."_s,
             code, true);
     }
-    throw EVCertError(VcertErrorText(code), code);
+    throw EVCertError(VcertErrorText(code), code, true);
 }
 
 void TVcertWrapper::SetupOwnCertificate()
@@ -305,7 +305,7 @@ void TVcertWrapper::SetupOwnCertificate()
     if (!own) {
         throw EVCertError(
             u"Не найден «собственный» сертификат с Subject = «%1»"_s.arg(slot.subject),
-            VCERT_E_NOT_FOUND);
+            VCERT_E_NOT_FOUND, true);
     }
     slot.subject = own->Owner;
     slot.algorithm = own->Algorithm;

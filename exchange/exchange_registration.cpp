@@ -5,6 +5,7 @@
 #include "incoming/dir_order_receiver.h"
 #include "incoming/mail_order_receivers.h"
 #include "incoming/order_receiver.h"
+#include "incoming/receive_run.h"
 #include "incoming/ws_receiver.h"
 #include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
@@ -17,6 +18,7 @@
 
 #include <crypto/crypto_registration.h>
 #include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -35,7 +37,12 @@ void RegisterExchangeServices()
         TDocumentCollection docs;
         for (int docId : docIds)
             docs.Add(docId);
-        SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
+        // The user's send works behind the progress window; elsewhere on the calling thread.
+        if (IsGuiThread())
+            SendDocumentsWithProgress(dynamic_cast<TOrderSender *>(sender), docs, files,
+                                      filesOnly);
+        else
+            SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
     };
     ExchangeServices().PrepareTranzitFiles = [](int docId, bool keepSignature) {
         TCryptoManager *crypto = CryptoManager();

@@ -5,7 +5,6 @@
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/crypto_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/file_version.h>
 #include <platform/core/exceptions.h>
@@ -43,8 +42,7 @@ QString DecorateExceptionMessage(const Exception &error)
 
 bool ErrorNeedsVersionInfo(const Exception &error)
 {
-    const auto &isComplete = CryptoServices().IsCompleteCertExplanation;
-    return !(isComplete && isComplete(error));
+    return !error.IsRefusal();
 }
 
 // "7.12.0.345" reads "7.12 (сборка 345)"; a third part shows unless it is 0, the second
@@ -89,9 +87,11 @@ QString AppendVersionInfo(const QString &text)
 static void reportException(const Exception &error)
 {
     QString text = DecorateExceptionMessage(error);
+    // The user's mistake (a wrong password, a folder that cannot be written, a setting that
+    // names nothing) is the warning it is; the internal-error box is for faults of the program.
     if (!ErrorNeedsVersionInfo(error)) {
         LogWarningMsg(text);
-        AddSystemMessage(text, SystemMessageKind::Error);
+        AddSystemMessage(text, SystemMessageKind::Warning);
         return;
     }
     text = AppendVersionInfo(text);

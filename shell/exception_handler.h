@@ -15,7 +15,7 @@ class Exception;
 // a valid date" and the web-service answers): then the explanation, the message and the
 // exception's class name, each on its own line (CR between).
 QString DecorateExceptionMessage(const Exception &error);
-// False only for an error that already explains itself completely (see the crypto services);
+// False only for a refusal the user can mend (Exception::IsRefusal), which explains itself;
 // every other error is shown with the version block.
 bool ErrorNeedsVersionInfo(const Exception &error);
 // text followed by the separator line, the program's version, the database's schema version and
@@ -25,9 +25,10 @@ QString AppendVersionInfo(const QString &text);
 // The program's version line from the version embedded in the program file.
 QString ProgramVersionText();
 
-// Handles error: shown (an EInfoException as information, others as an internal error), logged,
-// written as a system message (W for information, E otherwise), then the main window's refresh
-// hook runs with (true, true). Never throws.
+// Handles error: shown (a refusal as a warning with its message alone, an EInfoException as
+// information, others as an internal error), logged, written as a system message (W for a
+// refusal or information, E otherwise), then the main window's refresh hook runs with
+// (true, true). Never throws.
 void aeEventHandlerException(const Exception &error) noexcept;
 
 // The main window's refresh after an action (success, reload), run after every unhandled

@@ -53,7 +53,8 @@ struct TMainWindowHooks
     std::function<void()> ShowAboutBox;
     // The securities remains window of the web exchange.
     std::function<void()> ShowSecurityRemains;
-    // The receivers' run: the mail and folder receivers, or the configured transport's one.
+    // The user's receive (ReceiveWithProgress): the mail and folder receivers, or the
+    // configured transport's one, on a worker behind the progress window.
     std::function<void()> ReceiveDocuments;
     // The request about the execution state of the orders sent.
     std::function<void()> SendOrderStateRequest;

@@ -11,7 +11,6 @@
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
-#include <ui/forms/wait_cursor.h>
 
 #include <QScopeGuard>
 
@@ -163,7 +162,6 @@ void TfrmMain::acReceiveDocsExecute()
         return;
     {
         const auto refresh = qScopeGuard([this] { Refresh(); });
-        const TWaitCursor wait;
         MainWindowHooks().ReceiveDocuments();
     }
     TTARNParamStore &settings = *SettingsStore();

@@ -7,6 +7,7 @@
 #include "automation/service_file.h"
 #include "doc_list/unread/update_doc_read.h"
 #include "main_window.h"
+#include "receive_with_progress.h"
 #include "new_doc/new_order_form.h"
 #include "settings_gate.h"
 #include "settings/global_props_form.h"
@@ -143,7 +144,7 @@ int RunWorkstation()
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
     RegisterReceivers();
-    MainWindowHooks().ReceiveDocuments = [] { ReceiveFromConfiguredTransports(); };
+    MainWindowHooks().ReceiveDocuments = [] { ReceiveWithProgress(); };
     RegisterNewOrderDialog();
     MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterSettingsGate();

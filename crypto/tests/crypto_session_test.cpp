@@ -88,7 +88,7 @@ TEST_P(CryptoSession, AWrongPasswordIsTheStoresErrorAndACancelLeavesNoSession)
     } catch (const EVCertError &e) {
         EXPECT_EQ(e.Code(), VCERT_E_PSE);
         EXPECT_EQ(e.Message(), u"Персональный справочник недоступен или неверен пароль"_s);
-        EXPECT_FALSE(e.IsSettingsProblem());
+        EXPECT_TRUE(e.IsRefusal()) << "the user's to mend, shown as a warning";
     }
     EXPECT_FALSE(Manager().IsInitialized());
 

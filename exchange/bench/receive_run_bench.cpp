@@ -7,6 +7,7 @@
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/file_list.h>
+#include <exchange/incoming/receive_run.h>
 
 #include "bench_world.h"
 
@@ -110,12 +111,11 @@ void ReceiveRun(benchmark::State &state)
         QFile::copy(s.package, source);
         state.ResumeTiming();
         try {
-            tarn::ReceiveDocuments(*s.receiver);
+            if (tarn::ReceiveDocuments(*s.receiver).ImportedPackages != 1)
+                state.SkipWithError("the package was not imported");
         } catch (const tarn::Exception &e) {
             state.SkipWithError(qPrintable(e.Message()));
         }
-        if (s.receiver->ProcessedPackagesCount() != 1)
-            state.SkipWithError("the package was not imported");
     }
 }
 

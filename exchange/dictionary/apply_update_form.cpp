@@ -14,11 +14,12 @@
 #include <foundation/settings/param_store.h>
 #include <ui/grid/list_columns.h>
 #include <ui/progress/progress.h>
+#include <ui/progress/progress_runner.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/dictionary/updater_error.h>
 
-#include <QCloseEvent>
-#include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 
@@ -39,43 +40,73 @@ constexpr std::array<TListColumn, 5> kUpdateColumns{{
 }};
 } // namespace
 
-// The memo's lines as the dictionary update writes its progress into them.
+// The memo's lines as the dictionary update writes its progress into them, from the GUI
+// thread (the preparation) or from the worker that applies: the lines are kept here under a
+// lock, and the memo follows them on the GUI thread.
 class TMemoLines final : public TLogViewerLines
 {
 public:
     explicit TMemoLines(QPlainTextEdit &memo)
         : m_memo(memo)
     {}
-    int Count() const override { return lines().size(); }
+    int Count() const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_lines.size();
+    }
     QString Get(int index) const override
     {
-        const QStringList all = lines();
-        if (index < 0 || index >= all.size())
+        const QMutexLocker lock(&m_mutex);
+        if (index < 0 || index >= m_lines.size())
             throw EArgumentError(u"Строка %1 вне списка"_s.arg(index));
-        return all.at(index);
+        return m_lines.at(index);
     }
     void Put(int index, const QString &line) override
     {
-        QStringList all = lines();
-        if (index < 0 || index >= all.size())
-            throw EArgumentError(u"Строка %1 вне списка"_s.arg(index));
-        all[index] = line;
-        m_memo.setPlainText(all.join(u'\n'));
+        QString text;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (index < 0 || index >= m_lines.size())
+                throw EArgumentError(u"Строка %1 вне списка"_s.arg(index));
+            m_lines[index] = line;
+            text = m_lines.join(u'\n');
+        }
+        onMemo([text](QPlainTextEdit &memo) { memo.setPlainText(text); });
     }
     // A text of several lines (CR LF) becomes several lines, as in a memo.
     void Add(const QString &line) override
     {
-        m_memo.appendPlainText(QString(line).replace(u"\r\n"_s, u"\n"_s));
+        const QString text = QString(line).replace(u"\r\n"_s, u"\n"_s);
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_lines << text.split(u'\n');
+        }
+        onMemo([text](QPlainTextEdit &memo) { memo.appendPlainText(text); });
+    }
+    void Clear()
+    {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_lines.clear();
+        }
+        m_memo.clear();
     }
 
 private:
-    QStringList lines() const
+    // The memo is the GUI thread's: a worker's change reaches it queued, in order.
+    template <class F> void onMemo(F change)
     {
-        const QString text = m_memo.toPlainText();
-        return text.isEmpty() ? QStringList() : text.split(u'\n');
+        if (IsGuiThread()) {
+            change(m_memo);
+            return;
+        }
+        QPlainTextEdit *memo = &m_memo;
+        QMetaObject::invokeMethod(memo, [memo, change] { change(*memo); }, Qt::QueuedConnection);
     }
 
     QPlainTextEdit &m_memo;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
 };
 
 namespace {
@@ -154,23 +185,6 @@ void TApplyUpdateForm::OpenUpdates()
     ui->pnGrid->setCurrentWidget(ui->grdUpdates);
 }
 
-void TApplyUpdateForm::ShowModal()
-{
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    m_closed = [&loop] { loop.quit(); };
-    show();
-    loop.exec();
-    m_closed = nullptr;
-}
-
-void TApplyUpdateForm::closeEvent(QCloseEvent *event)
-{
-    TAbstract_Form::closeEvent(event);
-    if (m_closed)
-        m_closed();
-}
-
 void TApplyUpdateForm::btnApplyUpdateClick()
 {
     if (GetSQLValueFmt(u"select count(*) from s_update_log where applied = 'N'"_s, {}).toInt() == 0) {
@@ -215,7 +229,7 @@ void TApplyUpdateForm::ApplyUpdates(bool all)
 void TApplyUpdateForm::applyUnderLock(bool all)
 {
     setListButtonsEnabled(false);
-    ui->mmLog->clear();
+    m_logLines->Clear();
     ui->pnGrid->setCurrentWidget(ui->mmLog);
     const auto after = qScopeGuard([this] {
         HideProgress();
@@ -243,15 +257,23 @@ void TApplyUpdateForm::applyUnderLock(bool all)
 void TApplyUpdateForm::applyRows(bool all)
 {
     TQVTQuery &updates = *m_qrUpdates;
+    QList<int> chosen;
     if (all) {
-        QList<int> waiting;
         for (updates.Last(); !updates.Bof(); updates.Prior())
             if (updates.GetStr(u"applied"_s) == u"N"_s)
-                waiting.append(updates.GetInt(u"update_id"_s));
-        for (const int updateId : waiting)
-            ApplyDictionaryUpdate(updateId, m_logLines.get());
+                chosen.append(updates.GetInt(u"update_id"_s));
     } else if (!updates.IsEmpty()) {
-        ApplyDictionaryUpdate(updates.GetInt(u"update_id"_s), m_logLines.get());
+        chosen.append(updates.GetInt(u"update_id"_s));
+    }
+    for (const int updateId : std::as_const(chosen)) {
+        // The questions here; the tables on a worker behind the progress window. A cancel
+        // lets the update under way finish (each is one transaction) and stops before the next.
+        TDictionaryUpdateRun run(updateId, m_logLines.get());
+        if (!run.Prepare())
+            continue;
+        if (RunWithProgress(u"Обновление справочников"_s,
+                            [&run](TWorkControl &) { run.Apply(); }))
+            return;
     }
 }
 
@@ -276,9 +298,12 @@ void TApplyUpdateForm::offerCertificates()
 
 void ShowApplyUpdateForm()
 {
-    TApplyUpdateForm window;
-    window.OpenUpdates();
-    window.ShowModal();
+    auto window = std::make_unique<TApplyUpdateForm>();
+    window->OpenUpdates();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    // The window lives on by itself; its close frees it.
+    window.release()->show();
 }
 
 } // namespace tarn

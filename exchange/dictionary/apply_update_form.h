@@ -2,7 +2,6 @@
 
 #include <ui/forms/abstract_form.h>
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -16,9 +15,11 @@ class TMemoLines;
 
 // "Обновление справочников": the received directory updates (s_update_log) newest first, and
 // the application of the waiting ones, oldest first, or the repetition of one, under the lock
-// DICT_UPDATE with the progress in the memo that takes the grid's place. After an application
-// the buttons stay disabled until the user returns to the list. Owned by its caller; GUI
-// thread, calling thread's data module.
+// DICT_UPDATE with the progress in the memo that takes the grid's place. Each update's questions
+// are asked here; its tables are written on a worker behind the progress window, whose cancel
+// stops before the next update. After an application the buttons stay disabled until the user
+// returns to the list. Owned by its caller (ShowApplyUpdateForm: by itself); GUI thread,
+// calling thread's data module.
 class TApplyUpdateForm final : public TAbstract_Form
 {
     Q_OBJECT
@@ -30,8 +31,6 @@ public:
 
     // Opens the list; throws the database errors.
     void OpenUpdates();
-    // Shows the window until it is closed.
-    void ShowModal();
 
     TQVTQuery &Updates() const { return *m_qrUpdates; }
     // The text of the column "Выполнено" for an applied value.
@@ -40,9 +39,6 @@ public:
     void btnApplyUpdateClick();
     void btnRepeatClick();
     void btnShowUpdateListClick();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ApplyUpdates(bool all);
@@ -54,10 +50,10 @@ private:
     std::unique_ptr<Ui::TApplyUpdateForm> ui;
     std::unique_ptr<TQVTQuery> m_qrUpdates;
     std::unique_ptr<TMemoLines> m_logLines;
-    std::function<void()> m_closed; // ends ShowModal's loop
 };
 
-// The window over the received updates, modal; released when closed.
+// The window over the received updates, application-modal; returns once it is shown, and the
+// window frees itself when closed.
 void ShowApplyUpdateForm();
 
 } // namespace tarn

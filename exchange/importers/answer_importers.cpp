@@ -38,9 +38,9 @@ void TBadOrderNoticeImporter::Import(TFileList &files)
          !line.IsNull() && line.NodeName() == u"line"_s; line = line.NextSiblingElement()) {
         if (TXMLDocHelper::GetAttribute(line, u"severity"_s)
                 .compare(u"ERROR"_s, Qt::CaseInsensitive) == 0)
-            LogImportError(Receiver, line.Text());
+            LogImportError(Context, line.Text());
         else
-            LogImportLine(Receiver, line.Text());
+            LogImportLine(Context, line.Text());
     }
     MoveToTargetDir(files);
 }
@@ -66,7 +66,7 @@ bool TRequestImporter::CanImport(const TFileList &files)
 
 void TRequestImporter::Import(TFileList &files)
 {
-    LogImportLine(Receiver, GetCaption());
+    LogImportLine(Context, GetCaption());
     LoadXmlQuietly(m_answer, files[0]);
     const TXMLNode root = m_answer.GetDocumentElement();
     m_answerDate = m_answer.GetDtOrDtTm(root, u"answer_dt"_s, false);
@@ -85,7 +85,7 @@ void TRequestImporter::importAnswer(TXMLNode line)
     const QString regNum = m_answer.GetNodeValue(line, u"doc_reg_num"_s, false);
     const QDateTime regDate = m_answer.GetDtOrDtTm(line, u"doc_reg_date"_s, false);
     const QString answer = m_answer.GetNodeValue(line, u"answer_text"_s, false).left(255);
-    LogImportLine(Receiver, u"- Поручение №%1 от %2 - \"%3\" "_s.arg(
+    LogImportLine(Context, u"- Поручение №%1 от %2 - \"%3\" "_s.arg(
                                 regNum, regDate.date().toString(u"dd.MM.yyyy"_s), answer));
     TQuerySlot slot;
     TQVTQuery &orders = slot.Open(
@@ -95,7 +95,7 @@ void TRequestImporter::importAnswer(TXMLNode line)
          {u"reg_dt"_s, regDate},
          {u"deposit_c"_s, m_answer.GetNodeValue(line, u"deposit_c"_s, false)}});
     if (orders.RecordCount() != 1) {
-        LogImportWarning(Receiver, u"Поручение в базе \"Zozada\" не найдено"_s);
+        LogImportWarning(Context, u"Поручение в базе \"Zozada\" не найдено"_s);
         return;
     }
     const int orderDocId = orders.FieldByName(u"doc_id"_s).AsInteger();

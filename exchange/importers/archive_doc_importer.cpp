@@ -4,7 +4,7 @@
 #include "importer_log.h"
 
 #include <exchange/incoming/file_list.h>
-#include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_context.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
@@ -99,13 +99,13 @@ TArchiveDocImporter::TArchiveEntry TArchiveDocImporter::describe(const TXMLDocHe
 }
 
 // A move the run's rollback puts back.
-static QString archiveMove(TOrderReceiver *receiver, const QString &source, const QString &target)
+static QString archiveMove(TReceiveContext *context, const QString &source, const QString &target)
 {
     const QString unique = GetUniqueFileName(target);
     if (!MoveFileUnique(source, unique))
         throw EFileError(u"Не удалось переместить файл «%1» в «%2»"_s.arg(source, unique));
-    if (receiver)
-        receiver->RecordMovedFile(source, unique);
+    if (context)
+        context->RecordMovedFile(source, unique);
     return unique;
 }
 
@@ -113,17 +113,17 @@ void TArchiveDocImporter::save(const TArchiveEntry &entry)
 {
     const QFileInfo source(entry.Path);
     const QString saved = archiveMove(
-        Receiver, entry.Path, m_deliveryDir + source.completeBaseName() + entry.Extension);
+        Context, entry.Path, m_deliveryDir + source.completeBaseName() + entry.Extension);
     const QString sign = SignFileOf(entry.Path);
     if (QFileInfo::exists(sign))
-        archiveMove(Receiver, sign,
+        archiveMove(Context, sign,
                     m_deliveryDir + QFileInfo(saved).completeBaseName() + SignFileExt());
-    LogImportLine(Receiver,
+    LogImportLine(Context,
                   u"- Документ \"%1\" сохранен в файл \"%2\" "_s.arg(entry.Title, saved));
     if (entry.DocType != u"TRZT_PRM"_s)
         return;
     const int docId = LoadDocumentFromXML(saved, true);
-    LogImportLine(Receiver, u"  и загружен в %1 под номером \"%2\", датой %3 "_s.arg(
+    LogImportLine(Context, u"  и загружен в %1 под номером \"%2\", датой %3 "_s.arg(
                                 u"ПО \"Тивер\""_s, GetDocNum(docId),
                                 GetDocDate(docId).date().toString(u"dd.MM.yyyy"_s)));
 }
@@ -131,7 +131,7 @@ void TArchiveDocImporter::save(const TArchiveEntry &entry)
 void TArchiveDocImporter::Import(TFileList &files)
 {
     TDocImporter::Import(files);
-    LogImportLine(Receiver, u"Электронные документы из архива ЖВТ"_s);
+    LogImportLine(Context, u"Электронные документы из архива ЖВТ"_s);
     m_files = &files;
     m_deliveryDir.clear();
     TXMLDocHelper letter;

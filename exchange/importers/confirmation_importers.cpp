@@ -45,7 +45,7 @@ void THTMConfirmationImporter::Import(TFileList &files)
 {
     TDocImporter::Import(files);
     if (m_errorNotice)
-        LogImportError(Receiver,
+        LogImportError(Context,
                        u"Уведомление об ошибке при обработке пакетов электронных документов"_s);
     MoveToTargetDir(files);
 }

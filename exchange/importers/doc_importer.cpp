@@ -1,7 +1,7 @@
 #include "doc_importer.h"
 
 #include <exchange/incoming/file_list.h>
-#include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_context.h>
 
 #include <documents/filestore/file_store.h>
 #include <foundation/core/program_dir.h>
@@ -23,9 +23,9 @@ void TDocImporter::Import(TFileList &files)
     if (files.Count() != 1)
         return;
     ImpFileId = files.GetImpFileID(0);
-    if (Receiver) {
-        Receiver->LogLine(u"Файл - %1"_s.arg(QFileInfo(files[0]).fileName()));
-        Receiver->LogLine(GetCaption());
+    if (Context) {
+        Context->LogLine(u"Файл - %1"_s.arg(QFileInfo(files[0]).fileName()));
+        Context->LogLine(GetCaption());
     }
 }
 
@@ -51,16 +51,16 @@ QString TDocImporter::TargetDirSetting(const QString &settingName, const QString
     return folder;
 }
 
-// A move the run's rollback would not undo could lose a package's only copy: the receiver
+// A move the run's rollback would not undo could lose a package's only copy: the context
 // records each so it can put the file back.
-static bool importerMoveRecorded(TOrderReceiver *receiver, const QString &source,
+static bool importerMoveRecorded(TReceiveContext *context, const QString &source,
                                  const QString &target)
 {
     const QString unique = GetUniqueFileName(target);
     if (!MoveFileUnique(source, unique))
         return false;
-    if (receiver)
-        receiver->RecordMovedFile(source, unique);
+    if (context)
+        context->RecordMovedFile(source, unique);
     return true;
 }
 
@@ -76,24 +76,24 @@ void TDocImporter::MoveToTargetDir(TFileList &files)
     for (int i = 0; i < files.Count(); ++i) {
         const QString source = files[i];
         const QFileInfo info(source);
-        if (!importerMoveRecorded(Receiver, source, folder + info.fileName()))
+        if (!importerMoveRecorded(Context, source, folder + info.fileName()))
             throw EFileError(u"Не удалось переместить файл «%1» в папку «%2»"_s.arg(source, folder));
         const QString sign = SignFileOf(source);
         if (QFileInfo::exists(sign)) {
             const QString target = folder + info.completeBaseName() + SignFileExt();
-            if (!importerMoveRecorded(Receiver, sign, target))
+            if (!importerMoveRecorded(Context, sign, target))
                 throw EFileError(
                     u"Не удалось переместить файл «%1» в папку «%2»"_s.arg(sign, folder));
         }
-        if (Receiver)
-            Receiver->LogLine(u"Помещен в папку %1"_s.arg(folder));
+        if (Context)
+            Context->LogLine(u"Помещен в папку %1"_s.arg(folder));
     }
 }
 
 void TDocImporter::AddAction(const QString &actionName, bool success, const QString &message)
 {
-    if (Receiver)
-        Receiver->AddImportAction(ImpFileId, false, message, success, actionName.toUpper());
+    if (Context)
+        Context->AddImportAction(ImpFileId, false, message, success, actionName.toUpper());
 }
 
 } // namespace tarn

@@ -5,13 +5,14 @@
 namespace tarn {
 
 class TFileList;
-class TOrderReceiver;
+class TReceiveContext;
 
 // The base of every importer of received packages: CanImport tells whether the package is its
-// kind, Import writes it into the database through the receive run that dispatched it.
-// Importers are long-lived single objects owned by their registry; some keep state from
-// CanImport for the Import that follows, so one package at a time, on the receive run's
-// thread. Both may throw: the receive run then rolls the whole run back.
+// kind, Import writes it into the database and reports into the run's context (log, journal
+// actions, moved files). Importers are long-lived single objects owned by their registry; some
+// keep state from CanImport for the Import that follows, so one package at a time, on the
+// receive run's thread. Both may throw: the receive run then undoes the package alone and
+// parks it.
 class TDocImporter
 {
 public:
@@ -30,15 +31,15 @@ public:
     virtual QString GetCaption() = 0;
 
     // Moves every file of the list (and the ".SGN" beside it) into GetTargetDir() under a
-    // unique name and logs it; nothing without a folder. Each move is undone when the run's
-    // transaction rolls back (the receiver's rollback list), so a package that is not
-    // journaled never loses its files. Throws EFileError when a file cannot be moved.
+    // unique name and logs it; nothing without a folder. Each move is undone when the package
+    // or the run is undone (the context's list of moves), so a package that is not journaled
+    // never loses its files. Throws EFileError when a file cannot be moved.
     void MoveToTargetDir(TFileList &files);
     // One journal action on the file ImpFileId (upper-cased name, blank message as null)
-    // through the receiver; nothing without a receiver.
+    // through the context; nothing without a context.
     void AddAction(const QString &actionName, bool success, const QString &message);
 
-    TOrderReceiver *Receiver = nullptr; // not owned; set by the receive run before Import
+    TReceiveContext *Context = nullptr; // not owned; set by the receive run for one Import
     qint64 ImpFileId = 0;
 
 protected:

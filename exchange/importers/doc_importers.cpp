@@ -8,7 +8,7 @@
 #include "update_importer.h"
 
 #include <exchange/incoming/file_list.h>
-#include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_context.h>
 
 #include <documents/codes/doc_codes.h>
 #include <documents/manager/doc_numbers.h>
@@ -35,7 +35,7 @@ bool TUnknDocImporter::CanImport(const TFileList &)
 
 QString TUnknDocImporter::GetTargetDir()
 {
-    return Receiver ? Receiver->UnknownFilesDir() : TargetDirSetting(u"UnknownFilesDir"_s);
+    return Context ? Context->UnknownFilesDir() : TargetDirSetting(u"UnknownFilesDir"_s);
 }
 
 QString TUnknDocImporter::GetCaption()
@@ -63,8 +63,8 @@ void TUnknDocImporter::Import(TFileList &files)
     ExecSQLFmt(u"insert into document_file (doc_id, order_desc_id) values (:doc_id, :desc_id)"_s,
                {{u"doc_id"_s, docId}, {u"desc_id"_s, GetActiveOrderDescId(u"EXT_FILE"_s)}});
     transaction.Commit();
-    if (Receiver)
-        Receiver->AddImportedDocId(docId);
+    if (Context)
+        Context->AddImportedDocId(docId);
 }
 
 // ---- the registry -------------------------------------------------------------------------

@@ -1,25 +1,25 @@
 #include "importer_log.h"
 
-#include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_context.h>
 
 namespace tarn {
 
-void LogImportLine(TOrderReceiver *receiver, const QString &text)
+void LogImportLine(TReceiveContext *context, const QString &text)
 {
-    if (receiver)
-        receiver->LogLine(text);
+    if (context)
+        context->LogLine(text);
 }
 
-void LogImportError(TOrderReceiver *receiver, const QString &text)
+void LogImportError(TReceiveContext *context, const QString &text)
 {
-    if (receiver)
-        receiver->LogError(text);
+    if (context)
+        context->LogError(text);
 }
 
-void LogImportWarning(TOrderReceiver *receiver, const QString &text)
+void LogImportWarning(TReceiveContext *context, const QString &text)
 {
-    if (receiver)
-        receiver->LogWarning(text);
+    if (context)
+        context->LogWarning(text);
 }
 
 } // namespace tarn

@@ -4,12 +4,12 @@
 
 namespace tarn {
 
-class TOrderReceiver;
+class TReceiveContext;
 
-// The receive run's log lines as the importers write them; nothing without a receiver (an
+// The receive run's log lines as the importers write them; nothing without a context (an
 // importer asked outside a run, as tests do).
-void LogImportLine(TOrderReceiver *receiver, const QString &text);
-void LogImportError(TOrderReceiver *receiver, const QString &text);
-void LogImportWarning(TOrderReceiver *receiver, const QString &text);
+void LogImportLine(TReceiveContext *context, const QString &text);
+void LogImportError(TReceiveContext *context, const QString &text);
+void LogImportWarning(TReceiveContext *context, const QString &text);
 
 } // namespace tarn

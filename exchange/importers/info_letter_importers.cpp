@@ -121,7 +121,7 @@ void TInfoLetterImporter::Import(TFileList &files)
 {
     if (!m_row.KeptOnly.isEmpty() && HasFileExtension(files[0], m_row.KeptOnly.toString())) {
         // No document, and the journal's file is not taken.
-        LogImportLine(Receiver, u"Файл - %1"_s.arg(QFileInfo(files[0]).fileName()));
+        LogImportLine(Context, u"Файл - %1"_s.arg(QFileInfo(files[0]).fileName()));
         MoveToTargetDir(files);
         return;
     }

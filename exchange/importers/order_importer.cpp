@@ -152,9 +152,9 @@ void TOrderImporter::LinkAnswerFile(int orderDocId, qint64 fileId)
 
 // An order whose status the notice's row does not start from keeps it, unlinked and as read
 // as it was; the run's log says why nothing moved.
-static void orderImpLogStatusKept(TOrderReceiver *receiver, int orderDocId)
+static void orderImpLogStatusKept(TReceiveContext *context, int orderDocId)
 {
-    LogImportLine(receiver, u"Поручение № %1 осталось в состоянии \"%2\""_s.arg(
+    LogImportLine(context, u"Поручение № %1 осталось в состоянии \"%2\""_s.arg(
                                 GetDocNum(orderDocId), GetDocStatusDescription(orderDocId)));
 }
 
@@ -180,7 +180,7 @@ void TOrderImporter::applyRecord(int orderDocId, const TReceiptRecord &record, q
     // executed yet (the transition table's rows).
     if (!RunDocTransition(orderDocId, refused ? TDocTransition::NoticeRefused
                                               : TDocTransition::NoticeAccepted)) {
-        orderImpLogStatusKept(Receiver, orderDocId);
+        orderImpLogStatusKept(Context, orderDocId);
         return;
     }
     LinkAnswerFile(orderDocId, fileId);
@@ -211,7 +211,7 @@ void TOrderImporter::Import(TFileList &files)
     m_reader.Close();
     if (applied)
         return;
-    LogImportError(Receiver,
+    LogImportError(Context,
                    !last.RegNo.isEmpty() || !last.RejectText.isEmpty()
                        ? u"В базе Zozada не найдено поручение, по которому пришло уведомление о "
                          u"приеме (отказе) к исполнению."_s

@@ -1,7 +1,5 @@
 #include "depository_sign.h"
 
-#include "order_receiver.h"
-
 #include <crypto/crypto_manager.h>
 #include <documents/filestore/file_store.h>
 #include <foundation/dm/data_module.h>
@@ -66,8 +64,8 @@ void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint
     }
 }
 
-bool TOrderReceiver::CheckDepositorySign(const QString &fileName, QString &errorText,
-                                         bool &signedByOwn)
+bool CheckDepositorySign(TCryptoManager &crypto, const QString &fileName, qint64 fileId,
+                         QString &errorText, bool &signedByOwn)
 {
     errorText.clear();
     signedByOwn = false;
@@ -76,7 +74,6 @@ bool TOrderReceiver::CheckDepositorySign(const QString &fileName, QString &error
         errorText = notSigned;
         return false;
     }
-    TCryptoManager &crypto = Crypto();
     TSignCheckArray checks;
     try {
         crypto.VerifyFile(fileName, checks, false);
@@ -111,7 +108,7 @@ bool TOrderReceiver::CheckDepositorySign(const QString &fileName, QString &error
             signedByOwn = true;
         }
     }
-    RecordFileSigns(crypto, checks, m_fileId, passedIndex);
+    RecordFileSigns(crypto, checks, fileId, passedIndex);
     if (!found)
         errorText = notSigned;
     return result;

@@ -14,4 +14,11 @@ class TCryptoManager;
 void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint64 fileId,
                      int depositoryIndex);
 
+// The depository's detached signature of fileName, stored as fileId: valid, by a key of the
+// depository's list and with the depository's key usage. errorText says why not; signedByOwn
+// tells a file signed by the own key (a returned package). The checks are recorded
+// (RecordFileSigns).
+bool CheckDepositorySign(TCryptoManager &crypto, const QString &fileName, qint64 fileId,
+                         QString &errorText, bool &signedByOwn);
+
 } // namespace tarn

@@ -73,6 +73,21 @@ QString TDirOrderReceiver::GetAttachmentName(int index, int)
     return QFileInfo(m_files.at(size_t(index)).Path).fileName();
 }
 
+qint64 TDirOrderReceiver::GetAttachmentSize(int index, int)
+{
+    return QFileInfo(m_files.at(size_t(index)).Path).size();
+}
+
+QString TDirOrderReceiver::ParkAttachment(int index, int attachment, const QString &target)
+{
+    const QString &source = m_files.at(size_t(index)).Path;
+    if (QFile::rename(source, target))
+        return source;
+    // Another file system: a copy, and the source goes with the marks like any other.
+    TOrderReceiver::ParkAttachment(index, attachment, target);
+    return {};
+}
+
 void TDirOrderReceiver::SaveAttachment(int index, int, const QString &fileName)
 {
     const QString &source = m_files.at(size_t(index)).Path;
@@ -88,6 +103,7 @@ void TDirOrderReceiver::MarkMessageRead(int index)
 
 void TDirOrderReceiver::CommitMarks()
 {
+    QStringList kept;
     for (TListedFile &file : m_files) {
         if (!file.Marked)
             continue;
@@ -99,10 +115,20 @@ void TDirOrderReceiver::CommitMarks()
             WriteLog(u"Файл «%1» изменился во время приема и оставлен в папке"_s.arg(file.Path));
             continue;
         }
-        if (!QFile::remove(file.Path))
-            WriteLog(u"Не удалось удалить файл «%1»"_s.arg(file.Path));
+        QFile handled(file.Path);
+        if (!handled.remove()) {
+            WriteLog(u"Не удалось удалить файл «%1»: %2"_s.arg(file.Path, handled.errorString()));
+            kept << QFileInfo(file.Path).fileName();
+            continue;
+        }
         file.Marked = false;
     }
+    // The clerk has to know: the files stay in the folder, and the journal keeps the next
+    // run from taking them again.
+    if (!kept.isEmpty())
+        throw EFileError(u"Не удалось удалить из папки входящих документов «%1» обработанные "
+                         "файлы: %2. Проверьте права на запись в папку и удалите их"_s.arg(
+                             QDir::toNativeSeparators(Folder), kept.join(u", "_s)));
 }
 
 // Without this a later CommitMarks (the parking of a failed package) would delete the files
@@ -123,8 +149,13 @@ TFileReceiver::TFileReceiver(const QString &fileName)
 
 bool TFileReceiver::Initialize()
 {
-    LoadFolders();
+    TOrderReceiver::LoadParams();
     return true;
+}
+
+QString TFileReceiver::ParkAttachment(int index, int attachment, const QString &target)
+{
+    return TOrderReceiver::ParkAttachment(index, attachment, target);
 }
 
 void TFileReceiver::ListMessages()

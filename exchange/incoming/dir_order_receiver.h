@@ -21,8 +21,13 @@ public:
     int GetMessageCount() override { return int(m_files.size()); }
     int GetAttachmentCount(int) override { return 1; }
     QString GetAttachmentName(int index, int attachment) override;
+    qint64 GetAttachmentSize(int index, int attachment) override;
     void SaveAttachment(int index, int attachment, const QString &fileName) override;
+    // Moves the file itself (no copy is read or written).
+    QString ParkAttachment(int index, int attachment, const QString &target) override;
     void MarkMessageRead(int index) override;
+    // Deletes the marked files; throws EFileError naming those that could not be deleted (a
+    // read-only folder), after trying every one.
     void CommitMarks() override;
     void RollbackMarks() override;
     void CloseMessages() override { m_files.clear(); }
@@ -52,6 +57,8 @@ public:
 
     bool Initialize() override;
     void ListMessages() override;
+    // The user's file stays where it is: a refused one is copied.
+    QString ParkAttachment(int index, int attachment, const QString &target) override;
     void CommitMarks() override {}
 
 private:

@@ -28,7 +28,7 @@ void TMailOrderReceiver::LoadParams()
     m_mailType = settings.GetStr(u"MAILER_MAILTYPE"_s);
     m_account = settings.GetStr(u"MAILER_ACCOUNT"_s);
     if (m_mailType.compare(u"SMTP"_s, Qt::CaseInsensitive) == 0)
-        AdditionalAddress = AdditionalAddress.section(u';', 0, 0).trimmed();
+        m_additionalAddress = m_additionalAddress.section(u';', 0, 0).trimmed();
 }
 
 bool TMailOrderReceiver::Initialize()
@@ -43,10 +43,10 @@ bool TMailOrderReceiver::Initialize()
 bool TMailOrderReceiver::IsDepositoryAddress(const QString &address) const
 {
     const QString sender = address.trimmed();
-    return (!DepositoryAddress.isEmpty()
-            && sender.compare(DepositoryAddress.trimmed(), Qt::CaseInsensitive) == 0)
-        || (!AdditionalAddress.isEmpty()
-            && sender.compare(AdditionalAddress.trimmed(), Qt::CaseInsensitive) == 0);
+    return (!m_depositoryAddress.isEmpty()
+            && sender.compare(m_depositoryAddress.trimmed(), Qt::CaseInsensitive) == 0)
+        || (!m_additionalAddress.isEmpty()
+            && sender.compare(m_additionalAddress.trimmed(), Qt::CaseInsensitive) == 0);
 }
 
 void TMailOrderReceiver::ListMessages()
@@ -162,7 +162,7 @@ void TPOP3OrderReceiver::ListMessages()
     mail.LoadHeaders();
     WriteLog(u"POP3.ReceiveHeaders, %1 messages"_s.arg(mail.GetMessageCount()));
     for (int k = 0; k < mail.GetMessageCount(); ++k) {
-        if (mail.GetMessage(k).FromAddress().trimmed().compare(DepositoryAddress.trimmed(),
+        if (mail.GetMessage(k).FromAddress().trimmed().compare(m_depositoryAddress.trimmed(),
                                                                Qt::CaseInsensitive)
             != 0)
             continue;

@@ -33,7 +33,7 @@ public:
     void RollbackMarks() override;
     void CloseMessages() override;
 
-    // The sender is DepositoryAddress or, when set, the additional address; case ignored.
+    // The sender is the depository's address or, when set, the additional one; case ignored.
     bool IsDepositoryAddress(const QString &address) const;
 
 private:
@@ -44,9 +44,9 @@ private:
     QString m_mailType;
 };
 
-// Packages from a POP3 mailbox: the messages of DepositoryAddress with attachments. Handled
-// messages are deleted by the session's end after the run has committed; a run that failed
-// ends its session without deleting. The password is kept scrambled in the settings and never
+// Packages from a POP3 mailbox: the messages of the depository's address with attachments.
+// Handled messages are deleted by the session's end after the run has committed; a run that
+// failed ends its session without deleting. The password is kept scrambled in the settings and never
 // logged.
 class TPOP3OrderReceiver : public TOrderReceiver
 {

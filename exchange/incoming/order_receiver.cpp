@@ -1,21 +1,16 @@
 #include "order_receiver.h"
 
-#include "import_journal.h"
-#include "package_processor.h"
+#include "receive_context.h"
+#include "receive_run.h"
+
+#include <exchange/importers/doc_importers.h>
 
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
-#include <foundation/core/program_dir.h>
-#include <foundation/core/program_temp_dir.h>
-#include <foundation/dialogs/log_viewer.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace tarn {
 
@@ -35,43 +30,17 @@ TCryptoManager &TOrderReceiver::Crypto() const
     return *crypto;
 }
 
-// ---- log and journal ----------------------------------------------------------------------
+TDocImporters &TOrderReceiver::Importers() const
+{
+    return m_importers ? *m_importers : DocImporters();
+}
 
 void TOrderReceiver::LogLine(const QString &text)
 {
-    m_logLines << text;
-    if (!ShowLogWindow || LogViewerSilent() || !IsGuiThread())
-        WriteLog(text);
+    if (m_context)
+        m_context->LogLine(text);
     else
-        ShowLogLine(text);
-}
-
-void TOrderReceiver::LogError(const QString &text)
-{
-    LogLine(u"[Ошибка] "_s + text);
-    m_messageType = 0;
-}
-
-void TOrderReceiver::LogWarning(const QString &text)
-{
-    LogLine(u"[Предупреждение] "_s + text);
-    m_messageType = 1;
-}
-
-void TOrderReceiver::AddImportAction(qint64 objectId, bool isPackage, const QString &errorText,
-                                     bool success, const QString &actionName)
-{
-    InsertImportAction(m_importId, objectId, isPackage, errorText, success, actionName);
-}
-
-void TOrderReceiver::RecordMovedFile(const QString &source, const QString &target)
-{
-    m_movedFiles.emplace_back(source, target);
-}
-
-void TOrderReceiver::ProcessPackages(TFileList &files)
-{
-    TPackageProcessor(*this).ProcessPackages(files);
+        WriteLog(text);
 }
 
 void TOrderReceiver::OpenMessage(int)
@@ -79,44 +48,27 @@ void TOrderReceiver::OpenMessage(int)
     LogLine(QString());
 }
 
-// ---- settings -----------------------------------------------------------------------------
-
-// A folder setting as a path with "/" and a trailing "/", below the program folder when
-// relative (the settings keep the Windows form), made when missing.
-static QString receiverFolderSetting(const QString &name, const QString &fallback)
+qint64 TOrderReceiver::GetAttachmentSize(int, int)
 {
-    QString folder = SettingsStore()->GetStr(name).trimmed();
-    if (folder.isEmpty())
-        folder = fallback;
-    folder.replace(u'\\', u'/');
-    if (QDir::isRelativePath(folder))
-        folder = ProgramDir() + u'/' + folder;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    QDir().mkpath(folder);
-    return folder;
+    return -1;
 }
 
-void TOrderReceiver::LoadFolders()
+QString TOrderReceiver::ParkAttachment(int index, int attachment, const QString &target)
 {
-    const TParamStore &settings = *SettingsStore();
-    m_badDocumentsDir = receiverFolderSetting(u"BadDocumentsDir"_s, u"Import/Ошибочные файлы"_s);
-    m_unknownFilesDir =
-        receiverFolderSetting(u"UnknownFilesDir"_s, u"Import/Неизвестные файлы"_s);
-    m_tempRoot = receiverFolderSetting(u"TempDir"_s, u"Tmp"_s);
-    ShowLogWindow = settings.GetStr(u"ShowLogWindow"_s).isEmpty()
-        || settings.GetBool(u"ShowLogWindow"_s);
+    SaveAttachment(index, attachment, target);
+    return {};
 }
 
 void TOrderReceiver::LoadParams()
 {
     WriteLog(u"TOrderReceiver.LoadParams"_s);
-    LoadFolders();
     const TParamStore &settings = *SettingsStore();
-    DepositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
-    AdditionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s)
-        ? settings.GetStr(u"MAILER_ADDQVTADDR"_s)
-        : QString();
+    m_showLogWindow =
+        settings.GetStr(u"ShowLogWindow"_s).isEmpty() || settings.GetBool(u"ShowLogWindow"_s);
+    m_depositoryAddress = settings.GetStr(u"MAILER_QVTADDRESS"_s);
+    m_additionalAddress = settings.GetBool(u"MAILER_USEADDITIONALADDRESS"_s)
+                              ? settings.GetStr(u"MAILER_ADDQVTADDR"_s)
+                              : QString();
 }
 
 bool TOrderReceiver::Initialize()
@@ -126,9 +78,9 @@ bool TOrderReceiver::Initialize()
     try {
         TCryptoManager &crypto = Crypto();
         crypto.Initialize(IsGuiThread(), false);
-        if (!KeysChecked) {
+        if (!m_keysChecked) {
             crypto.CheckKeys(true);
-            KeysChecked = true;
+            m_keysChecked = true;
         }
     } catch (const EAbort &) {
         return false;
@@ -179,16 +131,23 @@ TOrderReceiver *FindReceiver(TTransportType kind, const TReceiverCollection &rec
     return nullptr;
 }
 
-void ReceiveFromConfiguredTransports(const TReceiverCollection &receivers)
+std::vector<TOrderReceiver *> ConfiguredReceivers(const TReceiverCollection &receivers)
 {
+    std::vector<TOrderReceiver *> found;
     if (SettingsStore()->GetBool(u"ImportViaMailAndFolders"_s)) {
         for (TTransportType kind : {TTransportType::MAPI, TTransportType::CommFolders}) {
             if (TOrderReceiver *receiver = FindReceiver(kind, receivers))
-                ReceiveDocuments(*receiver);
+                found.push_back(receiver);
         }
-        return;
+    } else if (TOrderReceiver *receiver = GetActiveReceiver(receivers)) {
+        found.push_back(receiver);
     }
-    if (TOrderReceiver *receiver = GetActiveReceiver(receivers))
+    return found;
+}
+
+void ReceiveFromConfiguredTransports(const TReceiverCollection &receivers)
+{
+    for (TOrderReceiver *receiver : ConfiguredReceivers(receivers))
         ReceiveDocuments(*receiver);
 }
 

@@ -1,8 +1,10 @@
 #include "package_processor.h"
 
+#include "depository_sign.h"
 #include "file_list.h"
 #include "import_journal.h"
 #include "order_receiver.h"
+#include "receive_context.h"
 
 #include <exchange/importers/doc_importer.h>
 #include <exchange/importers/doc_importers.h>
@@ -10,7 +12,7 @@
 #include <crypto/crypto_manager.h>
 #include <crypto/vcert_errors.h>
 #include <documents/filestore/file_store.h>
-#include <foundation/core/program_dir.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -30,6 +33,11 @@ static qint64 packageLimitSetting(const QString &name, qint64 fallback)
     bool ok = false;
     const qint64 value = SettingsStore()->GetStr(name).trimmed().toLongLong(&ok);
     return ok && value > 0 ? value : fallback;
+}
+
+qint64 MaxPackageBytes()
+{
+    return packageLimitSetting(u"RECEIVE_MAX_PACKAGE_BYTES"_s, qint64(512) << 20);
 }
 
 qint64 MaxUnpackedBytes()
@@ -57,44 +65,92 @@ static bool packageHasSignatureInside(TCryptoManager &crypto, const QString &fil
     }
 }
 
-TPackageProcessor::TPackageProcessor(TOrderReceiver &receiver)
-    : m_receiver(receiver)
+static QString packageErrorText(const std::exception &error)
+{
+    const auto *ours = dynamic_cast<const Exception *>(&error);
+    return ours ? ours->Message() : QString::fromLocal8Bit(error.what());
+}
+
+TPackageProcessor::TPackageProcessor(TReceiveContext &context, TOrderReceiver &receiver)
+    : m_context(context)
+    , m_receiver(receiver)
 {}
 
 void TPackageProcessor::ProcessPackages(const TFileList &files)
 {
     const TParamStore &settings = *SettingsStore();
-    const bool onlyOnce = settings.GetStr(u"PROCCES_FILES_ONLY_ONCE"_s).isEmpty()
-        || settings.GetBool(u"PROCCES_FILES_ONLY_ONCE"_s);
-    TCryptoManager &crypto = m_receiver.Crypto();
-    for (int i = 0; i + 1 < files.Count(); i += 2) {
-        const QString saved = files[i];
-        const QString receivedName = QFileInfo(files[i + 1]).fileName();
+    const bool onlyOnce = settings.GetStr(u"PROCCES_FILES_ONLY_ONCE"_s).isEmpty() ||
+                          settings.GetBool(u"PROCCES_FILES_ONLY_ONCE"_s);
+    for (int i = 0; i + 1 < files.Count(); i += 2)
+        runPackage(files[i], files[i + 1], onlyOnce);
+}
+
+void TPackageProcessor::runPackage(const QString &saved, const QString &receivedPath, bool onlyOnce)
+{
+    m_saved = saved;
+    m_receivedName = QFileInfo(receivedPath).fileName();
+    m_hash.clear();
+    const size_t moves = m_context.MovesMark();
+    QString error;
+    try {
+        TSavepointScope savepoint;
+        TCryptoManager &crypto = m_receiver.Crypto();
         m_hash = crypto.IsInitialized() ? crypto.HashFile(saved) : QString();
-        if (!m_hash.isEmpty() && IsPackageProcessed(m_hash, onlyOnce, m_receiver.m_importId)) {
-            m_receiver.LogError(
+        if (!m_hash.isEmpty() && IsPackageProcessed(m_hash, onlyOnce, m_context.ImportId())) {
+            m_context.LogError(
                 u"Пакет документов пропускается, поскольку уже был ранее обработан. Пакет "
                 "проверяется на уникальность, если установлен параметр \"Обрабатывать входящие "
                 "пакеты только один раз\" Параметры\\Ввод-вывод"_s);
-            continue;
+        } else if (m_receivedName.isEmpty()) {
+            m_context.LogError(u"Пакет документов пропускается, поскольку не имеет имени"_s);
+        } else {
+            RegisterPackage(saved, m_receivedName, m_hash);
+            ProcessPackage(saved);
         }
-        if (receivedName.isEmpty()) {
-            m_receiver.LogError(u"Пакет документов пропускается, поскольку не имеет имени"_s);
-            continue;
-        }
-        RegisterPackage(saved, receivedName, m_hash);
-        m_receiver.m_packageName = files[i + 1];
-        ProcessPackage(saved);
+        savepoint.Release();
+        return;
+    } catch (const std::exception &error_) {
+        error = packageErrorText(error_);
     }
+    // The savepoint has undone the package's rows; its files go back to where they were.
+    m_context.UndoMovesSince(moves);
+    ParkPackage(saved, m_receivedName, error);
+}
+
+// A package whose failure was not one of the pipeline's refusals (an importer that raised, a
+// file that could not be stored) goes to BadDocumentsDir with a journal row of its own, and its
+// message is marked handled: it is met once, and the packages behind it go on.
+void TPackageProcessor::ParkPackage(const QString &saved, const QString &receivedName,
+                                    const QString &error)
+{
+    const QString name = receivedName.isEmpty() ? u"package"_s : receivedName;
+    m_context.LogError(u"Пакет «%1» не загружен: %2"_s.arg(name, error));
+    TSavepointScope savepoint;
+    const qint64 packageId = InsertImportPackage(m_context.ImportId());
+    try {
+        // What failed may have been the storing itself; the journal row is kept without it.
+        TSavepointScope stored;
+        SetImportPackageFile(packageId, AddToFiles(saved, u"IMP_PKG"_s, false, false), name,
+                             m_hash);
+        stored.Release();
+    } catch (const Exception &e) {
+        WriteLog(u"Пакет «%1» не сохранен в базе данных: %2"_s.arg(name, e.Message()));
+    }
+    InsertImportAction(m_context.ImportId(), packageId, true, error, false, u"IMPORT"_s);
+    savepoint.Release();
+    if (QFileInfo::exists(saved))
+        MoveToBad(saved, name);
+    m_context.LogLine(u"\tФайл помещен в папку «%1»"_s.arg(m_context.BadDocumentsDir()));
+    m_context.CountFailedPackage();
 }
 
 void TPackageProcessor::RegisterPackage(const QString &saved, const QString &receivedName,
                                         const QString &hash)
 {
-    m_receiver.LogLine(u"Пакет документов "_s + receivedName);
-    m_receiver.m_packageId = InsertImportPackage(m_receiver.m_importId);
+    m_context.LogLine(u"Пакет документов "_s + receivedName);
+    m_context.SetPackageId(InsertImportPackage(m_context.ImportId()));
     const qint64 fileId = AddToFiles(saved, u"IMP_PKG"_s, false, false);
-    SetImportPackageFile(m_receiver.m_packageId, fileId, receivedName, hash);
+    SetImportPackageFile(m_context.PackageId(), fileId, receivedName, hash);
 }
 
 bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName,
@@ -122,19 +178,16 @@ bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName,
 
 void TPackageProcessor::ProcessPackage(const QString &saved)
 {
-    m_saved = saved;
-    const QString runDir = m_receiver.TempDir();
-    const QString receivedName = QFileInfo(m_receiver.m_packageName).fileName();
+    const QString runDir = m_context.TempDir();
     QDir().mkpath(runDir + u"zip"_s);
-    const QString zipName = GetUniqueFileName(runDir + u"zip/"_s
-                                              + QFileInfo(receivedName).completeBaseName()
-                                              + u".ZIP"_s);
-    if (!OpenArchive(saved, zipName, receivedName))
+    const QString zipName = GetUniqueFileName(
+        runDir + u"zip/"_s + QFileInfo(m_receivedName).completeBaseName() + u".ZIP"_s);
+    if (!OpenArchive(saved, zipName, m_receivedName))
         return;
-    const QString badZipName = QFileInfo(receivedName).completeBaseName() + u".zip"_s;
-    const QString folder = runDir + u"pkg-%1/"_s.arg(++m_receiver.m_packageCount);
+    const QString badZipName = QFileInfo(m_receivedName).completeBaseName() + u".zip"_s;
+    const QString folder = runDir + u"pkg-%1/"_s.arg(m_context.NextPackageNumber());
     TFileList entries;
-    entries.PackageId = m_receiver.m_packageId;
+    entries.PackageId = m_context.PackageId();
     const QString unpackError = Unpack(zipName, folder, entries);
     if (!unpackError.isEmpty()) {
         QDir(folder).removeRecursively();
@@ -143,9 +196,9 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
         return;
     }
     if (!m_decrypted)
-        m_receiver.LogLine(u"[Предупреждение] Расшифровка — не зашифровано"_s);
-    m_receiver.LogLine(u"Распаковка — успешно"_s);
-    m_receiver.AddImportAction(entries.PackageId, true, {}, true, u"UNPACK"_s);
+        m_context.LogLine(u"[Предупреждение] Расшифровка — не зашифровано"_s);
+    m_context.LogLine(u"Распаковка — успешно"_s);
+    m_context.AddImportAction(entries.PackageId, true, {}, true, u"UNPACK"_s);
     if (CheckFiles(entries))
         Import(entries);
 }
@@ -156,8 +209,8 @@ bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName
     TDecryptFailure decryptFailure;
     m_decrypted = Decrypt(saved, zipName, decryptFailure);
     if (m_decrypted) {
-        m_receiver.LogLine(u"Расшифровка — успешно"_s);
-        m_receiver.AddImportAction(m_receiver.m_packageId, true, {}, true, u"DECRYPT"_s);
+        m_context.LogLine(u"Расшифровка — успешно"_s);
+        m_context.AddImportAction(m_context.PackageId(), true, {}, true, u"DECRYPT"_s);
     }
     const QString badZipName = QFileInfo(receivedName).completeBaseName() + u".zip"_s;
     QStringList names;
@@ -180,8 +233,7 @@ bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName
     return true;
 }
 
-QString TPackageProcessor::Unpack(const QString &zipName, const QString &folder,
-                                  TFileList &entries)
+QString TPackageProcessor::Unpack(const QString &zipName, const QString &folder, TFileList &entries)
 {
     try {
         const int status = UnzipAllLimited(zipName, folder, {},
@@ -210,42 +262,47 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
         if (packageIsSignFile(file))
             continue;
         const QString sign = SignFileOf(file);
-        if (crypto.ValidataMode() && crypto.UseAttachedSigns() && !QFileInfo::exists(sign)
-            && packageHasSignatureInside(crypto, file))
+        if (crypto.ValidataMode() && crypto.UseAttachedSigns() && !QFileInfo::exists(sign) &&
+            packageHasSignatureInside(crypto, file))
             crypto.DetachSignFile(file, ChangeFileExt(file, SignFileExt()), {});
-        m_receiver.m_fileId = AddToFiles(file, u"IMP_DOC"_s, QFileInfo::exists(SignFileOf(file)),
-                                         QFileInfo(file).suffix().compare(u"zip"_s,
-                                                                          Qt::CaseInsensitive)
-                                             != 0);
-        m_receiver.m_impFileId = InsertImportFile(entries.PackageId, m_receiver.m_fileId);
-        entries.SetFileID(i, m_receiver.m_fileId);
-        entries.SetImpFileID(i, m_receiver.m_impFileId);
+        m_fileId = AddToFiles(file, u"IMP_DOC"_s, QFileInfo::exists(SignFileOf(file)),
+                              QFileInfo(file).suffix().compare(u"zip"_s, Qt::CaseInsensitive) != 0);
+        const qint64 impFileId = InsertImportFile(entries.PackageId, m_fileId);
+        entries.SetFileID(i, m_fileId);
+        entries.SetImpFileID(i, impFileId);
         if (!m_receiver.CheckSigns) {
-            m_receiver.LogLine(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s);
+            m_context.LogLine(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s);
             continue;
         }
         QString errorText;
         bool own = false;
-        if (m_receiver.CheckDepositorySign(file, errorText, own)) {
-            m_receiver.LogLine(u"Проверка подписи - ЭЦП ЖВТ верна"_s);
-            m_receiver.AddImportAction(m_receiver.m_impFileId, false, u"Верная ЭЦП"_s, true,
-                                       u"SIGN"_s);
+        if (CheckDepositorySign(crypto, file, m_fileId, errorText, own)) {
+            m_context.LogLine(u"Проверка подписи - ЭЦП ЖВТ верна"_s);
+            m_context.AddImportAction(impFileId, false, u"Верная ЭЦП"_s, true, u"SIGN"_s);
             continue;
         }
-        m_receiver.LogError(u"Проверка подписи - %1"_s.arg(errorText));
-        m_receiver.LogLine(u"Файл «%1» помещен в папку «%2»"_s.arg(QFileInfo(file).fileName(),
-                                                                   m_receiver.BadDocumentsDir()));
-        m_receiver.AddImportAction(m_receiver.m_impFileId, false, u"Неверная ЭЦП"_s, false,
-                                   u"SIGN"_s);
+        m_context.LogError(u"Проверка подписи - %1"_s.arg(errorText));
+        m_context.LogLine(u"Файл «%1» помещен в папку «%2»"_s.arg(QFileInfo(file).fileName(),
+                                                                  m_context.BadDocumentsDir()));
+        m_context.AddImportAction(impFileId, false, u"Неверная ЭЦП"_s, false, u"SIGN"_s);
         RefuseFile(file);
         refused = true;
         signedByOwn = own;
         if (!own)
-            m_receiver.m_keepUnread = true;
+            m_refusedForSignature = true;
         break;
     }
+    if (refused) {
+        // The package itself is parked beside its refused file, once: its message is marked
+        // handled, so it neither stays at its source nor comes back with every receive, and
+        // it can be received again once the certificates are in order.
+        MoveToBad(m_saved, m_receivedName);
+        m_context.LogLine(
+            u"Пакет «%1» помещен в папку «%2»"_s.arg(m_receivedName, m_context.BadDocumentsDir()));
+        m_context.CountFailedPackage();
+    }
     if (refused && signedByOwn) {
-        m_receiver.LogError(
+        m_context.LogError(
             u"Пакет содежит файл, подписанный Вашей Организацией. Вероятно это возвращенный "
             "пакет документов, не прошедший первичную проверку в ЖВТ. "_s);
         return false;
@@ -267,44 +324,32 @@ void TPackageProcessor::RefuseFile(const QString &file)
 
 void TPackageProcessor::Import(TFileList &entries)
 {
-    TDocImporters &importers = m_receiver.m_importers ? *m_receiver.m_importers : DocImporters();
-    try {
-        TDocImporter &importer = importers.FindImporter(entries);
-        importer.Receiver = &m_receiver;
-        importer.Import(entries);
-    } catch (const std::exception &e) {
-        // Remembered so that the run, once rolled back, can park this package alone.
-        auto poison = std::make_unique<TOrderReceiver::TPoisonPackage>();
-        poison->Message = m_receiver.m_currentMessage;
-        poison->ReceivedName = QFileInfo(m_receiver.m_packageName).fileName();
-        poison->SavedFile = m_saved;
-        poison->Hash = m_hash;
-        const auto *ours = dynamic_cast<const Exception *>(&e);
-        poison->Error = ours ? ours->Message() : QString::fromLocal8Bit(e.what());
-        m_receiver.m_poison = std::move(poison);
-        throw;
-    }
+    TDocImporter &importer = m_receiver.Importers().FindImporter(entries);
+    importer.Context = &m_context;
+    const auto release = qScopeGuard([&importer] { importer.Context = nullptr; });
+    importer.Import(entries);
     MarkImportPackageImported(entries.PackageId);
-    ++m_receiver.m_processedPackages;
+    m_context.CountImportedPackage();
 }
 
 void TPackageProcessor::MoveToBad(const QString &file, const QString &targetName)
 {
-    const QString target = GetUniqueFileName(m_receiver.BadDocumentsDir() + targetName);
+    const QString target = GetUniqueFileName(m_context.BadDocumentsDir() + targetName);
     if (!MoveFileUnique(file, target))
         throw EFileError(u"Не удалось переместить файл «%1» в папку «%2»"_s.arg(
-            file, m_receiver.BadDocumentsDir()));
-    m_receiver.RecordMovedFile(file, target);
+            file, m_context.BadDocumentsDir()));
+    m_context.RecordMovedFile(file, target);
 }
 
 void TPackageProcessor::RefusePackage(const QString &file, const QString &targetName,
                                       const QString &action, const QString &reason,
                                       const QString &logText)
 {
-    m_receiver.LogError(logText);
-    m_receiver.LogLine(u"\tФайл помещен в папку «%1»"_s.arg(m_receiver.BadDocumentsDir()));
-    m_receiver.AddImportAction(m_receiver.m_packageId, true, reason, false, action);
+    m_context.LogError(logText);
+    m_context.LogLine(u"\tФайл помещен в папку «%1»"_s.arg(m_context.BadDocumentsDir()));
+    m_context.AddImportAction(m_context.PackageId(), true, reason, false, action);
     MoveToBad(file, targetName);
+    m_context.CountFailedPackage();
 }
 
 } // namespace tarn

@@ -6,21 +6,30 @@ namespace tarn {
 
 class TFileList;
 class TOrderReceiver;
+class TReceiveContext;
 
 // The pipeline of one message's packages inside the receive run: duplicate check, journal,
 // decryption, unpacking into a folder of the package's own, storing, the depository's
-// signature check and the hand-over to the importers. A package that fails a step is moved to
-// BadDocumentsDir with its journal action and log line, and the run goes on. Lives for one
-// message, on the run's thread.
+// signature check and the hand-over to the importers. Each package runs under a savepoint of
+// its own, so no package holds back the ones behind it: a package that fails a step is refused
+// (moved to BadDocumentsDir with its journal action and log line), and any other failure of
+// the package (an importer that raises, a file that cannot be stored) parks it: its savepoint
+// rolled back and its file moves undone, then journaled and moved to BadDocumentsDir. Lives
+// for one message, on the run's thread.
 class TPackageProcessor final
 {
 public:
-    explicit TPackageProcessor(TOrderReceiver &receiver);
+    TPackageProcessor(TReceiveContext &context, TOrderReceiver &receiver);
 
-    // files: (saved name, received name) pairs.
+    // files: (saved name, received name) pairs. Throws only what leaves the run unable to go
+    // on (a package that cannot even be parked).
     void ProcessPackages(const TFileList &files);
+    // A file of the message was refused for want of the depository's valid signature (not
+    // for the own one of a returned package).
+    bool RefusedForSignature() const { return m_refusedForSignature; }
 
 private:
+    void runPackage(const QString &saved, const QString &receivedPath, bool onlyOnce);
     void RegisterPackage(const QString &saved, const QString &receivedName, const QString &hash);
     void ProcessPackage(const QString &saved);
     // Why a decryption failed: the message for the protocol, and for the journal the crypto
@@ -37,22 +46,29 @@ private:
     // Unpacks into folder; the reason on failure, empty on success.
     QString Unpack(const QString &zipName, const QString &folder, TFileList &entries);
     // The unpacked files in the receive order: stored, journaled and checked; false when the
-    // package is refused (its files moved to BadDocumentsDir).
+    // package is refused (its file and the package moved to BadDocumentsDir).
     bool CheckFiles(TFileList &entries);
     void RefuseFile(const QString &file);
     void Import(TFileList &entries);
     void MoveToBad(const QString &file, const QString &targetName);
     void RefusePackage(const QString &file, const QString &targetName, const QString &action,
                        const QString &reason, const QString &logText);
+    void ParkPackage(const QString &saved, const QString &receivedName, const QString &error);
 
+    TReceiveContext &m_context;
     TOrderReceiver &m_receiver;
     QString m_saved;
+    QString m_receivedName;
     QString m_hash;
+    qint64 m_fileId = 0;
     bool m_decrypted = false;
+    bool m_refusedForSignature = false;
 };
 
-// The caps on what a package may unpack to: settings RECEIVE_MAX_UNPACKED_BYTES (default
-// 1 GiB) and RECEIVE_MAX_UNPACKED_FILES (default 10,000).
+// The caps on what a package may be: settings RECEIVE_MAX_PACKAGE_BYTES (the received file
+// itself, default 512 MiB, well under the largest value a database field takes),
+// RECEIVE_MAX_UNPACKED_BYTES (default 1 GiB) and RECEIVE_MAX_UNPACKED_FILES (default 10,000).
+qint64 MaxPackageBytes();
 qint64 MaxUnpackedBytes();
 qint64 MaxUnpackedFiles();
 

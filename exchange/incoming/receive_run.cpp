@@ -1,17 +1,20 @@
+#include "receive_run.h"
+
 #include "file_list.h"
 #include "import_journal.h"
 #include "order_receiver.h"
+#include "package_processor.h"
 
 #include <exchange/outgoing/order_sender.h>
 
 #include <documents/filestore/file_store.h>
+#include <foundation/core/work_control.h>
 #include <foundation/dialogs/ext_dialog.h>
 #include <foundation/dialogs/log_viewer.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -28,36 +31,6 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-// One receive run of a receiver: its folder, its transaction, the marks, the log and what
-// follows the commit. The order after the messages is commit, then the marks made final at
-// their source, then the journal told so: a stop between the first two leaves a committed run
-// whose messages are still there, and the journal lets the next run skip them (import_journal).
-class TReceiveRun final
-{
-public:
-    explicit TReceiveRun(TOrderReceiver &receiver)
-        : m_r(receiver)
-    {}
-    void Run();
-
-private:
-    void Reset();
-    bool OpenRunFolder();
-    void CloseRunFolder();
-    void ProcessMessages(int count);
-    void SaveAttachments(int message, TFileList &list);
-    void SaveImportLog();
-    void UndoMoves();
-    void FinishMarks();
-    void ParkPoisonPackage();
-    void SendQueuedDocuments();
-    void Report();
-    bool CanShowResults() const;
-
-    TOrderReceiver &m_r;
-    std::unique_ptr<QTemporaryDir> m_folder;
-};
 
 // Two threads of one workstation share its identity, under which the database lock lets
 // both in: a run at a time per process is this mutex's job.
@@ -78,249 +51,296 @@ void SetReceiveRunCommittedHook(std::function<void()> hook)
     receiveRunCommittedHook() = std::move(hook);
 }
 
-void ReceiveDocuments(TOrderReceiver &receiver)
+TReceiveResult ReceiveDocuments(TOrderReceiver &receiver)
 {
-    TReceiveRun(receiver).Run();
+    TReceiveRun run(receiver);
+    if (run.Prepare()) {
+        run.Run();
+        run.Report();
+    }
+    return run.Result();
 }
 
-bool TReceiveRun::CanShowResults() const
+TReceiveRun::TReceiveRun(TOrderReceiver &receiver)
+    : m_receiver(receiver)
+{}
+
+TReceiveRun::~TReceiveRun()
 {
-    return m_r.ShowResults && IsGuiThread() && GetOperMode() == TOperMode::USER;
+    m_lock.reset();
+    if (m_runLocked)
+        receiveRunMutex().unlock();
 }
 
-void TReceiveRun::Reset()
+bool TReceiveRun::Prepare()
 {
-    m_r.m_processedPackages = 0;
-    m_r.m_importedDocIds.clear();
-    m_r.m_badMessages = 0;
-    m_r.m_movedFiles.clear();
-    m_r.m_queued.Clear();
-    m_r.m_poison.reset();
-    m_r.m_importId = 0;
-    m_r.m_packageCount = 0;
-}
-
-void TReceiveRun::Run()
-{
-    Reset();
     WriteLog(u"Начало обработки входящих документов"_s);
-    QMutexLocker runLock(&receiveRunMutex());
-    std::unique_ptr<TLock> lock;
-    if (!AcquireLock(lock, TLockType::RECEIVE_SEND))
-        return;
-    m_r.m_messageType = 2;
-    m_r.m_logLines.clear();
+    // The GUI thread never waits for a run of another thread: the user is told instead.
+    if (IsGuiThread()) {
+        if (!receiveRunMutex().tryLock()) {
+            LogInfoMsg(u"Прием документов уже выполняется. Повторите прием после его "
+                       "завершения."_s);
+            return false;
+        }
+    } else {
+        receiveRunMutex().lock();
+    }
+    m_runLocked = true;
+    if (!AcquireLock(m_lock, TLockType::RECEIVE_SEND))
+        return false;
     if (IsGuiThread())
         ClearLogViewer();
+    if (!m_receiver.Initialize())
+        return false;
+    m_folders = ReceiveFolders();
+    return true;
+}
+
+void TReceiveRun::Run(const TWorkControl *control)
+{
+    m_context = std::make_unique<TReceiveContext>(m_folders, m_receiver.ShowLogWindow());
+    m_receiver.SetContext(m_context.get());
     // Whatever happens below, the transport lets go of its messages and the folder goes.
-    struct TCloseMessages
+    struct TRunEnd
     {
         TReceiveRun &run;
-        ~TCloseMessages()
+        ~TRunEnd()
         {
             try {
-                run.m_r.CloseMessages();
+                run.m_receiver.CloseMessages();
             } catch (const std::exception &e) {
-                WriteLog(u"Ошибка при завершении приема: %1"_s.arg(QString::fromLocal8Bit(e.what())));
+                WriteLog(
+                    u"Ошибка при завершении приема: %1"_s.arg(QString::fromLocal8Bit(e.what())));
             }
-            run.CloseRunFolder();
+            run.m_receiver.SetContext(nullptr);
+            run.m_folder.reset();
+            run.keepResult();
         }
-    } closeMessages{*this};
-    if (!m_r.Initialize() || !OpenRunFolder())
-        return;
-    m_r.ListMessages();
-    const int count = m_r.GetMessageCount();
+    } runEnd{*this};
+    openRunFolder();
+    m_receiver.ListMessages();
+    const int count = m_receiver.GetMessageCount();
     WriteLog(u"Получен список входящих сообщений: %1 шт."_s.arg(count));
+    m_result.Listed = true;
+    m_result.Messages = count;
     if (count == 0) {
-        if (CanShowResults()) {
-            m_r.LogLine(u"Необработанных сообщений нет"_s);
-            ShowExtDialog(u"Необработанных сообщений нет"_s, m_r.m_logLines.join(u"\r\n"_s),
-                          MB_ICONINFORMATION, false, false);
-        } else if (IsGuiThread()) {
-            CloseLogViewer();
-        }
+        m_context->LogLine(u"Необработанных сообщений нет"_s);
         return;
     }
     try {
         TTransactionScope transaction;
-        m_r.m_importId = InsertImport(true);
-        ProcessMessages(count);
-        SaveImportLog();
+        m_context->SetImportId(InsertImport(true));
+        processMessages(count, control);
+        saveImportLog();
         transaction.Commit();
     } catch (...) {
         try {
-            m_r.RollbackMarks();
+            m_receiver.RollbackMarks();
         } catch (const std::exception &e) {
             WriteLog(u"Ошибка при отмене пометок: %1"_s.arg(QString::fromLocal8Bit(e.what())));
         }
-        UndoMoves();
-        if (m_r.m_poison)
-            ParkPoisonPackage();
+        // Files an importer or the bad-package path moved belong to a run that did not happen.
+        m_context->UndoMovesSince(0);
         throw;
     }
     if (receiveRunCommittedHook())
         receiveRunCommittedHook()();
-    FinishMarks();
-    SendQueuedDocuments();
-    Report();
+    finishMarks();
+    sendQueuedDocuments();
+    m_context->LogLine(u"Обработка завершена"_s);
+    const int type = m_context->MessageType();
+    AddSystemMessage(m_context->LogLines().join(u"\r\n"_s), type == 0 ? SystemMessageKind::Error
+                                                            : type == 1
+                                                                ? SystemMessageKind::Warning
+                                                                : SystemMessageKind::Message);
 }
 
-bool TReceiveRun::OpenRunFolder()
+void TReceiveRun::keepResult()
 {
-    m_folder = std::make_unique<QTemporaryDir>(m_r.m_tempRoot + u"recv-XXXXXX"_s);
-    if (!m_folder->isValid()) {
-        LogWarningMsg(u"Не удалось создать временную папку в «%1»"_s.arg(m_r.m_tempRoot));
-        return false;
-    }
+    m_result.ImportedPackages = m_context->ImportedPackages();
+    m_result.FailedPackages = m_context->FailedPackages();
+    m_result.BadMessages = m_context->BadMessages();
+    m_result.LogLines = m_context->LogLines();
+    m_result.MessageType = m_context->MessageType();
+    m_result.ImportId = m_context->ImportId();
+    m_result.ImportedDocIds = m_context->ImportedDocIds();
+}
+
+void TReceiveRun::openRunFolder()
+{
+    m_folder = std::make_unique<QTemporaryDir>(m_folders.TempRoot + u"recv-XXXXXX"_s);
+    // Thrown, not shown: the run may be on a worker, and the user is told where it was started.
+    if (!m_folder->isValid())
+        throw EFileError(u"Не удалось создать временную папку в «%1»"_s.arg(m_folders.TempRoot));
     m_folder->setAutoRemove(!SettingsStore()->GetBool(u"StoreTempFiles"_s));
-    m_r.m_runDir = m_folder->path() + u'/';
-    QDir().mkpath(m_r.m_runDir + u"in"_s);
-    return true;
+    const QString runDir = m_folder->path() + u'/';
+    m_context->SetRunDir(runDir);
+    QDir().mkpath(runDir + u"in"_s);
 }
 
-void TReceiveRun::CloseRunFolder()
+void TReceiveRun::processMessages(int count, const TWorkControl *control)
 {
-    m_folder.reset();
-    m_r.m_runDir.clear();
-}
-
-void TReceiveRun::ProcessMessages(int count)
-{
-    TFileList list;
     WriteLog(QString());
     for (int i = 0; i < count; ++i) {
-        WriteLog(u"Соощение %1, вложений %2"_s.arg(i).arg(m_r.GetAttachmentCount(i)));
-        m_r.m_keepUnread = false;
-        m_r.m_currentMessage = i;
-        list.Clear();
-        m_r.OpenMessage(i);
-        SaveAttachments(i, list);
-        WriteLog(u"Загружаем полученный документ"_s);
-        m_r.ProcessPackages(list);
-        WriteLog(u"Загрузили"_s);
-        if (m_r.m_keepUnread) {
-            ++m_r.m_badMessages;
-        } else {
-            m_r.MarkMessageRead(i);
-            WriteLog(u"Пометили сообщение как прочитанное"_s);
+        // Between messages: what is done stays done, the rest waits at its source.
+        if (WorkCancelled(control)) {
+            m_result.Cancelled = true;
+            m_context->LogWarning(u"Прием прерван пользователем. Не обработано сообщений: %1, "
+                                  "они будут получены при следующем приеме"_s.arg(count - i));
+            return;
         }
+        ReportWork(control, 100 * i / count,
+                   u"Прием документов: сообщение %1 из %2"_s.arg(i + 1).arg(count));
+        processMessage(i);
     }
+}
+
+void TReceiveRun::processMessage(int index)
+{
+    WriteLog(u"Соощение %1, вложений %2"_s.arg(index).arg(m_receiver.GetAttachmentCount(index)));
+    m_receiver.OpenMessage(index);
+    TFileList list;
+    if (!saveAttachments(index, list))
+        return;
+    WriteLog(u"Загружаем полученный документ"_s);
+    TPackageProcessor processor(*m_context, m_receiver);
+    processor.ProcessPackages(list);
+    WriteLog(u"Загрузили"_s);
+    if (processor.RefusedForSignature())
+        m_context->CountBadMessage();
+    m_receiver.MarkMessageRead(index);
+    WriteLog(u"Пометили сообщение как прочитанное"_s);
 }
 
 // Attachment names come from outside: only their plain file name makes a path, and every
-// saved copy gets a name of its own in the run's folder.
-void TReceiveRun::SaveAttachments(int message, TFileList &list)
+// saved copy gets a name of its own in the run's folder. A package over the size limit is
+// parked before it is read. False (the message stays at its source, unhandled) when an
+// attachment cannot be read.
+bool TReceiveRun::saveAttachments(int index, TFileList &list)
 {
-    const int attachments = m_r.GetAttachmentCount(message);
+    const qint64 limit = MaxPackageBytes();
+    const QString runDir = m_context->TempDir();
+    const int attachments = m_receiver.GetAttachmentCount(index);
     for (int j = 0; j < attachments; ++j) {
-        const QString name = m_r.GetAttachmentName(message, j);
+        const QString name = m_receiver.GetAttachmentName(index, j);
         WriteLog(u"Вложение %1"_s.arg(name));
         const QString plain = PlainFileName(name);
-        const QString received = m_r.m_runDir + plain;
-        const QString base = m_r.m_runDir + u"in/"_s + (plain.isEmpty() ? u"noname"_s : plain);
+        const qint64 size = m_receiver.GetAttachmentSize(index, j);
+        if (size > limit) {
+            parkOversizePackage(index, j, plain, size, {});
+            continue;
+        }
+        const QString received = runDir + plain;
+        const QString base = runDir + u"in/"_s + (plain.isEmpty() ? u"noname"_s : plain);
         int n = 0;
         while (QFileInfo::exists(base + u'.' + QString::number(n)))
             ++n;
         const QString saved = base + u'.' + QString::number(n);
         WriteLog(u"Сохраняем в файл %1"_s.arg(saved));
-        m_r.SaveAttachment(message, j, saved);
+        try {
+            m_receiver.SaveAttachment(index, j, saved);
+        } catch (const Exception &e) {
+            m_context->LogError(u"Вложение «%1» не прочитано, сообщение оставлено "
+                                "необработанным: %2"_s.arg(plain, e.Message()));
+            return false;
+        }
+        const qint64 savedSize = QFileInfo(saved).size();
+        if (size < 0 && savedSize > limit) {
+            parkOversizePackage(index, j, plain, savedSize, saved);
+            continue;
+        }
         list.Add(saved);
         list.Add(received);
     }
+    return true;
 }
 
-void TReceiveRun::SaveImportLog()
+// The file is never read into the run: it is parked as it is, journaled with its size, and its
+// message is marked handled with the others, so it does not come back.
+void TReceiveRun::parkOversizePackage(int index, int attachment, const QString &name, qint64 size,
+                                      const QString &savedCopy)
 {
-    const QString name = m_r.m_runDir + QDate::currentDate().toString(u"ddMMyyyy"_s)
-        + QString::number(m_r.m_importId).rightJustified(4, u'0') + u".log"_s;
+    const QString shown = name.isEmpty() ? u"package"_s : name;
+    const QString target = GetUniqueFileName(m_folders.BadDocuments + shown);
+    if (savedCopy.isEmpty()) {
+        const QString source = m_receiver.ParkAttachment(index, attachment, target);
+        m_context->RecordMovedFile(source, target);
+    } else {
+        if (!MoveFileUnique(savedCopy, target))
+            throw EFileError(u"Не удалось переместить файл «%1» в папку «%2»"_s.arg(
+                savedCopy, m_folders.BadDocuments));
+        m_context->RecordMovedFile(savedCopy, target);
+    }
+    const QString text = u"Пакет «%1» размером %2 байт больше допустимых %3 байт (параметр "
+                         "RECEIVE_MAX_PACKAGE_BYTES) и не загружен"_s.arg(shown)
+                             .arg(size)
+                             .arg(MaxPackageBytes());
+    m_context->LogError(text);
+    m_context->LogLine(u"\tФайл помещен в папку «%1»"_s.arg(m_folders.BadDocuments));
+    TSavepointScope savepoint;
+    const qint64 packageId = InsertImportPackage(m_context->ImportId());
+    InsertImportAction(m_context->ImportId(), packageId, true, text, false, u"CHECKSIZE"_s);
+    savepoint.Release();
+    m_context->CountFailedPackage();
+}
+
+void TReceiveRun::saveImportLog()
+{
+    const QString name = m_context->TempDir() + QDate::currentDate().toString(u"ddMMyyyy"_s) +
+                         QString::number(m_context->ImportId()).rightJustified(4, u'0') + u".log"_s;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToWin1251(m_r.m_logLines.join(u"\r\n"_s)))
-        < 0)
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(ToWin1251(m_context->LogLines().join(u"\r\n"_s))) < 0)
         throw EFileError(u"Не удалось записать файл «%1»"_s.arg(name));
     file.close();
-    SetImportLogFile(m_r.m_importId, AddToFiles(name, u"IMPLOG"_s, false, true));
+    SetImportLogFile(m_context->ImportId(), AddToFiles(name, u"IMPLOG"_s, false, true));
 }
 
-// Files an importer or the bad-package path moved belong to a run that did not happen.
-void TReceiveRun::UndoMoves()
-{
-    for (auto it = m_r.m_movedFiles.rbegin(); it != m_r.m_movedFiles.rend(); ++it) {
-        if (!QFile::rename(it->second, it->first))
-            WriteLog(u"Не удалось вернуть файл «%1» на место «%2»"_s.arg(it->second, it->first));
-    }
-    m_r.m_movedFiles.clear();
-}
-
-void TReceiveRun::FinishMarks()
+void TReceiveRun::finishMarks()
 {
     try {
-        m_r.CommitMarks();
+        m_receiver.CommitMarks();
         WriteLog(u"Подтвердили пометку всех сообщений как прочитанных"_s);
-        SetImportMarksFinal(m_r.m_importId);
+        SetImportMarksFinal(m_context->ImportId());
     } catch (const Exception &e) {
         // The run is committed; the journal lets the next run skip what stayed at the source.
-        m_r.LogError(u"Не удалось пометить сообщения как обработанные: %1"_s.arg(e.Message()));
+        m_context->LogError(
+            u"Не удалось пометить сообщения как обработанные: %1"_s.arg(e.Message()));
     }
 }
 
-// The package whose importer raised goes to BadDocumentsDir with a journal of its own and its
-// message is marked handled, so the next run does not meet it again.
-void TReceiveRun::ParkPoisonPackage()
+void TReceiveRun::sendQueuedDocuments()
 {
-    const TOrderReceiver::TPoisonPackage poison = *m_r.m_poison;
-    m_r.m_poison.reset();
-    try {
-        TTransactionScope transaction;
-        const qint64 importId = InsertImport(false);
-        const qint64 packageId = InsertImportPackage(importId);
-        SetImportPackageFile(packageId, AddToFiles(poison.SavedFile, u"IMP_PKG"_s, false, false),
-                             poison.ReceivedName, poison.Hash);
-        InsertImportAction(importId, packageId, true, poison.Error, false, u"IMPORT"_s);
-        transaction.Commit();
-        const QString target =
-            GetUniqueFileName(m_r.m_badDocumentsDir
-                              + (poison.ReceivedName.isEmpty() ? u"package"_s
-                                                               : poison.ReceivedName));
-        MoveFileUnique(poison.SavedFile, target);
-        WriteLog(u"Пакет «%1» не загружен (%2) и помещен в папку «%3»"_s.arg(
-            poison.ReceivedName, poison.Error, m_r.m_badDocumentsDir));
-        m_r.MarkMessageRead(poison.Message);
-        m_r.CommitMarks();
-        SetImportMarksFinal(importId);
-    } catch (const std::exception &e) {
-        WriteLog(u"Не удалось отложить пакет «%1»: %2"_s.arg(poison.ReceivedName,
-                                                              QString::fromLocal8Bit(e.what())));
-    }
-}
-
-void TReceiveRun::SendQueuedDocuments()
-{
-    if (m_r.m_queued.Count() == 0)
+    TDocumentCollection &queued = m_context->QueuedDocuments();
+    if (queued.Count() == 0)
         return;
-    SendDocuments(GetActiveSender(), m_r.m_queued, {}, false);
-    m_r.m_queued.Clear();
+    SendDocuments(GetActiveSender(), queued, {}, false);
+    queued.Clear();
 }
 
 void TReceiveRun::Report()
 {
-    m_r.LogLine(u"Обработка завершена"_s);
-    const SystemMessageKind kind = m_r.m_messageType == 0 ? SystemMessageKind::Error
-        : m_r.m_messageType == 1                          ? SystemMessageKind::Warning
-                                                          : SystemMessageKind::Message;
-    AddSystemMessage(m_r.m_logLines.join(u"\r\n"_s), kind);
-    if (!CanShowResults()) {
-        if (IsGuiThread())
+    const bool gui = IsGuiThread();
+    if (!gui || !m_receiver.ShowResults || GetOperMode() != TOperMode::USER) {
+        if (gui)
             CloseLogViewer();
         return;
     }
-    ShowExtDialog(u"Обработка входящих документов завершена"_s, m_r.m_logLines.join(u"\r\n"_s),
-                  MB_ICONINFORMATION, false, false);
-    if (m_r.m_badMessages > 0) {
+    const QString log = m_result.LogLines.join(u"\r\n"_s);
+    if (m_result.Listed && m_result.Messages == 0) {
+        ShowExtDialog(u"Необработанных сообщений нет"_s, log, MB_ICONINFORMATION | MB_OK, false,
+                      false);
+        return;
+    }
+    if (!m_result.Listed)
+        return;
+    // The warnings first: the closing box is the last word of the run.
+    if (m_result.BadMessages > 0) {
         const QStringList lines = {
             u"Внимание! "_s,
             u"От ЖВТ получено %1 сообщений, содержащих файл (файлы) без ЭЦП ЖВТ. "_s.arg(
-                m_r.m_badMessages),
-            u"Ошибочные сообщения остались необработанными в папке \"Входящие\"."_s,
+                m_result.BadMessages),
+            u"Ошибочные пакеты помещены в папку «%1»."_s.arg(m_folders.BadDocuments),
             u"Вам необходимо:"_s,
             u"1.  Проверить наличие действующих (в соответствии с Анкетой ЖВТ для ЭДО) "_s,
             u"    сертификатов открытых криптографических ключей ЭЦП ЖВТ в папке "_s,
@@ -331,6 +351,15 @@ void TReceiveRun::Report()
         };
         LogWarningMsg(lines.join(u"\r\n"_s));
     }
+    QString text = m_result.Cancelled ? u"Прием входящих документов прерван"_s
+                                      : u"Обработка входящих документов завершена"_s;
+    text += u"\rЗагружено пакетов: %1"_s.arg(m_result.ImportedPackages);
+    if (m_result.FailedPackages > 0)
+        text += u"\rНе загружено пакетов: %1, они помещены в папку «%2»"_s.arg(
+            QString::number(m_result.FailedPackages), m_folders.BadDocuments);
+    const unsigned icon =
+        m_result.FailedPackages > 0 || m_result.Cancelled ? MB_ICONWARNING : MB_ICONINFORMATION;
+    ShowExtDialog(text, log, icon | MB_OK, false, false);
 }
 
 } // namespace tarn

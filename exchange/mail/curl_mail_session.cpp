@@ -173,14 +173,15 @@ void TCurlMailSession::fail(int code) const
     const QString who = m_userName.isEmpty()
                             ? m_endpoint.Display()
                             : u"%1, пользователь %2"_s.arg(m_endpoint.Display(), m_userName);
+    // The two the user's settings mend are refusals; the others are the network's.
     if (result == CURLE_USE_SSL_FAILED && d->tlsRequired)
-        throw Exception(u"Почтовый сервер %1 не предлагает защищенное соединение (TLS): пароль "
-                        "пользователя %2 не передается открытым текстом"_s.arg(m_endpoint.Display(),
-                                                                               m_userName));
+        throw ERefusal(u"Почтовый сервер %1 не предлагает защищенное соединение (TLS): пароль "
+                       "пользователя %2 не передается открытым текстом"_s.arg(m_endpoint.Display(),
+                                                                              m_userName));
     if (result == CURLE_COULDNT_CONNECT && d->socketsRefused > 0)
         throw Exception(u"Соединение с почтовым сервером %1 потеряно"_s.arg(who));
     if (result == CURLE_LOGIN_DENIED)
-        throw Exception(u"Почтовый сервер %1 отклонил имя пользователя или пароль"_s.arg(who));
+        throw ERefusal(u"Почтовый сервер %1 отклонил имя пользователя или пароль"_s.arg(who));
     const QString detail =
         d->error[0] ? QString::fromUtf8(d->error) : QString::fromUtf8(curl_easy_strerror(result));
     throw Exception(u"Ошибка почтового сервера %1: %2"_s.arg(who, detail));

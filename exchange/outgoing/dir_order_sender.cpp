@@ -134,6 +134,7 @@ void TDirOrderSender::TransmitFiles(const QStringList &files)
 {
     TOrderSender::TransmitFiles(files);
     for (const QString &file : files) {
+        StopIfCancelled();
         const QString target = Folder + QFileInfo(file).fileName();
         dirSenderCopyWhole(file, dirSenderStagingName(target));
         m_staged << target;

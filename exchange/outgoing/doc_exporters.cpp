@@ -8,6 +8,7 @@
 #include <documents/store/doc_rows.h>
 
 #include <foundation/core/program_dir.h>
+#include <foundation/core/work_control.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -99,6 +100,12 @@ void TDocExporter::DeleteExtractedFiles() const
 void TDocExporter::Pack(const std::vector<TPackFile> &files, const QList<int> &docIds,
                         const TExportContext &context, std::vector<std::function<void()>> writes)
 {
+    // Nothing of the run is written or sent yet: a cancel here undoes it whole.
+    if (WorkCancelled(context.Control))
+        throw EAbort();
+    ReportWork(context.Control, -1,
+               u"Подготовка пакета документов %1"_s.arg(
+                   context.Packages ? context.Packages->size() + 1 : 1));
     SignFiles(files, context);
     TOutgoingPackage package = MakePackage(files, context);
     package.DocIds = docIds;

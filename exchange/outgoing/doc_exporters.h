@@ -12,6 +12,7 @@
 namespace tarn {
 
 class TCryptoManager;
+class TWorkControl;
 
 // One package made by an export: its ".CRY" file and the documents whose files it carries.
 struct TOutgoingPackage
@@ -38,6 +39,9 @@ struct TExportContext
     std::function<void()> BeforePackageWrites;
     // Receives every package made, in order.
     std::vector<TOutgoingPackage> *Packages = nullptr;
+    // Looked at before each package is made: a cancel stops the export with EAbort. May be
+    // null.
+    const TWorkControl *Control = nullptr;
 };
 
 // A stored file extracted for a package: its path and files.file_id (0 for a file not stored,

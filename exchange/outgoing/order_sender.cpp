@@ -11,6 +11,7 @@
 
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/core/work_control.h>
 #include <foundation/dialogs/ext_dialog.h>
 #include <foundation/dialogs/log_viewer.h>
 #include <foundation/dm/data_module.h>
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -46,9 +48,11 @@ TDocType DocTypeOfRow(const QString &code)
 
 } // namespace
 
-ESenderError::ESenderError(QString message, int code, std::source_location where)
+ESenderError::ESenderError(QString message, int code, bool refusal,
+                           std::source_location where)
     : Exception(std::move(message), where)
     , m_code(code)
+    , m_refusal(refusal)
 {}
 
 QString ESenderError::ClassName() const
@@ -134,7 +138,8 @@ void TOrderSender::Initialize()
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        RaiseSenderError(e.Message(), 0);
+        // A wrong password or a key missing stays the user's refusal it was.
+        throw ESenderError(e.Message(), 0, e.IsRefusal());
     }
     m_keysChecked = true;
     QDir().mkpath(ReportFolder);
@@ -150,6 +155,20 @@ void TOrderSender::TransmitFiles(const QStringList &files)
         if (info.size() == 0)
             throw Exception(u"Попытка переслать файл нулевой длины (%1)"_s.arg(file));
     }
+}
+
+void TOrderSender::PackageLeft(const QString &file)
+{
+    m_left.insert(file);
+    const auto total = qMax<qsizetype>(m_packages.size(), m_left.size());
+    ReportWork(m_control, int(100 * m_left.size() / total),
+               u"Передано пакетов: %1 из %2"_s.arg(m_left.size()).arg(total));
+}
+
+void TOrderSender::StopIfCancelled() const
+{
+    if (WorkCancelled(m_control))
+        throw EAbort();
 }
 
 void TOrderSender::PrepareSend()
@@ -216,6 +235,7 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
         m_savepoints.push_back(std::make_unique<TSavepointScope>());
     };
     context.Packages = &m_packages;
+    context.Control = m_control;
     std::optional<TTransactionScope> transaction;
     try {
         // Exporters keep the documents of the export they run: one set per run, so runs on
@@ -348,9 +368,7 @@ bool CheckOperMode(TOperMode mode)
     return false;
 }
 
-namespace {
-
-QString SendResultText(const TOrderSender &sender)
+static QString sendResultText(const TOrderSender &sender)
 {
     if (sender.SkippedDocuments().isEmpty())
         return u"Документы успешно отправлены"_s;
@@ -362,8 +380,8 @@ QString SendResultText(const TOrderSender &sender)
 
 // The documents' run opens its transaction itself once the packages are made; ready files
 // only travel.
-void RunSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList &files,
-             bool filesOnly)
+static void runSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList &files,
+                    bool filesOnly)
 {
     if (filesOnly) {
         TTransactionScope transaction;
@@ -378,34 +396,57 @@ void RunSend(TOrderSender &sender, TDocumentCollection &docs, const QStringList 
     } else {
         sender.SendDocs(docs);
     }
-    if (IsGuiThread())
-        CloseLogViewer();
 }
 
-} // namespace
-
-void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStringList &files,
+TSendRun::TSendRun(TOrderSender *sender, TDocumentCollection &docs, QStringList files,
                    bool filesOnly)
+    : m_sender(sender)
+    , m_docs(docs)
+    , m_files(std::move(files))
+    , m_filesOnly(filesOnly)
+{}
+
+TSendRun::~TSendRun() = default;
+
+bool TSendRun::Prepare()
 {
-    WriteLog(
-        u"Начало отправки документов %1 шт., файлов %2 шт."_s.arg(docs.Count()).arg(files.size()));
-    if (!sender) {
-        throw Exception(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
-                        "Документы не отправлены."_s.arg(ExchangeMethod()));
+    WriteLog(u"Начало отправки документов %1 шт., файлов %2 шт."_s.arg(m_docs.Count())
+                 .arg(m_files.size()));
+    if (!m_sender) {
+        throw ERefusal(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
+                       "Документы не отправлены."_s.arg(ExchangeMethod()));
     }
-    std::unique_ptr<TLock> lock;
-    if (!AcquireLock(lock, TLockType::RECEIVE_SEND)) {
+    if (!AcquireLock(m_lock, TLockType::RECEIVE_SEND)) {
         WriteLog(u"Конец обработки исходящих документов"_s);
-        return;
+        return false;
     }
-    sender->ClearSendLog();
+    m_sender->ClearSendLog();
     if (IsGuiThread())
         ClearLogViewer();
-    sender->LoadParams();
-    sender->Initialize();
-    sender->TestMessage = SettingsStore()->GetBool(u"TestMessages"_s);
+    m_sender->LoadParams();
+    m_sender->Initialize();
+    m_sender->TestMessage = SettingsStore()->GetBool(u"TestMessages"_s);
+    return true;
+}
+
+void TSendRun::Run(const TWorkControl *control)
+{
+    m_sender->SetWorkControl(control);
+    const auto detach = qScopeGuard([this] { m_sender->SetWorkControl(nullptr); });
     try {
-        RunSend(*sender, docs, files, filesOnly);
+        runSend(*m_sender, m_docs, m_files, m_filesOnly);
+        m_result.Text = sendResultText(*m_sender);
+    } catch (const EAbort &) {
+        // The user's cancel: what left is committed, the rest waits in SEND for the next run.
+        if (!control || !control->CancelPending())
+            throw;
+        m_result.Cancelled = true;
+        m_result.Text = m_sender->PackagesSent()
+                            ? u"Отправка прервана пользователем. Отправлены только пакеты, "
+                              "перечисленные в протоколе, остальные документы ожидают "
+                              "отправки"_s
+                            : u"Отправка прервана пользователем. Документы не отправлены и "
+                              "ожидают отправки"_s;
     } catch (const EMAPIError &e) {
         throw EMAPIError(u"Ошибка при отправке почтового сообщения.\r\nПроверьте правильно ли "
                          "указана используемая почтовая конфигурация, \r\nне превышен ли "
@@ -416,12 +457,34 @@ void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStrin
                              "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s +
                              e.Message());
     }
-    const QString result = SendResultText(*sender);
-    sender->AddLogLine(result);
-    AddSystemMessage(sender->SendLog().join(u"\r\n"_s), SystemMessageKind::Message);
-    if (sender->ShowResult && IsGuiThread() && GetOperMode() == TOperMode::USER)
-        ShowExtDialog(result, sender->SendLog().join(u"\r\n"_s), MB_ICONINFORMATION, false, false);
+    m_ran = true;
+    m_sender->AddLogLine(m_result.Text);
+    m_result.Log = m_sender->SendLog();
+    AddSystemMessage(m_result.Log.join(u"\r\n"_s), SystemMessageKind::Message);
     WriteLog(u"Конец обработки исходящих документов"_s);
+}
+
+void TSendRun::Report()
+{
+    if (!IsGuiThread())
+        return;
+    CloseLogViewer();
+    if (!m_ran || !m_sender->ShowResult || GetOperMode() != TOperMode::USER)
+        return;
+    // A result has nothing to answer: the box has its one button.
+    ShowExtDialog(m_result.Text, m_result.Log.join(u"\r\n"_s),
+                  (m_result.Cancelled ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_OK, false,
+                  false);
+}
+
+void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStringList &files,
+                   bool filesOnly)
+{
+    TSendRun run(sender, docs, files, filesOnly);
+    if (!run.Prepare())
+        return;
+    run.Run();
+    run.Report();
 }
 
 } // namespace tarn

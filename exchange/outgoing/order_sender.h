@@ -17,20 +17,25 @@
 namespace tarn {
 
 class TCryptoManager;
+class TLock;
 class TSavepointScope;
+class TWorkControl;
 enum class TDocTransition : quint8;
 
-// A failure of a transport or of the sender's preparation; code 0 is the failed key check.
+// A failure of a transport or of the sender's preparation; code 0 is the failed key check,
+// which is a refusal when what it met was one (a wrong password, a key missing).
 class ESenderError : public Exception
 {
 public:
-    ESenderError(QString message, int code,
+    ESenderError(QString message, int code, bool refusal = false,
                  std::source_location where = std::source_location::current());
     int Code() const { return m_code; }
     QString ClassName() const override;
+    bool IsRefusal() const override { return m_refusal; }
 
 private:
     int m_code;
+    bool m_refusal;
 };
 
 [[noreturn]] void RaiseSenderError(const QString &message, int code);
@@ -84,6 +89,8 @@ public:
 
     // The crypto manager the exports use; unset, the program's.
     void SetCryptoManager(TCryptoManager *crypto) { m_crypto = crypto; }
+    // The cancel and progress of the run under way (TSendRun sets it for the run); null: none.
+    void SetWorkControl(const TWorkControl *control) { m_control = control; }
 
     bool TestMessage = false;
     bool ShowResult = true;
@@ -92,7 +99,10 @@ public:
     int SendNumber() const { return m_sendNumber; }
 
 protected:
-    void PackageLeft(const QString &file) { m_left.insert(file); }
+    void PackageLeft(const QString &file);
+    // A transport that hands packages over one by one looks here before each: a cancel the
+    // user asked for stops the run there (EAbort), the packages that left are kept.
+    void StopIfCancelled() const;
     TCryptoManager &Crypto() const;
 
     QString DepositoryKeys;
@@ -115,6 +125,7 @@ private:
 
     TTransportType m_transport;
     TCryptoManager *m_crypto = nullptr;
+    const TWorkControl *m_control = nullptr; // not owned
     bool m_keysChecked = false;
     bool m_packagesSent = false;
     QList<int> m_skipped;
@@ -157,9 +168,52 @@ void GetDocumentsToSend(TDocumentCollection &docs);
 // needs, and false.
 bool CheckOperMode(TOperMode mode);
 
-// One send run under the lock RECEIVE_SEND, in one transaction: the documents of docs, or with
-// filesOnly the ready files as they are. A null sender (no transport matches ExchangeMethod)
-// is refused with a message naming the setting's value.
+// What a send run leaves for the user: the result's sentence, the send log, and whether the
+// user stopped it.
+struct TSendResult
+{
+    QString Text;
+    QStringList Log;
+    bool Cancelled = false;
+};
+
+// One send run in steps, so that whatever asks the user runs on the GUI thread and the work on
+// a worker. Prepare, on the thread that made the run: the lock RECEIVE_SEND, the sender's
+// settings and its key check, which opens the crypto session (the personal store's password is
+// asked there). Run, on any thread with a data module of its own: the documents of docs, or with
+// filesOnly the ready files as they are, in one transaction. Report, on Prepare's thread: the
+// system message and, on the GUI thread in the user's mode, the result box. Made and freed on
+// Prepare's thread (the lock is released there).
+class TSendRun final
+{
+public:
+    TSendRun(TOrderSender *sender, TDocumentCollection &docs, QStringList files, bool filesOnly);
+    ~TSendRun();
+    Q_DISABLE_COPY_MOVE(TSendRun)
+
+    // False when the run does not start (the lock refused: the user was told). A null sender (no
+    // transport matches ExchangeMethod) is refused with ERefusal naming the setting's value; the
+    // key check throws its ESenderError.
+    bool Prepare();
+    // control: looked at before each package is made (a cancel then undoes the whole run:
+    // nothing was written or sent yet) and before each package a transport hands over on its
+    // own (a cancel keeps the packages that left, committed, and the rest waits in SEND); null:
+    // not cancellable. Throws what the transport or the database raised, after settling.
+    void Run(const TWorkControl *control = nullptr);
+    void Report();
+    const TSendResult &Result() const { return m_result; }
+
+private:
+    TOrderSender *m_sender; // not owned
+    TDocumentCollection &m_docs;
+    QStringList m_files;
+    bool m_filesOnly;
+    std::unique_ptr<TLock> m_lock;
+    TSendResult m_result;
+    bool m_ran = false;
+};
+
+// One send run on the calling thread: Prepare, Run and Report of TSendRun.
 void SendDocuments(TOrderSender *sender, TDocumentCollection &docs, const QStringList &files,
                    bool filesOnly);
 

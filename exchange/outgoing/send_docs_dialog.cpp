@@ -12,6 +12,7 @@
 #include <foundation/settings/param_store.h>
 #include <ui/forms/wait_cursor.h>
 #include <ui/grid/list_columns.h>
+#include <ui/progress/progress_runner.h>
 
 #include <QApplication>
 #include <QPalette>
@@ -19,7 +20,6 @@
 #include <QScreen>
 
 #include <array>
-#include <optional>
 
 namespace tarn {
 
@@ -119,7 +119,6 @@ void TSendDocsForm::setBusy(bool busy)
 
 void TSendDocsForm::btnSendClick()
 {
-    std::optional<TWaitCursor> cursor(std::in_place);
     setBusy(true);
     // Whatever the outcome, the buttons come back; an error goes on to the program's handler
     // with the dialog still open.
@@ -128,7 +127,6 @@ void TSendDocsForm::btnSendClick()
     if (!ui->cbxSendOrders->isChecked())
         m_docs.Clear();
     if (m_docs.Count() == 0 && m_files.isEmpty()) {
-        cursor.reset();
         LogWarningMsg(u"Нечего посылать"_s);
         return;
     }
@@ -137,8 +135,23 @@ void TSendDocsForm::btnSendClick()
     settings.SetBool(u"TestMessages"_s, ui->cbxSendTestMessage->isChecked());
     if (auto *ini = dynamic_cast<TINIParamStore *>(&settings))
         ini->SetSaveToIni(u"TestMessages"_s, false);
-    SendDocuments(GetActiveSender(), m_docs, m_files, false);
+    SendDocumentsWithProgress(GetActiveSender(), m_docs, m_files, false);
     reject();
+}
+
+void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
+                               const QStringList &files, bool filesOnly)
+{
+    TSendRun run(sender, docs, files, filesOnly);
+    {
+        // The key check may open the crypto session: its questions come before the window.
+        const TWaitCursor wait;
+        if (!run.Prepare())
+            return;
+    }
+    RunWithProgress(u"Отправка документов"_s,
+                    [&run](TWorkControl &control) { run.Run(&control); });
+    run.Report();
 }
 
 void ShowSendDocsForm(QWidget *parent)

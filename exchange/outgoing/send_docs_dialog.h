@@ -13,6 +13,7 @@ class TSendDocsForm;
 
 namespace tarn {
 
+class TOrderSender;
 class TQVTQuery;
 
 // The manual send: lists the orders waiting to be sent and sends every document waiting to be
@@ -54,5 +55,11 @@ private:
 
 // The send dialog, modal.
 void ShowSendDocsForm(QWidget *parent = nullptr);
+
+// The user's send run (TSendRun): its preparation on the GUI thread (the lock, the key check
+// with the crypto session's password), the work on a worker behind the progress window with
+// its "Отмена", the result box afterwards. GUI thread; throws what the run raised.
+void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
+                               const QStringList &files, bool filesOnly);
 
 } // namespace tarn

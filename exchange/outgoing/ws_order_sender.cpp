@@ -36,6 +36,7 @@ void TWSOrderSender::TransmitFiles(const QStringList &files)
 {
     TOrderSender::TransmitFiles(files);
     for (const QString &file : files) {
+        StopIfCancelled();
         m_webService->SendPackage(file);
         PackageLeft(file);
     }

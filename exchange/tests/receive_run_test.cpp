@@ -25,8 +25,14 @@
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QtEndian>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace tarn::test {
 namespace {
@@ -47,7 +53,7 @@ TEST_P(ReceiveRunTest, KitPackageIsJournaledCheckedAndImportedOnce)
     bool sourceThereDuringImport = false;
     m_importer->OnImport = [&](TFileList &) { sourceThereDuringImport = QFile::exists(source); };
 
-    ReceiveDocuments(m_receiver);
+    Receive();
 
     ASSERT_EQ(m_importer->Seen.size(), 1u) << Log().toStdString();
     EXPECT_EQ(m_importer->Seen[0].Name, u"good1.xml"_s);
@@ -55,7 +61,7 @@ TEST_P(ReceiveRunTest, KitPackageIsJournaledCheckedAndImportedOnce)
     EXPECT_GT(m_importer->Seen[0].ImpFileId, 0);
     EXPECT_TRUE(sourceThereDuringImport);
     EXPECT_EQ(Folder(u"in"_s), QStringList());
-    EXPECT_EQ(m_receiver.ProcessedPackagesCount(), 1);
+    EXPECT_EQ(m_last.ImportedPackages, 1);
     EXPECT_EQ(ActionsOf(u"good1.cry"_s),
               (QStringList{u"P DECRYPT Y"_s, u"P UNPACK Y"_s, u"F SIGN Y"_s}));
     EXPECT_EQ(Count(u"imp_files_signs s, imp_files i where s.file_id = i.file_id "
@@ -77,7 +83,7 @@ TEST_P(ReceiveRunTest, KitPackageIsJournaledCheckedAndImportedOnce)
               1);
 
     Deliver(package);
-    ReceiveDocuments(m_receiver);
+    Receive();
     EXPECT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_TRUE(Log().contains(u"уже был ранее обработан"_s)) << Log().toStdString();
     EXPECT_EQ(Folder(u"in"_s), QStringList());
@@ -99,7 +105,8 @@ QByteArray LyingZip(const QString &path, int realSize, quint32 claimedSize)
 
 // Every kind of bad package ends in BadDocumentsDir with its action and log line, makes no
 // document and writes nothing outside the run's folders, while the good package of the same
-// run imports. Packages refused for want of the depository's signature stay at their source.
+// run imports. None stays at its source: a package refused for want of the depository's
+// signature is parked beside its refused file, so the next receive does not meet it again.
 TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
 {
     if (IsSkipped())
@@ -116,7 +123,7 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         QString action;
         QString logText;
         QString badFile;
-        bool staysAtSource;
+        bool packageParked; // the package itself beside its refused file
     };
     const QList<Case> cases = {
         {u"garbage.cry"_s, u"P DECRYPT N"_s, u"Не удалось расшифровать пакет"_s,
@@ -139,7 +146,7 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         {u"stranger.cry"_s, u"F SIGN N"_s, u"ЭЦП ЖВТ не верна."_s, u"stranger.xml"_s, true},
         {u"tampered.cry"_s, u"F SIGN N"_s, u"ЭЦП ЖВТ не верна."_s, u"tampered.xml"_s, true},
         {u"ownonly.cry"_s, u"F SIGN N"_s, u"подписанный Вашей Организацией"_s, u"ownonly.xml"_s,
-         false},
+         true},
     };
 
     QFile garbage(kit.Path(u"garbage.cry"_s));
@@ -181,7 +188,7 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
     Deliver(kit.Package(u"ownonly.cry"_s, u"ownonly.xml"_s, "<doc/>", u"own"_s));
     Deliver(kit.Package(u"good.cry"_s, u"good.xml"_s, "<doc>good</doc>"));
 
-    ReceiveDocuments(m_receiver);
+    Receive();
 
     const QString log = Log();
     ASSERT_EQ(m_importer->Seen.size(), 1u) << log.toStdString();
@@ -196,14 +203,25 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         EXPECT_TRUE(ActionsOf(c.package).contains(c.action)) << ActionsOf(c.package).join(u", "_s).toStdString();
         EXPECT_TRUE(log.contains(c.logText));
         EXPECT_TRUE(bad.contains(c.badFile)) << bad.join(u", "_s).toStdString();
-        EXPECT_EQ(left.contains(c.package), c.staysAtSource);
+        EXPECT_FALSE(left.contains(c.package));
+        if (c.packageParked) {
+            EXPECT_TRUE(bad.contains(c.package)) << bad.join(u", "_s).toStdString();
+        }
     }
-    EXPECT_EQ(m_receiver.BadMessageCount(), 5);
+    EXPECT_EQ(m_last.BadMessages, 5);
+    EXPECT_EQ(m_last.FailedPackages, int(cases.size()));
+    EXPECT_EQ(m_last.ImportedPackages, 1);
     // The journal keeps the crypto library's own text for the code of a failed decryption.
     EXPECT_EQ(PackageActionText(u"garbage.cry"_s, u"DECRYPT"_s), VcertErrorText(VCERT_E_FORMAT));
     EXPECT_EQ(PackageActionText(u"notforus.cry"_s, u"DECRYPT"_s),
               VcertErrorText(VCERT_E_NO_RECIPIENT));
     EXPECT_FALSE(left.contains(u"good.cry"_s));
+
+    // Met once: the next receive finds nothing and parks no second copy.
+    const QStringList parked = Folder(u"Bad"_s);
+    Receive();
+    EXPECT_EQ(m_last.Messages, 0) << Log().toStdString();
+    EXPECT_EQ(Folder(u"Bad"_s), parked);
 }
 
 // A package that no importer takes is the catch-all's: a failed CHECKTYPE, the files kept in
@@ -218,7 +236,7 @@ TEST_P(ReceiveRunTest, UnknownPackageBecomesAFilesDocument)
                                                     m_kit->Sign(second, u"depo"_s)}),
                            u"unknown.cry"_s));
 
-    ReceiveDocuments(m_receiver);
+    Receive();
 
     EXPECT_TRUE(ActionsOf(u"unknown.cry"_s).contains(u"F CHECKTYPE N"_s)) << Log().toStdString();
     EXPECT_EQ(Folder(u"Unknown"_s), (QStringList{u"a-first.SGN"_s, u"a-first.txt"_s,
@@ -229,35 +247,183 @@ TEST_P(ReceiveRunTest, UnknownPackageBecomesAFilesDocument)
                     "'a-first.txt' and t.doc_id = d.doc_id and t.order_desc_id = 300"_s),
               1);
     EXPECT_EQ(Count(u"documents"_s), 1);
-    EXPECT_EQ(m_receiver.ImportedDocIds().size(), 1);
+    EXPECT_EQ(m_last.ImportedDocIds.size(), 1);
 }
 
-// An importer that raises: the caller gets the error, everything of the run is undone, the
-// package is parked with a journal of its own, and the next run imports the rest without
-// meeting it.
-TEST_P(ReceiveRunTest, PoisonPackageIsParkedAndTheRestImportsNextRun)
+// An importer that raises: its package alone is undone (its rows, its file moves) and parked
+// with its journal row in the same run, and the packages behind it import.
+TEST_P(ReceiveRunTest, PoisonPackageIsParkedAndTheRestImportsInTheSameRun)
 {
     if (IsSkipped())
         return;
     m_importer->RaiseFor = u"good-poison"_s;
     Deliver(m_kit->Package(u"a.cry"_s, u"good-a.xml"_s, "<doc>a</doc>"));
     Deliver(m_kit->Package(u"b.cry"_s, u"good-poison.xml"_s, "<doc>b</doc>"));
+    Deliver(m_kit->Package(u"c.cry"_s, u"good-c.xml"_s, "<doc>c</doc>"));
 
-    EXPECT_THROW(ReceiveDocuments(m_receiver), Exception);
+    EXPECT_NO_THROW(Receive());
 
-    EXPECT_EQ(Folder(u"in"_s), QStringList{u"a.cry"_s});
+    QStringList imported;
+    for (const auto &seen : m_importer->Seen)
+        imported << seen.Name;
+    imported.sort();
+    EXPECT_EQ(imported, (QStringList{u"good-a.xml"_s, u"good-c.xml"_s, u"good-poison.xml"_s}))
+        << "the poison package was handed over once";
+    EXPECT_EQ(m_last.ImportedPackages, 2);
+    EXPECT_EQ(m_last.FailedPackages, 1);
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
     EXPECT_EQ(Folder(u"Bad"_s), QStringList{u"b.cry"_s});
-    EXPECT_EQ(Count(u"imports where success = 'Y'"_s), 0);
-    EXPECT_EQ(Count(u"imports i, imp_actions a where i.success = 'N' and a.import_id = "
-                    "i.import_id and a.success = 'N' and a.error_message = :text"_s,
+    EXPECT_EQ(Count(u"imports where success = 'Y' and marks_final = 'Y'"_s), 1);
+    EXPECT_EQ(Count(u"imp_actions where action_name = 'IMPORT' and success = 'N' and "
+                    "error_message = :text"_s,
                     {{u"text"_s, u"Импортер не справился"_s}}),
               1);
-    EXPECT_EQ(Count(u"files where file_type = 'IMP_DOC'"_s), 0);
+    EXPECT_EQ(Count(u"files where file_type = 'IMP_DOC' and file_name = 'good-poison.xml'"_s), 0)
+        << "the package's own rows were rolled back";
+    EXPECT_TRUE(Log().contains(u"Пакет «b.cry» не загружен: Импортер не справился"_s))
+        << Log().toStdString();
+}
 
-    m_importer->Seen.clear();
-    ReceiveDocuments(m_receiver);
-    ASSERT_EQ(m_importer->Seen.size(), 1u) << Log().toStdString();
-    EXPECT_EQ(m_importer->Seen[0].Name, u"good-a.xml"_s);
+// No package holds back the ones behind it: each bad package, followed by a good letter, is
+// parked once with its protocol line while the letter imports in the same run, and a second
+// receive changes nothing.
+TEST_P(ReceiveRunTest, EachBadPackageIsParkedOnceAndTheLetterBehindItImports)
+{
+    if (IsSkipped())
+        return;
+    SettingsStore()->SetStr(u"RECEIVE_MAX_PACKAGE_BYTES"_s, u"60000"_s);
+    m_importer->RaiseFor = u"good-poison"_s;
+    const TPackageKit &kit = *m_kit;
+    struct Case
+    {
+        QString name;
+        QString package;
+        std::function<QString()> make; // the bad package in the kit's folder
+        QString folder;                // where it is parked
+        QStringList parked;            // what it leaves there
+        QString protocol;              // its line in the run's protocol
+        QString action;
+    };
+    const Case cases[] = {
+        {u"over the size limit"_s, u"a-huge.cry"_s,
+         [&kit] { return kit.Write(u"a-huge.cry"_s, QByteArray(70000, 'x')); }, u"Bad"_s,
+         {u"a-huge.cry"_s},
+         u"Пакет «a-huge.cry» размером 70000 байт больше допустимых 60000 байт"_s,
+         u"P CHECKSIZE N"_s},
+        {u"unknown file"_s, u"a-unknown.cry"_s,
+         [&kit] { return kit.Package(u"a-unknown.cry"_s, u"scan.txt"_s, "скан"); },
+         u"Unknown"_s, {u"scan.SGN"_s, u"scan.txt"_s}, u"[Ошибка] Неизвестный документ"_s,
+         u"F CHECKTYPE N"_s},
+        {u"importer raises"_s, u"a-poison.cry"_s,
+         [&kit] { return kit.Package(u"a-poison.cry"_s, u"good-poison.xml"_s, "<doc/>"); },
+         u"Bad"_s, {u"a-poison.cry"_s},
+         u"Пакет «a-poison.cry» не загружен: Импортер не справился"_s, u"P IMPORT N"_s},
+        {u"bad signature"_s, u"a-stranger.cry"_s,
+         [&kit] {
+             return kit.Package(u"a-stranger.cry"_s, u"stranger.xml"_s, "<doc/>",
+                                u"participant"_s);
+         },
+         u"Bad"_s, {u"a-stranger.cry"_s, u"stranger.SGN"_s, u"stranger.xml"_s},
+         u"[Ошибка] Проверка подписи - Файл не подписан ЭЦП ЖВТ."_s, u"F SIGN N"_s},
+    };
+    int letter = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QStringList before = Folder(c.folder);
+        const QString good = u"good-letter%1.xml"_s.arg(++letter);
+        Deliver(c.make());
+        Deliver(kit.Package(u"b-letter%1.cry"_s.arg(letter), good, "<letter/>"));
+        m_importer->Seen.clear();
+
+        Receive();
+
+        const QString log = Log();
+        ASSERT_EQ(m_importer->Seen.size(), c.action == u"P IMPORT N"_s ? 2u : 1u)
+            << log.toStdString();
+        EXPECT_TRUE(std::any_of(m_importer->Seen.begin(), m_importer->Seen.end(),
+                                [&good](const auto &seen) { return seen.Name == good; }));
+        // The catch-all takes the unknown file as a document of its own.
+        EXPECT_EQ(m_last.ImportedPackages, c.folder == u"Unknown"_s ? 2 : 1);
+        EXPECT_EQ(m_last.FailedPackages, c.folder == u"Unknown"_s ? 0 : 1);
+        QStringList added = Folder(c.folder);
+        for (const QString &name : before)
+            added.removeOne(name);
+        EXPECT_EQ(added, c.parked);
+        EXPECT_TRUE(log.contains(c.protocol)) << log.toStdString();
+        // A package over the limit has no stored file: its action names it.
+        if (c.action == u"P CHECKSIZE N"_s) {
+            EXPECT_EQ(Count(u"imp_actions where action_name = 'CHECKSIZE' and success = 'N' "
+                            "and error_message like '%a-huge.cry%'"_s),
+                      1);
+        } else {
+            EXPECT_TRUE(ActionsOf(c.package).contains(c.action))
+                << ActionsOf(c.package).join(u", "_s).toStdString();
+        }
+        EXPECT_EQ(Folder(u"in"_s), QStringList()) << "nothing stays at its source";
+
+        const qint64 documents = Count(u"documents"_s);
+        const qint64 packages = Count(u"imp_packages"_s);
+        const QStringList bad = Folder(u"Bad"_s);
+        const QStringList unknown = Folder(u"Unknown"_s);
+        Receive();
+        EXPECT_EQ(m_last.Messages, 0);
+        EXPECT_EQ(Count(u"documents"_s), documents);
+        EXPECT_EQ(Count(u"imp_packages"_s), packages);
+        EXPECT_EQ(Folder(u"Bad"_s), bad);
+        EXPECT_EQ(Folder(u"Unknown"_s), unknown);
+    }
+    EXPECT_EQ(Count(u"files where file_name = 'a-huge.cry'"_s), 0) << "the large file was never read";
+}
+
+// Makes folder read-only, or writable again: its permission bits, and the immutable attribute
+// for root, whom the bits do not stop. False when the folder stays writable all the same.
+bool SetFolderReadOnly(const QString &folder, bool readOnly)
+{
+    QFile::setPermissions(folder, readOnly ? QFile::ReadOwner | QFile::ExeOwner
+                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() == 0) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    QFile probe(folder + u"/.probe"_s);
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    if (writable)
+        probe.remove();
+    return writable != readOnly;
+}
+
+// A handled file the run cannot delete from a read-only exchange folder is named in the clerk's
+// protocol, and the journal keeps the next run from taking it again.
+TEST_P(ReceiveRunTest, AHandledFileThatCannotBeDeletedIsNamedInTheProtocol)
+{
+    if (IsSkipped())
+        return;
+    Deliver(m_kit->Package(u"good-ro.cry"_s, u"good-ro.xml"_s, "<doc/>"));
+    const QString folder = File(u"in"_s);
+    const auto writable = qScopeGuard([&folder] { SetFolderReadOnly(folder, false); });
+    if (!SetFolderReadOnly(folder, true))
+        GTEST_SKIP() << "the exchange folder cannot be made read-only here";
+
+    Receive();
+    EXPECT_EQ(m_importer->Seen.size(), 1u);
+    EXPECT_TRUE(Log().contains(u"[Ошибка] Не удалось пометить сообщения как обработанные: Не "
+                               "удалось удалить из папки входящих документов"_s))
+        << Log().toStdString();
+    EXPECT_TRUE(Log().contains(u"good-ro.cry"_s));
+    EXPECT_EQ(m_last.MessageType, 0);
+    EXPECT_EQ(Count(u"imports where marks_final is null"_s), 1);
+
+    ASSERT_TRUE(SetFolderReadOnly(folder, false));
+    SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
+    Receive();
+    EXPECT_EQ(m_importer->Seen.size(), 1u) << "not taken twice";
     EXPECT_EQ(Folder(u"in"_s), QStringList());
 }
 
@@ -272,7 +438,7 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("more");
     };
-    ReceiveDocuments(m_receiver);
+    Receive();
     EXPECT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_EQ(Folder(u"in"_s), QStringList{u"good2.cry"_s});
 }
@@ -286,11 +452,11 @@ TEST_P(ReceiveRunTest, FileByHandIsImportedWithoutSignatureCheck)
     const QString zip = m_kit->Zip(u"good-h.zip"_s, {file});
     TFileReceiver receiver(zip);
     Prepare(receiver);
-    ReceiveDocuments(receiver);
-    ASSERT_EQ(m_importer->Seen.size(), 1u) << receiver.LogLines().join(u'\n').toStdString();
+    const TReceiveResult result = ReceiveDocuments(receiver);
+    ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(Count(u"imp_files_signs"_s), 0);
     EXPECT_TRUE(QFile::exists(zip));
-    EXPECT_TRUE(receiver.LogLines().contains(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s));
+    EXPECT_TRUE(result.LogLines.contains(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s));
 }
 
 // The active receiver is the one whose transport name is ExchangeMethod, case ignored.
@@ -357,7 +523,7 @@ protected:
         SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
         m_receiver.CheckSigns = false;
         m_importer->OnImport = [](TFileList &files) { ImportAsDocument(files); };
-        ReceiveDocuments(m_receiver);
+        Receive();
     }
 
 public:

@@ -5,6 +5,7 @@
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/file_list.h>
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_run.h>
 
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/core/program_dir.h>
@@ -163,6 +164,7 @@ protected:
         SetFolder(QStringLiteral("UnknownFilesDir"), QStringLiteral("Unknown"));
         SetFolder(QStringLiteral("COMMFOLDERS_IMPORTDIR"), QStringLiteral("in"));
         SettingsStore()->SetStr(QStringLiteral("ExchangeMethod"), QStringLiteral("CommFolders"));
+        // The test databases start without the seeded order catalog.
         ExecSQL(QStringLiteral("insert into order_descriptors (order_desc_id, order_type_id, "
                                "isactive) values (300, 'EXT_FILE', 'Y')"));
         m_kit = std::make_unique<TPackageKit>(m_env->Pki(), File(QStringLiteral("kit")));
@@ -199,7 +201,13 @@ protected:
     {
         return GetSQLValueFmt(QStringLiteral("select count(*) as id from ") + sql, args).toLongLong();
     }
-    QString Log() const { return m_receiver.LogLines().join(u'\n'); }
+    // One run of the exchange folder's receiver; its result is kept for Log.
+    const TReceiveResult &Receive()
+    {
+        m_last = ReceiveDocuments(m_receiver);
+        return m_last;
+    }
+    QString Log() const { return m_last.LogLines.join(u'\n'); }
     // Actions of the package stored under its received name: "P DECRYPT Y", "F SIGN N" ...
     QStringList ActionsOf(const QString &packageName) const
     {
@@ -238,6 +246,7 @@ protected:
     TDocImporters m_importers;
     TRecordingImporter *m_importer = nullptr; // owned by m_importers
     TDirOrderReceiver m_receiver;
+    TReceiveResult m_last;
 };
 
 } // namespace tarn::test

@@ -74,11 +74,11 @@ TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCo
                MailWith(u"depo@example.org"_s, u"plain"_s)});
     peer.Own();
 
-    ReceiveDocuments(receiver);
+    const TReceiveResult result = ReceiveDocuments(receiver);
 
-    ASSERT_EQ(m_importer->Seen.size(), 1u) << receiver.LogLines().join(u'\n').toStdString();
+    ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-p.xml"_s);
-    EXPECT_FALSE(receiver.LogLines().join(u'\n').contains(peer.Password()));
+    EXPECT_FALSE(result.LogLines.join(u'\n').contains(peer.Password()));
     TPop3Mail mail;
     mail.Connect(receiver.Host, peer.User(), peer.Password());
     mail.LoadHeaders();
@@ -118,9 +118,9 @@ TEST_P(ReceiveTransportTest, MailStoreTakesUnreadDepositoryMessagesAndMarksThemR
     TMailOrderReceiver receiver;
     Prepare(receiver);
 
-    ReceiveDocuments(receiver);
+    const TReceiveResult result = ReceiveDocuments(receiver);
 
-    ASSERT_EQ(m_importer->Seen.size(), 1u) << receiver.LogLines().join(u'\n').toStdString();
+    ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-m.xml"_s);
     std::unique_ptr<TMAPISession> session = MAPILogon(u"main"_s);
     ASSERT_TRUE(session);
@@ -153,9 +153,9 @@ TEST_P(ReceiveTransportTest, WebReceiverFetchesUnknownHashesOnly)
     TWSReceiver receiver;
     Prepare(receiver);
 
-    ReceiveDocuments(receiver);
+    const TReceiveResult result = ReceiveDocuments(receiver);
 
-    ASSERT_EQ(m_importer->Seen.size(), 1u) << receiver.LogLines().join(u'\n').toStdString();
+    ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-w1.xml"_s);
     QStringList fetched;
     for (const QJsonObject &call : peer.Calls(u"GetPackage"_s))

@@ -116,14 +116,16 @@ void TfrmExtDialog::SetFlags(unsigned flags)
     ui->OKBtn->setText(buttons.okCaption);
     m_okResult = buttons.okResult;
     m_cancelResult = buttons.cancelResult;
-    ui->CancelBtn->setEnabled(!buttons.cancelCaption.isEmpty());
+    SetCancelEnabled(!buttons.cancelCaption.isEmpty());
     if (!buttons.cancelCaption.isEmpty())
         ui->CancelBtn->setText(buttons.cancelCaption);
 }
 
+// A button that does nothing is not shown: a result box has its one button.
 void TfrmExtDialog::SetCancelEnabled(bool enabled)
 {
     ui->CancelBtn->setEnabled(enabled);
+    ui->CancelBtn->setVisible(enabled);
 }
 
 void TfrmExtDialog::UseMemoDetails(const QString &details)

@@ -15,8 +15,8 @@ namespace tarn {
 // A message box whose details (a text, a list of lines or an error list) unfold below the
 // message. Titled with the application's title. The buttons and icon come from message-box
 // flags (MB_... of the message service); the result is the pressed button's answer: IDOK,
-// IDCANCEL, IDYES, IDNO or TfrmExtDialog::mrRetry. Escape answers as the cancel button while it
-// is enabled, otherwise as OK. Owned by its caller, lives for one message; GUI thread only.
+// IDCANCEL, IDYES, IDNO or TfrmExtDialog::mrRetry. The cancel button shows only while it is
+// enabled; Escape answers as it then, otherwise as OK. Owned by its caller, lives for one message; GUI thread only.
 class TfrmExtDialog final : public QDialog
 {
     Q_OBJECT

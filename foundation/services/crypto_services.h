@@ -8,8 +8,6 @@
 
 namespace tarn {
 
-class Exception;
-
 // What the foundation and the document store need of the crypto subsystem, which implements
 // these interfaces and installs them at start-up.
 
@@ -55,9 +53,6 @@ struct TCryptoServices
     // The code and text of the last result of the second crypto library.
     std::function<int()> GetVerbaErrorCode;
     std::function<QString()> GetVerbaErrorText;
-    // True for a certificate library error that already explains itself completely (a missing
-    // certificate store file or folder): shown as it is, without the program's version block.
-    std::function<bool(const Exception &error)> IsCompleteCertExplanation;
 };
 
 // The process's crypto services; empty until the crypto subsystem installs them.

@@ -40,6 +40,17 @@ TEST(FoundationDialogs, RenderWithTheirTexts)
              dialog->SetDetailsVisible(true);
              return dialog;
          }},
+        {"ext_dialog_result",
+         [] {
+             auto dialog = std::make_unique<TfrmExtDialog>();
+             dialog->SetMessage(u"Обработка входящих документов завершена\rЗагружено пакетов: 3"
+                                u"\rНе загружено пакетов: 1, они помещены в папку "
+                                u"«/srv/tarn/Import/Ошибочные файлы/»"_s);
+             dialog->SetFlags(MB_OK | MB_ICONWARNING);
+             dialog->SetCancelEnabled(false);
+             dialog->UseMemoDetails(u"Пакет документов good.cry\r\nРасшифровка — успешно"_s);
+             return dialog;
+         }},
         {"log_viewer",
          [] {
              auto dialog = std::make_unique<TLogViewerForm>();

@@ -43,7 +43,7 @@ TEST_F(ExtDialog, ButtonsAndAnswersFollowTheTypeOfTheFlags)
         unsigned flags;
         QString ok;
         int okResult;
-        QString cancel; // empty: disabled
+        QString cancel; // empty: none, neither enabled nor shown
         int cancelResult;
     };
     const Case cases[] = {
@@ -64,6 +64,7 @@ TEST_F(ExtDialog, ButtonsAndAnswersFollowTheTypeOfTheFlags)
             ASSERT_TRUE(ok && cancel);
             EXPECT_EQ(ok->text(), c.ok);
             EXPECT_EQ(cancel->isEnabled(), !c.cancel.isEmpty());
+            EXPECT_EQ(cancel->isHidden(), c.cancel.isEmpty()) << "a button that does nothing";
             if (!c.cancel.isEmpty()) {
                 EXPECT_EQ(cancel->text(), c.cancel);
             }

@@ -41,6 +41,7 @@ QString EArgumentError::ClassName() const { return u"EArgumentError"_s; }
 QString EDBSupportException::ClassName() const { return u"EDBSupportException"_s; }
 QString EInfoException::ClassName() const { return u"EInfoException"_s; }
 QString ELockException::ClassName() const { return u"ELockException"_s; }
+QString ERefusal::ClassName() const { return u"ERefusal"_s; }
 QString EOnlineException::ClassName() const { return u"EOnlineException"_s; }
 
 } // namespace tarn

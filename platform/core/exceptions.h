@@ -24,6 +24,11 @@ public:
     const std::source_location &Where() const { return m_where; }
     // The class name as the program log writes it ("EConvertError").
     virtual QString ClassName() const;
+    // A refusal the user can mend (a wrong password, a file or folder missing or not writable,
+    // a setting that names nothing, a lock another user holds): the application's handler shows
+    // it as a warning with its message alone. Otherwise a fault of the program, shown as an
+    // internal error with the version block. Classed where the failure is raised.
+    virtual bool IsRefusal() const { return false; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
@@ -49,12 +54,14 @@ public:
     QString ClassName() const override;
 };
 
-// A file that cannot be created, opened, read or written.
+// A file that cannot be created, opened, read or written: the user's to mend (a folder, its
+// rights, the disk).
 class EFileError : public Exception
 {
 public:
     using Exception::Exception;
     QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
 };
 
 // A settings file that cannot be written back.
@@ -132,6 +139,17 @@ class ELockException : public Exception
 public:
     using Exception::Exception;
     QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
+};
+
+// A refusal of the user's settings or input that has no class of its own (a setting that names
+// no transport, a value out of its bounds); see Exception::IsRefusal.
+class ERefusal : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
 };
 
 // A failure of the background online exchange.

@@ -3,7 +3,9 @@
 
 #include <tests/support/test_databases.h>
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,26 @@ TEST(Schema, NewFileDatabaseCarriesTheSchemaVersion)
         u"select varvalue from control where systemid = 'SYS' and varname = 'SCHEMA_VERSION'"_s));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toInt(), kSchemaVersion);
+}
+
+// A new installation files a received package no importer takes as a "Прочий документ" of the
+// order type EXT_FILE: the file database it starts with has that type's active descriptor.
+TEST(Schema, NewFileDatabaseSeedsTheTypeOfUnknownReceivedFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"DataQvt.db"_s);
+    CreateSqliteDatabaseFile(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"seed-check"_s);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        EXPECT_EQ(test::QueryValue(db, u"select count(*) from order_descriptors where "
+                                       "order_type_id = 'EXT_FILE' and isactive = 'Y'"_s)
+                      .toInt(),
+                  1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"seed-check"_s);
 }
 
 class PostgresFixture : public test::PostgresSuite

@@ -10,9 +10,9 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/ui_support/control_look.h>
+#include <ui/progress/worker_run.h>
 #include <platform/core/exceptions.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -134,7 +133,6 @@ void TfrmDialogArhToHDD::InitData()
     }
     m_lblWarning->setVisible(fileDatabase);
     m_edFolder->setText(QDir::toNativeSeparators(GetArchiveRootFolder()));
-    m_cancel = false;
     m_running = false;
     m_progressCalls = 0;
     m_filesCounted.reset();
@@ -151,14 +149,14 @@ void TfrmDialogArhToHDD::done(int result)
 void TfrmDialogArhToHDD::btnStartClick()
 {
     if (!m_running) {
-        run();
+        start();
         return;
     }
     const QString question = m_direction == TArchiveDirection::ToDisk
                                  ? u"Прервать процесс переноса файлов на жесткий диск?"_s
                                  : u"Прервать процесс переноса файлов в базу данных?"_s;
-    if (LogYesNoMsg(question, this))
-        m_cancel = true;
+    if (LogYesNoMsg(question, this) && m_run)
+        m_run->Cancel();
 }
 
 void TfrmDialogArhToHDD::setRunning(bool running)
@@ -174,47 +172,90 @@ void TfrmDialogArhToHDD::setRunning(bool running)
                                    ? u"Перенос файлов на жесткий диск"_s
                                    : u"Перенос файлов в базу данных"_s);
     } else {
-        m_pbProgress->setMinimum(0);
+        m_pbProgress->setRange(0, 100);
         m_lblProgress->setText(u"Общий прогресс переноса файлов"_s);
         m_btnStart->setText(u"Старт"_s);
     }
 }
 
-void TfrmDialogArhToHDD::run()
+// The questions and the lock here; the backup and the moves on a worker, whose end comes back
+// to finished().
+void TfrmDialogArhToHDD::start()
 {
+    std::unique_ptr<TLock> lock;
+    if (!AcquireLock(lock, TLockType::TARN_UPDATE))
+        return;
+    QString backup;
+    if (CurrentDBKind() == TDBKind::SQLite && !m_filesCounted) {
+        backup = prepareBackup();
+        if (backup.isEmpty())
+            return;
+    }
+    m_lock = std::move(lock);
+    m_backupError.clear();
+    m_failure = nullptr;
     setRunning(true);
-    // Also when a mover fails: the dialog must not stay locked in the running state.
-    auto leave = qScopeGuard([this] { setRunning(false); });
-    {
-        std::unique_ptr<TLock> lock;
-        if (!AcquireLock(lock, TLockType::TARN_UPDATE))
+    m_pbProgress->setValue(0);
+    m_run = std::make_unique<TWorkerRun>(
+        [this, backup](TWorkControl &control) { work(control, backup); });
+    connect(m_run.get(), &TWorkerRun::Progress, this,
+            [this](int value, const QString &) { progress(value); });
+    connect(m_run.get(), &TWorkerRun::Finished, this, &TfrmDialogArhToHDD::finished);
+    m_run->Start();
+}
+
+void TfrmDialogArhToHDD::work(TWorkControl &control, const QString &backup)
+{
+    if (!backup.isEmpty()) {
+        control.Report(-1, u"Создание резервной копии"_s);
+        try {
+            makeBackup(backup);
+        } catch (const Exception &e) {
+            QFile::remove(backup);
+            m_backupError = u"Не удалось создать архивную базу данных\rПродолжение невозможно\r"_s +
+                            e.Message();
             return;
-        if (CurrentDBKind() == TDBKind::SQLite && !m_filesCounted && !makeBackup())
-            return;
-        if (!m_filesCounted)
-            m_filesCounted = countFiles();
-        m_cancel = false;
-        if (m_direction == TArchiveDirection::ToDisk) {
-            MoveArchivedFilesToDisk([this](int done, int total, bool &cancel, const QString &) {
-                progress(done, total, cancel);
-            });
-        } else {
-            // The mover sets ArhiveHDD to "NO" itself once no body is left on disk; a body
-            // whose disk file is missing keeps the disk mode, so it can be brought back later.
-            TUnloadFilesDataBase unload(DU()->Connection(), GetArchiveRootFolder());
-            unload.OnProgress = [this](int position, int total, bool &stop) {
-                progress(position, total, stop);
-            };
-            unload.OnFileNotFound = [](qint64, bool &) {};
-            unload.OnGetFileName = [](qint64 fileId, QString &fileName) {
-                fileName = GetArchiveFilePath(fileId);
-            };
-            unload.LoadFilesIntoDatabase();
         }
     }
-    leave.dismiss();
+    if (!m_filesCounted)
+        m_filesCounted = countFiles();
+    // The movers' progress as a percentage; their stop is the user's cancel.
+    const auto step = [&control](int position, int total, bool &stop) {
+        control.Report(total > 0 ? int(100LL * position / total) : 0, QString());
+        stop = control.CancelRequested();
+    };
+    if (m_direction == TArchiveDirection::ToDisk) {
+        MoveArchivedFilesToDisk(
+            [&step](int done, int total, bool &stop, const QString &) { step(done, total, stop); });
+    } else {
+        // The mover sets ArhiveHDD to "NO" itself once no body is left on disk; a body whose
+        // disk file is missing keeps the disk mode, so it can be brought back later.
+        TUnloadFilesDataBase unload(DU()->Connection(), GetArchiveRootFolder());
+        unload.OnProgress = step;
+        unload.OnFileNotFound = [](qint64, bool &) {};
+        unload.OnGetFileName = [](qint64 fileId, QString &fileName) {
+            fileName = GetArchiveFilePath(fileId);
+        };
+        unload.LoadFilesIntoDatabase();
+    }
+}
+
+void TfrmDialogArhToHDD::finished()
+{
+    // The worker is gone; its run object is freed with the next start or the dialog.
+    m_lock.reset();
+    const bool cancelled = m_run->CancelRequested();
+    m_failure = m_run->Failure();
     setRunning(false);
-    if (!m_cancel)
+    if (!m_backupError.isEmpty()) {
+        LogWarningMsg(m_backupError);
+        return;
+    }
+    if (m_failure) {
+        reject();
+        return;
+    }
+    if (!cancelled)
         accept();
 }
 
@@ -231,40 +272,37 @@ int TfrmDialogArhToHDD::countFiles() const
                .toInt();
 }
 
-void TfrmDialogArhToHDD::progress(int position, int maximum, bool &cancel)
+void TfrmDialogArhToHDD::progress(int percent)
 {
-    m_pbProgress->setMaximum(maximum);
-    m_pbProgress->setValue(position);
     ++m_progressCalls;
-    QCoreApplication::processEvents();
-    cancel = m_cancel;
+    if (percent < 0) {
+        m_pbProgress->setRange(0, 0);
+        m_lblProgress->setText(u"Создание резервной копии"_s);
+        return;
+    }
+    if (m_pbProgress->maximum() == 0)
+        setRunning(true);
+    m_pbProgress->setRange(0, 100);
+    m_pbProgress->setValue(percent);
 }
 
-// The file database's backup: a consistent copy written by the database itself, so no
-// connection has to close for it.
-bool TfrmDialogArhToHDD::makeBackup()
+// The file database's backup, asked and checked here: the folder made, a file already there
+// replaced only when the user says so, the place writable. The name, or empty to stop.
+QString TfrmDialogArhToHDD::prepareBackup()
 {
     const QString name = arhBackupName(m_edBackupFile->text());
-    const QString caption = m_lblProgress->text();
-    m_lblProgress->setText(u"Создание резервной копии"_s);
-    m_btnStart->setEnabled(false);
-    const auto restore = qScopeGuard([this, caption] {
-        m_lblProgress->setText(caption);
-        m_btnStart->setEnabled(true);
-        m_pbProgress->setRange(0, 100);
-    });
     const QString folder = QFileInfo(name).absolutePath();
     if (!QDir().mkpath(folder)) {
         LogWarningMsg(u"Не удалось создать папку "_s + QDir::toNativeSeparators(folder) +
                       u"\rПродолжение невозможно"_s);
-        return false;
+        return {};
     }
     if (QFileInfo::exists(name)) {
         const int answer = LogMsgBox(u"Внимание. Файл уже существует!\r"_s + name + u"\r\r"_s +
                                          u"заменить имеющийся файл?\r\r"_s,
                                      this, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
         if (answer != IDYES)
-            return false;
+            return {};
         QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(name);
     }
@@ -273,29 +311,28 @@ bool TfrmDialogArhToHDD::makeBackup()
         if (!probe.open(QIODevice::WriteOnly)) {
             LogWarningMsg(u"Не удалось перезаписать файл\r"_s + name + u"\r"_s +
                           u"Продолжение невозможно"_s);
-            return false;
+            return {};
         }
     }
     // The copy is written into a file that does not exist yet.
     QFile::remove(name);
-    m_pbProgress->setRange(0, 0);
-    QCoreApplication::processEvents();
-    try {
-        QSqlQuery query(QSqlDatabase::database(DU()->Connection(), false));
-        RunStatement(query, u"vacuum into :target"_s, {{u"target"_s, name}});
-    } catch (const Exception &e) {
-        QFile::remove(name);
-        LogWarningMsg(u"Не удалось создать архивную базу данных\rПродолжение невозможно\r"_s +
-                      e.Message());
-        return false;
-    }
-    return true;
+    return name;
+}
+
+// A consistent copy written by the database itself, so no connection has to close for it; on
+// the worker's own connection.
+void TfrmDialogArhToHDD::makeBackup(const QString &name)
+{
+    QSqlQuery query(QSqlDatabase::database(DU()->Connection(), false));
+    RunStatement(query, u"vacuum into :target"_s, {{u"target"_s, name}});
 }
 
 void ShowArchiveDialog(TArchiveDirection direction, QWidget *parent)
 {
     TfrmDialogArhToHDD dialog(direction, parent);
     dialog.exec();
+    if (dialog.Failure())
+        std::rethrow_exception(dialog.Failure());
 }
 
 } // namespace tarn

@@ -2,6 +2,8 @@
 
 #include <ui/forms/base_dialog.h>
 
+#include <exception>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -11,6 +13,10 @@ class QPushButton;
 
 namespace tarn {
 
+class TLock;
+class TWorkControl;
+class TWorkerRun;
+
 // Which way file bodies move: from the database to the disk store, or back.
 enum class TArchiveDirection { ToDisk = 0, ToDatabase = 1 };
 
@@ -18,9 +24,10 @@ enum class TArchiveDirection { ToDisk = 0, ToDatabase = 1 };
 // bodies between the database and the disk store under the database lock TARN_UPDATE, with a
 // progress bar and a stop between steps. On the file database a backup of the database is
 // made first (once per dialog); the file database cannot go back to keeping bodies inside.
-// Idle or running; it closes only while idle, and by itself after a run the user did not stop.
-// Errors of the movers pass to the caller once the lock is freed. Owned by its caller; GUI
-// thread, calling thread's data module.
+// The backup and the moves run on a worker (TWorkerRun) while the dialog keeps answering; its
+// questions are asked before. Idle or running; it closes only while idle, and by itself after a
+// run the user did not stop. Errors of the movers end the dialog and pass to the caller
+// (ShowArchiveDialog) once the lock is freed. Owned by its caller; GUI thread.
 class TfrmDialogArhToHDD final : public TfrmBaseDialog
 {
     Q_OBJECT
@@ -33,6 +40,8 @@ public:
     bool Running() const { return m_running; }
     // How often the movers reported progress.
     int ProgressCalls() const { return m_progressCalls; }
+    // What ended the last run, null when it ended normally.
+    std::exception_ptr Failure() const { return m_failure; }
 
     void done(int result) override;
 
@@ -41,11 +50,16 @@ protected:
 
 private:
     void btnStartClick();
-    void run();
+    void start();
+    // On the worker: the backup (when named), then the moves.
+    void work(TWorkControl &control, const QString &backup);
+    void finished();
     void setRunning(bool running);
-    bool makeBackup();
+    // The backup's questions and checks on the GUI thread; its name, or empty to stop.
+    QString prepareBackup();
+    void makeBackup(const QString &name);
     int countFiles() const;
-    void progress(int position, int maximum, bool &cancel);
+    void progress(int percent);
 
     const TArchiveDirection m_direction;
     // Controls, owned by the window.
@@ -57,14 +71,19 @@ private:
     QProgressBar *m_pbProgress = nullptr;
     QPushButton *m_btnStart = nullptr;
     QPushButton *m_btnClose = nullptr;
-    bool m_cancel = false;
+    std::unique_ptr<TLock> m_lock; // TARN_UPDATE while a run goes on
     bool m_running = false;
     int m_progressCalls = 0;
-    // Counted at the first run: a later run makes no second backup.
+    // Counted at the first run: a later run makes no second backup. Written by the worker,
+    // read after its end.
     std::optional<int> m_filesCounted;
+    QString m_backupError;
+    std::exception_ptr m_failure;
+    // Last: freed first, it waits for the worker that writes the members above.
+    std::unique_ptr<TWorkerRun> m_run;
 };
 
-// The dialog for the direction, modal.
+// The dialog for the direction, modal; throws what ended a run of its movers.
 void ShowArchiveDialog(TArchiveDirection direction, QWidget *parent = nullptr);
 
 } // namespace tarn

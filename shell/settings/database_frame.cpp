@@ -7,6 +7,7 @@
 #include <shell/main_window.h>
 
 #include <ui/dialogs/file_dialogs.h>
+#include <ui/progress/progress_runner.h>
 
 #include <documents/filestore/database_compress.h>
 #include <documents/filestore/file_archive_paths.h>
@@ -16,13 +17,13 @@
 #include <foundation/connection/dm.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/ui_support/control_look.h>
+#include <platform/core/exceptions.h>
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -207,24 +208,29 @@ void TframePropertyDB::Load()
 
 void TframePropertyDB::Refresh()
 {
+    if (refreshControls())
+        startSizes();
+}
+
+bool TframePropertyDB::refreshControls()
+{
     const int mode = GetArhiveHDDMode();
     m_connected = mode != 0;
     m_pnOptimize->setVisible(m_connected);
     m_pnFileStore->setVisible(m_connected);
     if (!m_connected)
-        return;
+        return false;
     m_lblStoreMode->setText(u"Режим хранения файлов: "_s +
                             (mode == 2 ? u" На диске"_s : u" В БД"_s));
     m_btnCompact->setEnabled(CurrentDBKind() == TDBKind::SQLite);
-    startSizes();
+    return true;
 }
 
 void TframePropertyDB::startSizes()
 {
     stopSizes();
     m_serverKind = GetDBServerKind();
-    m_calculator = std::make_unique<TSizeCalculator>(DU()->Connection(),
-                                                     SettingsStore()->GetStr(u"DBFileFolder"_s));
+    m_calculator = std::make_unique<TSizeCalculator>(SettingsStore()->GetStr(u"DBFileFolder"_s));
     const int measurement = ++m_measurement;
     // The results come queued from the calculator's thread; a stopped measurement's are late.
     connect(m_calculator.get(), &TSizeCalculator::DatabaseSizeMeasured, this,
@@ -238,11 +244,8 @@ void TframePropertyDB::startSizes()
                     m_edFilesSize->setText(SizeMBText(sizeMB));
             });
     connect(m_calculator.get(), &TSizeCalculator::Finished, this, [this, measurement] {
-        if (measurement != m_measurement)
-            return;
-        m_sizesPending = false;
-        if (m_sizeWait)
-            m_sizeWait->quit();
+        if (measurement == m_measurement)
+            m_sizesPending = false;
     });
     m_databaseSizeMB.reset();
     m_sizesPending = true;
@@ -253,23 +256,36 @@ void TframePropertyDB::stopSizes()
 {
     ++m_measurement;
     m_sizesPending = false;
-    if (m_sizeWait)
-        m_sizeWait->quit();
     if (m_calculator)
         m_calculator->Stop();
     m_calculator.reset();
 }
 
-void TframePropertyDB::WaitForSizes()
+// After a compaction or a move the report needs the new sizes: measured on a worker behind the
+// progress window, the program painting meanwhile.
+void TframePropertyDB::measureNow()
 {
-    if (!m_sizesPending || m_sizeWait)
+    stopSizes();
+    if (!refreshControls())
         return;
-    QEventLoop loop;
-    m_sizeWait = &loop;
-    // The handler of the measurement's end quits the loop.
-    while (m_sizesPending)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    m_sizeWait = nullptr;
+    m_serverKind = GetDBServerKind();
+    std::optional<qint64> database;
+    std::optional<qint64> files;
+    const QString folder = SettingsStore()->GetStr(u"DBFileFolder"_s);
+    RunWithProgress(u"Определение размера базы данных"_s, [&](TWorkControl &control) {
+        try {
+            MeasureSizes(
+                folder, control, nullptr, [&database](qint64 sizeMB) { database = sizeMB; },
+                [&files](qint64 sizeMB) { files = sizeMB; });
+        } catch (const Exception &e) {
+            WriteLog(u"Размер базы данных не измерен: "_s + e.Message());
+        }
+    });
+    m_databaseSizeMB.reset();
+    if (database)
+        showDatabaseSize(*database);
+    if (files)
+        m_edFilesSize->setText(SizeMBText(*files));
 }
 
 void TframePropertyDB::showDatabaseSize(qint64 sizeMB)
@@ -332,8 +348,7 @@ void TframePropertyDB::btnCompactClick()
     // The measurement's connection would keep the file open under the compaction.
     stopSizes();
     CompressDatabase();
-    Refresh();
-    WaitForSizes();
+    measureNow();
     LogInfoMsg(u"База данных успешно сжата.\r\nРазмер до сжатия - "_s + before + u"\r\n"_s +
                u"Размер после сжатия - "_s + QString::number(m_databaseSizeMB.value_or(0)) +
                u" МБ"_s);
@@ -351,8 +366,7 @@ void TframePropertyDB::btnMoveToDiskClick()
         ShowArchiveDialog(TArchiveDirection::ToDisk, this);
     else if (mode == 2 && LogYesNoMsg(u"Начать процесс переноса файлов из БД на диск?"_s))
         CompressDatabase();
-    Refresh();
-    WaitForSizes();
+    measureNow();
     if (m_edFilesSize->text() == filesBefore)
         return;
     reportMove(GetArhiveHDDMode() == 2, u"Файлы успешно перенесены на диск."_s,
@@ -376,10 +390,8 @@ void TframePropertyDB::btnMoveToDatabaseClick()
     const QString databaseBefore = m_edDBSize->text();
     stopSizes();
     ShowArchiveDialog(TArchiveDirection::ToDatabase, this);
-    QCoreApplication::processEvents();
     CompactAccessDatabase();
-    Refresh();
-    WaitForSizes();
+    measureNow();
     reportMove(GetArhiveHDDMode() == 1, u"Файлы успешно перенесены в базу данных."_s,
                u"Процесс переноса файлов в базу данных не завершен."_s, databaseBefore);
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,7 +23,8 @@ class TSizeCalculator;
 // dialog's page "База данных" and alone in "Оптимизация базы данных".
 //
 // Without a connection only the database kind can be chosen. The sizes are measured on a
-// thread of their own (TSizeCalculator); the frame is the only one to touch its controls.
+// worker (TSizeCalculator), and after a compaction or a move behind the progress window; the
+// frame is the only one to touch its controls.
 // Owned by its parent window; GUI thread, calling thread's data module.
 class TframePropertyDB final : public QWidget
 {
@@ -53,15 +53,17 @@ public:
     bool DatabaseFileMissing() const;
     QLineEdit &DatabaseFileEdit() const { return *m_edDatabaseFile; }
 
-    // Returns once the measurement started by the last Refresh has shown its sizes; the
-    // window's events still run meanwhile, except the user's input.
-    void WaitForSizes();
+    // The measurement started by the last Refresh has not shown all its sizes yet.
+    bool SizesPending() const { return m_sizesPending; }
 
 private:
     void buildControls();
     void kindChanged();
+    // The panels for the connection and the store's mode; false when not connected.
+    bool refreshControls();
     void startSizes();
     void stopSizes();
+    void measureNow();
     void showDatabaseSize(qint64 sizeMB);
     // "ACCESS" or "SQLSERVER" as the buttons choose.
     QString chosenKind() const;
@@ -97,7 +99,6 @@ private:
     // dropped.
     int m_measurement = 0;
     bool m_sizesPending = false;
-    QEventLoop *m_sizeWait = nullptr; // while WaitForSizes runs
     bool m_connected = false;
     int m_serverKind = 0;
     std::optional<qint64> m_databaseSizeMB;

@@ -1,15 +1,17 @@
 #include "size_calculator.h"
 
 #include <documents/lookups/db_facts.h>
-#include <foundation/connection/worker_data_module.h>
+#include <foundation/core/work_control.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
+#include <ui/progress/worker_run.h>
 
 #include <QSqlDatabase>
-#include <QThread>
 
 #include <cmath>
+#include <optional>
 
 namespace tarn {
 
@@ -35,9 +37,32 @@ TDatabaseSizeTexts DatabaseSizeTexts(int serverKind, qint64 sizeMB)
     return texts;
 }
 
-TSizeCalculator::TSizeCalculator(QString source, QString folder)
-    : m_source(std::move(source))
-    , m_folder(std::move(folder))
+void MeasureSizes(const QString &folder, const TWorkControl &control,
+                  TStatementCanceller *canceller, const std::function<void(qint64)> &database,
+                  const std::function<void(qint64)> &files)
+{
+    if (control.CancelRequested())
+        return;
+    // Never the GUI thread's connection: QtSql connections belong to their thread.
+    if (!DU() || DU()->Connection().isEmpty())
+        throw Exception(u"Нет соединения с базой данных"_s);
+    {
+        const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+        std::optional<TStatementCancelScope> cancellable;
+        if (canceller)
+            cancellable.emplace(*canceller, db);
+        const qint64 sizeMB = GetDatabaseSizeMB(db);
+        if (control.CancelRequested())
+            return;
+        database(sizeMB);
+    }
+    const qint64 bytes = GetFolderSize(folder);
+    if (!control.CancelRequested())
+        files(std::llround(double(bytes) / 1000000.0));
+}
+
+TSizeCalculator::TSizeCalculator(QString folder)
+    : m_folder(std::move(folder))
 {}
 
 TSizeCalculator::~TSizeCalculator()
@@ -47,59 +72,44 @@ TSizeCalculator::~TSizeCalculator()
 
 void TSizeCalculator::Start()
 {
-    if (m_thread)
+    if (m_run)
         return;
-    m_thread.reset(QThread::create([this] { execute(); }));
-    m_thread->start(QThread::LowPriority);
+    m_run = std::make_unique<TWorkerRun>([this](TWorkControl &control) {
+        MeasureSizes(
+            m_folder, control, &m_canceller,
+            [this](qint64 sizeMB) { Q_EMIT DatabaseSizeMeasured(sizeMB); },
+            [this](qint64 sizeMB) { Q_EMIT FolderSizeMeasured(sizeMB); });
+    });
+    connect(m_run.get(), &TWorkerRun::Finished, this, &TSizeCalculator::finished);
+    m_run->Start(QThread::LowPriority);
 }
 
 void TSizeCalculator::Terminate()
 {
     // The flag first: a statement that starts after the cancel is not run at all.
-    m_terminated.store(true);
+    if (m_run)
+        m_run->Cancel();
     m_canceller.Cancel();
 }
 
 void TSizeCalculator::Stop()
 {
     Terminate();
-    if (m_thread)
-        m_thread->wait();
+    m_run.reset();
 }
 
-void TSizeCalculator::execute()
+void TSizeCalculator::finished()
 {
-    try {
-        measure();
-    } catch (const Exception &e) {
-        WriteLog(u"Размер базы данных не измерен: "_s + e.Message());
-    } catch (const std::exception &e) {
-        WriteLog(u"Размер базы данных не измерен: "_s + QString::fromUtf8(e.what()));
+    if (const std::exception_ptr failure = m_run->Failure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception &e) {
+            WriteLog(u"Размер базы данных не измерен: "_s + e.Message());
+        } catch (const std::exception &e) {
+            WriteLog(u"Размер базы данных не измерен: "_s + QString::fromUtf8(e.what()));
+        }
     }
     Q_EMIT Finished();
-}
-
-void TSizeCalculator::measure()
-{
-    if (m_terminated.load())
-        return;
-    {
-        // Never the GUI thread's connection: QtSql connections belong to their thread.
-        const TWorkerDataModule dataModule(m_source);
-        if (dataModule.Connection().isEmpty())
-            throw Exception(u"Нет соединения с базой данных"_s);
-        const QSqlDatabase db = QSqlDatabase::database(dataModule.Connection(), false);
-        const TStatementCancelScope cancellable(m_canceller, db);
-        const qint64 sizeMB = GetDatabaseSizeMB(db);
-        if (m_terminated.load())
-            return;
-        Q_EMIT DatabaseSizeMeasured(sizeMB);
-    }
-    if (m_terminated.load())
-        return;
-    const qint64 bytes = GetFolderSize(m_folder);
-    if (!m_terminated.load())
-        Q_EMIT FolderSizeMeasured(std::llround(double(bytes) / 1000000.0));
 }
 
 } // namespace tarn

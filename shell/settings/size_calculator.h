@@ -5,12 +5,13 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 
-class QThread;
-
 namespace tarn {
+
+class TWorkControl;
+class TWorkerRun;
 
 // What the database frame shows of a measured size: "<n> MБ", the recommended maximum of the
 // server kind ("Не ограничен" for a server without a limit) and whether the size has reached
@@ -25,11 +26,19 @@ TDatabaseSizeTexts DatabaseSizeTexts(int serverKind, qint64 sizeMB);
 // "<n> MБ".
 QString SizeMBText(qint64 sizeMB);
 
-// Measures, once, the database of the workstation's connection and the disk store of file
-// bodies on a thread of its own, so a slow server never holds the window: the database size in
-// MB on an additional connection (freed before the folder walk), then the folder's files in
-// units of 1,000,000 bytes, rounded. Each result is reported by a signal, queued to the
-// receivers of the GUI thread; a failure is logged and ends the measurement.
+// Measures, on the calling thread's data module (a worker's), the database of the workstation
+// in MB, then the disk store's files in folder in units of 1,000,000 bytes, rounded; each result
+// goes to its callback as soon as it is known. Stops at control's cancel; canceller (may be
+// null) lets another thread cancel the size statement. Throws Exception without a connection
+// and the database's errors.
+void MeasureSizes(const QString &folder, const TWorkControl &control,
+                  TStatementCanceller *canceller, const std::function<void(qint64)> &database,
+                  const std::function<void(qint64)> &files);
+
+// Measures, once, the database and the disk store of file bodies on a worker of its own
+// (TWorkerRun: an additional connection of its own), so a slow server never holds the window.
+// Each result is reported by a signal, queued to the receivers of the GUI thread; a failure is
+// logged and ends the measurement.
 //
 // Made, started, terminated and freed on the GUI thread; the destructor terminates the
 // measurement and waits for its thread.
@@ -39,9 +48,8 @@ class TSizeCalculator final : public QObject
     Q_DISABLE_COPY_MOVE(TSizeCalculator)
 
 public:
-    // source: the connection whose database is measured (cloned when there is no connection
-    // data module); folder: the disk store.
-    TSizeCalculator(QString source, QString folder);
+    // folder: the disk store; the database is the GUI thread's connection's.
+    explicit TSizeCalculator(QString folder);
     ~TSizeCalculator() override;
 
     void Start();
@@ -57,14 +65,12 @@ Q_SIGNALS:
     void Finished();
 
 private:
-    void execute();
-    void measure();
+    void finished();
 
-    const QString m_source;
     const QString m_folder;
-    std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_terminated = false;
     TStatementCanceller m_canceller;
+    // Last: freed first, it waits for the worker that uses the canceller.
+    std::unique_ptr<TWorkerRun> m_run;
 };
 
 } // namespace tarn

@@ -80,6 +80,12 @@ TEST_P(UnhandledErrors, AreShownLoggedAndJournaledThenTheWindowRefreshes)
          internal + u"Дата указана неверно\r\"31.02.2024\" is not a valid date\rEConvertError\r"_s +
              versionBlock(),
          MB_ICONWARNING, u"E"_s},
+        // A user's mistake: the warning it is, its message alone.
+        {"refusal", [] { throw EFileError(u"Не удалось создать папку «/srv/in»"_s); },
+         u"Не удалось создать папку «/srv/in»"_s, MB_ICONWARNING, u"W"_s},
+        {"settings refusal",
+         [] { throw ERefusal(u"Не найден способ отправки «Почта» (параметр ExchangeMethod)"_s); },
+         u"Не найден способ отправки «Почта» (параметр ExchangeMethod)"_s, MB_ICONWARNING, u"W"_s},
         {"plain", [] { throw Exception(u"Сбой записи"_s); },
          internal + u"Сбой записи\r"_s + versionBlock(), MB_ICONWARNING, u"E"_s},
         {"foreign", [] { throw std::runtime_error("bad things"); },
@@ -131,6 +137,7 @@ TEST(ExceptionTexts, ExplainKnownPatternsAndOmitTheDatabaseWithoutAConnection)
     EXPECT_EQ(AppendVersionInfo(u"Текст"_s),
               u"Текст\r=============================\rВерсия программы 7.12 (сборка 345)\r\r"_s);
     EXPECT_TRUE(ErrorNeedsVersionInfo(Exception(u"x"_s)));
+    EXPECT_FALSE(ErrorNeedsVersionInfo(EFileError(u"x"_s)));
 }
 
 } // namespace tarn

@@ -10,31 +10,54 @@
 
 #include <documents/filestore/file_archive_paths.h>
 #include <foundation/connection/dm.h>
+#include <foundation/core/work_control.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace tarn::test {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+// Serves the GUI thread's events, as the program's own loop does, while busy answers true: the
+// workers' results reach the windows this way.
+void ServeEventsWhile(const std::function<bool()> &busy)
+{
+    QTimer tick;
+    tick.start(20);
+    QDeadlineTimer deadline(120000);
+    while (busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(busy()) << "still busy after two minutes";
+}
+
+// The frame's measurement in the background, waited for.
+void WaitForSizes(const TframePropertyDB &frame)
+{
+    ServeEventsWhile([&frame] { return frame.SizesPending(); });
+}
 
 TEST(DatabaseSizeTexts, RecommendedMaximumAndRedByServerKind)
 {
@@ -122,7 +145,7 @@ TEST_P(SettingsDatabaseTest, ShowsTheMeasuredSizes)
         return;
     auto form = OpenForm();
     TframePropertyDB &frame = FrameOf(*form);
-    frame.WaitForSizes();
+    WaitForSizes(frame);
     QDir().mkpath(FilesFolder());
     {
         QFile stored(FilesFolder() + u"/0000000/1.ufd"_s);
@@ -131,7 +154,7 @@ TEST_P(SettingsDatabaseTest, ShowsTheMeasuredSizes)
         stored.write(QByteArray(2600000, 'x'));
     }
     frame.Refresh();
-    frame.WaitForSizes();
+    WaitForSizes(frame);
     EXPECT_EQ(Text(frame, u"edFilesSize"_s), u"3 MБ"_s);
     EXPECT_EQ(Child<QLabel>(frame, u"lblStoreMode"_s).text(), u"Режим хранения файлов:  В БД"_s);
     if (m_db->isPostgres()) {
@@ -235,7 +258,7 @@ TEST_P(SettingsDatabaseTest, CompactsTheFileDatabase)
         return;
     auto form = OpenForm();
     TframePropertyDB &frame = FrameOf(*form);
-    frame.WaitForSizes();
+    WaitForSizes(frame);
     QPushButton &compact = Child<QPushButton>(frame, u"btnCompact"_s);
     if (m_db->isPostgres()) {
         EXPECT_FALSE(compact.isEnabled());
@@ -245,7 +268,7 @@ TEST_P(SettingsDatabaseTest, CompactsTheFileDatabase)
          {{u"b"_s, QByteArray(3 * 1048576, 'z')}});
     Exec(u"delete from files"_s);
     frame.Refresh();
-    frame.WaitForSizes();
+    WaitForSizes(frame);
     const QString file = m_db->db().databaseName();
     const QString before = Text(frame, u"edDBSize"_s);
     EXPECT_EQ(before, QString::number(RoundedMB(QFileInfo(file).size(), 1048576.0)) + u" MБ"_s);
@@ -280,7 +303,7 @@ TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
     Grant(kDocTestUserId, u"COMPACT"_s);
     TfrmPropertyDBDialog dialog;
     TframePropertyDB &frame = dialog.Frame();
-    frame.WaitForSizes();
+    WaitForSizes(frame);
     QString backup;
     OnNextModal(
         [&](QDialog &archive) {
@@ -399,6 +422,7 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
         old.write("старая копия");
     }
     QPushButton &start = Child<QPushButton>(dialog, u"btnStart"_s);
+    const auto running = [&dialog] { return dialog.Running(); };
     for (const int answer : {IDNO, IDCANCEL}) {
         (*m_messages)->QueueAnswer(answer);
         start.click();
@@ -412,16 +436,28 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
     EXPECT_FALSE(dialog.Running());
 
     // Stopped at its first progress report: the user asks to stop and confirms.
-    QProgressBar &bar = Child<QProgressBar>(dialog, u"pbProgress"_s);
-    const QMetaObject::Connection stop =
-        QObject::connect(&bar, &QProgressBar::valueChanged, &start, [&start](int value) {
-            if (value > 0)
+    // The worker waits at its first look for a cancel, after the first batch, until the GUI
+    // thread has taken the click on "Прервать" there.
+    std::atomic<bool> clicked = false;
+    SetWorkCancelPointHook([this, &dialog, &start, &clicked] {
+        if (clicked.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            &start,
+            [this, &dialog, &start] {
+                m_shots.Save(dialog, u"settings_database_archive_running"_s);
                 start.click();
-        });
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    const auto unhook = qScopeGuard([] { SetWorkCancelPointHook(nullptr); });
     (*m_messages)->QueueAnswer(IDYES);
     (*m_messages)->QueueAnswer(IDYES);
     start.click();
-    QObject::disconnect(stop);
+    EXPECT_TRUE(dialog.Running()) << "the backup and the moves go on on a worker";
+    ServeEventsWhile(running);
+    SetWorkCancelPointHook(nullptr);
+    EXPECT_TRUE(clicked.load());
     EXPECT_EQ((*m_messages)->Shown().last(),
               u"Прервать процесс переноса файлов на жесткий диск?"_s);
     EXPECT_TRUE(dialog.isVisible()) << "a stopped run leaves the dialog open";
@@ -432,6 +468,7 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
 
     const qsizetype asked = (*m_messages)->Shown().size();
     start.click();
+    ServeEventsWhile(running);
     EXPECT_EQ((*m_messages)->Shown().size(), asked) << "no second backup, no question";
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -450,7 +487,7 @@ TEST_P(SettingsDatabaseTest, DialogOfTheMainWindowSavesTheFrame)
         [&](QDialog &dialog) {
             EXPECT_EQ(dialog.windowTitle(), u"Оптимизация базы данных"_s);
             auto &frame = static_cast<TfrmPropertyDBDialog &>(dialog).Frame();
-            frame.WaitForSizes();
+            WaitForSizes(frame);
             Child<QLineEdit>(frame, u"edFilesFolder"_s).setText(m_dir.path() + u"/Склад"_s);
             m_shots.Save(dialog, u"settings_database_dialog"_s);
         },

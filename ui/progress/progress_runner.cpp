@@ -2,45 +2,61 @@
 
 #include "gauge_form.h"
 #include "progress.h"
-#include "progress_worker.h"
+#include "worker_run.h"
 
-#include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
 #include <QEventLoop>
-#include <QThread>
+
+#include <cmath>
 
 namespace tarn {
 
-void RunWithProgress(const QString &text, int count, const std::function<void(int index)> &item)
+bool RunWithProgress(const QString &text, const std::function<void(TWorkControl &)> &job)
 {
     Q_ASSERT(IsGuiThread());
-    TProgressWorker worker(DU() ? DU()->Connection() : QString(), text, count, item);
-    QThread thread;
-    worker.moveToThread(&thread);
+    TWorkerRun run(job);
     QEventLoop loop;
-    QObject::connect(&thread, &QThread::started, &worker, &TProgressWorker::Run);
-    QObject::connect(&worker, &TProgressWorker::Progress, &loop, &ShowProgress);
-    QObject::connect(&worker, &TProgressWorker::Finished, &loop, &QEventLoop::quit);
+    QObject::connect(&run, &TWorkerRun::Progress, &loop, [text](int value, const QString &line) {
+        ShowProgress(value, line.isEmpty() ? text : line);
+    });
+    QObject::connect(&run, &TWorkerRun::Finished, &loop, &QEventLoop::quit);
 
     ShowProgress(0, text);
     TfrmGauge *window = ProgressWindow();
     window->SetCancellable(true);
-    // Direct: the worker thread is busy in its items and serves no events; the flag it reads
-    // between them is atomic.
-    QObject::connect(window, &TfrmGauge::Cancelled, &worker, &TProgressWorker::Cancel,
+    // Direct: the flag the job reads is atomic, and the worker serves no events.
+    QObject::connect(window, &TfrmGauge::Cancelled, &run, &TWorkerRun::Cancel,
                      Qt::DirectConnection);
 
-    thread.start();
-    loop.exec();
-    thread.quit();
-    thread.wait();
+    run.Start();
+    // The loop of the application-modal progress window: the user reaches only its "Отмена"
+    // while the rest of the program keeps painting.
+    loop.exec(QEventLoop::DialogExec);
 
     HideProgress();
-    if (worker.Failure())
-        std::rethrow_exception(worker.Failure());
-    if (worker.Done() < count)
+    if (run.Failure())
+        std::rethrow_exception(run.Failure());
+    return run.CancelRequested();
+}
+
+void RunWithProgress(const QString &text, int count, const std::function<void(int index)> &item)
+{
+    int done = 0;
+    RunWithProgress(text, [&](TWorkControl &control) {
+        int shown = 0;
+        for (int index = 0; index < count && !control.CancelRequested(); ++index) {
+            item(index);
+            done = index + 1;
+            const int percent = static_cast<int>(std::lround(100.0 * done / count));
+            if (percent != shown) {
+                shown = percent;
+                control.Report(percent, text);
+            }
+        }
+    });
+    if (done < count)
         throw EAbort();
 }
 

@@ -81,29 +81,61 @@ static void applyPreparedUpdate(int updateId, TUpdater &updater)
     transaction.Commit();
 }
 
-void ApplyDictionaryUpdate(int updateId, TLogViewerLines *log)
+TDictionaryUpdateRun::TDictionaryUpdateRun(int updateId, TLogViewerLines *log)
+    : m_updateId(updateId)
+    , m_log(log)
+{}
+
+TDictionaryUpdateRun::~TDictionaryUpdateRun() = default;
+
+bool TDictionaryUpdateRun::Prepare()
 {
-    const std::unique_ptr<QTemporaryDir> dir = applyWorkDir();
-    const QString fileName = dir->filePath(u"update.xml"_s);
+    m_dir = applyWorkDir();
+    const QString fileName = m_dir->filePath(u"update.xml"_s);
     const QVariant fileId = GetSQLValueFmt(
         u"select f.file_id from files f, imp_files imf, s_update_log ul where imf.file_id = "
         u"f.file_id and ul.imp_file_id = imf.imp_file_id and ul.update_id = :id"_s,
-        {{u"id"_s, updateId}});
+        {{u"id"_s, m_updateId}});
     ExtractStoredFile(fileId.toLongLong(), fileName, true, true);
-    TUpdater updater;
-    updater.SetLog(log);
+    m_updater = std::make_unique<TUpdater>();
+    m_updater->SetLog(m_log);
     try {
-        if (prepareUpdateFile(updateId, fileName, updater))
-            applyPreparedUpdate(updateId, updater);
+        m_prepared = prepareUpdateFile(m_updateId, fileName, *m_updater);
     } catch (const Exception &error) {
-        QString message = error.Message();
-        message.replace(u'\r', u' ').remove(u'\n');
-        ExecSQLFmt(u"update s_update_log set applied = 'E', error_str = :e where update_id = :id"_s,
-                   {{u"e"_s, message}, {u"id"_s, updateId}});
-        updater.Log(u"Обновление не выполнено:"_s);
-        updater.Log(message);
-        throw;
+        fail(error);
     }
+    return m_prepared;
+}
+
+void TDictionaryUpdateRun::Apply()
+{
+    Q_ASSERT(m_prepared);
+    try {
+        applyPreparedUpdate(m_updateId, *m_updater);
+    } catch (const Exception &error) {
+        fail(error);
+    }
+    m_dir.reset();
+}
+
+void TDictionaryUpdateRun::fail(const Exception &error)
+{
+    m_dir.reset();
+    QString message = error.Message();
+    message.replace(u'\r', u' ').remove(u'\n');
+    ExecSQLFmt(u"update s_update_log set applied = 'E', error_str = :e where update_id = :id"_s,
+               {{u"e"_s, message}, {u"id"_s, m_updateId}});
+    m_updater->Log(u"Обновление не выполнено:"_s);
+    m_updater->Log(message);
+    // The caller's handler gets the exception itself, of its own class.
+    throw;
+}
+
+void ApplyDictionaryUpdate(int updateId, TLogViewerLines *log)
+{
+    TDictionaryUpdateRun run(updateId, log);
+    if (run.Prepare())
+        run.Apply();
 }
 
 static void hookUpdateDictionaries(const QString &fileName, const QString &distrCenter)

@@ -13,8 +13,8 @@
 #include <tests/support/widget_shot.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -230,21 +230,24 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
     EXPECT_EQ(form.Updates().GetStr(u"applied"_s), u"E"_s);
 }
 
-TEST_P(ApplyUpdateFormTest, TheModalWindowEndsWhenClosed)
+// The window holds the rest of the program while it is open, without a loop of its own: the
+// call returns with the window shown, and its close frees it.
+TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
 {
     if (IsSkipped())
         return;
     addUpdate(1, u"N"_s, kFirst, u"новое"_s);
-    int rows = -1;
-    QTimer::singleShot(0, [&rows] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<TApplyUpdateForm *>(widget); form && form->isVisible()) {
-                rows = form->Updates().RecordCount();
-                form->findChild<QPushButton *>(u"btnClose"_s)->click();
-            }
-    });
     ShowApplyUpdateForm();
-    EXPECT_EQ(rows, 1);
+    QPointer<TApplyUpdateForm> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TApplyUpdateForm *>(widget); form && form->isVisible())
+            shown = form;
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(shown->Updates().RecordCount(), 1);
+    shown->findChild<QPushButton *>(u"btnClose"_s)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(applied(), u"1:N"_s);
 }
 

@@ -17,13 +17,13 @@ using namespace Qt::Literals::StringLiterals;
 class AnswerImporterTest : public ImporterTest
 {
 protected:
-    // Asks the importer and, when it takes the one-file package, imports it under the receiver.
+    // Asks the importer and, when it takes the one-file package, imports it under a run's context.
     bool run(TDocImporter &importer, const QString &path)
     {
         TFileList files = package({path});
         if (!importer.CanImport(files))
             return false;
-        importer.Receiver = &m_receiver;
+        importer.Context = &m_context;
         importer.Import(files);
         return true;
     }
@@ -38,7 +38,7 @@ protected:
         return docId;
     }
 
-    TestReceiver m_receiver;
+    TReceiveContext m_context;
     int m_orders = 0;
 };
 
@@ -81,9 +81,9 @@ TEST_P(AnswerImporterTest, OrderStateAnswerStoresItsLinesOnTheMatchingOrders)
     EXPECT_EQ(count(u"select count(*) from docs_info where doc_id = :d"_s,
                     {{u"d"_s, sameNumberOtherDepositor}}),
               0);
-    EXPECT_TRUE(m_receiver.LogLines().contains(
+    EXPECT_TRUE(m_context.LogLines().contains(
         u"- Поручение №R'1 or '1'='1 от 03.03.2026 - \""_s + answer + u"\" "_s));
-    EXPECT_TRUE(m_receiver.LogLines().contains(
+    EXPECT_TRUE(m_context.LogLines().contains(
         u"[Предупреждение] Поручение в базе \"Zozada\" не найдено"_s));
     EXPECT_EQ(count(u"select count(*) from orders"_s), 2);
 }
@@ -161,9 +161,9 @@ TEST_P(AnswerImporterTest, ErroneousOrderNoticeLogsItsLinesUpToAnotherElement)
                 u"<other/><line>не читается</line></information>"_s));
     TBadOrderNoticeImporter importer;
     ASSERT_TRUE(run(importer, file));
-    EXPECT_TRUE(m_receiver.LogLines().contains(u"[Ошибка] Поручение 1 отвергнуто"_s));
-    EXPECT_TRUE(m_receiver.LogLines().contains(u"Поручение 2"_s));
-    EXPECT_FALSE(m_receiver.LogLines().join(u'\n').contains(u"не читается"_s));
+    EXPECT_TRUE(m_context.LogLines().contains(u"[Ошибка] Поручение 1 отвергнуто"_s));
+    EXPECT_TRUE(m_context.LogLines().contains(u"Поручение 2"_s));
+    EXPECT_FALSE(m_context.LogLines().join(u'\n').contains(u"не читается"_s));
     EXPECT_TRUE(QFileInfo::exists(m_home.filePath(u"Import/Уведомления о регистрации/bad.xml"_s)));
     EXPECT_FALSE(run(importer, receivedFile(u"b.xml"_s, "<Information><line/></Information>")));
     EXPECT_FALSE(run(importer, receivedFile(u"c.xml"_s, "<information><lines/></information>")));

@@ -147,12 +147,12 @@ TEST_P(ImporterDispatchTest, LettersBecomeReceivedDocuments)
         {dbfFile(u"g0001.dbf"_s), u"PRRSTR"_s, QString()},
     };
     qint64 fileId = 501;
-    TestReceiver receiver;
+    TReceiveContext context;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.DocType.toStdString());
         TFileList files = package({c.Path}, ++fileId);
         TDocImporter &importer = m_importers.FindImporter(files);
-        importer.Receiver = &receiver;
+        importer.Context = &context;
         importer.Import(files);
         const int docId = dynamic_cast<TInfoLetterImporter &>(importer).LastDocId();
         EXPECT_EQ(value(u"select doc_type || '|' || doc_status || '|' || keep_status || '|' || "
@@ -190,18 +190,18 @@ TEST_P(ImporterDispatchTest, LettersBecomeReceivedDocuments)
 // Delivery confirmations are kept as files only; an error notice says so in the log.
 TEST_P(ImporterDispatchTest, ConfirmationsAreKeptAsFilesOnly)
 {
-    TestReceiver receiver;
+    TReceiveContext context;
     for (const QString &path : {packageFile(u"c0001.rtf"_s, kRtf),
                                 packageFile(u"C0002.htm"_s, htmlNotice("notice_recept_error"))}) {
         TFileList files = package({path});
         TDocImporter &importer = m_importers.FindImporter(files);
-        importer.Receiver = &receiver;
+        importer.Context = &context;
         importer.Import(files);
         EXPECT_TRUE(QFileInfo::exists(m_home.filePath(u"Import/Уведомления о доставке/"_s +
                                                       QFileInfo(path).fileName())));
     }
     EXPECT_EQ(count(u"select count(*) from documents"_s), 0);
-    EXPECT_EQ(receiver.LogLines().filter(u"[Ошибка] "_s),
+    EXPECT_EQ(context.LogLines().filter(u"[Ошибка] "_s),
               QStringList({u"[Ошибка] Уведомление об ошибке при обработке пакетов электронных "
                            u"документов"_s}));
 }

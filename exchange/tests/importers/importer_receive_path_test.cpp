@@ -53,7 +53,7 @@ protected:
     QString receive(const QString &packageFile)
     {
         Deliver(packageFile);
-        ReceiveDocuments(m_receiver);
+        Receive();
         return Log();
     }
 
@@ -133,7 +133,7 @@ TEST_P(ImporterReceivePathTest, EachPackageIsTakenByItsImporterInRegistryOrder)
         SCOPED_TRACE(c.Files.first().first.toStdString());
         const QString log = receive(package(c.Package, c.Files));
         EXPECT_TRUE(log.contains(c.Taken)) << log.toStdString();
-        EXPECT_EQ(m_receiver.ProcessedPackagesCount(), 1) << log.toStdString();
+        EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
         if (c.Taken != unknown) {
             EXPECT_FALSE(log.contains(unknown)) << log.toStdString();
         }

@@ -43,11 +43,6 @@ QString ImporterTest::receivedFile(const QString &name, const QByteArray &bytes)
     return m_home.writeFile(u"in/"_s + name, bytes);
 }
 
-TestReceiver::TestReceiver()
-    : TOrderReceiver(TTransportType::CommFolders)
-{
-}
-
 TFileList ImporterTest::package(const QStringList &paths, qint64 firstFileId)
 {
     TFileList files;

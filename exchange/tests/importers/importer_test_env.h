@@ -1,7 +1,7 @@
 #pragma once
 
 #include <exchange/incoming/file_list.h>
-#include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_context.h>
 
 #include <documents/codes/doc_codes.h>
 #include <platform/dbf/dbf_types.h>
@@ -40,23 +40,6 @@ protected:
     int count(const QString &sql, const QVariantMap &binds = {}) const;
 
     TempProgramDir m_home;
-};
-
-// A receiver with no transport: importers run under it to have their log lines and journal
-// actions kept.
-class TestReceiver final : public TOrderReceiver
-{
-public:
-    TestReceiver();
-    void ListMessages() override {}
-    int GetMessageCount() override { return 0; }
-    int GetAttachmentCount(int) override { return 0; }
-    QString GetAttachmentName(int, int) override { return {}; }
-    void SaveAttachment(int, int, const QString &) override {}
-    void MarkMessageRead(int) override {}
-    void CommitMarks() override {}
-    void RollbackMarks() override {}
-    void CloseMessages() override {}
 };
 
 // One line of a DBF registration notice.

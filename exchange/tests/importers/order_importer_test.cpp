@@ -20,13 +20,13 @@ using namespace Qt::Literals::StringLiterals;
 class OrderImporterTest : public ImporterTest
 {
 protected:
-    // Imports the one-file package under a receiver; false when the importer refuses it.
+    // Imports the one-file package under a run's context; false when the importer refuses it.
     bool importNotice(const QString &path, qint64 fileId = 1001)
     {
         TFileList files = package({path}, fileId);
         if (!m_importer.CanImport(files))
             return false;
-        m_importer.Receiver = &m_receiver;
+        m_importer.Context = &m_context;
         m_importer.Import(files);
         return true;
     }
@@ -61,7 +61,7 @@ protected:
     }
 
     TOrderImporter m_importer;
-    TestReceiver m_receiver;
+    TReceiveContext m_context;
     const QDate m_created{2026, 3, 2};
 };
 
@@ -215,7 +215,7 @@ TEST_P(OrderImporterTest, NoticeMatchingNoOrderWritesNothingAndIsKept)
     EXPECT_TRUE(orderValue(order, u"reg_n"_s).isNull());
     EXPECT_EQ(status(order), u"WCONF"_s);
     EXPECT_EQ(count(u"select count(*) from doc_file"_s), 0);
-    EXPECT_TRUE(m_receiver.LogLines().contains(
+    EXPECT_TRUE(m_context.LogLines().contains(
         u"[Ошибка] В базе Zozada не найдено поручение, по которому пришло уведомление о приеме "
         u"(отказе) к исполнению."_s));
     EXPECT_FALSE(QFileInfo::exists(notice));

@@ -47,13 +47,13 @@ protected:
         TFileList files = package({path}, fileId);
         TUpdateImporter importer;
         EXPECT_TRUE(importer.CanImport(files));
-        importer.Receiver = &m_receiver;
+        importer.Context = &m_context;
         importer.Import(files);
         return count(u"select max(update_id) from s_update_log"_s);
     }
 
     ScopedScriptedMessages m_messages;
-    TestReceiver m_receiver;
+    TReceiveContext m_context;
 };
 
 // A received update is logged pending with its release date and then applied by the directory
@@ -304,7 +304,7 @@ TEST_P(UpdateArchiveImporterTest, ArchiveDeliveryLandsInOneDatedFolder)
     TFileList files = package({agreement, letter, note, parameters});
     TArchiveDocImporter importer;
     ASSERT_TRUE(importer.CanImport(files));
-    importer.Receiver = &m_receiver;
+    importer.Context = &m_context;
     importer.Import(files);
     SetDocumentLoader(previous);
 
@@ -319,11 +319,11 @@ TEST_P(UpdateArchiveImporterTest, ArchiveDeliveryLandsInOneDatedFolder)
     saved.sort();
     EXPECT_EQ(saved, QStringList({u"agr.RTF"_s, u"agr.SGN"_s, u"note.pdf"_s, u"prm.XML"_s}));
     EXPECT_EQ(loaded, QStringList({u"prm.XML+"_s}));
-    EXPECT_TRUE(m_receiver.LogLines().contains(
+    EXPECT_TRUE(m_context.LogLines().contains(
         u"- Документ \"Параметры сделки\" сохранен в файл \"%1/prm.XML\" "_s.arg(folder)));
-    EXPECT_TRUE(m_receiver.LogLines().contains(
+    EXPECT_TRUE(m_context.LogLines().contains(
         u"  и загружен в ПО \"Тивер\" под номером \"T-5\", датой 09.03.2026 "_s));
-    EXPECT_TRUE(m_receiver.LogLines().contains(
+    EXPECT_TRUE(m_context.LogLines().contains(
         u"- Документ \"OTHER\" сохранен в файл \"%1/note.pdf\" "_s.arg(folder)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/incoming/receive_run.h>
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/outgoing/send_docs_dialog.h>
@@ -242,7 +243,9 @@ void OrderRoadTest::SendWithDialog()
 
 void OrderRoadTest::Receive()
 {
-    ReceiveFromConfiguredTransports(m_receivers);
+    m_receiveLog.clear();
+    for (TOrderReceiver *receiver : ConfiguredReceivers(m_receivers))
+        m_receiveLog += ReceiveDocuments(*receiver).LogLines;
 }
 
 QString OrderRoadTest::Status(int docId) const

@@ -44,7 +44,8 @@ protected:
     bool FinishAndSign(int docId);
     // Sends everything waiting to be sent with the send dialog.
     void SendWithDialog();
-    // The receive action of the user: the configured transport's run.
+    // The receive action of the user: the configured transport's run; its protocol is kept in
+    // m_receiveLog.
     void Receive();
 
     QString Status(int docId) const;
@@ -60,6 +61,7 @@ protected:
     TOrderSender *m_sender = nullptr; // owned by SenderCollection()
     TShotFolder m_shots;
     QString m_number;
+    QStringList m_receiveLog;
 };
 
 } // namespace tarn::test

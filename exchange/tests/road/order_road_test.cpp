@@ -99,7 +99,7 @@ TEST_P(OrderRoadTest, OrderOutsideTheSchemaIsRefused)
 
 // Answers that must not move the order: nothing of them is imported and the order waits for
 // its confirmation still. A notice whose signature fails goes to the bad documents with its
-// signature while its package stays unread in the exchange folder; a package that cannot be
+// signature and its package, which leaves the exchange folder once; a package that cannot be
 // decrypted goes there whole; a notice about an order the workstation never made is filed
 // with the notices, signature and all. A depository that does not answer leaves the order as it is.
 TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
@@ -117,9 +117,9 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
         int filed;      // files among the notices (a notice with its signature)
     } cases[] = {
         {"changed after signing", TFault::Tamper,
-         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 1, 2, 0},
+         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 0, 3, 0},
         {"signed outside the trust anchors", TFault::Stranger,
-         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 1, 2, 0},
+         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 0, 3, 0},
         {"encrypted for another participant", TFault::OtherParticipant,
          u"[Ошибка] Не удалось расшифровать пакет."_s, 0, 1, 0},
         {"about another participant's order", TFault::ForeignOrder,
@@ -156,7 +156,7 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
         ASSERT_EQ(files(u"in"_s), c.fault ? 1 : 0);
 
         Receive();
-        const QString log = m_receivers.Items(0).LogLines().join(u'\n');
+        const QString log = m_receiveLog.join(u'\n');
         EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
         EXPECT_EQ(Status(docId), u"WCONF"_s);
         EXPECT_EQ(StatusMoves(docId).constLast(), u"CHANGESTATUS SEND>WCONF"_s);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tarn::test {
 
@@ -26,7 +27,8 @@ QByteArray Order10Xml(const QString &number)
            "<base_on>Contract 5</base_on></ORDER10></Document></Batch>";
 }
 
-QList<int> AddSignedOrders10(TCryptoManager &crypto, const QString &folder, int first, int count)
+QList<int> AddSignedOrders10(TCryptoManager &crypto, const QString &folder, int first, int count,
+                             bool packageEach)
 {
     QDir().mkpath(folder);
     QList<int> docIds;
@@ -37,7 +39,10 @@ QList<int> AddSignedOrders10(TCryptoManager &crypto, const QString &folder, int 
         ExecSQLFmt(u"insert into orders (doc_id, order_desc_id, contrag_c, createdate, "
                    "deposit_c) values (:d, 10100, 'DEP000000001', :c, 'QVT000000000')"_s,
                    {{u"d"_s, docId}, {u"c"_s, QDate::currentDate()}});
-        const QString source = folder + u"/o"_s + QString::number(i) + u".xml"_s;
+        const QString source = packageEach
+                                   ? folder + u"/o"_s + QString::number(i) + u"/order.xml"_s
+                                   : folder + u"/o"_s + QString::number(i) + u".xml"_s;
+        QDir().mkpath(QFileInfo(source).path());
         QFile file(source);
         if (!file.open(QIODevice::WriteOnly) || file.write(Order10Xml(number)) < 0)
             throw Exception(u"cannot write "_s + source);

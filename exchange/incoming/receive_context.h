@@ -1,0 +1,122 @@
+#pragma once
+
+#include <documents/store/document_collection.h>
+#include <foundation/log/log_file.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace tarn {
+
+// The folders a receive run works with, each with a trailing "/": where refused packages are
+// parked, where unknown files are kept, and the run's own working folder (made per run inside
+// setting TempDir).
+struct TReceiveFolders
+{
+    QString BadDocuments;
+    QString UnknownFiles;
+    QString TempRoot;
+};
+
+// The receive settings' folders (BadDocumentsDir, UnknownFilesDir, TempDir), below the program
+// folder when relative, each made when missing.
+TReceiveFolders ReceiveFolders();
+
+// The state of one receive run, apart from the transport it reads: the run's log, its import
+// journal ids, its folders, its counters, the files moved out of its folders, the documents
+// queued to be sent after the commit. Owned by the run (TReceiveRun); the package pipeline and
+// the importers write to it through the operations below. The run's thread only.
+class TReceiveContext final
+{
+public:
+    // showLogWindow: lines also go to the action log window (on the GUI thread only).
+    explicit TReceiveContext(TReceiveFolders folders = {}, bool showLogWindow = false);
+    TReceiveContext(const TReceiveContext &) = delete;
+    TReceiveContext &operator=(const TReceiveContext &) = delete;
+
+    // ---- what importers use ----------------------------------------------------------------
+    // A line of the run's log, the action log window and the program log.
+    void LogLine(const QString &text);
+    // "[Ошибка] " + text; the run's message type becomes an error.
+    void LogError(const QString &text);
+    // "[Предупреждение] " + text; the run's message type becomes a warning.
+    void LogWarning(const QString &text);
+    // The same with the text formatted first (LogFormat: %1, %2 ... replaced in one pass).
+    template <class... A> void LogLineFmt(const QString &fmt, const A &...args)
+    {
+        LogLine(LogFormat(fmt, args...));
+    }
+    template <class... A> void LogErrorFmt(const QString &fmt, const A &...args)
+    {
+        LogError(LogFormat(fmt, args...));
+    }
+    template <class... A> void LogWarningFmt(const QString &fmt, const A &...args)
+    {
+        LogWarning(LogFormat(fmt, args...));
+    }
+    // One imp_actions row of the run: objectId a package id (isPackage) or an imp_file_id;
+    // the name upper-cased (at most 12 characters), a blank text as null (at most 255).
+    void AddImportAction(qint64 objectId, bool isPackage, const QString &errorText, bool success,
+                         const QString &actionName);
+    void AddImportedDocId(int docId) { m_importedDocIds.append(docId); }
+    // A file moved out of the run's folders (an empty source: a file written there), put back
+    // (removed) when the package or the run is undone, so an undone import keeps its files for
+    // the next run.
+    void RecordMovedFile(const QString &source, const QString &target);
+    // Documents (transit receipts) to send once the run has committed.
+    TDocumentCollection &QueuedDocuments() { return m_queued; }
+
+    // The run's own working folder, with a trailing "/"; empty outside a run.
+    const QString &TempDir() const { return m_runDir; }
+    const QString &BadDocumentsDir() const { return m_folders.BadDocuments; }
+    const QString &UnknownFilesDir() const { return m_folders.UnknownFiles; }
+
+    // ---- what the run and its package pipeline keep ----------------------------------------
+    const TReceiveFolders &Folders() const { return m_folders; }
+    void SetRunDir(const QString &folder) { m_runDir = folder; }
+    qint64 ImportId() const { return m_importId; }
+    void SetImportId(qint64 importId) { m_importId = importId; }
+    // The package the pipeline works on: its imp_packages row.
+    qint64 PackageId() const { return m_packageId; }
+    void SetPackageId(qint64 packageId) { m_packageId = packageId; }
+    // The number of the next package's folder "pkg-N" of the run.
+    int NextPackageNumber() { return ++m_packageNumber; }
+
+    void CountImportedPackage() { ++m_importedPackages; }
+    void CountFailedPackage() { ++m_failedPackages; }
+    void CountBadMessage() { ++m_badMessages; }
+    int ImportedPackages() const { return m_importedPackages; }
+    int FailedPackages() const { return m_failedPackages; }
+    int BadMessages() const { return m_badMessages; }
+
+    // A mark of the moves so far; UndoMovesSince puts back the later ones, newest first.
+    size_t MovesMark() const { return m_movedFiles.size(); }
+    void UndoMovesSince(size_t mark);
+
+    const QStringList &LogLines() const { return m_logLines; }
+    // 0 error, 1 warning, 2 plain: the last error or warning logged decides.
+    int MessageType() const { return m_messageType; }
+    const QList<int> &ImportedDocIds() const { return m_importedDocIds; }
+
+private:
+    TReceiveFolders m_folders;
+    bool m_showLogWindow = false;
+    QString m_runDir;
+    QStringList m_logLines;
+    int m_messageType = 2;
+    QList<int> m_importedDocIds;
+    TDocumentCollection m_queued;
+    std::vector<std::pair<QString, QString>> m_movedFiles;
+    qint64 m_importId = 0;
+    qint64 m_packageId = 0;
+    int m_packageNumber = 0;
+    int m_importedPackages = 0;
+    int m_failedPackages = 0;
+    int m_badMessages = 0;
+};
+
+} // namespace tarn

@@ -1,0 +1,57 @@
+#include "worker_run.h"
+
+#include <foundation/connection/worker_data_module.h>
+#include <foundation/dm/data_module.h>
+
+namespace tarn {
+
+TWorkerRun::TWorkerRun(TJob job, QObject *parent)
+    : QObject(parent)
+    , m_job(std::move(job))
+    // The starting thread's connection is the one cloned when there is no connection data
+    // module: read here, on that thread.
+    , m_source(DU() ? DU()->Connection() : QString())
+    // Emitted on the worker; the receivers of the owning thread get it queued.
+    , m_control([this](int value, const QString &text) { Q_EMIT Progress(value, text); })
+{}
+
+TWorkerRun::~TWorkerRun()
+{
+    if (!m_thread)
+        return;
+    Cancel();
+    m_thread->wait();
+}
+
+bool TWorkerRun::CancelRequested() const
+{
+    return m_control.CancelPending();
+}
+
+void TWorkerRun::Start(QThread::Priority priority)
+{
+    if (m_thread)
+        return;
+    m_thread.reset(QThread::create([this] { execute(); }));
+    // Queued to this object's thread: Finished comes when the worker has left the job.
+    connect(m_thread.get(), &QThread::finished, this, [this] {
+        m_running = false;
+        Q_EMIT Finished();
+    });
+    m_running = true;
+    m_thread->start(priority);
+}
+
+// The thread's entry: whatever the job throws is kept for the owner, who throws it again
+// where it can be shown.
+void TWorkerRun::execute()
+{
+    try {
+        const TWorkerDataModule dataModule(m_source);
+        m_job(m_control);
+    } catch (...) {
+        m_failure = std::current_exception();
+    }
+}
+
+} // namespace tarn
