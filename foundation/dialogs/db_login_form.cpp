@@ -2,6 +2,7 @@
 
 #include "ui_db_login_form.h"
 
+#include <foundation/connection/login.h>
 #include <foundation/services/message_service.h>
 #include <foundation/ui_support/button_glyph.h>
 
@@ -102,6 +103,13 @@ std::optional<TLoginAnswer> ShowDBLoginDialog(const QString &databaseName,
 {
     TDBLoginForm form(databaseName, initial);
     return form.Execute();
+}
+
+void RegisterLoginDialog()
+{
+    SetLoginPrompt([](const QString &databaseName, const QString &proposedName, bool rememberName) {
+        return ShowDBLoginDialog(databaseName, TLoginAnswer{proposedName, QString(), rememberName});
+    });
 }
 
 } // namespace tarn

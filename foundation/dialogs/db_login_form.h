@@ -52,4 +52,8 @@ private:
 std::optional<TLoginAnswer> ShowDBLoginDialog(const QString &databaseName,
                                               const TLoginAnswer &initial);
 
+// Installs this dialog as the start-up's login prompt (SetLoginPrompt), asked with what the
+// connection opens.
+void RegisterLoginDialog();
+
 } // namespace tarn

@@ -1,4 +1,5 @@
-#include <orders/order_pages.h>
+#include "composition.h"
+
 #include <shell/program_entry.h>
 #include <shell/tarn_application.h>
 
@@ -18,7 +19,5 @@ int main(int argc, char **argv)
             return tarn::RunServiceRegistration();
     }
     tarn::TTarnApplication app(argc, argv);
-    // Order editing builds on the shell, so the shell's entry cannot register it itself.
-    tarn::RegisterOrderPages();
-    return tarn::RunWorkstationGuarded();
+    return tarn::RunWorkstationGuarded(&tarn::InstallWorkstationServices);
 }
