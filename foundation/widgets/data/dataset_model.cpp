@@ -1,7 +1,7 @@
 #include "dataset_model.h"
 
-#include "dataset.h"
-#include "field.h"
+#include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
 
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
@@ -36,6 +36,11 @@ TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent)
 }
 
 TDataSetModel::~TDataSetModel() = default;
+
+TDataSet *TDataSetModel::DataSet() const
+{
+    return m_dataSet;
+}
 
 void TDataSetModel::resetFromDataSet()
 {

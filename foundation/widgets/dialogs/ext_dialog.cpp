@@ -226,7 +226,7 @@ void TfrmExtDialog::reject()
 
 // ---------------------------------------------------------------------------------------------
 
-int ShowExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
+int ExecExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
                   bool showDetails)
 {
     TfrmExtDialog dialog;

@@ -1,7 +1,7 @@
 #include "control_data_link.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 
 #include <QVariant>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "ui_input_query.h"
 
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -73,8 +73,10 @@ private:
     bool m_errorListEmbedded = false;
 };
 
-// The extended message box with text details in the memo (unfolded at once with showDetails).
-int ShowExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
+// The extended message box with text details in the memo (unfolded at once with showDetails):
+// what ShowExtDialog (foundation/services/message_service.h) shows on the GUI thread once
+// RegisterFoundationWidgets has installed it.
+int ExecExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
                   bool showDetails);
 // The box with lines as its details, folded.
 int ShowExtDialogList(const QString &text, const QStringList &lines, unsigned flags,

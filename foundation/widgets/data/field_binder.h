@@ -48,7 +48,7 @@ public:
     explicit TFieldBinder(TDataSet *dataSet, QObject *parent = nullptr);
     ~TFieldBinder() override;
 
-    TDataSet *DataSet() const { return m_dataSet; }
+    TDataSet *DataSet() const;
     // Binds the widgets to the same field names of another dataset (or none) and shows its
     // current row.
     void SetDataSet(TDataSet *dataSet);

@@ -4,7 +4,7 @@
 
 #include <foundation/connection/login.h>
 #include <foundation/services/message_service.h>
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 #include <QKeyEvent>
 #include <QStyle>

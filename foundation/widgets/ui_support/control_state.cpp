@@ -7,7 +7,7 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/services/message_service.h>
-#include <foundation/system/widget_utils.h>
+#include <foundation/widgets/system/widget_utils.h>
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 
 #include <QDialog>
 

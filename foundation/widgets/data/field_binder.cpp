@@ -1,7 +1,7 @@
 #include "field_binder.h"
 
-#include "dataset.h"
-#include "field.h"
+#include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
 #include "field_control.h"
 
 #include <foundation/services/message_service.h>
@@ -115,6 +115,11 @@ TFieldBinder::~TFieldBinder()
         if (binding->Widget)
             binderOfWidget().remove(binding->Widget);
     }
+}
+
+TDataSet *TFieldBinder::DataSet() const
+{
+    return m_dataSet;
 }
 
 void TFieldBinder::SetEnabled(bool enabled)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tarn {
 
 // The action log window "Протокол действий": long operations (directory and dictionary
@@ -23,6 +25,26 @@ public:
     virtual void Put(int index, const QString &line) = 0;
     virtual void Add(const QString &line) = 0;
 };
+
+// The window these functions drive. The log belongs to the foundation; the window is a widget,
+// installed by RegisterFoundationWidgets (foundation/widgets/dialogs/log_viewer_window.h).
+// Without one, lines reach only the program log, there are no lines to edit and the functions
+// that act on the window do nothing. GUI thread, as the functions below.
+class TLogViewerWindow
+{
+public:
+    virtual ~TLogViewerWindow() = default;
+    // Appends text, making and showing the window when needed.
+    virtual void AddLine(const QString &text) = 0;
+    virtual void Close() = 0;
+    virtual void Clear() = 0;
+    virtual TLogViewerLines *Lines() = 0;
+    virtual void WaitClosed() = 0;
+    virtual void Free() = 0;
+};
+
+// Installs window and hands back the previous one.
+std::unique_ptr<TLogViewerWindow> SetLogViewerWindow(std::unique_ptr<TLogViewerWindow> window);
 
 // Raised while a background exchange runs: lines then reach only the program log. Any thread.
 bool LogViewerSilent();

@@ -40,7 +40,7 @@ public:
     explicit TDataSetModel(TDataSet *dataSet, QObject *parent = nullptr);
     ~TDataSetModel() override;
 
-    TDataSet *DataSet() const { return m_dataSet; }
+    TDataSet *DataSet() const;
     // The field shown in column; null when there is none.
     TField *Field(int column) const;
     // The column that shows field; -1 when it is not shown.
