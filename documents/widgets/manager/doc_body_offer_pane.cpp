@@ -2,7 +2,7 @@
 
 #include "ui_doc_body_offer_pane.h"
 
-#include "desktop_viewer.h"
+#include <documents/manager/desktop_viewer.h>
 
 #include <QFileInfo>
 
