@@ -3,11 +3,9 @@
 #include "ui_pse_password_dialog.h"
 
 #include <foundation/services/message_service.h>
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 #include <QApplication>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace tarn {
 
@@ -48,40 +46,8 @@ void TfrmPsePassword::done(int result)
     QDialog::done(result);
 }
 
-namespace {
-
-struct PsePromptHolder
+std::optional<TSecretBytes> AskPsePasswordInDialog(const QString &store)
 {
-    QMutex mutex;
-    TPsePasswordPrompt prompt;
-};
-
-} // namespace
-
-static PsePromptHolder &PsePrompt()
-{
-    static PsePromptHolder holder;
-    return holder;
-}
-
-TPsePasswordPrompt SetPsePasswordPrompt(TPsePasswordPrompt prompt)
-{
-    PsePromptHolder &holder = PsePrompt();
-    const QMutexLocker lock(&holder.mutex);
-    std::swap(holder.prompt, prompt);
-    return prompt;
-}
-
-std::optional<TSecretBytes> AskPsePassword(const QString &store)
-{
-    TPsePasswordPrompt prompt;
-    {
-        PsePromptHolder &holder = PsePrompt();
-        const QMutexLocker lock(&holder.mutex);
-        prompt = holder.prompt;
-    }
-    if (prompt)
-        return prompt(store);
     if (!IsGuiThread())
         return std::nullopt;
     TfrmPsePassword form(store, QApplication::activeWindow());

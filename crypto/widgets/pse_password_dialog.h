@@ -1,10 +1,9 @@
 #pragma once
 
-#include "secret_bytes.h"
+#include <crypto/secret_bytes.h>
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,13 +37,8 @@ private:
     std::optional<TSecretBytes> m_password;
 };
 
-// Asks for the personal store's password; nothing when the user cancelled.
-using TPsePasswordPrompt = std::function<std::optional<TSecretBytes>(const QString &store)>;
-
-// Installs the prompt (tests install a scripted one) and hands back the previous one. Unset,
-// the dialog above asks, on the GUI thread only; elsewhere nobody can answer and the answer is
-// nothing.
-TPsePasswordPrompt SetPsePasswordPrompt(TPsePasswordPrompt prompt);
-std::optional<TSecretBytes> AskPsePassword(const QString &store);
+// The prompt RegisterCryptoWidgets installs (SetPsePasswordPrompt): the dialog above over the
+// active window, on the GUI thread only; elsewhere nobody can answer and the answer is nothing.
+std::optional<TSecretBytes> AskPsePasswordInDialog(const QString &store);
 
 } // namespace tarn

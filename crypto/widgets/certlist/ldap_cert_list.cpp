@@ -2,10 +2,10 @@
 
 #include "ui_ldap_cert_list.h"
 
-#include "../ldap_dictionaries.h"
-#include "../vcert_wrapper.h"
+#include <crypto/ldap_dictionaries.h>
+#include <crypto/vcert_wrapper.h>
 
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/memory_dataset.h>
 #include <ui/forms/wait_cursor.h>
 

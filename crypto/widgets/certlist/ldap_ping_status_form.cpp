@@ -2,7 +2,7 @@
 
 #include "ui_ldap_ping_status_form.h"
 
-#include "../ldap_dictionaries.h"
+#include <crypto/ldap_dictionaries.h>
 
 #include <foundation/services/message_service.h>
 

@@ -2,15 +2,15 @@
 
 #include "ui_validata_cert_list.h"
 
-#include "cert_filters.h"
+#include <crypto/certlist/cert_filters.h>
 #include "ldap_cert_list.h"
 
-#include "../ldap_dictionaries.h"
-#include "../vcert_wrapper.h"
+#include <crypto/ldap_dictionaries.h>
+#include <crypto/vcert_wrapper.h>
 
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 namespace tarn {
 

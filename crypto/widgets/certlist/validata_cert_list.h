@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../cert_info.h"
+#include <crypto/cert_info.h>
 
 #include <QDialog>
 
