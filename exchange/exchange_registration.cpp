@@ -10,7 +10,6 @@
 #include "outgoing/file_name_provider.h"
 #include "outgoing/mapi_order_sender.h"
 #include "outgoing/order_sender.h"
-#include "outgoing/send_docs_dialog.h"
 #include "outgoing/smtp_order_sender.h"
 #include "outgoing/tranzit_processor.h"
 #include "outgoing/ws_order_sender.h"
@@ -46,7 +45,6 @@ void RegisterExchangeServices()
     ExchangeServices().DeletePreparedTranzitFiles = [](int docId) {
         TTranzitProcessor(docId).DeletePreparedFiles();
     };
-    ExchangeServices().ShowSendDocsForm = [] { ShowSendDocsForm(); };
     ExchangeServices().GetExportFileName = [](int docId) {
         return GetDocExporters().GetExportFileName(docId);
     };

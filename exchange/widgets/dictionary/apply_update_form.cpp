@@ -4,10 +4,10 @@
 
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail_profiles.h"
+#include <exchange/mail/mail_profiles.h>
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "ui_send_docs_dialog.h"
 
-#include "order_sender.h"
+#include <exchange/outgoing/order_sender.h>
 
 #include <exchange/mail/transport_type.h>
 #include <foundation/data/qvt_query.h>
