@@ -1,12 +1,16 @@
 #include "composition.h"
 
 #include <crypto/crypto_registration.h>
+#include <crypto/widgets/crypto_widgets.h>
 #include <documents/manager/document_manager.h>
-#include <exchange/dictionary/apply_update_form.h>
+#include <documents/widgets/document_widgets.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
-#include <foundation/dialogs/db_login_form.h>
+#include <exchange/widgets/dictionary/apply_update_form.h>
+#include <exchange/widgets/exchange_widgets.h>
+#include <foundation/widgets/dialogs/db_login_form.h>
+#include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
@@ -23,16 +27,18 @@
 
 namespace tarn {
 
-// The login dialog for the connection's start-up.
+// The message boxes, the action log window and the login dialog for the connection's start-up.
 static void installFoundationServices()
 {
+    RegisterFoundationWidgets();
     RegisterLoginDialog();
 }
 
-// The document manager behind IDocManager.
+// The document manager behind IDocManager, and its widgets.
 static void installDocumentServices()
 {
     RegisterDocumentManager();
+    RegisterDocumentWidgets();
 }
 
 // The progress window of long work.
@@ -52,18 +58,21 @@ static void installXmlServices()
     RegisterXmlLoader();
 }
 
-// The crypto manager and the order signer.
+// The crypto manager, the order signer and the windows they ask through.
 static void installCryptoServices()
 {
     RegisterCryptoServices();
+    RegisterCryptoWidgets();
 }
 
-// File names, the send run's services, the transports and the importers.
+// File names, the send run's services, the transports, the importers and the exchange's
+// windows.
 static void installExchangeServices()
 {
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
     RegisterReceivers();
+    RegisterExchangeWidgets();
 }
 
 // The shell's windows and commands, and the exchange's work its commands start.

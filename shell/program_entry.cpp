@@ -18,7 +18,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/qt_translations.h>
+#include <foundation/widgets/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
 
 #include <platform/core/exceptions.h>

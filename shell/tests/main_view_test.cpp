@@ -9,13 +9,14 @@
 #include <shell/doc_list/unread/update_doc_read.h>
 
 #include <documents/manager/doc_manager.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
