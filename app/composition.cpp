@@ -12,6 +12,7 @@
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
+#include <shell/app_flasher.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
@@ -84,6 +85,7 @@ static void installShellServices()
     RegisterNewOrderDialog();
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
+    RegisterAppFlasher();
     RegisterDatabasePropertiesDialog();
 }
 
