@@ -1,6 +1,7 @@
 #include "document_manager.h"
 
 #include "desktop_viewer.h"
+#include "doc_transition_run.h"
 #include "doc_widgets.h"
 
 #include <documents/filestore/file_store.h>
@@ -106,7 +107,7 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
         ShowWordDocument(docId, !preview);
     }
     if (docViewersAutoMarkProcessed())
-        SetDocStatus(docId, TDocStatus::dsPRCSD);
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 // The desktop's application cannot be watched until it lets go of the file: the body stays in
@@ -137,7 +138,7 @@ void TDocManager::ShowNoticeImage(int docId)
     if (ShellServices().ShowGraphicDocument)
         ShellServices().ShowGraphicDocument(fileName);
     if (docViewersAutoMarkProcessed())
-        SetDocStatus(docId, TDocStatus::dsPRCSD);
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 void TDocManager::ShowRegisterReport(int docId)
@@ -145,7 +146,7 @@ void TDocManager::ShowRegisterReport(int docId)
     if (ShellServices().ShowReestrReport)
         ShellServices().ShowReestrReport(docId);
     if (docViewersAutoMarkProcessed())
-        SetDocStatus(docId, TDocStatus::dsPRCSD);
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 void TDocManager::OpenFileWithShell(int docId)
