@@ -36,15 +36,154 @@ add_compile_definitions(QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
 # they gained nothing here and they defeat ccache's direct mode.
 option(TARN_PCH "Precompiled headers per library" OFF)
 
-# tarn_add_library(NAME SOURCES... [LIBS ...])
+# Each library's include folder: build/include/<target>/<folder>/<entry>, one symbolic link per
+# entry of the library's source folder (its files and subfolders), exported instead of the
+# tree's root. Includes keep their form <foundation/data/dataset.h>; a library sees only its own
+# headers and those of what it links, so an include of a library above it is "file not found".
+# Quoted includes of the same folder keep working: the compiler looks beside the file it opened.
+# EXCLUDE names entries that are not the library's own headers (tests, benchmarks, the widget
+# library above it, sub-libraries with folders of their own). Entries are listed anew when the
+# folder's top level changes.
+set(TARN_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+# ONLY names the entries to export instead, for a header-only view of a folder.
+function(tarn_export_headers target folder)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;ONLY" ${ARGN})
+    set(root ${TARN_INCLUDE_ROOT}/${target})
+    # Links of entries that have gone or are excluded now must not linger; links are removed,
+    # never followed.
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root}/${folder})
+    set(source ${PROJECT_SOURCE_DIR}/${folder})
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${source} ${source}/*)
+    foreach(entry IN LISTS entries)
+        if(entry IN_LIST ARG_EXCLUDE OR entry STREQUAL "CMakeLists.txt"
+           OR (ARG_ONLY AND NOT entry IN_LIST ARG_ONLY))
+            continue()
+        endif()
+        file(CREATE_LINK ${source}/${entry} ${root}/${folder}/${entry} SYMBOLIC)
+    endforeach()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
+endfunction()
+
+# Core libraries hold data, rules, runs and formats; their windows live in widget libraries above
+# them.
+function(tarn_mark_core target)
+    set_property(GLOBAL APPEND PROPERTY TARN_CORE_LIBRARIES ${target})
+endfunction()
+
+# tarn_add_library(NAME [CORE] [EXCLUDE entries...] SOURCES... [LIBS ...]): a static library of
+# the current source folder, exporting that folder's include folder (tests, bench and widgets
+# are never exported). CORE marks a library that must not link Qt6::Widgets
+# (tarn_check_core_libraries).
 function(tarn_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "CORE" "" "SOURCES;LIBS;EXCLUDE" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    tarn_export_headers(${name} ${folder} EXCLUDE tests bench widgets ${ARG_EXCLUDE})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    if(ARG_CORE)
+        tarn_mark_core(${name})
+    endif()
     if(TARN_PCH)
         target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QList> <memory> <vector>)
     endif()
+endfunction()
+
+# The headers tests share across folders (<documents/tests/doc_test_database.h>,
+# <crypto/tests/crypto_test_env.h>): every <folder>/tests of the tree, for tests and benchmarks
+# only, through the test and benchmark support libraries.
+function(tarn_add_test_headers target)
+    add_library(${target} INTERFACE)
+    set(root ${TARN_INCLUDE_ROOT}/${target})
+    file(REMOVE_RECURSE ${root})
+    file(GLOB folders LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
+         ${PROJECT_SOURCE_DIR}/*/tests ${PROJECT_SOURCE_DIR}/*/*/tests)
+    foreach(folder IN LISTS folders)
+        get_filename_component(parent ${folder} DIRECTORY)
+        # A library's folder has its CMakeLists.txt; build trees inside the checkout have none.
+        if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${parent}/CMakeLists.txt)
+            continue()
+        endif()
+        file(MAKE_DIRECTORY ${root}/${parent})
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} INTERFACE ${root})
+endfunction()
+
+# The items target links: its own and its usage requirements', without generator expressions
+# that hide a name ($<LINK_ONLY:x> and the like give x) and without the directory marks CMake
+# adds to items linked from another folder.
+function(_tarn_link_items target out)
+    set(items)
+    get_target_property(type ${target} TYPE)
+    get_target_property(imported ${target} IMPORTED)
+    set(properties INTERFACE_LINK_LIBRARIES)
+    if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND properties LINK_LIBRARIES)
+    endif()
+    foreach(property IN LISTS properties)
+        get_target_property(values ${target} ${property})
+        if(NOT values)
+            continue()
+        endif()
+        foreach(value IN LISTS values)
+            string(REGEX REPLACE "^::@\\(.*\\)$" "" value "${value}")
+            string(REGEX REPLACE "::@.*$" "" value "${value}")
+            while(value MATCHES "^\\$<[A-Za-z_]+:(.*)>$")
+                set(value "${CMAKE_MATCH_1}")
+            endwhile()
+            if(value AND NOT value MATCHES "[$<>]")
+                list(APPEND items ${value})
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a core library (tarn_mark_core) links Qt Widgets, directly or
+# through anything it links, and names the chain. Run once every target is defined.
+function(tarn_check_core_libraries)
+    get_property(cores GLOBAL PROPERTY TARN_CORE_LIBRARIES)
+    foreach(core IN LISTS cores)
+        set(queue ${core})
+        set(seen ${core})
+        string(MAKE_C_IDENTIFIER "${core}" coreKey)
+        set(chain_${coreKey} ${core})
+        while(queue)
+            list(POP_FRONT queue current)
+            string(MAKE_C_IDENTIFIER "${current}" currentKey)
+            _tarn_link_items(${current} items)
+            foreach(item IN LISTS items)
+                if(TARGET ${item})
+                    get_target_property(aliased ${item} ALIASED_TARGET)
+                    if(aliased)
+                        set(item ${aliased})
+                    endif()
+                endif()
+                if(item IN_LIST seen)
+                    continue()
+                endif()
+                list(APPEND seen ${item})
+                string(MAKE_C_IDENTIFIER "${item}" itemKey)
+                set(chain_${itemKey} ${chain_${currentKey}} ${item})
+                if(item MATCHES "(^|::|/|lib)Qt6?:*Widgets($|\\.)")
+                    list(JOIN chain_${itemKey} " -> " path)
+                    message(FATAL_ERROR "The core library ${core} links Qt Widgets: ${path}. "
+                        "Core libraries hold data, rules, runs and formats; move the widgets to "
+                        "a widget library above it (<subsystem>/widgets) and reach them through "
+                        "an interface the composition root installs.")
+                endif()
+                if(TARGET ${item})
+                    list(APPEND queue ${item})
+                endif()
+            endforeach()
+        endwhile()
+    endforeach()
 endfunction()
 
 # tarn_add_tests(NAME SOURCES... LIBS ...): one GoogleTest executable per library.

@@ -2,10 +2,9 @@
 
 #include "crypto_manager.h"
 
+#include "crypto_dialogs.h"
 #include "crypto_setting.h"
-#include "certlist/validata_cert_list.h"
 #include "verba_library.h"
-#include "verbakeys/open_key_list.h"
 
 #include <documents/codes/doc_codes.h>
 #include <foundation/dm/system_settings.h>
@@ -197,16 +196,16 @@ bool TCryptoManager::SelectOwnKeys(const QString &caption, QString &keys, bool s
     const QMutexLocker lock(&m_mutex);
     const QString shown = caption.isEmpty() ? u"Укажите ВСЕ собственные ключи ЭЦП"_s : caption;
     if (!m_validataMode)
-        return SelectSignatureKeys(shown, keys);
-    return SelectCertificates(*m_wrapper, shown, keys, showLdap, multiSelect);
+        return CryptoDialogs().SelectSignatureKeys(shown, keys);
+    return CryptoDialogs().SelectCertificates(*m_wrapper, shown, keys, showLdap, multiSelect);
 }
 
 bool TCryptoManager::SelectDepositoryKeys(QString &keys)
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_validataMode)
-        return SelectDepositorySignatureKeys(keys);
-    return SelectDepositoryCertificates(*m_wrapper, keys);
+        return CryptoDialogs().SelectDepositorySignatureKeys(keys);
+    return CryptoDialogs().SelectDepositoryCertificates(*m_wrapper, keys);
 }
 
 bool TCryptoManager::CertificateManagerInstalled()

@@ -14,8 +14,6 @@
 
 namespace tarn {
 
-class TabFileDialog;
-
 // The one front through which the program signs, verifies, encrypts, decrypts and hashes: the
 // sessions of the user's crypto profile (through the certificate library's wrapper), the
 // depository's certificates, key list and revocation lists kept in step with the database, a
@@ -172,7 +170,8 @@ private:
     // signature is to stand apart (the check box shown and checked, or not shown).
     std::optional<QString> AskOpenFile(const QString &preset, const QString &filter,
                                        bool showSignCheck, bool *detached);
-    void PrepareOpenDialog(TabFileDialog &dialog);
+    // Where the open dialog starts: setting LastDir while it exists, else the program folder.
+    QString OpenDialogFolder() const;
     void RememberFolder(const QString &fileName);
 
     std::unique_ptr<TVcertWrapper> m_wrapper;

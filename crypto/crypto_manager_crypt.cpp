@@ -2,13 +2,12 @@
 // the menu forms.
 
 #include "crypto_manager.h"
-#include "certlist/validata_cert_list.h"
 
+#include "crypto_dialogs.h"
 #include "crypto_notice.h"
 #include "crypto_setting.h"
 #include "vcert_errors.h"
 #include "verba_library.h"
-#include "verbakeys/open_key_list.h"
 
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
@@ -16,9 +15,7 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
-#include <ui/dialogs/file_dialogs.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,8 +91,9 @@ void TCryptoManager::EncryptFile(const QString &fileName, bool interactive)
         file = *chosen;
     }
     QString recipients;
-    const bool chosen = m_validataMode ? SelectRecipientCertificates(*m_wrapper, recipients)
-                                       : SelectRecipientKeys(recipients);
+    const bool chosen = m_validataMode
+                            ? CryptoDialogs().SelectRecipientCertificates(*m_wrapper, recipients)
+                            : CryptoDialogs().SelectRecipientKeys(recipients);
     if (!chosen)
         return;
     try {
@@ -161,13 +159,13 @@ void TCryptoManager::DecryptFile(const QString &fileName, bool interactive)
     }
     QString out = ChangeFileExt(file, QString::fromUtf16(kZipExt).toLower());
     if (interactive) {
-        TabSaveDialog dialog(QApplication::activeWindow());
-        dialog.setDirectory(QFileInfo(file).absolutePath());
-        dialog.setNameFilters({u"ZIP файлы (*.zip)"_s, u"Все файлы (*)"_s});
-        dialog.selectFile(QFileInfo(out).fileName());
-        if (!dialog.Execute())
+        const std::optional<QString> chosen =
+            CryptoDialogs().AskSaveFile(QFileInfo(file).absolutePath(),
+                                        {u"ZIP файлы (*.zip)"_s, u"Все файлы (*)"_s},
+                                        QFileInfo(out).fileName());
+        if (!chosen)
             return;
-        out = dialog.FileName();
+        out = *chosen;
     }
     QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
     try {
@@ -256,13 +254,12 @@ static QStringList CryptDialogFilters(const QString &filter)
     return filters;
 }
 
-void TCryptoManager::PrepareOpenDialog(TabFileDialog &dialog)
+QString TCryptoManager::OpenDialogFolder() const
 {
     QString folder = CryptoSetting(u"LastDir"_s);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = ProgramDir();
-    dialog.setDirectory(folder);
-    dialog.SetShowAdditionalCheck(false);
+    return folder;
 }
 
 void TCryptoManager::RememberFolder(const QString &fileName)
@@ -278,25 +275,14 @@ std::optional<QString> TCryptoManager::AskOpenFile(const QString &preset, const 
         WriteLog(u"Выбор файла недоступен вне основного потока программы"_s);
         return std::nullopt;
     }
-    TabOpenDialog dialog(QApplication::activeWindow());
-    PrepareOpenDialog(dialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(CryptDialogFilters(filter));
-    if (!preset.isEmpty()) {
-        if (QFileInfo(preset).isAbsolute())
-            dialog.setDirectory(QFileInfo(preset).absolutePath());
-        dialog.selectFile(QFileInfo(preset).fileName());
-    }
-    dialog.SetAdditionalCheckCaption(u"Подпись в отдельном файле"_s);
-    dialog.SetShowAdditionalCheck(showSignCheck);
-    dialog.SetAdditionalCheckValue(false);
-    if (!dialog.Execute())
+    const std::optional<TCryptoFileChoice> chosen = CryptoDialogs().AskOpenFile(
+        {OpenDialogFolder(), preset, CryptDialogFilters(filter), showSignCheck});
+    if (!chosen)
         return std::nullopt;
-    const QString file = dialog.FileName();
-    RememberFolder(file);
+    RememberFolder(chosen->FileName);
     if (detached)
-        *detached = !showSignCheck || dialog.AdditionalCheckValue();
-    return file;
+        *detached = !showSignCheck || chosen->SignCheck;
+    return chosen->FileName;
 }
 
 } // namespace tarn

@@ -2,10 +2,8 @@
 // depository usage of the own certificate, the crypto server, revocation lists.
 
 #include "crypto_manager.h"
-#include "certlist/ldap_ping_status_form.h"
 
-#include <QDialog>
-
+#include "crypto_dialogs.h"
 #include "crypto_notice.h"
 #include "crypto_setting.h"
 #include "vcert_errors.h"
@@ -339,7 +337,7 @@ bool TCryptoManager::CheckLdapAvailable()
         WriteLog(u"Сетевой справочник по адресу «%1» недоступен"_s.arg(m_wrapper->LdapPath()));
         return false;
     }
-    return ShowLdapPingStatus(*list->Dictionary()) == QDialog::Accepted;
+    return CryptoDialogs().ConfirmLdapUnreachable(*list->Dictionary());
 }
 
 // A directory registered with the library (tarn-certmgr add-store) serves without a setting of

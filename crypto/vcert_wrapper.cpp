@@ -2,8 +2,9 @@
 
 #include "vcert_wrapper.h"
 
+#include "crypto_dialogs.h"
 #include "crypto_notice.h"
-#include "pse_password_dialog.h"
+#include "pse_password_prompt.h"
 #include "vcert_errors.h"
 #include "vcert_library.h"
 #include "vcert_trace.h"
@@ -11,7 +12,6 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <ui/dialogs/choice_form.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -413,8 +413,8 @@ QString TVcertWrapper::SelectProfile(const QString &name, bool ask, bool interac
         }
         int index = 0;
         if (names.size() > 1) {
-            index = ChooseOneOfCombo(names, u"Выберите криптографический профиль"_s,
-                                     u"Имя профиля"_s, preset, hints);
+            index = CryptoDialogs().ChooseOne(names, u"Выберите криптографический профиль"_s,
+                                              u"Имя профиля"_s, preset, hints);
             if (index < 0)
                 throw EAbort();
         }

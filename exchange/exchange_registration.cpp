@@ -11,7 +11,6 @@
 #include "outgoing/file_name_provider.h"
 #include "outgoing/mapi_order_sender.h"
 #include "outgoing/order_sender.h"
-#include "outgoing/send_docs_dialog.h"
 #include "outgoing/smtp_order_sender.h"
 #include "outgoing/tranzit_processor.h"
 #include "outgoing/ws_order_sender.h"
@@ -53,7 +52,6 @@ void RegisterExchangeServices()
     ExchangeServices().DeletePreparedTranzitFiles = [](int docId) {
         TTranzitProcessor(docId).DeletePreparedFiles();
     };
-    ExchangeServices().ShowSendDocsForm = [] { ShowSendDocsForm(); };
     ExchangeServices().GetExportFileName = [](int docId) {
         return GetDocExporters().GetExportFileName(docId);
     };
@@ -65,16 +63,23 @@ void RegisterExchangeServices()
 
 void RegisterReceivers()
 {
+    // A process that runs the workstation more than once (its tests) fills each registry once:
+    // a second transport of one name would be asked for nothing, a second importer never.
     TReceiverCollection &receivers = ReceiverCollection();
-    receivers.Add(std::make_unique<TMailOrderReceiver>());
-    receivers.Add(std::make_unique<TDirOrderReceiver>());
-    receivers.Add(std::make_unique<TPOP3OrderReceiver>());
-    receivers.Add(std::make_unique<TWSReceiver>());
-    RegisterDocImporters();
+    if (receivers.Count() == 0) {
+        receivers.Add(std::make_unique<TMailOrderReceiver>());
+        receivers.Add(std::make_unique<TDirOrderReceiver>());
+        receivers.Add(std::make_unique<TPOP3OrderReceiver>());
+        receivers.Add(std::make_unique<TWSReceiver>());
+    }
+    if (DocImporters().Count() == 0)
+        RegisterDocImporters();
 }
 
 void RegisterOrderSenders(TSenderCollection &senders)
 {
+    if (senders.Count() > 0)
+        return;
     senders.Add(std::make_unique<TMapiOrderSender>());
     senders.Add(std::make_unique<TDirOrderSender>());
     senders.Add(std::make_unique<TSMTPOrderSender>());

@@ -10,11 +10,12 @@ class TSenderCollection;
 void RegisterExchangeServices();
 
 // Adds the transports of outgoing packages to senders in their fixed order: mail store, folder,
-// SMTP, web service. The program entry fills SenderCollection() once; tests a registry of their
-// own.
+// SMTP, web service, unless senders holds some already. The program entry fills
+// SenderCollection(); tests a registry of their own.
 void RegisterOrderSenders(TSenderCollection &senders);
 // Fills the program's receivers in their order (mail store, folder, POP3, web service) and
-// the importers (RegisterDocImporters). Called once by the program entry, before any window.
+// the importers (RegisterDocImporters); a registry filled before is left as it is. Called by the
+// program entry, before any window.
 void RegisterReceivers();
 
 } // namespace tarn

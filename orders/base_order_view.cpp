@@ -7,10 +7,10 @@
 
 #include <foundation/core/program_locale.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>

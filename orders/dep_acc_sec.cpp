@@ -2,7 +2,7 @@
 
 #include "ui_dep_acc_sec.h"
 
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "edit_order_ruler.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/text/bcd.h>

@@ -22,9 +22,9 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-void RegisterOrderPages()
+// The pages by their UIDs.
+static void registerOrderViews(TOrderEditorFactory &factory)
 {
-    TOrderEditorFactory &factory = OrderEditorFactory();
     factory.RegisterView<TfrmOrderRegView>(u"regform"_s);
     factory.RegisterView<TReportFrame>(u"reports"_s);
     factory.RegisterView<TOrderHistroryFrame>(u"history"_s);
@@ -43,6 +43,14 @@ void RegisterOrderPages()
     factory.RegisterView<TfrmOrder85View>(u"85_1"_s);
     factory.RegisterView<TfrmOrder12View>(u"12_1"_s);
     factory.RegisterView<TfrmOrder13View>(u"13_1"_s);
+}
+
+void RegisterOrderPages()
+{
+    TOrderEditorFactory &factory = OrderEditorFactory();
+    // The composition may run more than once in one process (its tests): the pages once.
+    if (!factory.Find(u"regform"_s))
+        registerOrderViews(factory);
     TOrderServices &services = OrderServices();
     services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory);
     services.ShowOrderPreview = [](int docId, QWidget *box) {

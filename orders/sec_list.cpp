@@ -10,7 +10,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>

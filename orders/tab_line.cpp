@@ -3,8 +3,8 @@
 #include "ui_tab_line.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/field_binder.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/data/field_binder.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>

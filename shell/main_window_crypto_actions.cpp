@@ -9,7 +9,7 @@
 
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
-#include <crypto/verbakeys/open_key_list.h>
+#include <crypto/widgets/verbakeys/open_key_list.h>
 #include <foundation/services/message_service.h>
 
 #include <QScopeGuard>

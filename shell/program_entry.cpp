@@ -1,45 +1,25 @@
 #include "program_entry.h"
 
 #include "admin/first_password.h"
-#include "app_flasher.h"
 #include "automation/automation_login.h"
 #include "automation/automation_server.h"
 #include "automation/service_file.h"
-#include "doc_list/unread/update_doc_read.h"
 #include "main_window.h"
-#include "receive_with_progress.h"
-#include "new_doc/new_order_form.h"
-#include "settings_gate.h"
-#include "settings/global_props_form.h"
-#include "settings/database_dialog.h"
 #include "shutdown.h"
 
 #include <crypto/crypto_registration.h>
-#include <documents/manager/document_manager.h>
-#include <exchange/dictionary/apply_update_form.h>
-#include <exchange/exchange_registration.h>
-#include <exchange/incoming/order_receiver.h>
-#include <exchange/outgoing/order_sender.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
-#include <foundation/connection/login.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/qvt_query.h>
-#include <foundation/dialogs/db_login_form.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/qt_translations.h>
+#include <foundation/widgets/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
-#include <ui/progress/progress.h>
-#include <xml/dictionary/dictionary_apply.h>
-#include <xml/garbage_file_list.h>
-#include <xml/templates/doc_to_xml_file.h>
-#include <xml/templates/order_loader.h>
-#include <xml/typed/doc_unloader.h>
 
 #include <platform/core/exceptions.h>
 
@@ -64,14 +44,6 @@ void OpenSettingsAndLog()
     TTarnLogFile &log = GetTarnLogFile();
     log.SetFileName(GetLogFileName());
     log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
-}
-
-// The login asks through the login dialog, naming what the connection opens.
-static void installLoginDialog()
-{
-    SetLoginPrompt([](const QString &databaseName, const QString &proposedName, bool rememberName) {
-        return ShowDBLoginDialog(databaseName, TLoginAnswer{proposedName, QString(), rememberName});
-    });
 }
 
 // What follows the end of the connection data module, on every way out.
@@ -121,7 +93,7 @@ static int serveAutomation(TDm &dm)
     return QApplication::exec();
 }
 
-int RunWorkstation()
+int RunWorkstation(const std::function<void()> &installServices)
 {
     InstallQtTranslations();
     const TTARNCommandLine &commandLine = GetTarnCommandLine();
@@ -132,26 +104,11 @@ int RunWorkstation()
     OpenSettingsAndLog();
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();
-    RegisterSchemaCheckHooks();
-    RegisterUpdateDocReadThread();
-    RegisterProgressServices();
-    RegisterGarbageFileServices();
-    RegisterDocUnloaders();
-    RegisterXmlTemplateWriter();
-    RegisterXmlLoader();
-    RegisterDocumentManager();
-    RegisterCryptoServices();
-    RegisterExchangeServices();
-    RegisterOrderSenders(SenderCollection());
-    RegisterReceivers();
-    MainWindowHooks().ReceiveDocuments = [] { ReceiveWithProgress(); };
-    RegisterNewOrderDialog();
-    MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
-    RegisterSettingsGate();
-    RegisterGlobalPropsDialog();
-    RegisterAppFlasher();
-    RegisterDatabasePropertiesDialog();
-    installLoginDialog();
+    // The services log and read settings as they are made: installed once both are open, before
+    // the login needs its prompt.
+    if (!installServices)
+        throw Exception(u"Службы программы не установлены: запуск невозможен"_s);
+    installServices();
 
     int exitCode = 1;
     {
@@ -181,10 +138,10 @@ static void reportEntryFailure(const QString &text) noexcept
     }
 }
 
-int RunWorkstationGuarded() noexcept
+int RunWorkstationGuarded(const std::function<void()> &installServices) noexcept
 {
     try {
-        return RunWorkstation();
+        return RunWorkstation(installServices);
     } catch (const EAbort &) {
         // The user has been told already.
     } catch (const Exception &e) {

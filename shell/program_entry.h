@@ -1,23 +1,27 @@
 #pragma once
 
+#include <functional>
+
 namespace tarn {
 
 class TTARNCommandLine;
 
 // Runs the workstation on an existing QApplication: sets the application's title, opens the
-// settings, the program log and this run's temporary folder, logs in (a user of the file
-// database without a password sets one first; cancelling ends the run), shows the main window,
-// runs the event loop, ends the connection data module and then runs the shutdown clean-up.
+// settings, the program log and this run's temporary folder, has installServices install the
+// program's services (the composition root's InstallWorkstationServices; none refuses the
+// start), logs in (a user of the file database without a password sets one first; cancelling
+// ends the run), shows the main window, runs the event loop, ends the connection data module
+// and then runs the shutdown clean-up, which frees the crypto manager the installation made.
 // With "-automation" the login shows nothing and the main window stays hidden: the program
 // serves the automation service on the session bus until its last caller has left. With
 // "-regserver" / "-unregserver" it only writes or removes the service's activation file.
 // Returns the process's exit code. Throws what escapes the start-up or the event loop. GUI
 // thread.
-int RunWorkstation();
+int RunWorkstation(const std::function<void()> &installServices);
 
 // RunWorkstation for main: nothing escapes. A failure that reaches it is logged, shown in a
 // box and answered with exit code 1, after the clean-up still owed.
-int RunWorkstationGuarded() noexcept;
+int RunWorkstationGuarded(const std::function<void()> &installServices) noexcept;
 
 // Creates the settings store over section "Params" and names the program log after the program,
 // at the level the command line asks for. Until the connection data module exists this is

@@ -5,9 +5,9 @@
 #include "crypto_manager_fixture.h"
 
 #include <crypto/certlist/cert_filters.h>
-#include <crypto/certlist/ldap_cert_list.h>
-#include <crypto/certlist/ldap_ping_status_form.h>
-#include <crypto/certlist/validata_cert_list.h>
+#include <crypto/widgets/certlist/ldap_cert_list.h>
+#include <crypto/widgets/certlist/ldap_ping_status_form.h>
+#include <crypto/widgets/certlist/validata_cert_list.h>
 #include <crypto/ldap_dictionaries.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/settings/param_store.h>

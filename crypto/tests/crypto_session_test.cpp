@@ -5,6 +5,7 @@
 
 #include <crypto/order_signer.h>
 #include <crypto/vcert_errors.h>
+#include <crypto/widgets/pse_password_dialog.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>

@@ -1,6 +1,7 @@
 #include "crypto_test_env.h"
 
 #include <crypto/vcert_library.h>
+#include <crypto/widgets/crypto_widgets.h>
 #include <foundation/services/crypto_services.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
@@ -37,6 +38,8 @@ TCryptoTestEnv::TCryptoTestEnv(const QString &localStore)
                          ? TDBKind::PostgreSQL
                          : TDBKind::SQLite);
     CreateSettingsStore();
+    // The manager's windows as the program installs them; the password is the test's.
+    RegisterCryptoWidgets();
     m_previousPrompt = SetPsePasswordPrompt([this](const QString &) -> std::optional<TSecretBytes> {
         ++m_prompts;
         if (!m_password)

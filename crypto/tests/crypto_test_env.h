@@ -1,7 +1,7 @@
 #pragma once
 
 #include <crypto/crypto_manager.h>
-#include <crypto/pse_password_dialog.h>
+#include <crypto/pse_password_prompt.h>
 #include <platform/crypto/vcert.h>
 
 #include <tests/support/temp_program_dir.h>

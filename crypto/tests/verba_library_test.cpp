@@ -1,11 +1,14 @@
 // The second library's binding in this installation, which ships no such library: every call
 // answers "not loaded" with its text; the texts, the key display and the recipient numbers.
 
+#include <crypto/crypto_dialogs.h>
 #include <crypto/crypto_manager.h>
+#include <crypto/pse_password_prompt.h>
 #include <crypto/vcert_library.h>
 #include <crypto/verba_library.h>
-#include <crypto/verbakeys/open_key_card.h>
-#include <crypto/verbakeys/open_key_list.h>
+#include <crypto/widgets/crypto_widgets.h>
+#include <crypto/widgets/verbakeys/open_key_card.h>
+#include <crypto/widgets/verbakeys/open_key_list.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <ui/tests/modal_dialog.h>
@@ -21,6 +24,7 @@
 #include <QPlainTextEdit>
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -101,6 +105,7 @@ protected:
         m_dir.writeFile(u"secret/key"_s, "secret");
         m_dir.writeFile(u"medium/.keep"_s, {});
         ASSERT_TRUE(LoadVerbaLibrary(QStringLiteral(TARN_FAKE_VERBA_LIBRARY)));
+        RegisterCryptoWidgets();
     }
     void TearDown() override
     {
@@ -271,6 +276,45 @@ TEST_F(VerbaKeys, TheManagersOtherBranchSignsChecksAndReportsMissingEntries)
         EXPECT_TRUE(e.Message().endsWith(u"Попытка расшифрования незашифрованного файла."_s))
             << e.Message().toStdString();
     }
+}
+
+// The manager links no widgets: without the crypto widgets its questions refuse with a message
+// instead of answering.
+TEST_F(VerbaKeys, WithoutItsWindowsTheManagerRefusesToAsk)
+{
+    FreeValidataLibrary();
+    TCryptoManager manager;
+    ASSERT_FALSE(manager.ValidataMode());
+    std::unique_ptr<ICryptoDialogs> dialogs = SetCryptoDialogs(nullptr);
+    TPsePasswordPrompt prompt = SetPsePasswordPrompt(nullptr);
+    const auto restore = qScopeGuard([&] {
+        SetCryptoDialogs(std::move(dialogs));
+        SetPsePasswordPrompt(std::move(prompt));
+    });
+    const QString windows = u"Окна криптографической подсистемы не подключены"_s;
+    QString keys;
+    struct Case
+    {
+        const char *what;
+        std::function<void()> ask;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"own keys", [&] { manager.SelectOwnKeys({}, keys, true, true); }, windows},
+        {"depository keys", [&] { manager.SelectDepositoryKeys(keys); }, windows},
+        {"store password", [] { AskPsePassword(u"local.pse"_s); },
+         u"Окно ввода пароля не подключено"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.ask();
+            ADD_FAILURE() << "answered without a window";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.refusal);
+        }
+    }
+    EXPECT_TRUE(keys.isEmpty());
 }
 
 TEST_F(VerbaKeys, KeyCardShowsTheRecordByLines)

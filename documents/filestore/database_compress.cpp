@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-class QScrollArea;
+class QWidget;
+
 
 namespace tarn {
 
@@ -31,8 +32,8 @@ public:
     virtual QString GetLastError() const = 0;
     // Whether an order editor is open.
     virtual bool IsEditorOpen() const = 0;
-    // Shows the quick view of the current document (CurrentDocID) in box.
-    virtual void ShowCurrentDocPreview(QScrollArea &box) = 0;
+    // Shows the quick view of the current document (CurrentDocID) in box (a scroll area).
+    virtual void ShowCurrentDocPreview(QWidget &box) = 0;
 };
 
 // The installed document manager, or null when none is installed.

@@ -1,6 +1,7 @@
 #include "document_manager.h"
 
 #include "doc_lock.h"
+#include "doc_widgets.h"
 
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/locks.h>
@@ -8,8 +9,8 @@
 #include <foundation/services/order_services.h>
 #include <foundation/services/shell_services.h>
 
-#include <QApplication>
-#include <QScrollArea>
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <utility>
 
@@ -142,14 +143,14 @@ void TDocManager::ShowCreatedDocument(int docId, int categoryNode)
 class TDocWaitCursor final
 {
 public:
-    TDocWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TDocWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TDocWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TDocWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     Q_DISABLE_COPY_MOVE(TDocWaitCursor)
 };
 
-void TDocManager::ShowCurrentDocPreview(QScrollArea &box)
+void TDocManager::ShowCurrentDocPreview(QWidget &box)
 {
-    delete box.takeWidget();
+    DocWidgets().ClearPreview(box);
     const int docId = CurrentDocID();
     if (docId <= 0)
         return;

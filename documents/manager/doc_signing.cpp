@@ -2,6 +2,7 @@
 
 #include "doc_manager_texts.h"
 #include "doc_transition_run.h"
+#include "doc_widgets.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/text_helpers.h>
@@ -21,7 +22,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -282,15 +282,11 @@ void TDocManager::DownloadOrderSign(int docId)
     QString folder = settings.GetStr(u"LASTDIR"_s);
     if (folder.isEmpty())
         folder = ProgramDir();
-    QFileDialog dialog(nullptr, QString(), folder, u"Текстовые файлы (*.txt);;Все файлы (*.*)"_s);
-    dialog.setObjectName(u"OrderSignSaveDialog"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(QFileInfo(GetUniqueFileName(folder + u"/OrderSign.txt"_s)).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<QString> chosen = DocWidgets().AskSignTextFile(
+        folder, QFileInfo(GetUniqueFileName(folder + u"/OrderSign.txt"_s)).fileName());
+    if (!chosen)
         return;
-    QString file = dialog.selectedFiles().constFirst();
+    QString file = *chosen;
     if (QFileInfo(file).suffix().isEmpty())
         file += u".txt"_s;
     settings.SetStr(u"LASTDIR"_s, QFileInfo(file).absolutePath());

@@ -1,8 +1,8 @@
 #include "document_manager.h"
 
 #include "desktop_viewer.h"
-#include "doc_body_offer_pane.h"
 #include "doc_transition_run.h"
+#include "doc_widgets.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
@@ -14,8 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace tarn {
 
@@ -61,22 +59,6 @@ static void docViewersDropSignature(const QString &fileName)
     QFile::remove(fileName + SignFileExt());
 }
 
-// Puts view into control: as the scroll area's widget, or filling the control's layout.
-static void docViewersEmbed(QWidget &control, QWidget *view)
-{
-    if (auto *box = qobject_cast<QScrollArea *>(&control)) {
-        box->setWidgetResizable(true);
-        box->setWidget(view);
-        return;
-    }
-    QLayout *layout = control.layout();
-    if (!layout) {
-        layout = new QVBoxLayout(&control);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    layout->addWidget(view);
-}
-
 static bool docViewersAutoMarkProcessed()
 {
     const TTARNParamStore *settings = SettingsStore();
@@ -115,8 +97,7 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
         const QString styleSheet = info.path() + u'/' + info.completeBaseName() + u".xsl"_s;
         const TShellServices &shell = ShellServices();
         if (control) {
-            if (shell.CreateHTMLPreviewPane)
-                docViewersEmbed(*control, shell.CreateHTMLPreviewPane(file, styleSheet).release());
+            DocWidgets().EmbedHtmlPreview(*control, file, styleSheet);
         } else if (shell.ShowHTMLPreview) {
             shell.ShowHTMLPreview(file, styleSheet, preview, u"&d&b&bСтр. &p из &P"_s);
         }
@@ -147,7 +128,7 @@ void TDocManager::ShowOleDocument(int docId, QWidget *control)
     if (file.isEmpty() || !control)
         return;
     docViewersDropSignature(file);
-    docViewersEmbed(*control, new TDocBodyOfferPane(file, nullptr));
+    DocWidgets().EmbedBodyOffer(*control, file);
 }
 
 void TDocManager::ShowNoticeImage(int docId)

@@ -13,7 +13,6 @@
 
 #include <functional>
 
-class QScrollArea;
 class QWidget;
 
 namespace tarn {
@@ -57,8 +56,8 @@ public:
     // Saves the open editor (closing it when asked); false when saving failed.
     bool SaveOpenEditor(bool close);
     bool IsEditorOpen() const override;
-    // Empties box and fills it with the read-only quick view of CurrentDocID().
-    void ShowCurrentDocPreview(QScrollArea &box) override;
+    // Empties box (a scroll area) and fills it with the read-only quick view of CurrentDocID().
+    void ShowCurrentDocPreview(QWidget &box) override;
     // Makes the document current in the main view and queues it to be opened once the running
     // OpenDocument has finished; closes the editor (or, for a dealer report, the view holding
     // the dealer toolbar).

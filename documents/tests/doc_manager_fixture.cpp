@@ -1,6 +1,8 @@
 #include "doc_manager_fixture.h"
 
+#include <documents/manager/doc_widgets.h>
 #include <documents/manager/new_doc_dialogs.h>
+#include <documents/widgets/document_widgets.h>
 #include <foundation/dm/counters.h>
 #include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
@@ -19,6 +21,7 @@ void DocManagerTest::SetUp()
     auto editor = std::make_unique<FakeOrderEditor>();
     m_editor = editor.get();
     OrderServices().EditOrderRuler = std::move(editor);
+    RegisterDocumentWidgets();
 }
 
 void DocManagerTest::TearDown()
@@ -33,6 +36,7 @@ void DocManagerTest::TearDown()
     ShellServices() = TShellServices{};
     ProgressServices() = TProgressServices{};
     SetCurrentDocID(0);
+    SetDocWidgets(nullptr);
     DocStoreTest::TearDown();
 }
 

@@ -3,6 +3,8 @@
 #include "doc_manager_fixture.h"
 
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_widgets.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
@@ -170,6 +172,30 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
     SetCurrentDocID(0);
     m_manager.ShowCurrentDocPreview(box);
     EXPECT_EQ(box.widget(), nullptr);
+}
+
+// The manager links no widgets: without the document widgets the quick view refuses with a
+// message, shows nothing and does not mark the document processed.
+TEST_P(DocManagerOpen, QuickViewWithoutTheDocumentWidgetsRefusesAndKeepsTheStatus)
+{
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    const QString source = m_dir.writeFile(u"in/письмо.doc"_s, "body");
+    const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+    const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
+    Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'DOC_BINARY')"_s,
+         {{u"d"_s, docId}, {u"f"_s, fileId}});
+    const QString statusBefore = StatusOf(docId);
+    SetDocWidgets(nullptr);
+    QScrollArea box;
+    SetCurrentDocID(docId);
+    try {
+        m_manager.ShowCurrentDocPreview(box);
+        ADD_FAILURE() << "the quick view did not refuse";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Окна документов не подключены"_s);
+    }
+    EXPECT_EQ(box.widget(), nullptr);
+    EXPECT_EQ(StatusOf(docId), statusBefore);
 }
 
 TEST_P(DocManagerOpen, HistoryNamesBothCodesNewestFirstAndTheCreator)

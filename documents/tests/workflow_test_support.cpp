@@ -1,6 +1,8 @@
 #include "workflow_test_support.h"
 
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_widgets.h>
+#include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/xml_services.h>
@@ -87,10 +89,12 @@ void WorkflowTest::SetUp()
     ExchangeServices().GetExportFileName = [](int docId) -> QString {
         return u"../out/"_s + ExportName(docId);
     };
+    RegisterDocumentWidgets();
 }
 
 void WorkflowTest::TearDown()
 {
+    SetDocWidgets(nullptr);
     CryptoServices().CryptoManager.reset();
     CryptoServices().OrderSigner.reset();
     XmlServices().DocToXMLFile = {};

@@ -7,6 +7,9 @@
 
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>

@@ -3,7 +3,7 @@
 #include "import_journal.h"
 
 #include <foundation/core/program_dir.h>
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>

@@ -9,8 +9,7 @@
 
 #include <documents/filestore/file_store.h>
 #include <foundation/core/work_control.h>
-#include <foundation/dialogs/ext_dialog.h>
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>

@@ -1,15 +1,12 @@
 #include "mapi_session.h"
 
-#include "mail_profile_dialog.h"
 #include "mapi_errors.h"
 #include "mapi_folder.h"
 #include "mapi_log.h"
 
+#include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <platform/mail/maildir.h>
-
-#include <QApplication>
-#include <QThread>
 
 namespace tarn {
 
@@ -53,27 +50,15 @@ void TMAPISession::Refresh()
     m_store = std::make_unique<TMAPIMsgStore>(*this, m_profile.Root);
 }
 
-static std::optional<QString> mapiDialogPrompt(const QList<TMailProfile> &profiles)
-{
-    TfrmMailProfile dialog(profiles, QApplication::activeWindow());
-    return dialog.Execute();
-}
-
 static TMailProfilePrompt &mapiProfilePrompt()
 {
-    static TMailProfilePrompt prompt = mapiDialogPrompt;
+    static TMailProfilePrompt prompt;
     return prompt;
 }
 
 TMailProfilePrompt SetMailProfilePrompt(TMailProfilePrompt prompt)
 {
     return std::exchange(mapiProfilePrompt(), std::move(prompt));
-}
-
-static bool mapiOnGuiThread()
-{
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 std::unique_ptr<TMAPISession> MAPILogon(const QString &profileName)
@@ -84,7 +69,7 @@ std::unique_ptr<TMAPISession> MAPILogon(const QString &profileName)
     QString name = profileName;
     if (name.isEmpty()) {
         const std::optional<QString> chosen =
-            mapiOnGuiThread() && mapiProfilePrompt() ? mapiProfilePrompt()(profiles) : std::nullopt;
+            IsGuiThread() && mapiProfilePrompt() ? mapiProfilePrompt()(profiles) : std::nullopt;
         if (!chosen) {
             WriteMAPILog(u"MAPILogonEx: профиль не выбран"_s);
             return nullptr;

@@ -72,7 +72,9 @@ std::unique_ptr<TMAPISession> MAPILogon(const QString &profileName);
 // Asks the user for a profile among profiles; none when cancelled.
 using TMailProfilePrompt =
     std::function<std::optional<QString>(const QList<TMailProfile> &profiles)>;
-// Replaces the prompt (tests; the default shows TfrmMailProfile) and answers the one before.
+// Replaces the prompt and answers the one before: the exchange widgets install TfrmMailProfile
+// (RegisterExchangeWidgets), tests a scripted one. Without one nobody is asked: the mail log
+// tells that no profile was chosen.
 TMailProfilePrompt SetMailProfilePrompt(TMailProfilePrompt prompt);
 
 // One profile as the mail settings dialog lists it.

@@ -12,8 +12,7 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/core/work_control.h>
-#include <foundation/dialogs/ext_dialog.h>
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>

@@ -1,6 +1,6 @@
 #include "mail_test_support.h"
 
-#include <exchange/mail/mail_profile_dialog.h>
+#include <exchange/widgets/mail/mail_profile_dialog.h>
 #include <exchange/mail/mapi_errors.h>
 #include <exchange/mail/mapi_folder.h>
 #include <exchange/mail/mapi_message.h>

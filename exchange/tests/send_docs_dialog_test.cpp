@@ -4,7 +4,7 @@
 #include "send_run_fixture.h"
 
 #include <exchange/outgoing/dir_order_sender.h>
-#include <exchange/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/settings/param_store.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/dialogs/login_answer.h>
+#include <foundation/connection/login_answer.h>
 
 #include <QString>
 

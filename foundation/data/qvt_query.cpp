@@ -6,7 +6,6 @@
 #include <foundation/text/number_text.h>
 #include <platform/core/exceptions.h>
 
-#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -79,11 +78,18 @@ void TQVTADOQuery::SetAutoGroup(bool value)
         SetSQL(ApplyAutoGroup(SQL()));
 }
 
-void TQVTADOQuery::SetRecCntLabel(QLabel *label)
+// Through the label's "text" property: the data components link no widgets.
+static void qvtSetLabelText(QObject *label, const QString &text)
+{
+    if (label)
+        label->setProperty("text", text);
+}
+
+void TQVTADOQuery::SetRecCntLabel(QObject *label)
 {
     m_recCntLabel = label;
-    if (m_recCntLabel && !Active())
-        m_recCntLabel->clear();
+    if (!Active())
+        qvtSetLabelText(m_recCntLabel, QString());
 }
 
 TSqlDataSet::TStatement TQVTADOQuery::EffectiveStatement() const
@@ -100,8 +106,7 @@ TSqlDataSet::TStatement TQVTADOQuery::EffectiveStatement() const
 void TQVTADOQuery::Opened()
 {
     TraceSqlDone(ConnectionName(), EffectiveSQL(), {}, this);
-    if (m_recCntLabel)
-        m_recCntLabel->setText(u"Найдено:  %1"_s.arg(RecordCount()));
+    qvtSetLabelText(m_recCntLabel, u"Найдено:  %1"_s.arg(RecordCount()));
     for (int i = 0; i < FieldCount(); ++i) {
         TField *field = Field(i);
         // Computed decimals (the server's exact sums) show as computed floats do.
@@ -116,8 +121,7 @@ void TQVTADOQuery::Opened()
 
 void TQVTADOQuery::Closed()
 {
-    if (m_recCntLabel)
-        m_recCntLabel->clear();
+    qvtSetLabelText(m_recCntLabel, QString());
 }
 
 void TQVTADOQuery::ReadValue(const TFieldDef &, QVariant &value) const

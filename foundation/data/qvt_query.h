@@ -4,7 +4,6 @@
 #include <foundation/data/sql_text.h>
 #include <foundation/text/bcd.h>
 
-#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 
@@ -49,9 +48,10 @@ public:
     QList<TSqlCondition> SQLFilters;
     bool SQLFiltered = false;
 
-    // Shows "Найдено:  <count>" after every opening; not owned.
-    void SetRecCntLabel(QLabel *label);
-    QLabel *RecCntLabel() const { return m_recCntLabel; }
+    // Shows "Найдено:  <count>" after every opening in label's "text" property (a QLabel);
+    // not owned.
+    void SetRecCntLabel(QObject *label);
+    QObject *RecCntLabel() const { return m_recCntLabel; }
 
     // Field access by name; a missing field throws EDatabaseError. GetValue also takes
     // several names joined by ";" and gives a QVariantList.
@@ -87,7 +87,7 @@ private:
     void resync(TRowChange &change);
 
     bool m_autoGroup = true;
-    QPointer<QLabel> m_recCntLabel;
+    QPointer<QObject> m_recCntLabel;
 };
 
 // The same component for code that makes its own queries.

@@ -4,7 +4,8 @@
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -172,11 +173,11 @@ static QVariant dbfExportValue(const TField &field)
 void ExportDataSetToDBF(TDataSet &dataSet, const QString &fileName, bool copyRecords,
                         bool shortenNames, bool skipUnsupported)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::restoreOverrideCursor();
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::restoreOverrideCursor();
     });
 
     QList<TDbfFieldDef> columns;

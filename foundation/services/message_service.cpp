@@ -1,17 +1,10 @@
 #include "message_service.h"
 
-#include <foundation/dialogs/yes_no_to_all_dialog.h>
 #include <platform/core/exceptions.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QRegularExpression>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QThread>
-#include <QWidget>
 
 #include <mutex>
 #include <utility>
@@ -66,119 +59,21 @@ int ClosedBoxAnswer(unsigned flags)
 
 namespace {
 
-// Widgets live on the GUI thread only. A box asked from another thread is refused and logged
-// rather than handed to the GUI thread: that thread may itself be waiting for the caller (a
-// worker being joined), and a blocking hand-over would then wait for ever.
-static bool msgRefusedOffGuiThread(const QString &text)
-{
-    if (IsGuiThread())
-        return false;
-    WriteLog(u"Сообщение из фонового потока не показано: "_s + text);
-    return true;
-}
-
-class TBoxMessageService final : public TMessageService
+// The service while the widgets have installed none: nothing can be shown, so every message
+// goes to the program log and is answered as a closed box.
+class TUnshownMessageService final : public TMessageService
 {
 public:
-    // The boxes live on the heap behind a QPointer: the active window they belong to may be
-    // destroyed while they run, and with it the box; a box gone that way counts as cancelled.
     int Show(const QString &text, unsigned flags) override
     {
-        if (msgRefusedOffGuiThread(text))
-            return ClosedBoxAnswer(flags);
-        const QPointer<QMessageBox> box =
-            new QMessageBox(iconOf(flags), ApplicationTitle(), MessageDisplayText(text),
-                            QMessageBox::NoButton, QApplication::activeWindow());
-        addButtons(*box, flags);
-        box->exec();
-        if (!box)
-            return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
-        const int answer = answerOf(box->standardButton(box->clickedButton()));
-        delete box.data();
-        return answer;
+        WriteLog(u"Сообщение не показано (окна сообщений не подключены): "_s + text);
+        return ClosedBoxAnswer(flags);
     }
 
     int ShowYesNoToAll(const QString &text) override
     {
-        if (msgRefusedOffGuiThread(text))
-            return mrCancel;
-        const QPointer<TfrmMessageDialogYesNoToAll> dialog =
-            new TfrmMessageDialogYesNoToAll(QApplication::activeWindow());
-        dialog->SetMessage(text);
-        const int result = dialog->Execute();
-        if (!dialog)
-            return mrCancel;
-        delete dialog.data();
-        return result;
-    }
-
-private:
-    static QMessageBox::Icon iconOf(unsigned flags)
-    {
-        switch (flags & 0xF0) {
-        case MB_ICONERROR:
-            return QMessageBox::Critical;
-        case MB_ICONQUESTION:
-            return QMessageBox::Question;
-        case MB_ICONWARNING:
-            return QMessageBox::Warning;
-        case MB_ICONINFORMATION:
-            return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
-        }
-    }
-
-    static void addButtons(QMessageBox &box, unsigned flags)
-    {
-        QList<QMessageBox::StandardButton> buttons;
-        switch (flags & 0xF) {
-        case MB_OKCANCEL:
-            buttons = {QMessageBox::Ok, QMessageBox::Cancel};
-            break;
-        case MB_YESNOCANCEL:
-            buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
-            break;
-        case MB_YESNO:
-            buttons = {QMessageBox::Yes, QMessageBox::No};
-            break;
-        default:
-            buttons = {QMessageBox::Ok};
-            break;
-        }
-        // The captions are set here: Qt's own are English unless a translator is installed.
-        for (const auto b : buttons)
-            box.addButton(b)->setText(buttonCaption(b));
-        const qsizetype defaultIndex = (flags & MB_DEFBUTTON2) ? 1 : 0;
-        box.setDefaultButton(buttons.value(defaultIndex, buttons.front()));
-    }
-
-    static QString buttonCaption(QMessageBox::StandardButton button)
-    {
-        switch (button) {
-        case QMessageBox::Yes:
-            return u"Да"_s;
-        case QMessageBox::No:
-            return u"Нет"_s;
-        case QMessageBox::Cancel:
-            return u"Отмена"_s;
-        default:
-            return u"ОК"_s;
-        }
-    }
-
-    static int answerOf(QMessageBox::StandardButton button)
-    {
-        switch (button) {
-        case QMessageBox::Yes:
-            return IDYES;
-        case QMessageBox::No:
-            return IDNO;
-        case QMessageBox::Cancel:
-            return IDCANCEL;
-        default:
-            return IDOK;
-        }
+        WriteLog(u"Вопрос не задан (окна сообщений не подключены): "_s + text);
+        return mrCancel;
     }
 };
 
@@ -192,8 +87,10 @@ static QString &applicationTitleText()
 
 bool IsGuiThread()
 {
+    // By class name: the foundation links no widgets, and a plain core application has no GUI
+    // thread at all.
     const QCoreApplication *app = QCoreApplication::instance();
-    return qobject_cast<const QApplication *>(app) && QThread::currentThread() == app->thread();
+    return app && app->inherits("QApplication") && QThread::currentThread() == app->thread();
 }
 
 QString ApplicationTitle()
@@ -210,6 +107,7 @@ struct TMessageServiceSlot
 {
     std::mutex lock;
     std::unique_ptr<TMessageService> service;
+    std::unique_ptr<TMessageService> defaultService;
 };
 } // namespace
 
@@ -223,9 +121,11 @@ TMessageService &MessageService()
 {
     TMessageServiceSlot &slot = installedMessageService();
     const std::lock_guard guard(slot.lock);
-    if (!slot.service)
-        slot.service = std::make_unique<TBoxMessageService>();
-    return *slot.service;
+    if (slot.service)
+        return *slot.service;
+    if (!slot.defaultService)
+        slot.defaultService = std::make_unique<TUnshownMessageService>();
+    return *slot.defaultService;
 }
 
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service)
@@ -233,6 +133,19 @@ std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageServi
     TMessageServiceSlot &slot = installedMessageService();
     const std::lock_guard guard(slot.lock);
     return std::exchange(slot.service, std::move(service));
+}
+
+std::unique_ptr<TMessageService> SetDefaultMessageService(std::unique_ptr<TMessageService> service)
+{
+    TMessageServiceSlot &slot = installedMessageService();
+    const std::lock_guard guard(slot.lock);
+    return std::exchange(slot.defaultService, std::move(service));
+}
+
+TMessageWidgetHooks &MessageWidgetHooks()
+{
+    static TMessageWidgetHooks hooks;
+    return hooks;
 }
 
 QString MessageDisplayText(const QString &text)
@@ -243,52 +156,29 @@ QString MessageDisplayText(const QString &text)
     return shown.replace(lineBreak, u"\n"_s);
 }
 
-static bool msgControlCanTakeFocus(const QWidget *control)
+// Watches control while a box runs; what gives it the focus back afterwards (nothing without
+// widgets or control).
+static std::function<void()> msgWatchFocus(QWidget *control)
 {
-    return control->isEnabled() && control->isVisible() && control->focusPolicy() != Qt::NoFocus;
+    const TMessageWidgetHooks &hooks = MessageWidgetHooks();
+    if (!control || !hooks.WatchFocus)
+        return {};
+    return hooks.WatchFocus(control);
 }
 
-// The tab widget page holding control (a widget placed directly in a QTabWidget's stack), and
-// that tab widget; {nullptr, nullptr} when control sits on no tab page.
-static std::pair<QTabWidget *, QWidget *> msgEnclosingTabPage(QWidget *control)
+static void msgGiveFocusBack(const std::function<void()> &giveBack)
 {
-    for (QWidget *w = control; w; w = w->parentWidget()) {
-        auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
-        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-        if (tabs && tabs->indexOf(w) >= 0)
-            return {tabs, w};
-    }
-    return {nullptr, nullptr};
-}
-
-// Gives the focus back to the control a message was about, bringing its tab page to the
-// front when that is what hides it. A page whose tab is hidden stays out of sight: the user
-// could not have got there either.
-static void msgRestoreFocus(QWidget *control)
-{
-    if (!control || !IsGuiThread())
-        return;
-    if (msgControlCanTakeFocus(control)) {
-        control->setFocus();
-        return;
-    }
-    const auto [tabs, page] = msgEnclosingTabPage(control);
-    if (!tabs)
-        return;
-    const int index = tabs->indexOf(page);
-    if (!tabs->isTabVisible(index))
-        return;
-    tabs->setCurrentIndex(index);
-    if (msgControlCanTakeFocus(control))
-        control->setFocus();
+    if (giveBack)
+        giveBack();
 }
 
 int MsgBox(const QString &text, QWidget *control, unsigned flags)
 {
-    // The box runs its own event loop, in which the control may be destroyed.
-    const QPointer<QWidget> target(control);
+    // The box runs its own event loop, in which the control may be destroyed: the watcher
+    // notices.
+    const std::function<void()> giveBack = msgWatchFocus(control);
     const int answer = MessageService().Show(text, flags);
-    msgRestoreFocus(target.data());
+    msgGiveFocusBack(giveBack);
     return answer;
 }
 
@@ -314,10 +204,20 @@ bool Confirm(const QString &text, QWidget *control, unsigned flags)
 
 int ShowYesNoToAllDialog(const QString &text, QWidget *control)
 {
-    const QPointer<QWidget> target(control);
+    const std::function<void()> giveBack = msgWatchFocus(control);
     const int answer = MessageService().ShowYesNoToAll(text);
-    msgRestoreFocus(target.data());
+    msgGiveFocusBack(giveBack);
     return answer;
+}
+
+int ShowExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
+                  bool showDetails)
+{
+    const TMessageWidgetHooks &hooks = MessageWidgetHooks();
+    if (hooks.ShowExtDialog && IsGuiThread())
+        return hooks.ShowExtDialog(text, details, flags, cancelEnabled, showDetails);
+    WriteLog(u"Сообщение не показано: "_s + text + u"\r\n"_s + details);
+    return ClosedBoxAnswer(flags);
 }
 
 void AbortWithMessage(const QString &text, bool fatal)

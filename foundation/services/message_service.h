@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -38,10 +39,11 @@ inline constexpr int mrNoToAll = 9;
 inline constexpr int mrYesToAll = 10;
 
 // Shows message boxes titled with the application's title. The program uses the widget
-// implementation, whose buttons read in Russian whatever translator is installed; tests
-// install a scripted one, so nothing modal ever blocks them. The widget implementation shows
-// nothing off the GUI thread: such a call is written to the program log and answered as a
-// closed box (IDOK, IDNO for yes/no, IDCANCEL otherwise; mrCancel for the yes/no-to-all box).
+// implementation (foundation/widgets, the default service), whose buttons read in Russian
+// whatever translator is installed; tests install a scripted one, so nothing modal ever blocks
+// them. The widget implementation shows nothing off the GUI thread: such a call is written to
+// the program log and answered as a closed box (IDOK, IDNO for yes/no, IDCANCEL otherwise;
+// mrCancel for the yes/no-to-all box).
 class TMessageService
 {
 public:
@@ -94,12 +96,31 @@ int ClosedBoxAnswer(unsigned flags);
 // be shown.
 bool IsGuiThread();
 
-// The program's message service (the widget one until another is installed). Any thread;
-// the service is made once.
+// The program's message service: the one installed, else the default one. Any thread.
 TMessageService &MessageService();
-// Installs service and hands back the previous one (null for the built-in default), so a
-// test can put it back.
+// Installs service and hands back the previous one (null for the default), so a test can put
+// it back.
 std::unique_ptr<TMessageService> SetMessageService(std::unique_ptr<TMessageService> service);
+// The service used while none is installed: the widgets' boxes (RegisterFoundationWidgets, by
+// the composition root and the test main). Until one is set, every message is written to the
+// program log and answered as a closed box, as the boxes do off the GUI thread. Hands back the
+// previous default (null for that built-in one).
+std::unique_ptr<TMessageService> SetDefaultMessageService(std::unique_ptr<TMessageService> service);
+
+// What the message functions need of widgets besides the boxes, installed with the default
+// service by RegisterFoundationWidgets.
+struct TMessageWidgetHooks
+{
+    // Watches control while a box runs and answers what gives it the focus back once the box
+    // has closed (see MsgBox). Unset: the focus stays where the box left it.
+    std::function<std::function<void()>(QWidget *control)> WatchFocus;
+    // Shows ShowExtDialog's box. Unset: the text and details go to the program log and the
+    // answer is that of a closed box.
+    std::function<int(const QString &text, const QString &details, unsigned flags,
+                      bool cancelEnabled, bool showDetails)>
+        ShowExtDialog;
+};
+TMessageWidgetHooks &MessageWidgetHooks();
 
 // The application's title, the caption of every message box. Set by the program entry.
 QString ApplicationTitle();
@@ -154,6 +175,14 @@ bool Confirm(const QString &text, QWidget *control = nullptr,
 // The yes / no / yes-to-all / no-to-all / cancel question; returns its modal result (mrYes,
 // mrNo, mrYesToAll, mrNoToAll, mrCancel).
 int ShowYesNoToAllDialog(const QString &text, QWidget *control = nullptr);
+
+// The extended message box, titled with the application's title: text with details that unfold
+// below it (shown unfolded at once with showDetails). The buttons and icon come from flags; the
+// answer is the pressed button's (IDOK, IDCANCEL, IDYES, IDNO, or the widgets' "Повтор").
+// Off the GUI thread, or without widgets, nothing is shown: the text and details are logged and
+// the answer is that of a closed box.
+int ShowExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
+                  bool showDetails);
 
 // Ends the current operation after a program error found by a shared function. Not fatal:
 // throws Exception carrying exactly text. Fatal: shows text as a warning, asks the application

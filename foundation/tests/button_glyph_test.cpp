@@ -1,4 +1,4 @@
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 #include <QImage>
 #include <QPixmap>

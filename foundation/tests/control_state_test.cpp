@@ -1,7 +1,7 @@
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_state.h>
 
 #include <foundation/data/field.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <tests/support/bound_form.h>
 #include <tests/support/scripted_messages.h>

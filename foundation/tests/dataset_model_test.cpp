@@ -1,5 +1,5 @@
 #include <platform/core/exceptions.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/sql_dataset.h>
 
 #include <tests/support/scripted_messages.h>

@@ -1,4 +1,4 @@
-#include <foundation/dialogs/db_login_form.h>
+#include <foundation/widgets/dialogs/db_login_form.h>
 
 #include <foundation/services/message_service.h>
 

@@ -1,7 +1,7 @@
-#include <foundation/dialogs/db_login_form.h>
-#include <foundation/dialogs/ext_dialog.h>
-#include <foundation/dialogs/log_viewer_form.h>
-#include <foundation/dialogs/yes_no_to_all_dialog.h>
+#include <foundation/widgets/dialogs/db_login_form.h>
+#include <foundation/widgets/dialogs/ext_dialog.h>
+#include <foundation/widgets/dialogs/log_viewer_form.h>
+#include <foundation/widgets/dialogs/yes_no_to_all_dialog.h>
 #include <foundation/services/message_service.h>
 
 #include <tests/support/widget_shot.h>

@@ -1,4 +1,4 @@
-#include <foundation/dialogs/ext_dialog.h>
+#include <foundation/widgets/dialogs/ext_dialog.h>
 
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>

@@ -1,7 +1,7 @@
 #include <platform/core/exceptions.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
-#include <foundation/data/field_control.h>
+#include <foundation/widgets/data/field_binder.h>
+#include <foundation/widgets/data/field_control.h>
 #include <foundation/data/sql_dataset.h>
 
 #include <tests/support/scripted_messages.h>

@@ -1,6 +1,6 @@
-#include <foundation/dialogs/input_query.h>
+#include <foundation/widgets/dialogs/input_query.h>
 
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <tests/support/widget_shot.h>
 

@@ -1,5 +1,5 @@
-#include <foundation/dialogs/log_viewer.h>
-#include <foundation/dialogs/log_viewer_form.h>
+#include <foundation/log/log_viewer.h>
+#include <foundation/widgets/dialogs/log_viewer_form.h>
 
 #include <foundation/log/tarn_log.h>
 #include <platform/codec/text_codec.h>
@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -75,6 +76,20 @@ TEST_F(LogViewer, LineGoesToTheWindowAndToTheProgramLog)
     const QString log = programLog();
     EXPECT_TRUE(log.contains(u"\tЗагрузка справочника s_banks\r\n"_s));
     EXPECT_TRUE(log.contains(u"\tДобавлено записей: 12 (100%)\r\n"_s));
+}
+
+// Without the widgets' window the lines reach the program log alone and the window's functions
+// have nothing to act on.
+TEST_F(LogViewer, WithoutTheWindowLinesReachOnlyTheProgramLog)
+{
+    std::unique_ptr<TLogViewerWindow> window = SetLogViewerWindow(nullptr);
+    const auto restore = qScopeGuard([&window] { SetLogViewerWindow(std::move(window)); });
+    ShowLogLine(u"Загрузка справочника s_banks"_s);
+    EXPECT_EQ(GetLogViewerLines(), nullptr);
+    ClearLogViewer();
+    CloseLogViewer();
+    WaitLogViewerClosed();
+    EXPECT_TRUE(programLog().contains(u"\tЗагрузка справочника s_banks\r\n"_s));
 }
 
 TEST_F(LogViewer, MarkedLinesAreColouredByKind)
@@ -219,4 +234,3 @@ TEST_F(LogViewer, WaitingReturnsAtOnceWithoutTextElseWhenTheUserCloses)
 
 } // namespace
 } // namespace tarn
-

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -339,6 +341,43 @@ TEST_F(WidgetMessages, WorkerThreadBoxIsLoggedNotShown)
     const QStringList entries = MsgLogEntryTexts(dir.filePath(u"tarn.log"_s));
     EXPECT_TRUE(entries.contains(u"Сообщение из фонового потока не показано: Вопрос из потока"_s))
         << entries.join(u" | "_s).toStdString();
+}
+
+// Without the widgets nothing can be shown, on the GUI thread either: every message is logged
+// and answered as a closed box, and no widget is made.
+TEST(MessageService, WithoutWidgetsMessagesAreLoggedAndAnsweredAsClosed)
+{
+    const test::TempProgramDir dir;
+    FreeTarnLogFile();
+    GetTarnLogFile().SetFileName(dir.filePath(u"tarn.log"_s));
+    std::unique_ptr<TMessageService> installed = SetMessageService(nullptr);
+    std::unique_ptr<TMessageService> boxes = SetDefaultMessageService(nullptr);
+    const TMessageWidgetHooks hooks = std::exchange(MessageWidgetHooks(), {});
+    const auto restore = qScopeGuard([&] {
+        MessageWidgetHooks() = hooks;
+        SetDefaultMessageService(std::move(boxes));
+        SetMessageService(std::move(installed));
+    });
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+    QLineEdit control;
+    const QList<int> answers = {
+        MsgBox(u"Продолжить?"_s, &control, MB_YESNO | MB_ICONQUESTION),
+        MsgBox(u"Принято 3"_s, nullptr, MB_OK),
+        MsgBox(u"Прервать?"_s, nullptr, MB_YESNOCANCEL),
+        ShowYesNoToAllDialog(u"Заменить файл a.xml?"_s, &control),
+        ShowExtDialog(u"Обработка завершена"_s, u"Принято 3"_s, MB_ICONINFORMATION, false, true),
+    };
+    EXPECT_EQ(answers, (QList<int>{IDNO, IDOK, IDCANCEL, mrCancel, IDOK}));
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore + 1);
+    FreeTarnLogFile();
+    const QStringList entries = MsgLogEntryTexts(dir.filePath(u"tarn.log"_s));
+    for (const QString &entry :
+         {u"Сообщение не показано (окна сообщений не подключены): Продолжить?"_s,
+          u"Сообщение не показано (окна сообщений не подключены): Прервать?"_s,
+          u"Вопрос не задан (окна сообщений не подключены): Заменить файл a.xml?"_s,
+          u"Сообщение не показано: Обработка завершена\nПринято 3"_s}) {
+        EXPECT_TRUE(entries.contains(entry)) << entries.join(u" | "_s).toStdString();
+    }
 }
 
 // A program log in a temporary program folder and a scripted message service.

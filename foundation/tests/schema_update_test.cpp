@@ -2,7 +2,7 @@
 #include <foundation/connection/schema_version_check.h>
 #include <foundation/connection/script_file.h>
 
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/scripted_messages.h>

@@ -1,4 +1,4 @@
-#include <foundation/system/widget_utils.h>
+#include <foundation/widgets/system/widget_utils.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include <foundation/dialogs/yes_no_to_all_dialog.h>
+#include <foundation/widgets/dialogs/yes_no_to_all_dialog.h>
 
 #include <foundation/services/message_service.h>
 

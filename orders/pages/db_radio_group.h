@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/data/field_control.h>
+#include <foundation/widgets/data/field_control.h>
 
 #include <QGroupBox>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "order_page_lookups.h"
 
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <orders/order_body_table.h>
 
 namespace tarn {

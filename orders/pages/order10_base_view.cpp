@@ -8,7 +8,7 @@
 #include <documents/codes/doc_codes.h>
 #include <documents/lookups/reference_lookups.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/settings/param_store.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>

@@ -5,7 +5,7 @@
 #include "order_page_lookups.h"
 
 #include <documents/codes/doc_codes.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/settings/param_store.h>
 #include <orders/dep_acc_sec.h>
 #include <orders/order_body_table.h>

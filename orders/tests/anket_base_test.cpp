@@ -7,7 +7,7 @@
 #include <orders/pages/order_anket_base_view.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>

@@ -3,10 +3,10 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <QFormLayout>
 #include <QLineEdit>

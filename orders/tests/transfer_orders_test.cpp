@@ -14,7 +14,7 @@
 #include <orders/sec_list.h>
 
 #include <documents/tests/doc_test_database.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>

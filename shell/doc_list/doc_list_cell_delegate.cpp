@@ -3,7 +3,7 @@
 #include "doc_list_statement.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 
 #include <QAbstractItemView>
 #include <QApplication>

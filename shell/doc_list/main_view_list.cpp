@@ -13,7 +13,7 @@
 #include "ui_main_view.h"
 
 #include <documents/store/doc_list_sql.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>

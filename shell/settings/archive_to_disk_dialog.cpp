@@ -9,7 +9,7 @@
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/progress/worker_run.h>
 #include <platform/core/exceptions.h>
 

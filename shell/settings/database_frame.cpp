@@ -20,7 +20,7 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
 #include <QDesktopServices>

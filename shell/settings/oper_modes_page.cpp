@@ -8,8 +8,8 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
-#include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <ui/code_edit/code_edit_presets.h>
 
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #include "props_page.h"
 
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_state.h>
 
 #include <QLabel>
 #include <QLayout>

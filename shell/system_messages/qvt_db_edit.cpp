@@ -1,6 +1,6 @@
 #include "qvt_db_edit.h"
 
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <QAction>
 #include <QContextMenuEvent>

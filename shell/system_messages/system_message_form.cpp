@@ -4,7 +4,7 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/services/message_service.h>
 
 #include <QPushButton>

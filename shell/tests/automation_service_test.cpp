@@ -56,7 +56,7 @@ public:
     }
     QString GetLastError() const override { return m_lastError; }
     bool IsEditorOpen() const override { return false; }
-    void ShowCurrentDocPreview(QScrollArea &) override {}
+    void ShowCurrentDocPreview(QWidget &) override {}
 
     QList<int> opened;
     QList<int> printed;

@@ -10,7 +10,7 @@
 #include <shell/status_colors.h>
 
 #include <documents/manager/doc_manager.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>

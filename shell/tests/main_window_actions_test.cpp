@@ -11,6 +11,7 @@
 #include <documents/actions/availability_actions_manager.h>
 #include <documents/manager/document_manager.h>
 #include <documents/manager/new_doc_dialogs.h>
+#include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
@@ -70,6 +71,7 @@ protected:
         SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
         m_previousManager = SetDocManager(std::make_unique<TDocManager>());
+        RegisterDocumentWidgets();
         RegisterSettingsGate();
     }
     void TearDown() override

@@ -4,7 +4,8 @@
 #include <shell/tarn_application.h>
 
 #include <foundation/system/file_version.h>
-#include <foundation/ui_support/qt_translations.h>
+#include <foundation/widgets/foundation_widgets.h>
+#include <foundation/widgets/ui_support/qt_translations.h>
 
 #include <gtest/gtest.h>
 
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     tarn::TTarnApplication app(argc, argv);
     tarn::InstallQtTranslations();
+    tarn::RegisterFoundationWidgets();
     return RUN_ALL_TESTS();
 }

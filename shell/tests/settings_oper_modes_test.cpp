@@ -13,7 +13,7 @@
 #include <foundation/services/exchange_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>

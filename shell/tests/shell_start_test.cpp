@@ -1,3 +1,4 @@
+#include <app/composition.h>
 #include <shell/main_window.h>
 #include <shell/program_entry.h>
 #include <shell/shutdown.h>
@@ -226,7 +227,7 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
     CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
     ShellUser user;
 
-    EXPECT_EQ(RunWorkstationGuarded(), 0);
+    EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
     EXPECT_EQ(user.passwordQuestions, 1);
@@ -281,7 +282,7 @@ TEST(ShellStart, FirstLoginToANewDatabaseSetsTheAdministratorsPassword)
         user.logLevelAtLogin = 2;
         user.loginPassword = run.loginPassword;
         user.newPassword = run.newPassword;
-        EXPECT_EQ(RunWorkstationGuarded(), run.exitCode);
+        EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), run.exitCode);
         EXPECT_EQ(user.passwordQuestions, run.passwordQuestions);
         EXPECT_EQ(user.sawMainWindow, run.mainWindow);
     }
@@ -312,7 +313,7 @@ TEST(ShellStart, ReadOnlyProgramFolderEndsCleanly)
     int exitCode = -1;
     {
         const RunAsNobody nobody;
-        exitCode = RunWorkstationGuarded();
+        exitCode = RunWorkstationGuarded(&InstallWorkstationServices);
     }
     QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7700));
 
@@ -339,7 +340,7 @@ TEST(ShellStart, ServerThatNeverAnswersEndsTheStartWithItsName)
     const QString server = u"\"depo\" на сервере 127.0.0.1:"_s + QString::number(silent.port());
     ShellUser user;
 
-    EXPECT_EQ(RunWorkstationGuarded(), 1);
+    EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 1);
     EXPECT_EQ(user.loginCaptions, QStringList{u"Подключение к БД "_s + server});
     EXPECT_FALSE(user.sawMainWindow);
     ASSERT_EQ(messages->Shown().size(), 1);

@@ -8,7 +8,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>

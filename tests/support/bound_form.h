@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
 
 #include <tests/support/test_databases.h>

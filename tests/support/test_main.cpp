@@ -1,7 +1,9 @@
 // The main of every test executable: a QApplication on the offscreen platform, so widget tests
-// run headless in the same executables.
+// run headless in the same executables, with the foundation's widgets installed as the program
+// installs them (message boxes, the extended box, the action log window).
 
-#include <foundation/ui_support/qt_translations.h>
+#include <foundation/widgets/foundation_widgets.h>
+#include <foundation/widgets/ui_support/qt_translations.h>
 
 #include <QApplication>
 
@@ -15,5 +17,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Windows render as the program shows them: Qt's own texts in Russian.
     tarn::InstallQtTranslations();
+    tarn::RegisterFoundationWidgets();
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #include "blinker.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <QAbstractButton>

@@ -5,9 +5,9 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/system/widget_utils.h>
-#include <foundation/ui_support/control_data_link.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/system/widget_utils.h>
+#include <foundation/widgets/ui_support/control_data_link.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/controls/component_state.h>
 #include <ui/controls/control_access.h>
 #include <ui/controls/lookup_code_control.h>

@@ -2,7 +2,7 @@
 
 #include "order_syntax_checker.h"
 
-#include <foundation/system/widget_utils.h>
+#include <foundation/widgets/system/widget_utils.h>
 #include <ui/controls/control_access.h>
 
 #include <QLabel>

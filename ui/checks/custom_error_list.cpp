@@ -2,7 +2,7 @@
 
 #include "ui_custom_error_list.h"
 
-#include <foundation/system/widget_utils.h>
+#include <foundation/widgets/system/widget_utils.h>
 #include <ui/forms/window_geometry.h>
 
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "ui_error_list_grid.h"
 
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/field.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/data_module.h>

@@ -5,7 +5,7 @@
 #include "error_list.h"
 #include "error_list_grid.h"
 
-#include <foundation/dialogs/ext_dialog.h>
+#include <foundation/widgets/dialogs/ext_dialog.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 #include <ui/forms/data_block.h>

@@ -3,10 +3,10 @@
 #include "select_code_form.h"
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include <ui/controls/lookup_code_control.h>
 #include <ui/edits/required_edit.h>
 
-#include <foundation/data/field_control.h>
+#include <foundation/widgets/data/field_control.h>
 
 #include <QPlainTextEdit>
 #include <QPointer>

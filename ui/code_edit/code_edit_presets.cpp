@@ -7,7 +7,7 @@
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dataset_utils.h>
-#include <foundation/ui_support/control_data_link.h>
+#include <foundation/widgets/ui_support/control_data_link.h>
 #include <ui/checks/check_collection.h>
 #include <ui/controls/component_state.h>
 #include <ui/controls/control_access.h>

@@ -6,7 +6,7 @@
 
 #include <foundation/data/field.h>
 #include <foundation/data/sql_dataset.h>
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 #include <QHeaderView>
 #include <QScopeGuard>

@@ -5,8 +5,8 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
 #include <ui/forms/frame_base.h>
 

@@ -5,10 +5,10 @@
 #include <ui/grid/filtered_grid.h>
 #include <ui/grid/grid_text.h>
 
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/services/message_service.h>
-#include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
 
 #include <QAbstractItemView>

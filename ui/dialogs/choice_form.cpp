@@ -2,7 +2,7 @@
 
 #include "ui_choice_form.h"
 
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "bcd_string_edit.h"
 
-#include "decimal_text.h"
+#include <foundation/text/decimal_text.h>
 
 #include <foundation/core/program_locale.h>
 #include <foundation/data/field.h>

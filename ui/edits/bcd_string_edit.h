@@ -2,7 +2,7 @@
 
 #include "exit_checked_edit.h"
 
-#include <foundation/data/field_control.h>
+#include <foundation/widgets/data/field_control.h>
 #include <foundation/text/bcd.h>
 
 namespace tarn {

@@ -1,6 +1,6 @@
 #include "required_edit.h"
 
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 namespace tarn {
 

@@ -2,7 +2,7 @@
 
 #include "required_edit.h"
 
-#include <foundation/data/field_control.h>
+#include <foundation/widgets/data/field_control.h>
 
 #include <QTime>
 

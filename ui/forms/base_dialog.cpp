@@ -9,7 +9,7 @@
 
 #include <documents/lookups/stored_templates.h>
 #include <foundation/services/message_service.h>
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 #include <ui/checks/order_syntax_checker.h>
 
 #include <QShowEvent>

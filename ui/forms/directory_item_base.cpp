@@ -2,9 +2,9 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/dataset_utils.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 

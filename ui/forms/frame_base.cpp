@@ -1,10 +1,10 @@
 #include "frame_base.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/record_copy.h>
-#include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/controls/control_access.h>

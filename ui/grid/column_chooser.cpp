@@ -2,7 +2,7 @@
 
 #include "ui_column_chooser.h"
 
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 
 namespace tarn {
 

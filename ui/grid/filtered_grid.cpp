@@ -11,10 +11,10 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/dataset.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/system_info.h>
-#include <foundation/ui_support/button_glyph.h>
+#include <foundation/widgets/ui_support/button_glyph.h>
 #include <platform/core/exceptions.h>
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "filtered_grid.h"
 
 #include <foundation/settings/ini_file.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <QHeaderView>
 

@@ -2,7 +2,7 @@
 
 #include "filtered_grid.h"
 
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 
 #include <QStringList>
 

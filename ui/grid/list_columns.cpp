@@ -1,7 +1,7 @@
 #include "list_columns.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/field.h>
 #include <ui/grid/filtered_grid.h>
 

@@ -3,7 +3,7 @@
 #include "ui_sample_dialog.h"
 #include <tests/support/widget_shot.h>
 
-#include <foundation/dialogs/ext_dialog.h>
+#include <foundation/widgets/dialogs/ext_dialog.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/checks/custom_error_list.h>

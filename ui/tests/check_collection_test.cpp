@@ -1,7 +1,7 @@
 #include <ui/checks/check_collection.h>
 
 #include <foundation/data/memory_dataset.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/bound_form.h>
 #include <ui/checks/check_messages.h>

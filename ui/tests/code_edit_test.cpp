@@ -7,9 +7,9 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>

@@ -1,8 +1,8 @@
 #include <ui/controls/component_state.h>
 
 #include <foundation/data/field.h>
-#include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
 #include <ui/controls/view_only_switch.h>
 #include <ui/edits/date_edit.h>

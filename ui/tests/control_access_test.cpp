@@ -1,9 +1,9 @@
 #include <ui/controls/control_access.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_control.h>
-#include <foundation/ui_support/control_look.h>
-#include <foundation/ui_support/control_state.h>
+#include <foundation/widgets/data/field_control.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_state.h>
 #include <platform/core/exceptions.h>
 #include <ui/edits/date_edit.h>
 #include <ui/qvt_lookup_combo.h>

@@ -1,6 +1,6 @@
 #include <ui/controls/difference_marks.h>
 
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/widget_shot.h>

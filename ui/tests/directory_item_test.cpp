@@ -3,10 +3,10 @@
 #include "ui_directory_item_sample.h"
 #include <tests/support/widget_shot.h>
 
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/data/sql_dataset.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <tests/support/test_databases.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>

@@ -2,14 +2,14 @@
 #include <ui/edits/date_calendar_popup.h>
 #include <ui/edits/date_edit.h>
 #include <ui/edits/date_time_text.h>
-#include <ui/edits/decimal_text.h>
+#include <foundation/text/decimal_text.h>
 #include <ui/edits/time_edit.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/text/bcd.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>

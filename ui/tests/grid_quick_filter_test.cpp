@@ -2,7 +2,7 @@
 #include <ui/grid/quick_filter/flt_manager.h>
 #include <ui/grid/quick_filter/flt_panel.h>
 
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/sql_dataset.h>
 #include <platform/core/exceptions.h>
 

@@ -7,7 +7,7 @@
 #include <foundation/data/sql_dataset.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/ini_file.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>

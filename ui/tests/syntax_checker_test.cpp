@@ -1,8 +1,8 @@
 #include <ui/checks/order_syntax_checker.h>
 
 #include <foundation/data/memory_dataset.h>
-#include <foundation/dialogs/ext_dialog.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/dialogs/ext_dialog.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>

@@ -8,7 +8,7 @@
 
 #include <foundation/connection/schema_version_check.h>
 #include <foundation/core/program_temp_dir.h>
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>

@@ -8,7 +8,7 @@
 
 #include <xml/xml_doc_helper.h>
 
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>

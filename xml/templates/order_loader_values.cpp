@@ -3,7 +3,7 @@
 
 #include "order_loader.h"
 
-#include <ui/edits/decimal_text.h>
+#include <foundation/text/decimal_text.h>
 
 #include <QDate>
 #include <QDateTime>

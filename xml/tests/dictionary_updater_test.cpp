@@ -1,7 +1,7 @@
 #include <xml/dictionary/dictionary_updater.h>
 #include <xml/dictionary/updater_error.h>
 
-#include <foundation/dialogs/log_viewer.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <tests/support/scripted_messages.h>

@@ -1,7 +1,7 @@
-#include <exchange/dictionary/apply_update_form.h>
+#include <exchange/widgets/dictionary/apply_update_form.h>
 
 #include <documents/filestore/file_store.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>

@@ -8,7 +8,7 @@
 
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
-#include <exchange/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
 
 #include <foundation/core/work_control.h>
 #include <foundation/dm/data_module.h>

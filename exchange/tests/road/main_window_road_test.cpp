@@ -9,7 +9,7 @@
 
 #include "../peer_pop3_receiver.h"
 
-#include <crypto/certlist/validata_cert_list.h>
+#include <crypto/widgets/certlist/validata_cert_list.h>
 #include <documents/store/doc_rows.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/mail_order_receivers.h>

@@ -7,12 +7,14 @@
 #include <exchange/incoming/receive_run.h>
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
-#include <exchange/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/exchange_widgets.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
-#include <foundation/data/field_binder.h>
+#include <documents/widgets/document_widgets.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -109,7 +111,9 @@ void RegisterProgramServices()
     static const bool registered = [] {
         RegisterXmlTemplateWriter();
         RegisterDocumentManager();
+        RegisterDocumentWidgets();
         RegisterExchangeServices();
+        RegisterExchangeWidgets();
         RegisterOrderPages();
         return true;
     }();

@@ -4,7 +4,7 @@
 #include "order_road_fixture.h"
 #include "road_orders.h"
 
-#include <exchange/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
 
 #include <shell/exception_handler.h>
 #include <shell/receive_with_progress.h>

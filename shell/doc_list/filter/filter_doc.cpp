@@ -6,7 +6,7 @@
 
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/ui_support/control_look.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
 #include <QEvent>

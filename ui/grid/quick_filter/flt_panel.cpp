@@ -5,7 +5,7 @@
 #include "quick_condition.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/data/dataset_model.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <platform/core/exceptions.h>
 
 #include <QCoreApplication>

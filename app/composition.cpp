@@ -1,0 +1,111 @@
+#include "composition.h"
+
+#include <crypto/crypto_registration.h>
+#include <crypto/widgets/crypto_widgets.h>
+#include <documents/manager/document_manager.h>
+#include <documents/widgets/document_widgets.h>
+#include <exchange/exchange_registration.h>
+#include <exchange/incoming/order_receiver.h>
+#include <exchange/outgoing/order_sender.h>
+#include <exchange/widgets/dictionary/apply_update_form.h>
+#include <exchange/widgets/exchange_widgets.h>
+#include <foundation/widgets/dialogs/db_login_form.h>
+#include <foundation/widgets/foundation_widgets.h>
+#include <orders/order_pages.h>
+#include <shell/app_flasher.h>
+#include <shell/doc_list/unread/update_doc_read.h>
+#include <shell/main_window.h>
+#include <shell/new_doc/new_order_form.h>
+#include <shell/receive_with_progress.h>
+#include <shell/settings/database_dialog.h>
+#include <shell/settings/global_props_form.h>
+#include <shell/settings_gate.h>
+#include <ui/progress/progress.h>
+#include <xml/dictionary/dictionary_apply.h>
+#include <xml/garbage_file_list.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
+#include <xml/typed/doc_unloader.h>
+
+namespace tarn {
+
+// The message boxes, the action log window and the login dialog for the connection's start-up.
+static void installFoundationServices()
+{
+    RegisterFoundationWidgets();
+    RegisterLoginDialog();
+}
+
+// The document manager behind IDocManager, and its widgets.
+static void installDocumentServices()
+{
+    RegisterDocumentManager();
+    RegisterDocumentWidgets();
+}
+
+// The progress window of long work.
+static void installUiServices()
+{
+    RegisterProgressServices();
+}
+
+// The schema check's dictionary update, the temporary file registry, the typed document kinds,
+// the template writer and the loader.
+static void installXmlServices()
+{
+    RegisterSchemaCheckHooks();
+    RegisterGarbageFileServices();
+    RegisterDocUnloaders();
+    RegisterXmlTemplateWriter();
+    RegisterXmlLoader();
+}
+
+// The crypto manager, the order signer and the windows they ask through.
+static void installCryptoServices()
+{
+    RegisterCryptoServices();
+    RegisterCryptoWidgets();
+}
+
+// File names, the send run's services, the transports, the importers and the exchange's
+// windows.
+static void installExchangeServices()
+{
+    RegisterExchangeServices();
+    RegisterOrderSenders(SenderCollection());
+    RegisterReceivers();
+    RegisterExchangeWidgets();
+}
+
+// The shell's windows and commands, and the exchange's work its commands start.
+static void installShellServices()
+{
+    RegisterUpdateDocReadThread();
+    MainWindowHooks().ReceiveDocuments = [] { ReceiveWithProgress(); };
+    MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
+    RegisterNewOrderDialog();
+    RegisterSettingsGate();
+    RegisterGlobalPropsDialog();
+    RegisterAppFlasher();
+    RegisterDatabasePropertiesDialog();
+}
+
+// The order editor's pages and ruler.
+static void installOrderServices()
+{
+    RegisterOrderPages();
+}
+
+void InstallWorkstationServices()
+{
+    installFoundationServices();
+    installDocumentServices();
+    installUiServices();
+    installXmlServices();
+    installCryptoServices();
+    installExchangeServices();
+    installShellServices();
+    installOrderServices();
+}
+
+} // namespace tarn

@@ -1,0 +1,377 @@
+// The program's composition built in-process: every hook and registry entry the workstation's
+// actions, windows and runs call is installed by InstallWorkstationServices, not by a test. The
+// hooks whose implementation a later issue brings are listed by name with that issue; the list
+// only shrinks: a listed hook that becomes installed fails the test until its entry is removed.
+
+#include <app/composition.h>
+
+#include <crypto/crypto_dialogs.h>
+#include <crypto/pse_password_prompt.h>
+#include <documents/manager/doc_manager.h>
+#include <documents/manager/doc_widgets.h>
+#include <documents/manager/new_doc_dialogs.h>
+#include <exchange/importers/doc_importers.h>
+#include <exchange/incoming/order_receiver.h>
+#include <exchange/mail/mapi_session.h>
+#include <exchange/outgoing/order_sender.h>
+#include <foundation/connection/login.h>
+#include <foundation/connection/schema_version_check.h>
+#include <foundation/log/log_viewer.h>
+#include <foundation/services/crypto_services.h>
+#include <foundation/services/directory_services.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/order_services.h>
+#include <foundation/services/ownerlist_services.h>
+#include <foundation/services/progress_services.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/services/xml_services.h>
+#include <orders/editor_doc_operations.h>
+#include <orders/order_editor_factory.h>
+#include <shell/main_window.h>
+#include <tests/support/temp_program_dir.h>
+#include <xml/document_loader.h>
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarn {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// One hook or registry entry and whether it is installed now.
+struct THook
+{
+    std::string Name;
+    std::function<bool()> Installed;
+};
+
+// Whether an installer-style setter (one that hands back what it replaces) holds something; what
+// it held is put back.
+template <typename Value, typename Setter> bool holds(Setter set)
+{
+    Value previous = set(Value{});
+    const bool installed = static_cast<bool>(previous);
+    set(std::move(previous));
+    return installed;
+}
+
+// Every hook the program's actions, windows and runs call, by registry. A new hook joins here
+// when it is written.
+std::vector<THook> workstationHooks()
+{
+    std::vector<THook> hooks;
+    const auto add = [&hooks](std::string name, std::function<bool()> installed) {
+        hooks.push_back({std::move(name), std::move(installed)});
+    };
+    // The foundation's windows and prompts.
+    add("DefaultMessageService",
+        [] { return holds<std::unique_ptr<TMessageService>>(&SetDefaultMessageService); });
+    add("MessageWidgetHooks.WatchFocus", [] { return bool(MessageWidgetHooks().WatchFocus); });
+    add("MessageWidgetHooks.ShowExtDialog",
+        [] { return bool(MessageWidgetHooks().ShowExtDialog); });
+    add("LogViewerWindow",
+        [] { return holds<std::unique_ptr<TLogViewerWindow>>(&SetLogViewerWindow); });
+    add("LoginPrompt", [] { return holds<TLoginPrompt>(&SetLoginPrompt); });
+    add("SchemaCheckHooks.UpdateDictionaries",
+        [] { return bool(SchemaCheckHooks().UpdateDictionaries); });
+    add("SchemaCheckHooks.IsOwnCodeDepository",
+        [] { return bool(SchemaCheckHooks().IsOwnCodeDepository); });
+    add("SchemaCheckHooks.DepositoryCode", [] { return bool(SchemaCheckHooks().DepositoryCode); });
+    add("ProgressServices.ShowProgress", [] { return bool(ProgressServices().ShowProgress); });
+    add("ProgressServices.HideProgress", [] { return bool(ProgressServices().HideProgress); });
+
+    // The document manager and its windows.
+    add("DocManager", [] { return DocManager() != nullptr; });
+    add("DocWidgets", [] { return holds<std::unique_ptr<IDocWidgets>>(&SetDocWidgets); });
+    const std::pair<const char *, TNewDocDialogKind> newDocKinds[] = {
+        {"NewDocDialogs.Order", TNewDocDialogKind::Order},
+        {"NewDocDialogs.Tranzit", TNewDocDialogKind::Tranzit},
+        {"NewDocDialogs.RZQDoc", TNewDocDialogKind::RZQDoc},
+        {"NewDocDialogs.FilesDoc", TNewDocDialogKind::FilesDoc},
+    };
+    for (const auto &[name, kind] : newDocKinds)
+        add(name, [kind] { return NewDocDialogs().Find(kind) != nullptr; });
+
+    // The XML formats.
+    const TXmlServices &xml = XmlServices();
+    add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
+    add("XmlServices.RegisterGarbageFile", [&xml] { return bool(xml.RegisterGarbageFile); });
+    add("XmlServices.AddGarbageFile", [&xml] { return bool(xml.AddGarbageFile); });
+    add("XmlServices.CleanGarbageFiles", [&xml] { return bool(xml.CleanGarbageFiles); });
+    add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
+    add("XmlServices.LoadDocumentFromXML", [&xml] { return bool(xml.LoadDocumentFromXML); });
+    add("XmlServices.ValidateXMLFileForDoc", [&xml] { return bool(xml.ValidateXMLFileForDoc); });
+    add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
+
+    // The crypto subsystem and its windows.
+    const TCryptoServices &crypto = CryptoServices();
+    add("CryptoServices.CryptoManager", [&crypto] { return bool(crypto.CryptoManager); });
+    add("CryptoServices.OrderSigner", [&crypto] { return bool(crypto.OrderSigner); });
+    add("CryptoServices.GetVerbaErrorCode", [&crypto] { return bool(crypto.GetVerbaErrorCode); });
+    add("CryptoServices.GetVerbaErrorText", [&crypto] { return bool(crypto.GetVerbaErrorText); });
+    add("CryptoServices.IsCompleteCertExplanation",
+        [&crypto] { return bool(crypto.IsCompleteCertExplanation); });
+    add("CryptoDialogs", [] { return holds<std::unique_ptr<ICryptoDialogs>>(&SetCryptoDialogs); });
+    add("PsePasswordPrompt", [] { return holds<TPsePasswordPrompt>(&SetPsePasswordPrompt); });
+
+    // The exchange: its services, transports, importers and windows.
+    const TExchangeServices &exchange = ExchangeServices();
+    add("ExchangeServices.GetActiveSender", [&exchange] { return bool(exchange.GetActiveSender); });
+    add("ExchangeServices.SendDocuments", [&exchange] { return bool(exchange.SendDocuments); });
+    add("ExchangeServices.GetExportFileName",
+        [&exchange] { return bool(exchange.GetExportFileName); });
+    add("ExchangeServices.ReceiveFile", [&exchange] { return bool(exchange.ReceiveFile); });
+    add("ExchangeServices.ShowAutoExportImportForm",
+        [&exchange] { return bool(exchange.ShowAutoExportImportForm); });
+    add("ExchangeServices.ShowSendDocsForm",
+        [&exchange] { return bool(exchange.ShowSendDocsForm); });
+    add("ExchangeServices.StartAppFlasher", [&exchange] { return bool(exchange.StartAppFlasher); });
+    add("ExchangeServices.StopAppFlasher", [&exchange] { return bool(exchange.StopAppFlasher); });
+    add("ExchangeServices.ExportToDBF", [&exchange] { return bool(exchange.ExportToDBF); });
+    add("ExchangeServices.GetTypedFileName",
+        [&exchange] { return bool(exchange.GetTypedFileName); });
+    add("ExchangeServices.PrepareTranzitFiles",
+        [&exchange] { return bool(exchange.PrepareTranzitFiles); });
+    add("ExchangeServices.DeletePreparedTranzitFiles",
+        [&exchange] { return bool(exchange.DeletePreparedTranzitFiles); });
+    add("ExchangeServices.AutoStartOnlineMode",
+        [&exchange] { return bool(exchange.AutoStartOnlineMode); });
+    add("ExchangeServices.OnlineMonitorRunning",
+        [&exchange] { return bool(exchange.OnlineMonitorRunning); });
+    add("ExchangeServices.StopOnlineMonitor",
+        [&exchange] { return bool(exchange.StopOnlineMonitor); });
+    add("ExchangeServices.StartOnlineMode", [&exchange] { return bool(exchange.StartOnlineMode); });
+    add("SenderCollection", [] { return SenderCollection().Count() > 0; });
+    add("ReceiverCollection", [] { return ReceiverCollection().Count() > 0; });
+    add("DocImporters", [] { return DocImporters().Count() > 0; });
+    add("MailProfilePrompt", [] { return holds<TMailProfilePrompt>(&SetMailProfilePrompt); });
+
+    // The shell's windows and commands.
+    const TShellServices &shell = ShellServices();
+    add("ShellServices.StopUpdateDocReadThread",
+        [&shell] { return bool(shell.StopUpdateDocReadThread); });
+    add("ShellServices.ShowDocumentInMainView",
+        [&shell] { return bool(shell.ShowDocumentInMainView); });
+    add("ShellServices.ShowHTMLPreview", [&shell] { return bool(shell.ShowHTMLPreview); });
+    add("ShellServices.CreateHTMLPreviewPane",
+        [&shell] { return bool(shell.CreateHTMLPreviewPane); });
+    add("ShellServices.ShowGraphicDocument", [&shell] { return bool(shell.ShowGraphicDocument); });
+    add("ShellServices.ShowReestrReport", [&shell] { return bool(shell.ShowReestrReport); });
+    add("ShellServices.OpenWithDesktop", [&shell] { return bool(shell.OpenWithDesktop); });
+    add("ShellServices.CloseDealerReportView",
+        [&shell] { return bool(shell.CloseDealerReportView); });
+    add("ShellServices.EditCryptoParams", [&shell] { return bool(shell.EditCryptoParams); });
+    const TMainWindowHooks &window = MainWindowHooks();
+    add("MainWindowHooks.ShowDatabaseProperties",
+        [&window] { return bool(window.ShowDatabaseProperties); });
+    add("MainWindowHooks.ShowGlobalProps", [&window] { return bool(window.ShowGlobalProps); });
+    add("MainWindowHooks.PrintDocs", [&window] { return bool(window.PrintDocs); });
+    add("MainWindowHooks.SaveDocToFile", [&window] { return bool(window.SaveDocToFile); });
+    add("MainWindowHooks.ShowDirectory", [&window] { return bool(window.ShowDirectory); });
+    add("MainWindowHooks.ShowApplyUpdateForm",
+        [&window] { return bool(window.ShowApplyUpdateForm); });
+    add("MainWindowHooks.ShowAboutBox", [&window] { return bool(window.ShowAboutBox); });
+    add("MainWindowHooks.ShowSecurityRemains",
+        [&window] { return bool(window.ShowSecurityRemains); });
+    add("MainWindowHooks.ReceiveDocuments", [&window] { return bool(window.ReceiveDocuments); });
+    add("MainWindowHooks.SendOrderStateRequest",
+        [&window] { return bool(window.SendOrderStateRequest); });
+    add("MainWindowHooks.ToggleOnlineMode", [&window] { return bool(window.ToggleOnlineMode); });
+
+    // Order editing and what its buttons ask of the document manager.
+    const TOrderServices &orders = OrderServices();
+    add("OrderServices.EditOrderRuler", [&orders] { return bool(orders.EditOrderRuler); });
+    add("OrderServices.ShowOrderPreview", [&orders] { return bool(orders.ShowOrderPreview); });
+    add("OrderEditorFactory.Pages",
+        [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
+    const TEditorDocOperations &operations = EditorDocOperations();
+    add("EditorDocOperations.UpgradeDocFormat",
+        [&operations] { return bool(operations.UpgradeDocFormat); });
+    add("EditorDocOperations.CreateOrder62FromCorpAction",
+        [&operations] { return bool(operations.CreateOrder62FromCorpAction); });
+    add("EditorDocOperations.CreateOrder63FromCorpAction",
+        [&operations] { return bool(operations.CreateOrder63FromCorpAction); });
+    add("EditorDocOperations.CreateAsAdvice",
+        [&operations] { return bool(operations.CreateAsAdvice); });
+    add("EditorDocOperations.CreateAmendedOrder62",
+        [&operations] { return bool(operations.CreateAmendedOrder62); });
+    add("EditorDocOperations.CopyOwnerList",
+        [&operations] { return bool(operations.CopyOwnerList); });
+    add("EditorDocOperations.CreateAgrRelatedOrder",
+        [&operations] { return bool(operations.CreateAgrRelatedOrder); });
+    add("EditorDocOperations.GetLastError",
+        [&operations] { return bool(operations.GetLastError); });
+
+    // The owner lists, corporate actions and reference directories.
+    const TOwnerListServices &owners = OwnerListServices();
+    add("OwnerListServices.GetCorpActionAccountCode",
+        [&owners] { return bool(owners.GetCorpActionAccountCode); });
+    add("OwnerListServices.GetCorpActionSecurityCode",
+        [&owners] { return bool(owners.GetCorpActionSecurityCode); });
+    add("OwnerListServices.ClearOwnerList", [&owners] { return bool(owners.ClearOwnerList); });
+    add("OwnerListServices.GetCorpActionIDByDocID",
+        [&owners] { return bool(owners.GetCorpActionIDByDocID); });
+    add("OwnerListServices.GetLastAdviceDocID",
+        [&owners] { return bool(owners.GetLastAdviceDocID); });
+    add("OwnerListServices.GetOrder62DocIDs", [&owners] { return bool(owners.GetOrder62DocIDs); });
+    add("OwnerListServices.GetCorpActionReportDocIDs",
+        [&owners] { return bool(owners.GetCorpActionReportDocIDs); });
+    add("DirectoryServices.CreateAnketaForm",
+        [] { return bool(DirectoryServices().CreateAnketaForm); });
+    return hooks;
+}
+
+// The hooks not installed yet, each with the issue that installs it. Entries only leave this
+// list: the issue that writes a hook's implementation installs it in the composition root and
+// removes its line here.
+const std::map<std::string, std::string> &waitingHooks()
+{
+    static const std::map<std::string, std::string> waiting = {
+        // The main window's locate-and-show, written in the shell and not handed over yet.
+        {"ShellServices.ShowDocumentInMainView", "W3-00"},
+        // Order 05's and the agreements' orders made from an agreement.
+        {"EditorDocOperations.CreateAgrRelatedOrder", "W3-05"},
+        // The owner lists in memory and the corporate-action lookups (RegisterOwnerLists).
+        {"OwnerListServices.GetCorpActionAccountCode", "W3-07"},
+        {"OwnerListServices.GetCorpActionSecurityCode", "W3-07"},
+        {"OwnerListServices.ClearOwnerList", "W3-07"},
+        {"OwnerListServices.GetCorpActionIDByDocID", "W3-07"},
+        {"OwnerListServices.GetLastAdviceDocID", "W3-07"},
+        {"OwnerListServices.GetOrder62DocIDs", "W3-07"},
+        {"OwnerListServices.GetCorpActionReportDocIDs", "W3-07"},
+        // The questionnaire forms.
+        {"DirectoryServices.CreateAnketaForm", "W3-09"},
+        // The directory window.
+        {"MainWindowHooks.ShowDirectory", "W3-10"},
+        // The owner-list editor's copy of a list.
+        {"EditorDocOperations.CopyOwnerList", "W3-12"},
+        // Documents made from a corporate action, and the dealer report's view.
+        {"EditorDocOperations.CreateOrder62FromCorpAction", "W3-14"},
+        {"EditorDocOperations.CreateOrder63FromCorpAction", "W3-14"},
+        {"EditorDocOperations.CreateAsAdvice", "W3-14"},
+        {"EditorDocOperations.CreateAmendedOrder62", "W3-14"},
+        {"ShellServices.CloseDealerReportView", "W3-14"},
+        // The new-document dialogs of transit, RZQ bank and file documents.
+        {"NewDocDialogs.Tranzit", "W3-15"},
+        {"NewDocDialogs.RZQDoc", "W3-15"},
+        {"NewDocDialogs.FilesDoc", "W3-15"},
+        // The background exchange, its requests and the automatic export/import.
+        {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
+        {"ExchangeServices.AutoStartOnlineMode", "W3-19"},
+        {"ExchangeServices.OnlineMonitorRunning", "W3-19"},
+        {"ExchangeServices.StopOnlineMonitor", "W3-19"},
+        {"ExchangeServices.StartOnlineMode", "W3-19"},
+        {"MainWindowHooks.ShowSecurityRemains", "W3-19"},
+        {"MainWindowHooks.SendOrderStateRequest", "W3-19"},
+        {"MainWindowHooks.ToggleOnlineMode", "W3-19"},
+        // The report views.
+        {"ShellServices.ShowReestrReport", "W3-20"},
+        // Printing and viewing: preview, pictures, the desktop's viewers, saving, the about box.
+        {"ShellServices.ShowHTMLPreview", "W3-21"},
+        {"ShellServices.CreateHTMLPreviewPane", "W3-21"},
+        {"ShellServices.ShowGraphicDocument", "W3-21"},
+        {"ShellServices.OpenWithDesktop", "W3-21"},
+        {"MainWindowHooks.PrintDocs", "W3-21"},
+        {"MainWindowHooks.SaveDocToFile", "W3-21"},
+        {"MainWindowHooks.ShowAboutBox", "W3-21"},
+        // Orders exported to DBF.
+        {"ExchangeServices.ExportToDBF", "W3-22"},
+    };
+    return waiting;
+}
+
+// What a test main or an earlier test installed is taken away, so that what is installed below
+// was installed by the composition.
+void clearInstalledServices()
+{
+    SetDefaultMessageService(nullptr);
+    MessageWidgetHooks() = {};
+    SetLogViewerWindow(nullptr);
+    SetLoginPrompt({});
+    SetSchemaCheckHooks({});
+    ProgressServices() = {};
+    SetDocManager(nullptr);
+    SetDocWidgets(nullptr);
+    NewDocDialogs().Clear();
+    XmlServices() = {};
+    SetDocumentLoader({});
+    CryptoServices() = {};
+    SetCryptoDialogs(nullptr);
+    SetPsePasswordPrompt({});
+    ExchangeServices() = {};
+    SetMailProfilePrompt({});
+    ShellServices() = {};
+    MainWindowHooks() = {};
+    OrderServices() = {};
+    EditorDocOperations() = {};
+    OwnerListServices() = {};
+    DirectoryServices() = {};
+}
+
+class Composition : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearInstalledServices();
+        InstallWorkstationServices();
+    }
+    void TearDown() override
+    {
+        // The crypto manager made by the composition is freed as the run's end frees it.
+        CryptoServices() = {};
+        SetDocManager(nullptr);
+    }
+
+    test::TempProgramDir m_home;
+};
+
+TEST_F(Composition, InstallsEveryHookButThoseWaitingForTheirIssue)
+{
+    std::map<std::string, bool> known;
+    for (const THook &hook : workstationHooks()) {
+        ASSERT_TRUE(known.emplace(hook.Name, true).second) << "named twice: " << hook.Name;
+        const auto waiting = waitingHooks().find(hook.Name);
+        if (waiting == waitingHooks().end())
+            EXPECT_TRUE(hook.Installed()) << hook.Name << " is called by the program but not "
+                                          << "installed by InstallWorkstationServices";
+        else
+            EXPECT_FALSE(hook.Installed())
+                << hook.Name << " is installed now: remove it from the list waiting for "
+                << waiting->second;
+    }
+    // Each waiting entry names a hook of the table and an issue of the wave.
+    const QRegularExpression issueTag(u"^W3-(0\\d|1\\d|2[0-3])$"_s);
+    for (const auto &[name, issue] : waitingHooks()) {
+        EXPECT_TRUE(known.count(name)) << name << " waits but is no hook of the table";
+        EXPECT_TRUE(issueTag.match(QString::fromStdString(issue)).hasMatch())
+            << name << " waits for an unknown issue " << issue;
+    }
+}
+
+// The program entry may run more than once in one process (the start tests): a second
+// composition sets the hooks again and leaves one entry per transport, importer and page.
+TEST_F(Composition, RunningItTwiceKeepsOneEntryPerRegistryKey)
+{
+    const int senders = SenderCollection().Count();
+    const int receivers = ReceiverCollection().Count();
+    const int importers = DocImporters().Count();
+    InstallWorkstationServices();
+    EXPECT_EQ(SenderCollection().Count(), senders);
+    EXPECT_EQ(ReceiverCollection().Count(), receivers);
+    EXPECT_EQ(DocImporters().Count(), importers);
+    EXPECT_NE(NewDocDialogs().Find(TNewDocDialogKind::Order), nullptr);
+    EXPECT_NE(OrderEditorFactory().Find(u"regform"_s), nullptr);
+}
+
+} // namespace
+} // namespace tarn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace tarn {
+
+// What the document manager needs of widgets. The manager decides what a document shows and
+// what to ask; the document widgets (documents/widgets, installed by RegisterDocumentWidgets)
+// make and place the widgets and ask the user, since the manager's library links none. GUI
+// thread.
+class IDocWidgets
+{
+public:
+    virtual ~IDocWidgets() = default;
+    // Deletes what the preview box (a scroll area) shows.
+    virtual void ClearPreview(QWidget &box) = 0;
+    // Shows the HTML body file with its style sheet in control: as a scroll area's widget, or
+    // filling the control's layout. Nothing when the shell has no HTML preview.
+    virtual void EmbedHtmlPreview(QWidget &control, const QString &file,
+                                  const QString &styleSheet) = 0;
+    // Puts into control, the same way, the pane that offers the body file to the desktop's
+    // application.
+    virtual void EmbedBodyOffer(QWidget &control, const QString &file) = 0;
+    // Asks where to save the order's text to sign, starting in folder with suggestedName; none
+    // when the user cancelled.
+    virtual std::optional<QString> AskSignTextFile(const QString &folder,
+                                                   const QString &suggestedName) = 0;
+};
+
+// Installs widgets and hands back the previous ones (null for the refusing ones).
+std::unique_ptr<IDocWidgets> SetDocWidgets(std::unique_ptr<IDocWidgets> widgets);
+// The installed widgets; without them, ones whose every call throws Exception
+// "Окна документов не подключены" and shows nothing.
+IDocWidgets &DocWidgets();
+
+} // namespace tarn

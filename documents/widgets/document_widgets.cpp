@@ -1,0 +1,81 @@
+#include "document_widgets.h"
+
+#include "manager/doc_body_offer_pane.h"
+
+#include <documents/manager/doc_widgets.h>
+#include <foundation/services/shell_services.h>
+
+#include <QFileDialog>
+#include <QLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class TDocWidgets final : public IDocWidgets
+{
+public:
+    void ClearPreview(QWidget &box) override
+    {
+        if (auto *area = qobject_cast<QScrollArea *>(&box))
+            delete area->takeWidget();
+    }
+
+    void EmbedHtmlPreview(QWidget &control, const QString &file,
+                          const QString &styleSheet) override
+    {
+        const TShellServices &shell = ShellServices();
+        if (shell.CreateHTMLPreviewPane)
+            embed(control, shell.CreateHTMLPreviewPane(file, styleSheet).release());
+    }
+
+    void EmbedBodyOffer(QWidget &control, const QString &file) override
+    {
+        embed(control, new TDocBodyOfferPane(file, nullptr));
+    }
+
+    std::optional<QString> AskSignTextFile(const QString &folder,
+                                           const QString &suggestedName) override
+    {
+        QFileDialog dialog(nullptr, QString(), folder,
+                           u"Текстовые файлы (*.txt);;Все файлы (*.*)"_s);
+        dialog.setObjectName(u"OrderSignSaveDialog"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.selectFile(suggestedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+
+private:
+    // Puts view into control: as the scroll area's widget, or filling the control's layout.
+    static void embed(QWidget &control, QWidget *view)
+    {
+        if (auto *box = qobject_cast<QScrollArea *>(&control)) {
+            box->setWidgetResizable(true);
+            box->setWidget(view);
+            return;
+        }
+        QLayout *layout = control.layout();
+        if (!layout) {
+            layout = new QVBoxLayout(&control);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(view);
+    }
+};
+
+} // namespace
+
+void RegisterDocumentWidgets()
+{
+    SetDocWidgets(std::make_unique<TDocWidgets>());
+}
+
+} // namespace tarn

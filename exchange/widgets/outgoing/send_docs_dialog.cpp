@@ -1,0 +1,163 @@
+#include "send_docs_dialog.h"
+
+#include "ui_send_docs_dialog.h"
+
+#include <exchange/outgoing/order_sender.h>
+
+#include <exchange/mail/transport_type.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
+#include <ui/forms/wait_cursor.h>
+#include <ui/grid/list_columns.h>
+#include <ui/progress/progress_runner.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QScopeGuard>
+#include <QScreen>
+
+#include <array>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr std::array<TListColumn, 3> kOrderColumns{{
+    {u"order_kind", u"Тип операции / Тип документа", 250},
+    {u"doc_num", u"Рег номер", 90},
+    {u"doc_date", u"Дата регистрации", 150},
+}};
+
+} // namespace
+
+TSendDocsForm::TSendDocsForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TSendDocsForm>())
+    , m_orders(std::make_unique<TQVTQuery>())
+{
+    ui->setupUi(this);
+    m_orders->setObjectName(u"qOrders"_s);
+    connect(ui->cbxSendOrders, &QCheckBox::clicked, this, &TSendDocsForm::cbxSendOrdersClick);
+    connect(ui->btnSend, &QPushButton::clicked, this, &TSendDocsForm::btnSendClick);
+    connect(ui->btHelp, &QPushButton::clicked, this, &TSendDocsForm::btHelpClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_externalSign =
+        GetControlVar(u"SYS"_s, u"EXT_SIGN_SEND"_s, u"При отправке требовать внешнюю подпись"_s,
+                      u"No"_s)
+            .compare(u"NO"_s, Qt::CaseInsensitive) != 0;
+
+    TQVTQuery &orders = *m_orders;
+    orders.SetConnectionName(DU()->Connection());
+    orders.SetSQL(u"select oc.order_type_id || ' ' || oc.order_name as order_kind, "
+                  "d.doc_num, d.doc_date, d.doc_id "
+                  "from doc_order_desc v, documents d, order_codes oc, order_descriptors ods "
+                  "where v.doc_id = d.doc_id and v.order_desc_id = ods.order_desc_id "
+                  "and ods.order_type_id = oc.order_type_id and d.keep_status = 'WORK' "
+                  "and d.doc_status = 'SEND' order by d.doc_id"_s);
+    orders.Open();
+    TFiltereddxDBGrid &grid = *ui->grdOrders;
+    grid.SetDataSet(&orders);
+    ShowListColumns(orders, grid, kOrderColumns);
+    TGridColumn kind = grid.Column(grid.ColumnOfField(QString::fromUtf16(kOrderColumns[0].FieldName)));
+    kind.Sort = TColumnSort::Ascending;
+    grid.SetColumn(kind);
+
+    const bool any = !orders.IsEmpty();
+    ui->cbxSendOrders->setChecked(any);
+    ui->cbxSendOrders->setEnabled(any);
+    cbxSendOrdersClick();
+
+    GetDocumentsToSend(m_docs);
+    QString caption = u"Отправка документов в ЖВТ"_s;
+    if (const TOrderSender *sender = GetActiveSender())
+        caption += u" ("_s + TransportCaption(sender->TransportKind()) + u')';
+    setWindowTitle(caption);
+}
+
+TSendDocsForm::~TSendDocsForm() = default;
+
+void TSendDocsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = this->screen()) {
+        const QSize size = screen->size();
+        setMaximumSize(size.width() * 2 / 3, size.height() * 2 / 3);
+    }
+}
+
+void TSendDocsForm::cbxSendOrdersClick()
+{
+    const bool on = ui->cbxSendOrders->isChecked();
+    ui->btnSend->setEnabled(on);
+    ui->grdOrders->setEnabled(on);
+    // The list only shows what goes: no row stands out as chosen.
+    QPalette palette = ui->grdOrders->palette();
+    const QColor base = QApplication::palette().color(on ? QPalette::Base : QPalette::Button);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Highlight, base);
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    ui->grdOrders->setPalette(palette);
+}
+
+void TSendDocsForm::btHelpClick()
+{
+    LogInfoMsg(u"Для отправки файла в ЖВТ необходимо создать и отправить «%1», добавив к нему "
+               "нужное вложение."_s.arg(u"Прочий документ"_s));
+}
+
+void TSendDocsForm::setBusy(bool busy)
+{
+    ui->btnSend->setEnabled(!busy && ui->cbxSendOrders->isChecked());
+    ui->btnCancel->setEnabled(!busy);
+}
+
+void TSendDocsForm::btnSendClick()
+{
+    setBusy(true);
+    // Whatever the outcome, the buttons come back; an error goes on to the program's handler
+    // with the dialog still open.
+    const auto restore = qScopeGuard([this] { setBusy(false); });
+    m_files.clear();
+    if (!ui->cbxSendOrders->isChecked())
+        m_docs.Clear();
+    if (m_docs.Count() == 0 && m_files.isEmpty()) {
+        LogWarningMsg(u"Нечего посылать"_s);
+        return;
+    }
+    // The test choice lasts until the program ends, background runs included.
+    TParamStore &settings = *SettingsStore();
+    settings.SetBool(u"TestMessages"_s, ui->cbxSendTestMessage->isChecked());
+    if (auto *ini = dynamic_cast<TINIParamStore *>(&settings))
+        ini->SetSaveToIni(u"TestMessages"_s, false);
+    SendDocumentsWithProgress(GetActiveSender(), m_docs, m_files, false);
+    reject();
+}
+
+void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
+                               const QStringList &files, bool filesOnly)
+{
+    TSendRun run(sender, docs, files, filesOnly);
+    {
+        // The key check may open the crypto session: its questions come before the window.
+        const TWaitCursor wait;
+        if (!run.Prepare())
+            return;
+    }
+    RunWithProgress(u"Отправка документов"_s,
+                    [&run](TWorkControl &control) { run.Run(&control); });
+    run.Report();
+}
+
+void ShowSendDocsForm(QWidget *parent)
+{
+    TSendDocsForm form(parent ? parent : QApplication::activeWindow());
+    form.exec();
+}
+
+} // namespace tarn

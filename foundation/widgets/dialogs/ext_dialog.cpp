@@ -1,0 +1,274 @@
+#include "ext_dialog.h"
+
+#include "ui_ext_dialog.h"
+
+#include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
+
+#include <QStyle>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TfrmExtDialog::TfrmExtDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TfrmExtDialog>())
+    , m_okResult(IDOK)
+    , m_cancelResult(IDCANCEL)
+{
+    ui->setupUi(this);
+    // No close button in the title: the dialog ends with one of its buttons (or Escape).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(ApplicationTitle());
+    m_topHeight = ui->Panel1->minimumHeight();
+    m_detailsHeight = height() - m_topHeight;
+
+    // The details read as part of the box, not as an input field.
+    for (QWidget *pane :
+         {static_cast<QWidget *>(ui->mmText), static_cast<QWidget *>(ui->lbMessageText)}) {
+        QPalette palette = pane->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        pane->setPalette(palette);
+    }
+    ui->lbMessageText->hide();
+
+    connect(ui->OKBtn, &QPushButton::clicked, this, [this] { done(m_okResult); });
+    connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { done(m_cancelResult); });
+    connect(ui->DetailsBtn, &QPushButton::clicked, this, &TfrmExtDialog::DetailsBtnClick);
+    SetDetailsVisible(false);
+}
+
+TfrmExtDialog::~TfrmExtDialog()
+{
+    // The error list is the caller's: it must not die with the dialog.
+    releaseErrorList();
+}
+
+void TfrmExtDialog::SetMessage(const QString &text)
+{
+    ui->lbText->setText(MessageDisplayText(text));
+}
+
+static QStyle::StandardPixmap extDialogIcon(unsigned flags, bool &hasIcon)
+{
+    hasIcon = true;
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return QStyle::SP_MessageBoxCritical;
+    case MB_ICONQUESTION:
+        return QStyle::SP_MessageBoxQuestion;
+    case MB_ICONWARNING:
+        return QStyle::SP_MessageBoxWarning;
+    case MB_ICONINFORMATION:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        hasIcon = false;
+        return QStyle::SP_CustomBase;
+    }
+}
+
+void TfrmExtDialog::SetFlags(unsigned flags)
+{
+    struct TButtons
+    {
+        QString okCaption;
+        int okResult;
+        QString cancelCaption; // empty: the cancel button is disabled
+        int cancelResult;
+    };
+    const unsigned type = flags & 15;
+    TButtons buttons;
+    switch (type) {
+    case 0:
+        buttons = {u"OK"_s, IDOK, {}, IDCANCEL};
+        break;
+    case 1:
+        buttons = {u"ОК"_s, IDOK, u"Отмена"_s, IDCANCEL};
+        break;
+    case 4:
+        buttons = {u"Да"_s, IDYES, u"Нет"_s, IDNO};
+        break;
+    case 5:
+        buttons = {u"Повтор"_s, mrRetry, u"Отмена"_s, IDCANCEL};
+        break;
+    case 6:
+        buttons = {u"Исправить"_s, IDYES, u"Продолжить"_s, IDNO};
+        break;
+    case 7:
+        buttons = {u"Продолжить"_s, IDYES, u"Отменить"_s, IDCANCEL};
+        break;
+    default:
+        throw Exception(u"Функция TfrmExtDialog.SetFlags(%1), AFlags and MB_TYPEMASK = %2\r"
+                        u"Неизвестное значение!"_s.arg(flags)
+                            .arg(type));
+    }
+
+    bool hasIcon = false;
+    const QStyle::StandardPixmap icon = extDialogIcon(flags, hasIcon);
+    if (hasIcon) {
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        ui->imgIcon->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(size));
+    } else {
+        ui->imgIcon->clear();
+    }
+
+    ui->OKBtn->setText(buttons.okCaption);
+    m_okResult = buttons.okResult;
+    m_cancelResult = buttons.cancelResult;
+    SetCancelEnabled(!buttons.cancelCaption.isEmpty());
+    if (!buttons.cancelCaption.isEmpty())
+        ui->CancelBtn->setText(buttons.cancelCaption);
+}
+
+// A button that does nothing is not shown: a result box has its one button.
+void TfrmExtDialog::SetCancelEnabled(bool enabled)
+{
+    ui->CancelBtn->setEnabled(enabled);
+    ui->CancelBtn->setVisible(enabled);
+}
+
+void TfrmExtDialog::UseMemoDetails(const QString &details)
+{
+    ui->lbMessageText->hide();
+    ui->mmText->show();
+    if (!details.trimmed().isEmpty())
+        ui->mmText->setPlainText(MessageDisplayText(details));
+}
+
+void TfrmExtDialog::UseListDetails(const QStringList &lines)
+{
+    ui->mmText->hide();
+    ui->lbMessageText->show();
+    ui->lbMessageText->addItems(lines);
+}
+
+void TfrmExtDialog::UseErrorListDetails(QWidget *errorList)
+{
+    ui->mmText->hide();
+    ui->lbMessageText->hide();
+    SetDetailsButtonVisible(false);
+    SetDetailsVisible(true);
+    m_errorList = errorList;
+}
+
+void TfrmExtDialog::SetDetailsButtonVisible(bool visible)
+{
+    ui->DetailsBtn->setVisible(visible);
+}
+
+void TfrmExtDialog::SetDetailsVisible(bool visible)
+{
+    ui->DetailsPanel->setVisible(visible);
+    ui->DetailsPanel->setEnabled(visible);
+    ui->DetailsBtn->setText(visible ? u"<< Подробнее"_s : u"Подробнее >>"_s);
+    // Folded, the box is only as high as its message part and cannot be stretched.
+    setMaximumHeight(visible ? QWIDGETSIZE_MAX : m_topHeight);
+    resize(width(), visible ? m_topHeight + m_detailsHeight : m_topHeight);
+}
+
+bool TfrmExtDialog::IsDetailsVisible() const
+{
+    return !ui->DetailsPanel->isHidden();
+}
+
+void TfrmExtDialog::DetailsBtnClick()
+{
+    SetDetailsVisible(!IsDetailsVisible());
+}
+
+int TfrmExtDialog::Execute()
+{
+    return exec();
+}
+
+void TfrmExtDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    embedErrorList();
+}
+
+void TfrmExtDialog::embedErrorList()
+{
+    if (!m_errorList || m_errorListEmbedded)
+        return;
+    m_errorListParent = m_errorList->parentWidget();
+    m_errorListFlags = m_errorList->windowFlags();
+    m_errorList->setParent(ui->DetailsPanel, Qt::Widget);
+    ui->layDetailsPanel->addWidget(m_errorList);
+    m_errorList->show();
+    m_errorListEmbedded = true;
+}
+
+void TfrmExtDialog::releaseErrorList()
+{
+    if (!m_errorListEmbedded)
+        return;
+    m_errorListEmbedded = false;
+    if (!m_errorList)
+        return;
+    ui->layDetailsPanel->removeWidget(m_errorList);
+    m_errorList->setParent(m_errorListParent, m_errorListFlags);
+}
+
+void TfrmExtDialog::done(int result)
+{
+    const bool hadErrorList = m_errorListEmbedded && m_errorList;
+    releaseErrorList();
+    // The error list learns that its box closed, as if it had been closed itself.
+    if (hadErrorList && m_errorList)
+        m_errorList->close();
+    QDialog::done(result);
+}
+
+void TfrmExtDialog::reject()
+{
+    done(ui->CancelBtn->isEnabled() ? m_cancelResult : m_okResult);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int ExecExtDialog(const QString &text, const QString &details, unsigned flags, bool cancelEnabled,
+                  bool showDetails)
+{
+    TfrmExtDialog dialog;
+    dialog.SetMessage(text);
+    dialog.SetFlags(flags);
+    dialog.SetCancelEnabled(cancelEnabled);
+    dialog.UseMemoDetails(details);
+    dialog.SetDetailsVisible(showDetails);
+    return dialog.Execute();
+}
+
+int ShowExtDialogList(const QString &text, const QStringList &lines, unsigned flags,
+                      bool cancelEnabled)
+{
+    TfrmExtDialog dialog;
+    dialog.SetMessage(text);
+    dialog.SetFlags(flags);
+    dialog.SetCancelEnabled(cancelEnabled);
+    dialog.UseListDetails(lines);
+    return dialog.Execute();
+}
+
+int ShowExtDialogMemo(const QString &text, unsigned flags)
+{
+    TfrmExtDialog dialog;
+    dialog.SetMessage(text);
+    dialog.SetFlags(flags);
+    dialog.SetDetailsButtonVisible(false);
+    dialog.SetCancelEnabled(true);
+    return dialog.Execute();
+}
+
+int ShowExtDialogErrors(const QString &text, QWidget *errorList, unsigned flags, bool cancelEnabled)
+{
+    TfrmExtDialog dialog;
+    dialog.SetMessage(text);
+    dialog.SetFlags(flags);
+    dialog.SetCancelEnabled(cancelEnabled);
+    dialog.UseErrorListDetails(errorList);
+    return dialog.Execute();
+}
+
+} // namespace tarn
