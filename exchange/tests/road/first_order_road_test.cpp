@@ -12,6 +12,7 @@
 
 #include <crypto/crypto_registration.h>
 #include <crypto/vcert_library.h>
+#include <crypto/vcert_wrapper.h>
 #include <documents/lookups/system_params.h>
 #include <documents/manager/document_manager.h>
 #include <exchange/dictionary/apply_update_form.h>
@@ -221,8 +222,8 @@ protected:
             {{u"import-cert"_s, u"--cert"_s, m_pki.File(u"depo.pem"_s), u"--store"_s,
               base + u"/local.gdbm"_s},
              {}},
-            {{u"register-oid"_s, u"--oid"_s, u"1.3.6.1.4.1.32473.1.1"_s, u"--sn"_s, u"edoQVT"_s,
-              u"--ln"_s, u"ЭДО с ЖВТ"_s},
+            {{u"register-oid"_s, u"--oid"_s, TVcertWrapper::DefaultDepositoryEKUs(), u"--sn"_s,
+              u"edoQVT"_s, u"--ln"_s, u"ЭДО с ЖВТ"_s},
              {}},
         };
         for (const auto &command : commands) {
