@@ -254,14 +254,23 @@ void TfrmEditOrder::fillDirectoriesMenu()
     if (!source)
         return;
     for (QAction *item : source->actions()) {
-        if (item->isSeparator()) {
-            menu->addSeparator()->setVisible(item->isVisible());
+        QAction *copy = item->isSeparator() ? menu->addSeparator()
+                                            : menu->addAction(item->icon(), item->text());
+        if (item->property(kMenuItemTagProperty).toInt() == kHiddenInEditorMenuTag) {
+            copy->setVisible(false);
             continue;
         }
-        QAction *copy = menu->addAction(item->icon(), item->text());
-        copy->setVisible(item->isVisible());
-        connect(copy, &QAction::triggered, this,
-                [this, item = QPointer<QAction>(item)] { miFakeItemClick(item); });
+        // An item follows its original: one whose window cannot open now is disabled here too,
+        // rather than running a disabled action that does nothing and says nothing.
+        const auto follow = [copy, item] {
+            copy->setVisible(item->isVisible());
+            copy->setEnabled(item->isEnabled());
+        };
+        follow();
+        connect(item, &QAction::changed, copy, follow);
+        if (!item->isSeparator())
+            connect(copy, &QAction::triggered, this,
+                    [this, item = QPointer<QAction>(item)] { miFakeItemClick(item); });
     }
 }
 

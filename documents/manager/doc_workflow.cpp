@@ -233,10 +233,13 @@ bool TDocManager::ProcessDocs(const TDocIdList &ids, const QString &verb, const 
             result = (this->*operation)(docId) && result;
         } catch (const EAbort &) {
             throw;
-        } catch (const Exception &e) {
+        } catch (Exception &e) {
             if (ExchangeServices().StartAppFlasher)
                 ExchangeServices().StartAppFlasher(false);
-            throw Exception(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));
+            // The failure keeps its class, so an expected one (a refused crypto session, a
+            // settings problem) is still shown as what it is, not as an internal error.
+            e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));
+            throw;
         }
         if (!result)
             break;

@@ -269,13 +269,8 @@ TEST(SendRunChild, KilledAfterFirstPackage)
     ExecSQL(u"delete from sig_keys"_s);
     TCryptoTestEnv env;
     ASSERT_EQ(env.Error(), QString());
-    TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"UserID"_s, u"1"_s);
-    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-    settings.SetStr(u"TempDir"_s, dir + u"/Tmp"_s);
-    settings.SetStr(u"ExportReportDir"_s, dir + u"/Reports"_s);
-    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-    QDir().mkpath(dir + u"/Tmp"_s);
+    SetWorkstationSettings(dir);
+    SettingsStore()->SetStr(u"ExportReportDir"_s, dir + u"/Reports"_s);
     env.Initialize();
     TFolderTestSender sender(TTransportType::CommFolders, dir + u"/out"_s);
     sender.SetCryptoManager(&env.Manager());
