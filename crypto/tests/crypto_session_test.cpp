@@ -106,6 +106,27 @@ TEST_P(CryptoSession, AWrongPasswordIsTheStoresErrorAndACancelLeavesNoSession)
     EXPECT_EQ(Manager().GetCurrentKeyName(), u"Own Participant"_s);
 }
 
+// The own certificate must carry one of the depository's key usages (setting QVTExtKeyUsage, by
+// default the two identifiers joined by ","): a personal store whose certificate lacks them
+// opens no session, and the warning names the usages by the long name that tarn-certmgr
+// register-oid gave that list.
+TEST_P(CryptoSession, AnOwnCertificateWithoutTheDepositoryUsageIsWarnedOfByItsRegisteredName)
+{
+    ASSERT_EQ(TestPki::CertMgr({u"register-oid"_s, u"--ini"_s, File(u"mpki.ini"_s), u"--oid"_s,
+                                TVcertWrapper::DefaultDepositoryEKUs(), u"--sn"_s, u"edoQVT"_s,
+                                u"--ln"_s, u"ЭДО с ЖВТ"_s},
+                               {}),
+              0);
+    // "Other Participant" carries e-mail protection only.
+    ASSERT_TRUE(QFile::remove(File(u"profile/local.pse"_s)));
+    ASSERT_TRUE(QFile::copy(Pki(u"participant.pse"_s), File(u"profile/local.pse"_s)));
+    EXPECT_THROW(m_env->Initialize(), EAbort);
+    EXPECT_FALSE(Manager().IsInitialized());
+    EXPECT_EQ(Manager().Wrapper().ContextCount(), 0);
+    EXPECT_TRUE(Shown(u"Текущий сертификат не имеет расширенной области применения\rЭДО с ЖВТ"_s))
+        << m_messages->Shown().join(u'\n').toStdString();
+}
+
 // The layer has no crypto server: asked for one, it refuses, and the manager ends in its
 // warning with no session.
 TEST_P(CryptoSession, ACryptoServerIsRefusedWithTheWarningAndNoSession)

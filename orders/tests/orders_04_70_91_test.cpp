@@ -85,10 +85,7 @@ protected:
         DocStoreTest::SetUp();
         if (!m_ready)
             return;
-        // The seeded order types 04, 70 and 91, as a new database has them (the copy statement
-        // the script also seeds is still there).
-        Exec(u"delete from sql_descriptors where sql_id = 'O04CPY'"_s);
-        Exec(u"delete from sqls where sql_id = 'O04CPY'"_s);
+        // The seeded order types 04, 70 and 91, as a new database has them.
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"206_order04_70_91_rows.sql"_s), QString());
         m_messages = std::make_unique<test::ScopedScriptedMessages>();
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
@@ -497,8 +494,6 @@ protected:
         test::DocManagerTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"delete from sql_descriptors where sql_id = 'O04CPY'"_s);
-        Exec(u"delete from sqls where sql_id = 'O04CPY'"_s);
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"206_order04_70_91_rows.sql"_s),
                       QString());
     }

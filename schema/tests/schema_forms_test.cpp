@@ -15,7 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-// Both forms of the schema, each freshly built; skips without a server.
+// Both forms of the schema, each freshly built with the seeded order catalog and templates as
+// an installation ships them; skips without a server.
 class SchemaForms : public ::testing::Test
 {
 protected:
@@ -23,7 +24,7 @@ protected:
     {
         if (const QString reason = test::PgTestDatabase::SkipReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        m_pg = std::make_unique<test::PgTestDatabase>();
+        m_pg = std::make_unique<test::PgTestDatabase>(test::TestCatalog::AsShipped);
     }
 
     QStringList differences() const
@@ -32,7 +33,7 @@ protected:
                                    test::ReadPostgresShape(m_pg->db()));
     }
 
-    test::TempSqliteDatabase m_sqlite;
+    test::TempSqliteDatabase m_sqlite{test::TestCatalog::AsShipped};
     std::unique_ptr<test::PgTestDatabase> m_pg;
 };
 

@@ -10,12 +10,30 @@ using namespace Qt::Literals::StringLiterals;
 
 bool TDepositoryPeer::Answer()
 {
+    QStringList args;
+    if (!Refuse.isEmpty())
+        args << u"--refuse"_s << Refuse;
+    if (!Xsd.isEmpty())
+        args << u"--xsd"_s << Xsd;
+    return Run(args);
+}
+
+bool TDepositoryPeer::SendInitialUpdate(const QString &depositorCode)
+{
+    return Run({u"--initial-update"_s, depositorCode});
+}
+
+bool TDepositoryPeer::Run(const QStringList &roundArguments)
+{
     m_lines.clear();
     m_error.clear();
     QStringList args{QStringLiteral(TARN_DEPOSITORY_PEER_SCRIPT),
-                     u"--pki"_s,      QFileInfo(m_pki.File(u"gost.cnf"_s)).path(),
-                     u"--outgoing"_s, m_outgoing,
-                     u"--participant"_s, Participant};
+                     u"--pki"_s,
+                     QFileInfo(m_pki.File(u"gost.cnf"_s)).path(),
+                     u"--outgoing"_s,
+                     m_outgoing,
+                     u"--participant"_s,
+                     Participant};
     if (AnswerMaildir.isEmpty())
         args << u"--incoming"_s << m_incoming;
     else
@@ -23,10 +41,7 @@ bool TDepositoryPeer::Answer()
              << u"--mail-to"_s << WorkstationAddress;
     if (OutgoingIsMailSpool)
         args << u"--mail-in"_s;
-    if (!Refuse.isEmpty())
-        args << u"--refuse"_s << Refuse;
-    if (!Xsd.isEmpty())
-        args << u"--xsd"_s << Xsd;
+    args << roundArguments;
     switch (Fault) {
     case TFault::None:
         break;

@@ -47,12 +47,21 @@ public:
     // One round; false when the peer failed or ran out of its time limit, with what went wrong
     // and its error output in Error().
     bool Answer();
+    // Delivers, as the answers go (Fault and AnswerMaildir apply), the first directory update
+    // of a new installation of the depositor: the depository and the participants, their depo
+    // accounts and sections (the depositor's MS0000000022 / 10000000000000001, the other
+    // participant DEP000000002's MS0000000044 / 20000000000000002), the issuer, the security
+    // RU0001 and the bases of transfers, in the depository's layout. Lines() is
+    // "update <package name>". False as Answer.
+    bool SendInitialUpdate(const QString &depositorCode);
     // One line per order of the last round: "<doc_num> ACCEPT <reg_no>",
     // "<doc_num> NACCEPT <cause>", or "<entry> UNREAD <cause>".
     const QStringList &Lines() const { return m_lines; }
     const QString &Error() const { return m_error; }
 
 private:
+    bool Run(const QStringList &roundArguments);
+
     const TestPki &m_pki;
     QString m_outgoing;
     QString m_incoming;

@@ -21,6 +21,13 @@ Faults on request (--fault): "tamper" changes the notice after it was signed, "s
 with the stranger root's "Depository", "other" encrypts for another participant, "foreign"
 names another participant as the order's initiator.
 Prints one line per answered order: "<doc_num> ACCEPT <reg_no>" or "<doc_num> NACCEPT <cause>".
+
+With --initial-update CODE it answers nothing and instead delivers, the same way as its answers
+(signed, zipped, encrypted; faults included), the directory update a new installation of the
+depositor CODE receives first: the depository and the participants, their depo accounts and
+sections, issuers, securities and the bases of transfers, in the depository's layout (the release
+date in "header", "table_name" and "field_defs" in each table's "table_header"). It prints
+"update <package name>".
 """
 
 import argparse
@@ -115,9 +122,17 @@ class Peer:
 
     @staticmethod
     def orders_of(content):
-        """(doc_num, contrag_c, createdate) of every element carrying a doc_num."""
+        """(number, initiator, creation date) of every order: from its ORDER_HEADER (contr_d_id,
+        contrag_c, createdate) when the file has headers, else from every element carrying a
+        doc_num (doc_num, contrag_c, createdate)."""
         root = ET.fromstring(content)
         found = []
+        for header in root.iter("ORDER_HEADER"):
+            found.append(((header.findtext("contr_d_id") or "").strip(),
+                          (header.findtext("contrag_c") or "").strip(),
+                          (header.findtext("createdate") or "").strip()[:10]))
+        if found:
+            return found
         for element in root.iter():
             number = element.find("doc_num")
             if number is None:
@@ -155,28 +170,34 @@ class Peer:
         return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
 
     def answer(self, stem, index, order, cause):
-        folder = os.path.join(self.work, "%s_%d" % (stem, index))
+        self.deliver_package("%s_%d" % (stem, index), "n%s_%d.xml" % (stem.lower(), index),
+                             self.notice(order, cause), "A%s_%d.CRY" % (stem, index))
+
+    def deliver_package(self, folder_name, document_name, content, package_name):
+        """One document of the depository as it travels: signed with a detached ".SGN", zipped
+        with its signature, encrypted to the workstation and put into the incoming folder."""
+        folder = os.path.join(self.work, folder_name)
         os.makedirs(folder)
-        notice = os.path.join(folder, "n%s_%d.xml" % (stem.lower(), index))
-        with open(notice, "wb") as out:
-            out.write(self.notice(order, cause))
+        document = os.path.join(folder, document_name)
+        with open(document, "wb") as out:
+            out.write(content)
         signer = "strangerdepo" if self.args.fault == "stranger" else "depo"
-        sign = os.path.splitext(notice)[0] + ".SGN"
-        ok, error = self.openssl("cms", "-sign", "-binary", "-in", notice,
+        sign = os.path.splitext(document)[0] + ".SGN"
+        ok, error = self.openssl("cms", "-sign", "-binary", "-in", document,
                                  "-signer", self.pki_file(signer + ".pem"),
                                  "-inkey", self.pki_file(signer + ".key"),
                                  "-outform", "DER", "-out", sign)
         if not ok:
             raise RuntimeError("cannot sign: " + error)
         if self.args.fault == "tamper":
-            with open(notice, "ab") as out:
+            with open(document, "ab") as out:
                 out.write(b"<!-- changed after signing -->")
         zip_path = folder + ".zip"
         with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
-            for path in (notice, sign):
+            for path in (document, sign):
                 archive.write(path, os.path.basename(path))
         recipient = "participant" if self.args.fault == "other" else "own"
-        target = os.path.join(self.args.incoming, "A%s_%d.CRY" % (stem, index))
+        target = os.path.join(self.args.incoming, package_name)
         partial = target + ".part"
         ok, error = self.openssl("cms", "-encrypt", "-binary", "-gost89", "-in", zip_path,
                                  "-outform", "DER", "-out", partial,
@@ -185,6 +206,63 @@ class Peer:
             raise RuntimeError("cannot encrypt: " + error)
         # The workstation's receiver never meets half a package.
         os.replace(partial, target)
+
+    # -- the directory update -------------------------------------------------------------------
+
+    def initial_directories(self, depositor):
+        """(table, display name, columns with "*" marking keys, rows) of what a new installation
+        of the depositor gets first. The other participant, its account and section are those a
+        transfer from the depositor goes to."""
+        other = "DEP000000002"
+        return [
+            ("persons", "Участники", ["*person_code", "short_name", "name", "is_deponent"],
+             [[self.args.depository_code, "Депозитарий", "Центральный депозитарий", "N"],
+              [depositor, "Депонент %s" % depositor, "Депонент %s" % depositor, "Y"],
+              [other, "Другой депонент", "Другой депонент", "Y"]]),
+            ("accounts", "Счета депо", ["*person_code", "*account_code", "account_type"],
+             [[depositor, "MS0000000022", "S"], [other, "MS0000000044", "S"]]),
+            ("sections", "Разделы счетов депо",
+             ["*person_code", "*account_code", "*section_code", "section_type"],
+             [[depositor, "MS0000000022", "10000000000000001", "00"],
+              [other, "MS0000000044", "20000000000000002", "00"]]),
+            ("issuers", "Эмитенты", ["*person_code", "short_name"],
+             [["EMI000000001", "ПАО «Эмитент»"]]),
+            ("securities", "Ценные бумаги",
+             ["*security_c", "short_name", "issuer_code", "isin_code"],
+             [["RU0001", "Акции А", "EMI000000001", "RU0000000001"]]),
+            ("bases", "Основания операций", ["*base"],
+             [["Договор купли-продажи № 5"], ["Договор дарения"]]),
+        ]
+
+    def initial_update(self, depositor):
+        """The directory update in the depository's layout, Windows-1251."""
+        root = ET.Element("update")
+        header = ET.SubElement(root, "header")
+        ET.SubElement(header, "release_date").text = \
+            datetime.datetime.now().strftime("%d.%m.%Y %H:%M:%S")
+        ET.SubElement(header, "description").text = "Первоначальное заполнение справочников"
+        data = ET.SubElement(root, "data_update")
+        for table, comments, columns, rows in self.initial_directories(depositor):
+            update = ET.SubElement(data, "table_update")
+            table_header = ET.SubElement(update, "table_header")
+            ET.SubElement(table_header, "table_name", comments=comments).text = table
+            defs = ET.SubElement(table_header, "field_defs")
+            for column in columns:
+                field = ET.SubElement(defs, "field")
+                field.text = column.lstrip("*")
+                if column.startswith("*"):
+                    field.set("iskey", "Y")
+            for row in rows:
+                record = ET.SubElement(update, "table_record")
+                for value in row:
+                    ET.SubElement(record, "field_value").text = value
+        return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
+
+    def send_initial_update(self, depositor):
+        stem = "UPD" + datetime.datetime.now().strftime("%y%m%d%H%M%S")
+        package = stem + ".CRY"
+        self.deliver_package(stem, "update.xml", self.initial_update(depositor), package)
+        print("update %s" % package)
 
     # -- mail ---------------------------------------------------------------------------------
 
@@ -235,16 +313,22 @@ class Peer:
         if self.args.mail_out:
             self.args.incoming = os.path.join(self.work, "answers")
         os.makedirs(self.args.incoming, exist_ok=True)
+        if self.args.initial_update:
+            self.send_initial_update(self.args.initial_update)
+        else:
+            self.answer_orders()
+        if self.args.mail_out:
+            for name in sorted(os.listdir(self.args.incoming)):
+                self.deliver(os.path.join(self.args.incoming, name))
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def answer_orders(self):
         done = os.path.join(self.args.outgoing, "done")
         os.makedirs(done, exist_ok=True)
         for source, packages in list(self.sources()):
             for name, package in packages:
                 self.answer_package(name, package)
             shutil.move(source, os.path.join(done, os.path.basename(source)))
-        if self.args.mail_out:
-            for name in sorted(os.listdir(self.args.incoming)):
-                self.deliver(os.path.join(self.args.incoming, name))
-        shutil.rmtree(self.work, ignore_errors=True)
 
     def answer_package(self, name, package):
         """Answers every order of one package."""
@@ -280,6 +364,9 @@ def main():
     parser.add_argument("--refuse", help="refuse every order with this cause")
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
     parser.add_argument("--depository-code", default="QVT000000000")
+    parser.add_argument("--initial-update", metavar="CODE",
+                        help="deliver the first directory update of the depositor CODE instead "
+                             "of answering orders")
     args = parser.parse_args()
     if not args.incoming and not args.mail_out:
         parser.error("--incoming or --mail-out is needed")

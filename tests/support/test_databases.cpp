@@ -49,9 +49,12 @@ QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName)
 }
 
 // See the header: the catalog the schema seeds is the product's, not the tests'.
-static void emptyOrderCatalog(const QSqlDatabase &db)
+static void emptyOrderCatalog(const QSqlDatabase &db, TestCatalog catalog)
 {
-    for (const QString &table : {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s}) {
+    if (catalog == TestCatalog::AsShipped)
+        return;
+    for (const QString &table : {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s,
+                                 u"sql_descriptors"_s, u"sqls"_s, u"xml_templates"_s}) {
         if (const QString error = ExecSql(db, u"delete from "_s + table); !error.isEmpty())
             throw std::runtime_error("cannot empty " + table.toStdString() + ": " +
                                      error.toStdString());
@@ -99,7 +102,7 @@ QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QS
     return ExecSql(db, u"create table "_s + name + u" ("_s + text + u')');
 }
 
-TempSqliteDatabase::TempSqliteDatabase()
+TempSqliteDatabase::TempSqliteDatabase(TestCatalog catalog)
     : m_fileName(m_dir.filePath(u"DataQvt.db"_s))
     , m_connection(u"test-sqlite-"_s + uniqueSuffix())
 {
@@ -111,7 +114,7 @@ TempSqliteDatabase::TempSqliteDatabase()
                                  db.lastError().text().toStdString());
     // As the program's connections do: upper() and lower() that know Cyrillic.
     RegisterSqliteFunctions(db);
-    emptyOrderCatalog(db);
+    emptyOrderCatalog(db, catalog);
 }
 
 TempSqliteDatabase::~TempSqliteDatabase()
@@ -177,11 +180,11 @@ QString PgTestDatabase::SkipReason()
     return {};
 }
 
-PgTestDatabase::PgTestDatabase()
-    : PgTestDatabase(PostgresSchemaScripts())
+PgTestDatabase::PgTestDatabase(TestCatalog catalog)
+    : PgTestDatabase(PostgresSchemaScripts(), catalog)
 {}
 
-PgTestDatabase::PgTestDatabase(const QList<TSchemaScript> &scripts)
+PgTestDatabase::PgTestDatabase(const QList<TSchemaScript> &scripts, TestCatalog catalog)
     : m_name(u"tarn_test_"_s + uniqueSuffix().toLower())
     , m_connection(u"test-pg-"_s + m_name)
 {
@@ -192,7 +195,7 @@ PgTestDatabase::PgTestDatabase(const QList<TSchemaScript> &scripts)
         throw std::runtime_error("cannot open " + m_name.toStdString() + ": " +
                                  db.lastError().text().toStdString());
     CreateSchema(db, scripts);
-    emptyOrderCatalog(db);
+    emptyOrderCatalog(db, catalog);
 }
 
 PgTestDatabase::~PgTestDatabase()
@@ -276,6 +279,9 @@ namespace {
 class SqliteAnyDatabase final : public AnyTestDatabase
 {
 public:
+    explicit SqliteAnyDatabase(TestCatalog catalog)
+        : m_db(catalog)
+    {}
     QSqlDatabase db() const override { return m_db.db(); }
     QString connectionName() const override { return m_db.connectionName(); }
 
@@ -286,6 +292,9 @@ private:
 class PostgresAnyDatabase final : public AnyTestDatabase
 {
 public:
+    explicit PostgresAnyDatabase(TestCatalog catalog)
+        : m_db(catalog)
+    {}
     QSqlDatabase db() const override { return m_db.db(); }
     QString connectionName() const override { return m_db.connectionName(); }
 
@@ -295,13 +304,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind)
+std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind, TestCatalog catalog)
 {
     if (kind == TestDbKind::SQLite)
-        return std::make_unique<SqliteAnyDatabase>();
+        return std::make_unique<SqliteAnyDatabase>(catalog);
     if (!PgTestDatabase::SkipReason().isEmpty())
         return nullptr;
-    return std::make_unique<PostgresAnyDatabase>();
+    return std::make_unique<PostgresAnyDatabase>(catalog);
 }
 
 std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info)
@@ -328,7 +337,7 @@ namespace tarn::test {
 
 void OnBothDatabases::SetUp()
 {
-    m_db = MakeTestDatabase(GetParam());
+    m_db = MakeTestDatabase(GetParam(), m_catalog);
     if (!m_db)
         GTEST_SKIP() << PgTestDatabase::SkipReason().toStdString();
 }

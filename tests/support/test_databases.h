@@ -16,15 +16,18 @@
 namespace tarn::test {
 
 // The test databases below are built from the schema, except that the order catalog the schema
-// seeds (order_codes, order_descriptors, order_views) is emptied: tests describe the order types
-// they use. RunSchemaScript brings a seed script's rows back.
+// seeds (order_codes, order_descriptors, order_views, and the XML templates and stored
+// statements of its order types: xml_templates, sqls, sql_descriptors) is emptied: tests
+// describe the order types they use. RunSchemaScript brings a seed script's rows back. A test
+// of what an installation ships asks for the catalog as shipped instead.
+enum class TestCatalog { Emptied, AsShipped };
 
 // A temporary SQLite file database built from the schema, open on a connection of its own.
 // Removed with the object. For the thread that made it.
 class TempSqliteDatabase
 {
 public:
-    TempSqliteDatabase();
+    explicit TempSqliteDatabase(TestCatalog catalog = TestCatalog::Emptied);
     ~TempSqliteDatabase();
     Q_DISABLE_COPY_MOVE(TempSqliteDatabase)
 
@@ -65,9 +68,10 @@ class PgTestDatabase
 public:
     // Throws std::runtime_error when the server does not answer or refuses the database, and
     // the schema's Exception when a script fails.
-    PgTestDatabase();
+    explicit PgTestDatabase(TestCatalog catalog = TestCatalog::Emptied);
     // The same, built from scripts instead (a form rendered by a renderer of a test's own).
-    explicit PgTestDatabase(const QList<TSchemaScript> &scripts);
+    explicit PgTestDatabase(const QList<TSchemaScript> &scripts,
+                            TestCatalog catalog = TestCatalog::Emptied);
     ~PgTestDatabase();
     Q_DISABLE_COPY_MOVE(PgTestDatabase)
 
@@ -122,7 +126,8 @@ public:
 
 enum class TestDbKind { SQLite, PostgreSQL };
 
-std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind);
+std::unique_ptr<AnyTestDatabase> MakeTestDatabase(TestDbKind kind,
+                                                  TestCatalog catalog = TestCatalog::Emptied);
 // "SQLite" / "PostgreSQL", for parameterised test names.
 std::string TestDbKindName(const ::testing::TestParamInfo<TestDbKind> &info);
 
@@ -138,7 +143,8 @@ namespace tarn::test {
 // Base of tests that run the same table on both databases (instantiate with
 // ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL) and TestDbKindName). SetUp
 // makes the database or skips when PostgreSQL is not configured; a subclass's SetUp calls it
-// first and returns when IsSkipped().
+// first and returns when IsSkipped(). A subclass that needs the order catalog as shipped sets
+// m_catalog in its constructor.
 class OnBothDatabases : public ::testing::TestWithParam<TestDbKind>
 {
 protected:
@@ -151,6 +157,7 @@ protected:
     // QueryValue on the test database.
     QVariant value(const QString &sql, const QVariantMap &binds = {}) const;
 
+    TestCatalog m_catalog = TestCatalog::Emptied;
     std::unique_ptr<AnyTestDatabase> m_db;
 };
 

@@ -2,10 +2,9 @@
 // action, the editor, "Закончить ввод", "Закончить проверку", signing, the send dialog's
 // "Отправить" and "Получить документы", the depository answering in between; the order then
 // reads ACCEPT in the document list. Once over the exchange folder, once over SMTP and POP3.
-// With TARN_WRITE_DOC_SHOTS=<folder> the pictures of the filled order and of the accepted one
-// in the list are written there for the README.
 
 #include "order_road_fixture.h"
+#include "road_steps.h"
 
 #include "../peer_pop3_receiver.h"
 
@@ -46,30 +45,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Runs act on the modal window of type T once it is shown; the windows before it (a dialog
-// that is closing) are waited out. The wait ends with context, so a window that never came
-// leaves nothing behind for the next test.
-template <typename T> void WhenModalOf(QObject *context, std::function<void(T &)> act)
-{
-    QTimer::singleShot(0, context, [context, act = std::move(act)]() mutable {
-        if (auto *shown = qobject_cast<T *>(QApplication::activeModalWidget()))
-            act(*shown);
-        else
-            WhenModalOf<T>(context, std::move(act));
-    });
-}
-
-// The picture of a window for the README, written when TARN_WRITE_DOC_SHOTS names a folder.
-void WriteDocShot(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TARN_WRITE_DOC_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(name + u".png"_s);
-    EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
-}
-
 class MainWindowRoadTest : public OrderRoadTest
 {
 protected:
@@ -91,20 +66,17 @@ protected:
         m_window->showNormal();
         m_window->resize(1280, 480);
         QCoreApplication::processEvents();
+        m_steps = std::make_unique<TOrderListSteps>(*m_window);
     }
     void TearDown() override
     {
+        m_steps.reset();
         m_window.reset();
         MainWindowHooks() = {};
         OrderRoadTest::TearDown();
     }
 
-    QAction &Action(const QString &name) const
-    {
-        auto *found = m_window->findChild<QAction *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return *found;
-    }
+    QAction &Action(const QString &name) const { return m_steps->Action(name); }
 
     // A new installation knows neither the exchange folders nor the depository's key list: the
     // clerk enters them on the settings dialog ("Администрирование" > "Параметры"), choosing
@@ -124,28 +96,7 @@ protected:
         if (ReceiverCollection().Count() == 0)
             ReceiverCollection().Add(std::make_unique<TDirOrderReceiver>());
 
-        WhenModalOf<TGlobalPropsForm>(m_window.get(), [this](TGlobalPropsForm &form) {
-            form.findChild<QRadioButton *>(u"cbxUseFolders"_s)->click();
-            form.findChild<QLineEdit *>(u"deExportDir"_s)->setText(File(u"out"_s));
-            form.findChild<QLineEdit *>(u"deImportDir"_s)->setText(File(u"in"_s));
-            WhenModalOf<TfrmValidataCertList>(m_window.get(), [](TfrmValidataCertList &picker) {
-                auto *list = picker.findChild<QTreeWidget *>(u"tlCertList"_s);
-                for (int i = 0; i < list->topLevelItemCount(); ++i)
-                    list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) ==
-                                                       u"Depository"_s);
-                picker.findChild<QPushButton *>(u"btnOk"_s)->click();
-            });
-            form.findChild<QToolButton *>(u"btnSelectQVTKeys"_s)->click();
-            form.Tabs().setCurrentWidget(&form.Page(TGlobalPropsForm::pgCrypto));
-            QCoreApplication::processEvents();
-            WriteDocShot(form, u"first_order_keys"_s);
-            // "Перезагрузить ключи сейчас?": yes.
-            m_messages->QueueAnswer(IDYES);
-            form.findChild<QPushButton *>(u"btnOk"_s)->click();
-        });
-        QAction &props = Action(u"acProgramProps"_s);
-        ASSERT_TRUE(props.isEnabled());
-        props.trigger();
+        EnterFirstSettings(*m_window, {{}, File(u"out"_s), File(u"in"_s)}, m_messages);
 
         EXPECT_EQ(settings.GetStr(u"ExchangeMethod"_s), u"CommFolders"_s) << Shown().toStdString();
         EXPECT_EQ(GetSQLValue(u"select key_id from sig_keys where person_code = 'QVT000000000'"_s)
@@ -168,8 +119,6 @@ protected:
             WhenModalOf<TfrmEditOrder>(m_window.get(), [](TfrmEditOrder &editor) {
                 editor.resize(980, 660);
                 FillOrderPage(editor);
-                QCoreApplication::processEvents();
-                WriteDocShot(editor, u"first_order_filled"_s);
                 EXPECT_TRUE(editor.Save(true));
                 editor.accept();
             });
@@ -179,35 +128,8 @@ protected:
         return CurrentDocID();
     }
 
-    // The order picked in the list of orders, and the action the clerk clicks for it.
-    void Click(int docId, const QString &actionName)
-    {
-        SelectInList(docId);
-        QAction &action = Action(actionName);
-        ASSERT_TRUE(action.isEnabled()) << actionName.toStdString();
-        action.trigger();
-    }
-
-    void SelectInList(int docId)
-    {
-        TfrmMainView &view = *m_window->GetMainView();
-        view.LocateDocument(docId, kOrdersCategory);
-        view.SelectDocument(docId);
-        m_window->UpdateActionAvailability(docId, true);
-    }
-
-    // The status the list shows for the order.
-    QString ListedStatus(int docId)
-    {
-        SelectInList(docId);
-        TQVTADOQuery &rows = m_window->GetMainView()->Orders();
-        if (rows.RecordCount() == 0 ||
-            rows.RowValue(rows.CurrentRow(), rows.FieldByName(u"doc_id"_s).Index()).toInt() !=
-                docId)
-            return {};
-        return rows.RowValue(rows.CurrentRow(), rows.FieldByName(u"doc_status"_s).Index())
-            .toString();
-    }
+    void Click(int docId, const QString &actionName) { m_steps->Click(docId, actionName); }
+    QString ListedStatus(int docId) { return m_steps->ListedStatus(docId); }
 
     // From the new-document action to the send dialog's "Отправить": the order waits for
     // its confirmation; its id.
@@ -257,8 +179,8 @@ protected:
 
     QString Shown() const { return m_messages->Shown().join(u'\n'); }
 
-    static constexpr int kOrdersCategory = 1; // "Поручения"
     std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<TOrderListSteps> m_steps;
 };
 
 TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
@@ -274,7 +196,6 @@ TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
     m_window->GetMainView()->findChild<QTableView *>(u"grdOrders"_s)->resizeColumnsToContents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(*m_window, u"road_accepted_in_list"_s)));
-    WriteDocShot(*m_window, u"first_order_accepted"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,

@@ -1,6 +1,7 @@
 #include "order_road_fixture.h"
 
 #include "road_child.h"
+#include "road_steps.h"
 
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/dir_order_receiver.h>
@@ -21,12 +22,8 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
-#include <orders/edit_sec_line.h>
 #include <orders/order_editor_factory.h>
 #include <orders/order_pages.h>
-#include <orders/order_view_list.h>
-#include <orders/pages/order10_base_view.h>
-#include <orders/sec_list.h>
 #include <platform/codec/text_codec.h>
 #include <shell/new_doc/new_order_form.h>
 #include <ui/code_edit/code_edit.h>
@@ -37,32 +34,12 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTest>
 
 namespace tarn::test {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The order 10 the road's clerk types: from the own depositor's account to another
-// depositor's, on a basis of the directory.
-struct TInput
-{
-    const char *Edit;
-    const char16_t *Value;
-    bool Receiving;
-};
-const TInput kInputs[] = {
-    {"edDeponent1_code", u"DEP000000001", false},
-    {"edDeponent1", u"MS0000000022", false},
-    {"edAccount1_part2", u"10000000000000001", false},
-    {"edBase", u"Договор купли-продажи № 5", false},
-    {"edDeponent2_code", u"DEP000000002", true},
-    {"edDeponent2", u"MS0000000044", true},
-    {"edAccount2_part2", u"20000000000000002", true},
-    {"DBEdit1", u"Д-15/3", false},
-};
 
 // What the depository reads of an order: the batch envelope, and per order its number, its
 // initiator and its date (the keys of the registration notice), and the transfer itself.
@@ -76,34 +53,6 @@ const char16_t kOrder10Sql[] =
     u"select d.doc_num, o.contrag_c, o.createdate, b.deponent_c, b.dep_acc_c, b.corr_code, "
     u"b.cor_acc_c, b.base_on from documents d, orders o, order10 b where d.doc_id = %d "
     u"and o.doc_id = d.doc_id and b.doc_id = d.doc_id";
-
-void Enter(QLineEdit *input, const QString &text)
-{
-    input->setFocus();
-    input->selectAll();
-    input->insert(text);
-    if (auto *code = qobject_cast<TCustomCodeEdit *>(input))
-        code->CheckExit();
-    TFieldBinder::Of(input)->UpdateRecord();
-}
-
-TfrmOrder10BaseView &Page(const TfrmEditOrder &editor)
-{
-    auto *page = qobject_cast<TfrmOrder10BaseView *>(editor.Views()->GetView(1));
-    Q_ASSERT(page);
-    return *page;
-}
-
-void AddSecurity(TfrmSecList &list, const QString &code, const QString &quantity)
-{
-    WhenModalShown([&](QDialog *dialog) {
-        auto &line = *qobject_cast<TfrmEditSecLine *>(dialog);
-        QTest::keyClicks(line.Edit(u"edSecCode"_s), code);
-        QTest::keyClicks(line.Edit(u"edSecQuantity"_s), quantity);
-        dialog->findChild<QPushButton *>(u"BitBtn1"_s)->click();
-    });
-    list.bt_AddClick();
-}
 
 // What the program entry registers once, in its order.
 void RegisterProgramServices()
@@ -155,8 +104,8 @@ void OrderRoadTest::SetUp()
             "values (10100, 'O10XML', 'XML', 1)"_s);
     ExecSQL(u"update order_descriptors set xml_template_id = 910 where order_desc_id = 10100"_s);
     // The clerk may do every step of the road.
-    for (const QString &permission : {u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s,
-                                     u"POSTSEND"_s, u"SENDRECIEVEDOCS"_s})
+    for (const QString &permission :
+         {u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s, u"POSTSEND"_s, u"SENDRECIEVEDOCS"_s})
         ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
                    "values (1, :p, 1)"_s,
                    {{u"p"_s, permission}});
@@ -214,17 +163,7 @@ int OrderRoadTest::NewFilledOrder(bool receivingSide)
 
 void OrderRoadTest::FillOrderPage(TfrmEditOrder &editor, bool receivingSide)
 {
-    editor.ShowPage(1);
-    TfrmOrder10BaseView &page = Page(editor);
-    for (const TInput &input : kInputs) {
-        if (input.Receiving && !receivingSide)
-            continue;
-        auto *edit = page.findChild<QLineEdit *>(QString::fromLatin1(input.Edit));
-        EXPECT_NE(edit, nullptr) << input.Edit;
-        if (edit)
-            Enter(edit, QString::fromUtf16(input.Value));
-    }
-    AddSecurity(page.SecList(), u"RU0001"_s, u"10"_s);
+    FillOrder10Page(editor, receivingSide);
 }
 
 bool OrderRoadTest::FinishAndSign(int docId)
@@ -278,11 +217,10 @@ qint64 OrderRoadTest::Count(const QString &sql, const QVariantMap &args) const
 
 QString OrderRoadTest::AnswerText(int docId) const
 {
-    const qint64 fileId =
-        GetSQLValueFmt(u"select file_id from doc_file where doc_id = :d and "
-                       "relation_type = 'ANS_ORDER'"_s,
-                       {{u"d"_s, docId}})
-            .toLongLong();
+    const qint64 fileId = GetSQLValueFmt(u"select file_id from doc_file where doc_id = :d and "
+                                         "relation_type = 'ANS_ORDER'"_s,
+                                         {{u"d"_s, docId}})
+                              .toLongLong();
     if (fileId <= 0)
         return {};
     const QString path = File(u"answer.xml"_s);

@@ -1,0 +1,244 @@
+// What a new installation ships for its order types: every active descriptor of the catalog as
+// the schema seeds it is written by DocToXMLFile from its template and statement into a file the
+// depository accepts (orders.xsd, the peer's schema), and the same template loads that file back
+// into the same order.
+
+#include <documents/store/doc_rows.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/peer_process.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
+
+#include <QDateTime>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Plausible body rows of one body table: its row and, for transfers, the securities lines.
+struct TBodyRows
+{
+    const char16_t *Table;
+    QVariantMap Row;
+    QList<QVariantMap> Lines;
+};
+
+QList<TBodyRows> PlausibleBodies()
+{
+    const QVariantMap transferLine1 = {{u"sec_code"_s, u"RU0001"_s}, {u"quantity"_s, u"10"_s}};
+    const QVariantMap transferLine2 = {{u"sec_code"_s, u"RU0002"_s}, {u"quantity"_s, u"2.5"_s}};
+    return {
+        {u"order10",
+         {{u"deponent_c"_s, u"DEP000000001"_s},
+          {u"dep_acc_c"_s, u"MS0000000022"_s},
+          {u"sec_c"_s, u"10000000000000001"_s},
+          {u"corr_code"_s, u"DEP000000002"_s},
+          {u"cor_acc_c"_s, u"MS0000000044"_s},
+          {u"cor_sec_c"_s, u"20000000000000002"_s},
+          // What must be escaped in a text, and a date.
+          {u"base_on"_s, u"Договор <купли-продажи> № 5 & дополнение"_s},
+          {u"based_numb"_s, u"Д-15/3"_s},
+          {u"based_date"_s, u"2024-03-01 00:00:00"_s}},
+         {transferLine1, transferLine2}},
+        {u"order04",
+         {{u"change"_s, u"1"_s},
+          {u"partic_c"_s, u"DEP000000001"_s},
+          {u"trsys_code"_s, u"TRS000000001"_s},
+          {u"person_c"_s, u"DEP000000001"_s},
+          {u"name"_s, u"ООО «Ромашка & партнёры»"_s},
+          {u"inn"_s, u"7701234567"_s},
+          {u"jury_addr"_s, u"Москва, ул. Ильинка, 4"_s},
+          {u"post_addr"_s, u"Москва, ул. Ильинка, 4"_s},
+          {u"telephone"_s, u"+7 495 000-00-00"_s},
+          {u"e_mail"_s, u"depo@example.org"_s},
+          {u"serv_place"_s, u"1"_s},
+          {u"status"_s, u"A"_s}},
+         {}},
+        {u"order70",
+         {{u"contr_d_id"_s, u"17"_s},
+          {u"createdate"_s, u"2024-02-01 00:00:00"_s},
+          {u"undo_type"_s, u"10"_s},
+          {u"undo_reg_n"_s, u"R240201-17"_s},
+          {u"undo_date"_s, u"2024-02-02 00:00:00"_s},
+          {u"base_on"_s, u"Ошибка в количестве"_s}},
+         {}},
+        {u"order91",
+         {{u"deponent_c"_s, u"DEP000000001"_s},
+          {u"depo_acc_c"_s, u"MS0000000022"_s},
+          {u"section_co"_s, u"10000000000000001"_s},
+          {u"base_on"_s, u"Открытие раздела"_s}},
+         {}},
+    };
+}
+
+struct TSeededDescriptor
+{
+    int Id = 0;
+    QString OrderType;
+    QString BodyTable;
+};
+
+class ShippedOrderTemplatesTest : public OnBothDatabasesWithDataModule
+{
+protected:
+    ShippedOrderTemplatesTest() { m_catalog = TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
+        CreateSettingsStore();
+        SettingsStore()->SetStr(u"UserID"_s, u"1"_s);
+        SettingsStore()->SetStr(u"TempDir"_s, m_home.path());
+        RegisterXmlTemplateWriter();
+    }
+    void TearDown() override
+    {
+        FreeSettingsStore();
+        SetCurrentDBKind(TDBKind::SQLite);
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    QList<TSeededDescriptor> ActiveDescriptors() const
+    {
+        QList<TSeededDescriptor> found;
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(u"select order_desc_id, order_type_id, body_table from "
+                                    "order_descriptors where isactive = 'Y' "
+                                    "order by order_desc_id"_s);
+        PreScan(&rows);
+        while (Scan(rows))
+            found.append({rows.GetInt(u"order_desc_id"_s), rows.GetStr(u"order_type_id"_s),
+                          rows.GetStr(u"body_table"_s)});
+        return found;
+    }
+
+    // An order of the descriptor with the body rows, as the new-document dialog and the
+    // order's page leave it; its doc id.
+    int MakeOrder(const TSeededDescriptor &descriptor, const TBodyRows &body, int number)
+    {
+        const QString created = u"2024-03-04 00:00:00"_s;
+        const int docId =
+            InsertDocument(TDocType::dtOrder, QString::number(number), TDocStatus::dsEdit,
+                           QDateTime::fromString(created, u"yyyy-MM-dd HH:mm:ss"_s));
+        ExecSQLFmt(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, "
+                   "contr_d_id, createdate, execute_dt, expirat_dt, created_by) values (:d, :od, "
+                   "'QVT000000000', 'DEP000000001', :n, :c, '2024-03-04 00:00:00', "
+                   "'2024-03-06 23:59:00', 1)"_s,
+                   {{u"d"_s, docId},
+                    {u"od"_s, descriptor.Id},
+                    {u"n"_s, QString::number(number)},
+                    {u"c"_s, created}});
+        InsertRow(QString::fromUtf16(body.Table), docId, body.Row);
+        for (const QVariantMap &line : body.Lines)
+            InsertRow(u"order_sec"_s, docId, line);
+        return docId;
+    }
+
+    // table and columns come from the test's own table of cases.
+    static void InsertRow(const QString &table, int docId, const QVariantMap &values)
+    {
+        QStringList columns{u"doc_id"_s};
+        QStringList params{u":doc_id"_s};
+        QVariantMap binds{{u"doc_id"_s, docId}};
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            columns << it.key();
+            params << u':' + it.key();
+            binds.insert(it.key(), it.value());
+        }
+        ExecSQLFmt(u"insert into "_s + table + u" ("_s + columns.join(u", "_s) + u") values ("_s +
+                       params.join(u", "_s) + u')',
+                   binds);
+    }
+
+    QByteArray Written(int docId, const QString &name) const
+    {
+        const QString path = m_home.filePath(name);
+        DocToXMLFile(docId, path, false);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The depository's verdict on a written order: empty when xmllint finds it valid.
+    static QString SchemaErrors(const QString &path)
+    {
+        const TPeerRun lint = RunPeerProcess(
+            u"xmllint"_s, u"xmllint"_s,
+            {u"--noout"_s, u"--schema"_s,
+             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/orders.xsd"), path},
+            60000);
+        return lint.Failure;
+    }
+
+    TempProgramDir m_home;
+};
+
+TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryReadsIt)
+{
+    if (IsSkipped())
+        return;
+    RegisterXmlLoader();
+    const QList<TSeededDescriptor> descriptors = ActiveDescriptors();
+    // What scripts/run's database offers in the new-document dialog, each with its template.
+    QStringList types;
+    for (const TSeededDescriptor &descriptor : descriptors)
+        types << descriptor.OrderType;
+    EXPECT_EQ(types,
+              (QStringList{u"04"_s, u"70"_s, u"91"_s, u"10"_s, u"10/2"_s, u"11"_s, u"12"_s, u"13"_s,
+                           u"16"_s, u"16/1"_s, u"20"_s, u"20/1"_s, u"20/2"_s, u"85"_s}));
+
+    const QList<TBodyRows> bodies = PlausibleBodies();
+    int number = 100;
+    for (const TSeededDescriptor &descriptor : descriptors) {
+        SCOPED_TRACE(u"order type %1, descriptor %2"_s.arg(descriptor.OrderType)
+                         .arg(descriptor.Id)
+                         .toStdString());
+        const auto body = std::find_if(bodies.cbegin(), bodies.cend(), [&](const TBodyRows &b) {
+            return descriptor.BodyTable == QString::fromUtf16(b.Table);
+        });
+        ASSERT_NE(body, bodies.cend())
+            << "no plausible rows for the body table " << descriptor.BodyTable.toStdString();
+        const int docId = MakeOrder(descriptor, *body, ++number);
+
+        const QString name = u"order_%1.xml"_s.arg(descriptor.Id);
+        const QByteArray written = Written(docId, name);
+        const QString text = FromWin1251(written);
+        EXPECT_TRUE(text.contains(u"<order_t_id>"_s + descriptor.OrderType + u"</order_t_id>"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(u"<contr_d_id>%1</contr_d_id>"_s.arg(number)))
+            << text.toStdString();
+        EXPECT_EQ(SchemaErrors(m_home.filePath(name)), QString()) << text.toStdString();
+
+        // Loaded back through the same template, the order is written as it was.
+        int loaded = 0;
+        try {
+            loaded = LoadXMLDocument(m_home.filePath(name), false);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "the written file does not load back: " << e.Message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(FromWin1251(Written(loaded, u"loaded_"_s + name)), text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ShippedOrderTemplatesTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test
