@@ -44,7 +44,7 @@ bool TDepositoryPeer::Answer()
     }
     QProcess peer;
     peer.start(u"/usr/bin/python3"_s, args);
-    if (!peer.waitForFinished(120000)) {
+    if (!peer.waitForFinished(TimeoutMs)) {
         peer.kill();
         peer.waitForFinished();
         m_error = u"the depository peer did not finish: "_s + peer.errorString();

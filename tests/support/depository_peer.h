@@ -41,6 +41,8 @@ public:
     QString AnswerMaildir;
     QString DepositoryAddress = QStringLiteral("depo@example.org");
     QString WorkstationAddress = QStringLiteral("depositor@example.org");
+    // How long one round may take before the peer is stopped (500 orders take minutes).
+    int TimeoutMs = 120000;
 
     // One round; false when the peer failed, with its error output in Error().
     bool Answer();
