@@ -230,6 +230,10 @@ protected:
     // values in field order, as it reads them (they are normalised when read). The pointer is
     // valid until the next append.
     QVariant *AppendFetchedRow();
+    // For InternalOpen, once the rows are in: the source put every value in its field's form
+    // (NormalizeFieldValueInPlace with the types InternalOpen returns), so reads hand stored
+    // values on as they are, and rows written back are stored in that form too.
+    void SetFetchedValuesNormalized() { m_storedNormalized = true; }
 
 private:
     friend class TField;
@@ -252,6 +256,8 @@ private:
     {
         return rowStart(record.Slot)[field];
     }
+    // A stored value in its field's form.
+    QVariant fieldValueOf(const QVariant &stored, int field) const;
     void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
     void setRowValues(const TRecord &record, const QList<QVariant> &values);
@@ -289,6 +295,7 @@ private:
     qsizetype m_blockValues = kRowsPerBlock; // values per block: kRowsPerBlock * m_columns
     qsizetype m_valueCount = 0;              // values handed out so far
     int m_columns = 0;
+    bool m_storedNormalized = false; // see SetFetchedValuesNormalized
     std::vector<int> m_view; // visible rows: indexes into m_records
     int m_current = -1;
     bool m_bof = true;
