@@ -128,6 +128,9 @@ public:
     void EncryptFile(const QString &fileName, bool interactive);
     void DecryptFileTo(const QString &inFile, const QString &outFile);
     void DecryptFile(const QString &fileName, bool interactive);
+    // The library's own text for one of its result codes (EVCertError::Code()): the certificate
+    // library's, or the second library's in its mode.
+    QString ResultCodeText(uint32_t code);
 
     // Joining and splitting signatures.
     void AttachSignFile(const QString &fileName, const QString &signFileName,
@@ -155,6 +158,9 @@ private:
     void ChooseCurrentContext();
     bool CheckCurrentCertEKU(bool show);
     bool CheckLdapAvailable();
+    // The network directory of a local session: setting ldap_path, else the first directory
+    // registered with the certificate library, else none.
+    QString NetworkDirectory() const;
     void CheckAttachDetachVersion(bool interactive);
     void ReadDepositoryKeys();
     void FillSignChecks(TSignCheckArray &checks);

@@ -138,6 +138,12 @@ void TCryptoManager::DecryptFileTo(const QString &inFile, const QString &outFile
                           static_cast<uint32_t>(code));
 }
 
+QString TCryptoManager::ResultCodeText(uint32_t code)
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_validataMode ? VcertErrorText(code) : VerbaErrorText(static_cast<int>(code));
+}
+
 // The menu form. Without a user no dialog is shown: the output is the input's name with
 // ".zip". A failure is shown to a user and thrown to a program.
 void TCryptoManager::DecryptFile(const QString &fileName, bool interactive)

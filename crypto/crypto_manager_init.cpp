@@ -186,7 +186,7 @@ void TCryptoManager::InitCryptoLocal(bool interactive)
     }
     const TTARNParamStore *settings = SettingsStore();
     m_wrapper->SetUseLdap(settings && settings->GetBool(u"use_ldap"_s));
-    m_wrapper->SetLdapPath(CryptoSetting(u"ldap_path"_s));
+    m_wrapper->SetLdapPath(NetworkDirectory());
     // Seconds a directory may take to answer before it counts as unreachable.
     bool timeoutSet = false;
     const int timeout = CryptoSetting(u"ldap_timeout"_s).toInt(&timeoutSet);
@@ -340,6 +340,17 @@ bool TCryptoManager::CheckLdapAvailable()
         return false;
     }
     return ShowLdapPingStatus(*list->Dictionary()) == QDialog::Accepted;
+}
+
+// A directory registered with the library (tarn-certmgr add-store) serves without a setting of
+// its own; the setting chooses among several.
+QString TCryptoManager::NetworkDirectory() const
+{
+    const QString configured = CryptoSetting(u"ldap_path"_s);
+    if (!configured.isEmpty())
+        return configured;
+    const auto &registered = m_wrapper->LdapDictionaries().Items();
+    return registered.empty() ? QString() : registered.front()->name;
 }
 
 bool TCryptoManager::UpdateCRLs(bool showError)

@@ -9,6 +9,7 @@
 #include "order_view_list.h"
 
 #include <documents/codes/tranzit_groups.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
@@ -57,6 +58,26 @@ static void editOrderAddActionButton(QWidget *toolbar, const char *actionName, i
     button->setDefaultAction(action);
     auto *layout = static_cast<QBoxLayout *>(toolbar->layout());
     layout->insertWidget(position, button);
+}
+
+// The corporate action's list as the buttons left it, through its row of the transition
+// table; a status the buttons never set moves nothing.
+static void editOrderMoveCorpAction(int docId, TDocStatus status)
+{
+    switch (status) {
+    case TDocStatus::dsOLNew:
+        RunDocTransition(docId, TDocTransition::CorpActionListNew);
+        break;
+    case TDocStatus::dsOLProgress:
+        RunDocTransition(docId, TDocTransition::CorpActionListInProgress);
+        break;
+    case TDocStatus::dsOLNotRequired:
+        RunDocTransition(docId, TDocTransition::CorpActionListNotRequired);
+        break;
+    default:
+        Q_ASSERT(false);
+        break;
+    }
 }
 
 TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, QWidget *parent)
@@ -254,14 +275,23 @@ void TfrmEditOrder::fillDirectoriesMenu()
     if (!source)
         return;
     for (QAction *item : source->actions()) {
-        if (item->isSeparator()) {
-            menu->addSeparator()->setVisible(item->isVisible());
+        QAction *copy = item->isSeparator() ? menu->addSeparator()
+                                            : menu->addAction(item->icon(), item->text());
+        if (item->property(kMenuItemTagProperty).toInt() == kHiddenInEditorMenuTag) {
+            copy->setVisible(false);
             continue;
         }
-        QAction *copy = menu->addAction(item->icon(), item->text());
-        copy->setVisible(item->isVisible());
-        connect(copy, &QAction::triggered, this,
-                [this, item = QPointer<QAction>(item)] { miFakeItemClick(item); });
+        // An item follows its original: one whose window cannot open now is disabled here too,
+        // rather than running a disabled action that does nothing and says nothing.
+        const auto follow = [copy, item] {
+            copy->setVisible(item->isVisible());
+            copy->setEnabled(item->isEnabled());
+        };
+        follow();
+        connect(item, &QAction::changed, copy, follow);
+        if (!item->isSeparator())
+            connect(copy, &QAction::triggered, this,
+                    [this, item = QPointer<QAction>(item)] { miFakeItemClick(item); });
     }
 }
 
@@ -369,7 +399,7 @@ void TfrmEditOrder::done(int result)
     }
     if (m_docKind == TDocType::dtCorpAct && result == Accepted &&
         m_corpActionNewStatus != m_corpActionStatus)
-        SetDocStatus(m_docId, m_corpActionNewStatus);
+        editOrderMoveCorpAction(m_docId, m_corpActionNewStatus);
     SaveWindowGeometry(*this, layoutSection());
     m_hasModalResult = true;
     QDialog::done(result);

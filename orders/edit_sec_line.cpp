@@ -12,6 +12,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/controls/component_state.h>
+#include <ui/forms/title_width.h>
 
 #include <QRegularExpressionValidator>
 
@@ -48,6 +49,8 @@ TfrmEditSecLine::TfrmEditSecLine(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmEditSecLine>())
 {
     ui->setupUi(this);
+    // The layout fixes the dialog's size to its inputs, which are narrower than the title.
+    KeepTitleWidth(*this);
     ui->edSecCode->SetNameEdit(ui->Edit1);
     ui->edSection->setMaxLength(17);
     ui->edSection->SetCaptionDialog(u"Разделы"_s);

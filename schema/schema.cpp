@@ -1,10 +1,11 @@
 #include "schema.h"
 
+#include "schema_renderer.h"
 #include "sql_script.h"
 
 #include <foundation/db/statement.h>
-#include <platform/core/exceptions.h>
 #include <foundation/dm/sql_dialect.h>
+#include <platform/core/exceptions.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,24 +14,53 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-// The schema scripts live in a static library's resources, which must be registered by hand;
-// Q_INIT_RESOURCE works only outside a namespace.
+// The schema's families live in a static library's resources, registered here as well as by
+// the build's own initializer; Q_INIT_RESOURCE works only outside a namespace.
 static void initSchemaResources()
 {
-    Q_INIT_RESOURCE(schema);
-    Q_INIT_RESOURCE(postgres_schema);
+    Q_INIT_RESOURCE(schema_families);
 }
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static QString readSchemaResource(const QString &path)
+// The one source of every family, as the build embeds it.
+static QString schemaFamilyFolder()
 {
-    QFile file(path);
+    return u":/schema/sql"_s;
+}
+
+static TSchemaScript renderSchemaFamily(const TSchemaRenderer &renderer, const QString &fileName)
+{
+    QFile file(schemaFamilyFolder() + u'/' + fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(u"Не удается прочитать схему базы данных %1"_s.arg(path));
-    return QString::fromUtf8(file.readAll());
+        throw EFileError(u"Не удается прочитать схему базы данных %1"_s.arg(fileName));
+    return {fileName, renderer.Render(QString::fromUtf8(file.readAll()), fileName)};
+}
+
+QList<TSchemaScript> SchemaScripts(const TSchemaRenderer &renderer)
+{
+    initSchemaResources();
+    const QStringList names =
+        QDir(schemaFamilyFolder()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        throw EFileError(u"Не найдены скрипты схемы базы данных %1"_s.arg(schemaFamilyFolder()));
+    QList<TSchemaScript> scripts;
+    for (const QString &name : names)
+        scripts.append(renderSchemaFamily(renderer, name));
+    return scripts;
+}
+
+TSchemaScript SchemaScript(const TSchemaRenderer &renderer, const QString &fileName)
+{
+    initSchemaResources();
+    return renderSchemaFamily(renderer, fileName);
+}
+
+QList<TSchemaScript> PostgresSchemaScripts()
+{
+    return SchemaScripts(TSchemaRenderer(TDBKind::PostgreSQL));
 }
 
 static void execSchemaStatement(QSqlDatabase &db, const QString &statement, const QString &file)
@@ -44,21 +74,14 @@ static void execSchemaStatement(QSqlDatabase &db, const QString &statement, cons
     }
 }
 
-// Runs every script of the resource folder in the order of the file names, in one transaction.
-static void createSchemaFrom(QSqlDatabase &db, const QString &folder)
+void CreateSchema(QSqlDatabase &db, const QList<TSchemaScript> &scripts)
 {
-    initSchemaResources();
-    const QDir dir(folder);
     if (!db.transaction())
         throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
-    const QStringList scripts = dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
-    if (scripts.isEmpty())
-        throw EFileError(u"Не найдены скрипты схемы базы данных %1"_s.arg(folder));
     try {
-        for (const QString &name : scripts) {
-            const QString script = readSchemaResource(dir.filePath(name));
-            for (const QString &statement : SplitSqlScript(script))
-                execSchemaStatement(db, statement, name);
+        for (const TSchemaScript &script : scripts) {
+            for (const QString &statement : SplitSqlScript(script.sql))
+                execSchemaStatement(db, statement, script.fileName);
         }
     } catch (...) {
         db.rollback();
@@ -70,12 +93,12 @@ static void createSchemaFrom(QSqlDatabase &db, const QString &folder)
 
 void CreateSqliteSchema(QSqlDatabase &db)
 {
-    createSchemaFrom(db, u":/schema/sql"_s);
+    CreateSchema(db, SchemaScripts(TSchemaRenderer(TDBKind::SQLite)));
 }
 
 void CreatePostgresSchema(QSqlDatabase &db)
 {
-    createSchemaFrom(db, u":/postgres/sql"_s);
+    CreateSchema(db, PostgresSchemaScripts());
 }
 
 void CreateSqliteDatabaseFile(const QString &path)

@@ -1,22 +1,46 @@
 #pragma once
 
+#include <foundation/data/db_kind.h>
+
+#include <QList>
 #include <QString>
 
 class QSqlDatabase;
 
 namespace tarn {
 
+class TSchemaRenderer;
+
 // The schema version the program and its database agree on.
 inline constexpr int kSchemaVersion = 86;
+
+// One family of the schema ("020_locks.sql") rendered for one kind of database.
+struct TSchemaScript
+{
+    QString fileName;
+    QString sql;
+};
+
+// Every family of the schema rendered by renderer, in the order they run (by file name).
+// Throws EFileError when a family cannot be read or rendered.
+QList<TSchemaScript> SchemaScripts(const TSchemaRenderer &renderer);
+// One family by its file name ("201_transfer_order_types.sql"); EFileError when there is none.
+TSchemaScript SchemaScript(const TSchemaRenderer &renderer, const QString &fileName);
+// The server form, as the migration wizard creates the tables of a new server database.
+QList<TSchemaScript> PostgresSchemaScripts();
+
+// Runs the statements of scripts in order on an open, empty database, in one transaction.
+// Throws Exception naming the family of the failing statement.
+void CreateSchema(QSqlDatabase &db, const QList<TSchemaScript> &scripts);
 
 // Creates the tables of the file database with their seed rows on an open, empty SQLite
 // connection, in one transaction; the connection has the program's functions and collations
 // registered (RegisterSqliteFunctions). Throws Exception with the failing statement's error.
 void CreateSqliteSchema(QSqlDatabase &db);
 
-// Creates the same tables and seed rows, in their server form (the migration wizard's scripts),
-// on an open connection to an empty PostgreSQL database, in one transaction. Throws Exception
-// with the failing statement's error.
+// Creates the same tables and seed rows, in their server form, on an open connection to an
+// empty PostgreSQL database, in one transaction. Throws Exception with the failing statement's
+// error.
 void CreatePostgresSchema(QSqlDatabase &db);
 
 // Creates a new SQLite database file at path from the schema. An existing file is refused.

@@ -11,7 +11,6 @@
 
 #include <documents/actions/availability_actions_manager.h>
 #include <documents/lookups/db_facts.h>
-#include <documents/lookups/stored_templates.h>
 #include <documents/lookups/system_params.h>
 #include <documents/manager/doc_manager.h>
 #include <foundation/connection/dm.h>
@@ -87,6 +86,11 @@ TfrmMain::TfrmMain(QWidget *parent)
     setCentralWidget(ui->mdiArea);
     ui->itmWindow->menuAction()->setVisible(false);
     ui->NAttachDetach->setSeparator(true);
+    const QList<QAction *> directoryItems = ui->itmDirectories->actions();
+    const qsizetype update = directoryItems.indexOf(ui->acUpdateDictionaries);
+    if (update > 0 && directoryItems[update - 1]->isSeparator())
+        directoryItems[update - 1]->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
+    ui->acUpdateDictionaries->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
     mainForm = this;
     RefreshAfterActionHook() = [](bool success, bool reload) {
         if (TfrmMain *form = MainForm())
@@ -527,14 +531,9 @@ void TfrmMain::CheckDatabaseSize()
 {
     const int kind = GetDBServerKind();
     const qint64 sizeMB = GetDatabaseSizeMB(QSqlDatabase::database(DU()->Connection(), false));
+    // The old file database ended the start at 1 GB; SQLite and PostgreSQL have no such
+    // limit, so however large the database is, the start goes on with the advice only.
     switch (JudgeDatabaseSize(kind, sizeMB)) {
-    case TDBSizeVerdict::OverLimit:
-        LogInfoMsg(u"Размер базы данных достиг критического размера в 1 ГБ. Приложение будет "
-                   u"закрыто.\r\nСледуйте инструкции \"Действия при превышении размера базы "
-                   u"данных ZOZADa допустимых ограничений MS JET\""_s);
-        ShowHelpFile(u"BIG_SIZE"_s);
-        CloseMainWindow();
-        throw EAbort();
     case TDBSizeVerdict::NearLimit:
         if (LogMsgBox(u"Объем базы данных приближается к критическому. Необходимо произвести "
                       u"оптимизацию базы данных."_s,
@@ -551,12 +550,14 @@ void TfrmMain::acCompactDatabaseExecute()
     StopUpdateDocReadThread();
     TfrmMainView *view = HasActiveMdiChild() ? GetMainView() : nullptr;
     if (view)
-        view->RestartRefreshTimer(false);
+        view->PauseTimers();
     // The database may have been replaced under the list: it is built again, also after a
-    // failure.
+    // failure, and its timers run again.
     const auto rebuild = qScopeGuard([view] {
-        if (view)
+        if (view) {
             view->FormShow();
+            view->ResumeTimers();
+        }
     });
     runHook(MainWindowHooks().ShowDatabaseProperties);
 }

@@ -94,8 +94,8 @@ public:
     const TStatusColors &StatusColors() const { return m_statusColors; }
     const QStringList &StatusColorList() const { return m_statusColorList; }
 
-    // The size check of the start-up: over the limit it ends the program (and throws EAbort),
-    // near the limit it warns and runs the compaction.
+    // The size check of the start-up: above the warning size it warns and runs the
+    // compaction; it never ends the start.
     void CheckDatabaseSize();
     void RestoreToolbars();
     void SaveToolbars();
@@ -177,6 +177,13 @@ private:
 
 // The main window while it exists, else null (under automation it exists but is never shown).
 TfrmMain *MainForm();
+
+// Items of the main window's directory menu (itmDirectories) whose dynamic property
+// kMenuItemTagProperty holds kHiddenInEditorMenuTag stay hidden in the order editor's copy of
+// that menu: the dictionary update and the separator before it. The update window must not
+// open from inside the modal editor.
+inline constexpr char kMenuItemTagProperty[] = "menuItemTag";
+inline constexpr int kHiddenInEditorMenuTag = 64206;
 
 // Makes docId the current document and shows it in the active list under its category.
 void ShowDocumentInMainView(int docId, int categoryId);

@@ -1,6 +1,7 @@
 #include "program_entry.h"
 
 #include "admin/first_password.h"
+#include "app_flasher.h"
 #include "automation/automation_login.h"
 #include "automation/automation_server.h"
 #include "automation/service_file.h"
@@ -147,6 +148,7 @@ int RunWorkstation()
     MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
+    RegisterAppFlasher();
     RegisterDatabasePropertiesDialog();
     installLoginDialog();
 

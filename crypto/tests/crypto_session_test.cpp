@@ -132,6 +132,43 @@ TEST_P(CryptoSession, AValueTheLibraryCannotParseIsSkipped)
     EXPECT_EQ(depo->Organization, u"Participants"_s);
 }
 
+// A local session's network directory: the setting ldap_path when there is one, else the first
+// directory registered with the library (tarn-certmgr add-store), else none. With no revocation
+// lists and no network recipients the directories are not needed, so none is asked here.
+TEST_P(CryptoSession, TheNetworkDirectoryIsTheSettingOrTheFirstRegistered)
+{
+    TCryptoTestEnv::SetSysParam(u"CRL_UPDATE_MODE"_s, u"0"_s);
+    TCryptoTestEnv::SetSysParam(u"USE_LDAP_IN_CE"_s, u"no"_s);
+    const QString ini = File(u"mpki.ini"_s);
+    const QString first = u"ldap://127.0.0.1:9/o=first"_s;
+    const QString second = u"ldap://127.0.0.1:9/o=second"_s;
+    struct Case
+    {
+        const char *name;
+        QStringList registered;
+        QString setting;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"none registered", {}, {}, {}},
+        {"registered", {first, second}, {}, first},
+        {"the setting wins", {first, second}, second, second},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &url : c.registered) {
+            ASSERT_EQ(TestPki::CertMgr({u"add-store"_s, u"--ini"_s, ini, u"--name"_s, url}, {}),
+                      0);
+        }
+        m_env->Wrapper().SetProfileFile(ini);
+        SettingsStore()->SetStr(u"ldap_path"_s, c.setting);
+        Manager().Uninitialize();
+        Manager().Initialize(true, true);
+        ASSERT_TRUE(Manager().IsInitialized());
+        EXPECT_EQ(m_env->Wrapper().LdapPath(), c.expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, CryptoSession, ::testing::Values(TestDbKind::SQLite),
                          TestDbKindName);
 

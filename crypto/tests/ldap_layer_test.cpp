@@ -134,6 +134,29 @@ TEST_P(LdapLayer, RecipientsOnlyTheDirectoryHolds)
     EXPECT_EQ(OpensslDecrypt(File(u"p2.cry"_s), u"own"_s, File(u"p2.bin"_s)), 0);
 }
 
+// A directory registered with the library and named in no setting serves the session: its
+// revocation list is taken at initialisation and a recipient only it holds is found.
+TEST_P(LdapLayer, TheRegisteredDirectoryServesWithoutASetting)
+{
+    SettingsStore()->SetStr(u"ldap_path"_s, QString());
+    ASSERT_EQ(TestPki::CertMgr({u"add-store"_s, u"--ini"_s, File(u"mpki.ini"_s), u"--name"_s,
+                                m_peer->Url()},
+                               {}),
+              0);
+    m_env->Wrapper().SetProfileFile(File(u"mpki.ini"_s));
+    m_peer->AddPerson(u"Peer Participant"_s, {Der(u"peer"_s)});
+    m_peer->AddCa(u"root"_s, Der(u"root"_s), Der(u"crl"_s, "crl"));
+    TCryptoTestEnv::SetSysParam(u"CRL_UPDATE_MODE"_s, u"1"_s);
+    m_env->Initialize();
+    ASSERT_TRUE(Manager().IsInitialized());
+    EXPECT_EQ(m_env->Wrapper().LdapPath(), m_peer->Url());
+    const QByteArray bytes = SomeData(5000);
+    const QString data = WriteFile(u"package.zip"_s, bytes);
+    Manager().EncryptFileForRecipients(u"Peer Participant"_s, data, true, File(u"n.cry"_s));
+    ASSERT_EQ(OpensslDecrypt(File(u"n.cry"_s), u"peer"_s, File(u"n.bin"_s)), 0);
+    EXPECT_EQ(ReadFile(File(u"n.bin"_s)), bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, LdapLayer, ::testing::Values(TestDbKind::SQLite),
                          TestDbKindName);
 

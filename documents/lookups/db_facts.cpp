@@ -70,8 +70,6 @@ TDBSizeVerdict JudgeDatabaseSize(int kind, qint64 sizeMB)
 {
     if (kind < 0 || kind >= int(DBSizeLimitsMB.size()) || DBSizeLimitsMB[size_t(kind)] == 0)
         return TDBSizeVerdict::Fine;
-    if (sizeMB > DBSizeLimitsMB[size_t(kind)])
-        return TDBSizeVerdict::OverLimit;
     if (sizeMB > DBSizeWarningsMB[size_t(kind)])
         return TDBSizeVerdict::NearLimit;
     return TDBSizeVerdict::Fine;

@@ -233,10 +233,13 @@ bool TDocManager::ProcessDocs(const TDocIdList &ids, const QString &verb, const 
             result = (this->*operation)(docId) && result;
         } catch (const EAbort &) {
             throw;
-        } catch (const Exception &e) {
+        } catch (Exception &e) {
             if (ExchangeServices().StartAppFlasher)
                 ExchangeServices().StartAppFlasher(false);
-            throw Exception(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));
+            // The failure keeps its class, so an expected one (a refused crypto session, a
+            // settings problem) is still shown as what it is, not as an internal error.
+            e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));
+            throw;
         }
         if (!result)
             break;
@@ -272,13 +275,11 @@ bool TDocManager::SignAllReadyOrders()
     return allSigned;
 }
 
-void TDocManager::MarkDocsStatus(const TDocIdList &ids, TDocStatus status)
+void TDocManager::MarkDocsStatus(const TDocIdList &ids, TDocTransition mark)
 {
-    for (int docId : ids) {
-        const TDocLockScope lock(docId, true);
-        if (lock.Granted())
-            SetDocStatusFrom(docId, GetDocState(docId), status);
-    }
+    // A document locked elsewhere is passed over; the lock told the user.
+    for (int docId : ids)
+        RunDocTransition(docId, mark);
 }
 
 bool TDocManager::MarkAsProcessed(const TDocIdList &ids)
@@ -286,7 +287,7 @@ bool TDocManager::MarkAsProcessed(const TDocIdList &ids)
     ClearLastError();
     if (!ConfirmForSelection(ids, u"Пометить как обработанные"_s))
         return true;
-    MarkDocsStatus(ids, TDocStatus::dsPRCSD);
+    MarkDocsStatus(ids, TDocTransition::MarkProcessed);
     if (!ids.isEmpty() && SettingsStore()->GetBool(u"AutoMoveProcessedToArchive"_s) &&
         GetDocType(ids.first()) == TDocType::dtReport)
         MoveToArchive(ids);
@@ -297,7 +298,7 @@ bool TDocManager::MarkAsNotProcessed(const TDocIdList &ids)
 {
     ClearLastError();
     if (ConfirmForSelection(ids, u"Пометить как не обработанные"_s))
-        MarkDocsStatus(ids, TDocStatus::dsRCVD);
+        MarkDocsStatus(ids, TDocTransition::MarkNotProcessed);
     return true;
 }
 

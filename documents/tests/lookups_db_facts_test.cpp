@@ -54,8 +54,11 @@ TEST(LookupsDbSizeTables, VerdictAtTheEdgesOfEachKind)
         {kDBKindFile, 724, TDBSizeVerdict::Fine},
         {kDBKindFile, 800, TDBSizeVerdict::NearLimit},
         {kDBKindFile, 1024, TDBSizeVerdict::NearLimit},
-        {kDBKindFile, 1025, TDBSizeVerdict::OverLimit},
+        // Past the old engine's limit only the advice stays: nothing ends for size.
+        {kDBKindFile, 1025, TDBSizeVerdict::NearLimit},
+        {kDBKindFile, 64 * 1024, TDBSizeVerdict::NearLimit},
         {kDBKindExpress1050, 10000, TDBSizeVerdict::NearLimit},
+        {kDBKindExpress1050, 20000, TDBSizeVerdict::NearLimit},
         {kDBKindUnlimited, 1000000, TDBSizeVerdict::Fine},
         {7, 1000000, TDBSizeVerdict::Fine},
     };

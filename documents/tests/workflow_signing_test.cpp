@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -143,28 +145,51 @@ TEST_P(WorkflowSigning, SecondLibrarySignsTheOrderTextIntoTheOrderRow)
     EXPECT_EQ(Count(u"select count(*) from files"_s), 0);
 }
 
-TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessage)
+// The batch stops at the failing document; its failure reaches the caller with the step and
+// the document named, in its own class: an expected one (a refused session is informational)
+// must not turn into an internal error on the way.
+TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessageAndClass)
 {
     GrantAll();
-    ExchangeServices().PrepareTranzitFiles = [](int, bool) -> std::function<void()> {
-        throw Exception(u"Нет файлов пакета"_s);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> raise;
+        QString className;
+        bool informational;
     };
-    const int first = AddOrder(TDocStatus::dsSign);
-    const int tranzit = AddDoc(TDocType::dtTranzit, TDocStatus::dsSign);
-    const int third = AddOrder(TDocStatus::dsSign);
-    m_messages->QueueAnswer(IDYES);
-    try {
-        m_manager.SignDocs({first, tranzit, third});
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), u"Не удалось Подписать документ: \r\nНет файлов пакета"_s);
+    const Case cases[] = {
+        {"plain", [] { throw Exception(u"Нет файлов пакета"_s); }, u"Exception"_s, false},
+        {"informational", [] { throw EInfoException(u"Нет файлов пакета"_s); },
+         u"EInfoException"_s, true},
+        {"file", [] { throw EFileError(u"Нет файлов пакета"_s); }, u"EFileError"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeServices().PrepareTranzitFiles = [&c](int, bool) -> std::function<void()> {
+            c.raise();
+            return {};
+        };
+        const int first = AddOrder(TDocStatus::dsSign);
+        const int tranzit = AddDoc(TDocType::dtTranzit, TDocStatus::dsSign);
+        const int third = AddOrder(TDocStatus::dsSign);
+        const qsizetype shown = m_messages->Shown().size();
+        m_messages->QueueAnswer(IDYES);
+        try {
+            m_manager.SignDocs({first, tranzit, third});
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), u"Не удалось Подписать документ: \r\nНет файлов пакета"_s);
+            EXPECT_EQ(e.ClassName(), c.className);
+            EXPECT_EQ(dynamic_cast<const EInfoException *>(&e) != nullptr, c.informational);
+        }
+        EXPECT_EQ(m_messages->Shown().value(shown), u"Подписать выделенные документы?"_s);
+        EXPECT_EQ(StatusOf(first), TDocStatus::dsSend);
+        EXPECT_EQ(StatusOf(tranzit), TDocStatus::dsSign);
+        EXPECT_EQ(ChangeLog(tranzit), QStringList());
+        EXPECT_EQ(StatusOf(third), TDocStatus::dsSign);
+        EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
     }
-    EXPECT_EQ(m_messages->Shown().first(), u"Подписать выделенные документы?"_s);
-    EXPECT_EQ(StatusOf(first), TDocStatus::dsSend);
-    EXPECT_EQ(StatusOf(tranzit), TDocStatus::dsSign);
-    EXPECT_EQ(ChangeLog(tranzit), QStringList());
-    EXPECT_EQ(StatusOf(third), TDocStatus::dsSign);
-    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
 }
 
 TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)

@@ -95,6 +95,7 @@ void WorkflowTest::TearDown()
     CryptoServices().OrderSigner.reset();
     XmlServices().DocToXMLFile = {};
     ExchangeServices().GetExportFileName = {};
+    ExchangeServices().PrepareTranzitFiles = {};
     DocStoreTest::TearDown();
 }
 

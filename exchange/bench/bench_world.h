@@ -1,13 +1,11 @@
 #pragma once
 
-#include <crypto/tests/crypto_test_env.h>
+#include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/settings/param_store.h>
 #include <tests/support/test_databases.h>
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <memory>
@@ -30,13 +28,8 @@ public:
             std::fprintf(stderr, "%s\n", qPrintable(m_env->Error()));
             return;
         }
+        test::SetWorkstationSettings(m_env->Dir(), QStringLiteral("BENCH"));
         m_env->Initialize();
-        TParamStore &settings = *SettingsStore();
-        settings.SetStr(QStringLiteral("UserID"), QStringLiteral("1"));
-        settings.SetStr(QStringLiteral("ComputerName"), QStringLiteral("BENCH"));
-        settings.SetStr(QStringLiteral("TempDir"), m_env->File(QStringLiteral("Tmp")));
-        settings.SetStr(QStringLiteral("ShowLogWindow"), QStringLiteral("no"));
-        QDir().mkpath(m_env->File(QStringLiteral("Tmp")));
         m_ready = true;
     }
     ~TExchangeBenchWorld()

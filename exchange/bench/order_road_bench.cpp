@@ -138,7 +138,7 @@ qint64 RunRoad(tarn::test::TCryptoTestEnv &env, tarn::test::ScopedScriptedMessag
 
     tarn::test::TDepositoryPeer peer(env.Pki(), env.File(u"out"_s), env.File(u"in"_s));
     peer.Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
-    peer.TimeoutMs = 30 * 60 * 1000;
+    peer.TimeLimitMs = 30 * 60 * 1000;
     if (!peer.Answer())
         Fail(u"the depository peer failed: "_s + peer.Error());
     QSet<QString> accepted;

@@ -12,8 +12,10 @@ namespace tarn {
 class TUpdateImporter final : public TDocImporter
 {
 public:
-    // One XML file with root "update" (any case); its header/release_date is required
-    // (EXMLMustGetValue) and read as "dd.mm.yy" with an optional time.
+    // One XML file with root "update" (any case); its release date is required
+    // (EXMLMustGetValue) and read as "dd.mm.yy" with an optional time. The date is found as the
+    // updater finds it, inside header or as a child of the root, so every update taken here
+    // can be applied.
     bool CanImport(const TFileList &files) override;
     void Import(TFileList &files) override;
     QString GetCaption() override;

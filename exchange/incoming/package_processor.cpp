@@ -8,6 +8,7 @@
 #include <exchange/importers/doc_importers.h>
 
 #include <crypto/crypto_manager.h>
+#include <crypto/vcert_errors.h>
 #include <documents/filestore/file_store.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/log/tarn_log.h>
@@ -96,15 +97,21 @@ void TPackageProcessor::RegisterPackage(const QString &saved, const QString &rec
     SetImportPackageFile(m_receiver.m_packageId, fileId, receivedName, hash);
 }
 
-bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName, QString &error)
+bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName,
+                                TDecryptFailure &failure)
 {
     try {
         m_receiver.Crypto().DecryptFileTo(saved, zipName);
         return true;
     } catch (const EAbort &) {
         throw;
+    } catch (const EVCertError &e) {
+        failure.Message = e.Message();
+        failure.LibraryText =
+            e.Code() != 0 ? m_receiver.Crypto().ResultCodeText(e.Code()) : e.Message();
     } catch (const Exception &e) {
-        error = e.Message();
+        failure.Message = e.Message();
+        failure.LibraryText = e.Message();
     }
     // Not for us, or not encrypted: a plain zip is a package too.
     QFile::remove(zipName);
@@ -146,8 +153,8 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
 bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName,
                                     const QString &receivedName)
 {
-    QString decryptError;
-    m_decrypted = Decrypt(saved, zipName, decryptError);
+    TDecryptFailure decryptFailure;
+    m_decrypted = Decrypt(saved, zipName, decryptFailure);
     if (m_decrypted) {
         m_receiver.LogLine(u"Расшифровка — успешно"_s);
         m_receiver.AddImportAction(m_receiver.m_packageId, true, {}, true, u"DECRYPT"_s);
@@ -156,8 +163,8 @@ bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName
     QStringList names;
     if (GetZipFullNames(zipName, names) != 0) {
         if (!m_decrypted) {
-            RefusePackage(saved, receivedName, u"DECRYPT"_s, decryptError,
-                          u"Не удалось расшифровать пакет. %1"_s.arg(decryptError));
+            RefusePackage(saved, receivedName, u"DECRYPT"_s, decryptFailure.LibraryText,
+                          u"Не удалось расшифровать пакет. %1"_s.arg(decryptFailure.Message));
         } else {
             RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Не удалось распаковать"_s,
                           u"Не удалось распаковать"_s);

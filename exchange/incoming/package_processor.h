@@ -23,7 +23,14 @@ public:
 private:
     void RegisterPackage(const QString &saved, const QString &receivedName, const QString &hash);
     void ProcessPackage(const QString &saved);
-    bool Decrypt(const QString &saved, const QString &zipName, QString &error);
+    // Why a decryption failed: the message for the protocol, and for the journal the crypto
+    // library's own text for its result code (a failure without a code keeps the message).
+    struct TDecryptFailure
+    {
+        QString Message;
+        QString LibraryText;
+    };
+    bool Decrypt(const QString &saved, const QString &zipName, TDecryptFailure &failure);
     // Decrypted (or plain) into zipName and listed; false when refused as undecryptable,
     // unreadable or empty.
     bool OpenArchive(const QString &saved, const QString &zipName, const QString &receivedName);

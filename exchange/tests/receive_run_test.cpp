@@ -5,6 +5,7 @@
 #include <exchange/incoming/order_receiver.h>
 
 #include <crypto/tests/crypto_test_env.h>
+#include <crypto/vcert_errors.h>
 #include <foundation/dm/counters.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
@@ -198,6 +199,10 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         EXPECT_EQ(left.contains(c.package), c.staysAtSource);
     }
     EXPECT_EQ(m_receiver.BadMessageCount(), 5);
+    // The journal keeps the crypto library's own text for the code of a failed decryption.
+    EXPECT_EQ(PackageActionText(u"garbage.cry"_s, u"DECRYPT"_s), VcertErrorText(VCERT_E_FORMAT));
+    EXPECT_EQ(PackageActionText(u"notforus.cry"_s, u"DECRYPT"_s),
+              VcertErrorText(VCERT_E_NO_RECIPIENT));
     EXPECT_FALSE(left.contains(u"good.cry"_s));
 }
 
@@ -411,13 +416,11 @@ TEST(ReceiveRunChild, KilledInTheRun)
     ExecSQL(u"delete from sig_keys"_s);
     TCryptoTestEnv env;
     ASSERT_EQ(env.Error(), QString());
+    SetWorkstationSettings(env.Dir());
     TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"UserID"_s, u"1"_s);
-    settings.SetStr(u"TempDir"_s, env.File(u"Tmp"_s));
     settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
     settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
     settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, qEnvironmentVariable("TARN_RECV_CHILD_IN"));
-    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
     env.Initialize();
     TDocImporters importers;
     auto &importer = static_cast<TRecordingImporter &>(

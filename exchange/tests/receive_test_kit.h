@@ -6,15 +6,12 @@
 #include <exchange/incoming/file_list.h>
 #include <exchange/incoming/order_receiver.h>
 
-#include <crypto/tests/crypto_test_env.h>
+#include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/core/program_dir.h>
-#include <platform/core/exceptions.h>
-#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
-#include <tests/support/scripted_messages.h>
-#include <tests/support/test_databases.h>
 
 #include <QDir>
 #include <QFile>
@@ -150,37 +147,34 @@ public:
     std::vector<TSeen> Seen;
 };
 
-// A database of the parameter's kind, the crypto manager over the test PKI, the receive
+// The workstation over the test PKI receiving from the exchange folder "in": the receive
 // settings under the test's program folder, a package kit, an importer registry of the test's
-// own with a recording importer for packages whose first file begins with "good", and the
-// exchange folder's receiver.
-class ReceiveTestBase : public OnBothDatabasesWithDataModule
+// own (by default a recording importer for packages whose first file begins with "good") and
+// the exchange folder's receiver.
+class ReceiveTestBase : public CryptoWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
+        CryptoWorkstationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_env = std::make_unique<TCryptoTestEnv>();
-        ASSERT_EQ(m_env->Error(), QString());
-        TParamStore &settings = *SettingsStore();
-        settings.SetStr(QStringLiteral("UserID"), QStringLiteral("1"));
-        settings.SetStr(QStringLiteral("ComputerName"), QStringLiteral("WS1"));
-        settings.SetStr(QStringLiteral("TempDir"), File(QStringLiteral("Tmp")));
-        settings.SetStr(QStringLiteral("BadDocumentsDir"), File(QStringLiteral("Bad")));
-        settings.SetStr(QStringLiteral("UnknownFilesDir"), File(QStringLiteral("Unknown")));
-        settings.SetStr(QStringLiteral("COMMFOLDERS_IMPORTDIR"), File(QStringLiteral("in")));
-        settings.SetStr(QStringLiteral("ShowLogWindow"), QStringLiteral("no"));
-        settings.SetStr(QStringLiteral("ExchangeMethod"), QStringLiteral("CommFolders"));
-        QDir().mkpath(File(QStringLiteral("in")));
-        m_env->Initialize();
+        SetFolder(QStringLiteral("BadDocumentsDir"), QStringLiteral("Bad"));
+        SetFolder(QStringLiteral("UnknownFilesDir"), QStringLiteral("Unknown"));
+        SetFolder(QStringLiteral("COMMFOLDERS_IMPORTDIR"), QStringLiteral("in"));
+        SettingsStore()->SetStr(QStringLiteral("ExchangeMethod"), QStringLiteral("CommFolders"));
         ExecSQL(QStringLiteral("insert into order_descriptors (order_desc_id, order_type_id, "
                                "isactive) values (300, 'EXT_FILE', 'Y')"));
         m_kit = std::make_unique<TPackageKit>(m_env->Pki(), File(QStringLiteral("kit")));
-        m_importer = &static_cast<TRecordingImporter &>(
-            m_importers.AddImporter(std::make_unique<TRecordingImporter>(QStringLiteral("good"))));
+        FillImporters(m_importers);
         Prepare(m_receiver);
+    }
+
+    // The test's importer registry; m_importer stays empty when an override fills it.
+    virtual void FillImporters(TDocImporters &importers)
+    {
+        m_importer = &static_cast<TRecordingImporter &>(
+            importers.AddImporter(std::make_unique<TRecordingImporter>(QStringLiteral("good"))));
     }
 
     void Prepare(TOrderReceiver &receiver)
@@ -190,14 +184,6 @@ protected:
         receiver.ShowResults = false;
     }
 
-    void TearDown() override
-    {
-        FreeCounterList();
-        m_env.reset();
-        OnBothDatabasesWithDataModule::TearDown();
-    }
-
-    QString File(const QString &name) const { return m_env->File(name); }
     // Puts a package into the exchange folder under its own name.
     QString Deliver(const QString &package) const
     {
@@ -235,8 +221,19 @@ protected:
         return actions;
     }
 
-    ScopedScriptedMessages m_messages;
-    std::unique_ptr<TCryptoTestEnv> m_env;
+    // The journal's text of the package's own action (DECRYPT, UNPACK) under its received name.
+    QString PackageActionText(const QString &packageName, const QString &action) const
+    {
+        return GetSQLValueFmt(
+                   QStringLiteral(
+                       "select a.error_message as id from imp_actions a, imp_packages p, files f "
+                       "where f.file_name = :name and f.file_type = 'IMP_PKG' and p.file_id = "
+                       "f.file_id and a.pkg_or_file = 'P' and a.object_id = p.package_id and "
+                       "a.action_name = :action"),
+                   {{QStringLiteral("name"), packageName}, {QStringLiteral("action"), action}})
+            .toString();
+    }
+
     std::unique_ptr<TPackageKit> m_kit;
     TDocImporters m_importers;
     TRecordingImporter *m_importer = nullptr; // owned by m_importers

@@ -6,6 +6,7 @@
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/send_docs_dialog.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/settings/param_store.h>
 
 #include <tests/support/widget_shot.h>
 

@@ -2,15 +2,11 @@
 
 #include "folder_test_sender.h"
 
-#include <crypto/tests/crypto_test_env.h>
+#include <crypto/tests/crypto_workstation_fixture.h>
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 
-#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/settings/param_store.h>
-#include <tests/support/scripted_messages.h>
-#include <tests/support/test_databases.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -19,47 +15,26 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace tarn::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-// A send run's world on both databases: the test PKI's crypto manager, settings with a temporary
-// and a report folder, order descriptors 7 (orders) and 202 (advice orders), and orders with
-// their signed files stored.
-class SendRunFixture : public OnBothDatabasesWithDataModule
+// A send run's world on both databases: the workstation over the test PKI, a report folder,
+// order descriptors 7 (orders) and 202 (advice orders), and orders with their signed files
+// stored.
+class SendRunFixture : public CryptoWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
+        CryptoWorkstationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_env = std::make_unique<TCryptoTestEnv>();
-        ASSERT_EQ(m_env->Error(), QString());
-        TParamStore &settings = *SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-        settings.SetStr(u"TempDir"_s, File(u"Tmp"_s));
-        settings.SetStr(u"ExportReportDir"_s, File(u"Reports"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-        QDir().mkpath(File(u"Tmp"_s));
+        SetFolder(u"ExportReportDir"_s, u"Reports"_s);
         QDir().mkpath(File(u"src"_s));
-        m_env->Initialize();
         ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
                 "values (7, '31', 'Y'), (202, '51', 'Y')"_s);
     }
-
-    void TearDown() override
-    {
-        // The program's counter list holds a clone of this test's connection.
-        FreeCounterList();
-        m_env.reset();
-        OnBothDatabasesWithDataModule::TearDown();
-    }
-
-    QString File(const QString &name) const { return m_env->File(name); }
 
     // An order in status with its signed XML file stored under name.
     int AddOrder(const QString &name, int descId, TDocStatus status = TDocStatus::dsSend)
@@ -115,9 +90,6 @@ protected:
             found << it.next();
         return found;
     }
-
-    ScopedScriptedMessages m_messages;
-    std::unique_ptr<TCryptoTestEnv> m_env;
 };
 
 } // namespace tarn::test

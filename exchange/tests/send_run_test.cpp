@@ -199,8 +199,8 @@ TEST_P(SendRunTest, RefusedRunsLoseNothing)
     }
     EXPECT_EQ(Status(order), u"SEND"_s);
 
-    // Returned to editing between listing and sending.
-    SetDocStatus(order, TDocStatus::dsEdit);
+    // Returned to editing between listing and sending (by another workstation).
+    ExecSQLFmt(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s, {{u"d"_s, order}});
     SendDocuments(&sender, docs, {}, false);
     EXPECT_EQ(Status(order), u"EDIT"_s);
     EXPECT_EQ(sender.SkippedDocuments(), QList<int>{order});
@@ -269,13 +269,8 @@ TEST(SendRunChild, KilledAfterFirstPackage)
     ExecSQL(u"delete from sig_keys"_s);
     TCryptoTestEnv env;
     ASSERT_EQ(env.Error(), QString());
-    TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"UserID"_s, u"1"_s);
-    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-    settings.SetStr(u"TempDir"_s, dir + u"/Tmp"_s);
-    settings.SetStr(u"ExportReportDir"_s, dir + u"/Reports"_s);
-    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-    QDir().mkpath(dir + u"/Tmp"_s);
+    SetWorkstationSettings(dir);
+    SettingsStore()->SetStr(u"ExportReportDir"_s, dir + u"/Reports"_s);
     env.Initialize();
     TFolderTestSender sender(TTransportType::CommFolders, dir + u"/out"_s);
     sender.SetCryptoManager(&env.Manager());

@@ -6,6 +6,7 @@
 
 #include <documents/filestore/file_store.h>
 #include <foundation/log/tarn_log.h>
+#include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
 #include <tests/support/mail_peers.h>
 

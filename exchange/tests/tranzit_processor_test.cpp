@@ -3,11 +3,10 @@
 #include <exchange/exchange_registration.h>
 #include <exchange/outgoing/tranzit_processor.h>
 
-#include <crypto/tests/crypto_test_env.h>
+#include <crypto/tests/crypto_workstation_fixture.h>
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 
-#include <foundation/dm/counters.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
@@ -15,8 +14,6 @@
 #include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
-#include <tests/support/scripted_messages.h>
-#include <tests/support/test_databases.h>
 
 #include <QDir>
 #include <QFile>
@@ -28,24 +25,15 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-class TranzitProcessorTest : public OnBothDatabasesWithDataModule
+class TranzitProcessorTest : public CryptoWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
+        CryptoWorkstationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_env = std::make_unique<TCryptoTestEnv>();
-        ASSERT_EQ(m_env->Error(), QString());
-        m_env->Initialize();
-        TParamStore &settings = *SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-        settings.SetStr(u"TempDir"_s, m_env->File(u"Tmp"_s));
-        settings.SetStr(u"ExportReportDir"_s, m_env->File(u"Reports"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-        QDir().mkpath(m_env->File(u"Tmp"_s));
+        SettingsStore()->SetStr(u"ExportReportDir"_s, File(u"Reports"_s));
         ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
                 "values (50, 'QVT0STND', 'Y')"_s);
         m_docId = InsertDocument(TDocType::dtTranzit, u"Т-1"_s, TDocStatus::dsSend,
@@ -73,21 +61,11 @@ protected:
                    {{u"f"_s, m_fileId}, {u"t"_s, tranzitDocId}});
     }
 
-    void TearDown() override
-    {
-        // The program's counter list holds a clone of this test's connection.
-        FreeCounterList();
-        m_env.reset();
-        OnBothDatabasesWithDataModule::TearDown();
-    }
-
     static QByteArray Content()
     {
         return QByteArray("%PDF-1.4 transit body ") + QByteArray(500, 'x');
     }
 
-    ScopedScriptedMessages m_messages;
-    std::unique_ptr<TCryptoTestEnv> m_env;
     int m_docId = 0;
     qint64 m_fileId = 0;
 };
@@ -180,7 +158,8 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
               1);
     EXPECT_FALSE(value(u"select letter_guid from tranzit_docs"_s).toString().isEmpty());
 
-    SetDocStatus(m_docId, TDocStatus::dsAgreed);
+    ExecSQLFmt(u"update documents set doc_status = 'AGREED' where doc_id = :d"_s,
+               {{u"d"_s, m_docId}});
     TDocumentCollection answer;
     answer.Add(m_docId);
     QDir(m_env->File(u"out"_s)).removeRecursively();

@@ -5,9 +5,16 @@
 #include <platform/core/exceptions.h>
 #include <foundation/services/message_service.h>
 
+#include <QLayout>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -89,6 +96,7 @@ void TLogViewerForm::Put(int index, const QString &line)
     QTextCursor cursor(ui->reLog->document()->findBlockByNumber(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(line, QTextCharFormat());
+    widenForLines();
 }
 
 void TLogViewerForm::Add(const QString &line)
@@ -105,9 +113,43 @@ void TLogViewerForm::appendLine(const QString &text, bool colouredByKind)
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.insertText(text, colouredByKind ? logViewerLineFormat(text) : QTextCharFormat());
     m_hasLines = true;
+    widenForLines();
     ui->reLog->moveCursor(QTextCursor::End);
     // Following the last line must not scroll the start of the lines out of sight.
     ui->reLog->horizontalScrollBar()->setValue(0);
+}
+
+// Lines are long (paths, package names, the texts of refusals) and unwrapped: the window
+// grows to show the widest whole, as far as the screen allows, and never shrinks by itself.
+void TLogViewerForm::widenForLines()
+{
+    QTextEdit &log = *ui->reLog;
+    QTextDocument &document = *log.document();
+    document.size(); // lays the lines out
+    qreal widest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (const QTextLayout *layout = block.layout()) {
+            for (int i = 0; i < layout->lineCount(); ++i)
+                widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+        }
+    }
+    // The text between the document's margins, the edit's frame and its vertical scroll bar,
+    // the window's margins, and the cursor's pixel at a line's end.
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = qCeil(widest + 2 * document.documentMargin()) + 2 * log.frameWidth() +
+                       log.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &log) +
+                       margins.left() + margins.right() + 1;
+    if (needed <= width())
+        return;
+    const QScreen *screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int wanted = available.isValid() ? std::min(needed, available.width()) : needed;
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    // A shown window that now reaches past the screen's edge moves back inside it.
+    if (isVisible() && available.isValid() && frameGeometry().right() > available.right())
+        move(std::max(available.left(), x() - (frameGeometry().right() - available.right())), y());
 }
 
 } // namespace tarn

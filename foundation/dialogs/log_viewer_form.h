@@ -13,7 +13,8 @@ class TLogViewerForm;
 namespace tarn {
 
 // The action log window (see log_viewer.h for how the program uses it): a read-only text of
-// coloured lines and a close button. Closing only hides it. Made by ShowLogLine and owned by the
+// coloured lines and a close button, as wide as its widest line where the screen allows.
+// Closing only hides it. Made by ShowLogLine and owned by the
 // program's main window (none: by FreeLogViewer); GUI thread only.
 class TLogViewerForm final : public QDialog, public TLogViewerLines
 {
@@ -37,6 +38,7 @@ public:
 
 private:
     void appendLine(const QString &text, bool colouredByKind);
+    void widenForLines();
     void checkIndex(int index) const;
 
     std::unique_ptr<Ui::TLogViewerForm> ui;

@@ -18,14 +18,11 @@ static QString operModeParam()
     return u"OPERMODE"_s;
 }
 
-static QString operModeDescription()
-{
-    return u"Режим обмена"_s;
-}
-
 TOperMode GetOperMode()
 {
-    const QString value = GetControlVar(u"SYS"_s, operModeParam(), operModeDescription(),
+    // The row is made and written without a description, as every reader and writer of the
+    // mode has it.
+    const QString value = GetControlVar(u"SYS"_s, operModeParam(), QString(),
                                         QString::fromUtf16(kOperModeValues[0]), true);
     QStringList allowed;
     for (size_t i = 0; i < kOperModeValues.size(); ++i) {
@@ -40,8 +37,7 @@ TOperMode GetOperMode()
 
 void SetOperMode(TOperMode mode)
 {
-    SetControlVar(u"SYS"_s, operModeParam(), QString::fromUtf16(kOperModeValues[size_t(mode)]),
-                  operModeDescription());
+    SetControlVar(u"SYS"_s, operModeParam(), QString::fromUtf16(kOperModeValues[size_t(mode)]));
 }
 
 QString OperModeName(TOperMode mode)

@@ -3,6 +3,7 @@
 #include "ini_file.h"
 
 #include <foundation/core/program_dir.h>
+#include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
 #include <QDate>
@@ -124,6 +125,18 @@ QList<TParamStore::TEntry> TParamStore::Snapshot(quint64 *changeCount) const
     return m_entries;
 }
 
+QList<TParamStore::TEntry> TParamStore::Entries() const
+{
+    return Snapshot(nullptr);
+}
+
+void TParamStore::RestoreEntries(QList<TEntry> entries)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_entries = std::move(entries);
+    Changed();
+}
+
 quint64 TParamStore::ChangeCount() const
 {
     const QMutexLocker lock(&m_mutex);
@@ -194,6 +207,35 @@ void TINIParamStore::WriteBack()
             ini.WriteString(m_section, entry.name, entry.value);
     }
     ini.UpdateFile();
+}
+
+// ---- TParamStoreRollback ----
+
+TParamStoreRollback::TParamStoreRollback(TINIParamStore &store)
+    : m_store(store)
+    , m_entries(store.Entries())
+{}
+
+TParamStoreRollback::~TParamStoreRollback()
+{
+    if (m_kept)
+        return;
+    m_store.RestoreEntries(std::move(m_entries));
+    if (!m_written)
+        return;
+    try {
+        m_store.WriteBack();
+    } catch (const Exception &e) {
+        WriteLog(u"Прежние настройки не записаны в файл: "_s + e.Message());
+    } catch (...) {
+        WriteLog(u"Прежние настройки не записаны в файл"_s);
+    }
+}
+
+void TParamStoreRollback::WriteBack()
+{
+    m_written = true;
+    m_store.WriteBack();
 }
 
 // ---- TTARNParamStore ----

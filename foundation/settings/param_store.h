@@ -43,13 +43,19 @@ public:
     // An invalid date stores '' and so removes the entry.
     void SetDate(const QString &name, const QDate &value);
 
-protected:
     struct TEntry
     {
         QString name;
         QString value;
         bool save = true; // written back by a file-backed store
     };
+
+    // Every entry in list order with its save flag, and the whole list put back: what a caller
+    // that changes many settings keeps to undo them all (TParamStoreRollback).
+    QList<TEntry> Entries() const;
+    void RestoreEntries(QList<TEntry> entries);
+
+protected:
 
     // True when the list holds the name, even with an empty value (as read from a file).
     bool HasName(const QString &name) const;
@@ -133,6 +139,31 @@ private:
     QString m_fileName;
     bool m_loaded = false;                 // read and defaulted completely
     std::optional<quint64> m_writeAttempt; // ChangeCount() at the last WriteBack()
+};
+
+// Undoes every change made to a file-backed store while it lives, unless Keep() is called: the
+// settings dialog writes many pages and keeps either all of them or none. When the file was
+// written through WriteBack() meanwhile, it is written again with the entries put back.
+// For the store owner's thread.
+class TParamStoreRollback final
+{
+public:
+    explicit TParamStoreRollback(TINIParamStore &store);
+    // Puts the entries back unless kept; a failure to write the file again goes to the log,
+    // never out.
+    ~TParamStoreRollback();
+    Q_DISABLE_COPY_MOVE(TParamStoreRollback)
+
+    // The store's WriteBack(); throws as it does.
+    void WriteBack();
+    // The changes stay.
+    void Keep() { m_kept = true; }
+
+private:
+    TINIParamStore &m_store; // not owned
+    QList<TParamStore::TEntry> m_entries;
+    bool m_written = false;
+    bool m_kept = false;
 };
 
 // The workstation's settings: section "Params" of the INI file beside the program, with the

@@ -5,9 +5,13 @@
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -108,6 +112,39 @@ TEST_F(LogViewer, MarkedLinesAreColouredByKind)
     }
 }
 
+// The lines of a receive run are long: the window widens to show the widest whole, marked
+// ones in bold included, and a progress line kept up to date too; a line longer than the
+// screen stops the window at the screen's width.
+TEST_F(LogViewer, WindowWidensToItsLinesWithinTheScreen)
+{
+    const QString folder = u"/home/depositor/tarn/Import/Ошибочные файлы/"_s;
+    ShowLogLine(u"Получение документов из папки обмена /home/depositor/tarn/exchange/in"_s);
+    ShowLogLine(u"[Ошибка] Пакет 20240305_0001.CRY: подпись депозитария не прошла проверку"_s);
+    ShowLogLine(u"\tФайл помещен в папку «%1»"_s.arg(folder));
+    ASSERT_NE(form(), nullptr);
+    TLogViewerForm &window = *form();
+    auto *log = window.findChild<QTextEdit *>(u"reLog"_s);
+    QCoreApplication::processEvents();
+    const QRect screen = window.screen()->availableGeometry();
+    ASSERT_GT(screen.width(), 700) << "the lines above are made to fit the test's screen";
+    EXPECT_GT(window.width(), 473);
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.SaveWithTitleBar(window, u"action_log"_s)));
+
+    const int before = window.width();
+    GetLogViewerLines()->Put(0, u"Получено пакетов: 1 из 1, загружено документов: 0, в папке «%1»"_s
+                                    .arg(folder));
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.width(), before);
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+
+    ShowLogLine(QString(400, u'ж'));
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.width(), screen.width());
+    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(LogViewer, SilentModeAndOtherThreadsOnlyWriteTheProgramLog)
 {
     SetLogViewerSilent(true);
@@ -182,3 +219,4 @@ TEST_F(LogViewer, WaitingReturnsAtOnceWithoutTextElseWhenTheUserCloses)
 
 } // namespace
 } // namespace tarn
+

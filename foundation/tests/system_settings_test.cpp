@@ -2,6 +2,7 @@
 
 #include <platform/core/exceptions.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/services/exchange_services.h>
 
 #include <tests/support/test_databases.h>
 
@@ -43,6 +44,16 @@ protected:
                    {{u"v"_s, varName}, {u"value"_s, value}, {u"body"_s, body}});
     }
 };
+
+// The exchange mode's parameter is made, read and written without a description.
+TEST_P(SystemSettings, ExchangeModeRowCarriesNoDescription)
+{
+    EXPECT_EQ(GetOperMode(), TOperMode::USER);
+    EXPECT_EQ(row(u"SYS"_s, u"OPERMODE"_s), u"USER|<null>"_s);
+    SetOperMode(TOperMode::ONLINE);
+    EXPECT_EQ(row(u"SYS"_s, u"OPERMODE"_s), u"ONLINE|<null>"_s);
+    EXPECT_EQ(GetOperMode(), TOperMode::ONLINE);
+}
 
 TEST_P(SystemSettings, MissingParameterIsCreatedWithItsDefault)
 {

@@ -43,16 +43,6 @@ TTransferBindings TTransferBindings::Defaults()
     return b;
 }
 
-static void transferCodeColumns(TCustomCodeEdit &edit, const QString &code,
-                                const QString &codeCaption, const QString &name,
-                                const QString &nameCaption)
-{
-    TCodeEditColumns &columns = edit.Columns();
-    columns.Clear();
-    columns.Add({code, codeCaption, -20});
-    columns.Add({name, nameCaption, -80});
-}
-
 TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent)
     : TfrmOrder10BaseView(parent,
                           {TTransferPanel::Deponent1, TTransferPanel::TargetGroup,
@@ -69,37 +59,43 @@ TfrmOrder10BaseView::TfrmOrder10BaseView(QWidget *parent, const std::vector<TTra
     ui->setupUi(RzPanel1());
     tblOrder->SetTableName(u"order10"_s);
 
-    const auto personEdit = [](TDBCodeEdit &edit, QLineEdit *name, const QString &caption) {
-        SetPersonLookup(edit, u"select person_code, short_name from q_deponents"_s, caption);
-        edit.SetNameEdit(name);
-        edit.SetNameNotFoundStr(u"Депонент не найден"_s);
-    };
-    personEdit(*ui->edSource1_code, ui->Edit1, u"Код депонента"_s);
-    personEdit(*ui->edDeponent1_code, ui->Edit8, u"Код депонента"_s);
-    personEdit(*ui->edTarget1_code, ui->Edit2, u"Код депонента"_s);
-    personEdit(*ui->edDeponent2_code, ui->Edit16, u"Код депонента"_s);
-    for (TDBCodeEdit *account :
-         {ui->edSource1, ui->edDeponent1, ui->edTarget1, ui->edDeponent2, ui->DBCodeEdit1})
-        transferCodeColumns(*account, u"ACCOUNT_CODE"_s, u"Код"_s, u"account_type"_s,
-                            u"Наименование"_s);
-    ui->edTarget1->SetCaptionDialog(u"Счет депонента"_s);
-    ui->edDeponent2->SetCaptionDialog(u"Счет депонента"_s);
+    using V = TfrmOrder10BaseView;
+    using enum TTransferColumns;
+    static constexpr char16_t kEveryDeponent[] = u"select person_code, short_name from q_deponents";
+    SetLookups({
+        {&V::edSource1_code, Person, kEveryDeponent, u"Код депонента"},
+        {&V::edDeponent1_code, Person, kEveryDeponent, u"Код депонента"},
+        {&V::edTarget1_code, Person, kEveryDeponent, u"Код депонента"},
+        {&V::edDeponent2_code, Person, kEveryDeponent, u"Код депонента"},
+        {&V::edSource1, Account},
+        {&V::edDeponent1, Account},
+        {&V::edTarget1, Account, nullptr, u"Счет депонента"},
+        {&V::edDeponent2, Account, nullptr, u"Счет депонента"},
+        {&V::DBCodeEdit1, Account},
+        {&V::edAccount1_part1, Section},
+        {&V::edAccount1_part2, Section},
+        {&V::edAccount2_part2, Section, nullptr, u"Раздел счета"},
+        {&V::edAccount2_part1, Section},
+        {&V::edBase, Base, u"select BASE from bases", u"Основания"},
+    });
+    const std::pair<TDBCodeEdit *, QLineEdit *> persons[] = {{ui->edSource1_code, ui->Edit1},
+                                                             {ui->edDeponent1_code, ui->Edit8},
+                                                             {ui->edTarget1_code, ui->Edit2},
+                                                             {ui->edDeponent2_code, ui->Edit16}};
+    for (const auto &[person, name] : persons) {
+        person->SetNameEdit(name);
+        person->SetNameNotFoundStr(u"Депонент не найден"_s);
+    }
     for (TDBCodeEdit *section :
          {ui->edAccount1_part1, ui->edAccount1_part2, ui->edAccount2_part2, ui->edAccount2_part1}) {
         section->setMaxLength(kSectionLength);
         // Wide enough for the whole section code beside the button.
         section->setMinimumWidth(
             section->fontMetrics().horizontalAdvance(QString(kSectionLength, u'0')) + 48);
-        transferCodeColumns(*section, u"SECTION_CODE"_s, u"Код"_s, u"section_type"_s,
-                            u"Наименование"_s);
     }
-    ui->edAccount2_part2->SetCaptionDialog(u"Раздел счета"_s);
     // The basis is free text in mixed case, picked from the bases or typed.
     ui->edBase->setValidator(nullptr);
     ui->edBase->setMaxLength(kBaseLength);
-    transferCodeColumns(*ui->edBase, u"BASE"_s, u"Основание"_s, u"BASE"_s, u"Основание"_s);
-    ui->edBase->SetCaptionDialog(u"Основания"_s);
-    ui->edBase->SetSQLText(u"select BASE from bases"_s);
 
     for (const auto &[panel, widget] : panelWidgets())
         widget->setVisible(std::find(shown.begin(), shown.end(), panel) != shown.end());
@@ -361,18 +357,23 @@ void TfrmOrder10BaseView::SectionEntered(const TTransferChain &chain)
                   u"Разделы депонента %1, на счете %2"_s.arg(person, account));
 }
 
-void TfrmOrder10BaseView::SetPersonLookup(TCustomCodeEdit &edit, const QString &sql,
-                                          const QString &caption)
+void TfrmOrder10BaseView::SetLookups(std::initializer_list<TTransferLookup> lookups)
 {
-    transferCodeColumns(edit, u"person_code"_s, u"Код"_s, u"short_name"_s, u"Наименование"_s);
-    edit.SetCaptionDialog(caption);
-    edit.SetSQLText(sql);
+    for (const TTransferLookup &lookup : lookups) {
+        TDBCodeEdit &edit = *(this->*lookup.Input)();
+        // Columns first: a new statement shows the name of the code typed through them.
+        SetTransferColumns(edit, lookup.Columns);
+        if (lookup.Caption)
+            edit.SetCaptionDialog(QString::fromUtf16(lookup.Caption));
+        if (lookup.Sql)
+            edit.SetSQLText(QString::fromUtf16(lookup.Sql));
+    }
 }
 
 void TfrmOrder10BaseView::SetAccountsOf(TCustomCodeEdit &edit, const QString &person,
                                         const QString &caption)
 {
-    transferCodeColumns(edit, u"ACCOUNT_CODE"_s, u"Счет"_s, u"account_type"_s, u"Тип счета"_s);
+    SetTransferColumns(edit, TTransferColumns::AccountWithType);
     edit.SetSQLText(u"select * from accounts where person_code = :person_code"_s,
                     {{u"person_code"_s, person}});
     edit.SetCaptionDialog(caption);
@@ -381,7 +382,7 @@ void TfrmOrder10BaseView::SetAccountsOf(TCustomCodeEdit &edit, const QString &pe
 void TfrmOrder10BaseView::SetSectionsOf(TCustomCodeEdit &edit, const QString &person,
                                         const QString &account, const QString &caption)
 {
-    transferCodeColumns(edit, u"SECTION_CODE"_s, u"Раздел"_s, u"section_type"_s, u"Тип раздела"_s);
+    SetTransferColumns(edit, TTransferColumns::SectionWithType);
     edit.SetSQLText(u"select * from sections where person_code = :person_code and "
                     "account_code = :account_code"_s,
                     {{u"person_code"_s, person}, {u"account_code"_s, account}});
@@ -415,12 +416,12 @@ QString TfrmOrder10BaseView::Receiver() const
 void TfrmOrder10BaseView::SetSendingDefaultsByReceiver(bool withCaptions)
 {
     const bool toDepository = IsDepositoryCode(Receiver());
-    SetPersonLookup(*ui->edDeponent1_code,
-                    toDepository ? u"select person_code, short_name from q_contrag"_s
-                                 : u"select person_code, short_name from q_clients"_s,
-                    withCaptions ? (toDepository ? u"Код депонента (Доверители)"_s
-                                                 : u"Код депонента (Клиенты и инвесторы)"_s)
-                                 : ui->edDeponent1_code->CaptionDialog());
+    SetLookups({{&TfrmOrder10BaseView::edDeponent1_code, TTransferColumns::Person,
+                 toDepository ? u"select person_code, short_name from q_contrag"
+                              : u"select person_code, short_name from q_clients",
+                 !withCaptions  ? nullptr
+                 : toDepository ? u"Код депонента (Доверители)"
+                                : u"Код депонента (Клиенты и инвесторы)"}});
     if (!toDepository && NeedsDefaultValue(u"DEP_ACC_C"_s))
         SetDefaultIfKnown(u"DEP_ACC_C"_s, GetPersonAccountCode(Initiator(), u"S"_s));
     SetDefaultIfKnown(u"DEPONENT_C"_s, Initiator());

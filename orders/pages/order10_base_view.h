@@ -1,9 +1,12 @@
 #pragma once
 
+#include "transfer_lookups.h"
+
 #include <orders/base_order_view.h>
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -123,8 +126,8 @@ protected:
     virtual void AccountEntered(const TTransferChain &chain);
     virtual void SectionEntered(const TTransferChain &chain);
 
-    // A person lookup over a directory view: person_code and short_name.
-    static void SetPersonLookup(TCustomCodeEdit &edit, const QString &sql, const QString &caption);
+    // Sets the page's lookups, in the order given.
+    void SetLookups(std::initializer_list<TTransferLookup> lookups);
     // "select * from accounts where person_code = :person_code" with the dialog caption.
     static void SetAccountsOf(TCustomCodeEdit &edit, const QString &person, const QString &caption);
     // "select * from sections where person_code = ... and account_code = ..." with the caption.

@@ -14,15 +14,15 @@ TfrmOrder10View::TfrmOrder10View(QWidget *parent)
 {
     // Until a depositor and an account narrow them, the section edits offer every section with
     // the name of its type.
-    for (TDBCodeEdit *section : {edAccount1_part2(), edAccount2_part2()}) {
-        TCodeEditColumns &columns = section->Columns();
-        columns.Clear();
-        columns.Add({u"SECTION_CODE"_s, u"Код"_s, -20});
-        columns.Add({u"DESCRIPTION"_s, u"Тип раздела"_s, -80});
-        section->SetSQLText(u"select sections.SECTION_CODE, section_types.DESCRIPTION "
-                            "from sections, section_types "
-                            "where sections.SECTION_TYPE = section_types.SECTION_TYPE"_s);
-    }
+    static constexpr char16_t kEverySection[] =
+        u"select sections.SECTION_CODE, section_types.DESCRIPTION from sections, section_types "
+        u"where sections.SECTION_TYPE = section_types.SECTION_TYPE";
+    SetLookups({
+        {&TfrmOrder10View::edAccount1_part2, TTransferColumns::SectionWithDescription,
+         kEverySection},
+        {&TfrmOrder10View::edAccount2_part2, TTransferColumns::SectionWithDescription,
+         kEverySection},
+    });
     AddChain({edDeponent2_code(), edDeponent2(), edAccount2_part2()});
     MarkShownInputsRequired();
 }
@@ -61,11 +61,7 @@ QString TfrmOrder102View::personOf(const TTransferChain &chain) const
 void TfrmOrder102View::AccountEntered(const TTransferChain &chain)
 {
     const QString person = personOf(chain);
-    TCodeEditColumns &columns = chain.Account->Columns();
-    columns.Clear();
-    columns.Add({u"ACCOUNT_CODE"_s, u"Счет"_s, -100});
-    // The lookup has no name column: the code stands in for it, unseen.
-    columns.Add({u"ACCOUNT_CODE"_s, u"Счет"_s, 0}).SetVisible(false);
+    SetTransferColumns(*chain.Account, TTransferColumns::AccountAlone);
     chain.Account->SetSQLText(
         u"select ACCOUNT_CODE from accounts where person_code = :person_code"_s,
         {{u"person_code"_s, person}});
@@ -76,11 +72,7 @@ void TfrmOrder102View::SectionEntered(const TTransferChain &chain)
 {
     const QString person = personOf(chain);
     const QString account = chain.Account->text();
-    TCodeEditColumns &columns = chain.Section->Columns();
-    columns.Clear();
-    columns.Add({u"SECTION_CODE"_s, u"Раздел"_s, -100});
-    // The lookup has no name column: the code stands in for it, unseen.
-    columns.Add({u"SECTION_CODE"_s, u"Раздел"_s, 0}).SetVisible(false);
+    SetTransferColumns(*chain.Section, TTransferColumns::SectionAlone);
     chain.Section->SetSQLText(u"select SECTION_CODE from sections where PERSON_CODE = "
                               ":person_code and ACCOUNT_CODE = :account_code"_s,
                               {{u"person_code"_s, person}, {u"account_code"_s, account}});

@@ -14,6 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 
 using enum TTransferPanel;
 
+// The receiving account's lookup while no sub-depository narrows it.
+static constexpr char16_t kEveryLAccount[] = u"select * from accounts where account_type = 'L' ";
+
 static TTransferBindings order12Bindings()
 {
     TTransferBindings b;
@@ -31,34 +34,22 @@ static TTransferBindings order12Bindings()
     return b;
 }
 
-// The name column of the receiving account's lookup.
-static void order12TargetNameColumn(TDBCodeEdit &edit, const QString &field)
-{
-    TCodeEditColumns &columns = edit.Columns();
-    columns.Clear();
-    columns.Add({u"ACCOUNT_CODE"_s, u"Счет"_s, -20});
-    columns.Add({field, u"Наименование"_s, -80});
-}
-
 TfrmOrder12View::TfrmOrder12View(QWidget *parent)
     : TfrmOrder10BaseView(parent,
                           {Deponent1, TargetGroup, Target1, Deponent2, Garb, Base, Section2},
                           order12Bindings())
 {
-    TDBCodeEdit &own = *edDeponent1();
-    TCodeEditColumns &columns = own.Columns();
-    columns.Clear();
-    columns.Add({u"ACCOUNT_CODE"_s, u"Счет"_s, -20});
-    columns.Add({u"account_type"_s, u"Тип счета"_s, -80});
-    own.SetSQLText(u"select * from q_self_account_s"_s);
-    SetPersonLookup(*edDeponent1_code(), u"select * from q_contrag"_s,
-                    edDeponent1_code()->CaptionDialog());
-    SetPersonLookup(*edTarget1_code(), u"select * from q_deponents"_s,
-                    u"Код субдепозитария - получателя"_s);
-    edTarget1()->SetCaptionDialog(u"Счет субдепозитария - получателя"_s);
-    order12TargetNameColumn(*edTarget1(), u"person_code"_s);
-    edTarget1()->SetSQLText(u"select * from accounts where account_type = 'L' "_s);
-    edDeponent2_code()->SetSQLText(QString());
+    using V = TfrmOrder12View;
+    using enum TTransferColumns;
+    SetLookups({
+        {&V::edDeponent1, AccountWithType, u"select * from q_self_account_s"},
+        {&V::edDeponent1_code, Person, u"select * from q_contrag"},
+        {&V::edTarget1_code, Person, u"select * from q_deponents",
+         u"Код субдепозитария - получателя"},
+        {&V::edTarget1, AccountWithOwner, kEveryLAccount, u"Счет субдепозитария - получателя"},
+        // The beneficiary is typed: it need not be known to the directory.
+        {&V::edDeponent2_code, Person, u""},
+    });
     SetComponentsRequired({edDeponent1(), edTarget1(), edDeponent2()}, true);
 
     // Entering the receiving account: the accounts of the sub-depository.
@@ -108,11 +99,12 @@ void TfrmOrder12View::edTarget1_codeChange()
     TDBCodeEdit &account = *edTarget1();
     const QString code = edTarget1_code()->text();
     if (code.isEmpty()) {
-        order12TargetNameColumn(account, u"person_code"_s);
-        account.SetSQLText(u"select * from accounts where account_type = 'L' "_s);
+        // Without a sub-depository the name column names each account's owner.
+        SetTransferColumns(account, TTransferColumns::AccountWithOwner);
+        account.SetSQLText(QString::fromUtf16(kEveryLAccount));
         return;
     }
-    order12TargetNameColumn(account, u"ACCOUNT_CODE"_s);
+    SetTransferColumns(account, TTransferColumns::AccountWithCode);
     account.SetSQLText(
         u"select * from accounts where account_type = 'L' and person_code = :person_code"_s,
         {{u"person_code"_s, code}});

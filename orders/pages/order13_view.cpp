@@ -29,12 +29,11 @@ TfrmOrder13View::TfrmOrder13View(QWidget *parent)
     : TfrmOrder10BaseView(parent, {Source1, Deponent1, TargetGroup, Deponent2, Base, Section2},
                           order13Bindings())
 {
-    SetPersonLookup(*edSource1_code(), u"select * from q_contrag"_s,
-                    edSource1_code()->CaptionDialog());
-    SetPersonLookup(
-        *edDeponent1_code(),
-        u"select person_code, short_name from q_clients where person_code is not null"_s,
-        edDeponent1_code()->CaptionDialog());
+    SetLookups({
+        {&TfrmOrder13View::edSource1_code, TTransferColumns::Person, u"select * from q_contrag"},
+        {&TfrmOrder13View::edDeponent1_code, TTransferColumns::Person,
+         u"select person_code, short_name from q_clients where person_code is not null"},
+    });
     AddChain({edSource1_code(), edSource1(), edAccount1_part1()});
     AddChain({edDeponent2_code(), edDeponent2(), edAccount2_part2()});
     const std::pair<TDBCodeEdit *, void (TfrmOrder13View::*)()> exits[] = {

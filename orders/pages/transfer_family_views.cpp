@@ -43,21 +43,20 @@ TfrmOrder11View::TfrmOrder11View(QWidget *parent)
           {Source1, Deponent1, TargetGroup, Target1, Deponent2, Garb, Base, Section2, Section2a},
           order11Bindings())
 {
-    TDBCodeEdit &own = *edSource1();
-    TCodeEditColumns &columns = own.Columns();
-    columns.Clear();
-    columns.Add({u"ACCOUNT_CODE"_s, u"Счет"_s, -20});
-    columns.Add({u"account_type"_s, u"Тип счета"_s, -80});
-    own.SetCaptionDialog(u"Междепозитарный счет депо"_s);
-    own.SetSQLText(u"select * from accounts inner join q_own_code "
-                   "on accounts.person_code = q_own_code.own_code where account_type = 'L'"_s);
-    SetPersonLookup(
-        *edDeponent1_code(),
-        u"select person_code, short_name from q_clients where person_code is not null"_s,
-        u"Инвесторы"_s);
-    edTarget1_code()->SetCaptionDialog(u"Депоненты"_s);
-    // The beneficiary is typed: it need not be known to the directory.
-    edDeponent2_code()->SetSQLText(QString());
+    using V = TfrmOrder11View;
+    using enum TTransferColumns;
+    SetLookups({
+        {&V::edSource1, AccountWithType,
+         u"select * from accounts inner join q_own_code "
+         u"on accounts.person_code = q_own_code.own_code where account_type = 'L'",
+         u"Междепозитарный счет депо"},
+        {&V::edDeponent1_code, Person,
+         u"select person_code, short_name from q_clients where person_code is not null",
+         u"Инвесторы"},
+        {&V::edTarget1_code, Person, nullptr, u"Депоненты"},
+        // The beneficiary is typed: it need not be known to the directory.
+        {&V::edDeponent2_code, Person, u""},
+    });
     FillAccountOnChange(edTarget1_code(), u"COR_ACC_C"_s, u"L"_s);
 }
 
@@ -89,18 +88,13 @@ TfrmOrder16View::TfrmOrder16View(QWidget *parent, const TSides &sides)
           TTransferBindings::Defaults())
     , m_initiatorField(QString::fromUtf16(sides.InitiatorField))
 {
-    SetPersonLookup(*edDeponent1_code(), QString::fromUtf16(sides.SendingPersons),
-                    edDeponent1_code()->CaptionDialog());
-    SetPersonLookup(*edDeponent2_code(), QString::fromUtf16(sides.ReceivingPersons),
-                    edDeponent2_code()->CaptionDialog());
-    if (sides.ClientLookup) {
-        TDBCodeEdit &client = *DBCodeEdit1();
-        TCodeEditColumns &columns = client.Columns();
-        columns.Clear();
-        columns.Add({u"SELF_CODE"_s, u"Внутренний код"_s, -20});
-        columns.Add({u"SHORT_NAME"_s, u"Наименование"_s, -80});
-        client.SetSQLText(u"select SELF_CODE, SHORT_NAME from q_clients"_s);
-    }
+    SetLookups({
+        {&TfrmOrder16View::edDeponent1_code, TTransferColumns::Person, sides.SendingPersons},
+        {&TfrmOrder16View::edDeponent2_code, TTransferColumns::Person, sides.ReceivingPersons},
+    });
+    if (sides.ClientLookup)
+        SetLookups({{&TfrmOrder16View::DBCodeEdit1, TTransferColumns::Client,
+                     u"select SELF_CODE, SHORT_NAME from q_clients"}});
     AddChain({edDeponent2_code(), edDeponent2(), edAccount2_part2()});
     FillAccountOnChange(edDeponent1_code(), u"DEP_ACC_C"_s, u"L"_s);
     FillAccountOnChange(edDeponent2_code(), u"COR_ACC_C"_s, u"L"_s);

@@ -11,9 +11,14 @@
 #include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <shell/main_window.h>
+#include <tests/support/menu_items.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace tarn {
@@ -97,6 +102,62 @@ TEST_P(EditOrderTest, APageRefusingToSaveLeavesEveryPageUnsaved)
     EXPECT_EQ(OrderNumber(docId), QVariant(u"N-%1"_s.arg(docId)));
     EXPECT_EQ(ChangeRows(docId), 0);
     EXPECT_TRUE(editor.IsModified());
+}
+
+// The editor's copy of the main window's directory menu: the main menu without the
+// dictionary update and the separator before it, whose window must not open from inside the
+// modal editor; an item whose window the program cannot open is disabled there as in the main
+// menu, and follows the main menu's item; an enabled one runs the main window's action.
+TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
+{
+    if (!m_ready)
+        return;
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
+    const auto copyOf = [](const QMenu &menu, const QString &text) -> QAction * {
+        for (QAction *item : menu.actions()) {
+            if (item->text() == text)
+                return item;
+        }
+        return nullptr;
+    };
+    const auto hooksBack = qScopeGuard([] { MainWindowHooks() = {}; });
+    int updatesShown = 0;
+    MainWindowHooks().ShowApplyUpdateForm = [&updatesShown] { ++updatesShown; };
+
+    for (const bool directoriesOpen : {false, true}) {
+        SCOPED_TRACE(directoriesOpen ? "directory windows installed" : "no directory window");
+        QList<int> opened;
+        MainWindowHooks().ShowDirectory = nullptr;
+        if (directoriesOpen)
+            MainWindowHooks().ShowDirectory = [&opened](int type) { opened.append(type); };
+        TfrmMain main;
+        const QMenu &source = *main.findChild<QMenu *>(u"itmDirectories"_s);
+        QStringList expected = test::VisibleMenuItems(source);
+        ASSERT_GE(expected.size(), 2);
+        EXPECT_EQ(expected.mid(expected.size() - 2),
+                  (QStringList{u"-"_s, u"Обновление справочников"_s}));
+        expected.resize(expected.size() - 2);
+
+        TfrmEditOrder editor(m_factory);
+        editor.OpenDocument(docId);
+        const QMenu &menu = *editor.findChild<QMenu *>(u"pmDirectories"_s);
+        EXPECT_EQ(test::VisibleMenuItems(menu), expected);
+        QAction *update = copyOf(menu, u"Обновление справочников"_s);
+        ASSERT_NE(update, nullptr);
+        update->trigger();
+        EXPECT_EQ(updatesShown, 0);
+
+        QAction *securities = copyOf(menu, u"Ценные бумаги"_s);
+        ASSERT_NE(securities, nullptr);
+        EXPECT_EQ(securities->isEnabled(), directoriesOpen);
+        if (!directoriesOpen)
+            continue;
+        securities->trigger();
+        EXPECT_EQ(opened, QList<int>{1});
+        // The main menu's item closes: the copy follows.
+        main.findChild<QAction *>(u"acDirSecurity"_s)->setEnabled(false);
+        EXPECT_FALSE(securities->isEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, EditOrderTest,

@@ -1,5 +1,5 @@
 // The securities list and its line dialog: what the dialog refuses, the lists of one document,
-// the checks, numbering and writing the lines back.
+// the checks, numbering and writing the lines back; the dialog as wide as its title.
 
 #include "order_test_pages.h"
 
@@ -13,6 +13,7 @@
 #include <foundation/services/message_service.h>
 #include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/forms/title_width.h>
 #include <ui/grid/filtered_grid.h>
 #include <ui/tests/modal_dialog.h>
 
@@ -145,6 +146,31 @@ TEST_P(SecListTest, TheDialogTakesOnlyPositiveQuantitiesAndWritesThemExactly)
     GetFillFieldsForOrderList().FillFields(m_docId);
     EXPECT_EQ(Value(u"select sec_code_count from orders where doc_id = :d"_s, {{u"d"_s, m_docId}}),
               QVariant(u"RU0001 1.5шт.; RU0001 1.5шт."_s));
+}
+
+// The line dialog's layout fixes its size to its inputs; its title, which changes with the
+// list's mode, still fits the title bar.
+TEST_P(SecListTest, TheDialogIsAsWideAsItsTitleInEveryMode)
+{
+    if (!m_ready)
+        return;
+    const test::TShotFolder shots;
+    for (int mode = 0; mode <= 5; ++mode) {
+        SCOPED_TRACE(mode);
+        TfrmSecList list(&m_host);
+        list.Open(m_docId, mode, 0, QString());
+        bool shown = false;
+        test::WhenModalShown([&](QDialog *dialog) {
+            shown = true;
+            EXPECT_GE(dialog->width(), WindowTitleWidth(*dialog))
+                << dialog->windowTitle().toStdString();
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                shots.SaveWithTitleBar(*dialog, u"sec_line_mode_%1"_s.arg(mode))));
+            dialog->reject();
+        });
+        list.bt_AddClick();
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_P(SecListTest, DiscountsAbove100AreUndone)

@@ -1,6 +1,6 @@
 // The transfer orders on order10: each type created in the new-document dialog, filled through
 // its page, saved and read back; the defaults the types fill; their checks; the registered
-// pages of the seeded types; bound values in the narrowed lookups.
+// pages of the seeded types; the fields of their lookups; bound values in the narrowed lookups.
 
 #include <orders/edit_order.h>
 #include <orders/edit_sec_line.h>
@@ -516,6 +516,43 @@ TEST_P(TransferOrdersTest, EverySeededTypeBuildsItsPages)
         for (int i = 0; i < editor->Views()->Count(); ++i)
             EXPECT_EQ(qobject_cast<TfrmPageNotFoundView *>(editor->Views()->GetView(i)), nullptr)
                 << i;
+    }
+}
+
+// Every lookup of every seeded type, as the page opens and once its inputs are filled and
+// entered (accounts and sections narrowed to their owners), runs and returns the fields its
+// columns show: a column naming a field its statement lacks shows no code or no name.
+TEST_P(TransferOrdersTest, EveryLookupReturnsTheFieldsItsColumnsShow)
+{
+    if (!m_ready)
+        return;
+    for (const TTypeCase &c : TypeCases()) {
+        const QString type = Str(c.Type);
+        SCOPED_TRACE(type.toStdString());
+        auto editor = OpenEditor(NewOrder(type));
+        TfrmOrder10BaseView &page = Page(*editor);
+        const QList<TDBCodeEdit *> edits = page.findChildren<TDBCodeEdit *>();
+        const auto checkLookups = [&](const char *when) {
+            SCOPED_TRACE(when);
+            for (TDBCodeEdit *edit : edits) {
+                if (edit->GetSQLText().isEmpty())
+                    continue;
+                SCOPED_TRACE(edit->objectName().toStdString());
+                ASSERT_TRUE(edit->OpenLookup()) << edit->GetSQLText().toStdString();
+                for (const TCodeEditColumn &column : edit->Columns())
+                    EXPECT_NE(edit->GetLookupDataSet().FindField(column.FieldName()), nullptr)
+                        << column.FieldName().toStdString() << " in "
+                        << edit->GetSQLText().toStdString();
+            }
+        };
+        checkLookups("opened");
+        for (const TInput &input : c.Inputs)
+            Enter(Input(page, input.Edit), Str(input.Value));
+        for (TDBCodeEdit *edit : edits) {
+            QFocusEvent entered(QEvent::FocusIn);
+            QCoreApplication::sendEvent(edit, &entered);
+        }
+        checkLookups("filled");
     }
 }
 

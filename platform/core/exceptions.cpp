@@ -12,6 +12,12 @@ Exception::Exception(QString message, std::source_location where)
 {
 }
 
+void Exception::ReplaceMessage(QString message)
+{
+    m_message = std::move(message);
+    m_utf8 = m_message.toUtf8();
+}
+
 QString Exception::ClassName() const { return u"Exception"_s; }
 EAbort::EAbort(std::source_location where)
     : Exception(u"Operation aborted"_s, where)

@@ -17,6 +17,10 @@ public:
                        std::source_location where = std::source_location::current());
 
     const QString &Message() const { return m_message; }
+    // Gives the exception another text before it is thrown on with `throw;`, which keeps its
+    // class: a caller that adds what it was doing (the document, the step) does not turn an
+    // expected failure into an internal error.
+    void ReplaceMessage(QString message);
     const std::source_location &Where() const { return m_where; }
     // The class name as the program log writes it ("EConvertError").
     virtual QString ClassName() const;

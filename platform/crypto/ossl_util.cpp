@@ -34,9 +34,15 @@ std::string TakeOsslErrors()
     return text;
 }
 
+std::string WithOsslErrors(const std::string &what)
+{
+    const std::string errors = TakeOsslErrors();
+    return errors.empty() ? what : what + ": " + errors;
+}
+
 void ThrowOssl(uint32_t code, const std::string &what)
 {
-    throw CryptoError(code, what + ": " + TakeOsslErrors());
+    throw CryptoError(code, WithOsslErrors(what));
 }
 
 // OpenSSL 3.0's GOST provider lacks GOST keys and signatures; the engine has them. It is

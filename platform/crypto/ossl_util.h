@@ -59,6 +59,8 @@ void EnsureGostEngine();
 
 // The OpenSSL error queue as one line, emptied.
 std::string TakeOsslErrors();
+// what, then ": " and the emptied error queue when it held anything (never a bare colon).
+std::string WithOsslErrors(const std::string &what);
 [[noreturn]] void ThrowOssl(uint32_t code, const std::string &what);
 
 Bytes ReadFileBytes(const std::string &path);

@@ -73,7 +73,8 @@ PersonalStore PersonalStore::LoadPkcs12(const Bytes &bytes, const char *password
     if (!p12)
         ThrowOssl(VCERT_E_PSE, "not a PKCS#12 file");
     if (!PKCS12_verify_mac(p12.get(), password, -1))
-        ThrowOssl(VCERT_E_PSE, "wrong password of the personal store");
+        throw WrongPasswordError(VCERT_E_PSE,
+                                 WithOsslErrors("wrong password of the personal store"));
     Pkcs7StackPtr safes(PKCS12_unpack_authsafes(p12.get()));
     if (!safes)
         ThrowOssl(VCERT_E_PSE, "damaged personal store");

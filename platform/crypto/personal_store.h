@@ -11,6 +11,13 @@
 
 namespace tarn::crypto {
 
+// The password does not open a PKCS#12 file: its integrity check fails with it.
+class WrongPasswordError : public CryptoError
+{
+public:
+    using CryptoError::CryptoError;
+};
+
 struct KeyPair
 {
     X509Ptr cert;
@@ -22,7 +29,8 @@ class PersonalStore
 public:
     PersonalStore() = default;
 
-    // Throws CryptoError VCERT_E_PSE when the file is missing, damaged or the password wrong.
+    // Throws CryptoError VCERT_E_PSE when the file is missing or damaged, WrongPasswordError
+    // (code VCERT_E_PSE too) when the password does not open it.
     static PersonalStore Load(const std::string &path, const char *password);
     // Reads every key pair of a PKCS#12 file (a key with the certificate that fits it) and
     // the other certificates it carries (issuers). Throws as Load.

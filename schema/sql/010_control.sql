@@ -4,7 +4,7 @@ create table control (
     varname     varchar(50)  not null,
     varvalue    varchar(255),
     description varchar(255),
-    vardata     blob,
+    vardata     {blob},
     constraint control_key primary key (systemid, varname)
 );
 

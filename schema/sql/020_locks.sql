@@ -22,12 +22,12 @@ create table lock_rel (
 -- lock_no, which the database hands out in insert order: create_date, the database clock in
 -- whole seconds, cannot tell apart rows of the same second.
 create table locks (
-    lock_no     integer primary key autoincrement,
+    lock_no     {autoid},
     lock_id     varchar(36) not null unique,
     lock_type   varchar(12) not null,
     user_id     int not null,
     pc_name     varchar(255),
-    create_date datetime not null,
+    create_date {datetime} not null,
     param       varchar(255)
 );
 

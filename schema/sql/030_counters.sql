@@ -4,7 +4,7 @@
 -- program made itself.
 create table s_counters (
     counter_id    varchar(30) not null,
-    counter_date  datetime,
+    counter_date  {datetime},
     counter_value int,
     system        varchar(1),
     caption       varchar(50),

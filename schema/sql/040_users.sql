@@ -7,7 +7,7 @@
 -- with an empty one. The server database checks passwords itself and leaves it null. Ids are
 -- never reused: locks and sessions keep them.
 create table s_users (
-    user_id       integer primary key autoincrement,
+    user_id       {autoid},
     user_code     varchar(16) not null,
     user_name     varchar(120),
     user_status   varchar(1),
@@ -20,6 +20,11 @@ create table s_users (
 insert into s_users (user_id, user_code, user_name, user_status, password_hash)
 values (1, 'admin', 'Администратор', 'A',
         'pbkdf2-sha256$600000$Pj7eBXS6fu+3Hk/Q9LUdNQ==$eLuvEYlD3xqdanStS1xRguujEJkZ5I+7nTYlWYtis/U=');
+-- On the server an explicit key leaves the identity behind: the next user gets 2, as on the
+-- file database.
+--@postgres
+select setval(pg_get_serial_sequence('s_users', 'user_id'), 1);
+--@end
 
 -- One row per session: opened at login, logout_time set at exit (null while it is open or
 -- when the run ended abnormally; the next login of the same user on the same computer closes
@@ -28,11 +33,11 @@ values (1, 'admin', 'Администратор', 'A',
 -- is a live session, which a second copy of the program must not take over (null in rows of
 -- older versions: taken as ended).
 create table user_activity (
-    activity_id  integer primary key autoincrement,
+    activity_id  {autoid},
     user_id      int not null,
     mashine_name varchar(50),
-    login_time   datetime,
-    logout_time  datetime,
+    login_time   {datetime},
+    logout_time  {datetime},
     process_id   int
 );
 

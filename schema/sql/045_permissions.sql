@@ -18,7 +18,7 @@ create table s_perm_items (
 create index s_perm_items_permission on s_perm_items (permission_id);
 
 create table s_groups (
-    group_id   integer primary key autoincrement,
+    group_id   {autoid},
     group_name varchar(120)
 );
 
@@ -55,6 +55,11 @@ insert into s_permissions (permission_id, permission_short_name, permission_desc
     ('UNARCHIVE', 'Восстановление из архива', 'Восстановление документов из архива');
 
 insert into s_groups (group_id, group_name) values (1, 'Администраторы');
+-- On the server an explicit key leaves the identity behind: the next group gets 2, as on the
+-- file database.
+--@postgres
+select setval(pg_get_serial_sequence('s_groups', 'group_id'), 1);
+--@end
 insert into s_group_members (user_id, group_id) values (1, 1);
 insert into s_perm_items (object_id, permission_id, relation_kind)
 select -1, permission_id, 1 from s_permissions;

@@ -4,8 +4,8 @@
 -- doc_type, doc_status and keep_status hold the codes of the three code tables below.
 -- doc_read: 'Y' once the user has seen the document.
 create table documents (
-    doc_id      integer primary key autoincrement,
-    doc_date    datetime,
+    doc_id      {autoid},
+    doc_date    {datetime},
     doc_type    varchar(8),
     doc_status  varchar(12),
     keep_status varchar(12),
@@ -18,10 +18,10 @@ create index documents_status on documents (doc_status, keep_status);
 -- 'CREATEDOC', 'CHANGESTATUS', 'CHNGKEEPSTAT', 'CHANGE', 'SIGN', 'AGREED'; a status change
 -- keeps the old code in p1 and the new in p2.
 create table s_change_log (
-    log_id     integer primary key autoincrement,
+    log_id     {autoid},
     doc_id     integer,
     event_id   varchar(12),
-    event_time datetime,
+    event_time {datetime},
     user_id    integer,
     p1         varchar(50),
     p2         varchar(50),
@@ -34,10 +34,10 @@ create index s_change_log_doc on s_change_log (doc_id);
 -- Information lines of a document (the importers' 'REP' and 'COE'); last_info 'Y' marks the
 -- newest line of each document.
 create table docs_info (
-    doc_info_id integer primary key autoincrement,
+    doc_info_id {autoid},
     doc_id      integer,
     info_type   varchar(12),
-    info_date   datetime,
+    info_date   {datetime},
     info_text   varchar(255),
     last_info   varchar(1)
 );

@@ -6,22 +6,22 @@
 -- The body is the last column and is written last: SQLite then streams it into place instead
 -- of building the whole row, body included, in memory.
 create table files (
-    file_id    integer primary key autoincrement,
+    file_id    {autoid},
     file_type  varchar(8) not null,
     file_name  varchar(255),
-    file_sign  blob,
+    file_sign  {blob},
     compressed varchar(1) default 'N',
     archived   varchar(1),
     hash       varchar(64),
-    file_body  blob
+    file_body  {blob}
 );
 
 -- move_hdd 'Y': the body is a file of the disk archive; the signature stays in file_sign.
 create table files_arh (
     file_id   integer primary key,
-    file_sign blob,
+    file_sign {blob},
     move_hdd  varchar(1),
-    file_body blob
+    file_body {blob}
 );
 
 -- relation_type holds one of the codes of the document store (doc_codes.h).

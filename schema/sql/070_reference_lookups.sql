@@ -89,15 +89,15 @@ create table trzt_contragents (
 -- Help pages (HTML) by id, such as 'BIG_SIZE'.
 create table help_files (
     help_id   varchar(10) primary key,
-    help_file blob
+    help_file {blob}
 );
 
 -- Print templates and their style sheets, and which descriptor (an order descriptor or a
 -- transit document version) prints with which; isactive 'Y' marks the one in use.
 create table rpt_templates (
     print_form_id integer primary key,
-    rpt_template  blob,
-    css_template  blob
+    rpt_template  {blob},
+    css_template  {blob}
 );
 create table rpt_rel_od (
     order_desc_id  integer,
@@ -110,7 +110,7 @@ create table rpt_rel_od (
 create table xml_schemas (
     xml_schema_id integer primary key,
     description   varchar(32),
-    xml_schema    blob,
+    xml_schema    {blob},
     version       varchar(20),
     schema_type   varchar(20)
 );

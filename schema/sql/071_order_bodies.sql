@@ -12,11 +12,11 @@ create table orders (
     deposit_c      varchar(12),
     contrag_c      varchar(12),
     contr_d_id     varchar(25),
-    createdate     datetime,
-    execute_dt     datetime,
-    expirat_dt     datetime,
+    createdate     {datetime},
+    execute_dt     {datetime},
+    expirat_dt     {datetime},
     reg_n          varchar(18),
-    reg_dt         datetime,
+    reg_dt         {datetime},
     description    varchar(255),
     signatur       varchar(200),
     created_by     integer,
@@ -35,7 +35,7 @@ create table orders (
 -- its exact decimal text with '.'; sec_id numbers the lines of a list of sections.
 -- order_sec_id only identifies a row for writing it back.
 create table order_sec (
-    order_sec_id integer primary key autoincrement,
+    order_sec_id {autoid},
     doc_id       integer default 0 not null,
     sec_dir      varchar(1),
     sec_code     varchar(12),
@@ -53,7 +53,7 @@ create index order_sec_doc on order_sec (doc_id);
 create table order01 (
     doc_id     integer primary key,
     contr_num  varchar(25),
-    contr_date datetime,
+    contr_date {datetime},
     person_c   varchar(12)
 );
 
@@ -62,7 +62,7 @@ create table order02 (
     depo_acc_c varchar(20),
     base_on    varchar(255),
     contract_n varchar(25),
-    contract_d datetime
+    contract_d {datetime}
 );
 
 create table order03 (
@@ -164,10 +164,10 @@ create table order4c (
 create table order70 (
     doc_id     integer primary key,
     contr_d_id varchar(18),
-    createdate datetime,
+    createdate {datetime},
     undo_type  varchar(8),
     undo_reg_n varchar(30),
-    undo_date  datetime,
+    undo_date  {datetime},
     base_on    varchar(255)
 );
 
@@ -198,10 +198,10 @@ create table ankets (
     inn             varchar(12),
     iin             varchar(6),
     own_bic         varchar(9),
-    rat_o_date      datetime,
+    rat_o_date      {datetime},
     who_r_out       varchar(35),
     registr_c       varchar(20),
-    regist_dat      datetime,
+    regist_dat      {datetime},
     regist_org      varchar(120),
     jury_addr       varchar(120),
     post_addr       varchar(120),
@@ -222,12 +222,12 @@ create table ankets (
     fc_corr_f       varchar(60),
     fc_bic          varchar(11),
     license_n       varchar(30),
-    license_d       datetime,
+    license_d       {datetime},
     license_o       varchar(120),
     serv_place      varchar(1),
     client_typ      varchar(2),
     ogrn_code       varchar(13),
-    ogrn_date       datetime,
+    ogrn_date       {datetime},
     cor_inn         varchar(12),
     bank_city       varchar(35),
     sector_c        varchar(8),
@@ -262,7 +262,7 @@ create table order10 (
     garb       varchar(255),
     base_on    varchar(255),
     based_numb varchar(25),
-    based_date datetime
+    based_date {datetime}
 );
 
 -- Transfers against payment: orders 16/2, 16/3 and 17/x.
@@ -275,7 +275,7 @@ create table order170 (
     con_code  varchar(12),
     base_on   varchar(255),
     -- Amounts are kept as exact decimal texts ("1500.50"); see RegisterSqliteFunctions.
-    pay_sum   decimal_text(18, 2) collate decimal
+    pay_sum   {decimal(18, 2)}
 );
 
 -- The documents an order is based on (orders 35, 36, 37, 38).
@@ -284,7 +284,7 @@ create table order_doc_bases (
     doc_id            integer,
     doc_name          varchar(255),
     doc_num           varchar(30),
-    doc_date          datetime
+    doc_date          {datetime}
 );
 create index order_doc_bases_doc on order_doc_bases (doc_id);
 
@@ -298,7 +298,7 @@ create table person_reg_docs (
     doc_type          varchar(10),
     doc_num           varchar(30),
     doc_ser           varchar(20),
-    doc_date          datetime,
+    doc_date          {datetime},
     org               varchar(255),
     doc_place         varchar(255),
     doc_type_name     varchar(255)

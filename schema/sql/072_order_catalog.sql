@@ -34,14 +34,14 @@ create table xml_templates (
 
 -- A transit document's versions; is_current 'Y' marks the one in force.
 create table tranzit_docs (
-    tranzit_doc_id  integer primary key autoincrement,
+    tranzit_doc_id  {autoid},
     doc_id          integer,
     order_desc_id   integer,
     doc_version_id  integer,
     is_current      varchar(1),
     originator_code varchar(12),
     conversation_id varchar(38),
-    max_delivery_time datetime
+    max_delivery_time {datetime}
 );
 create index tranzit_docs_doc on tranzit_docs (doc_id);
 create view v_current_trzt_docs as

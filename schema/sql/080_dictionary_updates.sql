@@ -16,17 +16,17 @@ create table s_update_log (
     dc           varchar(3),
     applied      varchar(1),
     user_id      integer,
-    apply_date   datetime,
+    apply_date   {datetime},
     error_str    varchar(1000),
-    release_date datetime
+    release_date {datetime}
 );
 
 -- The release date of the update each directory was last written from.
 create table s_update_dtl (
-    update_dtl_id integer primary key autoincrement,
+    update_dtl_id {autoid},
     update_id     integer,
     dict_name     varchar(255),
-    dict_date     datetime
+    dict_date     {datetime}
 );
 
 -- self_record '-1': the centre may not write the table.

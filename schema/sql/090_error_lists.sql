@@ -1,7 +1,7 @@
 -- The errors a user marked as handled in an error list, by list code: the texts (cut to 255
 -- characters), numbered 1, 2, ... in the order written.
 create table error_list (
-    error_list_id   integer primary key autoincrement,
+    error_list_id   {autoid},
     error_list_code varchar(20) not null,
     error_index     integer,
     error_mark      varchar(1),

@@ -10,8 +10,8 @@ insert into system_message_types (sm_type, description) values ('W', 'Преду
 insert into system_message_types (sm_type, description) values ('M', 'Сообщение');
 
 create table system_messages (
-    sm_id         integer primary key autoincrement,
-    create_date   datetime not null,
+    sm_id         {autoid},
+    create_date   {datetime} not null,
     sm_type       varchar(1) not null,
     user_id       int not null,
     computer_name varchar(30) not null,

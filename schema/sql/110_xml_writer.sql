@@ -24,7 +24,7 @@ alter table tranzit_docs add column mail_address varchar(255);
 alter table tranzit_docs add column subject varchar(255);
 alter table tranzit_docs add column comment varchar(255);
 alter table tranzit_docs add column letter_guid varchar(38);
-alter table tranzit_docs add column send_time datetime;
+alter table tranzit_docs add column send_time {datetime};
 
 -- A file of a transit version (the attached parameter file 'TRZT_PRM' among them): the name it
 -- travels under, the id the partner knows it by and the depository's storage id.
@@ -38,6 +38,6 @@ create table tranzit_files_dtl (
     encrypted          varchar(1),
     delivery_timed_out varchar(1),
     qvt_storage_doc_id varchar(50),
-    max_delivery_time  datetime
+    max_delivery_time  {datetime}
 );
 create index tranzit_files_dtl_doc on tranzit_files_dtl (tranzit_doc_id);

@@ -7,17 +7,17 @@ create table certificates (
     key_id             varchar(12) not null,
     person_code        varchar(12) default 'QVT000000000' not null,
     subj               varchar(255),
-    effective_date     datetime,
-    file               blob,
-    not_before_private datetime,
-    not_after_private  datetime,
+    effective_date     {datetime},
+    file               {blob},
+    not_before_private {datetime},
+    not_after_private  {datetime},
     constraint certificates_key primary key (key_id, person_code)
 );
 
 -- crl_body: the revocation list as a one-entry zip; isactive 'Y' marks the list in force.
 create table crl (
     crl_id      integer primary key,
-    crl_body    blob,
-    unload_date datetime,
+    crl_body    {blob},
+    unload_date {datetime},
     isactive    varchar(1) default 'Y'
 );

@@ -1,6 +1,8 @@
 -- The transfer orders' body at its full width: the investor (loro_depon), the beneficiary's
 -- account, section and code (ben_*), loro_depos, and every code at the width the pages allow.
--- SQLite cannot change a column's type, so the table is rebuilt with its rows.
+-- SQLite cannot change a column's type, so the file database rebuilds the table with its
+-- rows; the server alters it in place.
+--@sqlite
 create table order10_full (
     doc_id     integer primary key,
     dep_acc_c  varchar(12),
@@ -14,7 +16,7 @@ create table order10_full (
     garb       varchar(30),
     base_on    varchar(254),
     based_numb varchar(16),
-    based_date datetime,
+    based_date {datetime},
     loro_depon varchar(12),
     ben_acc_c  varchar(12),
     ben_sec_c  varchar(17),
@@ -28,6 +30,23 @@ select doc_id, dep_acc_c, sec_c, corr_code, deponent_c, loro_acc_c, loro_sec_c,
 from order10;
 drop table order10;
 alter table order10_full rename to order10;
+--@end
+--@postgres
+alter table order10 alter column dep_acc_c type varchar(12);
+alter table order10 alter column sec_c type varchar(17);
+alter table order10 alter column loro_acc_c type varchar(12);
+alter table order10 alter column loro_sec_c type varchar(17);
+alter table order10 alter column cor_acc_c type varchar(12);
+alter table order10 alter column cor_sec_c type varchar(17);
+alter table order10 alter column garb type varchar(30);
+alter table order10 alter column base_on type varchar(254);
+alter table order10 alter column based_numb type varchar(16);
+alter table order10 add column loro_depon varchar(12);
+alter table order10 add column ben_acc_c varchar(12);
+alter table order10 add column ben_sec_c varchar(17);
+alter table order10 add column ben_code varchar(12);
+alter table order10 add column loro_depos varchar(12);
+--@end
 
 -- Directories the transfer orders look up: the bases of a transfer, the service places and the
 -- restrictions of a trading-system participant (servplace / status: one character each).

@@ -9,7 +9,7 @@ create table tranzit_doc_agr_sell (
     prop_curr varchar(1),
     agreement_name varchar(120),
     agreement_num varchar(120),
-    agreement_date datetime,
+    agreement_date {datetime},
     with_deponent_code varchar(12),
     with_represent varchar(254),
     with_base_on varchar(254),
@@ -60,12 +60,12 @@ create table tranzit_doc_agr_sell (
     dep_bp_code varchar(12),
     security_code varchar(12),
     quantity integer,
-    price double,
-    ammount double,
-    deal_price double,
+    price {double},
+    ammount {double},
+    deal_price {double},
     currency_deal varchar(3),
     currency_settle varchar(3),
-    value_date datetime,
+    value_date {datetime},
     add_info text,
     send_text_with_doc varchar(1),
     price_type varchar(4),
@@ -100,5 +100,5 @@ create table trzt_subscrlist (
     agreed varchar(1),
     agreement_name varchar(120),
     agreement_num varchar(120),
-    agreement_date datetime
+    agreement_date {datetime}
 );

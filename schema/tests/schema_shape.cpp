@@ -122,13 +122,16 @@ SchemaShape ReadSqliteShape(const QSqlDatabase &db)
 {
     SchemaShape shape;
     const QString relations =
-        u"select name, type from sqlite_master where type in ('table', 'view') "
+        u"select name, type, sql from sqlite_master where type in ('table', 'view') "
         "and name not like 'sqlite_%'"_s;
+    static const QRegularExpression autoincrement(u"\\bautoincrement\\b"_s,
+                                                  QRegularExpression::CaseInsensitiveOption);
     for (const QVariantList &relation : shapeRows(db, relations)) {
         const QString table = relation.at(0).toString();
         RelationShape &out = shape[table];
         out.kind = relation.at(1).toString();
         QMap<int, QString> keyColumns;
+        QString keyDeclared;
         const QString columns = u"select name, type, \"notnull\", pk from pragma_table_info(:t)"_s;
         for (const QVariantList &column : shapeRows(db, columns, {{u"t"_s, table}})) {
             const QString name = column.at(0).toString();
@@ -136,10 +139,18 @@ SchemaShape ReadSqliteShape(const QSqlDatabase &db)
             // A key column holds no null on the server; SQLite only enforces it for the rowid.
             if (column.at(2).toInt() != 0 || column.at(3).toInt() > 0)
                 out.notNullColumns.append(name);
-            if (column.at(3).toInt() > 0)
+            if (column.at(3).toInt() > 0) {
                 keyColumns.insert(column.at(3).toInt(), name);
+                keyDeclared = column.at(1).toString();
+            }
         }
         out.primaryKey = keyColumns.values().join(u',');
+        // Only a single key column declared exactly "integer" stands for the row number.
+        if (out.kind == u"table" && keyColumns.size() == 1 &&
+            keyDeclared.compare(u"integer"_s, Qt::CaseInsensitive) == 0) {
+            out.numberedKey = out.primaryKey;
+            out.numberedKeyNeverReused = autoincrement.match(relation.at(2).toString()).hasMatch();
+        }
         const QString indexes = u"select name, \"unique\", origin from pragma_index_list(:t)"_s;
         for (const QVariantList &index : shapeRows(db, indexes, {{u"t"_s, table}})) {
             if (index.at(2).toString() == u"pk")
@@ -162,17 +173,22 @@ SchemaShape ReadPostgresShape(const QSqlDatabase &db)
     SchemaShape shape;
     const QString columns =
         u"select c.relname, c.relkind, a.attname, format_type(a.atttypid, a.atttypmod), "
-        "a.attnotnull from pg_class c "
+        "a.attnotnull, a.attidentity <> '' or coalesce(pg_get_expr(d.adbin, d.adrelid) "
+        "like 'nextval(%', false) from pg_class c "
         "join pg_namespace n on n.oid = c.relnamespace "
         "join pg_attribute a on a.attrelid = c.oid "
+        "left join pg_attrdef d on d.adrelid = c.oid and d.adnum = a.attnum "
         "where n.nspname = 'public' and c.relkind in ('r', 'v') and a.attnum > 0 "
         "and not a.attisdropped"_s;
     for (const QVariantList &column : shapeRows(db, columns)) {
         RelationShape &out = shape[column.at(0).toString()];
+        const QString name = column.at(2).toString();
         out.kind = column.at(1).toString() == u"v" ? u"view"_s : u"table"_s;
-        out.columnTypes.insert(column.at(2).toString(), shapeType(column.at(3).toString()));
+        out.columnTypes.insert(name, shapeType(column.at(3).toString()));
         if (column.at(4).toBool())
-            out.notNullColumns.append(column.at(2).toString());
+            out.notNullColumns.append(name);
+        if (column.at(5).toBool())
+            out.numberedKey = out.numberedKey.isEmpty() ? name : out.numberedKey + u',' + name;
     }
     const QString indexes =
         u"select t.relname, ix.indisprimary, ix.indisunique, array_to_string(array("
@@ -232,6 +248,20 @@ static void compareColumns(QStringList &out, const QString &table, const Relatio
     }
 }
 
+// A key the server numbers must be one SQLite numbers too (inserts without it work on both);
+// an autoincrement key of SQLite needs the server's identity. SQLite's other integer keys may
+// stay plain on the server, where nothing inserts them without their value.
+static void compareNumberedKeys(QStringList &out, const QString &table, const RelationShape &sqlite,
+                                const RelationShape &postgres)
+{
+    if (!postgres.numberedKey.isEmpty() && postgres.numberedKey != sqlite.numberedKey)
+        out.append(table + u'.' + postgres.numberedKey +
+                   u": numbered by the database only on PostgreSQL"_s);
+    else if (sqlite.numberedKeyNeverReused && postgres.numberedKey != sqlite.numberedKey)
+        out.append(table + u'.' + sqlite.numberedKey +
+                   u": numbered by the database only on SQLite"_s);
+}
+
 QStringList CompareShapes(const SchemaShape &sqlite, const SchemaShape &postgres)
 {
     QStringList out;
@@ -249,6 +279,7 @@ QStringList CompareShapes(const SchemaShape &sqlite, const SchemaShape &postgres
         if (lite.primaryKey != pg.primaryKey)
             out.append(table + u": primary key ("_s + lite.primaryKey + u") on SQLite, ("_s +
                        pg.primaryKey + u") on PostgreSQL"_s);
+        compareNumberedKeys(out, table, lite, pg);
         compareLists(out, table + u": unique key"_s, lite.uniqueKeys, pg.uniqueKeys);
         compareLists(out, table + u": index on"_s, lite.indexes, pg.indexes);
         compareLists(out, table + u": row"_s, lite.rows, pg.rows);

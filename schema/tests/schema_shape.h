@@ -17,6 +17,12 @@ struct RelationShape
     QMap<QString, QString> columnTypes;
     QStringList notNullColumns;
     QString primaryKey;
+    // The key column the database numbers itself for a row inserted without it: SQLite's
+    // integer primary key, the server's identity (or sequence default); empty when none.
+    QString numberedKey;
+    // SQLite: the numbered key is declared autoincrement, so a number is never handed out
+    // twice, which on the server an identity gives.
+    bool numberedKeyNeverReused = false;
     QStringList uniqueKeys;
     QStringList indexes;
     QStringList rows;

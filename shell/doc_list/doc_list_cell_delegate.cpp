@@ -10,10 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
 
 // An envelope: closed and filled for an unread document, open and pale for a read one.
 static QPixmap dlcEnvelope(TDocReadImage image)
@@ -42,6 +43,49 @@ static QPixmap dlcEnvelope(TDocReadImage image)
 QPixmap DocReadImage(TDocReadImage image)
 {
     return dlcEnvelope(image);
+}
+
+// The relative luminance of a colour: its linear channels weighted as the eye sees them.
+static double dlcLuminance(const QColor &color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+double ColorContrast(const QColor &a, const QColor &b)
+{
+    const double la = dlcLuminance(a);
+    const double lb = dlcLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor UnreadTextColor(const QColor &background)
+{
+    // The contrast asked of ordinary text.
+    static constexpr double kReadable = 4.5;
+    const QColor blue(Qt::blue);
+    if (!background.isValid() || ColorContrast(blue, background) >= kReadable)
+        return blue;
+    // Blue mixed a step at a time towards white and towards black: the first mix that reads,
+    // else the mix that reads best.
+    QColor best = blue;
+    for (int step = 1; step <= 40; ++step) {
+        const double t = step / 40.0;
+        const int light = qRound(255 * t);
+        const QColor lighter(light, light, 255);
+        const QColor darker(0, 0, qRound(255 * (1 - t)));
+        const QColor better =
+            ColorContrast(lighter, background) >= ColorContrast(darker, background) ? lighter
+                                                                                    : darker;
+        if (ColorContrast(better, background) > ColorContrast(best, background))
+            best = better;
+        if (ColorContrast(best, background) >= kReadable)
+            break;
+    }
+    return best;
 }
 
 // The value of fieldName in index's row as text; empty when the model has no such column.
@@ -97,11 +141,15 @@ void TDocListCellDelegate::grdOrdersCustomDrawCell(QStyleOptionViewItem &option,
         highlight.setAlpha(70);
         option.palette.setColor(QPalette::Highlight, highlight);
     }
-    if (dlcRowText(index, kDocListReadField) == u"N"_s)
-        setTextColor(Qt::blue);
+    const bool unread = dlcRowText(index, kDocListReadField) == u"N"_s;
+    if (unread)
+        setTextColor(UnreadTextColor(option.palette.color(QPalette::Base)));
     const QString status = dlcRowText(index, kDocListStatusField);
     if (!status.isEmpty() && status != u"0"_s && m_statusColor) {
-        option.backgroundBrush = m_statusColor(StrToDocStatus(status));
+        const QColor rowColor = m_statusColor(StrToDocStatus(status));
+        option.backgroundBrush = rowColor;
+        if (unread)
+            setTextColor(UnreadTextColor(rowColor));
         // The status colour shows the row; the selection shows in the bold text.
         option.state.setFlag(QStyle::State_Selected, false);
     }

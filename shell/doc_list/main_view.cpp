@@ -436,6 +436,18 @@ void TfrmMainView::RestartRefreshTimer(bool enable)
         tmRefreshList->start();
 }
 
+void TfrmMainView::PauseTimers()
+{
+    tmRefreshList->stop();
+    tmRefreshDocState->stop();
+}
+
+void TfrmMainView::ResumeTimers()
+{
+    RestartRefreshTimer(true);
+    tmRefreshDocState->start();
+}
+
 void TfrmMainView::tmRefreshListTimer()
 {
     RefreshDocList();

@@ -73,6 +73,10 @@ public:
     QList<int> GetSelectedDocIDs() const;
     // The periodic reload every setting RefreshList minutes, when enable and it is not 0.
     void RestartRefreshTimer(bool enable);
+    // Both timers stopped, the periodic reload and the current row's follow-up, so that
+    // nothing reads the database while it is replaced; then both started again.
+    void PauseTimers();
+    void ResumeTimers();
     // Selects the first node of the category (nothing when there is none) and the document's
     // row in it.
     void LocateDocument(int docId, int categoryId);

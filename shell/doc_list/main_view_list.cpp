@@ -23,13 +23,18 @@
 
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr int kDocNumWidth = 80;
+// The rows whose texts size the columns when a category's list is built: a sample, so that
+// a long list is not walked.
+static constexpr int kWidthSampleRows = 50;
+// Cells may take at least this much before a column stops growing for its texts.
+static constexpr int kLeastTextCap = 240;
 
 static bool mvlSameField(const QString &a, const char16_t *b)
 {
@@ -39,6 +44,40 @@ static bool mvlSameField(const QString &a, const char16_t *b)
 static int mvlUserId()
 {
     return SettingsStore() ? SettingsStore()->GetInt(u"UserID"_s) : 0;
+}
+
+// The width that shows caption whole in the header, with room for the sort mark that a click
+// on the header puts there.
+static int mvlHeaderWidth(const QHeaderView &header, const QString &caption)
+{
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = Qt::Horizontal;
+    option.text = caption;
+    const QStyle *style = header.style();
+    const QSize size = style->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
+    return size.width() + size.height() +
+           style->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+}
+
+// The width of the column's widest text among the first rows, in bold: the current row is
+// drawn bold, and a row must not lose its end when it becomes current. 0 without rows.
+static int mvlSampleWidth(const QAbstractItemView &grid, int logical)
+{
+    const QAbstractItemModel *model = grid.model();
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    const int rows = std::min(model->rowCount(), kWidthSampleRows);
+    for (int row = 0; row < rows; ++row)
+        widest = std::max(widest,
+                          metrics.horizontalAdvance(model->index(row, logical).data().toString()));
+    if (widest == 0)
+        return 0;
+    // The item's text margins on both sides and the grid line.
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return widest + 2 * margin + 1;
 }
 
 static std::vector<TGridColumn> mvlColumns(const TFiltereddxDBGrid &grid)
@@ -269,36 +308,39 @@ void TfrmMainView::BuildColumns(int categoryId)
     TFiltereddxDBGrid *grid = ui->grdOrders;
     grid->DataModel()->RefreshColumns();
 
-    const int defaultWidth = grid->horizontalHeader()->defaultSectionSize() - 7;
-    const int widest = ui->splOrderGrid->contentsRect().width() / 5;
+    // A column shows its caption whole and the texts of the first rows up to a quarter of
+    // the list's width; the layout file keeps what the user makes of it.
+    const int textCap = std::max(ui->splOrderGrid->contentsRect().width() / 4, kLeastTextCap);
     int index = 0;
-    auto place = [&](const QString &fieldName, const QString &caption, int width) {
+    auto place = [&](const QString &fieldName, const QString &caption) {
         const int at = grid->ColumnOfField(fieldName);
         if (at < 0)
             return; // a column of a field the statement does not select
         TGridColumn column = grid->Column(at);
         column.Caption = caption;
-        column.Width = widest > 0 ? std::min(width, widest) : width;
         column.Visible = !mvlSameField(fieldName, kDocListStatusField);
         column.Fixed = mvlSameField(fieldName, kDocListReadField);
+        column.Width =
+            column.Fixed
+                ? ReadColumnWidth
+                : std::max(mvlHeaderWidth(*grid->horizontalHeader(), caption),
+                           std::min(mvlSampleWidth(*grid, grid->ModelColumnOf(at)), textCap));
         column.Glyph = column.Fixed ? QIcon(DocReadImage(TDocReadImage::Header)) : QIcon();
         column.Sort = TColumnSort::None;
         column.Index = index++;
         grid->SetColumn(column);
     };
-    place(QString::fromUtf16(kDocListStatusField), QString::fromUtf16(kDocListStatusField), defaultWidth);
-    place(QString::fromUtf16(kDocListReadField), QString(), ReadColumnWidth);
-    for (const TListedColumn &column : listed) {
-        const bool docNum = column.Field.compare(u"DOC_NUM"_s, Qt::CaseInsensitive) == 0;
-        place(column.Field, column.Caption, docNum ? kDocNumWidth : defaultWidth);
-    }
+    place(QString::fromUtf16(kDocListStatusField), QString::fromUtf16(kDocListStatusField));
+    place(QString::fromUtf16(kDocListReadField), QString());
+    for (const TListedColumn &column : listed)
+        place(column.Field, column.Caption);
     if (!listed.empty())
         return;
     // No columns stored: every field of the statement under its own name.
     for (int i = 0; i < qrOrders->FieldCount(); ++i) {
         const QString name = qrOrders->Field(i)->FieldName();
         if (!mvlSameField(name, kDocListStatusField) && !mvlSameField(name, kDocListReadField))
-            place(name, name, defaultWidth);
+            place(name, name);
     }
 }
 

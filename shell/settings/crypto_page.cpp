@@ -150,7 +150,6 @@ void TCryptoSettingsPage::LoadCryptoServer()
 
 void TCryptoSettingsPage::SavePage(bool connected)
 {
-    SaveKeyDirs();
     if (connected) {
         SaveKeyLists();
         SetControlVar(u"SYS"_s, u"CRL_UPDATE_MODE"_s,
@@ -163,8 +162,13 @@ void TCryptoSettingsPage::SavePage(bool connected)
     SettingsStore()->SetBool(u"UseCryptoServQVT"_s, ui->cbUsingCriptoServQVT->isChecked());
 }
 
+void TCryptoSettingsPage::ApplySaved()
+{
+    ApplyKeyDirs();
+}
+
 // Sessions opened over other key folders are closed, so the next one uses the new folders.
-void TCryptoSettingsPage::SaveKeyDirs()
+void TCryptoSettingsPage::ApplyKeyDirs()
 {
     TCryptoManager *manager = CryptoManager();
     if (!manager)
@@ -178,7 +182,8 @@ void TCryptoSettingsPage::SaveKeyDirs()
     manager->Uninitialize();
 }
 
-// Both lists in one transaction: a failure leaves the lists as they were, never one emptied.
+// Both lists in one transaction (inside the dialog's): a failure leaves the lists as they
+// were, never one emptied.
 void TCryptoSettingsPage::SaveKeyLists()
 {
     TTransactionScope transaction;

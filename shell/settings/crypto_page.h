@@ -35,6 +35,8 @@ public:
 
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
+    // Sessions opened over other key folders than the settings name are closed.
+    void ApplySaved() override;
     void SetPageUsable(bool usable) override;
     // A change that needs the crypto sessions reopened was made since loading.
     bool CryptoChanged() const { return m_cryptoChanged; }
@@ -44,7 +46,7 @@ private:
     void LoadUseLdap();
     void LoadKeyLists();
     void LoadCryptoServer();
-    void SaveKeyDirs();
+    void ApplyKeyDirs();
     void SaveKeyLists();
     // The network-directory box follows the revocation-list mode; the server button its box.
     void UpdateControlStates();

@@ -4,6 +4,8 @@
 
 #include <shell/main_window.h>
 
+#include <foundation/settings/param_store.h>
+
 #include <QVBoxLayout>
 
 namespace tarn {
@@ -35,6 +37,9 @@ void TfrmPropertyDBDialog::SaveData()
 {
     TfrmBaseDialog::SaveData();
     m_frame->Save();
+    // Written at once, atomically replaced: a database chosen here survives a crash.
+    SettingsStore()->WriteBack();
+    m_frame->OfferRestart();
 }
 
 void ShowDatabaseProperties()

@@ -283,16 +283,23 @@ void TframePropertyDB::showDatabaseSize(qint64 sizeMB)
     m_edDBMaxSize->setText(texts.Maximum);
 }
 
+QString TframePropertyDB::chosenKind() const
+{
+    return QString::fromUtf16(m_rbSQLServer->isChecked() ? kDbFrameServer : kDbFrameAccess);
+}
+
 void TframePropertyDB::Save()
 {
     TTARNParamStore &settings = *SettingsStore();
-    const QString kind =
-        QString::fromUtf16(m_rbSQLServer->isChecked() ? kDbFrameServer : kDbFrameAccess);
-    const QString databaseFile = m_edDatabaseFile->text().trimmed();
-    settings.SetStr(u"DatabaseFile"_s, databaseFile);
-    settings.SetStr(u"CurrentDB"_s, kind);
+    settings.SetStr(u"DatabaseFile"_s, m_edDatabaseFile->text().trimmed());
+    settings.SetStr(u"CurrentDB"_s, chosenKind());
     settings.SetStr(u"DBFileFolder"_s, m_edFilesFolder->text().trimmed());
-    if (m_connected && m_remember && m_remember->Changed(kind, databaseFile) &&
+}
+
+void TframePropertyDB::OfferRestart()
+{
+    if (m_connected && m_remember &&
+        m_remember->Changed(chosenKind(), m_edDatabaseFile->text().trimmed()) &&
         LogYesNoMsg(u"Изменения вступят в силу только при следующем запуске.\r"
                     u"Завершить работу с программой?"_s)) {
         if (TfrmMain *main = MainForm())

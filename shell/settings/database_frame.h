@@ -43,9 +43,11 @@ public:
     // Connected: the storage mode, the compaction for the file database only, and a new
     // measurement. Not connected: the maintenance panels are hidden.
     void Refresh();
-    // Stores the three settings; when the connection would change and the database is
-    // connected, offers to end the program, since the change takes effect at the next start.
+    // Stores the three settings in the settings store.
     void Save();
+    // After the saving was written: when the connection would change and the database is
+    // connected, offers to end the program, since the change takes effect at the next start.
+    void OfferRestart();
 
     // The file database is chosen and its file does not exist.
     bool DatabaseFileMissing() const;
@@ -61,6 +63,8 @@ private:
     void startSizes();
     void stopSizes();
     void showDatabaseSize(qint64 sizeMB);
+    // "ACCESS" or "SQLSERVER" as the buttons choose.
+    QString chosenKind() const;
     // Whether the user may compact and move files; otherwise says why.
     bool mayMaintain();
     void btnCompactClick();

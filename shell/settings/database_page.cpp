@@ -34,6 +34,11 @@ void TDatabaseSettingsPage::SavePage(bool)
     m_frame->Save();
 }
 
+void TDatabaseSettingsPage::ApplySaved()
+{
+    m_frame->OfferRestart();
+}
+
 bool TDatabaseSettingsPage::CanClose()
 {
     if (!m_frame->DatabaseFileMissing())

@@ -21,6 +21,7 @@ public:
 
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
+    void ApplySaved() override;
     bool CanClose() override;
     void SetPageUsable(bool usable) override;
 

@@ -59,6 +59,13 @@ void SaveChangedCounters(const std::vector<TCounterProps> &counters)
         }
         transaction.Commit();
     }
+}
+
+void ReloadChangedCounters(const std::vector<TCounterProps> &counters)
+{
+    if (std::none_of(counters.begin(), counters.end(),
+                     [](const TCounterProps &counter) { return counter.Changed; }))
+        return;
     const TDU *du = DU();
     GetCounterList(du ? du->Connection() : QString()).Reload();
 }

@@ -24,8 +24,10 @@ struct TCounterProps
 // database failures pass to the caller.
 std::vector<TCounterProps> ReadDocCounters();
 
-// Writes the changed counters in one transaction, then has the program's counter list read
-// its rows again, so the next number drawn is built from what was written.
+// Writes the changed counters in one transaction (joining the caller's when one is open).
 void SaveChangedCounters(const std::vector<TCounterProps> &counters);
+// After the writing was committed: when any counter changed, the program's counter list reads
+// its rows again, so the next number drawn is built from what was written.
+void ReloadChangedCounters(const std::vector<TCounterProps> &counters);
 
 } // namespace tarn

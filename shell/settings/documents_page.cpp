@@ -50,8 +50,6 @@ constexpr std::array<TDocStoreParam, 3> kDocStoreParams{{
     {&Ui::TDocumentsSettingsPage::cbOpenReportOnGrid, u"OpenReportOnGrid"},
 }};
 
-constexpr char16_t kImportStateDescription[] = u"Состояние документов после импорта";
-
 } // namespace
 
 TDocumentsSettingsPage::TDocumentsSettingsPage(ISettingsHost &host, QWidget *parent)
@@ -87,12 +85,6 @@ void TDocumentsSettingsPage::LoadPage(bool connected)
         return;
     }
 
-    ui->edImportState->SetSQLText(u"select doc_status, description from doc_status "
-                                  u"where doc_status in ('IMPORT', 'EDIT', 'CHECK', 'SIGN')"_s);
-    ui->edImportState->SetCode(GetControlVar(u"SYS"_s, u"IMPORT_STATE"_s,
-                                             QString::fromUtf16(kImportStateDescription),
-                                             u"IMPORT"_s, true));
-
     m_counters = ReadDocCounters();
     ui->cbCounters->clear();
     for (const TCounterProps &counter : m_counters)
@@ -113,8 +105,6 @@ void TDocumentsSettingsPage::SavePage(bool connected)
         store.SetBool(QString::fromUtf16(param.Key), (ui.get()->*param.Box)->isChecked());
     if (!connected)
         return;
-    SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, ui->edImportState->text(),
-                  QString::fromUtf16(kImportStateDescription));
     SaveChangedCounters(m_counters);
     for (const TDocCheckParam &param : kDocCheckParams) {
         SetControlVar(u"SYS"_s, QString::fromUtf16(param.VarName),
@@ -126,6 +116,25 @@ void TDocumentsSettingsPage::SaveLast(bool)
 {
     if (m_printForms)
         m_printForms->Apply();
+}
+
+void TDocumentsSettingsPage::ApplySaved()
+{
+    if (m_connected)
+        ReloadChangedCounters(m_counters);
+}
+
+QString TDocumentsSettingsPage::ImportState() const
+{
+    return ui->edImportState->text();
+}
+
+// The lookup runs only once its query is set: the status shows its name at once.
+void TDocumentsSettingsPage::ShowImportState(const QString &state)
+{
+    ui->edImportState->SetSQLText(u"select doc_status, description from doc_status "
+                                  u"where doc_status in ('IMPORT', 'EDIT', 'CHECK', 'SIGN')"_s);
+    ui->edImportState->SetCode(state);
 }
 
 void TDocumentsSettingsPage::SetPageUsable(bool usable)

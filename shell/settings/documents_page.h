@@ -31,7 +31,14 @@ public:
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
     void SaveLast(bool connected) override;
+    // The counters the page changed are read again by the program's counter list.
+    void ApplySaved() override;
     void SetPageUsable(bool usable) override;
+
+    // The status imported documents are given (system parameter IMPORT_STATE), which the page
+    // "Общие" loads and saves; shown with its name.
+    QString ImportState() const;
+    void ShowImportState(const QString &state);
 
 private:
     void cbCheckSenderSignClick();

@@ -155,6 +155,12 @@ QString TExchangeSettingsPage::ChosenTransportName() const
     throw Exception(u"Не определен тип транспорта"_s);
 }
 
+void TExchangeSettingsPage::CheckSave(bool)
+{
+    if (m_loaded)
+        ChosenTransportName();
+}
+
 void TExchangeSettingsPage::SavePage(bool)
 {
     // Controls never loaded hold nothing of the stored settings: saving them would wipe them.

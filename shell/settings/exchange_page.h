@@ -28,8 +28,8 @@ public:
     ~TExchangeSettingsPage() override;
 
     void LoadPage(bool connected) override;
-    // Throws Exception "Не определен тип транспорта" when no transport is chosen; the pages
-    // saved before stay saved.
+    // Throws Exception "Не определен тип транспорта" when no transport is chosen.
+    void CheckSave(bool connected) override;
     void SavePage(bool connected) override;
     void SetPageUsable(bool usable) override;
 

@@ -30,6 +30,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+static constexpr char16_t kImportStateDescription[] = u"Состояние документов после импорта";
+
 TGeneralSettingsPage::TGeneralSettingsPage(ISettingsHost &host, QWidget *parent)
     : TPropsPage(host, u"Общие"_s, parent)
     , ui(std::make_unique<Ui::TGeneralSettingsPage>())
@@ -63,6 +65,9 @@ void TGeneralSettingsPage::LoadPage(bool connected)
     // The lookup runs only once its query is set: the code shows its name at once.
     ui->OwnDepCode->SetSQLText(u"select person_code, short_name from q_deponents"_s);
     ui->OwnDepCode->SetCode(GetOwnCode());
+    Host().ShowImportState(GetControlVar(u"SYS"_s, u"IMPORT_STATE"_s,
+                                         QString::fromUtf16(kImportStateDescription), u"IMPORT"_s,
+                                         true));
     showLogLevel();
     m_loaded = true;
 }
@@ -74,11 +79,19 @@ void TGeneralSettingsPage::SavePage(bool connected)
     if (!connected || !m_loaded)
         return;
     SetControlVar(u"SYS"_s, u"OWN_CODE"_s, OwnCode(), u"Собственный депозитарный код"_s);
+    SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, Host().ImportState(),
+                  QString::fromUtf16(kImportStateDescription));
     TParamStore &settings = *SettingsStore();
     settings.SetStr(u"SIGNER_FIO"_s, ui->edtSigner->text());
     settings.SetStr(u"SIGNER_POS"_s, ui->edtSignerPos->text());
     settings.SetBool(u"SIMPLE_PROCESS"_s, ui->cbSimpleProcess->isChecked());
     settings.SetBool(u"CRDDL_AUTO_PROCESS"_s, ui->cbCrediDealAutoProcess->isChecked());
+}
+
+void TGeneralSettingsPage::ApplySaved()
+{
+    if (!m_loaded)
+        return;
     if (TfrmMain *main = MainForm())
         main->ApplySimpleProcess(ui->cbSimpleProcess->isChecked());
 }

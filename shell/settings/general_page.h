@@ -23,8 +23,11 @@ public:
     explicit TGeneralSettingsPage(ISettingsHost &host, QWidget *parent = nullptr);
     ~TGeneralSettingsPage() override;
 
+    // With the own code also the import state the page "Документы" shows.
     void LoadPage(bool connected) override;
     void SavePage(bool connected) override;
+    // The main window follows the simple-processing box.
+    void ApplySaved() override;
     // The participant's own code as the page holds it now.
     QString OwnCode() const;
     // Keeps the page disabled when it could not be loaded, and the log group while the log is

@@ -16,6 +16,7 @@
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 
@@ -24,6 +25,8 @@
 #include <QSqlDatabase>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace tarn {
 
@@ -57,8 +60,8 @@ constexpr std::array kLoadOrder{
     TGlobalPropsForm::pgFolders, TGlobalPropsForm::pgAutoExportImport,
     TGlobalPropsForm::pgDatabase};
 
-// The order pages save in. A failure stops the saving at its page, so what the first pages
-// wrote stays written.
+// The order pages save in. All of them write in one transaction and the settings file is
+// written once after the last: a failure anywhere writes nothing.
 constexpr std::array kSaveOrder{
     TGlobalPropsForm::pgGeneral,   TGlobalPropsForm::pgFolders,  TGlobalPropsForm::pgCrypto,
     TGlobalPropsForm::pgExchange,  TGlobalPropsForm::pgDocuments, TGlobalPropsForm::pgView,
@@ -138,15 +141,54 @@ QString TGlobalPropsForm::OwnCode() const
     return static_cast<const TGeneralSettingsPage *>(m_pages[pgGeneral])->OwnCode();
 }
 
+QString TGlobalPropsForm::ImportState() const
+{
+    return static_cast<const TDocumentsSettingsPage *>(m_pages[pgDocuments])->ImportState();
+}
+
+void TGlobalPropsForm::ShowImportState(const QString &state)
+{
+    static_cast<TDocumentsSettingsPage *>(m_pages[pgDocuments])->ShowImportState(state);
+}
+
 bool TGlobalPropsForm::SaveAll(bool ask)
 {
     if (ask && !LogYesNoMsg(u"Сохранить параметры ?"_s, this))
         return false;
+    // Every page is asked before the first one writes: a page that is not ready, or refuses
+    // what its controls hold, leaves everything as it was.
+    for (TPropsPage *page : m_pages) {
+        if (!page->CanClose()) {
+            m_tabs->setCurrentWidget(page);
+            return false;
+        }
+    }
+    for (TPage page : kSaveOrder)
+        m_pages[page]->CheckSave(m_connected);
+    WriteAll();
+    for (TPage page : kSaveOrder)
+        m_pages[page]->ApplySaved();
+    return true;
+}
+
+// The rows of every page in one transaction (the pages' own transactions nest in it), the
+// settings file once, atomically replaced, so that a crash after OK keeps the settings. The
+// file is written before the commit: a file that cannot be written rolls the rows back, and a
+// commit that fails puts the store and its file back as they were.
+void TGlobalPropsForm::WriteAll()
+{
+    TParamStoreRollback settings(*SettingsStore());
+    std::optional<TTransactionScope> transaction;
+    if (m_connected)
+        transaction.emplace();
     for (TPage page : kSaveOrder)
         m_pages[page]->SavePage(m_connected);
     for (TPage page : kSaveOrder)
         m_pages[page]->SaveLast(m_connected);
-    return true;
+    settings.WriteBack();
+    if (transaction)
+        transaction->Commit();
+    settings.Keep();
 }
 
 void TGlobalPropsForm::CloseSaved()
@@ -156,14 +198,8 @@ void TGlobalPropsForm::CloseSaved()
 
 void TGlobalPropsForm::accept()
 {
-    for (TPropsPage *page : m_pages) {
-        if (!page->CanClose()) {
-            m_tabs->setCurrentWidget(page);
-            return;
-        }
-    }
-    SaveAll(false);
-    QDialog::accept();
+    if (SaveAll(false))
+        QDialog::accept();
 }
 
 bool ShowGlobalProps(const QList<int> &pages, int activePage)

@@ -21,8 +21,10 @@ class TCryptoSettingsPage;
 // dialog is opened for stay visible with their controls disabled; "База данных", "Режимы
 // обмена" and "Авто экспорт/импорт" are always usable.
 //
-// Made for one showing; values are written only by SaveAll (OK, or a page's start buttons).
-// Reached only through the settings gate (shell/settings_gate.h). GUI thread.
+// Made for one showing; values are written only by SaveAll (OK, or a page's start buttons),
+// whole or not at all: every page is checked first, then the rows of all pages are written in
+// one transaction and the settings file once. Reached only through the settings gate
+// (shell/settings_gate.h). GUI thread.
 class TGlobalPropsForm final : public QDialog, public ISettingsHost
 {
     Q_OBJECT
@@ -58,14 +60,20 @@ public:
     QTabWidget &Tabs() const { return *m_tabs; }
 
     QString OwnCode() const override;
+    // Every page must allow closing (the first that does not is brought to the front and
+    // false answered) and accept what its controls hold (a refusal is thrown), then all pages
+    // are written; a failure writes nothing and is thrown.
     bool SaveAll(bool ask) override;
     void CloseSaved() override;
+    QString ImportState() const override;
+    void ShowImportState(const QString &state) override;
 
-    // OK: every page must allow closing, then everything is saved without a question.
+    // OK: everything is saved without a question; the dialog closes when it was.
     void accept() override;
 
 private:
     void LoadAll();
+    void WriteAll();
 
     QTabWidget *m_tabs = nullptr;
     std::array<TPropsPage *, pgCount> m_pages{};

@@ -16,7 +16,11 @@ TPropsPage::TPropsPage(ISettingsHost &host, QString caption, QWidget *parent)
 
 TPropsPage::~TPropsPage() = default;
 
+void TPropsPage::CheckSave(bool) {}
+
 void TPropsPage::SaveLast(bool) {}
+
+void TPropsPage::ApplySaved() {}
 
 bool TPropsPage::CanClose()
 {

@@ -7,17 +7,21 @@
 #include <shell/doc_list/main_view_host.h>
 #include <shell/doc_list/unread/thread_update_doc_read.h>
 #include <shell/doc_list/unread/update_doc_read.h>
+#include <shell/status_colors.h>
 
 #include <documents/manager/doc_manager.h>
 #include <foundation/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
+#include <ui/grid/filtered_grid.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +41,11 @@ class TFakeMainViewHost final : public IMainViewHost
 public:
     QColor StatusColor(TDocStatus status) const override
     {
+        if (programColors) {
+            static const TStatusColors colors =
+                ParseStatusColorText(QString::fromUtf16(kDefaultStatusColorText), Qt::white).colors;
+            return colors[size_t(status)];
+        }
         return QColor::fromHsv(int(status) * 10, 60, 250);
     }
     void LoadStatusColors() override {}
@@ -47,6 +56,8 @@ public:
 
     QList<int> availabilityDocIds;
     QString countText;
+    // The colours a user who chose none gets, instead of the test's own.
+    bool programColors = false;
 };
 
 // Statements with an order clause in any letter case, or none.
@@ -368,6 +379,85 @@ TEST_P(MainView, UnreadRowsAreBlueAndStatusesColoured)
                   m_host.StatusColor(StrToDocStatus(orders().RowValue(row, statusField).toString())));
     }
     EXPECT_EQ(unread, 4);
+}
+
+// The list as a clerk first sees it, in the colours of a user who chose none: each caption
+// whole in its header, the long statuses whole in "Состояние" (in bold, as the current row
+// shows them), and unread orders readable on every status colour, the dark one of refused
+// orders included.
+TEST_P(MainView, FirstShowFitsCaptionsAndLongStatusesAndUnreadRowsRead)
+{
+    SettingsStore()->SetBool(u"HighlightStatuses"_s, true);
+    m_host.programColors = true;
+    const QStringList statuses = {u"ACCEPT"_s, u"NACCEPT"_s, u"EXECUTE"_s, u"NEXECUTE"_s,
+                                  u"WCONF"_s};
+    for (int i = 0; i < statuses.size(); ++i) {
+        exec(u"insert into documents (doc_id, doc_num, doc_type, doc_status, keep_status, "
+             "doc_date, doc_read) values (%1, 'ОС%1', 'ORDER', '%2', 'WORK', "
+             "'2024-03-04 10:00:00', 'N')"_s.arg(200 + i)
+                 .arg(statuses[i]));
+        exec(u"insert into orders (doc_id, order_desc_id) values (%1, 1)"_s.arg(200 + i));
+    }
+    openView();
+    selectCategory(1);
+    const int refused = 200 + int(statuses.indexOf(u"NACCEPT"_s));
+    int refusedRow = -1;
+    for (int row = 0; row < orders().RecordCount(); ++row) {
+        if (docIdOfRow(row) == refused)
+            refusedRow = row;
+    }
+    ASSERT_GE(refusedRow, 0);
+    clickRow(refusedRow);
+
+    QHeaderView *header = grid().horizontalHeader();
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int shownColumns = 0;
+    for (int column = 0; column < grid().ColumnCount(); ++column) {
+        const TGridColumn &shown = grid().Column(column);
+        if (!shown.Visible || shown.Fixed)
+            continue;
+        ++shownColumns;
+        EXPECT_GE(header->sectionSize(grid().ModelColumnOf(column)),
+                  header->fontMetrics().horizontalAdvance(shown.Caption) + 2 * headerMargin)
+            << shown.Caption.toStdString();
+    }
+    EXPECT_GE(shownColumns, 10);
+    QFont bold = grid().font();
+    bold.setBold(true);
+    EXPECT_GE(header->sectionSize(logicalOf(u"status_name"_s)),
+              QFontMetrics(bold).horizontalAdvance(u"Не принят к исполнению"_s));
+
+    auto *delegate = qobject_cast<TDocListCellDelegate *>(grid().itemDelegate());
+    ASSERT_TRUE(delegate);
+    const int readField = orders().FieldByName(u"doc_read_ttt"_s).Index();
+    int unread = 0;
+    for (int row = 0; row < orders().RecordCount(); ++row) {
+        if (orders().RowValue(row, readField).toString() != u"N"_s)
+            continue;
+        SCOPED_TRACE(orders()
+                         .RowValue(row, orders().FieldByName(u"doc_num"_s).Index())
+                         .toString()
+                         .toStdString());
+        ++unread;
+        QStyleOptionViewItem option;
+        option.initFrom(&grid());
+        option.widget = &grid();
+        delegate->grdOrdersCustomDrawCell(option,
+                                          grid().model()->index(row, logicalOf(u"doc_num"_s)));
+        const QColor text = option.palette.color(QPalette::Text);
+        const QColor background = option.backgroundBrush.style() == Qt::NoBrush
+                                      ? option.palette.color(QPalette::Base)
+                                      : option.backgroundBrush.color();
+        EXPECT_GE(ColorContrast(text, background), 4.5)
+            << text.name().toStdString() << " on " << background.name().toStdString();
+        // Blue stays blue wherever it reads.
+        if (ColorContrast(Qt::blue, background) >= 4.5) {
+            EXPECT_EQ(text, QColor(Qt::blue)) << background.name().toStdString();
+        }
+    }
+    EXPECT_GE(unread, int(statuses.size()));
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view_long_statuses"_s)));
 }
 
 TEST_P(MainView, LayoutIsKeptPerUserAndCategory)

@@ -18,6 +18,7 @@
 #include <foundation/services/order_services.h>
 #include <foundation/services/shell_services.h>
 
+#include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 
@@ -490,15 +491,7 @@ TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
     TfrmMain window;
     window.show();
     const auto items = [&window](const QString &menuName) {
-        QStringList texts;
-        for (QAction *item : window.findChild<QMenu *>(menuName)->actions()) {
-            if (!item->isVisible())
-                continue;
-            const QString text = item->isSeparator() ? u"-"_s : item->text();
-            if (!(text == u"-"_s && (texts.isEmpty() || texts.last() == u"-"_s)))
-                texts.append(text);
-        }
-        return texts;
+        return test::VisibleMenuItems(*window.findChild<QMenu *>(menuName));
     };
     EXPECT_EQ(items(u"itmFile"_s),
               (QStringList{u"Получить документы"_s, u"Отправить"_s, u"-"_s, u"Повторная отправка"_s,

@@ -1,5 +1,6 @@
 #include "journal_fixture.h"
 
+#include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <shell/status_colors.h>
 #include <shell/system_messages/tarn_status_bar.h>
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -164,30 +166,52 @@ TEST_P(MainWindow, StatusColoursOfTheUserOrTheDefault)
     EXPECT_EQ(window.StatusColorList().size(), 6);
 }
 
-TEST_P(MainWindow, DatabaseNearTheLimitIsCompactedOverItEndsTheStart)
+// Above the warning size the start advises compaction and runs it; past the old file
+// database's 1 GB, and far past it, the start goes on just the same.
+TEST_P(MainWindow, DatabaseNearOrPastTheOldLimitIsCompactedAndTheStartGoesOn)
 {
     if (m_db->isPostgres())
         GTEST_SKIP() << "a server database has no size limit";
-    useSparseDatabaseFile(800);
-    {
+    const QString advice = u"Объем базы данных приближается к критическому. Необходимо "
+                           u"произвести оптимизацию базы данных."_s;
+    int compactions = 0;
+    for (const qint64 sizeMB : {800, 1025, 8 * 1024}) {
+        SCOPED_TRACE(sizeMB);
+        useSparseDatabaseFile(sizeMB);
         TfrmMain window;
         window.show();
         EXPECT_FALSE(window.EndRequested());
-        EXPECT_EQ(m_messages->Shown(),
-                  QStringList{u"Объем базы данных приближается к критическому. Необходимо "
-                              u"произвести оптимизацию базы данных."_s});
-        EXPECT_EQ(m_propertiesShown, 1) << "the compaction runs after the warning";
+        EXPECT_EQ(m_messages->Shown().last(), advice);
+        EXPECT_EQ(m_propertiesShown, ++compactions) << "the compaction runs after the warning";
     }
+    EXPECT_FALSE(logText().contains(u"Приложение будет закрыто"_s));
+}
 
-    useSparseDatabaseFile(1025);
+// "Сжать базу данных" stops both timers of the list while the database dialog runs, so that
+// neither the periodic reload nor the current row's follow-up reads the database being
+// replaced, and starts both again afterwards.
+TEST_P(MainWindow, CompactionStopsBothListTimersAndStartsThemAgain)
+{
+    SettingsStore()->SetInt(u"RefreshList"_s, 5);
     TfrmMain window;
     window.show();
-    EXPECT_TRUE(window.EndRequested());
-    ASSERT_EQ(m_messages->Shown().size(), 2);
-    EXPECT_TRUE(m_messages->Shown().last().startsWith(
-        u"Размер базы данных достиг критического размера в 1 ГБ. Приложение будет закрыто."_s));
-    EXPECT_EQ(m_propertiesShown, 1);
-    EXPECT_TRUE(logText().contains(u"критического размера в 1 ГБ"_s));
+    QObject *view = window.GetMainView();
+    auto *reload = view->findChild<QTimer *>(u"tmRefreshList"_s);
+    auto *followUp = view->findChild<QTimer *>(u"tmRefreshDocState"_s);
+    ASSERT_NE(reload, nullptr);
+    ASSERT_NE(followUp, nullptr);
+    bool reloadRan = true;
+    bool followUpRan = true;
+    MainWindowHooks().ShowDatabaseProperties = [&] {
+        reloadRan = reload->isActive();
+        followUpRan = followUp->isActive();
+    };
+    followUp->start(); // a row has just been moved to
+    window.findChild<QAction *>(u"acCompactDatabase"_s)->trigger();
+    EXPECT_FALSE(reloadRan);
+    EXPECT_FALSE(followUpRan);
+    EXPECT_TRUE(reload->isActive());
+    EXPECT_TRUE(followUp->isActive());
 }
 
 TEST_P(MainWindow, ToolbarsAndPlaceComeBackAtTheNextStart)

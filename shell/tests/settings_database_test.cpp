@@ -193,6 +193,7 @@ TEST_P(SettingsDatabaseTest, SavesTheKindAndRefusesAMissingFile)
     Child<QLineEdit>(server, u"edFilesFolder"_s).setText(m_dir.path() + u"/Хранилище"_s);
     const qsizetype asked = (*m_messages)->Shown().size();
     server.Save();
+    server.OfferRestart();
     EXPECT_EQ(SettingsStore()->GetStr(u"CurrentDB"_s), u"SQLSERVER"_s);
     EXPECT_EQ(SettingsStore()->GetStr(u"DBFileFolder"_s), m_dir.path() + u"/Хранилище"_s);
     EXPECT_EQ((*m_messages)->Shown().size(), asked + 1) << "the file database became the server";
@@ -373,6 +374,7 @@ TEST_P(SettingsDatabaseTest, WithoutConnectionOnlyTheKindIsOffered)
     Child<QRadioButton>(frame, m_db->isPostgres() ? u"rbAccess"_s : u"rbSQLServer"_s)
         .setChecked(true);
     frame.Save();
+    frame.OfferRestart();
     EXPECT_EQ(SettingsStore()->GetStr(u"CurrentDB"_s),
               m_db->isPostgres() ? u"ACCESS"_s : u"SQLSERVER"_s);
     EXPECT_TRUE((*m_messages)->Shown().isEmpty());

@@ -254,6 +254,11 @@ TEST_P(SettingsDocumentsTest, StoreBoxesAndImportStateSaved)
     EXPECT_EQ(Child<QLineEdit>(page, u"edImportStateName"_s).text(), u"Проверка"_s);
     Child<QCheckBox>(page, u"cbAutoMarkAsProcessed"_s).click();
     Child<QCheckBox>(page, u"cbOpenReportOnGrid"_s).click();
+    // The import state is saved with the own code by the page "Общие", not by its own page.
+    page.SavePage(true);
+    EXPECT_EQ(SysValue(u"IMPORT_STATE"_s), u"IMPORT"_s);
+    form->Page(TGlobalPropsForm::pgGeneral).SavePage(true);
+    EXPECT_EQ(SysValue(u"IMPORT_STATE"_s), u"CHECK"_s);
     form->accept();
     EXPECT_EQ(SysValue(u"IMPORT_STATE"_s), u"CHECK"_s);
     EXPECT_EQ(Description(u"IMPORT_STATE"_s), u"Состояние документов после импорта"_s);
@@ -363,12 +368,7 @@ TEST_P(SettingsDocumentsTest, WithoutConnectionOnlyStoreBoxesLoad)
 {
     if (!m_ready)
         return;
-    struct Host final : ISettingsHost
-    {
-        QString OwnCode() const override { return {}; }
-        bool SaveAll(bool) override { return false; }
-        void CloseSaved() override {}
-    } host;
+    TPageOnlyHost host;
     SettingsStore()->SetBool(u"AutoMoveProcessedToArchive"_s, true);
     AddCounter(u"ORDNUM"_s, u"Поручения"_s, u"N"_s, u""_s, u""_s, u"0"_s, 1);
     TDocumentsSettingsPage page(host);

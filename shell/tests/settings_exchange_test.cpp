@@ -438,22 +438,13 @@ TEST_F(MailPropsTest, ConnectionCheckAgainstRealServers)
     EXPECT_EQ(stored(u"MAILER_POP3HOST"_s), QString());
 }
 
-// The settings dialog's host for a page alone.
-class PageOnlyHost final : public ISettingsHost
-{
-public:
-    QString OwnCode() const override { return {}; }
-    bool SaveAll(bool) override { return true; }
-    void CloseSaved() override {}
-};
-
 // Without a connection the page loads nothing, stays disabled with its notice, and its saving
 // keeps the stored transport settings.
 TEST_F(MailPropsTest, PageWithoutConnectionLoadsAndSavesNothing)
 {
     SettingsStore()->SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
     SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, u"/srv/out/"_s);
-    PageOnlyHost host;
+    TPageOnlyHost host;
     TExchangeSettingsPage page(host);
     page.LoadPage(false);
     page.SetPageUsable(true);

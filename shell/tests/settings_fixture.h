@@ -13,6 +13,21 @@
 
 namespace tarn::test {
 
+// The settings dialog's part for a page made alone: no own code, nothing saved, the import
+// state kept for the page that asks.
+class TPageOnlyHost final : public ISettingsHost
+{
+public:
+    QString OwnCode() const override { return {}; }
+    bool SaveAll(bool) override { return false; }
+    void CloseSaved() override {}
+    QString ImportState() const override { return m_importState; }
+    void ShowImportState(const QString &state) override { m_importState = state; }
+
+private:
+    QString m_importState;
+};
+
 class SettingsTest : public AdminTest
 {
 protected:

@@ -443,22 +443,13 @@ TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
     }
 }
 
-// What the pages need of the dialog, for pages made alone.
-class TStubSettingsHost final : public ISettingsHost
-{
-public:
-    QString OwnCode() const override { return {}; }
-    bool SaveAll(bool) override { return false; }
-    void CloseSaved() override {}
-};
-
 // Without a connection both pages show why they are empty and neither reads nor writes.
 TEST_P(SettingsOperModesTest, PagesWithoutConnectionStayEmpty)
 {
     if (!m_ready)
         return;
     const int rows = Count(u"select count(*) from control"_s);
-    TStubSettingsHost host;
+    TPageOnlyHost host;
     TOperModesSettingsPage modes(host);
     TAutoExportImportSettingsPage autoIE(host);
     for (TPropsPage *page : std::initializer_list<TPropsPage *>{&modes, &autoIE}) {

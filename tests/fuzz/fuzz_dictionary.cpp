@@ -13,7 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 static void fuzzDecodeTable(const tarn::TXMLDocHelper &doc, const tarn::TXMLNode &table)
 {
     QList<tarn::TDictFieldType> types;
-    const tarn::TXMLNode defs = doc.SelectNode(table, u"field_defs"_s, false, 1);
+    const tarn::TXMLNode defs = tarn::DictElement(doc, table, u"field_defs"_s);
     for (const tarn::TXMLNode &field : tarn::DictElementRun(doc, defs, u"field"_s))
         types.append(tarn::DictFieldTypeFromText(tarn::TXMLDocHelper::GetAttribute(field, u"field_type"_s)));
     if (types.isEmpty())
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!doc.LoadFromFile(path, false) || !doc.IsLoaded())
         return 0;
     const tarn::TXMLNode dataUpdate =
-        doc.SelectNode(doc.GetDocumentElement(), u"data_update"_s, false, 1);
+        tarn::DictElement(doc, doc.GetDocumentElement(), u"data_update"_s);
     if (!dataUpdate)
         return 0;
     for (tarn::TXMLNode table = dataUpdate.FirstChildElement(); table; table = table.NextSiblingElement())

@@ -1,7 +1,8 @@
 #include "depository_peer.h"
 
+#include "peer_process.h"
+
 #include <QFileInfo>
-#include <QProcess>
 
 namespace tarn::test {
 
@@ -42,17 +43,11 @@ bool TDepositoryPeer::Answer()
         args << u"--fault"_s << u"foreign"_s;
         break;
     }
-    QProcess peer;
-    peer.start(u"/usr/bin/python3"_s, args);
-    if (!peer.waitForFinished(TimeoutMs)) {
-        peer.kill();
-        peer.waitForFinished();
-        m_error = u"the depository peer did not finish: "_s + peer.errorString();
-        return false;
-    }
-    m_lines = QString::fromUtf8(peer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    m_error = QString::fromUtf8(peer.readAllStandardError()).trimmed();
-    return peer.exitStatus() == QProcess::NormalExit && peer.exitCode() == 0;
+    const TPeerRun run =
+        RunPeerProcess(u"the depository peer"_s, u"/usr/bin/python3"_s, args, TimeLimitMs);
+    m_lines = QString::fromUtf8(run.Output).split(u'\n', Qt::SkipEmptyParts);
+    m_error = run.Failure.isEmpty() ? QString::fromUtf8(run.ErrorOutput).trimmed() : run.Failure;
+    return run.Failure.isEmpty();
 }
 
 } // namespace tarn::test

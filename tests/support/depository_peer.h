@@ -41,10 +41,11 @@ public:
     QString AnswerMaildir;
     QString DepositoryAddress = QStringLiteral("depo@example.org");
     QString WorkstationAddress = QStringLiteral("depositor@example.org");
-    // How long one round may take before the peer is stopped (500 orders take minutes).
-    int TimeoutMs = 120000;
+    // How long one round may take before the peer is stopped and the round fails as timed out.
+    int TimeLimitMs = 120000;
 
-    // One round; false when the peer failed, with its error output in Error().
+    // One round; false when the peer failed or ran out of its time limit, with what went wrong
+    // and its error output in Error().
     bool Answer();
     // One line per order of the last round: "<doc_num> ACCEPT <reg_no>",
     // "<doc_num> NACCEPT <cause>", or "<entry> UNREAD <cause>".

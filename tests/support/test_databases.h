@@ -2,6 +2,8 @@
 
 #include <tests/support/qt_printers.h>
 
+#include <schema/schema.h>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,8 +38,8 @@ private:
     QString m_connection;
 };
 
-// Runs the statements of the schema script fileName ("201_transfer_order_types.sql") in the
-// form of the connection's kind; the first statement's error text, empty on success.
+// Runs the statements of the schema family fileName ("201_transfer_order_types.sql") rendered
+// for the connection's kind; the first statement's error text, empty on success.
 QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName);
 
 // Runs a statement straight on the connection; the driver's error text, empty on success.
@@ -48,10 +50,11 @@ QString ExecSql(const QSqlDatabase &db, const QString &sql);
 QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {});
 
 // Creates a table that exists only for a test (the schema's tables come from the schema) from
-// its name and column list, written once for both kinds in the file database's words: on
-// PostgreSQL "integer primary key autoincrement", "datetime", "blob" and
-// "decimal_text(p, s) [collate decimal]" become what the schema's server form uses for them.
-// The driver's error text, empty on success.
+// its name and column list, written once for both kinds in the schema's type words
+// ("{datetime}", see TSchemaRenderer) or in the file database's words: on PostgreSQL
+// "integer primary key autoincrement", "datetime", "blob" and "decimal_text(p, s) [collate
+// decimal]" become what the schema's mapping makes of them there. The driver's error text (or
+// the renderer's), empty on success.
 QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QString &columns);
 
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
@@ -63,6 +66,8 @@ public:
     // Throws std::runtime_error when the server does not answer or refuses the database, and
     // the schema's Exception when a script fails.
     PgTestDatabase();
+    // The same, built from scripts instead (a form rendered by a renderer of a test's own).
+    explicit PgTestDatabase(const QList<TSchemaScript> &scripts);
     ~PgTestDatabase();
     Q_DISABLE_COPY_MOVE(PgTestDatabase)
 

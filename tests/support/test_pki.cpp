@@ -1,5 +1,7 @@
 #include "test_pki.h"
 
+#include "peer_process.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,21 +15,13 @@ using namespace Qt::Literals::StringLiterals;
 static int PkiRun(const QString &program, const QStringList &arguments, const QByteArray &input,
                   const QProcessEnvironment &env, QByteArray *output, QString *error)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
+    const TPeerRun run =
+        RunPeerProcess(QFileInfo(program).fileName(), program, arguments, 120000, input, env);
     if (output)
-        *output = process.readAllStandardOutput();
+        *output = run.Output;
     if (error)
-        *error = QString::fromLocal8Bit(process.readAllStandardError());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *error = run.Failure.isEmpty() ? QString::fromLocal8Bit(run.ErrorOutput) : run.Failure;
+    return run.ExitCode;
 }
 
 const TestPki &TestPki::Instance()

@@ -8,16 +8,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-QList<TXMLNode> DictElementRun(const TXMLDocHelper &doc, const TXMLNode &parent,
-                               const QString &name)
-{
-    QList<TXMLNode> run;
-    for (TXMLNode node = doc.SelectNode(parent, name, false, 1); node;
-         node = node.NextSiblingElement())
-        run.append(node);
-    return run;
-}
-
 QStringList DictRecordValues(const TXMLDocHelper &doc, const TXMLNode &record)
 {
     QStringList values;
@@ -30,7 +20,7 @@ static QList<TDictColumnDef> dictReadColumns(const TXMLDocHelper &doc, const TXM
                                              const TDictionaryTable &table)
 {
     QList<TDictColumnDef> columns;
-    const TXMLNode defs = doc.SelectNode(element, u"field_defs"_s, false, 1);
+    const TXMLNode defs = DictElement(doc, element, u"field_defs"_s);
     for (const TXMLNode &field : DictElementRun(doc, defs, u"field"_s)) {
         TDictColumnDef column;
         column.Name = field.Text().trimmed();
@@ -105,7 +95,7 @@ TDictTablePlan ReadDictTablePlan(const TXMLDocHelper &doc, const TXMLNode &eleme
 {
     TDictTablePlan plan;
     plan.Element = element;
-    const TXMLNode nameNode = doc.SelectNode(element, u"table_name"_s, false, 1);
+    const TXMLNode nameNode = DictElement(doc, element, u"table_name"_s);
     plan.TableName = nameNode.Text().trimmed();
     plan.Comments = TXMLDocHelper::GetAttribute(nameNode, u"comments"_s);
     plan.Display = plan.Comments.isEmpty() ? plan.TableName : plan.Comments;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictionary_layout.h"
 #include "dictionary_tables.h"
 #include "dictionary_values.h"
 
@@ -45,8 +46,9 @@ struct TDictTablePlan
     QString BlobSql;   // empty without a blob column
 };
 
-// Reads and checks one child of data_update. Throws EUpdaterError for a table outside the
-// allow-list, a column the table does not have, a table without a key column.
+// Reads and checks one child of data_update, in either layout (dictionary_layout.h). Throws
+// EUpdaterError for a table outside the allow-list, a column the table does not have, a table
+// without a key column.
 TDictTablePlan ReadDictTablePlan(const TXMLDocHelper &doc, const TXMLNode &element);
 
 // The field_value texts of a record, in order.
@@ -56,9 +58,5 @@ QStringList DictRecordValues(const TXMLDocHelper &doc, const TXMLNode &record);
 // record has fewer values than columns, EConvertError for a malformed value.
 QVariantMap DictRecordBinds(const TDictTablePlan &plan, const QStringList &values,
                             const QString &distrCenter);
-
-// The first element named name among parent's children and every element sibling after it.
-QList<TXMLNode> DictElementRun(const TXMLDocHelper &doc, const TXMLNode &parent,
-                               const QString &name);
 
 } // namespace tarn

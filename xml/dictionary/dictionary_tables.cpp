@@ -13,11 +13,37 @@ using namespace Qt::Literals::StringLiterals;
 
 const QStringList &DictionaryTableNames()
 {
-    // The directories the depository and the distribution centres send; nothing else of the
-    // schema (users, rights, documents, settings) may be written by a received file.
+    // The directories the depository and the distribution centres keep, by family. A list of
+    // what may be written rather than of what may not: the schema's other tables include the
+    // ones that steer the program (stored SQL texts, XML templates, the order catalog, the
+    // signature keys the depository's answers are checked against, users, rights, locks,
+    // settings, journals), and a table added later stays out of reach of a received file until
+    // it is named here. Another centre than the depository writes only what
+    // distr_center_tables grants it of these.
     static const QStringList names = {
-        u"certificates"_s, u"securities"_s,       u"issuers"_s,      u"security_type_07"_s,
-        u"persons"_s,      u"trzt_contragents"_s, u"partad_dicts"_s, u"distribution_centers"_s,
+        // participants, their depo accounts and sections, the codes those use
+        u"persons"_s,
+        u"accounts"_s,
+        u"account_types"_s,
+        u"sections"_s,
+        u"section_types"_s,
+        u"issuers"_s,
+        u"trzt_contragents"_s,
+        u"distribution_centers"_s,
+        // securities, their groups, issues and settlement places
+        u"securities"_s,
+        u"security_type_07"_s,
+        u"issue_codes"_s,
+        u"settl_places"_s,
+        // the values orders choose from
+        u"bases"_s,
+        u"o_serv_place"_s,
+        u"o_status"_s,
+        u"partad_dicts"_s,
+        // the depository's certificates and revocation lists (trusted only through the
+        // certificate tool's anchors, never by their arrival)
+        u"certificates"_s,
+        u"crl"_s,
     };
     return names;
 }

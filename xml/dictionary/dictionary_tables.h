@@ -12,7 +12,8 @@ namespace tarn {
 // after they were found here and in the database's catalog, and then in the catalog's spelling,
 // quoted as identifiers.
 
-// The dictionary tables an update may write (lower case).
+// The dictionary tables an update may write (lower case): the directories, never users,
+// rights, locks, settings, journals or the program's own catalogs.
 const QStringList &DictionaryTableNames();
 
 // The catalog's columns of an allowed dictionary table or of a view over one, on the calling

@@ -1,5 +1,6 @@
 #include "dictionary_updater.h"
 
+#include "dictionary_layout.h"
 #include "dictionary_plan.h"
 #include "dictionary_statement.h"
 #include "dictionary_values.h"
@@ -41,13 +42,13 @@ void TUpdater::LoadFromFile(const QString &fileName)
         RaiseUpdaterError(u"Файл обновления «%1» не является документом XML: %2"_s,
                           updaterClassName(), fileName, m_document->GetParseError().Reason);
     const TXMLNode root = m_document->GetDocumentElement();
-    m_releaseDate = ParseDictReleaseDate(m_document->GetNodeValue(root, u"release_date"_s, true));
+    m_releaseDate = ParseDictReleaseDate(DictReleaseDateText(*m_document));
     bool ok = false;
     m_schemaVersion =
-        m_document->GetNodeValue(root, u"schema_version"_s, false).trimmed().toInt(&ok);
+        DictElement(*m_document, root, u"schema_version"_s).Text().trimmed().toInt(&ok);
     if (!ok)
         m_schemaVersion = -1;
-    m_description = m_document->GetNodeValue(root, u"description"_s, false);
+    m_description = DictElement(*m_document, root, u"description"_s).Text();
 }
 
 void TUpdater::Log(const QString &text, int index)
@@ -124,7 +125,7 @@ void TUpdater::Prepare()
         RaiseUpdaterError(u"Файл обновления не загружен"_s, updaterClassName());
     m_plans.clear();
     const TXMLNode dataUpdate =
-        m_document->SelectNode(m_document->GetDocumentElement(), u"data_update"_s, false, 1);
+        DictElement(*m_document, m_document->GetDocumentElement(), u"data_update"_s);
     // Every table is checked, and every question answered, before the first row is written.
     if (dataUpdate) {
         for (TDictTablePlan &plan : ReadPlans(dataUpdate))

@@ -18,8 +18,10 @@ struct TDictTablePlan;
 // Applies one reference-dictionary update file to the dictionary tables it names: rows whose
 // key is new are inserted, rows whose key exists are updated, the other rows of the centre are
 // marked as no longer in use, and each dictionary remembers the release date it was brought to
-// (s_update_dtl). Table and column names of the file are checked against the dictionary
-// allow-list and the catalog before any statement is built; values are bound.
+// (s_update_dtl). Both layouts of the file are read (dictionary_layout.h). Table and column
+// names of the file are checked against the dictionary allow-list (DictionaryTableNames) and
+// the catalog before any statement is built, for every table before the first row is written,
+// so an update naming any other table is refused whole; values are bound.
 //
 // Usage: SetLog, LoadFromFile, SetDistrCenter (and SetUpdateId), Prepare, Execute. Execute
 // runs as one (nested) transaction on the calling thread's connection: a failure anywhere leaves

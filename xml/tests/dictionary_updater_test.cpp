@@ -185,10 +185,23 @@ TEST_P(DictionaryUpdater, RefusesNamesOutsideTheDictionariesAndChangesNothing)
         const char *what;
         QString tables;
     };
+    // A table of the schema that is no directory, as an update would name it.
+    const auto systemTable = [](const QString &name) -> QString {
+        return u"<t><table_name>"_s + name +
+               u"</table_name><field_defs><field iskey=\"Y\">x</field></field_defs>"
+               u"<table_record><field_value>1</field_value></table_record></t>"_s;
+    };
     const Case cases[] = {
         {"table outside the allow-list",
          u"<t><table_name>s_users</table_name><field_defs><field iskey=\"Y\">user_id</field>"
          u"</field_defs><table_record><field_value>1</field_value></table_record></t>"_s},
+        {"rights", systemTable(u"s_permissions"_s)},
+        {"locks", systemTable(u"locks"_s)},
+        {"system parameters", systemTable(u"control"_s)},
+        {"stored SQL texts", systemTable(u"sqls"_s)},
+        {"the depository's signature keys", systemTable(u"sig_keys"_s)},
+        {"the update journal", systemTable(u"s_update_log"_s)},
+        {"what the other centres may write", systemTable(u"distr_center_tables"_s)},
         {"column with SQL in its name",
          certTable({u"A1|x|31122025|1|"_s}, u"owner_name = 'x'; delete from certificates; --"_s)},
         {"unrelated view as the alternative name",

@@ -3,15 +3,12 @@
 #include "../receive_test_kit.h"
 
 #include <exchange/importers/doc_importers.h>
-#include <exchange/incoming/dir_order_receiver.h>
 
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_dir.h>
-#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <platform/dbf/dbf_writer.h>
-#include <tests/support/scripted_messages.h>
 
 #include <QDir>
 #include <QFile>
@@ -25,41 +22,20 @@ using namespace Qt::Literals::StringLiterals;
 
 // Received packages through the whole receive path (the exchange folder, decryption, the
 // depository's signatures, the program's importer registry).
-class ImporterReceivePathTest : public OnBothDatabasesWithDataModule
+class ImporterReceivePathTest : public ReceiveTestBase
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
+        ReceiveTestBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_env = std::make_unique<TCryptoTestEnv>();
-        ASSERT_EQ(m_env->Error(), QString());
-        TParamStore &settings = *SettingsStore();
-        settings.SetStr(u"UserID"_s, u"1"_s);
-        settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-        settings.SetStr(u"TempDir"_s, m_env->File(u"Tmp"_s));
-        settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, m_env->File(u"in"_s));
-        settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-        settings.SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
-        settings.SetStr(u"RPOrdersReestrDir"_s, {});
-        QDir().mkpath(m_env->File(u"in"_s));
-        m_env->Initialize();
+        SettingsStore()->SetStr(u"RPOrdersReestrDir"_s, {});
         ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
-                u"values (300, 'EXT_FILE', 'Y'), (202, '51', 'Y')"_s);
-        m_kit = std::make_unique<TPackageKit>(m_env->Pki(), m_env->File(u"kit"_s));
-        RegisterDocImporters(m_importers);
-        m_receiver.SetCryptoManager(&m_env->Manager());
-        m_receiver.SetImporters(&m_importers);
-        m_receiver.ShowResults = false;
+                u"values (202, '51', 'Y')"_s);
     }
 
-    void TearDown() override
-    {
-        FreeCounterList();
-        m_env.reset();
-        OnBothDatabasesWithDataModule::TearDown();
-    }
+    void FillImporters(TDocImporters &importers) override { RegisterDocImporters(importers); }
 
     // A package of the files, each signed by the depository, zipped and encrypted for us.
     QString package(const QString &name, const QList<std::pair<QString, QByteArray>> &files)
@@ -76,15 +52,14 @@ protected:
     // The log of a run that received the one package.
     QString receive(const QString &packageFile)
     {
-        EXPECT_TRUE(QFile::copy(packageFile,
-                                m_env->File(u"in/"_s + QFileInfo(packageFile).fileName())));
+        Deliver(packageFile);
         ReceiveDocuments(m_receiver);
-        return m_receiver.LogLines().join(u'\n');
+        return Log();
     }
 
     QByteArray dbfBytes(const QString &name) const
     {
-        const QString path = m_env->File(u"dbf/"_s + name);
+        const QString path = File(u"dbf/"_s + name);
         QDir().mkpath(QFileInfo(path).path());
         TDbfWriter writer(path, {{u"ORDER_NO"_s, 'C', 10, 0}});
         writer.Append();
@@ -94,12 +69,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
-
-    ScopedScriptedMessages m_messages;
-    std::unique_ptr<TCryptoTestEnv> m_env;
-    std::unique_ptr<TPackageKit> m_kit;
-    TDocImporters m_importers;
-    TDirOrderReceiver m_receiver;
 };
 
 TEST_P(ImporterReceivePathTest, EachPackageIsTakenByItsImporterInRegistryOrder)
@@ -197,7 +166,7 @@ TEST_P(ImporterReceivePathTest, ReceivedNoticeAcceptsAndRefusesOrders)
                    u"values (:d, 7, 'DEP1', :c)"_s,
                    {{u"d"_s, orders.last()}, {u"c"_s, created}});
     }
-    const QString notice = m_env->File(u"dbf/n0001.dbf"_s);
+    const QString notice = File(u"dbf/n0001.dbf"_s);
     QDir().mkpath(QFileInfo(notice).path());
     WriteDbfNotice(notice, {{u"П-1"_s, u"DEP1"_s, u"R-1"_s, {}, created, {2026, 3, 3}},
                             {u"П-2"_s, u"DEP1"_s, {}, u"Нет средств"_s, created, {}}});

@@ -10,11 +10,14 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
 #include <xml/dictionary/dictionary_apply.h>
+#include <xml/dictionary/updater_error.h>
 #include <xml/document_loader.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,21 @@ protected:
         QDir().mkpath(m_home.filePath(u"Tmp"_s));
     }
 
+    // The update received as the receive run hands it over and logged pending; its id.
+    int receive(const QByteArray &bytes)
+    {
+        const QString path = receivedFile(u"update.xml"_s, bytes);
+        const qint64 fileId = AddToFiles(path, u"XML"_s, false, true);
+        ExecSQLFmt(u"insert into imp_files (imp_file_id, file_id) values (2001, :f)"_s,
+                   {{u"f"_s, fileId}});
+        TFileList files = package({path}, fileId);
+        TUpdateImporter importer;
+        EXPECT_TRUE(importer.CanImport(files));
+        importer.Receiver = &m_receiver;
+        importer.Import(files);
+        return count(u"select max(update_id) from s_update_log"_s);
+    }
+
     ScopedScriptedMessages m_messages;
     TestReceiver m_receiver;
 };
@@ -42,8 +60,7 @@ protected:
 // update step from its stored file.
 TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
 {
-    const QString path = receivedFile(
-        u"update.xml"_s,
+    const int updateId = receive(
         Win1251(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?><update>"
                 u"<header><release_date>14.05.08</release_date></header>"
                 u"<release_date>14.05.08</release_date><data_update><t>"
@@ -52,14 +69,6 @@ TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
                 u"<field>display_value</field></field_defs><table_record>"
                 u"<field_value>BASE</field_value><field_value>7</field_value>"
                 u"<field_value>семь</field_value></table_record></t></data_update></update>"_s));
-    const qint64 fileId = AddToFiles(path, u"XML"_s, false, true);
-    ExecSQLFmt(u"insert into imp_files (imp_file_id, file_id) values (2001, :f)"_s,
-               {{u"f"_s, fileId}});
-    TFileList files = package({path}, fileId);
-    TUpdateImporter importer;
-    ASSERT_TRUE(importer.CanImport(files));
-    importer.Receiver = &m_receiver;
-    importer.Import(files);
 
     EXPECT_EQ(value(u"select update_number || '|' || user_id || '|' || imp_file_id || '|' || "
                     u"applied from s_update_log"_s)
@@ -71,11 +80,190 @@ TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
     EXPECT_TRUE(SettingsStore()->GetBool(u"RECEIVE_DICT_UPDATER"_s));
     EXPECT_FALSE(SettingsStore()->IsSaved(u"RECEIVE_DICT_UPDATER"_s));
 
-    ApplyDictionaryUpdate(count(u"select update_id from s_update_log"_s), nullptr);
+    ApplyDictionaryUpdate(updateId, nullptr);
     EXPECT_EQ(value(u"select applied from s_update_log"_s).toString(), u"Y"_s);
     EXPECT_EQ(value(u"select display_value from partad_dicts where qvt_code = '7'"_s).toString(),
               u"семь"_s);
 }
+
+// How a directory update file is laid out: the dictionary's own layout (release_date a child
+// of the root, table_name and field_defs children of the table element) or the depository's
+// (release_date inside header, table_name and field_defs inside table_header).
+enum class UpdateLayout { DateBelowRoot, HeaderAndTableHeader };
+
+// One directory of an update: the table, its columns ("*" marks a key) and its records.
+struct UpdateDirectory
+{
+    QString table;
+    QString comments;
+    QStringList fields;
+    QList<QStringList> records;
+};
+
+static QByteArray directoryUpdate(UpdateLayout layout, const QList<UpdateDirectory> &directories)
+{
+    const bool header = layout == UpdateLayout::HeaderAndTableHeader;
+    const QString date = u"<release_date>01.02.2024 10:00:00</release_date>"_s;
+    QString xml = u"<?xml version=\"1.0\" encoding=\"windows-1251\"?><update>"_s +
+                  (header ? u"<header>"_s + date + u"</header>"_s : date) + u"<data_update>"_s;
+    for (const UpdateDirectory &directory : directories) {
+        QString defs = u"<table_name comments=\""_s + directory.comments + u"\">"_s +
+                       directory.table + u"</table_name><field_defs>"_s;
+        for (const QString &field : directory.fields)
+            defs += (field.startsWith(u'*') ? u"<field iskey=\"Y\">"_s + field.mid(1)
+                                            : u"<field>"_s + field) +
+                    u"</field>"_s;
+        defs += u"</field_defs>"_s;
+        xml += u"<table_update>"_s +
+               (header ? u"<table_header>"_s + defs + u"</table_header>"_s : defs);
+        for (const QStringList &record : directory.records) {
+            xml += u"<table_record>"_s;
+            for (const QString &value : record)
+                xml += u"<field_value>"_s + value + u"</field_value>"_s;
+            xml += u"</table_record>"_s;
+        }
+        xml += u"</table_update>"_s;
+    }
+    return Win1251(xml + u"</data_update></update>"_s);
+}
+
+// The directories a new installation receives first.
+static QList<UpdateDirectory> initialDirectories()
+{
+    return {
+        {u"persons"_s,
+         u"Депоненты"_s,
+         {u"*person_code"_s, u"short_name"_s, u"is_deponent"_s},
+         {{u"QVT000000000"_s, u"Депозитарий"_s, u"N"_s},
+          {u"D00000000001"_s, u"Депонент один"_s, u"Y"_s}}},
+        {u"accounts"_s,
+         u"Счета"_s,
+         {u"*person_code"_s, u"*account_code"_s, u"account_type"_s},
+         {{u"D00000000001"_s, u"A0001"_s, u"S"_s}}},
+        {u"sections"_s,
+         u"Разделы"_s,
+         {u"*person_code"_s, u"*account_code"_s, u"*section_code"_s, u"section_type"_s},
+         {{u"D00000000001"_s, u"A0001"_s, u"00000000000000001"_s, u"01"_s}}},
+        {u"bases"_s, u"Основания"_s, {u"*base"_s}, {{u"Договор купли-продажи"_s}}},
+        {u"issuers"_s,
+         u"Эмитенты"_s,
+         {u"*person_code"_s, u"short_name"_s},
+         {{u"E00000000001"_s, u"Эмитент"_s}}},
+        {u"securities"_s,
+         u"Ценные бумаги"_s,
+         {u"*security_c"_s, u"short_name"_s, u"issuer_code"_s},
+         {{u"SEC001"_s, u"Акция обыкновенная"_s, u"E00000000001"_s}}},
+    };
+}
+
+// What the directories of initialDirectories hold, one line per table.
+static const QStringList kInitialDirectoryRows = {
+    u"persons|D00000000001 Депонент один Y QVT; QVT000000000 Депозитарий N QVT"_s,
+    u"accounts|D00000000001 A0001 S"_s,
+    u"sections|D00000000001 A0001 00000000000000001 01"_s,
+    u"bases|Договор купли-продажи"_s,
+    u"issuers|E00000000001 Эмитент"_s,
+    u"securities|SEC001 Акция обыкновенная E00000000001 QVT"_s,
+};
+
+class DirectoryUpdateRoadTest : public UpdateArchiveImporterTest
+{
+protected:
+    // The rows of the directories initialDirectories writes, as kInitialDirectoryRows shows
+    // them.
+    QStringList directoryRows() const
+    {
+        const QList<QPair<QString, QString>> tables = {
+            {u"persons"_s, u"person_code || ' ' || short_name || ' ' || is_deponent || ' ' || "
+                           u"dc from persons order by person_code"_s},
+            {u"accounts"_s, u"person_code || ' ' || account_code || ' ' || account_type "
+                            u"from accounts order by account_code"_s},
+            {u"sections"_s, u"person_code || ' ' || account_code || ' ' || section_code || ' ' "
+                            u"|| section_type from sections order by section_code"_s},
+            {u"bases"_s, u"base from bases order by base"_s},
+            {u"issuers"_s, u"person_code || ' ' || short_name from issuers order by "
+                           u"person_code"_s},
+            {u"securities"_s, u"security_c || ' ' || short_name || ' ' || issuer_code || ' ' "
+                              u"|| dc from securities order by security_c"_s},
+        };
+        QStringList rows;
+        for (const auto &[table, select] : tables) {
+            QSqlQuery query(m_db->db());
+            EXPECT_TRUE(query.exec(u"select "_s + select))
+                << query.lastError().text().toStdString();
+            QStringList lines;
+            while (query.next())
+                lines.append(query.value(0).toString());
+            rows.append(table + u'|' + lines.join(u"; "_s));
+        }
+        return rows;
+    }
+
+    void forgetUpdates() const
+    {
+        for (const QString &table :
+             {u"imp_files"_s, u"s_update_log"_s, u"s_update_dtl"_s, u"persons"_s, u"accounts"_s,
+              u"sections"_s, u"bases"_s, u"issuers"_s, u"securities"_s})
+            ExecSQL(u"delete from "_s + table);
+    }
+};
+
+// The depository's first update reaches the directories whichever layout it is written in:
+// the importer takes it, the updater applies every directory of it.
+TEST_P(DirectoryUpdateRoadTest, EitherLayoutIsTakenAndApplied)
+{
+    const struct
+    {
+        const char *what;
+        UpdateLayout layout;
+    } cases[] = {
+        {"date below the root", UpdateLayout::DateBelowRoot},
+        {"header and table header", UpdateLayout::HeaderAndTableHeader},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetUpdates();
+        const int updateId = receive(directoryUpdate(c.layout, initialDirectories()));
+        ASSERT_GT(updateId, 0);
+        EXPECT_EQ(value(u"select release_date from s_update_log"_s).toDateTime(),
+                  QDateTime(QDate(2024, 2, 1), QTime(10, 0)));
+        ApplyDictionaryUpdate(updateId, nullptr);
+        EXPECT_EQ(value(u"select applied || '|' || coalesce(error_str, '') from s_update_log"_s)
+                      .toString(),
+                  u"Y|"_s);
+        EXPECT_EQ(directoryRows(), kInitialDirectoryRows);
+        EXPECT_EQ(count(u"select count(*) from s_update_dtl"_s), 6);
+    }
+}
+
+// An update that names a table other than a directory is refused whole: the directories before
+// it in the same file stay as they were, the users too, and the log row says why.
+TEST_P(DirectoryUpdateRoadTest, AnUpdateTouchingUsersIsRefusedWhole)
+{
+    forgetUpdates();
+    const QString usersBefore =
+        value(u"select count(*) || '|' || min(user_code) from s_users"_s).toString();
+    QList<UpdateDirectory> directories = initialDirectories();
+    directories.append({u"s_users"_s,
+                        u"Пользователи"_s,
+                        {u"*user_id"_s, u"user_code"_s},
+                        {{u"1"_s, u"intruder"_s}, {u"77"_s, u"intruder"_s}}});
+    const int updateId = receive(directoryUpdate(UpdateLayout::HeaderAndTableHeader, directories));
+    EXPECT_THROW(ApplyDictionaryUpdate(updateId, nullptr), EUpdaterError);
+
+    EXPECT_EQ(value(u"select applied from s_update_log"_s).toString(), u"E"_s);
+    EXPECT_TRUE(value(u"select error_str from s_update_log"_s).toString().contains(u"s_users"_s));
+    EXPECT_EQ(value(u"select count(*) || '|' || min(user_code) from s_users"_s).toString(),
+              usersBefore);
+    const QStringList empty = {u"persons|"_s, u"accounts|"_s, u"sections|"_s,
+                               u"bases|"_s,   u"issuers|"_s,  u"securities|"_s};
+    EXPECT_EQ(directoryRows(), empty);
+    EXPECT_EQ(count(u"select count(*) from s_update_dtl"_s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, DirectoryUpdateRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
 
 TEST_P(UpdateArchiveImporterTest, UpdateWithoutReleaseDateRaises)
 {

@@ -1,5 +1,7 @@
 #include "order_road_fixture.h"
 
+#include "road_child.h"
+
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/outgoing/dir_order_sender.h>
@@ -117,26 +119,12 @@ void RegisterProgramServices()
 
 void OrderRoadTest::SetUp()
 {
-    OnBothDatabasesWithDataModule::SetUp();
-    if (IsSkipped())
+    CryptoWorkstationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
         return;
-    m_env = std::make_unique<TCryptoTestEnv>();
-    ASSERT_EQ(m_env->Error(), QString());
-    TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"UserID"_s, u"1"_s);
-    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-    settings.SetStr(u"TempDir"_s, File(u"Tmp"_s));
-    settings.SetStr(u"BadDocumentsDir"_s, File(u"Bad"_s));
-    settings.SetStr(u"UnknownFilesDir"_s, File(u"Unknown"_s));
-    settings.SetStr(u"ExportReportDir"_s, File(u"Reports"_s));
-    settings.SetStr(u"OrdersImportDir"_s, File(u"Notices"_s));
-    settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, File(u"out"_s));
-    settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, File(u"in"_s));
-    settings.SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
-    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
-    for (const QString &folder : {u"Tmp"_s, u"in"_s, u"out"_s})
+    SetRoadSettings(m_env->Dir());
+    for (const QString &folder : {u"in"_s, u"out"_s})
         QDir().mkpath(File(folder));
-    m_env->Initialize();
 
     // The seeded transfer types, and the directory the clerk fills the order from.
     ASSERT_EQ(RunSchemaScript(m_db->db(), u"201_transfer_order_types.sql"_s), QString());
@@ -190,10 +178,7 @@ void OrderRoadTest::TearDown()
     if (m_sender)
         m_sender->SetCryptoManager(nullptr);
     CryptoServices().CryptoManager.reset();
-    // The program's counter list holds a clone of this test's connection.
-    FreeCounterList();
-    m_env.reset();
-    OnBothDatabasesWithDataModule::TearDown();
+    CryptoWorkstationTest::TearDown();
 }
 
 int OrderRoadTest::NewFilledOrder(bool receivingSide)

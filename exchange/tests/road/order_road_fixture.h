@@ -3,11 +3,9 @@
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/order_receiver.h>
 
-#include <crypto/tests/crypto_test_env.h>
+#include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/services/crypto_services.h>
 #include <tests/support/depository_peer.h>
-#include <tests/support/scripted_messages.h>
-#include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
 #include <QString>
@@ -23,17 +21,16 @@ class TfrmEditOrder;
 namespace tarn::test {
 
 // One workstation and the depository beside it over the exchange folder, on both databases:
-// the test PKI's crypto manager, the seeded transfer order types with a directory to fill them
-// from, an XML template for order 10, the folder transport of the program's registry, a
-// receive registry of the exchange folder with the program's importers, and the depository
-// peer reading "out" and answering into "in", checking each order against order10.xsd.
-class OrderRoadTest : public OnBothDatabasesWithDataModule
+// the workstation over the test PKI with the road's folders (SetRoadSettings), the seeded transfer
+// order types with a directory to fill them from, an XML template for order 10, the folder
+// transport of the program's registry, a receive registry of the exchange folder with the program's
+// importers, and the depository peer reading "out" and answering into "in", checking each order
+// against order10.xsd.
+class OrderRoadTest : public CryptoWorkstationTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    QString File(const QString &name) const { return m_env->File(name); }
 
     // An order 10 from the new-document dialog to the depository, filled through its page
     // (without the receiving depositor unless receivingSide) with one securities line and
@@ -57,8 +54,6 @@ protected:
     // The text of the answer file linked to the order ("ANS_ORDER"); empty without one.
     QString AnswerText(int docId) const;
 
-    ScopedScriptedMessages m_messages;
-    std::unique_ptr<TCryptoTestEnv> m_env;
     std::unique_ptr<TDepositoryPeer> m_peer;
     TDocImporters m_importers;
     TReceiverCollection m_receivers;

@@ -9,7 +9,7 @@
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
 
-#include <crypto/tests/crypto_test_env.h>
+#include <crypto/tests/crypto_workstation_fixture.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -63,12 +63,12 @@ bool OpenParentsDatabase()
     return true;
 }
 
+} // namespace
+
 void SetRoadSettings(const QString &folder)
 {
+    SetWorkstationSettings(folder);
     TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"UserID"_s, u"1"_s);
-    settings.SetStr(u"ComputerName"_s, u"WS1"_s);
-    settings.SetStr(u"TempDir"_s, folder + u"/Tmp"_s);
     settings.SetStr(u"BadDocumentsDir"_s, folder + u"/Bad"_s);
     settings.SetStr(u"UnknownFilesDir"_s, folder + u"/Unknown"_s);
     settings.SetStr(u"ExportReportDir"_s, folder + u"/Reports"_s);
@@ -76,8 +76,9 @@ void SetRoadSettings(const QString &folder)
     settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, folder + u"/out"_s);
     settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, folder + u"/in"_s);
     settings.SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
-    settings.SetStr(u"ShowLogWindow"_s, u"no"_s);
 }
+
+namespace {
 
 void Announce()
 {

@@ -15,6 +15,11 @@ namespace tarn::test {
 QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
                                          const QString &pkiDir, const QString &run);
 
+// The road's settings for a workstation whose program folder is folder: SetWorkstationSettings,
+// the exchange folder's "out" and "in", the notices', bad, unknown and report folders. The
+// parent's fixture and the child share them.
+void SetRoadSettings(const QString &folder);
+
 // What the child prints when its run begins.
 inline QByteArray RoadChildRunMarker()
 {

@@ -1,5 +1,7 @@
 #include "certmgr_commands.h"
 
+#include "certmgr_passwords.h"
+
 #include <platform/crypto/cert_record.h>
 #include <platform/crypto/local_store.h>
 #include <platform/crypto/personal_store.h>
@@ -43,23 +45,6 @@ struct CertMgrArgs
         const auto it = options.find(name);
         return it == options.end() ? fallback : it->second;
     }
-};
-
-// A password read from standard input; wiped when it goes.
-class CertMgrSecret
-{
-public:
-    explicit CertMgrSecret(QTextStream &in)
-        : m_bytes(in.readLine().toUtf8())
-    {}
-    ~CertMgrSecret() { OPENSSL_cleanse(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
-    CertMgrSecret(const CertMgrSecret &) = delete;
-    CertMgrSecret &operator=(const CertMgrSecret &) = delete;
-    const char *c_str() const { return m_bytes.constData(); }
-    bool empty() const { return m_bytes.isEmpty(); }
-
-private:
-    QByteArray m_bytes;
 };
 
 } // namespace
@@ -164,21 +149,60 @@ static int CertMgrAddStore(const CertMgrArgs &args, QTextStream &out)
     return 0;
 }
 
+// A password-protected file opened with its password; a password that does not open it is
+// refused naming the file as the user gave it.
+template <class Load>
+static crypto::PersonalStore CertMgrOpen(const QString &what, const QString &file, Load load)
+{
+    try {
+        return load();
+    } catch (const crypto::WrongPasswordError &) {
+        throw CryptoError(
+            VCERT_E_PSE,
+            (u"Неверный пароль "_s + what + u' ' + file + u'.').toUtf8().toStdString());
+    }
+}
+
+// The password of a store about to be made: asked twice on a terminal, where a slip of the
+// finger would lock its owner out. Empty: the file's password.
+static void CertMgrAskNewPassword(const CertMgrPasswordInput &passwords, CertMgrSecret &password)
+{
+    passwords.Ask(u"Пароль нового хранилища: "_s, password);
+    if (!passwords.Interactive() || password.empty())
+        return;
+    CertMgrSecret again;
+    passwords.Ask(u"Повторите пароль нового хранилища: "_s, again);
+    if (!(again == password))
+        throw CryptoError(VCERT_E_PSE, "Пароли не совпадают; хранилище не создано.");
+}
+
 // Adds the key pairs of a PKCS#12 file to the personal store (made when missing) and their
 // issuers' certificates to the local store, as plain certificates.
-static int CertMgrImportPkcs12(const CertMgrArgs &args, QTextStream &in, QTextStream &out)
+static int CertMgrImportPkcs12(const CertMgrArgs &args, const CertMgrPasswordInput &passwords,
+                               QTextStream &out)
 {
-    const CertMgrSecret filePassword(in);
-    const CertMgrSecret storePassword(in);
-    const char *storePass = storePassword.empty() ? filePassword.c_str() : storePassword.c_str();
-    crypto::PersonalStore incoming =
-        crypto::PersonalStore::LoadPkcs12(CertMgrRead(args.Get(u"p12"_s)), filePassword.c_str());
+    const QString p12 = args.Get(u"p12"_s);
+    const QString pse = args.Get(u"pse"_s);
+    const Bytes p12Bytes = CertMgrRead(p12);
+    CertMgrSecret filePassword;
+    passwords.Ask(u"Пароль файла "_s + p12 + u": "_s, filePassword);
+    crypto::PersonalStore incoming = CertMgrOpen(u"файла"_s, p12, [&] {
+        return crypto::PersonalStore::LoadPkcs12(p12Bytes, filePassword.c_str());
+    });
     if (incoming.Pairs().empty())
         throw CryptoError(VCERT_E_NO_KEY, "the PKCS#12 file holds no key pair");
-    const std::string psePath = CertMgrPath(args.Get(u"pse"_s));
-    crypto::PersonalStore store = QFile::exists(QString::fromStdString(psePath))
-                                      ? crypto::PersonalStore::Load(psePath, storePass)
-                                      : crypto::PersonalStore();
+    const std::string psePath = CertMgrPath(pse);
+    const bool exists = QFile::exists(pse);
+    CertMgrSecret storePassword;
+    if (exists)
+        passwords.Ask(u"Пароль хранилища "_s + pse + u": "_s, storePassword);
+    else
+        CertMgrAskNewPassword(passwords, storePassword);
+    const char *storePass = storePassword.empty() ? filePassword.c_str() : storePassword.c_str();
+    crypto::PersonalStore store =
+        exists ? CertMgrOpen(u"хранилища"_s, pse,
+                             [&] { return crypto::PersonalStore::Load(psePath, storePass); })
+               : crypto::PersonalStore();
     for (const crypto::KeyPair &pair : incoming.Pairs()) {
         X509_up_ref(pair.cert.get());
         EVP_PKEY_up_ref(pair.key.get());
@@ -239,12 +263,16 @@ static void CertMgrPrint(QTextStream &out, X509 *cert, const char *mark)
         << text(crypto::SerialHex(cert)) << Qt::endl;
 }
 
-static int CertMgrList(const CertMgrArgs &args, QTextStream &in, QTextStream &out)
+static int CertMgrList(const CertMgrArgs &args, const CertMgrPasswordInput &passwords,
+                       QTextStream &out)
 {
     if (args.options.count(u"pse"_s)) {
-        const CertMgrSecret password(in);
-        const crypto::PersonalStore store =
-            crypto::PersonalStore::Load(CertMgrPath(args.Get(u"pse"_s)), password.c_str());
+        const QString pse = args.Get(u"pse"_s);
+        CertMgrSecret password;
+        passwords.Ask(u"Пароль хранилища "_s + pse + u": "_s, password);
+        const crypto::PersonalStore store = CertMgrOpen(u"хранилища"_s, pse, [&] {
+            return crypto::PersonalStore::Load(CertMgrPath(pse), password.c_str());
+        });
         for (const crypto::KeyPair &pair : store.Pairs())
             CertMgrPrint(out, pair.cert.get(), "key");
         return 0;
@@ -281,14 +309,17 @@ static constexpr const char kCertMgrUsage[] =
     "  register-oid   --oid OID [--sn SHORT] [--ln LONG] [--ini FILE]\n"
     "  add-store      --name ldap://HOST[:PORT]/BASE [--display NAME] [--treeview 0|1]\n"
     "                 [--ini FILE]\n"
-    "  import-pkcs12  --p12 FILE --pse FILE [--store FILE]   (stdin: file password, store "
-    "password)\n"
+    "  import-pkcs12  --p12 FILE --pse FILE [--store FILE]   (asks the file's password, then\n"
+    "                 the store's; a new store's empty password is the file's)\n"
     "  import-root    --cert FILE --store FILE               (marks the root a trust anchor)\n"
     "  import-cert    --cert FILE --store FILE\n"
     "  import-crl     --crl FILE --store FILE\n"
-    "  list           --store FILE | --pse FILE              (stdin for --pse: store password)\n";
+    "  list           --store FILE | --pse FILE              (--pse: asks the store's password)\n"
+    "Passwords are read from standard input: typed without echo after a prompt on a terminal,\n"
+    "one a line from a pipe.\n";
 
-int RunCertMgr(const QStringList &arguments, QTextStream &in, QTextStream &out, QTextStream &err)
+int RunCertMgr(const QStringList &arguments, const CertMgrPasswordInput &passwords,
+               QTextStream &out, QTextStream &err)
 {
     try {
         crypto::EnsureGostEngine();
@@ -300,7 +331,7 @@ int RunCertMgr(const QStringList &arguments, QTextStream &in, QTextStream &out, 
         if (args.command == u"add-store"_s)
             return CertMgrAddStore(args, out);
         if (args.command == u"import-pkcs12"_s)
-            return CertMgrImportPkcs12(args, in, out);
+            return CertMgrImportPkcs12(args, passwords, out);
         if (args.command == u"import-root"_s)
             return CertMgrImportCertificate(args, true, out);
         if (args.command == u"import-cert"_s)
@@ -308,12 +339,12 @@ int RunCertMgr(const QStringList &arguments, QTextStream &in, QTextStream &out, 
         if (args.command == u"import-crl"_s)
             return CertMgrImportCrl(args, out);
         if (args.command == u"list"_s)
-            return CertMgrList(args, in, out);
+            return CertMgrList(args, passwords, out);
         err << kCertMgrUsage;
         return 2;
     } catch (const CryptoError &e) {
         // The texts of CryptoError never carry a password.
-        err << "tarn-certmgr: " << e.what() << Qt::endl;
+        err << "tarn-certmgr: " << QString::fromUtf8(e.what()) << Qt::endl;
         return e.code() == VCERT_E_PARAM ? 2 : 1;
     }
 }
