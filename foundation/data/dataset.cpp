@@ -109,19 +109,17 @@ void TDataSet::clearValues()
 {
     m_storedNormalized = false;
     m_blocks.clear();
-    m_valueCount = 0;
+    m_slotCount = 0;
     m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
 }
 
 qsizetype TDataSet::newSlot()
 {
-    if (m_valueCount == 0)
+    if (m_slotCount == 0)
         m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
-    if (m_valueCount % m_blockValues == 0)
+    if (m_slotCount % kRowsPerBlock == 0)
         m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_blockValues)));
-    const qsizetype slot = m_valueCount;
-    m_valueCount += m_columns;
-    return slot;
+    return m_slotCount++;
 }
 
 QVariant *TDataSet::AppendFetchedRow()

@@ -239,10 +239,11 @@ private:
     friend class TField;
 
     // Rows keep their values in fixed blocks of kRowsPerBlock rows (m_columns values each): a
-    // few allocations for a whole list instead of one per row, and no copying as it grows.
+    // few allocations for a whole list instead of one per row, and no copying as it grows. A
+    // row's place is found with a shift and a mask, as every value read goes through it.
     struct TRecord
     {
-        qsizetype Slot = 0;                      // number of the row's first value
+        qsizetype Slot = 0;                      // number of the row's place in the blocks
         std::optional<QList<QVariant>> Original; // as read; set at the first change
         TUpdateStatus Status = TUpdateStatus::Unmodified;
         TBookmark Id = 0;
@@ -250,7 +251,8 @@ private:
 
     QVariant *rowStart(qsizetype slot) const
     {
-        return m_blocks[size_t(slot / m_blockValues)].get() + slot % m_blockValues;
+        return m_blocks[size_t(slot >> kBlockShift)].get() +
+               (slot & (kRowsPerBlock - 1)) * m_columns;
     }
     const QVariant &storedValue(const TRecord &record, int field) const
     {
@@ -290,13 +292,14 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TRecord> m_records;
-    static constexpr qsizetype kRowsPerBlock = 1024;
+    static constexpr int kBlockShift = 10;
+    static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kBlockShift;
     std::vector<std::unique_ptr<QVariant[]>> m_blocks;
     qsizetype m_blockValues = kRowsPerBlock; // values per block: kRowsPerBlock * m_columns
-    qsizetype m_valueCount = 0;              // values handed out so far
+    qsizetype m_slotCount = 0;               // row places handed out so far
     int m_columns = 0;
     bool m_storedNormalized = false; // see SetFetchedValuesNormalized
-    std::vector<int> m_view; // visible rows: indexes into m_records
+    std::vector<int> m_view;         // visible rows: indexes into m_records
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
