@@ -213,3 +213,12 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
     add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/clang14_source_location.h)
 endif()
+
+# Benchmarks land in bench/ and are gathered under the target `benchmarks`, which scripts/bench
+# builds in an optimised tree of its own (the tests' debug tree builds them too, so they keep
+# compiling).
+add_custom_target(benchmarks)
+function(tarn_benchmark name)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    add_dependencies(benchmarks ${name})
+endfunction()

@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parserInternals.h>
 
 namespace tarn {
 
@@ -55,10 +57,10 @@ static void saxAppendTag(QString &text, const QString &name, bool closing)
     *out = u'>';
 }
 
-// Reduces the reader's events to three for TSAXCommonReader: a leaf element ended (with its
+// Reduces the parser's events to three for TSAXCommonReader: a leaf element ended (with its
 // value), an element got its first child element, an element with children ended. Lives for
-// one Parse: the name pointers it keys on belong to that parse's reader, which interns every
-// name once.
+// one Parse: the name pointers it keys on belong to that parse's dictionary, which interns
+// every name once.
 class TSAXCommonHandler final
 {
 public:
@@ -92,17 +94,16 @@ public:
 
     // Text is collected raw and cleaned once per value: how the parser splits a value (around
     // entities, CDATA sections, comments, buffer ends) never shows in the result.
-    void Characters(const xmlChar *chars)
+    void Characters(const xmlChar *chars, int length)
     {
-        if (chars == nullptr)
-            return;
         const char *text = reinterpret_cast<const char *>(chars);
+        const char *const end = text + length;
         // Whitespace before a value would be dropped with the value's cleaning anyway.
         if (m_chars.empty()) {
-            while (*text != '\0' && static_cast<unsigned char>(*text) <= 32)
+            while (text < end && static_cast<unsigned char>(*text) <= 32)
                 ++text;
         }
-        m_chars.append(text);
+        m_chars.append(text, end);
     }
 
 private:
@@ -112,22 +113,15 @@ private:
         const QString *Text = nullptr; // owned by m_names
         bool NoChildYet = true;
     };
-    struct TName
-    {
-        std::string Bytes;
-        QString Text;
-    };
 
+    // The parser's dictionary keeps every name for the whole parse at one address.
     const QString &nameText(const xmlChar *name)
     {
         const auto found = m_names.find(name);
-        if (found != m_names.end() && found->second.Bytes == reinterpret_cast<const char *>(name))
-            return found->second.Text;
-        const char *bytes = reinterpret_cast<const char *>(name);
-        TName &entry = m_names[name];
-        entry.Bytes = bytes;
-        entry.Text = QString::fromUtf8(bytes);
-        return entry.Text;
+        if (found != m_names.end())
+            return found->second;
+        return m_names.emplace(name, QString::fromUtf8(reinterpret_cast<const char *>(name)))
+            .first->second;
     }
 
     // Control characters dropped, blanks trimmed, markup characters escaped: the value as it
@@ -199,7 +193,7 @@ private:
 
     TSAXCommonReader &m_reader;
     std::vector<TFrame> m_stack;
-    std::unordered_map<const xmlChar *, TName> m_names;
+    std::unordered_map<const xmlChar *, QString> m_names;
     std::string m_chars;
     std::string m_clean;
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
@@ -235,37 +229,78 @@ void TSAXCommonReader::closeElement(const QString &name)
     callDoElement(name, true);
 }
 
-// Runs the reader over the file into the handler; false when the parser failed. Text nodes are
-// taken from the node itself: the reader's own node type of a text node looks for whitespace
-// and walks every ancestor for xml:space, which costs more than the rest of the loop.
-static bool saxReadAll(xmlTextReaderPtr reader, TSAXCommonHandler &handler)
+// The parser's events for the handler. Element and text events reach it from the document's
+// own parser only: the parser also runs the content of a declared entity through these
+// callbacks once, on another context, and that content is never part of the text (declared
+// entities are not expanded). Nothing may throw through the parser's C frames: an exception of
+// the reader stops the parser and is thrown again once it has returned.
+struct TSAXParseRun
 {
-    int result = 0;
-    while ((result = xmlTextReaderRead(reader)) == 1) {
-        const xmlNodePtr node = xmlTextReaderCurrentNode(reader);
-        if (node == nullptr)
-            continue;
-        switch (node->type) {
-        case XML_ELEMENT_NODE: {
-            const xmlChar *name = xmlTextReaderConstLocalName(reader);
-            if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT) {
-                handler.EndElement(name);
-                break;
-            }
-            handler.StartElement(name);
-            if (xmlTextReaderIsEmptyElement(reader) == 1)
-                handler.EndElement(name);
-            break;
-        }
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-            handler.Characters(node->content);
-            break;
-        default:
-            break;
+    xmlParserCtxtPtr Context = nullptr;
+    TSAXCommonHandler *Handler = nullptr;
+    std::exception_ptr Failure;
+
+    static TSAXParseRun *Of(void *context)
+    {
+        const auto parser = static_cast<xmlParserCtxtPtr>(context);
+        auto *run = static_cast<TSAXParseRun *>(parser->_private);
+        return run != nullptr && run->Context == parser && !run->Failure ? run : nullptr;
+    }
+
+    template <typename Event>
+    static void Deliver(void *context, Event event)
+    {
+        TSAXParseRun *run = Of(context);
+        if (run == nullptr)
+            return;
+        try {
+            event(*run->Handler);
+        } catch (...) {
+            run->Failure = std::current_exception();
+            xmlStopParser(run->Context);
         }
     }
-    return result == 0;
+};
+
+static void saxStartElement(void *context, const xmlChar *localName, const xmlChar *,
+                            const xmlChar *, int, const xmlChar **, int, int, const xmlChar **)
+{
+    TSAXParseRun::Deliver(context, [localName](TSAXCommonHandler &handler) {
+        handler.StartElement(localName);
+    });
+}
+
+static void saxEndElement(void *context, const xmlChar *localName, const xmlChar *,
+                          const xmlChar *)
+{
+    TSAXParseRun::Deliver(context, [localName](TSAXCommonHandler &handler) {
+        handler.EndElement(localName);
+    });
+}
+
+static void saxCharacters(void *context, const xmlChar *chars, int length)
+{
+    TSAXParseRun::Deliver(context, [chars, length](TSAXCommonHandler &handler) {
+        handler.Characters(chars, length);
+    });
+}
+
+// libxml2's own handler for the document and its declarations (so declared entities are known
+// and stay unexpanded), with the element and text events of the reader: no tree is built for
+// the elements, which is where a tree-building reader spends a third of its time.
+static xmlSAXHandler saxHandler()
+{
+    xmlSAXHandler handler;
+    xmlSAXVersion(&handler, 2);
+    handler.startElementNs = saxStartElement;
+    handler.endElementNs = saxEndElement;
+    handler.characters = saxCharacters;
+    handler.ignorableWhitespace = saxCharacters;
+    handler.cdataBlock = saxCharacters;
+    handler.reference = nullptr;
+    handler.comment = nullptr;
+    handler.processingInstruction = nullptr;
+    return handler;
 }
 
 void TSAXCommonReader::Parse(const QString &fileName)
@@ -273,12 +308,10 @@ void TSAXCommonReader::Parse(const QString &fileName)
     m_xmlText.clear();
     m_lastError.clear();
     TXmlErrorCapture capture;
-    // The options of xmllint's own streaming mode, without network, DTD or entities.
-    const int options = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_BIG_LINES;
-    const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        xmlReaderForFile(QFile::encodeName(fileName).constData(), nullptr, options),
-        xmlFreeTextReader);
-    if (!reader) {
+    // The file is opened as libxml2's own readers open it; the encoding comes from the file.
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateFilename(
+        QFile::encodeName(fileName).constData(), XML_CHAR_ENCODING_NONE);
+    if (input == nullptr) {
         TXMLParseError error =
             capture.HasError()
                 ? capture.Error()
@@ -286,20 +319,42 @@ void TSAXCommonReader::Parse(const QString &fileName)
         error.Url = fileName;
         throw EXMLParse(error, u"\r"_s);
     }
+    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
+        xmlNewParserCtxt(), [](xmlParserCtxtPtr parser) {
+            if (parser->myDoc != nullptr)
+                xmlFreeDoc(parser->myDoc);
+            xmlFreeParserCtxt(parser);
+        });
+    xmlParserInputPtr stream =
+        context ? xmlNewIOInputStream(context.get(), input, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (stream == nullptr) {
+        xmlFreeParserInputBuffer(input);
+        throw EXMLParse(TXMLParseError{XML_ERR_NO_MEMORY, u"Ошибка чтения файла"_s, fileName, 0, 0},
+                        u"\r"_s);
+    }
+    xmlParserCtxtPtr parser = context.get();
+    inputPush(parser, stream);
+    // The options of xmllint's own streaming mode, without network, DTD or entities.
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_BIG_LINES);
+    *parser->sax = saxHandler();
+
     TSAXCommonHandler handler(*this);
-    bool read = false;
-    try {
-        read = saxReadAll(reader.get(), handler);
-    } catch (...) {
-        if (m_lastError.isEmpty())
-            throw;
+    TSAXParseRun run{parser, &handler, {}};
+    parser->_private = &run;
+    const int result = xmlParseDocument(parser);
+    if (run.Failure) {
+        try {
+            std::rethrow_exception(run.Failure);
+        } catch (...) {
+            if (m_lastError.isEmpty())
+                throw;
+        }
         const TXMLParseError stop{XML_ERR_USER_STOP,
                                   u"Чтение остановлено: ошибка обработки элемента"_s, fileName,
-                                  xmlTextReaderGetParserLineNumber(reader.get()),
-                                  xmlTextReaderGetParserColumnNumber(reader.get())};
+                                  xmlSAX2GetLineNumber(parser), xmlSAX2GetColumnNumber(parser)};
         throw EXMLParse(stop, m_lastError + u'\r');
     }
-    if (!read) {
+    if (result != 0 || parser->wellFormed == 0) {
         TXMLParseError error =
             capture.HasError()
                 ? capture.Error()

@@ -7,8 +7,8 @@
 namespace tarn {
 
 // The base of the streaming readers of XML files too large to load as one document (owner
-// registers). Parse walks the file with libxml2's streaming reader and rebuilds, in XMLText, the
-// text of what it has read: elements with their names and leaf values, without prolog,
+// registers). Parse walks the file with libxml2's SAX2 parser, building no tree, and rebuilds,
+// in XMLText, the text of what it has read: elements with their names and leaf values, without prolog,
 // attributes, comments or whitespace between elements. DoElement is called when an element
 // with child elements opens (at its first child, before its own opening tag is appended) and
 // after its closing tag was appended. A descendant cuts records out of XMLText there and empties

@@ -101,7 +101,10 @@ static QByteArray xmlHelperDeclaredEncoding(const QString &text)
 void TXMLDocHelper::loadBytes(const QByteArray &bytes, const QString &url, bool fromText)
 {
     TXmlErrorCapture capture;
-    int options = SafeXmlParseOptions();
+    // Short texts are kept inside their nodes, one allocation less for each: a written order's
+    // tree holds a text node for every value, and its allocations were most of the time of
+    // loading it. libxml2's own functions that change or free a text node know this form.
+    int options = SafeXmlParseOptions() | XML_PARSE_COMPACT;
     // A text is already decoded: its declaration must not make the parser decode it again.
     if (fromText)
         options |= XML_PARSE_IGNORE_ENC;

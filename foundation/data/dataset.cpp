@@ -107,20 +107,19 @@ void TDataSet::BeginFetch(int columns, qsizetype expectedRows)
 
 void TDataSet::clearValues()
 {
+    m_storedNormalized = false;
     m_blocks.clear();
-    m_valueCount = 0;
+    m_slotCount = 0;
     m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
 }
 
 qsizetype TDataSet::newSlot()
 {
-    if (m_valueCount == 0)
+    if (m_slotCount == 0)
         m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
-    if (m_valueCount % m_blockValues == 0)
+    if (m_slotCount % kRowsPerBlock == 0)
         m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_blockValues)));
-    const qsizetype slot = m_valueCount;
-    m_valueCount += m_columns;
-    return slot;
+    return m_slotCount++;
 }
 
 QVariant *TDataSet::AppendFetchedRow()
@@ -138,7 +137,26 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
 
 void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values)
 {
-    std::copy(values.begin(), values.end(), rowStart(record.Slot));
+    QVariant *row = rowStart(record.Slot);
+    std::copy(values.begin(), values.end(), row);
+    // Values a source wrote back (read again after the write) may come as the driver gives them.
+    // One that does not convert is kept as it came and fails when read, as any stored value:
+    // from then on reads convert again.
+    if (m_storedNormalized) {
+        try {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                NormalizeFieldValueInPlace(m_fields.at(size_t(i))->DataType(), row[i]);
+        } catch (const EConvertError &) {
+            m_storedNormalized = false;
+        }
+    }
+}
+
+QVariant TDataSet::fieldValueOf(const QVariant &stored, int field) const
+{
+    if (m_storedNormalized)
+        return stored;
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), stored);
 }
 
 QVariant TDataSet::StoredValue(const TField &, const QVariant &value) const
@@ -181,15 +199,13 @@ QList<TField *> TDataSet::GetFieldList(const QString &names) const
 
 QVariant TDataSet::currentValue(int field) const
 {
-    const TFieldType type = m_fields.at(size_t(field))->DataType();
     if (m_filterRecord >= 0)
-        return NormalizeFieldValue(type, storedValue(m_records[size_t(m_filterRecord)], field));
+        return fieldValueOf(storedValue(m_records[size_t(m_filterRecord)], field), field);
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
-        return NormalizeFieldValue(type, m_buffer.at(field));
+        return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
     if (m_current < 0)
         return {};
-    return NormalizeFieldValue(type,
-                               storedValue(m_records[size_t(m_view[size_t(m_current)])], field));
+    return fieldValueOf(storedValue(m_records[size_t(m_view[size_t(m_current)])], field), field);
 }
 
 QVariant TDataSet::originalValue(int field) const
@@ -201,7 +217,7 @@ QVariant TDataSet::originalValue(int field) const
         return {};
     const QVariant &value =
         record.Original ? record.Original->at(field) : storedValue(record, field);
-    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), value);
+    return fieldValueOf(value, field);
 }
 
 void TDataSet::setCurrentValue(TField &field, const QVariant &value)
@@ -227,7 +243,7 @@ QVariant TDataSet::RowValue(int row, int field) const
     if (row == m_current && (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert))
         return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
     const TRecord &record = m_records[size_t(m_view.at(size_t(row)))];
-    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), storedValue(record, field));
+    return fieldValueOf(storedValue(record, field), field);
 }
 
 QString TDataSet::RowText(int row, int field, bool display) const

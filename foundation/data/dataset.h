@@ -230,15 +230,20 @@ protected:
     // values in field order, as it reads them (they are normalised when read). The pointer is
     // valid until the next append.
     QVariant *AppendFetchedRow();
+    // For InternalOpen, once the rows are in: the source put every value in its field's form
+    // (NormalizeFieldValueInPlace with the types InternalOpen returns), so reads hand stored
+    // values on as they are, and rows written back are stored in that form too.
+    void SetFetchedValuesNormalized() { m_storedNormalized = true; }
 
 private:
     friend class TField;
 
     // Rows keep their values in fixed blocks of kRowsPerBlock rows (m_columns values each): a
-    // few allocations for a whole list instead of one per row, and no copying as it grows.
+    // few allocations for a whole list instead of one per row, and no copying as it grows. A
+    // row's place is found with a shift and a mask, as every value read goes through it.
     struct TRecord
     {
-        qsizetype Slot = 0;                      // number of the row's first value
+        qsizetype Slot = 0;                      // number of the row's place in the blocks
         std::optional<QList<QVariant>> Original; // as read; set at the first change
         TUpdateStatus Status = TUpdateStatus::Unmodified;
         TBookmark Id = 0;
@@ -246,12 +251,15 @@ private:
 
     QVariant *rowStart(qsizetype slot) const
     {
-        return m_blocks[size_t(slot / m_blockValues)].get() + slot % m_blockValues;
+        return m_blocks[size_t(slot >> kBlockShift)].get() +
+               (slot & (kRowsPerBlock - 1)) * m_columns;
     }
     const QVariant &storedValue(const TRecord &record, int field) const
     {
         return rowStart(record.Slot)[field];
     }
+    // A stored value in its field's form.
+    QVariant fieldValueOf(const QVariant &stored, int field) const;
     void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
     void setRowValues(const TRecord &record, const QList<QVariant> &values);
@@ -284,12 +292,14 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TRecord> m_records;
-    static constexpr qsizetype kRowsPerBlock = 1024;
+    static constexpr int kBlockShift = 10;
+    static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kBlockShift;
     std::vector<std::unique_ptr<QVariant[]>> m_blocks;
     qsizetype m_blockValues = kRowsPerBlock; // values per block: kRowsPerBlock * m_columns
-    qsizetype m_valueCount = 0;              // values handed out so far
+    qsizetype m_slotCount = 0;               // row places handed out so far
     int m_columns = 0;
-    std::vector<int> m_view; // visible rows: indexes into m_records
+    bool m_storedNormalized = false; // see SetFetchedValuesNormalized
+    std::vector<int> m_view;         // visible rows: indexes into m_records
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

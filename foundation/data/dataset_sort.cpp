@@ -53,8 +53,7 @@ void TDataSet::sortRecords()
     for (size_t i = 0; i < m_records.size(); ++i) {
         QVariant value;
         if (field) {
-            value =
-                NormalizeFieldValue(field->DataType(), storedValue(m_records[i], field->Index()));
+            value = fieldValueOf(storedValue(m_records[i], field->Index()), field->Index());
             if (value.isValid() && IsTextType(field->DataType()))
                 value = value.toString().toCaseFolded();
         }

@@ -336,6 +336,51 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
     return value;
 }
 
+// The kind NormalizeFieldValue passes on unchanged for a type; none for Date (a date-time may
+// carry a time to drop) and BCD (a text may be no canonical decimal).
+static int fieldPassingKind(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::FixedChar:
+    case TFieldType::Memo:
+        return QMetaType::QString;
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+    case TFieldType::Largeint:
+    case TFieldType::AutoInc:
+        return QMetaType::LongLong;
+    case TFieldType::Float:
+        return QMetaType::Double;
+    case TFieldType::Boolean:
+        return QMetaType::Bool;
+    case TFieldType::DateTime:
+        return QMetaType::QDateTime;
+    case TFieldType::Time:
+        return QMetaType::QTime;
+    case TFieldType::Blob:
+        return QMetaType::QByteArray;
+    case TFieldType::Date:
+    case TFieldType::BCD:
+    case TFieldType::Unknown:
+        break;
+    }
+    return QMetaType::UnknownType;
+}
+
+void NormalizeFieldValueInPlace(TFieldType type, QVariant &value)
+{
+    if (!value.isValid())
+        return;
+    const int kind = value.metaType().id();
+    if (kind == fieldPassingKind(type) || type == TFieldType::Unknown) {
+        if (value.isNull())
+            value = QVariant();
+        return;
+    }
+    value = NormalizeFieldValue(type, value);
+}
+
 TField::TField(TDataSet &dataSet, TFieldDef def, int index)
     : DisplayLabel(def.Name)
     , Required(def.Required)

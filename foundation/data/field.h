@@ -151,5 +151,9 @@ QString FormatBcdPattern(const QString &pattern, const TBcd &value);
 // and DateTime QDateTime (a Date at midnight), Time QTime, Blob QByteArray. Null stays an
 // invalid QVariant. Throws EConvertError for a value that does not convert.
 QVariant NormalizeFieldValue(TFieldType type, const QVariant &value);
+// NormalizeFieldValue in place, for a dataset storing what it reads: a value already of the
+// type's canonical kind (a text for a text field, an integer for an integer field...) is only
+// checked for null, without a copy.
+void NormalizeFieldValueInPlace(TFieldType type, QVariant &value);
 
 } // namespace tarn

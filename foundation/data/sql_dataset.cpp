@@ -241,24 +241,36 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     if (!fileDatabase)
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     runStatement(query, statement);
-    // The catalog is read once the rows are in.
+    // The catalog is read before the rows: the file database runs its lookups beside the open
+    // statement, and the server's result is already whole. Every value is stored in its field's
+    // form as it arrives, so reading the list later costs no conversion. A value that does not
+    // convert is kept as read and fails when it is read, as before: then reads convert again.
     const QSqlRecord record = query.record();
     const QList<TFieldDef> fetchDefs = fieldDefsOf(record, false);
+    const QList<TFieldDef> defs = fieldDefsOf(record, true);
     const int columns = int(fetchDefs.size());
     BeginFetch(columns, std::max(query.size(), 0));
     const bool reads = ReadsValues();
+    bool normalized = true;
     while (query.next()) {
         QVariant *row = AppendFetchedRow();
         for (int i = 0; i < columns; ++i) {
             row[i] = query.value(i);
             if (reads)
                 ReadValue(fetchDefs.at(i), row[i]);
+            try {
+                NormalizeFieldValueInPlace(defs.at(i).DataType, row[i]);
+            } catch (const EConvertError &) {
+                normalized = false;
+            }
         }
     }
     if (query.lastError().isValid())
         fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text());
     query.finish();
-    return fieldDefsOf(record, true);
+    if (normalized)
+        SetFetchedValuesNormalized();
+    return defs;
 }
 
 std::unique_ptr<TWriteScope> TSqlDataSet::StartWriteScope()

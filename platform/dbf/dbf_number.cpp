@@ -2,6 +2,8 @@
 
 #include <platform/core/decimal_digits.h>
 
+#include <QtEndian>
+
 #include <charconv>
 #include <string>
 
@@ -65,10 +67,9 @@ static TDbfNumberParse dbfParseCareful(const char *data, int width, double &valu
     return dbfParseSlow(begin, end, value);
 }
 
-// The common form only: blanks, a sign, digits, a point, digits, blanks. Few instructions a
-// character, as imports sum columns of millions of records; anything else (NULs, stars,
-// exponents, long mantissas, garbage) goes to the careful parser.
-TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
+// The common form a character at a time: blanks, a sign, digits, a point, digits, blanks;
+// anything else (NULs, stars, exponents, long mantissas, garbage) goes to the careful parser.
+static TDbfNumberParse dbfParsePlain(const char *data, int width, double &value)
 {
     const char *p = data;
     const char *const end = data + width;
@@ -97,6 +98,99 @@ TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
     // Leading zeros count here too: such texts are rare and the careful parser is exact.
     if (p != end || count == 0 || count > kDbfExactDigits)
         return dbfParseCareful(data, width, value);
+    value = double(mantissa) / kDbfPow10[scale];
+    if (negative)
+        value = -value;
+    return TDbfNumberParse::Ok;
+}
+
+// Eight characters as one word, the first in the lowest byte.
+Q_ALWAYS_INLINE static quint64 dbfWord(const char *p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
+
+static constexpr quint64 dbfEachByte(unsigned char c)
+{
+    return 0x0101010101010101ULL * c;
+}
+
+// The eight characters from p, or those up to end (at least one) followed by zero bytes, read
+// as the field's last eight shifted down: the field must be eight wide at least.
+Q_ALWAYS_INLINE static quint64 dbfWordAt(const char *p, const char *end)
+{
+    const qsizetype left = end - p;
+    return left >= 8 ? dbfWord(p) : dbfWord(end - 8) >> (8 * (8 - left));
+}
+
+// How many of the eight characters of word, from the first, are digits. A byte is a digit
+// when its high half is 3 and adding 6 keeps it so; a carry out of a byte that is no digit
+// only reaches the bytes after it, which are not counted.
+Q_ALWAYS_INLINE static int dbfLeadingDigits(quint64 word)
+{
+    const quint64 high = dbfEachByte(0xF0);
+    const quint64 notDigit = ((word & high) ^ dbfEachByte('0')) |
+                             (((word + dbfEachByte(6)) & high) ^ dbfEachByte('0'));
+    return notDigit == 0 ? 8 : int(qCountTrailingZeroBits(notDigit) / 8);
+}
+
+// The value of the first count (1 to 8) digits of word: shifted so that they end the word,
+// zeros before them, then combined pairwise (the known eight-digit conversion).
+Q_ALWAYS_INLINE static quint64 dbfDigitsValue(quint64 word, int count)
+{
+    quint64 value = (word - dbfEachByte('0')) << (8 * (8 - count));
+    value = value * 10 + (value >> 8);
+    return (((value & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((value >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
+static constexpr quint64 kDbfPow10Int[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// Imports sum columns of millions of records, so the form nearly every writer leaves takes a
+// few dozen instructions: blanks (skipped eight at a time), a sign, up to seven digits, and a
+// point with up to seven digits, ending the field, each run of digits read as one word. Any
+// other text goes to the plain parser, which reads the same numbers a character at a time.
+TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
+{
+    const char *const end = data + width;
+    const char *p = data;
+    while (end - p >= 8) {
+        const quint64 other = dbfWord(p) ^ dbfEachByte(' ');
+        if (other != 0) {
+            p += qCountTrailingZeroBits(other) / 8;
+            break;
+        }
+        p += 8;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end)
+        return TDbfNumberParse::Blank;
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    if (width < 8 || p == end)
+        return dbfParsePlain(data, width, value);
+    const quint64 whole = dbfWordAt(p, end);
+    const int wholeDigits = dbfLeadingDigits(whole);
+    if (wholeDigits == 0 || wholeDigits == 8)
+        return dbfParsePlain(data, width, value);
+    quint64 mantissa = dbfDigitsValue(whole, wholeDigits);
+    p += wholeDigits;
+    int scale = 0;
+    if (p < end && (*p == '.' || *p == ',') && ++p < end) {
+        const quint64 fraction = dbfWordAt(p, end);
+        scale = dbfLeadingDigits(fraction);
+        if (scale == 8)
+            return dbfParsePlain(data, width, value);
+        if (scale > 0) {
+            mantissa = mantissa * kDbfPow10Int[scale] + dbfDigitsValue(fraction, scale);
+            p += scale;
+        }
+    }
+    if (p != end)
+        return dbfParsePlain(data, width, value);
     value = double(mantissa) / kDbfPow10[scale];
     if (negative)
         value = -value;

@@ -163,7 +163,9 @@ int TDbfReader::FieldIndex(const QString &name) const
     return -1;
 }
 
-bool TDbfReader::Next()
+// Next past the window of records read, at the end, or on a record whose deleted flag is
+// wrong (which throws).
+bool TDbfReader::nextRecord()
 {
     if (m_recNo >= m_recordCount)
         return false;
@@ -237,24 +239,10 @@ const char *TDbfReader::fieldData(int field) const
     return m_record + m_offsets[size_t(field)];
 }
 
-// The path of column sums over large tables: no text is built, the checks are inline, and the
-// errors are thrown out of line.
-std::optional<double> TDbfReader::Number(int field) const
+// Out of line, so the inline path of column sums stays small.
+void TDbfReader::throwBadNumber(int field) const
 {
-    if (!m_record || size_t(field) >= m_offsets.size())
-        throwNoValue(field);
-    const char *data = m_record + m_offsets[size_t(field)];
-    const int width = m_widths[size_t(field)];
-    double value = 0;
-    switch (DbfParseNumber(data, width, value)) {
-    case TDbfNumberParse::Blank:
-        return std::nullopt;
-    case TDbfNumberParse::Ok:
-        return value;
-    case TDbfNumberParse::Bad:
-        break;
-    }
-    throwBadValue(field, QByteArray(data, width));
+    throwBadValue(field, QByteArray(m_record + m_offsets[size_t(field)], m_widths[size_t(field)]));
 }
 
 QByteArray TDbfReader::RawBytes(int field) const

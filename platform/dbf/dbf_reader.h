@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/dbf/dbf_number.h>
 #include <platform/dbf/dbf_types.h>
 
 #include <QByteArray>
@@ -54,8 +55,18 @@ public:
     int FieldIndex(const QString &name) const;
 
     // Moves to the next record, deleted ones included; false (and no current record) after
-    // the last. The first call reads the first record.
-    bool Next();
+    // the last. The first call reads the first record. Inside the window of records read it
+    // only steps and checks the deleted flag.
+    bool Next()
+    {
+        if (m_record && m_recNo + 1 < m_bufferFirst + m_bufferCount &&
+            (m_record[m_recordLength] == ' ' || m_record[m_recordLength] == '*')) {
+            ++m_recNo;
+            m_record += m_recordLength;
+            return true;
+        }
+        return nextRecord();
+    }
     // Back before the first record.
     void Rewind();
     // The number of the current record from 0; -1 before the first and after the last.
@@ -79,7 +90,22 @@ public:
     QString Text(int field) const;
     // N or F parsed in place without building texts; empty for blanks. Throws EDbfError for a
     // text that is not a number.
-    std::optional<double> Number(int field) const;
+    std::optional<double> Number(int field) const
+    {
+        if (!m_record || size_t(field) >= m_offsets.size())
+            throwNoValue(field);
+        double value = 0;
+        switch (DbfParseNumber(m_record + m_offsets[size_t(field)], m_widths[size_t(field)],
+                               value)) {
+        case TDbfNumberParse::Ok:
+            return value;
+        case TDbfNumberParse::Blank:
+            return std::nullopt;
+        case TDbfNumberParse::Bad:
+            break;
+        }
+        throwBadNumber(field);
+    }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
     // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
     QString NumberText(int field) const;
@@ -96,6 +122,8 @@ private:
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
+    [[noreturn]] void throwBadNumber(int field) const;
+    bool nextRecord();
     QVariant numberValue(int field) const;
     QVariant logicalValue(int field) const;
     QVariant dateValue(int field) const;

@@ -107,6 +107,18 @@ TEST(DbfReader, ReadsNumberTextsOfOtherWriters)
         {"0.123456789012345678", 0.123456789012345678, "0.123456789012345678"},
         {"   0.000000000000001", 1e-15, "0.000000000000001"},
         {"              1.5E+3", 1500.0, "1.5E+3"},
+        // Whole and fraction digits read eight characters at a time, and the texts around
+        // that form (eight digits, trailing blanks, a bare point) read a character at a time.
+        {"     1234567.1234567", 1234567.1234567, "1234567.1234567"},
+        {"            -9876.05", -9876.05, "-9876.05"},
+        {"             +0.1000", 0.1, "0.1000"},
+        {"    12345678.5      ", 12345678.5, "12345678.5"},
+        {"         12.50      ", 12.5, "12.50"},
+        {"             7654321", qint64(7654321), "7654321"},
+        {"                  3.", 3.0, "3."},
+        {"1.1234567890       0", refused, nullptr},
+        {"                 .25", 0.25, ".25"},
+        {"                 1.-", refused, nullptr},
         {"********************", QVariant(), nullptr},
         {"                    ", QVariant(), nullptr},
         {"                   -", refused, nullptr},

@@ -44,7 +44,8 @@ TestPki::TestPki()
     }
     static QTemporaryDir dir;
     m_dir = dir.path();
-    m_ready = dir.isValid() && Make();
+    m_error = dir.isValid() ? MakeIn(m_dir) : u"no temporary folder for the test PKI"_s;
+    m_ready = m_error.isEmpty();
 }
 
 QString TestPki::File(const QString &name) const
@@ -65,45 +66,41 @@ int TestPki::CertMgr(const QStringList &arguments, const QByteArray &input, QByt
                   QProcessEnvironment::systemEnvironment(), output, nullptr);
 }
 
-bool TestPki::Make()
+QString TestPki::MakeIn(const QString &dir)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (PkiRun(u"sh"_s, {QStringLiteral(TARN_PKI_SCRIPT), m_dir, QString::fromLatin1(Password())},
-               {}, env, nullptr, &m_error) != 0)
-        return false;
+    QString error;
+    if (PkiRun(u"sh"_s, {QStringLiteral(TARN_PKI_SCRIPT), dir, QString::fromLatin1(Password())},
+               {}, env, nullptr, &error) != 0)
+        return error.isEmpty() ? u"make_test_pki.sh failed"_s : error;
+    const auto inDir = [&dir](const QString &name) -> QString { return dir + u'/' + name; };
     const QByteArray twice = Password() + '\n' + Password() + '\n';
-    const QString local = File(u"local.gdbm"_s);
+    const QString local = inDir(u"local.gdbm"_s);
     const QList<QStringList> steps = {
-        {u"import-pkcs12"_s, u"--p12"_s, File(u"own.p12"_s), u"--pse"_s, File(u"own.pse"_s)},
-        {u"import-pkcs12"_s, u"--p12"_s, File(u"participant.p12"_s), u"--pse"_s,
-         File(u"participant.pse"_s)},
-        {u"import-root"_s, u"--cert"_s, File(u"root.pem"_s), u"--store"_s, local},
-        {u"import-crl"_s, u"--crl"_s, File(u"crl.der"_s), u"--store"_s, local},
+        {u"import-pkcs12"_s, u"--p12"_s, inDir(u"own.p12"_s), u"--pse"_s, inDir(u"own.pse"_s)},
+        {u"import-pkcs12"_s, u"--p12"_s, inDir(u"participant.p12"_s), u"--pse"_s,
+         inDir(u"participant.pse"_s)},
+        {u"import-root"_s, u"--cert"_s, inDir(u"root.pem"_s), u"--store"_s, local},
+        {u"import-crl"_s, u"--crl"_s, inDir(u"crl.der"_s), u"--store"_s, local},
     };
     for (const QStringList &step : steps) {
-        if (CertMgr(step, twice) != 0) {
-            m_error = u"tarn-certmgr failed: "_s + step.join(u' ');
-            return false;
-        }
+        if (CertMgr(step, twice) != 0)
+            return u"tarn-certmgr failed: "_s + step.join(u' ');
     }
-    const QString noCrl = File(u"nocrl.gdbm"_s);
-    if (CertMgr({u"import-root"_s, u"--cert"_s, File(u"root.pem"_s), u"--store"_s, noCrl}, {}) !=
-        0) {
-        m_error = u"tarn-certmgr failed: import-root into nocrl.gdbm"_s;
-        return false;
-    }
+    const QString noCrl = inDir(u"nocrl.gdbm"_s);
+    if (CertMgr({u"import-root"_s, u"--cert"_s, inDir(u"root.pem"_s), u"--store"_s, noCrl}, {}) !=
+        0)
+        return u"tarn-certmgr failed: import-root into nocrl.gdbm"_s;
     for (const char *name : {"depo", "own", "participant", "expired", "revoked", "stranger"}) {
         for (const QString &store : {local, noCrl}) {
             const QStringList step = {u"import-cert"_s, u"--cert"_s,
-                                      File(QString::fromLatin1(name) + u".pem"_s), u"--store"_s,
+                                      inDir(QString::fromLatin1(name) + u".pem"_s), u"--store"_s,
                                       store};
-            if (CertMgr(step, {}) != 0) {
-                m_error = u"tarn-certmgr failed: "_s + step.join(u' ');
-                return false;
-            }
+            if (CertMgr(step, {}) != 0)
+                return u"tarn-certmgr failed: "_s + step.join(u' ');
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace tarn::test

@@ -1,7 +1,7 @@
 // Reading a large owner register: the streaming reader base (counting the elements and summing
 // the lengths of the leaf values of every record it cuts out) against `xmllint --stream --noout`
 // over the same generated 200 MB file. Runs both side by side, prints both figures, and fails
-// when the reader takes more than twice as long as xmllint.
+// when the reader takes more than 1.2 times as long as xmllint.
 
 #include <xml/sax_reader.h>
 
@@ -149,5 +149,5 @@ int main(int argc, char **argv)
     tarn::bench::RegisterFastestOf("SaxCommonReader", SaxCommonReader, 3, 0, 1);
     return tarn::bench::RunRatio(argc, argv,
                                  {"XmllintStream", "SaxCommonReader", "xmllint --stream --noout",
-                                  "streaming reader base", 2.0});
+                                  "streaming reader base", 1.2});
 }

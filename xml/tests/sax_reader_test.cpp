@@ -182,6 +182,21 @@ TEST(SaxReader, BrokenOrMissingFileFailsWithTheParsersText)
     }
 }
 
+// A declared entity stays unexpanded wherever it is used, its first use included (where the
+// parser reads the entity's content once on its own): neither its text nor its elements reach
+// the rebuilt text or the descendant.
+TEST(SaxReader, DeclaredEntitiesAreNotExpanded)
+{
+    QTemporaryDir dir;
+    SaxRecorder reader;
+    reader.Parse(saxWrite(dir, "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n"
+                               "  <!ENTITY plain \"PLAIN\">\n"
+                               "  <!ENTITY tree \"<x><y>TREE</y></x>\">\n]>\n"
+                               "<r><v>a&plain;b</v><w>&tree;</w><v>&plain;&tree;c</v></r>"));
+    EXPECT_EQ(reader.Text(), u"<r><v>ab</v><w></w><v>c</v></r>"_s);
+    EXPECT_EQ(reader.Events, QStringList({u"open r"_s, u"end r"_s}));
+}
+
 TEST(SaxReader, ExternalEntitiesAndDtdsAreNeverLoaded)
 {
     for (const char *name : {"xxe/external_entity.xml", "xxe/local_dtd.xml"}) {

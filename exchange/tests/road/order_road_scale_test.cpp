@@ -1,5 +1,5 @@
-// Five hundred orders 10 in one send run, the depository's five hundred answers in one
-// receive run.
+// Several orders 10 in one send run, the depository's answers to all of them in one receive
+// run. The same road with 500 orders is a benchmark (exchange/bench/order_road_bench).
 
 #include "order_road_fixture.h"
 #include "road_orders.h"
@@ -14,13 +14,13 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kOrders = 500;
+constexpr int kOrders = 6;
 
 class OrderRoadScaleTest : public OrderRoadTest
 {
 };
 
-TEST_P(OrderRoadScaleTest, FiveHundredOrdersTravelAndAreAnsweredOnce)
+TEST_P(OrderRoadScaleTest, SeveralOrdersTravelInOneRunAndAreAnsweredOnce)
 {
     if (IsSkipped())
         return;
