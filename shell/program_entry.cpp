@@ -12,6 +12,7 @@
 #include "settings/global_props_form.h"
 #include "settings/database_dialog.h"
 #include "shutdown.h"
+#include "viewer_hooks.h"
 
 #include <crypto/crypto_registration.h>
 #include <documents/manager/document_manager.h>
@@ -149,6 +150,7 @@ int RunWorkstation()
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();
+    RegisterViewerHooks();
     RegisterDatabasePropertiesDialog();
     installLoginDialog();
 
