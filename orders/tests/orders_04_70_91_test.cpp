@@ -194,8 +194,6 @@ protected:
 
 TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
 {
-    if (!m_ready)
-        return;
     const std::vector<TPageCase> cases = {
         {"04",
          u"04",
@@ -271,8 +269,6 @@ TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
 
 TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into o_serv_place (servplace, description) values ('M', 'Москва')"_s);
     Exec(u"insert into o_status (status, description) values ('N', 'Без ограничений')"_s);
     Exec(u"insert into bases (base) values ('ДОГОВОР КУПЛИ-ПРОДАЖИ')"_s);
@@ -312,8 +308,6 @@ TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
 
 TEST_P(Orders047091Test, AReadOnlyQuestionnaireKeepsItsKind)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"04"_s);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -332,8 +326,6 @@ TEST_P(Orders047091Test, AReadOnlyQuestionnaireKeepsItsKind)
 
 TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiates)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *name;
@@ -360,8 +352,6 @@ TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiat
 
 TEST_P(Orders047091Test, Order91KeepsAChangedDepositorOnReopening)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"91"_s);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -375,8 +365,6 @@ TEST_P(Orders047091Test, Order91KeepsAChangedDepositorOnReopening)
 
 TEST_P(Orders047091Test, Order91ListsOnlyTheAccountsOfADepositorWhoseCodeHoldsAQuote)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into accounts (person_code, account_type, account_code) values "
          "('DEP''1', 'S', 'MS0000000010'), ('DEP''1', 'L', 'ML0000000010'), "
          "('DEP000000002', 'S', 'MS0000000020')"_s);
@@ -397,8 +385,6 @@ TEST_P(Orders047091Test, Order91ListsOnlyTheAccountsOfADepositorWhoseCodeHoldsAQ
 
 TEST_P(Orders047091Test, Order91RefusesAnInvalidDepoAccountWhateverTheRules)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"91"_s);
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     auto &page = static_cast<TfrmOrder91View &>(Page(*editor));
@@ -429,8 +415,6 @@ TEST_P(Orders047091Test, Order91RefusesAnInvalidDepoAccountWhateverTheRules)
 
 TEST_P(Orders047091Test, OrderChecksRulesFindEveryBoundFieldOfOrders04And70)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *orderType;
@@ -469,8 +453,6 @@ TEST_P(Orders047091Test, OrderChecksRulesFindEveryBoundFieldOfOrders04And70)
 
 TEST_P(Orders047091Test, EverySeededPageResolvesToItsClass)
 {
-    if (!m_ready)
-        return;
     const TOrderEditorFactory &pages = programPages();
     for (const auto &[uid, className] : {std::pair{u"04_1"_s, u"TfrmOrder04View"_s},
                                          {u"70_1"_s, u"TfrmOrder70View"_s},
@@ -506,8 +488,6 @@ protected:
 
 TEST_P(Order04CopyTest, ACopyCarriesEveryColumnOfTheQuestionnaire)
 {
-    if (!m_ready)
-        return;
     Grant({u"CREATE"_s});
     const int source = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
     Exec(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, contr_d_id, "
