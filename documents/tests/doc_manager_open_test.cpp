@@ -250,7 +250,8 @@ TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
         SCOPED_TRACE(c.hook);
         ShellServices() = TShellServices{};
         SetCurrentDocID(0);
-        const int docId = AddDoc(c.type, c.status);
+        const int docId =
+            c.type == TDocType::dtOrder ? AddOrder(c.status) : AddDoc(c.type, c.status);
         if (!c.body.isEmpty())
             Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
                  "values (:d, :f, 'DOC_BINARY')"_s,

@@ -37,6 +37,7 @@ class TCustomCodeEdit : public TRequiredEdit, public ILookupCodeControl
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TCustomCodeEdit)
+    Q_PROPERTY(bool UseBDE READ UseBDE WRITE SetUseBDE)
     Q_PROPERTY(QString Connection READ Connection WRITE SetConnection)
     Q_PROPERTY(QString DatabaseName READ Connection WRITE SetConnection)
     Q_PROPERTY(bool FastFind READ FastFind WRITE SetFastFind)
@@ -47,6 +48,8 @@ class TCustomCodeEdit : public TRequiredEdit, public ILookupCodeControl
     Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
     Q_PROPERTY(QString CaptionCode READ CaptionCode WRITE SetCaptionCode)
     Q_PROPERTY(QString CaptionName READ CaptionName WRITE SetCaptionName)
+    Q_PROPERTY(int DialogWidth READ DialogWidth WRITE SetDialogWidth)
+    Q_PROPERTY(int DialogHeight READ DialogHeight WRITE SetDialogHeight)
 
 public:
     ~TCustomCodeEdit() override;
@@ -54,6 +57,8 @@ public:
     // The lookup's kind; fixed at the first SetSQLText or polish when still undefined.
     TCodeEditDatasetType DataSetType() const { return m_proxy.DatasetType(); }
     void SetDataSetType(TCodeEditDatasetType type);
+    bool UseBDE() const { return m_proxy.UseBDE; }
+    void SetUseBDE(bool value) { m_proxy.UseBDE = value; }
     // The QtSql connection of the lookup; empty: the thread's data module connection.
     QString Connection() const { return m_proxy.Connection(); }
     void SetConnection(const QString &connectionName) { m_proxy.SetConnection(connectionName); }
@@ -74,6 +79,11 @@ public:
     void SetTableReadOnly(bool value);
     const QString &CaptionDialog() const { return m_captionDialog; }
     void SetCaptionDialog(const QString &caption) { m_captionDialog = caption; }
+    // Dialog size: positive pixels, negative per cent of the screen, 0 its own size.
+    int DialogWidth() const { return m_dialogWidth; }
+    void SetDialogWidth(int width) { m_dialogWidth = width; }
+    int DialogHeight() const { return m_dialogHeight; }
+    void SetDialogHeight(int height) { m_dialogHeight = height; }
 
     TCodeEditColumns &Columns() { return m_columns; }
     // The indexed views of the first two columns (see TCodeEditColumns::ColumnProp).
@@ -163,6 +173,8 @@ private:
     bool m_tableReadOnly = false;
     QString m_nameNotFound;
     QString m_captionDialog;
+    int m_dialogWidth = 0;
+    int m_dialogHeight = 0;
 };
 
 // The code edit of a plain entry.

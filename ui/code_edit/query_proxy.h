@@ -26,7 +26,8 @@ public:
 
     TCodeEditDatasetType DatasetType() const { return m_type; }
     void SetDatasetType(TCodeEditDatasetType type);
-    // Fixes an undefined kind once the owner's settings are in: ADO.
+    bool UseBDE = false;
+    // Fixes an undefined kind once the owner's settings are in: BDE with UseBDE, else ADO.
     void Loaded();
 
     // The QtSql connection of the lookup; empty: the calling thread's data module connection.
