@@ -20,6 +20,7 @@
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
+#include <shell/viewer_hooks.h>
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/garbage_file_list.h>
@@ -87,6 +88,7 @@ static void installShellServices()
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();
+    RegisterViewerHooks();
     RegisterDatabasePropertiesDialog();
 }
 

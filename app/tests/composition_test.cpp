@@ -236,8 +236,6 @@ std::vector<THook> workstationHooks()
 const std::map<std::string, std::string> &waitingHooks()
 {
     static const std::map<std::string, std::string> waiting = {
-        // The main window's locate-and-show, written in the shell and not handed over yet.
-        {"ShellServices.ShowDocumentInMainView", "W3-00"},
         // Order 05's and the agreements' orders made from an agreement.
         {"EditorDocOperations.CreateAgrRelatedOrder", "W3-05"},
         // The owner lists in memory and the corporate-action lookups (RegisterOwnerLists).
@@ -279,7 +277,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"ShellServices.ShowHTMLPreview", "W3-21"},
         {"ShellServices.CreateHTMLPreviewPane", "W3-21"},
         {"ShellServices.ShowGraphicDocument", "W3-21"},
-        {"ShellServices.OpenWithDesktop", "W3-21"},
         {"MainWindowHooks.PrintDocs", "W3-21"},
         {"MainWindowHooks.SaveDocToFile", "W3-21"},
         {"MainWindowHooks.ShowAboutBox", "W3-21"},

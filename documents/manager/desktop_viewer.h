@@ -8,8 +8,8 @@ namespace tarn {
 // type (with print, to its printer), after taking the execute bits off the file: a stored name
 // must never make it a program. The file stays in the temporary folder, emptied when the
 // program ends, because the application reads it in its own time. Without the shell's hook
-// nothing happens (true). False when nothing took the file; the user has then been warned
-// "Файл <name> невозможно открыть.". GUI thread.
+// it refuses (EInfoException) and hands nothing. False when nothing took the file; the user has
+// then been warned "Файл <name> невозможно открыть.". GUI thread.
 bool HandToDesktopViewer(const QString &fileName, bool print);
 
 } // namespace tarn

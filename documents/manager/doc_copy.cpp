@@ -28,8 +28,8 @@ bool TDocManager::CopyToNewDoc(int docId)
         return false;
     }
     const TDocType type = GetDocType(docId);
-    // TODO(transit operations issue): transit documents are copied with their versions and
-    // files once those operations land.
+    // Only orders and patterns are copied.
+    // TODO(transit operations issue): copy transit documents with their versions and files.
     if (type != TDocType::dtOrder && type != TDocType::dtPattern) {
         SetLastError(QString::fromUtf16(kCannotCopyType));
         return false;

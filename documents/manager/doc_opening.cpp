@@ -8,6 +8,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/order_services.h>
 #include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -18,8 +19,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Shown for the types this program cannot show yet (reports and the XML view of transit
-// documents until their viewers land) and for unknown types.
+// Shown for the types this program has no viewer for (reports and the XML view of transit
+// documents) and for unknown types.
 static void docOpeningNotViewable()
 {
     LogMsgBox(u"Этот тип документов пока не поддерживает просмотр ;("_s, nullptr, MB_ICONWARNING);
@@ -127,10 +128,13 @@ bool TDocManager::IsEditorOpen() const
 
 void TDocManager::ShowCreatedDocument(int docId, int categoryNode)
 {
+    const auto &showInMainView = ShellServices().ShowDocumentInMainView;
+    if (!showInMainView)
+        throw EInfoException(u"Документ создан, но показать его невозможно: в программе не "
+                             u"подключено главное окно."_s);
     FPendingOpenDocId = docId;
     SetCurrentDocID(docId);
-    if (ShellServices().ShowDocumentInMainView)
-        ShellServices().ShowDocumentInMainView(docId, categoryNode);
+    showInMainView(docId, categoryNode);
     if (GetOrderTypeId(docId) != u"4DLOTCH"_s) {
         if (IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get())
             ruler->CloseEditor();

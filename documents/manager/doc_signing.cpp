@@ -37,8 +37,8 @@ static QString signingCryptoNotReadyText()
 }
 
 // The files one signing makes in the temporary folder, removed when it ends however it ends.
-// They form a group of their own in the program's garbage list: cleaning every group, as a
-// signing once did, would take the files of a signing running on another thread.
+// They form a group of their own in the program's garbage list: cleaning every group would
+// take the files of a signing running on another thread.
 class TSigningFiles final
 {
 public:
@@ -226,12 +226,13 @@ static bool signingFilesDoc(TDocTransitionRun &run, ICryptoManager &crypto)
 }
 
 // A failure here is raised, after the rollback, as the transit processor raised it.
-static bool signingTranzit(TDocTransitionRun &run, ICryptoManager &crypto, bool acceptedDepo)
+static bool signingTranzit(TDocTransitionRun &run, ICryptoManager &crypto)
 {
     const auto &prepare = ExchangeServices().PrepareTranzitFiles;
     if (!prepare)
         throw Exception(u"Подготовка транзитных документов не подключена"_s);
-    const std::function<void()> registerFiles = prepare(run.DocId(), acceptedDepo);
+    // Signed afresh: a signature the DOC.XML already has is not kept.
+    const std::function<void()> registerFiles = prepare(run.DocId(), false);
     TTransactionScope transaction;
     registerFiles();
     signingLogSign(run.DocId(), crypto);
@@ -266,7 +267,7 @@ bool TDocManager::SignByType(TDocTransitionRun &run)
     case TDocType::dtFiles:
         return signingReported(run, [&] { return signingFilesDoc(run, crypto); });
     case TDocType::dtTranzit:
-        return signingTranzit(run, crypto, FSigningAcceptedDepo);
+        return signingTranzit(run, crypto);
     default:
         return false;
     }

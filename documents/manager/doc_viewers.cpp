@@ -11,6 +11,7 @@
 #include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +20,21 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+// A viewer hook the program has not installed refuses with text: what was not shown is neither
+// marked processed nor counted as shown.
+template <class Hook> static const Hook &docViewersRequire(const Hook &hook, const QString &text)
+{
+    if (!hook)
+        throw EInfoException(text);
+    return hook;
+}
+
 bool HandToDesktopViewer(const QString &fileName, bool print)
 {
-    const auto &open = ShellServices().OpenWithDesktop;
-    if (!open)
-        return true;
+    const auto &open = docViewersRequire(
+        ShellServices().OpenWithDesktop,
+        u"Файл %1 невозможно открыть: в программе не подключена передача файлов приложениям "
+        u"рабочего стола."_s.arg(QFileInfo(fileName).fileName()));
     QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
     if (open(fileName, print))
         return true;
@@ -97,9 +108,17 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
         const QString styleSheet = info.path() + u'/' + info.completeBaseName() + u".xsl"_s;
         const TShellServices &shell = ShellServices();
         if (control) {
+            // The quick view follows the current row: without its pane it stays empty rather
+            // than refusing at every row, and nothing counts as shown.
+            if (!shell.CreateHTMLPreviewPane)
+                return;
             DocWidgets().EmbedHtmlPreview(*control, file, styleSheet);
-        } else if (shell.ShowHTMLPreview) {
-            shell.ShowHTMLPreview(file, styleSheet, preview, u"&d&b&bСтр. &p из &P"_s);
+        } else {
+            const auto &show = docViewersRequire(shell.ShowHTMLPreview,
+                                                 u"Просмотр документа невозможен: в программе "
+                                                 u"не подключено окно просмотра документов "
+                                                 u"HTML."_s);
+            show(file, styleSheet, preview, u"&d&b&bСтр. &p из &P"_s);
         }
     } else if (control) {
         ShowOleDocument(docId, control);
@@ -133,18 +152,21 @@ void TDocManager::ShowOleDocument(int docId, QWidget *control)
 
 void TDocManager::ShowNoticeImage(int docId)
 {
+    const auto &show = docViewersRequire(ShellServices().ShowGraphicDocument,
+                                         u"Просмотр уведомления невозможен: в программе не "
+                                         u"подключено окно просмотра изображений."_s);
     const QString fileName = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
     const TDocViewerTempFile cleanup(fileName);
-    if (ShellServices().ShowGraphicDocument)
-        ShellServices().ShowGraphicDocument(fileName);
+    show(fileName);
     if (docViewersAutoMarkProcessed())
         RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 void TDocManager::ShowRegisterReport(int docId)
 {
-    if (ShellServices().ShowReestrReport)
-        ShellServices().ShowReestrReport(docId);
+    docViewersRequire(ShellServices().ShowReestrReport,
+                      u"Просмотр отчета невозможен: в программе не подключено окно отчета по "
+                      u"реестру."_s)(docId);
     if (docViewersAutoMarkProcessed())
         RunDocTransition(docId, TDocTransition::ShownProcessed);
 }

@@ -60,7 +60,7 @@ public:
     void ShowCurrentDocPreview(QWidget &box) override;
     // Makes the document current in the main view and queues it to be opened once the running
     // OpenDocument has finished; closes the editor (or, for a dealer report, the view holding
-    // the dealer toolbar).
+    // the dealer toolbar). Without the main view's hook refuses (EInfoException) first.
     void ShowCreatedDocument(int docId, int categoryNode);
     // The viewer of file-like documents: control not null embeds the view into it (not owned).
     void OpenFileDocument(int docId, bool preview, QWidget *control);
@@ -137,9 +137,6 @@ public:
 
     bool PrintDocument(int docId, bool preview, bool mayArchive) override;
 
-    // True only while an accepted depository order is being signed.
-    bool SigningAcceptedDepo() const { return FSigningAcceptedDepo; }
-
 private:
     // The calling thread's last error.
     void SetLastError(const QString &text);
@@ -181,7 +178,6 @@ private:
     int FPendingOpenDocId = -1;
     // The document whose editor queued the documents of ServeEditorQueue.
     int m_editorQueueSource = 0;
-    bool FSigningAcceptedDepo = false;
 };
 
 // Makes the program's document manager and installs it as DocManager(). Called once by the

@@ -7,10 +7,12 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -196,6 +198,112 @@ TEST_P(DocManagerOpen, QuickViewWithoutTheDocumentWidgetsRefusesAndKeepsTheStatu
     }
     EXPECT_EQ(box.widget(), nullptr);
     EXPECT_EQ(StatusOf(docId), statusBefore);
+}
+
+// Every viewer reached through a shell hook refuses while the program has not installed it: the
+// refusal names what is missing and the document keeps its status, change log, read mark and
+// the current document. Installed, the same hook shows the document and, with
+// AutoMarkReportsAsProcessed, a received document is then processed.
+TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
+{
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    const QString letter = m_dir.writeFile(u"in/письмо.doc"_s, "body");
+    const QString page = m_dir.writeFile(u"in/письмо.htm"_s, "<html/>");
+    const QString picture = m_dir.writeFile(u"in/уведомление.png"_s, "png");
+    using TOpen = void (*)(TDocManager &, int);
+    const TOpen openDocument = [](TDocManager &manager, int docId) { manager.OpenDocument(docId); };
+    struct Case
+    {
+        const char *hook;
+        TDocType type;
+        TDocStatus status;
+        QString body; // the document's DOC_BINARY; empty for none
+        TOpen open;
+        void (*install)(QStringList &shown);
+        QString refusal;
+        QString statusWhenShown;
+    };
+    const Case cases[] = {
+        {"OpenWithDesktop", TDocType::dtInfoLet, TDocStatus::dsRCVD, letter, openDocument,
+         [](QStringList &shown) {
+             ShellServices().OpenWithDesktop = [&shown](const QString &fileName, bool) {
+                 shown << QFileInfo(fileName).fileName();
+                 return true;
+             };
+         },
+         u"Файл письмо.doc невозможно открыть: в программе не подключена передача файлов "
+         u"приложениям рабочего стола."_s,
+         u"PRCSD"_s},
+        {"ShowHTMLPreview", TDocType::dtInfoLet, TDocStatus::dsRCVD, page, openDocument,
+         [](QStringList &shown) {
+             ShellServices().ShowHTMLPreview = [&shown](const QString &xmlFile, const QString &,
+                                                        bool, const QString &) {
+                 shown << QFileInfo(xmlFile).fileName();
+             };
+         },
+         u"Просмотр документа невозможен: в программе не подключено окно просмотра документов "
+         u"HTML."_s,
+         u"PRCSD"_s},
+        {"ShowGraphicDocument", TDocType::dtUved, TDocStatus::dsRCVD, picture, openDocument,
+         [](QStringList &shown) {
+             ShellServices().ShowGraphicDocument = [&shown](const QString &fileName) {
+                 shown << QFileInfo(fileName).fileName();
+             };
+         },
+         u"Просмотр уведомления невозможен: в программе не подключено окно просмотра "
+         u"изображений."_s,
+         u"PRCSD"_s},
+        {"ShowReestrReport", TDocType::dtRestRep, TDocStatus::dsRCVD, {}, openDocument,
+         [](QStringList &shown) {
+             ShellServices().ShowReestrReport = [&shown](int docId) {
+                 shown << QString::number(docId);
+             };
+         },
+         u"Просмотр отчета невозможен: в программе не подключено окно отчета по реестру."_s,
+         u"PRCSD"_s},
+        {"ShowDocumentInMainView", TDocType::dtOrder, TDocStatus::dsEdit, {},
+         [](TDocManager &manager, int docId) { manager.ShowCreatedDocument(docId, 5); },
+         [](QStringList &shown) {
+             ShellServices().ShowDocumentInMainView = [&shown](int docId, int node) {
+                 shown << u"%1 in %2"_s.arg(docId).arg(node);
+             };
+         },
+         u"Документ создан, но показать его невозможно: в программе не подключено главное "
+         u"окно."_s,
+         u"EDIT"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hook);
+        ShellServices() = TShellServices{};
+        SetCurrentDocID(0);
+        const int docId =
+            c.type == TDocType::dtOrder ? AddOrder(c.status) : AddDoc(c.type, c.status);
+        if (!c.body.isEmpty())
+            Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+                 "values (:d, :f, 'DOC_BINARY')"_s,
+                 {{u"d"_s, docId}, {u"f"_s, AddToFiles(c.body, u"DOC"_s, false, false)}});
+        const QString status = StatusOf(docId);
+        const int logRows = Rows(u"s_change_log"_s, u"doc_id = :id"_s, docId);
+
+        try {
+            c.open(m_manager, docId);
+            ADD_FAILURE() << "an unset hook answered as if the document was shown";
+        } catch (const EInfoException &e) {
+            EXPECT_EQ(e.Message(), c.refusal);
+        }
+        EXPECT_EQ(StatusOf(docId), status);
+        EXPECT_EQ(Rows(u"s_change_log"_s, u"doc_id = :id"_s, docId), logRows);
+        EXPECT_EQ(ReadMark(docId), u"N"_s);
+        EXPECT_EQ(CurrentDocID(), 0);
+        EXPECT_EQ(LockRows(), 0);
+
+        QStringList shown;
+        c.install(shown);
+        c.open(m_manager, docId);
+        EXPECT_EQ(shown.size(), 1);
+        EXPECT_EQ(StatusOf(docId), c.statusWhenShown);
+    }
+    EXPECT_EQ(m_messages->Shown(), QStringList());
 }
 
 TEST_P(DocManagerOpen, HistoryNamesBothCodesNewestFirstAndTheCreator)

@@ -103,8 +103,8 @@ TDocImporters &DocImporters()
 
 void RegisterDocImporters(TDocImporters &importers)
 {
-    // One row per importer, in the order they are asked; an importer that has not landed
-    // leaves its row a comment. Overlaps are settled by this order: a corporate-action notice
+    // One row per importer, in the order they are asked; a number this program has no importer
+    // for is a comment row. Overlaps are settled by this order: a corporate-action notice
     // is a report package too (2 before 3); an ".HTM" letter of kind NPTI goes to 8, not 10;
     // the RZQ update, a transit package and an archive delivery all carry a WINF.XML (1, 13, 16).
     // 1 TRZQUpdateImporter

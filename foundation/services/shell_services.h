@@ -10,13 +10,15 @@ class QWidget;
 namespace tarn {
 
 // What the foundation needs of the workstation shell. The shell sets the hooks at start-up;
-// an unset hook means "no shell" (tests, the migration wizard) and callers skip it.
+// an unset hook means "no shell" (tests, the migration wizard): callers skip the hooks that only
+// tidy up and refuse the ones the user asked for.
 struct TShellServices
 {
     // Stops and frees the unread-document counter thread when there is one.
     std::function<void()> StopUpdateDocReadThread;
 
-    // The viewers the document manager opens documents in. Unset, a viewer shows nothing.
+    // The viewers the document manager opens documents in. Unset, a viewer refuses with an
+    // EInfoException naming what is missing and changes no document.
 
     // Makes the document current, selects the first node of the main view's category tree
     // with the id and locates the document in the list there; nothing more without the node.

@@ -138,8 +138,6 @@ protected:
 
 TEST_P(AnketBaseTest, NewQuestionnairesAreNumberedFromOneAndOtherReceiversGetMode2)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *receiver;
@@ -173,8 +171,6 @@ TEST_P(AnketBaseTest, NewQuestionnairesAreNumberedFromOneAndOtherReceiversGetMod
 
 TEST_P(AnketBaseTest, ADirectoryQuestionnaireOfTheOtherKindIsOfferedWithAWarning)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into persons (person_code, short_name, name, f_or_p) values "
          "('P7', 'Сидоров', 'Сидоров Семен', 'I')"_s);
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
@@ -196,8 +192,6 @@ TEST_P(AnketBaseTest, ADirectoryQuestionnaireOfTheOtherKindIsOfferedWithAWarning
 
 TEST_P(AnketBaseTest, SavingEmptiesTheFieldsOfTheOtherPersonKind)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
     Exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, license_n, license_d, "
          "docum_type, rat_o_date) values "
@@ -218,8 +212,6 @@ TEST_P(AnketBaseTest, SavingEmptiesTheFieldsOfTheOtherPersonKind)
 
 TEST_P(AnketBaseTest, OnlyAUserWhoMayEditDirectoriesIsAskedToCopyIntoThem)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into persons (person_code, short_name, name, f_or_p) values "
          "('P1', 'Иванов', 'Иванов старый', 'I')"_s);
     const QString question = u"Копировать анкету <P1> из поручения в справочник ?"_s;
@@ -250,8 +242,6 @@ TEST_P(AnketBaseTest, OnlyAUserWhoMayEditDirectoriesIsAskedToCopyIntoThem)
 
 TEST_P(AnketBaseTest, QuestionnaireCodesTakeLatinLettersDigitsAndPunctuationOnly)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *code;
@@ -273,8 +263,6 @@ TEST_P(AnketBaseTest, QuestionnaireCodesTakeLatinLettersDigitsAndPunctuationOnly
 
 TEST_P(AnketBaseTest, WithoutTheDirectoriesFormsNothingIsAddedAndTheUserIsTold)
 {
-    if (!m_ready)
-        return;
     DirectoryServices().CreateAnketaForm = nullptr;
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
     const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);

@@ -102,8 +102,6 @@ protected:
 
 TEST_P(CommonPagesTest, HistoryShowsTheNewestSigningAndTheChangeOfASaveWhenShownAgain)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"history"_s});
     Log(docId, u"CREATEDOC"_s, test::kDocTestUserId, u"2024-03-01 09:15:00"_s);
     Log(docId, u"CHANGE"_s, 8, u"2024-03-02 10:00:00"_s);
@@ -139,8 +137,6 @@ TEST_P(CommonPagesTest, HistoryShowsTheNewestSigningAndTheChangeOfASaveWhenShown
 
 TEST_P(CommonPagesTest, AnOrderWithoutReportsShowsAGreyedList)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
     const auto grid = [](const TReportFrame &page) {
         return page.findChild<TFiltereddxDBGrid *>(u"grdReportList"_s);
@@ -163,8 +159,6 @@ TEST_P(CommonPagesTest, AnOrderWithoutReportsShowsAGreyedList)
 
 TEST_P(CommonPagesTest, SavingACompressedFileWritesOnlyItsFirstEntryUnderTheChosenName)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
     const qint64 fileId = StoreArchive({{"ORDER.DBF", "the order's table"}});
     Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'ORDER_DBF')"_s,
@@ -207,8 +201,6 @@ TEST_P(CommonPagesTest, SavingACompressedFileWritesOnlyItsFirstEntryUnderTheChos
 
 TEST_P(CommonPagesTest, AnArchiveEntryLeavingItsFolderIsRefusedAndNothingIsWritten)
 {
-    if (!m_ready)
-        return;
     const qint64 fileId = StoreArchive({{"../x", "outside"}});
     QTemporaryDir target;
     const QString folder = target.filePath(u"inner"_s);

@@ -42,8 +42,6 @@ protected:
 
 TEST_P(EditOrderTest, ASaveWhoseSecondPageFailsKeepsNothingAndTheChangesForTheNextSave)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
     TfrmEditOrder editor(m_factory);
     editor.OpenDocument(docId);
@@ -73,8 +71,6 @@ TEST_P(EditOrderTest, ASaveWhoseSecondPageFailsKeepsNothingAndTheChangesForTheNe
 
 TEST_P(EditOrderTest, AFailingSummaryFillerDoesNotUndoTheSave)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
     // The filler of order type 01 reads the securities list, which is gone.
     Exec(u"alter table order_sec rename to order_sec_gone"_s);
@@ -89,8 +85,6 @@ TEST_P(EditOrderTest, AFailingSummaryFillerDoesNotUndoTheSave)
 
 TEST_P(EditOrderTest, APageRefusingToSaveLeavesEveryPageUnsaved)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_refuse"_s});
     TfrmEditOrder editor(m_factory);
     editor.OpenDocument(docId);
@@ -110,8 +104,6 @@ TEST_P(EditOrderTest, APageRefusingToSaveLeavesEveryPageUnsaved)
 // menu, and follows the main menu's item; an enabled one runs the main window's action.
 TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
     const auto copyOf = [](const QMenu &menu, const QString &text) -> QAction * {
         for (QAction *item : menu.actions()) {
@@ -185,8 +177,6 @@ protected:
 
 TEST_P(EditOrderRulerTest, ClosingAModifiedDocumentAsksToSave)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *name;
@@ -225,8 +215,6 @@ TEST_P(EditOrderRulerTest, ClosingAModifiedDocumentAsksToSave)
 
 TEST_P(EditOrderRulerTest, ADocumentInCheckOpensReadOnlyAndNeverAsks)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsCheck, {u"T_head"_s});
     QString caption;
     test::WhenModalShown([&](QDialog *dialog) {
@@ -242,8 +230,6 @@ TEST_P(EditOrderRulerTest, ADocumentInCheckOpensReadOnlyAndNeverAsks)
 
 TEST_P(EditOrderRulerTest, EditDoneSavesSilentlyAndEndsTheEditorWithYes)
 {
-    if (!m_ready)
-        return;
     EXPECT_TRUE(Ruler().EditDone(true)); // no editor: nothing to save
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s});
     int paramsDocId = 0;
@@ -265,8 +251,6 @@ TEST_P(EditOrderRulerTest, EditDoneSavesSilentlyAndEndsTheEditorWithYes)
 
 TEST_P(EditOrderRulerTest, ACleanCheckSaysSoWithoutShowingAWindow)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
 
     EXPECT_TRUE(Ruler().CheckDocument(docId, true));

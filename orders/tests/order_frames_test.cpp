@@ -76,8 +76,6 @@ protected:
 
 TEST_P(OrderFramesTest, ANewTabValueIsNumberedAfterTheHighestIdOfEveryKind)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into persons (person_code, short_name, is_deponent) values "
          "('DEP000000002', 'Второй депонент', 'Y')"_s);
     AddTab(1, u"AT"_s, u"D"_s);
@@ -113,8 +111,6 @@ TEST_P(OrderFramesTest, ANewTabValueIsNumberedAfterTheHighestIdOfEveryKind)
 
 TEST_P(OrderFramesTest, ACancelledListPutsBackTheRowsItDeletedAndStillAnswersChanged)
 {
-    if (!m_ready)
-        return;
     AddTab(1, u"AT"_s, u"D"_s);
     AddTab(3, u"DC"_s, u"DEP000000001"_s);
     AddTab(5, u"DC"_s, u"DEP000000003"_s);
@@ -137,8 +133,6 @@ TEST_P(OrderFramesTest, ACancelledListPutsBackTheRowsItDeletedAndStillAnswersCha
 
 TEST_P(OrderFramesTest, TheChooserBindsThePersonCodeIntoItsAccountLookup)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into accounts (person_code, account_type, account_code) values "
          "('O''BRIEN', 'D', 'ACC1'), ('O''BRIEN', 'D', 'ACC2'), ('OTHER', 'D', 'ACC3')"_s);
     QWidget host;

@@ -48,8 +48,6 @@ class OrderPagesTest : public test::OrderEditingTest
 
 TEST_P(OrderPagesTest, PagesFollowOrderViewsAndAnUnregisteredUidGivesTheNotFoundPage)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
     // Rows written out of page order.
     const int desc = Descriptor(u"10"_s);
@@ -88,8 +86,6 @@ TEST_P(OrderPagesTest, PagesFollowOrderViewsAndAnUnregisteredUidGivesTheNotFound
 
 TEST_P(OrderPagesTest, RulesGiveTheirMessagesLevelsAndPage)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
     const int desc = Descriptor(u"10"_s);
     Exec(u"insert into order_checks (order_desc_id, variant, field_name, required, length, "
@@ -157,8 +153,6 @@ TEST_P(OrderPagesTest, RulesGiveTheirMessagesLevelsAndPage)
 
 TEST_P(OrderPagesTest, AVariantCheckedAfterAnotherWithoutRulesStillRunsItsRules)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
     const int desc = Descriptor(u"10"_s);
     Exec(u"insert into order_checks (order_desc_id, variant, field_name, required, caption) "
@@ -182,8 +176,6 @@ TEST_P(OrderPagesTest, AVariantCheckedAfterAnotherWithoutRulesStillRunsItsRules)
 
 TEST_P(OrderPagesTest, TheQuickViewShowsTheSecondPageOfAnOrderReadOnly)
 {
-    if (!m_ready)
-        return;
     const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
     QScrollArea box;
     m_factory.ShowOrderPreview(docId, &box);

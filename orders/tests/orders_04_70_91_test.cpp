@@ -191,8 +191,6 @@ protected:
 
 TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
 {
-    if (!m_ready)
-        return;
     const std::vector<TPageCase> cases = {
         {"04",
          u"04",
@@ -268,8 +266,6 @@ TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
 
 TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into o_serv_place (servplace, description) values ('M', 'Москва')"_s);
     Exec(u"insert into o_status (status, description) values ('N', 'Без ограничений')"_s);
     Exec(u"insert into bases (base) values ('ДОГОВОР КУПЛИ-ПРОДАЖИ')"_s);
@@ -309,8 +305,6 @@ TEST_P(Orders047091Test, CodesShowTheNamesOfTheirDirectories)
 
 TEST_P(Orders047091Test, AReadOnlyQuestionnaireKeepsItsKind)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"04"_s);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -329,8 +323,6 @@ TEST_P(Orders047091Test, AReadOnlyQuestionnaireKeepsItsKind)
 
 TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiates)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *name;
@@ -357,8 +349,6 @@ TEST_P(Orders047091Test, Order91OffersCounterpartiesOnlyWhenTheDepositoryInitiat
 
 TEST_P(Orders047091Test, Order91KeepsAChangedDepositorOnReopening)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"91"_s);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -372,8 +362,6 @@ TEST_P(Orders047091Test, Order91KeepsAChangedDepositorOnReopening)
 
 TEST_P(Orders047091Test, Order91ListsOnlyTheAccountsOfADepositorWhoseCodeHoldsAQuote)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into accounts (person_code, account_type, account_code) values "
          "('DEP''1', 'S', 'MS0000000010'), ('DEP''1', 'L', 'ML0000000010'), "
          "('DEP000000002', 'S', 'MS0000000020')"_s);
@@ -394,8 +382,6 @@ TEST_P(Orders047091Test, Order91ListsOnlyTheAccountsOfADepositorWhoseCodeHoldsAQ
 
 TEST_P(Orders047091Test, Order91RefusesAnInvalidDepoAccountWhateverTheRules)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"91"_s);
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     auto &page = static_cast<TfrmOrder91View &>(Page(*editor));
@@ -426,8 +412,6 @@ TEST_P(Orders047091Test, Order91RefusesAnInvalidDepoAccountWhateverTheRules)
 
 TEST_P(Orders047091Test, OrderChecksRulesFindEveryBoundFieldOfOrders04And70)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *orderType;
@@ -466,8 +450,6 @@ TEST_P(Orders047091Test, OrderChecksRulesFindEveryBoundFieldOfOrders04And70)
 
 TEST_P(Orders047091Test, EverySeededPageResolvesToItsClass)
 {
-    if (!m_ready)
-        return;
     const TOrderEditorFactory &pages = programPages();
     for (const auto &[uid, className] : {std::pair{u"04_1"_s, u"TfrmOrder04View"_s},
                                          {u"70_1"_s, u"TfrmOrder70View"_s},
@@ -501,8 +483,6 @@ protected:
 
 TEST_P(Order04CopyTest, ACopyCarriesEveryColumnOfTheQuestionnaire)
 {
-    if (!m_ready)
-        return;
     Grant({u"CREATE"_s});
     const int source = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
     Exec(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, contr_d_id, "

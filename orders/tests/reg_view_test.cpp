@@ -86,8 +86,6 @@ protected:
 
 TEST_P(RegViewTest, CanSaveGivesTheReasonsInTheirOrder)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmOrderRegView> page = OpenOrder(u"10"_s);
     // Another order of the same type, number and forming date.
     const int other = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
@@ -130,8 +128,6 @@ TEST_P(RegViewTest, CanSaveGivesTheReasonsInTheirOrder)
 
 TEST_P(RegViewTest, OnlyANewNumberOrDateReachesDocumentsAndTheNumberIsKeptExactly)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmOrderRegView> page = OpenOrder(u"10"_s);
     Set(*page, u"contr_d_id"_s, u"N'7"_s);
     SaveAndAccept(*page);
@@ -156,8 +152,6 @@ TEST_P(RegViewTest, OnlyANewNumberOrDateReachesDocumentsAndTheNumberIsKeptExactl
 
 TEST_P(RegViewTest, TheLongestPeriodCountsInDaysAndNoLimitWhenNull)
 {
-    if (!m_ready)
-        return;
     const QString tooLong = u"2 Установленный период исполнения превышает максимально допустимый"_s;
     struct Case
     {
@@ -185,8 +179,6 @@ TEST_P(RegViewTest, TheLongestPeriodCountsInDaysAndNoLimitWhenNull)
 
 TEST_P(RegViewTest, AnElevenCharacterReceiverIsAWarningAndCyrillicAnError)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmOrderRegView> page = OpenOrder(u"10"_s);
     EXPECT_EQ(CheckTexts(*page), QStringList());
     Set(*page, u"deposit_c"_s, u"QVT00000000"_s);
@@ -203,8 +195,6 @@ TEST_P(RegViewTest, AnElevenCharacterReceiverIsAWarningAndCyrillicAnError)
 
 TEST_P(RegViewTest, PanelsFollowTheStatusAndTheTypesWithoutPeriod)
 {
-    if (!m_ready)
-        return;
     const auto hidden = [](const TfrmOrderRegView &page, const char16_t *panel) {
         return page.findChild<QWidget *>(QString::fromUtf16(panel))->isHidden();
     };

@@ -88,8 +88,6 @@ protected:
 
 TEST_P(SecListTest, TheDialogTakesOnlyPositiveQuantitiesAndWritesThemExactly)
 {
-    if (!m_ready)
-        return;
     TfrmSecList list(&m_host);
     list.Open(m_docId, 0, 0, QString());
     struct Case
@@ -152,8 +150,6 @@ TEST_P(SecListTest, TheDialogTakesOnlyPositiveQuantitiesAndWritesThemExactly)
 // list's mode, still fits the title bar.
 TEST_P(SecListTest, TheDialogIsAsWideAsItsTitleInEveryMode)
 {
-    if (!m_ready)
-        return;
     const test::TShotFolder shots;
     for (int mode = 0; mode <= 5; ++mode) {
         SCOPED_TRACE(mode);
@@ -175,8 +171,6 @@ TEST_P(SecListTest, TheDialogIsAsWideAsItsTitleInEveryMode)
 
 TEST_P(SecListTest, DiscountsAbove100AreUndone)
 {
-    if (!m_ready)
-        return;
     TfrmSecList list(&m_host);
     list.Open(m_docId, 2, 0, QString());
     QStringList texts;
@@ -198,8 +192,6 @@ TEST_P(SecListTest, DiscountsAbove100AreUndone)
 
 TEST_P(SecListTest, CancellingANewLineLeavesTheListAsItWas)
 {
-    if (!m_ready)
-        return;
     AddRow(QString(), u"RU0002"_s, u"3"_s);
     TfrmSecList list(&m_host);
     list.Open(m_docId, 0, 0, QString());
@@ -216,8 +208,6 @@ TEST_P(SecListTest, CancellingANewLineLeavesTheListAsItWas)
 
 TEST_P(SecListTest, ChecksGiveOneErrorPerRepeatedCodeAndTheRulesOfEachLine)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into sec_checks (order_desc_id, variant, field_name, required, length, "
          "caption, check_type) values (:od, '1', 'quantity', 1, 0, 'Количество', null)"_s,
          {{u"od"_s, Descriptor(u"10"_s)}});
@@ -254,8 +244,6 @@ TEST_P(SecListTest, ChecksGiveOneErrorPerRepeatedCodeAndTheRulesOfEachLine)
 
 TEST_P(SecListTest, ListsOfTwoDirectionsShowAndSaveOnlyTheirOwnLines)
 {
-    if (!m_ready)
-        return;
     AddRow(u"C"_s, u"RU0001"_s, u"1"_s);
     AddRow(u"D"_s, u"RU0002"_s, u"2"_s);
     AddRow(QString(), u"RU0002"_s, u"9"_s);
@@ -290,8 +278,6 @@ TEST_P(SecListTest, ListsOfTwoDirectionsShowAndSaveOnlyTheirOwnLines)
 
 TEST_P(SecListTest, AnEmptySectionListPassesAndItsLinesAreNumberedAtSave)
 {
-    if (!m_ready)
-        return;
     TfrmSecList list(&m_host);
     list.Open(m_docId, 4, 0, QString());
     SyntaxChecker().BeginCheck(nullptr);

@@ -291,8 +291,6 @@ protected:
 
 TEST_P(TransferOrdersTest, EachTypeIsCreatedFilledSavedAndReadBack)
 {
-    if (!m_ready)
-        return;
     const test::TShotFolder shots;
     for (const TTypeCase &c : TypeCases()) {
         const QString type = Str(c.Type);
@@ -351,8 +349,6 @@ TEST_P(TransferOrdersTest, EachTypeIsCreatedFilledSavedAndReadBack)
 
 TEST_P(TransferOrdersTest, DefaultsFillOnlyEmptyFieldsOfANewOrder)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *name;
@@ -470,8 +466,6 @@ TEST_P(TransferOrdersTest, DefaultsFillOnlyEmptyFieldsOfANewOrder)
 
 TEST_P(TransferOrdersTest, ChecksOfAccountsAndTheSecuritiesList)
 {
-    if (!m_ready)
-        return;
     // A rule that passes: the receiving depositor is filled.
     Exec(u"insert into order_checks (order_desc_id, variant, field_name, required, caption) "
          "values (10100, '1', 'CORR_CODE', 'Y', 'Депонент')"_s);
@@ -502,8 +496,6 @@ TEST_P(TransferOrdersTest, ChecksOfAccountsAndTheSecuritiesList)
 
 TEST_P(TransferOrdersTest, EverySeededTypeBuildsItsPages)
 {
-    if (!m_ready)
-        return;
     for (const TTypeCase &c : TypeCases()) {
         const QString type = Str(c.Type);
         SCOPED_TRACE(type.toStdString());
@@ -524,8 +516,6 @@ TEST_P(TransferOrdersTest, EverySeededTypeBuildsItsPages)
 // columns show: a column naming a field its statement lacks shows no code or no name.
 TEST_P(TransferOrdersTest, EveryLookupReturnsTheFieldsItsColumnsShow)
 {
-    if (!m_ready)
-        return;
     for (const TTypeCase &c : TypeCases()) {
         const QString type = Str(c.Type);
         SCOPED_TRACE(type.toStdString());
@@ -558,8 +548,6 @@ TEST_P(TransferOrdersTest, EveryLookupReturnsTheFieldsItsColumnsShow)
 
 TEST_P(TransferOrdersTest, AccountLookupsNarrowToTheirPersonBoundAsAValue)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into accounts (person_code, account_type, account_code) values "
          "('Q''1', 'S', 'MS0000000066')"_s);
     auto editor = OpenEditor(NewOrder(u"10"_s));

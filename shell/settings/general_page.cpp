@@ -3,6 +3,7 @@
 #include "ui_general_page.h"
 
 #include <shell/main_window.h>
+#include <shell/viewer_hooks.h>
 
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/dialogs/file_dialogs.h>
@@ -14,17 +15,14 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/zip/zip_archive.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QUrl>
 
 namespace tarn {
 
@@ -145,10 +143,8 @@ void TGeneralSettingsPage::btnAnketaClick()
 void TGeneralSettingsPage::btnShowLogClick()
 {
     const QString fileName = GetTarnLogFile().FileName();
-    if (const auto &open = ShellServices().OpenWithDesktop)
-        open(fileName, false);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    if (!OpenFileOnDesktop(fileName, false))
+        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, fileName);
 }
 
 void TGeneralSettingsPage::btnClearLogClick()

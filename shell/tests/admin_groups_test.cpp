@@ -53,8 +53,6 @@ protected:
 
 TEST_P(AdminGroups, GroupWithAQuoteIsSavedRenamedAndDeletedWithItsMembersAndGrants)
 {
-    if (!m_ready)
-        return;
     const int ivanov = AddUser(u"ivanov"_s, u"Иванов"_s);
     const int petrov = AddUser(u"petrov"_s, u"Петров"_s);
     const int sidorov = AddUser(u"sidorov"_s, u"Сидоров"_s, u"D"_s);
@@ -108,8 +106,6 @@ TEST_P(AdminGroups, GroupWithAQuoteIsSavedRenamedAndDeletedWithItsMembersAndGran
 
 TEST_P(AdminGroups, EditorRefusesBlankAndTakenNames)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *what;
@@ -141,8 +137,6 @@ TEST_P(AdminGroups, EditorRefusesBlankAndTakenNames)
 
 TEST_P(AdminGroups, FailureInTheMiddleOfASaveLeavesTheGroupAsItWas)
 {
-    if (!m_ready)
-        return;
     const int ivanov = AddUser(u"ivanov"_s, u"Иванов"_s);
     EXPECT_THROW(SaveGroup({1, u"Другие"_s, {ivanov, ivanov}}), EDatabaseError);
     EXPECT_EQ(MembersOf(1), QList<int>{1});
@@ -181,8 +175,6 @@ protected:
 
 TEST_P(AdminPermissions, TreeGrantsAndRevokesForAGroupAndAUser)
 {
-    if (!m_ready)
-        return;
     const int cashiers = AddGroup(u"Кассиры"_s);
     const int ivanov = AddUser(u"ivanov"_s, u"Иванов"_s);
     const int petrov = AddUser(u"petrov"_s, u"Петров"_s);

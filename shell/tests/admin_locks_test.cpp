@@ -47,8 +47,6 @@ protected:
 // removed as well.
 TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTakenHere)
 {
-    if (!m_ready)
-        return;
     const int petrov = AddUser(u"petrov"_s, u"Петров"_s);
     const QString other = u"other-workstation"_s;
     ConnectionRegistry().OpenClone(m_db->connectionName(), other, TConnectionPurpose::Test);

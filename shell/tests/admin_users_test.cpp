@@ -63,8 +63,6 @@ protected:
 
 TEST_P(AdminUsers, UserIsAddedChangedAndDeletedThroughTheList)
 {
-    if (!m_ready)
-        return;
     const int clerks = AddGroup(u"Операционисты"_s);
     const test::TShotFolder shots;
     TfrmUserList list(false);
@@ -132,8 +130,6 @@ TEST_P(AdminUsers, UserIsAddedChangedAndDeletedThroughTheList)
 
 TEST_P(AdminUsers, ReadOnlyListOffersNoChanges)
 {
-    if (!m_ready)
-        return;
     const TfrmUserList list(true);
     EXPECT_EQ(list.windowTitle(), u"Пользователи (только чтение)"_s);
     for (const QString &button : {u"btnAdd"_s, u"btnEdit"_s, u"btnDelete"_s})
@@ -143,8 +139,6 @@ TEST_P(AdminUsers, ReadOnlyListOffersNoChanges)
 
 TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
 {
-    if (!m_ready)
-        return;
     AddUser(u"petrov"_s, u"Петров"_s);
     AddUser(u"sidorov"_s, u"Сидоров (уволен)"_s, u"D"_s);
     struct Case
@@ -191,8 +185,6 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
 
 TEST_P(AdminUsers, UntouchedPasswordStaysAndAnErasedOneIsCleared)
 {
-    if (!m_ready)
-        return;
     if (Pg())
         GTEST_SKIP() << "the server checks passwords; the editor has no password panel there";
     const int kozlov = AddUser(u"kozlov"_s, u"Козлов"_s);
@@ -218,8 +210,6 @@ TEST_P(AdminUsers, UntouchedPasswordStaysAndAnErasedOneIsCleared)
 // an empty password does not get him past it.
 TEST_P(AdminUsers, OwnPasswordPanelRefusesAnEmptyPasswordAndStoresTheHash)
 {
-    if (!m_ready)
-        return;
     EXPECT_TRUE(HasEmptyPassword(1));
     TfrmEditUser editor(1, nullptr, TEditUserMode::OwnPassword);
     editor.show();
@@ -241,8 +231,6 @@ TEST_P(AdminUsers, OwnPasswordPanelRefusesAnEmptyPasswordAndStoresTheHash)
 
 TEST_P(AdminUsers, UnsavedChangesAreAskedAboutOnClosing)
 {
-    if (!m_ready)
-        return;
     TfrmEditUser editor(-1);
     editor.show();
     Type(editor, u"edUserCode"_s, u"orlov"_s);
@@ -271,8 +259,6 @@ TEST_P(AdminUsers, UnsavedChangesAreAskedAboutOnClosing)
 // breaks the key) takes the whole save back.
 TEST_P(AdminUsers, FailureInTheMiddleOfASaveLeavesTheUserAsHeWas)
 {
-    if (!m_ready)
-        return;
     const int clerks = AddGroup(u"Операционисты"_s);
     const int guards = AddGroup(u"Контролеры"_s);
     const int volkov = AddUser(u"volkov"_s, u"Волков"_s);
@@ -294,8 +280,6 @@ TEST_P(AdminUsers, FailureInTheMiddleOfASaveLeavesTheUserAsHeWas)
 // moment: each new user is his own row with his own membership.
 TEST_P(AdminUsers, TwoAdministratorsAddUsersAtTheSameMoment)
 {
-    if (!m_ready)
-        return;
     const int groups[] = {AddGroup(u"Первая"_s), AddGroup(u"Вторая"_s)};
     std::barrier start(2);
     int savedIds[2] = {0, 0};

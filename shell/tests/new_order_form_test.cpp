@@ -85,8 +85,6 @@ protected:
 
 TEST_P(NewOrderFormTest, OkWritesTheDocumentAndOrderRowsWithQuotesKeptExactly)
 {
-    if (!m_ready)
-        return;
     const QDate today = QDate::currentDate();
     int orderId = 0;
     const bool ok = RunDialog(
@@ -133,8 +131,6 @@ TEST_P(NewOrderFormTest, OkWritesTheDocumentAndOrderRowsWithQuotesKeptExactly)
 
 TEST_P(NewOrderFormTest, AnOperationCodeMadeInactiveRollsBackAndLeavesNoDocument)
 {
-    if (!m_ready)
-        return;
     int newDocId = 0;
     EXPECT_FALSE(RunDialog(
         TDocTypeExt::dteOrder,
@@ -160,8 +156,6 @@ TEST_P(NewOrderFormTest, AnOperationCodeMadeInactiveRollsBackAndLeavesNoDocument
 
 TEST_P(NewOrderFormTest, CancelGivesTheNumberBack)
 {
-    if (!m_ready)
-        return;
     QString first;
     QString second;
     EXPECT_FALSE(RunDialog(TDocTypeExt::dteOrder, [&](TfrmNewOrder &dialog) {
@@ -186,8 +180,6 @@ class NewOrderFormChecks : public NewOrderFormTest
 
 TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"ORD_WO_EXEC_P"_s, u"62,35"_s);
     const auto setPeriod = [](QDialog &dialog, QDate from, QTime fromTime, QDate to, QTime toTime) {
         Edit<TqvtDateEdit>(dialog, "ed_execute_dt").SetDate(from);

@@ -100,8 +100,6 @@ using SettingsCryptoPage = SettingsCryptoTest;
 // network-directory box unchecked and disabled.
 TEST_P(SettingsCryptoPage, ShowsTheRevocationListModeAndKeepsItsCopyOutOfTheSettingsFile)
 {
-    if (!m_ready)
-        return;
     struct TCase
     {
         QString stored;
@@ -130,8 +128,6 @@ TEST_P(SettingsCryptoPage, ShowsTheRevocationListModeAndKeepsItsCopyOutOfTheSett
 // then stores the mode and "no".
 TEST_P(SettingsCryptoPage, ModeNeverUnchecksTheNetworkBoxAndSavesNo)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"CRL_UPDATE_MODE"_s, u"2"_s);
     SetControlVar(u"SYS"_s, u"USE_LDAP_IN_CE"_s, u"yes"_s);
     auto form = OpenForm();
@@ -148,8 +144,6 @@ TEST_P(SettingsCryptoPage, ModeNeverUnchecksTheNetworkBoxAndSavesNo)
 // list cleared after the question ("no" preselected); "no" changes nothing.
 TEST_P(SettingsCryptoPage, EachCryptoChangeIsNoticedAndClearingAsksFirst)
 {
-    if (!m_ready)
-        return;
     AddSigKey(u"Depository"_s, kCryptoPageDepository);
     struct TCase
     {
@@ -195,8 +189,6 @@ TEST_P(SettingsCryptoPage, EachCryptoChangeIsNoticedAndClearingAsksFirst)
 // "no"; with it the box shows the setting, the button follows the box, and saving stores it.
 TEST_P(SettingsCryptoPage, TheCryptoServerIsOfferedOnlyWithQvt)
 {
-    if (!m_ready)
-        return;
     TTARNParamStore &settings = *SettingsStore();
     settings.SetBool(u"QVT"_s, false);
     settings.SetBool(u"UseCryptoServQVT"_s, true);
@@ -226,8 +218,6 @@ TEST_P(SettingsCryptoPage, TheCryptoServerIsOfferedOnlyWithQvt)
 // it holds on OK, the passwords scrambled.
 TEST_P(SettingsCryptoPage, TheCryptoServerWindowStoresItsSettingsOnOk)
 {
-    if (!m_ready)
-        return;
     TTARNParamStore &settings = *SettingsStore();
     settings.SetBool(u"QVT"_s, true);
     settings.SetBool(u"UseCryptoServQVT"_s, true);
@@ -269,8 +259,6 @@ TEST_P(SettingsCryptoPage, TheCryptoServerWindowStoresItsSettingsOnOk)
 // written for the own code of the page "Общие".
 TEST_P(SettingsCryptoPage, KeyListsAreSavedAsTheDelimiterSplitsThem)
 {
-    if (!m_ready)
-        return;
     for (const QString &key : {u"K1"_s, u"K2"_s})
         AddSigKey(key, kCryptoPageDepository);
     {
@@ -295,8 +283,6 @@ TEST_P(SettingsCryptoPage, KeyListsAreSavedAsTheDelimiterSplitsThem)
 // The own keys are chosen only once the page "Общие" holds the own code.
 TEST_P(SettingsCryptoPage, OwnKeysNeedTheOwnCodeFirst)
 {
-    if (!m_ready)
-        return;
     const TInstalledCryptoManager installed;
     auto form = OpenForm();
     SetOwnCode(*form, QString());
@@ -363,8 +349,6 @@ protected:
 
 TEST_P(SettingsCryptoOverPki, ChosenDepositoryKeysAreWhatTheManagerReadsBack)
 {
-    if (!m_ready)
-        return;
     TCryptoManager &manager = m_manager->Manager();
     auto form = OpenForm();
     ASSERT_EQ(On<QPlainTextEdit>(*form, u"ceQVTKeys"_s).toPlainText(), QString());
@@ -388,8 +372,6 @@ TEST_P(SettingsCryptoOverPki, ChosenDepositoryKeysAreWhatTheManagerReadsBack)
 
 TEST_P(SettingsCryptoOverPki, ChosenOwnKeysAreStoredForTheOwnCode)
 {
-    if (!m_ready)
-        return;
     auto form = OpenForm();
     if (!SetOwnCode(*form, u"DEP000000001"_s))
         GTEST_SKIP() << "the page \"Общие\" has no own-code edit OwnDepCode yet";
@@ -404,8 +386,6 @@ TEST_P(SettingsCryptoOverPki, ChosenOwnKeysAreStoredForTheOwnCode)
 // the manager takes the new folders; unchanged folders leave the session open.
 TEST_P(SettingsCryptoOverPki, NewKeyFoldersCloseTheSessions)
 {
-    if (!m_ready)
-        return;
     TCryptoManager &manager = m_manager->Manager();
     manager.Initialize(true, false);
     ASSERT_TRUE(manager.IsInitialized());
@@ -433,8 +413,6 @@ protected:
 
 TEST_P(SettingsCryptoNewInstallation, TheImportedDepositoryCertificateIsOffered)
 {
-    if (!m_ready)
-        return;
     ASSERT_EQ(TestPki::CertMgr({u"import-cert"_s, u"--cert"_s, m_env->Pki().File(u"depo.pem"_s),
                                 u"--store"_s, m_env->LocalStore()},
                                {}),

@@ -141,8 +141,6 @@ protected:
 // disk store counts in units of 1,000,000 bytes.
 TEST_P(SettingsDatabaseTest, ShowsTheMeasuredSizes)
 {
-    if (!m_ready)
-        return;
     auto form = OpenForm();
     TframePropertyDB &frame = FrameOf(*form);
     WaitForSizes(frame);
@@ -181,8 +179,6 @@ TEST_P(SettingsDatabaseTest, ShowsTheMeasuredSizes)
 // are saved, and a connection that would change offers to end the program.
 TEST_P(SettingsDatabaseTest, SavesTheKindAndRefusesAMissingFile)
 {
-    if (!m_ready)
-        return;
     auto form = OpenForm({spExchange}, spExchange);
     TframePropertyDB &frame = FrameOf(*form);
     EXPECT_TRUE(frame.isEnabled()) << "usable whatever the page set";
@@ -224,8 +220,6 @@ TEST_P(SettingsDatabaseTest, SavesTheKindAndRefusesAMissingFile)
 
 TEST_P(SettingsDatabaseTest, ConnectionChangesByKind)
 {
-    if (!m_ready)
-        return;
     const QString udl = GetUDLFileName();
     QFile::remove(udl);
     const TConnectionRemember access(u"ACCESS"_s, u"/базы/a.db"_s);
@@ -254,8 +248,6 @@ TEST_P(SettingsDatabaseTest, ConnectionChangesByKind)
 // Compaction is the file database's only; it needs the right COMPACT.
 TEST_P(SettingsDatabaseTest, CompactsTheFileDatabase)
 {
-    if (!m_ready)
-        return;
     auto form = OpenForm();
     TframePropertyDB &frame = FrameOf(*form);
     WaitForSizes(frame);
@@ -297,8 +289,6 @@ TEST_P(SettingsDatabaseTest, CompactsTheFileDatabase)
 // database) and, on the server, come back byte for byte.
 TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
 {
-    if (!m_ready)
-        return;
     const QMap<qint64, QByteArray> bodies = AddBodies();
     Grant(kDocTestUserId, u"COMPACT"_s);
     TfrmPropertyDBDialog dialog;
@@ -384,8 +374,6 @@ TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
 // Without a connection only the database kind is offered, and saving never asks to restart.
 TEST_P(SettingsDatabaseTest, WithoutConnectionOnlyTheKindIsOffered)
 {
-    if (!m_ready)
-        return;
     FreeThreadDU();
     const auto reconnect = qScopeGuard([this] { InitThreadDU(m_db->connectionName()); });
     TfrmPropertyDBDialog dialog;
@@ -407,7 +395,7 @@ TEST_P(SettingsDatabaseTest, WithoutConnectionOnlyTheKindIsOffered)
 // one, and a backup file already there is replaced only when the user says so.
 TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
 {
-    if (!m_ready || m_db->isPostgres())
+    if (m_db->isPostgres())
         return;
     const QMap<qint64, QByteArray> bodies = AddBodies();
     TfrmDialogArhToHDD dialog(TArchiveDirection::ToDisk);
@@ -479,8 +467,6 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
 // The main window's hook opens the dialog; its OK saves the frame.
 TEST_P(SettingsDatabaseTest, DialogOfTheMainWindowSavesTheFrame)
 {
-    if (!m_ready)
-        return;
     RegisterDatabasePropertiesDialog();
     ASSERT_TRUE(MainWindowHooks().ShowDatabaseProperties);
     OnNextModal(

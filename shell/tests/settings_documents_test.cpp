@@ -124,8 +124,6 @@ protected:
 // before.
 TEST_P(SettingsDocumentsTest, CountersEditedAndSaved)
 {
-    if (!m_ready)
-        return;
     AddCounter(u"ORDNUM"_s, u"Поручения"_s, u"N"_s, u"P-"_s, u"/A"_s, u"1"_s, 5);
     AddCounter(u"LETNUM"_s, u"Письма"_s, u"N"_s, u""_s, u""_s, u"0"_s, 7);
     AddCounter(u"SYSNUM"_s, u"Системный"_s, u"Y"_s, u""_s, u""_s, u"0"_s, 1);
@@ -181,8 +179,6 @@ TEST_P(SettingsDocumentsTest, CountersEditedAndSaved)
 // box governs the power-of-attorney box.
 TEST_P(SettingsDocumentsTest, IncomingChecksRoundTrip)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *Box;
@@ -239,8 +235,6 @@ TEST_P(SettingsDocumentsTest, IncomingChecksRoundTrip)
 // values written with the import state's description.
 TEST_P(SettingsDocumentsTest, StoreBoxesAndImportStateSaved)
 {
-    if (!m_ready)
-        return;
     auto form = OpenForm();
     TDocumentsSettingsPage &page = DocsPage(*form);
     auto &state = Child<TCodeEdit>(page, u"edImportState"_s);
@@ -272,8 +266,6 @@ TEST_P(SettingsDocumentsTest, StoreBoxesAndImportStateSaved)
 // nothing.
 TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
 {
-    if (!m_ready)
-        return;
     const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
     AddVersion(11, desc, 501, u"2.1"_s);
     AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
@@ -330,8 +322,6 @@ TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
 // picked.
 TEST_P(SettingsDocumentsTest, PrintFormModelLoadsAndApplies)
 {
-    if (!m_ready)
-        return;
     const int twoVersions = AddOrderType(u"16"_s, u"Поручение 16"_s);
     AddVersion(21, twoVersions, 601, u"3.0"_s);
     AddPrintForm(twoVersions, 1, u"Без версии 1"_s, u"Y"_s);
@@ -366,8 +356,6 @@ TEST_P(SettingsDocumentsTest, PrintFormModelLoadsAndApplies)
 // its controls disabled even when its page set makes it usable.
 TEST_P(SettingsDocumentsTest, WithoutConnectionOnlyStoreBoxesLoad)
 {
-    if (!m_ready)
-        return;
     TPageOnlyHost host;
     SettingsStore()->SetBool(u"AutoMoveProcessedToArchive"_s, true);
     AddCounter(u"ORDNUM"_s, u"Поручения"_s, u"N"_s, u""_s, u""_s, u"0"_s, 1);

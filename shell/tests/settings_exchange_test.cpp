@@ -98,8 +98,6 @@ struct TransportCase
 // usable; the page is pictured in each.
 TEST_P(SettingsExchangeTest, EachTransportIsStoredByNameAndComesBackChosen)
 {
-    if (!m_ready)
-        return;
     const TransportCase cases[] = {
         {"cbxUseMail", "rbPOP3SMTP", "pop3smtp", "pnlMail"},
         {"cbxUseFolders", "", "CommFolders", "pnlFolders"},
@@ -135,8 +133,6 @@ TEST_P(SettingsExchangeTest, EachTransportIsStoredByNameAndComesBackChosen)
 // An ExchangeMethod no transport answers to shows the mail button with the mail profile.
 TEST_P(SettingsExchangeTest, UnknownMethodShowsMailWithTheProfile)
 {
-    if (!m_ready)
-        return;
     SettingsStore()->SetStr(u"ExchangeMethod"_s, u"pigeon"_s);
     auto form = OpenForm({spExchange}, spExchange);
     EXPECT_TRUE(Button(*form, u"cbxUseMail"_s).isChecked());
@@ -147,8 +143,6 @@ TEST_P(SettingsExchangeTest, UnknownMethodShowsMailWithTheProfile)
 // is stored under the page's and the transports' keys and shown again.
 TEST_P(SettingsExchangeTest, AddressesFoldersAndOptionsRoundTrip)
 {
-    if (!m_ready)
-        return;
     const QString outgoing = m_dir.filePath(u"Обмен/Исходящие"_s);
     const QString incoming = m_dir.filePath(u"Обмен/Входящие"_s);
     {
@@ -204,8 +198,6 @@ TEST_P(SettingsExchangeTest, AddressesFoldersAndOptionsRoundTrip)
 // transport settings and saves them back unchanged, without a warning.
 TEST_P(SettingsExchangeTest, TransportSettingsLoadWithoutDepositoryKeys)
 {
-    if (!m_ready)
-        return;
     TParamStore &settings = *SettingsStore();
     settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, u"/srv/exchange/out/"_s);
     settings.SetStr(u"MAILER_SMTPHOST"_s, u"smtp.example.org:465"_s);
@@ -224,8 +216,6 @@ TEST_P(SettingsExchangeTest, TransportSettingsLoadWithoutDepositoryKeys)
 // transports or the page's keys are written.
 TEST_P(SettingsExchangeTest, SavingWithoutTransportIsRefused)
 {
-    if (!m_ready)
-        return;
     SettingsStore()->SetStr(u"ExchangeMethod"_s, u"web"_s);
     auto form = OpenForm({spExchange}, spExchange);
     auto &group = Child<QButtonGroup>(IoPage(*form), u"bgTransport"_s);
@@ -248,8 +238,6 @@ TEST_P(SettingsExchangeTest, SavingWithoutTransportIsRefused)
 // scrambled. Both modes are pictured.
 TEST_P(SettingsExchangeTest, MailWindowFieldsReachTheTransportsAndAreSavedByThePage)
 {
-    if (!m_ready)
-        return;
     SettingsStore()->SetStr(u"MAILPROFILES"_s, u"Основной;Резервный"_s);
     SettingsStore()->SetStr(u"MAILPROFILE.Основной.ROOT"_s, m_dir.filePath(u"mail"_s));
     SettingsStore()->SetStr(u"MAILPROFILE.Резервный.ROOT"_s, m_dir.filePath(u"mail2"_s));

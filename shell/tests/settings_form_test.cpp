@@ -15,8 +15,6 @@ using SettingsFormTest = SettingsTest;
 // number stay usable; the active page is current.
 TEST_P(SettingsFormTest, OnlyThePagesOfTheSetAreUsable)
 {
-    if (!m_ready)
-        return;
     auto form = OpenForm({spExchange}, spExchange);
     EXPECT_EQ(form->windowTitle(), u"Параметры ПО \"Тивер\""_s);
     EXPECT_EQ(form->Tabs().currentWidget(), &form->Page(TGlobalPropsForm::pgExchange));

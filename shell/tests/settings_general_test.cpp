@@ -65,8 +65,6 @@ QTreeWidgetItem *Line(const QTreeWidget &list, const QString &caption)
 // The store keys of "Общие" and "Вид" are shown as stored and saved as the controls hold them.
 TEST_P(SettingsGeneralTest, StoreKeysRoundTrip)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         QString key;
@@ -102,8 +100,6 @@ TEST_P(SettingsGeneralTest, StoreKeysRoundTrip)
 // saved with its description.
 TEST_P(SettingsGeneralTest, OwnCodeIsShownWithItsNameAndSaved)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into persons (person_code, short_name, is_deponent) values "
          "('DEP000000001', 'Первый депонент', 'Y'), ('DEP000000002', 'Второй депонент', 'Y')"_s);
     Exec(u"insert into control (systemid, varname, varvalue) "
@@ -127,8 +123,6 @@ TEST_P(SettingsGeneralTest, OwnCodeIsShownWithItsNameAndSaved)
 // "Анкета" warns only when the own code is not among the depositors.
 TEST_P(SettingsGeneralTest, AnketaWarnsOfACodeMissingFromTheDirectory)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into persons (person_code, short_name, is_deponent) "
          "values ('DEP000000001', 'Первый депонент', 'Y'), ('CLI000000001', 'Клиент', 'N')"_s);
     auto form = OpenForm();
@@ -148,8 +142,6 @@ TEST_P(SettingsGeneralTest, AnketaWarnsOfACodeMissingFromTheDirectory)
 // is cleared and the group disabled.
 TEST_P(SettingsGeneralTest, LogLevelChangesAtTheClick)
 {
-    if (!m_ready)
-        return;
     TScopedTestLog log(m_dir.filePath(u"tarn.log"_s));
     auto form = OpenForm();
     auto &logging = Child<QCheckBox>(*form, u"cbLog"_s);
@@ -187,8 +179,6 @@ TEST_P(SettingsGeneralTest, LogLevelChangesAtTheClick)
 // log file anew.
 TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
 {
-    if (!m_ready)
-        return;
     const QString logName = m_dir.filePath(u"tarn.log"_s);
     TScopedTestLog log(logName);
     WriteLog(u"marker-before-clear"_s);
@@ -218,8 +208,6 @@ TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
 // saved to its key.
 TEST_P(SettingsGeneralTest, FolderListShowsAndSavesTheFolders)
 {
-    if (!m_ready)
-        return;
     const QString chosen = m_dir.filePath(u"Уведомления-новые"_s);
     ASSERT_TRUE(QDir().mkpath(chosen));
     SettingsStore()->SetStr(u"NoticesDir"_s, m_dir.filePath(u"notices"_s));
@@ -277,8 +265,6 @@ TEST_P(SettingsGeneralTest, FolderListShowsAndSavesTheFolders)
 // the minutes and 0.
 TEST_P(SettingsGeneralTest, RefreshListOffersTenMinutesAndSavesThem)
 {
-    if (!m_ready)
-        return;
     SettingsStore()->SetInt(u"RefreshList"_s, 0);
     {
         auto form = OpenForm();
@@ -307,8 +293,6 @@ TEST_P(SettingsGeneralTest, RefreshListOffersTenMinutesAndSavesThem)
 // on the next; a status whose colour is taken away (white) leaves the list.
 TEST_P(SettingsGeneralTest, ColourWindowStoresTheUsersColours)
 {
-    if (!m_ready)
-        return;
     const auto pick = [](TChangeColorsForm &window, const QString &status, const QColor &color) {
         auto &list = Child<QTreeWidget>(window, u"tlColors"_s);
         QTreeWidgetItem *item = Line(list, status);

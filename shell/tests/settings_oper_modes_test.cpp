@@ -118,8 +118,6 @@ protected:
 // no number polls every minute.
 TEST_P(SettingsOperModesTest, PeriodIsShownInMinutesAndSeconds)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         QString stored;
@@ -143,8 +141,6 @@ TEST_P(SettingsOperModesTest, PeriodIsShownInMinutesAndSeconds)
 // their boxes.
 TEST_P(SettingsOperModesTest, SecondsCarryIntoMinutes)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"AUTOIEPERIOD"_s, u"170"_s);
     auto form = OpenForm();
     auto &minutes = Child<QSpinBox>(*form, u"udIntervalMinutes"_s);
@@ -173,8 +169,6 @@ TEST_P(SettingsOperModesTest, SecondsCarryIntoMinutes)
 // with the write descriptions.
 TEST_P(SettingsOperModesTest, ParametersCarryTheirDescriptions)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         QString name;
@@ -236,8 +230,6 @@ TEST_P(SettingsOperModesTest, ParametersCarryTheirDescriptions)
 // code no user has clears the stored user.
 TEST_P(SettingsOperModesTest, ModeAndBackgroundParametersAreSaved)
 {
-    if (!m_ready)
-        return;
     const int clerk = AddUser(u"CLERK1"_s, u"Иванов"_s);
     SetControlVar(u"SYS"_s, u"ONLINE_AUTOSTART"_s, u"yes"_s);
     EXPECT_TRUE(Child<QCheckBox>(*OpenForm(), u"cbxOnlineAutoStart"_s).isChecked())
@@ -283,8 +275,6 @@ TEST_P(SettingsOperModesTest, ModeAndBackgroundParametersAreSaved)
 // fields are required (aqua) and filled with this computer and the logged-in user's code.
 TEST_P(SettingsOperModesTest, AutoStartFieldsAreRequiredAndFilled)
 {
-    if (!m_ready)
-        return;
     InstallHooks();
     SettingsStore()->SetStr(u"UserName"_s, u"CLERK1"_s);
     AddUser(u"CLERK1"_s, u"Иванов"_s);
@@ -323,8 +313,6 @@ TEST_P(SettingsOperModesTest, AutoStartFieldsAreRequiredAndFilled)
 // "Имя компьютера".
 TEST_P(SettingsOperModesTest, OkRefusesAnEmptyComputerName)
 {
-    if (!m_ready)
-        return;
     auto form = ShowPage(Page::pgAutoExportImport);
     ChooseBackgroundAutoStart(*form);
     auto &computer = Child<QLineEdit>(*form, u"edOnlineComp"_s);
@@ -342,8 +330,6 @@ TEST_P(SettingsOperModesTest, OkRefusesAnEmptyComputerName)
 // without the right to send and receive; "yes" goes back into the field.
 TEST_P(SettingsOperModesTest, LeavingTheUserCodeChecksTheUser)
 {
-    if (!m_ready)
-        return;
     Grant(AddUser(u"SENDER"_s, u"Петров"_s), u"SENDRECIEVEDOCS"_s);
     AddUser(u"READER"_s, u"Сидоров"_s);
     AddUser(u"GONE"_s, u"Уволен"_s, u"D"_s);
@@ -388,8 +374,6 @@ TEST_P(SettingsOperModesTest, LeavingTheUserCodeChecksTheUser)
 // dialog without OK. Without the exchange's hooks the buttons are disabled.
 TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
 {
-    if (!m_ready)
-        return;
     {
         UnsetHooks();
         auto form = ShowPage(Page::pgOperModes);
@@ -446,8 +430,6 @@ TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
 // Without a connection both pages show why they are empty and neither reads nor writes.
 TEST_P(SettingsOperModesTest, PagesWithoutConnectionStayEmpty)
 {
-    if (!m_ready)
-        return;
     const int rows = Count(u"select count(*) from control"_s);
     TPageOnlyHost host;
     TOperModesSettingsPage modes(host);
@@ -468,8 +450,6 @@ TEST_P(SettingsOperModesTest, PagesWithoutConnectionStayEmpty)
 // extension gets the edit's.
 TEST_P(SettingsOperModesTest, BrowseButtonsFillThePathEdits)
 {
-    if (!m_ready)
-        return;
     const QString root = ProgramDir() + u"/autoie"_s;
     ASSERT_TRUE(QDir().mkpath(root));
     auto form = ShowPage(Page::pgAutoExportImport);

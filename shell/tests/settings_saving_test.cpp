@@ -135,8 +135,6 @@ protected:
 // database, the settings store and the settings file are as they were before OK.
 TEST_P(SettingsSavingTest, ARefusedSavingWritesNothing)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into s_counters (counter_id, caption, system, prefix, suffix, period, "
          "counter_value) values ('ORDNUM', 'Поручения', 'N', 'P-', '', '0', 5)"_s);
     SettingsStore()->SetStr(u"SIGNER_FIO"_s, u"Иванов И.И."_s);
@@ -209,8 +207,6 @@ constexpr char kChildTempDir[] = "TARN_SETTINGS_CHILD_TEMPDIR";
 // orderly end, still has what was saved, in the file's Windows-1251 form.
 TEST_P(SettingsSavingTest, SettingsSurviveAKillAfterOk)
 {
-    if (!m_ready)
-        return;
     const QSqlDatabase db = m_db->db();
     const QString tempDir = m_dir.filePath(u"Временные"_s);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

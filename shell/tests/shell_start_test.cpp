@@ -8,6 +8,7 @@
 #include <foundation/db/pg_connection_params.h>
 #include <foundation/db/udl_file.h>
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
 #include <schema/schema.h>
@@ -225,9 +226,16 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
 {
     test::TempProgramDir home;
     CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    ShellServices().ShowDocumentInMainView = {};
+    ShellServices().OpenWithDesktop = {};
     ShellUser user;
 
     EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
+    // The viewers the document manager calls are the program's own, not only the tests'.
+    EXPECT_TRUE(ShellServices().ShowDocumentInMainView);
+    EXPECT_TRUE(ShellServices().OpenWithDesktop);
+    ShellServices().ShowDocumentInMainView = {};
+    ShellServices().OpenWithDesktop = {};
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
     EXPECT_EQ(user.passwordQuestions, 1);

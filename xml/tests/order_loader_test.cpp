@@ -146,8 +146,6 @@ protected:
 
 TEST_P(OrderLoader, BatchBodyAndSubBlocksBecomeRows)
 {
-    if (!m_ready)
-        return;
     const int docId = LoadXMLDocument(write(u"order.xml"_s, batch(header(), kBody)), true);
     ASSERT_GT(docId, 0);
     EXPECT_EQ(rows(u"select doc_type, doc_num from documents where doc_id = %1"_s.arg(docId)),
@@ -181,8 +179,6 @@ TEST_P(OrderLoader, BatchBodyAndSubBlocksBecomeRows)
 // Hostile texts in every kind of value are stored as they came or refused, never run.
 TEST_P(OrderLoader, HostileValuesAreStoredOrRefused)
 {
-    if (!m_ready)
-        return;
     const QString hostile = u"x'); drop table tst_body; -- ]\""_s;
     QString body = kBody;
     body.replace(u"<acc>A-1</acc>"_s, u"<acc>"_s + hostile.toHtmlEscaped() + u"</acc>"_s);
@@ -222,8 +218,6 @@ TEST_P(OrderLoader, HostileValuesAreStoredOrRefused)
 // Names come from the stored templates only, and only names the catalog knows are used.
 TEST_P(OrderLoader, TemplateNamesUnknownToTheCatalogAreRefused)
 {
-    if (!m_ready)
-        return;
     const struct
     {
         int templateId;
@@ -246,8 +240,6 @@ TEST_P(OrderLoader, TemplateNamesUnknownToTheCatalogAreRefused)
 
 TEST_P(OrderLoader, RefusalsGiveTheirTextsAndWriteNothing)
 {
-    if (!m_ready)
-        return;
     LoadXMLDocument(write(u"first.xml"_s, batch(header(u"DUP-1"_s), kBody)), true);
     const struct
     {
@@ -283,8 +275,6 @@ TEST_P(OrderLoader, RefusalsGiveTheirTextsAndWriteNothing)
 // Called inside a caller's transaction, a refused load takes back its own rows only.
 TEST_P(OrderLoader, RefusalInsideOpenTransactionKeepsTheCallersRows)
 {
-    if (!m_ready)
-        return;
     TTransactionScope caller;
     Run(u"insert into tst_parts (doc_id, code) values (-1, 'CALLER')"_s);
     // No counter keys here: the counters write on a connection of their own, which the file
@@ -308,8 +298,6 @@ TEST_P(OrderLoader, RefusalInsideOpenTransactionKeepsTheCallersRows)
 // requisite of a change 2 and the questionnaire of a section, its person bound as it came.
 TEST_P(OrderLoader, JokersApplyTheirFixedCorrections)
 {
-    if (!m_ready)
-        return;
     AddDescriptor(51, u"T01"_s, 30);
     Run(u"update order_descriptors set body_table = 'order01' where order_desc_id = 51"_s);
     AddTemplate(30, u"T_01"_s, u"1.0"_s, 1,
@@ -336,8 +324,6 @@ TEST_P(OrderLoader, JokersApplyTheirFixedCorrections)
 // What the template writer makes of an order loads back into the rows it was written from.
 TEST_P(OrderLoader, WrittenOrderLoadsBackIntoItsRows)
 {
-    if (!m_ready)
-        return;
     AddTemplate(40, u"BATCH"_s, u"1"_s, 1,
                 u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
                 "</Documents_amount><Document version=\"%d\">%s</Document></Batch>"_s);
@@ -448,8 +434,6 @@ protected:
 
 TEST_P(TransitLoader, AgreementWithoutVersionLoadsAsVersionOne)
 {
-    if (!m_ready)
-        return;
     const int docId = LoadXMLDocument(
         write(u"agr.xml"_s, u"<TRANZIT_DOC_AGR_SELL><DOC_NUM>T'1</DOC_NUM><DOC_DATE>2024-03-05"
                             "</DOC_DATE></TRANZIT_DOC_AGR_SELL>"_s),
@@ -459,8 +443,6 @@ TEST_P(TransitLoader, AgreementWithoutVersionLoadsAsVersionOne)
 
 TEST_P(TransitLoader, OwnerRegisterNamedByCoveringLetterLoadsAsTransit)
 {
-    if (!m_ready)
-        return;
     const QString reg =
         u"<REGISTER_OF_SHAREHOLDERS version=\"2.0\"><header><doc_num>R-1</doc_num>"
         "<doc_date><Dt>2024-03-05</Dt></doc_date></header></REGISTER_OF_SHAREHOLDERS>"_s;
@@ -479,8 +461,6 @@ TEST_P(TransitLoader, OwnerRegisterNamedByCoveringLetterLoadsAsTransit)
 
 TEST_P(TransitLoader, SchemaFailureIsRefusedWithLineAndPosition)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"YES"_s);
     expectRefused(
         u"<TRX_DOC version=\"3\">\n<DOC_NUM>X-1</DOC_NUM>\n<DOC_DATE>2024-03-05</DOC_DATE>"
@@ -508,8 +488,6 @@ TEST_P(TransitLoader, SchemaFailureIsRefusedWithLineAndPosition)
 // once each get their own answer.
 TEST_P(TransitLoader, SchemaVerdictsAgreeWithXmllintAndThreadsDoNotMix)
 {
-    if (!m_ready)
-        return;
     const QString schema = m_dir.writeFile(u"schema.xsd"_s, QByteArray(kSchema));
     const QString files[] = {
         u"<TRX_DOC><DOC_NUM>1</DOC_NUM><DOC_DATE>2024-03-05</DOC_DATE></TRX_DOC>"_s,

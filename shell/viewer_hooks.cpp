@@ -1,0 +1,36 @@
+#include "viewer_hooks.h"
+
+#include "main_window.h"
+
+#include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool OpenFileOnDesktop(const QString &fileName, bool print)
+{
+    if (print)
+        throw EInfoException(u"Файл %1 невозможно напечатать отсюда: рабочий стол не дает "
+                             u"программам команды печати. Откройте файл и напечатайте его "
+                             u"из его приложения."_s.arg(QFileInfo(fileName).fileName()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+void RegisterViewerHooks()
+{
+    TShellServices &shell = ShellServices();
+    shell.ShowDocumentInMainView = [](int docId, int categoryNode) {
+        ShowDocumentInMainView(docId, categoryNode);
+    };
+    shell.OpenWithDesktop = [](const QString &fileName, bool print) {
+        return OpenFileOnDesktop(fileName, print);
+    };
+}
+
+} // namespace tarn
