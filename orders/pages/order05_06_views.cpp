@@ -126,7 +126,12 @@ TfrmOrder05BaseView::TfrmOrder05BaseView(QWidget *parent, TAnketaOrderPage page)
             &TfrmOrder05BaseView::BitBtnAnketaClick);
 }
 
-TfrmOrder05BaseView::~TfrmOrder05BaseView() = default;
+TfrmOrder05BaseView::~TfrmOrder05BaseView()
+{
+    // The controls outlive this part of the page (QWidget frees them): no reaction from them.
+    ui->rgChange->disconnect(this);
+    ui->btAnketa->disconnect(this);
+}
 
 TDBRadioGroup *TfrmOrder05BaseView::rgChange() const
 {

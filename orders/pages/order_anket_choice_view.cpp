@@ -58,7 +58,8 @@ void TfrmOrderAnketChoiceView::setKindQuietly(const QString &fOrP)
 void TfrmOrderAnketChoiceView::Open(int docId)
 {
     TfrmOrderAnketBaseView::Open(docId);
-    if (m_change->Value() == QStringView(kAnketChoiceNew))
+    // The stored choice: the group shows it only once the page is shown.
+    if (FieldText(u"CHANGE"_s) == QStringView(kAnketChoiceNew))
         setKindQuietly(dsAnkets->IsEmpty() ? u"J"_s
                                            : dsAnkets->FieldByName(u"f_or_p"_s).AsString());
 }

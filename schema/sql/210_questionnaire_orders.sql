@@ -59,3 +59,8 @@ alter table o90_sections add constraint o90_sections_key primary key (doc_id, se
 -- questionnaire.
 create view q_entrustors as
 select * from persons where is_entrustor = 'Y';
+
+-- Order 05 looks up the legal entities among the investors: the view names the kind of person.
+drop view q_ctosd_contr;
+create view q_ctosd_contr as
+select person_code, short_name, f_or_p from persons;
