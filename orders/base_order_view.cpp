@@ -213,6 +213,27 @@ void TfrmBaseOrderView::SetDefaultValue(const QString &fieldName, const QString 
         tblOrder->FieldByName(fieldName).SetText(text);
 }
 
+void TfrmBaseOrderView::SetDefaultIfKnown(const QString &fieldName, const QString &text)
+{
+    if (!text.isEmpty())
+        SetDefaultValue(fieldName, text);
+}
+
+QString TfrmBaseOrderView::FieldText(const QString &fieldName) const
+{
+    return tblOrder->Active() ? tblOrder->FieldByName(fieldName).Text() : QString();
+}
+
+QString TfrmBaseOrderView::Initiator() const
+{
+    return m_params ? m_params->GetStr(u"Initiator"_s) : QString();
+}
+
+QString TfrmBaseOrderView::Receiver() const
+{
+    return m_params ? m_params->GetStr(u"Receiver"_s) : QString();
+}
+
 void TfrmBaseOrderView::SetValueIfNull(const QString &fieldName, const QString &text)
 {
     TField &field = tblOrder->FieldByName(fieldName);

@@ -127,6 +127,14 @@ public:
     bool NeedsDefaultValue(const QString &fieldName) const;
     // Writes text when NeedsDefaultValue says so.
     void SetDefaultValue(const QString &fieldName, const QString &text);
+    // SetDefaultValue when there is a text to write: an empty one would only mark the stored row
+    // changed.
+    void SetDefaultIfKnown(const QString &fieldName, const QString &text);
+    // The text of a field of the body row; empty while tblOrder is closed.
+    QString FieldText(const QString &fieldName) const;
+    // The order's participants as the registration form publishes them (empty without a store).
+    QString Initiator() const;
+    QString Receiver() const;
     // Writes text when the field is null, whatever the mode.
     void SetValueIfNull(const QString &fieldName, const QString &text);
     void ClearFields(const QStringList &fieldNames);

@@ -14,6 +14,11 @@
 #include "pages/order_reg_view.h"
 #include "pages/report_frame.h"
 #include "pages/transfer_family_views.h"
+#include "pages/order01_03_views.h"
+#include "pages/order02_view.h"
+#include "pages/order05_06_views.h"
+#include "pages/order90_views.h"
+#include "pages/transfer_variant_views.h"
 
 #include <documents/manager/document_manager.h>
 #include <foundation/services/order_services.h>
@@ -43,6 +48,28 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder85View>(u"85_1"_s);
     factory.RegisterView<TfrmOrder12View>(u"12_1"_s);
     factory.RegisterView<TfrmOrder13View>(u"13_1"_s);
+    // The account, questionnaire and section orders with their later versions, and the
+    // transfer variants.
+    factory.RegisterView<TfrmOrder01View>(u"01_1"_s);
+    factory.RegisterView<TfrmOrder01View2>(u"01_2"_s);
+    factory.RegisterView<TfrmOrder01View3>(u"01_3"_s);
+    factory.RegisterView<TfrmOrder02View>(u"02_1"_s);
+    factory.RegisterView<TfrmOrder03View>(u"03_1"_s);
+    factory.RegisterView<TfrmOrder03View2>(u"03_2"_s);
+    factory.RegisterView<TfrmOrder03View3>(u"03_3"_s);
+    factory.RegisterView<TfrmOrder05View>(u"05_1"_s);
+    factory.RegisterView<TfrmOrder05View2>(u"05_2"_s);
+    factory.RegisterView<TfrmOrder05View3>(u"05_3"_s);
+    factory.RegisterView<TfrmOrder05View4>(u"05_4"_s);
+    factory.RegisterView<TfrmOrder06View>(u"06_1"_s);
+    factory.RegisterView<TfrmOrder06View2>(u"06_2"_s);
+    factory.RegisterView<TfrmOrder90View>(u"90_1"_s);
+    factory.RegisterView<TfrmOrder90View2>(u"90_2"_s);
+    factory.RegisterView<TfrmOrder90View3>(u"90_3"_s);
+    factory.RegisterView<TfrmOrder30View>(u"30_1"_s);
+    factory.RegisterView<TfrmOrder31View>(u"31_1"_s);
+    factory.RegisterView<TfrmOrder130View>(u"130_1"_s);
+    factory.RegisterView<TfrmOrder131View>(u"131_1"_s);
 }
 
 void RegisterOrderPages()

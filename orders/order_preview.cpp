@@ -2,8 +2,10 @@
 
 #include "base_order_view.h"
 #include "order_view_list.h"
+#include "pages/order_anket_base_view.h"
 
 #include <documents/store/doc_rows.h>
+#include <foundation/services/directory_services.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -29,6 +31,23 @@ static void previewPlace(std::unique_ptr<QWidget> view, QWidget *box)
     if (box->layout())
         box->layout()->addWidget(placed);
     placed->show();
+}
+
+// Orders 05 and 06 are a questionnaire: the quick view shows the page's questionnaire form,
+// without its buttons, in place of the page. Null for other orders, or without the
+// directories' forms (the page is shown then).
+static QWidget *previewQuestionnaireForm(int docId, TfrmBaseOrderView &page)
+{
+    const QString orderType = GetOrderTypeId(docId);
+    if (orderType != u"05"_s && orderType != u"06"_s)
+        return nullptr;
+    auto *questionnairePage = qobject_cast<TfrmOrderAnketBaseView *>(&page);
+    IAnketaForm *form = questionnairePage ? questionnairePage->QuestionnaireForm() : nullptr;
+    if (!form)
+        return nullptr;
+    if (QWidget *buttons = form->ButtonPanel())
+        buttons->hide();
+    return form->Widget();
 }
 
 void TOrderEditorFactory::ShowOrderPreview(int docId, QWidget *box) const
@@ -62,9 +81,20 @@ void TOrderEditorFactory::ShowOrderPreview(int docId, QWidget *box) const
     auto *layout = new QVBoxLayout(view.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page, 0, Qt::AlignTop);
-    layout->addStretch();
     page->setEnabled(false);
-    page->show();
+    if (QWidget *form = previewQuestionnaireForm(docId, *page)) {
+        // The hidden page stays: it holds the questionnaire rows the form shows, and it frees
+        // the form it keeps before the box frees the form's window (it came into the box
+        // first).
+        page->hide();
+        form->setParent(view.get(), Qt::Widget);
+        layout->addWidget(form, 0, Qt::AlignTop);
+        form->setEnabled(false);
+        form->show();
+    } else {
+        page->show();
+    }
+    layout->addStretch();
     previewPlace(std::move(view), box);
 }
 

@@ -169,7 +169,8 @@ TEST_P(LookupsFillers, ListsAreJoinedWithoutStraySeparators)
     const int o90 = AddOrder(u"90"_s);
     Exec(u"insert into order90 (doc_id, depo_acc_c, base_on) values (:d, 'A90', 'Осн')"_s,
          {{u"d"_s, o90}});
-    Exec(u"insert into o90_sections (doc_id, section_co) values (:d, 'S1'), (:d, 'S2')"_s,
+    Exec(u"insert into o90_sections (doc_id, section_id, section_co) values (:d, 1, 'S1'), "
+         "(:d, 2, 'S2')"_s,
          {{u"d"_s, o90}});
 
     for (const int doc : {o01, o07, o90})

@@ -25,6 +25,7 @@ void TDBRadioGroup::SetItems(const QList<TItem> &items)
     qDeleteAll(m_buttons);
     m_buttons.clear();
     m_items = items;
+    m_shown.clear();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         auto *button = new QRadioButton(m_items.at(i).Caption, this);
         button->setObjectName(u"rb"_s + m_items.at(i).Value);
@@ -39,6 +40,11 @@ QString TDBRadioGroup::Value() const
 {
     const int index = m_group->checkedId();
     return index < 0 ? QString() : m_items.at(index).Value;
+}
+
+int TDBRadioGroup::ItemIndex() const
+{
+    return m_group->checkedId();
 }
 
 QRadioButton *TDBRadioGroup::Button(const QString &value) const
@@ -64,9 +70,29 @@ void TDBRadioGroup::checkValue(const QString &value)
     m_group->setExclusive(true);
 }
 
+void TDBRadioGroup::notifyIfChanged()
+{
+    const QString value = Value();
+    if (value == m_shown)
+        return;
+    m_shown = value;
+    Q_EMIT valueChanged(value);
+}
+
+void TDBRadioGroup::SetValue(const QString &value)
+{
+    checkValue(value);
+    if (!m_readOnly) {
+        NotifyChanged();
+        NotifyFinished();
+    }
+    notifyIfChanged();
+}
+
 void TDBRadioGroup::ShowField(const TField *field)
 {
     checkValue(field ? field->Text() : QString());
+    notifyIfChanged();
 }
 
 QVariant TDBRadioGroup::FieldValue(const TField &) const
@@ -86,6 +112,7 @@ void TDBRadioGroup::buttonClicked(int)
 {
     NotifyChanged();
     NotifyFinished();
+    notifyIfChanged();
 }
 
 } // namespace tarn

@@ -392,27 +392,6 @@ void TfrmOrder10BaseView::SetSectionsOf(TCustomCodeEdit &edit, const QString &pe
 // ---------------------------------------------------------------------------------------------
 // Helpers for the types
 
-void TfrmOrder10BaseView::SetDefaultIfKnown(const QString &fieldName, const QString &text)
-{
-    if (!text.isEmpty())
-        SetDefaultValue(fieldName, text);
-}
-
-QString TfrmOrder10BaseView::FieldText(const QString &fieldName) const
-{
-    return tblOrder->Active() ? tblOrder->FieldByName(fieldName).Text() : QString();
-}
-
-QString TfrmOrder10BaseView::Initiator() const
-{
-    return Params() ? Params()->GetStr(u"Initiator"_s) : QString();
-}
-
-QString TfrmOrder10BaseView::Receiver() const
-{
-    return Params() ? Params()->GetStr(u"Receiver"_s) : QString();
-}
-
 void TfrmOrder10BaseView::SetSendingDefaultsByReceiver(bool withCaptions)
 {
     const bool toDepository = IsDepositoryCode(Receiver());

@@ -135,13 +135,6 @@ protected:
                               const QString &caption);
     // Paints every input of the shown panels in the required colour.
     void MarkShownInputsRequired();
-    // SetDefaultValue when there is a text to write: an empty one would only mark the stored row
-    // changed.
-    void SetDefaultIfKnown(const QString &fieldName, const QString &text);
-    // The text of a field of the body row.
-    QString FieldText(const QString &fieldName) const;
-    QString Initiator() const;
-    QString Receiver() const;
     // Whether the current body row is a stored one being edited (not one just appended).
     bool EditingStoredRow() const;
     // The defaults of orders 10 and 20: addressed to another receiver than the depository, the

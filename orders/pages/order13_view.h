@@ -8,7 +8,7 @@ namespace tarn {
 // depositor's account. The from-account defaults to the owner's "L" account, the client's and
 // the receiving account to their owners' "S" accounts when their owner is left; the client's
 // only on a stored order being edited. GUI thread.
-class TfrmOrder13View final : public TfrmOrder10BaseView
+class TfrmOrder13View : public TfrmOrder10BaseView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOrder13View)

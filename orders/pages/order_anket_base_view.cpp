@@ -12,6 +12,7 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
+#include <ui/checks/order_syntax_checker.h>
 
 #include <QLineEdit>
 
@@ -60,7 +61,7 @@ QString TfrmOrderAnketBaseView::AnketaPersonKindCode(int kind)
     return kind == 0 ? u"J"_s : u"I"_s;
 }
 
-IAnketaForm *TfrmOrderAnketBaseView::QuestionnaireForm() const
+IAnketaForm *TfrmOrderAnketBaseView::QuestionnaireForm()
 {
     return nullptr;
 }
@@ -123,11 +124,10 @@ int TfrmOrderAnketBaseView::prepareAnketa(const QString &personCode, int kind, i
     if (addNew || dsAnkets->IsEmpty()) {
         if (readOnly)
             return 0;
-        ++m_lastAnketId;
+        anketId = NextAnketID();
         dsAnkets->Append();
-        dsAnkets->FieldByName(u"anket_id"_s).SetValue(m_lastAnketId);
+        dsAnkets->FieldByName(u"anket_id"_s).SetValue(anketId);
         dsAnkets->FieldByName(u"doc_id"_s).SetValue(DocID());
-        anketId = m_lastAnketId;
     } else {
         if (!readOnly && !ankEditing())
             dsAnkets->Edit();
@@ -151,14 +151,25 @@ int TfrmOrderAnketBaseView::EditAnketa(const QString &personCode, int kind, int 
     }
     TRecordSnapshot former;
     int formMode = mode;
+    const bool added = addNew || dsAnkets->IsEmpty();
     const int anketId = prepareAnketa(personCode, kind, mode, addNew, former, formMode);
     if (anketId == 0)
         return 0;
     const std::unique_ptr<IAnketaForm> form = NewAnketaForm(kind, formMode);
-    // A form left without OK leaves the row as it was before the person's questionnaire came.
-    if (!form->ShowModal() && !dsAnkets->ReadOnly())
+    if (form->ShowModal() || dsAnkets->ReadOnly())
+        return anketId;
+    // A new questionnaire left without OK is no questionnaire: a row kept here would be saved
+    // as an empty one. An existing row gets back what it held before the person's
+    // questionnaire came.
+    if (!added) {
         RestoreRecordChanges(*dsAnkets, former);
-    return anketId;
+        return anketId;
+    }
+    if (dsAnkets->State() == TDataSetState::Insert)
+        dsAnkets->Cancel();
+    else if (dsAnkets->Locate(u"anket_id"_s, anketId))
+        dsAnkets->Delete();
+    return 0;
 }
 
 bool TfrmOrderAnketBaseView::CheckAnketa(const QString &personCode, int kind, int mode, bool addNew)
@@ -168,6 +179,19 @@ bool TfrmOrderAnketBaseView::CheckAnketa(const QString &personCode, int kind, in
     if (prepareAnketa(personCode, kind, mode, addNew, former, formMode) == 0)
         return true;
     return NewAnketaForm(kind, formMode)->CheckData();
+}
+
+void TfrmOrderAnketBaseView::CheckAnketaAsOneError(const QString &personCode, int kind, int mode,
+                                                   QWidget *control)
+{
+    TOrderSyntaxChecker &checker = SyntaxChecker();
+    const int from = checker.Results().Count();
+    CheckAnketa(personCode, kind, mode, false);
+    // The form's own texts name controls the user cannot reach from the page.
+    const bool found = checker.Results().Count() > from;
+    checker.RemoveErrorsFrom(from);
+    if (found)
+        checker.AddError(lvError, u"В анкете есть ошибки."_s, control, PageIndex());
 }
 
 std::unique_ptr<IAnketaForm> TfrmOrderAnketBaseView::NewAnketaForm(int kind, int mode)

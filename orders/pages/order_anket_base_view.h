@@ -36,12 +36,13 @@ public:
     void Close() override;
     void SaveCommitted() override;
 
-    // The page's embedded questionnaire form; none here.
-    virtual IAnketaForm *QuestionnaireForm() const;
+    // The page's embedded questionnaire form (the page keeps it); none here.
+    virtual IAnketaForm *QuestionnaireForm();
 
     // Edits the questionnaire of the person in the form (a new row with addNew or when the
     // document has none, else the current row); answers its ANKET_ID, 0 when no form could be
-    // shown. The form mode is 2 for an order to another receiver than the depository.
+    // shown or a new questionnaire's form was cancelled (the new row is then dropped). The
+    // form mode is 2 for an order to another receiver than the depository.
     int EditAnketa(const QString &personCode, int kind, int mode, bool addNew);
     // Prepares the row as EditAnketa does and runs the form's checks into the syntax
     // checker's run without showing it; the form's answer.
@@ -61,10 +62,18 @@ public:
 
     TOrderBodyTable &Ankets() const { return *dsAnkets; }
     int LastAnketID() const { return m_lastAnketId; }
+    // Raises LastAnketID for a questionnaire row about to be added and answers it: a number no
+    // row of the document had while the page is open, deleted ones included.
+    int NextAnketID() { return ++m_lastAnketId; }
     int FormVersion() const { return m_formVersion; }
     void SetFormVersion(int version) { m_formVersion = version; }
 
 protected:
+    // Checks the current questionnaire without showing it (CheckAnketa, not new) and puts the
+    // single error "В анкете есть ошибки." on control in place of whatever that check added to
+    // the syntax checker's run; the results before it stay.
+    void CheckAnketaAsOneError(const QString &personCode, int kind, int mode, QWidget *control);
+
     TOrderBodyTable *dsAnkets = nullptr; // child
 
 private:

@@ -1,5 +1,7 @@
 #include "order_page_lookups.h"
 
+#include "transfer_lookups.h"
+
 #include <ui/code_edit/code_edit.h>
 
 #include <QLineEdit>
@@ -34,6 +36,30 @@ void SetupBaseLookup(TCustomCodeEdit &edit)
     name.SetVisible(false);
     edit.SetCaptionDialog(u"Основания"_s);
     edit.SetSQLText(u"select BASE from bases"_s);
+}
+
+void SetupTypedCode(TCustomCodeEdit &edit)
+{
+    edit.SetSQLText(QString());
+    edit.SetTableReadOnly(true);
+}
+
+void SetupAccountsOf(TCustomCodeEdit &edit, const QString &person, const QString &caption)
+{
+    SetTransferColumns(edit, TTransferColumns::AccountAlone);
+    edit.SetSQLText(u"select * from accounts where person_code = :person_code"_s,
+                    {{u"person_code"_s, person}});
+    edit.SetCaptionDialog(caption);
+}
+
+void SetupSectionsOf(TCustomCodeEdit &edit, const QString &person, const QString &account,
+                     const QString &caption)
+{
+    SetTransferColumns(edit, TTransferColumns::SectionAlone);
+    edit.SetSQLText(u"select * from sections where person_code = :person_code and "
+                    "account_code = :account_code"_s,
+                    {{u"person_code"_s, person}, {u"account_code"_s, account}});
+    edit.SetCaptionDialog(caption);
 }
 
 } // namespace tarn

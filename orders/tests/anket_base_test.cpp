@@ -2,6 +2,7 @@
 // persons directory, the fields of the other person kind, the questionnaire code.
 
 #include "order_test_pages.h"
+#include "test_anketa_form.h"
 
 #include <orders/order_body_table.h>
 #include <orders/pages/order_anket_base_view.h>
@@ -24,56 +25,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// A small questionnaire form over the person code and the name, as the directories install
-// theirs; it remembers how it was made and driven.
-class TTestAnketaForm final : public QDialog, public IAnketaForm
-{
-public:
-    TTestAnketaForm(int kind, int version)
-        : m_binder(new TFieldBinder(nullptr, this))
-        , edCode(new QLineEdit(this))
-        , edName(new QLineEdit(this))
-        , pnBottom(new QWidget(this))
-    {
-        edName->setObjectName(u"edName"_s);
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(edCode);
-        layout->addWidget(edName);
-        layout->addWidget(pnBottom);
-        Made.append({kind, version});
-    }
-
-    QWidget *Widget() override { return this; }
-    void SetDataSet(TDataSet *dataSet) override
-    {
-        m_binder->SetDataSet(dataSet);
-        m_binder->Bind(edName, u"name"_s);
-    }
-    void SetMode(int mode) override { Modes.append(mode); }
-    void BindPersonCode(const QString &fieldName) override { m_binder->Bind(edCode, fieldName); }
-    bool CheckData() override { return !edName->text().isEmpty(); }
-    QWidget *ButtonPanel() override { return pnBottom; }
-    bool ShowModal() override
-    {
-        const bool confirmed = exec() == Accepted;
-        if (confirmed)
-            m_binder->UpdateRecord();
-        return confirmed;
-    }
-
-    static inline QList<std::pair<int, int>> Made;
-    static inline QList<int> Modes;
-
-private:
-    TFieldBinder *m_binder;
-    QLineEdit *edCode;
-    QLineEdit *edName;
-    QWidget *pnBottom;
-};
-
-} // namespace
+using test::TTestAnketaForm;
 
 class AnketBaseTest : public test::OrderEditingTest
 {
@@ -83,15 +35,11 @@ protected:
         OrderEditingTest::SetUp();
         if (!m_ready)
             return;
-        TTestAnketaForm::Made.clear();
-        TTestAnketaForm::Modes.clear();
-        DirectoryServices().CreateAnketaForm = [](int kind, int version) {
-            return std::make_unique<TTestAnketaForm>(kind, version);
-        };
+        TTestAnketaForm::Install();
     }
     void TearDown() override
     {
-        DirectoryServices().CreateAnketaForm = nullptr;
+        TTestAnketaForm::Uninstall();
         OrderEditingTest::TearDown();
     }
 
@@ -106,17 +54,7 @@ protected:
         return page;
     }
     // Types the name into the form that the next EditAnketa shows and confirms it.
-    static void ConfirmFormWithName(const QString &name)
-    {
-        test::WhenModalShown([name](QDialog *form) {
-            auto *edit = form->findChild<QLineEdit *>(u"edName"_s);
-            edit->setFocus();
-            edit->selectAll();
-            // One key event carries the whole text: key clicks take only ASCII.
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, name, Qt::NoModifier);
-            form->accept();
-        });
-    }
+    static void ConfirmFormWithName(const QString &name) { test::ConfirmAnketaForm(name); }
     static void Save(TfrmOrderAnketBaseView &page)
     {
         TTransactionScope transaction;
@@ -181,13 +119,58 @@ TEST_P(AnketBaseTest, ADirectoryQuestionnaireOfTheOtherKindIsOfferedWithAWarning
         shownName = form->findChild<QLineEdit *>(u"edName"_s)->text();
         form->reject();
     });
-    page->EditAnketa(u"P7"_s, 0, 0, false);
+    EXPECT_EQ(page->EditAnketa(u"P7"_s, 0, 0, false), 0);
     EXPECT_EQ((*m_messages)->Shown(),
               QStringList{u"Анкета <P7> в справочнике имеет другой тип!\rКопировать анкету <P7> "
                           "из справочника в поручение?"_s});
     EXPECT_EQ(shownName, u"Сидоров Семен"_s);
-    // The form was cancelled: the row holds what it held before the directory's copy.
-    EXPECT_TRUE(page->Ankets().FieldByName(u"name"_s).IsNull());
+    // The form of the new questionnaire was cancelled: the document has none.
+    EXPECT_TRUE(page->Ankets().IsEmpty());
+}
+
+TEST_P(AnketBaseTest, ACancelledFormDropsANewQuestionnaireAndPutsAStoredOneBack)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char *name;
+        bool stored; // the document holds questionnaire 1 of P1, "Иванов"
+        bool addNew;
+        int answer;
+        QStringList rows; // anket_id|person_c|name after the cancelled form
+    };
+    const Case cases[] = {
+        {"a document without questionnaires", false, false, 0, {}},
+        {"a new one beside a stored one", true, true, 0, {u"1|P1|Иванов"_s}},
+        {"the stored one with another person", true, false, 1, {u"1|P1|Иванов"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+        if (c.stored)
+            Exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, name) values "
+                 "(:d, 1, 'I', 'P1', 'Иванов')"_s,
+                 {{u"d"_s, docId}});
+        const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);
+        test::WhenModalShown([](QDialog *form) {
+            auto *edit = form->findChild<QLineEdit *>(u"edName"_s);
+            edit->setText(u"Набрано и брошено"_s);
+            form->reject();
+        });
+        // The directory has no P2: the question to insert a new questionnaire is declined.
+        EXPECT_EQ(page->EditAnketa(u"P2"_s, 1, 0, c.addNew), c.answer);
+        QStringList rows;
+        TOrderBodyTable &ankets = page->Ankets();
+        for (ankets.First(); !ankets.Eof(); ankets.Next())
+            rows << ankets.FieldByName(u"anket_id"_s).AsString() + u'|' +
+                        ankets.FieldByName(u"person_c"_s).AsString() + u'|' +
+                        ankets.FieldByName(u"name"_s).AsString();
+        EXPECT_EQ(rows, c.rows);
+        Save(*page);
+        EXPECT_EQ(Value(u"select count(*) from ankets where doc_id = :d"_s, {{u"d"_s, docId}}),
+                  QVariant(int(c.rows.size())));
+    }
 }
 
 TEST_P(AnketBaseTest, SavingEmptiesTheFieldsOfTheOtherPersonKind)

@@ -24,6 +24,12 @@ void TListError::Add(TRecError error)
     m_items.push_back(std::move(error));
 }
 
+void TListError::RemoveFrom(int index)
+{
+    if (index < Count())
+        m_items.erase(m_items.begin() + index, m_items.end());
+}
+
 void TListError::Sort()
 {
     std::sort(m_items.begin(), m_items.end(), [](const TRecError &a, const TRecError &b) {
@@ -85,6 +91,14 @@ void TOrderSyntaxChecker::RebindErrors(int fromIndex, QWidget *control, int page
         if (pageIndex != -1)
             error.PageIndex = pageIndex;
     }
+}
+
+void TOrderSyntaxChecker::RemoveErrorsFrom(int fromIndex)
+{
+    m_results.RemoveFrom(std::max(fromIndex, 0));
+    m_highestLevel = 0;
+    for (int i = 0; i < m_results.Count(); ++i)
+        m_highestLevel = std::max(m_highestLevel, m_results.GetItem(i).Level);
 }
 
 int TOrderSyntaxChecker::rememberedIndex(const char *operation) const

@@ -37,6 +37,8 @@ public:
     // Appends error, numbering it with its position.
     void Add(TRecError error);
     void Clear() { m_items.clear(); }
+    // Drops the results from index on.
+    void RemoveFrom(int index);
     TRecError &Item(int index) { return m_items.at(static_cast<std::size_t>(index)); }
     int Count() const { return static_cast<int>(m_items.size()); }
     const TRecError &GetItem(int index) const
@@ -81,6 +83,10 @@ public:
     // For every result from fromIndex on that has a control: the control becomes control
     // (when given) and the page pageIndex (when not -1).
     void RebindErrors(int fromIndex, QWidget *control, int pageIndex);
+    // Takes the results from fromIndex on out of the run (a part of a window that checked
+    // something hidden reports it otherwise); the highest level becomes that of the results
+    // left. The results before fromIndex, other pages' among them, stay as they are.
+    void RemoveErrorsFrom(int fromIndex);
 
     // A stack of result counts, independent of runs, so that a part of a window can claim
     // the results it added: push the count, run the checks, set the control or page of what

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,42 @@ TEST(SyntaxChecker, RememberedCountsClaimTheResultsAddedSince)
         } catch (const Exception &e) {
             EXPECT_EQ(e.Message(), c.message);
         }
+    }
+}
+
+TEST(SyntaxChecker, RemovingResultsFromAnIndexKeepsTheEarlierOnesAndLowersTheLevel)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<quint8> levels; // added in this order
+        int from;
+        QStringList left;
+        quint8 level;
+    };
+    const Case cases[] = {
+        {"an error after a warning", {lvWarning, lvError}, 1, {u"r0"_s}, lvWarning},
+        {"everything", {lvError, lvWarning}, 0, {}, 0},
+        {"from past the end", {lvError}, 5, {u"r0"_s}, lvError},
+        {"a negative index takes all", {lvWarning}, -1, {}, 0},
+        {"an error before stays", {lvError, lvWarning, lvError}, 1, {u"r0"_s}, lvError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TOrderSyntaxChecker checker;
+        checker.BeginCheck(nullptr);
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            checker.AddError(c.levels[i], u"r"_s + QString::number(i), nullptr, int(i));
+        checker.RemoveErrorsFrom(c.from);
+        QStringList left;
+        for (int i = 0; i < checker.Results().Count(); ++i)
+            left << checker.Results().GetItem(i).Text;
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(checker.HighestLevel(), c.level);
+        // Results added afterwards are numbered after the ones left.
+        checker.AddError(lvWarning, u"после"_s, nullptr, -1);
+        EXPECT_EQ(checker.Results().GetItem(checker.Results().Count() - 1).Index,
+                  int(c.left.size()));
     }
 }
 
