@@ -10,6 +10,7 @@
 #include "pages/order10_views.h"
 #include "pages/order12_view.h"
 #include "pages/order13_view.h"
+#include "pages/registrar_report_pages.h"
 #include "pages/order_history_frame.h"
 #include "pages/order_reg_view.h"
 #include "pages/report_frame.h"
@@ -43,6 +44,7 @@ void RegisterOrderPages()
     factory.RegisterView<TfrmOrder85View>(u"85_1"_s);
     factory.RegisterView<TfrmOrder12View>(u"12_1"_s);
     factory.RegisterView<TfrmOrder13View>(u"13_1"_s);
+    RegisterRegistrarReportPages(factory);
     TOrderServices &services = OrderServices();
     services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory);
     services.ShowOrderPreview = [](int docId, QWidget *box) {
