@@ -48,18 +48,11 @@ static constexpr TOrder35Page kPage37_3{3, true, false, false, false, true, true
 static constexpr int kOrder35AmountDigits = 13;
 static constexpr int kOrder35AmountDecimals = 2;
 static constexpr int kOrder35DocNumberLength = 16;
-static constexpr int kOrder35SectionLength = 17;
 static constexpr int kOrder35SenderLength = 14;
 
 static constexpr char16_t kOrder35SenderAccountSql[] =
     u"select ca.account_code from contragents cs inner join contragentaccounts ca "
     u"on cs.contragent_id = ca.contragent_id where cs.person_code = :person_code";
-
-QString ValueAdjustedMessage(const QString &caption)
-{
-    return u"Значение поля \"%1\" было приведено\rв соответствие с действующим порядком"_s.arg(
-        caption);
-}
 
 TfrmOrder35BaseView::TfrmOrder35BaseView(const TOrder35Page &page, QWidget *parent)
     : TfrmBaseOrderView(parent)
@@ -68,13 +61,10 @@ TfrmOrder35BaseView::TfrmOrder35BaseView(const TOrder35Page &page, QWidget *pare
 {
     ui->setupUi(RzPanel1());
     tblOrder->SetTableName(u"order35"_s);
-    SetupCodeLookup(*ui->edDEPONENT_C, u"select person_code, short_name from q_contrag"_s,
-                    u"person_code"_s, u"short_name"_s, u"Депоненты"_s, ui->edDEPONENT_NAME);
-    SetupCodeLookup(*ui->edCLIENT_COD, u"select person_code, short_name from q_clients"_s,
-                    u"person_code"_s, u"short_name"_s, u"Клиенты"_s, ui->edCLIENT_NAME);
-    SetupCodeLookup(*ui->edREESTR_COD, u"select person_code, short_name from q_deponents"_s,
-                    u"person_code"_s, u"short_name"_s, u"Реестродержатели/Депозитарии"_s,
-                    ui->edREESTR_NAME);
+    SetupRegistrarLookups({ui->edDEPONENT_C, ui->edDEPONENT_NAME, ui->edCLIENT_COD,
+                           ui->edCLIENT_NAME, ui->edREESTR_COD, ui->edREESTR_NAME,
+                           ui->edSECURITY_C, ui->edSECURITY_NAME, ui->edCURR_CODE,
+                           ui->edCURR_NAME, ui->edSEC_C});
     if (page.LimitedRegistrars) {
         const QStringList &codes = order35BridgeRegistrars();
         ui->edREESTR_COD->SetSQLText(
@@ -84,17 +74,8 @@ TfrmOrder35BaseView::TfrmOrder35BaseView(const TOrder35Page &page, QWidget *pare
     }
     SetupCodeLookup(*ui->edSENDER_COD, u"select person_code, name from contragents"_s,
                     u"person_code"_s, u"name"_s, u"Отправитель"_s);
-    SetupCodeLookup(*ui->edSECURITY_C,
-                    u"select SECURITY_C, SHORT_NAME from securities where isactive = 'Y'"_s,
-                    u"SECURITY_C"_s, u"SHORT_NAME"_s, u"Ценные бумаги"_s, ui->edSECURITY_NAME);
-    SetupCodeLookup(*ui->edCURR_CODE, u"select currency_code, name from currencies"_s,
-                    u"currency_code"_s, u"name"_s, u"Валюты"_s, ui->edCURR_NAME);
-    // Code edits take 12 characters; a section code and a sender's code are longer.
+    // Code edits take 12 characters; a sender's code is longer.
     ui->edSENDER_COD->setMaxLength(kOrder35SenderLength);
-    ui->edSEC_C->setMaxLength(kOrder35SectionLength);
-    // Wide enough for the whole section code beside the button.
-    ui->edSEC_C->setMinimumWidth(
-        ui->edSEC_C->fontMetrics().horizontalAdvance(QString(kOrder35SectionLength, u'0')) + 48);
 
     const std::pair<QLineEdit *, const char16_t *> plain[] = {
         {ui->edFULL_NAME, u"full_name"},   {ui->edSR_ACC_C, u"sr_acc_c"},
@@ -279,10 +260,7 @@ void TfrmOrder35BaseView2::Open(int docId)
     form.cbOPER_MODE->SetDataField(u"oper_mode"_s);
     form.cbOPER_MODE->OpenLookup();
     // The operation mode is no longer given: a stored one goes, and the user is told once.
-    if (IsEditable() && !tblOrder->FieldByName(u"oper_mode"_s).AsString().isEmpty()) {
-        tblOrder->FieldByName(u"oper_mode"_s).Clear();
-        ShowInfo(ValueAdjustedMessage(u"Режим исполнения операции"_s));
-    }
+    ClearOperationMode(*this, *tblOrder);
     m_armed = false;
     ClearModified();
 }
@@ -303,23 +281,18 @@ void TfrmOrder35BaseView2::edSEC_PRICEChange()
 {
     if (!m_armed)
         return;
-    Ui::TfrmOrder35BaseView &form = Form();
-    const bool either = !form.edSEC_PRICE->text().isEmpty() || !form.edCURR_CODE->text().isEmpty();
-    SetComponentsRequired({form.edSEC_PRICE, form.edCURR_CODE}, either);
+    PaintAmountAndCurrency(Form().edSEC_PRICE, Form().edCURR_CODE);
 }
 
 void TfrmOrder35BaseView2::edSECURITY_CEnter()
 {
-    const bool limited =
-        !Params() || Params()->GetStr(u"Receiver"_s) != QString::fromUtf16(kDepositoryParticipantCode);
-    SetupSecurityCodeEdit(*Form().edSECURITY_C, limited, QString(), 0);
+    SetupRegistrarSecurities(*Form().edSECURITY_C,
+                             Params() ? Params()->GetStr(u"Receiver"_s) : QString());
 }
 
 void TfrmOrder35BaseView2::edSECURITY_CExit()
 {
-    TDBCodeEdit &edit = *Form().edSECURITY_C;
-    if (!edit.text().isEmpty() && !edit.Found())
-        ShowWarning(u"Код бумаги не найден в справочнике"_s, &edit);
+    WarnUnknownSecurity(*Form().edSECURITY_C);
 }
 
 bool TfrmOrder35BaseView2::eventFilter(QObject *watched, QEvent *event)
@@ -345,17 +318,8 @@ quint8 TfrmOrder35BaseView2::SyntaxCheck(int docId)
                          "быть заполнены одновременно"_s,
                          form.edREESTR_COD, PageIndex());
     }
-    if (m_armed) {
-        const bool amount = !form.edSEC_PRICE->text().isEmpty();
-        const bool currency = !form.edCURR_CODE->text().isEmpty();
-        if (amount != currency) {
-            checker.AddError(lvError,
-                             u"\"Сумма (цена) сделки\" и \"Валюта сделки\" должны заполняться "
-                             "одновременно"_s,
-                             amount ? static_cast<QWidget *>(form.edCURR_CODE) : form.edSEC_PRICE,
-                             PageIndex());
-        }
-    }
+    if (m_armed)
+        CheckAmountAndCurrency(form.edSEC_PRICE, form.edCURR_CODE, PageIndex());
     return checker.HighestLevel();
 }
 

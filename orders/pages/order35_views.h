@@ -162,7 +162,4 @@ public:
     quint8 SyntaxCheck(int docId) override;
 };
 
-// The text of the information that a stored value was brought in line ("Значение поля ...").
-QString ValueAdjustedMessage(const QString &caption);
-
 } // namespace tarn

@@ -21,6 +21,10 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/exit_checked_edit.h>
 #include <ui/tests/modal_dialog.h>
+#include <xml/templates/doc_to_xml_file.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -323,6 +327,9 @@ TEST_P(RegistrarOrdersTest, EverySeededPageResolvesToItsClass)
         {u"37_1", u"TfrmOrder37View"},     {u"35_2", u"TfrmOrder35View2"},
         {u"37_2", u"TfrmOrder37View2"},    {u"35_3", u"TfrmOrder35View3"},
         {u"351_3", u"TfrmOrder351View3"},  {u"37_3", u"TfrmOrder37View3"},
+        {u"36_1", u"TfrmOrder36View"},     {u"38_1", u"TfrmOrder38View"},
+        {u"381_1", u"TfrmOrder381View"},   {u"36_2", u"TfrmOrder36View2"},
+        {u"38_2", u"TfrmOrder38View2"},
     };
     for (const auto &[uid, className] : classes) {
         const TOrderViewClass *found = pages.Find(QString::fromUtf16(uid));
@@ -473,6 +480,205 @@ TEST_P(RegistrarOrdersTest, VersionChecksOfTheReceivePages)
             EXPECT_EQ(texts.count(u"2 "_s + text), 1) << texts.join(u'|').toStdString();
         for (const QString &text : c.absent)
             EXPECT_FALSE(HasText(texts, text)) << texts.join(u'|').toStdString();
+    }
+}
+
+// What every deliver page takes; version 2 adds its own.
+static std::vector<TRegistrarEntry> order36Entries(int version, bool bridge)
+{
+    std::vector<TRegistrarEntry> entries = {
+        {u"edDEP_ACC_C", u"MS1234567891", u"dep_acc_c"},
+        {u"edDEPONENT_C", u"DEP000000001", u"deponent_c"},
+        {u"edSEC_C", u"00000000000000001", u"sec_c"},
+        {u"edCLIENT_COD", u"DEP000000002", u"client_cod"},
+        {u"edACC_TYPE", u"1", u"acc_type"},
+        {u"edRECV_ACC_C", u"ЛС-777", u"recv_acc_c"},
+        {u"edFULL_NAME", u"Иванов Иван Иванович", u"full_name"},
+        {u"rbPROMISE_Y", u"Y", u"promise_ch"},
+        {u"edDOC_TYPE", u"Договор", u"doc_type"},
+        {u"edDOC_NUM", u"Д-1", u"doc_num"},
+        {u"edDOC_DATE", u"01.02.2024", u"doc_date", nullptr, true},
+        {u"edDOC2_NUM", u"Д-2", u"doc2_num"},
+        {u"edDOC2_DATE", u"02.02.2024", u"doc2_date", nullptr, true},
+        {u"edDOC3_NUM", u"Д-3", u"doc3_num"},
+        {u"edDOC3_DATE", u"03.02.2024", u"doc3_date", nullptr, true},
+        {u"edBASE_ON", u"Копия договора", u"base_on"},
+        {u"edSECURITY_C", u"RU0001", u"security_c"},
+        {u"edSECURITY_Q", u"25", u"security_q"},
+        // The exact amount as text on both servers.
+        {u"edSEC_PRICE", u"1000,5", u"cast(sec_price as varchar(30))", u"1000.50"},
+        {u"edCURR_CODE", u"RUB", u"curr_code"},
+    };
+    if (!bridge) {
+        const TRegistrarEntry identity[] = {
+            {u"cbIS_ACCOUNT", u"Y", u"is_account"},
+            {u"edRECV_NAME", u"Паспорт", u"recv_name"},
+            {u"edRECV_PART", u"4500", u"recv_part"},
+            {u"edRECV_NUM", u"123456", u"recv_num"},
+            {u"edRECV_DATE", u"10.10.2010", u"recv_date", nullptr, true},
+            {u"edRECV_ORGAN", u"ОВД района", u"recv_organ"},
+        };
+        entries.insert(entries.end(), std::begin(identity), std::end(identity));
+    }
+    if (version >= 2 && !bridge) {
+        entries.push_back({u"edOPER_DATE", u"05.02.2024", u"oper_date", nullptr, true});
+        entries.push_back({u"edADD_INFO", u"Срочно", u"add_info"});
+        entries.push_back({u"cbNEED_CVIT", u"N", u"need_cvit"});
+    }
+    return entries;
+}
+
+TEST_P(RegistrarOrdersTest, DeliverOrdersOfEveryVersionAreSavedAndReopenedAsEntered)
+{
+    if (!m_ready)
+        return;
+    std::vector<TRegistrarCase> cases = {
+        {u"36_1", 22041, u"36", u"order36", order36Entries(1, false)},
+        {u"38_1", 22051, u"38", u"order36", order36Entries(1, false)},
+        {u"381_1", 22061, u"38/1", u"order36", order36Entries(1, false)},
+        {u"36_2", 22042, u"36", u"order36", order36Entries(2, false)},
+        {u"38_2", 22052, u"38", u"order36", order36Entries(2, true)},
+    };
+    cases[1].Entries.push_back({u"edREESTR_COD", u"MC0002500000", u"reestr_cod"});
+    cases[3].Entries.push_back({u"edREESTR_BIC", u"ABCDRUMM", u"reestr_bic"});
+    cases[3].Entries.push_back({u"edREESTR_COD", u"", u"reestr_cod"});
+    for (const TRegistrarCase &c : cases)
+        FillSaveReopen(c);
+}
+
+TEST_P(RegistrarOrdersTest, DeliverDefaultsAndThePledge)
+{
+    if (!m_ready)
+        return;
+    // 38/1 gets the bridge's registrar but not the initiator as sender; 38 both, 36 the sender.
+    struct Case
+    {
+        int descriptor;
+        const char16_t *type;
+        const char16_t *registrar;
+        const char16_t *sender;
+    };
+    for (const Case &c : {Case{22061, u"38/1", u"MC0079900000", u""},
+                          Case{22051, u"38", u"MC0079900000", u"DEP000000001"},
+                          Case{22052, u"38", u"MC0079900000", u"DEP000000001"},
+                          Case{22041, u"36", u"", u"DEP000000001"}}) {
+        SCOPED_TRACE(c.descriptor);
+        const std::unique_ptr<TfrmEditOrder> editor =
+            OpenEditor(CreateOn(c.descriptor, QString::fromUtf16(c.type)));
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edREESTR_COD"_s)->text(),
+                  QString::fromUtf16(c.registrar));
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edDEPONENT_C"_s)->text(),
+                  QString::fromUtf16(c.sender));
+    }
+    // A null pledge shows "free of obligations" and is saved as "N".
+    const int docId = CreateOn(22041, u"36"_s);
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    Exec(u"update order36 set promise_ch = null where doc_id = :d"_s, {{u"d"_s, docId}});
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_TRUE(Control<QRadioButton>(*editor, u"rbPROMISE_N"_s)->isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(*editor, u"rbPROMISE_Y"_s)->isChecked());
+        Type(*Control<QLineEdit>(*editor, u"edBASE_ON"_s), u"Приложение"_s);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select promise_ch from order36 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"N"_s));
+}
+
+TEST_P(RegistrarOrdersTest, Order36VersionTwoRequiresTheIdentityDocumentWithoutASettlementPlace)
+{
+    if (!m_ready)
+        return;
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22042, u"36"_s));
+    const QStringList identity = {
+        u"2 Поле «Удостоверяющий документ» должно быть заполнено"_s,
+        u"2 Поле «Номер удостоверяющего документа» должно быть заполнено"_s,
+        u"2 Поле «Серия удостоверяющего документа» должно быть заполнено"_s,
+        u"2 Поле «Дата выдачи удостоверяющего документа» должно быть заполнено"_s,
+        u"2 Поле «Орган, выдавший удост. документ» должно быть заполнено"_s,
+    };
+    const auto identityErrors = [&] {
+        QStringList found;
+        for (const QString &text : CheckTexts(Page(*editor)))
+            if (identity.contains(text))
+                found << text;
+        return found;
+    };
+    EXPECT_EQ(identityErrors(), identity);
+    QLineEdit &bic = *Control<QLineEdit>(*editor, u"edREESTR_BIC"_s);
+    Type(bic, u"ABCDRUMM"_s);
+    EXPECT_TRUE(identityErrors().isEmpty());
+    EXPECT_NE(Control<QLineEdit>(*editor, u"edRECV_NAME"_s)->palette().color(QPalette::Base),
+              QColor(Qt::cyan));
+    Type(*Control<QLineEdit>(*editor, u"edREESTR_COD"_s), u"MC0002500000"_s);
+    EXPECT_TRUE(HasText(CheckTexts(Page(*editor)),
+                        u"Поля «Реестродержатель/Депозитарий» и «BIC места расчетов» не могут "
+                        "быть заполнены одновременно"_s));
+}
+
+TEST_P(RegistrarOrdersTest, Order38VersionTwoStoresNullsInTheColumnsItDoesNotShow)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(22052, u"38"_s);
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    Exec(u"update order36 set recv_num = 'N1', recv_part = 'P1', recv_date = '2024-01-01', "
+         "recv_organ = 'ОВД', reestr_bic = 'ABCDRUMM', oper_date = '2024-01-02', "
+         "need_cvit = 'Y', oper_mode = '1' where doc_id = :d"_s,
+         {{u"d"_s, docId}});
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    EXPECT_EQ(Value(u"select count(*) from order36 where doc_id = :d and recv_num is null and "
+                    "recv_part is null and recv_date is null and recv_organ is null and "
+                    "reestr_bic is null and oper_date is null and need_cvit is null and "
+                    "oper_mode is null"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              1);
+}
+
+TEST_P(RegistrarOrdersTest, EveryBodyIsWrittenToXmlByItsSeededTemplate)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        int descriptor;
+        const char16_t *type;
+        const char16_t *body; // a code constant of the test
+        const char16_t *columns;
+        const char16_t *values;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {22013, u"35", u"order35", u"dep_acc_c, doc_date", u"'MS1234567891', '2024-02-01'",
+         u"<ORDER35><dep_acc_c>MS1234567891</dep_acc_c><doc_date>2024-02-01</doc_date></ORDER35>"},
+        {22042, u"36", u"order36", u"full_name, promise_ch", u"'Ivanov', 'N'",
+         u"<ORDER36><full_name>Ivanov</full_name><promise_ch>N</promise_ch></ORDER36>"},
+        {22072, u"40", u"order40", u"rep_form, \"full\"", u"'1', 'S'",
+         u"<ORDER40><rep_form>1</rep_form><full_form>S</full_form></ORDER40>"},
+        {22132, u"4C", u"order4c", u"rep_form, report_no", u"'2', 'R-1'",
+         u"<ORDER4C><rep_form>2</rep_form><report_no>R-1</report_no></ORDER4C>"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        const int docId = CreateOn(c.descriptor, QString::fromUtf16(c.type));
+        ASSERT_GT(docId, 0);
+        Exec(u"delete from "_s + QString::fromUtf16(c.body) + u" where doc_id = :d"_s,
+             {{u"d"_s, docId}});
+        Exec(u"insert into "_s + QString::fromUtf16(c.body) + u" (doc_id, "_s +
+                 QString::fromUtf16(c.columns) + u") values (:d, "_s +
+                 QString::fromUtf16(c.values) + u")"_s,
+             {{u"d"_s, docId}});
+        const QString file = dir.filePath(QString::number(docId) + u".xml"_s);
+        DocToXMLFile(docId, file, false);
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        // The values are Latin: the file's single-byte encoding reads as Latin-1.
+        const QString text = QString::fromLatin1(written.readAll());
+        EXPECT_TRUE(text.contains(u"<order_type_id>"_s + QString::fromUtf16(c.type)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.expected))) << text.toStdString();
     }
 }
 
