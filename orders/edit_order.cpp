@@ -9,6 +9,7 @@
 #include "order_view_list.h"
 
 #include <documents/codes/tranzit_groups.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
@@ -57,6 +58,26 @@ static void editOrderAddActionButton(QWidget *toolbar, const char *actionName, i
     button->setDefaultAction(action);
     auto *layout = static_cast<QBoxLayout *>(toolbar->layout());
     layout->insertWidget(position, button);
+}
+
+// The corporate action's list as the buttons left it, through its row of the transition
+// table; a status the buttons never set moves nothing.
+static void editOrderMoveCorpAction(int docId, TDocStatus status)
+{
+    switch (status) {
+    case TDocStatus::dsOLNew:
+        RunDocTransition(docId, TDocTransition::CorpActionListNew);
+        break;
+    case TDocStatus::dsOLProgress:
+        RunDocTransition(docId, TDocTransition::CorpActionListInProgress);
+        break;
+    case TDocStatus::dsOLNotRequired:
+        RunDocTransition(docId, TDocTransition::CorpActionListNotRequired);
+        break;
+    default:
+        Q_ASSERT(false);
+        break;
+    }
 }
 
 TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, QWidget *parent)
@@ -378,7 +399,7 @@ void TfrmEditOrder::done(int result)
     }
     if (m_docKind == TDocType::dtCorpAct && result == Accepted &&
         m_corpActionNewStatus != m_corpActionStatus)
-        SetDocStatus(m_docId, m_corpActionNewStatus);
+        editOrderMoveCorpAction(m_docId, m_corpActionNewStatus);
     SaveWindowGeometry(*this, layoutSection());
     m_hasModalResult = true;
     QDialog::done(result);

@@ -6,6 +6,7 @@
 
 #include "ui_main_window.h"
 
+#include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/qvt_query.h>
@@ -163,11 +164,8 @@ void TfrmMain::acPrintDocExecute()
 void TfrmMain::acSaveToFileExecute()
 {
     const int docId = CurrentDocID();
-    if (MainWindowHooks().SaveDocToFile(docId)) {
-        const TDocStateInfo state = GetDocState(docId);
-        if (state.DocStatus == TDocStatus::dsEdit && useExportParameter() == u"YES"_s)
-            SetDocStatusFrom(docId, state, TDocStatus::dsExport);
-    }
+    if (MainWindowHooks().SaveDocToFile(docId) && useExportParameter() == u"YES"_s)
+        RunDocTransition(docId, TDocTransition::SavedToFile);
     Refresh();
 }
 

@@ -15,20 +15,23 @@ TDocTransitionRun::TDocTransitionRun(int docId, TDocTransition operation)
 bool TDocTransitionRun::CheckState()
 {
     m_state = GetDocState(m_docId);
-    if (m_state.KeepStatus != kTransitionKeepStatus || !m_rule.Sources.Contains(m_state.DocStatus))
+    if (!m_rule.KeepStatuses.Contains(m_state.KeepStatus) ||
+        !m_rule.Sources.Contains(m_state.DocStatus))
         return Refuse(QString::fromUtf16(kDocOperationNotApplicable));
     return true;
 }
 
 bool TDocTransitionRun::CheckPermission()
 {
-    if (!UserHasPermission(m_rule.Permission.toString()))
+    if (!m_rule.Permission.isEmpty() && !UserHasPermission(m_rule.Permission.toString()))
         return Refuse(QString::fromUtf16(kDocNoPermission));
     return true;
 }
 
 bool TDocTransitionRun::TakeLock()
 {
+    if (!m_rule.Lock)
+        return true;
     if (!m_lock)
         m_lock.emplace(m_docId, true);
     m_refusal.clear();
@@ -51,6 +54,12 @@ bool TDocTransitionRun::Refuse(const QString &text)
 {
     m_refusal = text;
     return false;
+}
+
+bool RunDocTransition(int docId, TDocTransition operation)
+{
+    TDocTransitionRun run(docId, operation);
+    return run.Start() && run.Move();
 }
 
 } // namespace tarn

@@ -11,12 +11,13 @@
 
 namespace tarn {
 
-// One run of a workflow transition over one document, its checks in the table's order: the
+// One run of a status transition over one document, its checks in the table's order: the
 // state the rule starts from, the user's permission, the document lock, then (after the
 // caller's own steps) the status move. The move applies only while the document still holds
 // the state read at the start, so two sessions that passed the checks together cannot both
-// move it. Holds the document lock from TakeLock until it is destroyed. Calling thread's data
-// module and document lock; database failures pass as EDatabaseError.
+// move it. Holds the document lock, when its rule takes one, from TakeLock until it is
+// destroyed. Calling thread's data module and document lock; database failures pass as
+// EDatabaseError.
 class TDocTransitionRun final
 {
 public:
@@ -24,12 +25,14 @@ public:
     TDocTransitionRun(int docId, TDocTransition operation);
     Q_DISABLE_COPY_MOVE(TDocTransitionRun)
 
-    // Reads the state; false unless the keep status is "WORK" and the status is one the rule
-    // starts from.
+    // Reads the state; false unless the keep status and the status are ones the rule starts
+    // from.
     bool CheckState();
+    // True for a rule that asks for no permission.
     bool CheckPermission();
-    // Takes the document lock actively. A refusal was reported by the lock (a box on the GUI
-    // thread; ELockException on any other) and leaves Refusal() empty.
+    // Takes the document lock actively; true at once for a rule that takes none. A refusal was
+    // reported by the lock (a box on the GUI thread; ELockException on any other) and leaves
+    // Refusal() empty.
     bool TakeLock();
     // The three above in order.
     bool Start();
@@ -52,5 +55,10 @@ private:
     std::optional<TDocLockScope> m_lock;
     QString m_refusal;
 };
+
+// A run with no steps of the caller's own: Start, then Move. False, with nothing written, when
+// the document's state is not one the rule starts from (or has moved on meanwhile), the
+// permission is missing or the lock refused.
+bool RunDocTransition(int docId, TDocTransition operation);
 
 } // namespace tarn

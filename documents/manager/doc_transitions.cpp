@@ -6,26 +6,73 @@ namespace tarn {
 
 using enum TDocStatus;
 
+static constexpr TDocKeepStatusSet kWorkOnly{TDocKeepStatus::dksWork};
+static constexpr TDocKeepStatusSet kAnyKeep = TDocKeepStatusSet::All();
+static constexpr TDocStatusSet kAnyStatus = TDocStatusSet::All();
+// What a corporate action's document holds.
+static constexpr TDocStatusSet kCorpActionStatuses{dsOLNew,   dsOLProgress, dsOLFinish,
+                                                   dsOLDelay, dsOLExpire,   dsOLNotRequired};
+
+// The list's marks, a viewer's mark and the consent notice's report check no state; an answer
+// never lowers an agreement (statuses are declared in their order); a registration notice
+// refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
-static constexpr std::array<TDocTransitionRule, 9> kDocTransitionRules{{
+static constexpr std::array<TDocTransitionRule, 27> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
-     {dsEdit}, u"DONEEDIT", dsCheck},
+     {dsEdit}, kWorkOnly, u"DONEEDIT", true, dsCheck},
     {TDocTransition::DoneChecking, u"DoneChecking",
-     {dsCheck}, u"DONECHECKING", dsSign},
+     {dsCheck}, kWorkOnly, u"DONECHECKING", true, dsSign},
     {TDocTransition::SignDocument, u"SignDocument",
-     {dsSign}, u"SIGNING", dsSend},
+     {dsSign}, kWorkOnly, u"SIGNING", true, dsSend},
     {TDocTransition::ConfirmDelivery, u"ConfirmDelivery",
-     {dsWConf, dsWebDeliveredQVT}, u"POSTSEND", dsDeliver},
+     {dsWConf, dsWebDeliveredQVT}, kWorkOnly, u"POSTSEND", true, dsDeliver},
     {TDocTransition::ConfirmAccept, u"ConfirmAccept",
-     {dsWConf, dsDeliver, dsWebDeliveredQVT}, u"POSTSEND", dsAccept},
+     {dsWConf, dsDeliver, dsWebDeliveredQVT}, kWorkOnly, u"POSTSEND", true, dsAccept},
     {TDocTransition::ConfirmNotAccept, u"ConfirmNotAccept",
-     {dsWConf, dsDeliver, dsWebDeliveredQVT}, u"POSTSEND", dsNAccept},
+     {dsWConf, dsDeliver, dsWebDeliveredQVT}, kWorkOnly, u"POSTSEND", true, dsNAccept},
     {TDocTransition::ConfirmExec, u"ConfirmExec",
-     {dsWConf, dsDeliver, dsAccept, dsWebDeliveredQVT}, u"POSTSEND", dsExecute},
+     {dsWConf, dsDeliver, dsAccept, dsWebDeliveredQVT}, kWorkOnly, u"POSTSEND", true, dsExecute},
     {TDocTransition::ConfirmNotExec, u"ConfirmNotExec",
-     {dsWConf, dsDeliver, dsAccept, dsWebDeliveredQVT}, u"POSTSEND", dsNExecute},
+     {dsWConf, dsDeliver, dsAccept, dsWebDeliveredQVT}, kWorkOnly, u"POSTSEND", true, dsNExecute},
     {TDocTransition::Rollback, u"Rollback",
-     {dsCheck, dsSign, dsLSend, dsSend}, u"RETRIEVE", dsEdit},
+     {dsCheck, dsSign, dsLSend, dsSend}, kWorkOnly, u"RETRIEVE", true, dsEdit},
+    {TDocTransition::MarkProcessed, u"MarkProcessed",
+     kAnyStatus, kAnyKeep, {}, true, dsPRCSD},
+    {TDocTransition::MarkNotProcessed, u"MarkNotProcessed",
+     kAnyStatus, kAnyKeep, {}, true, dsRCVD},
+    {TDocTransition::ShownProcessed, u"ShownProcessed",
+     kAnyStatus, kAnyKeep, {}, false, dsPRCSD},
+    {TDocTransition::SavedToFile, u"SavedToFile",
+     {dsEdit}, kAnyKeep, {}, false, dsExport},
+    {TDocTransition::SentAwaitingConfirmation, u"SentAwaitingConfirmation",
+     {dsSend}, kAnyKeep, {}, false, dsWConf},
+    {TDocTransition::SentToWebService, u"SentToWebService",
+     {dsSend}, kAnyKeep, {}, false, dsWebDeliveredQVT},
+    {TDocTransition::SentTranzit, u"SentTranzit",
+     {dsSend}, kAnyKeep, {}, false, dsTWCONF},
+    {TDocTransition::SentFiles, u"SentFiles",
+     {dsSend}, kAnyKeep, {}, false, dsSent},
+    {TDocTransition::NoticeAccepted, u"NoticeAccepted",
+     kAnyStatus.Without({dsExecute, dsNExecute}), kAnyKeep, {}, false, dsAccept},
+    {TDocTransition::NoticeRefused, u"NoticeRefused",
+     {dsWConf}, kAnyKeep, {}, false, dsNAccept},
+    {TDocTransition::ConsentExecuted, u"ConsentExecuted",
+     kAnyStatus, kAnyKeep, {}, false, dsExecute},
+    {TDocTransition::ConsentNotExecuted, u"ConsentNotExecuted",
+     kAnyStatus, kAnyKeep, {}, false, dsNExecute},
+    {TDocTransition::AgreementInProgress, u"AgreementInProgress",
+     TDocStatusSet::Before(dsTINPROGRESS), kAnyKeep, {}, false, dsTINPROGRESS},
+    {TDocTransition::AgreementFinished, u"AgreementFinished",
+     TDocStatusSet::Before(dsTFINISHED), kAnyKeep, {}, false, dsTFINISHED},
+    {TDocTransition::AgreementRefused, u"AgreementRefused",
+     TDocStatusSet::Before(dsAgreed), kAnyKeep, {}, false, dsAgreed},
+    {TDocTransition::CorpActionListNew, u"CorpActionListNew",
+     kCorpActionStatuses, kAnyKeep, {}, false, dsOLNew},
+    {TDocTransition::CorpActionListInProgress, u"CorpActionListInProgress",
+     kCorpActionStatuses, kAnyKeep, {}, false, dsOLProgress},
+    // A list already disclosed cannot be declared not required.
+    {TDocTransition::CorpActionListNotRequired, u"CorpActionListNotRequired",
+     kCorpActionStatuses.Without({dsOLFinish}), kAnyKeep, {}, false, dsOLNotRequired},
 }};
 // clang-format on
 
@@ -38,6 +85,8 @@ static constexpr bool docTransitionRulesInOrder()
     return true;
 }
 static_assert(docTransitionRulesInOrder(), "the rules are indexed by TDocTransition");
+static_assert(kDocTransitionRules.back().Operation == TDocTransition::CorpActionListNotRequired,
+              "a rule for every transition");
 
 std::span<const TDocTransitionRule> DocTransitionRules()
 {

@@ -9,11 +9,13 @@
 
 namespace tarn {
 
-// The workflow of a document as data: for each transition the statuses it starts from, the
-// permission code it needs and the status it leaves the document in. Every transition also
-// needs keep status "WORK" and runs under the document lock. Pure data; any thread.
+// Every move of a document's status as data: for each transition the statuses and keep
+// statuses it starts from, the permission code it needs, whether it holds the document lock
+// and the status it leaves the document in. TDocTransitionRun runs a row; nothing else moves a
+// status. Pure data; any thread.
 
 enum class TDocTransition : quint8 {
+    // The user's workflow (the document manager's operations of the same names).
     DoneEdit,
     DoneChecking,
     SignDocument,
@@ -23,34 +25,80 @@ enum class TDocTransition : quint8 {
     ConfirmExec,
     ConfirmNotExec,
     Rollback,
+    // The document list's marks of received documents ("Пометить как (не) обработанные").
+    MarkProcessed,
+    MarkNotProcessed,
+    // A viewer has shown a received document, with setting AutoMarkReportsAsProcessed.
+    ShownProcessed,
+    // An order in input written to a file, with system parameter USEEXPORT "YES".
+    SavedToFile,
+    // The send run, once a document's package has left, by transport and document type.
+    SentAwaitingConfirmation,
+    SentToWebService,
+    SentTranzit,
+    SentFiles,
+    // The depository's answers: the registration notice, the consent notice's report.
+    NoticeAccepted,
+    NoticeRefused,
+    ConsentExecuted,
+    ConsentNotExecuted,
+    // The transit agreement an answered order was made under; an answer never lowers it.
+    AgreementInProgress,
+    AgreementFinished,
+    AgreementRefused,
+    // The owner list of a corporate action, as its editor leaves it.
+    CorpActionListNew,
+    CorpActionListInProgress,
+    CorpActionListNotRequired,
 };
 
-// A set of statuses, one bit per TDocStatus value.
-class TDocStatusSet
+// A set of codes of one enumeration, one bit per value.
+template <class E, int Count> class TDocCodeSet
 {
+    static_assert(Count <= 64, "one bit per value");
+
 public:
-    constexpr TDocStatusSet(std::initializer_list<TDocStatus> statuses)
+    constexpr TDocCodeSet(std::initializer_list<E> codes)
     {
-        for (TDocStatus status : statuses)
-            m_bits |= bit(status);
+        for (E code : codes)
+            m_bits |= bit(code);
     }
-    constexpr bool Contains(TDocStatus status) const { return (m_bits & bit(status)) != 0; }
+    static constexpr TDocCodeSet All() { return FromBits(~quint64(0) >> (64 - Count)); }
+    // Every value declared before code.
+    static constexpr TDocCodeSet Before(E code) { return FromBits(bit(code) - 1); }
+    constexpr TDocCodeSet Without(std::initializer_list<E> codes) const
+    {
+        return FromBits(m_bits & ~TDocCodeSet(codes).m_bits);
+    }
+    constexpr bool Contains(E code) const { return (m_bits & bit(code)) != 0; }
 
 private:
-    static constexpr quint64 bit(TDocStatus status)
+    static constexpr quint64 bit(E code) { return quint64(1) << static_cast<unsigned>(code); }
+    constexpr TDocCodeSet() = default;
+    static constexpr TDocCodeSet FromBits(quint64 bits)
     {
-        return quint64(1) << static_cast<unsigned>(status);
+        TDocCodeSet set;
+        set.m_bits = bits;
+        return set;
     }
     quint64 m_bits = 0;
 };
-static_assert(kDocStatusCount <= 64, "TDocStatusSet keeps one bit per status");
+
+using TDocStatusSet = TDocCodeSet<TDocStatus, kDocStatusCount>;
+using TDocKeepStatusSet = TDocCodeSet<TDocKeepStatus, kDocKeepStatusCount>;
 
 struct TDocTransitionRule
 {
     TDocTransition Operation;
     QStringView Name; // the operation's name, for traces
     TDocStatusSet Sources;
-    QStringView Permission; // s_permissions.permission_id
+    TDocKeepStatusSet KeepStatuses;
+    // s_permissions.permission_id; empty for a move the program makes on its own behalf (an
+    // answer received, a document shown or sent), which asks for none.
+    QStringView Permission;
+    // The run holds the document lock (taken actively) from its checks to its move. Moves made
+    // inside the receive run's transaction take none: locks are taken outside transactions.
+    bool Lock;
     TDocStatus Target;
 };
 
@@ -58,7 +106,7 @@ struct TDocTransitionRule
 std::span<const TDocTransitionRule> DocTransitionRules();
 const TDocTransitionRule &DocTransitionRule(TDocTransition operation);
 
-// The keep status every transition starts from.
+// The keep status the user's workflow starts from.
 inline constexpr TDocKeepStatus kTransitionKeepStatus = TDocKeepStatus::dksWork;
 
 } // namespace tarn

@@ -2,6 +2,7 @@
 
 #include "desktop_viewer.h"
 #include "doc_body_offer_pane.h"
+#include "doc_transition_run.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
@@ -125,7 +126,7 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
         ShowWordDocument(docId, !preview);
     }
     if (docViewersAutoMarkProcessed())
-        SetDocStatus(docId, TDocStatus::dsPRCSD);
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 // The desktop's application cannot be watched until it lets go of the file: the body stays in
@@ -156,7 +157,7 @@ void TDocManager::ShowNoticeImage(int docId)
     if (ShellServices().ShowGraphicDocument)
         ShellServices().ShowGraphicDocument(fileName);
     if (docViewersAutoMarkProcessed())
-        SetDocStatus(docId, TDocStatus::dsPRCSD);
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 void TDocManager::ShowRegisterReport(int docId)
@@ -164,7 +165,7 @@ void TDocManager::ShowRegisterReport(int docId)
     if (ShellServices().ShowReestrReport)
         ShellServices().ShowReestrReport(docId);
     if (docViewersAutoMarkProcessed())
-        SetDocStatus(docId, TDocStatus::dsPRCSD);
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 void TDocManager::OpenFileWithShell(int docId)

@@ -275,13 +275,11 @@ bool TDocManager::SignAllReadyOrders()
     return allSigned;
 }
 
-void TDocManager::MarkDocsStatus(const TDocIdList &ids, TDocStatus status)
+void TDocManager::MarkDocsStatus(const TDocIdList &ids, TDocTransition mark)
 {
-    for (int docId : ids) {
-        const TDocLockScope lock(docId, true);
-        if (lock.Granted())
-            SetDocStatusFrom(docId, GetDocState(docId), status);
-    }
+    // A document locked elsewhere is passed over; the lock told the user.
+    for (int docId : ids)
+        RunDocTransition(docId, mark);
 }
 
 bool TDocManager::MarkAsProcessed(const TDocIdList &ids)
@@ -289,7 +287,7 @@ bool TDocManager::MarkAsProcessed(const TDocIdList &ids)
     ClearLastError();
     if (!ConfirmForSelection(ids, u"Пометить как обработанные"_s))
         return true;
-    MarkDocsStatus(ids, TDocStatus::dsPRCSD);
+    MarkDocsStatus(ids, TDocTransition::MarkProcessed);
     if (!ids.isEmpty() && SettingsStore()->GetBool(u"AutoMoveProcessedToArchive"_s) &&
         GetDocType(ids.first()) == TDocType::dtReport)
         MoveToArchive(ids);
@@ -300,7 +298,7 @@ bool TDocManager::MarkAsNotProcessed(const TDocIdList &ids)
 {
     ClearLastError();
     if (ConfirmForSelection(ids, u"Пометить как не обработанные"_s))
-        MarkDocsStatus(ids, TDocStatus::dsRCVD);
+        MarkDocsStatus(ids, TDocTransition::MarkNotProcessed);
     return true;
 }
 

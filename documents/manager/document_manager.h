@@ -20,6 +20,7 @@ namespace tarn {
 
 class TMultiLock;
 class TDocTransitionRun;
+enum class TDocTransition : quint8;
 
 // Documents of a list operation, in the order of the main view's selection.
 using TDocIdList = QList<int>;
@@ -156,8 +157,8 @@ private:
     bool RunTransition(TDocTransitionRun &run, const std::function<bool()> &steps = {});
     // The signing of SignDocument by the document's type, after its checks.
     bool SignByType(TDocTransitionRun &run);
-    // Marks each document with the status, under its lock, from the state read just before.
-    void MarkDocsStatus(const TDocIdList &ids, TDocStatus status);
+    // Runs the mark (a row of the transition table) over each document.
+    void MarkDocsStatus(const TDocIdList &ids, TDocTransition mark);
     bool ResendUnconfirmedPackages();
 
     // The batch runner of SignDocs and PrepareDocsToSend.

@@ -92,11 +92,18 @@ static QVariant docRowsDateValue(const QDateTime &date)
 // ---------------------------------------------------------------------------------------------
 // Readers
 
-QString GetDocTypeName(int docId)
+// A code column of the document's row (type, status, keep status), trimmed. column is one of
+// the constants below, never input.
+static QString docRowsCode(int docId, QStringView column)
 {
-    return ReadDocValue(u"select doc_type from documents where doc_id = :doc_id"_s, docId)
+    return ReadDocValue(u"select %1 from documents where doc_id = :doc_id"_s.arg(column), docId)
         .toString()
         .trimmed();
+}
+
+QString GetDocTypeName(int docId)
+{
+    return docRowsCode(docId, u"doc_type");
 }
 
 TDocType GetDocType(int docId)
@@ -106,9 +113,7 @@ TDocType GetDocType(int docId)
 
 QString GetDocStatusName(int docId)
 {
-    return ReadDocValue(u"select doc_status from documents where doc_id = :doc_id"_s, docId)
-        .toString()
-        .trimmed();
+    return docRowsCode(docId, u"doc_status");
 }
 
 TDocStatus GetDocStatus(int docId)
@@ -118,9 +123,7 @@ TDocStatus GetDocStatus(int docId)
 
 QString GetDocKeepStatusName(int docId)
 {
-    return ReadDocValue(u"select keep_status from documents where doc_id = :doc_id"_s, docId)
-        .toString()
-        .trimmed();
+    return docRowsCode(docId, u"keep_status");
 }
 
 TDocKeepStatus GetDocKeepStatus(int docId)
@@ -235,28 +238,15 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
     return slot->GetInt(u"doc_id"_s);
 }
 
-// The change and its log row commit or roll back together.
-static void docRowsChangeState(int docId, const QString &eventId, const QString &oldCode,
-                               const QString &newCode, const QString &updateSql)
-{
-    AddChangeLog(docId, DocsSettingsUserId(), eventId, oldCode, newCode, {}, {}, {});
-    ExecSQLFmt(updateSql, {{u"code"_s, newCode}, {u"doc_id"_s, docId}});
-}
-
-void SetDocStatus(int docId, TDocStatus status)
-{
-    TTransactionScope transaction;
-    docRowsChangeState(docId, u"CHANGESTATUS"_s, GetDocStatusName(docId), DocStatusToStr(status),
-                       u"update documents set doc_status = :code where doc_id = :doc_id"_s);
-    transaction.Commit();
-}
-
 void SetDocKeepStatus(int docId, TDocKeepStatus status)
 {
+    // The change and its log row commit or roll back together.
     TTransactionScope transaction;
-    docRowsChangeState(docId, u"CHNGKEEPSTAT"_s, GetDocKeepStatusName(docId),
-                       KeepStatusToStr(status),
-                       u"update documents set keep_status = :code where doc_id = :doc_id"_s);
+    const QString code = KeepStatusToStr(status);
+    AddChangeLog(docId, DocsSettingsUserId(), u"CHNGKEEPSTAT"_s, GetDocKeepStatusName(docId), code,
+                 {}, {}, {});
+    ExecSQLFmt(u"update documents set keep_status = :code where doc_id = :doc_id"_s,
+               {{u"code"_s, code}, {u"doc_id"_s, docId}});
     transaction.Commit();
 }
 

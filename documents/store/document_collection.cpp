@@ -42,10 +42,6 @@ int TDocumentItem::GetOrderDescId() const
 {
     return tarn::GetOrderDescId(m_docId);
 }
-void TDocumentItem::SetDocStatus(TDocStatus status) const
-{
-    tarn::SetDocStatus(m_docId, status);
-}
 
 TDocumentItem &TDocumentCollection::Add(int docId, TDocType docType)
 {

@@ -28,12 +28,12 @@ public:
     // dest.SetData with this item's id and type.
     void AssignTo(TDocumentItem &dest) const;
 
-    // The readers and the status writer of doc_rows.h for the item's id.
+    // The readers of doc_rows.h for the item's id. A status moves only through the transition
+    // table (documents/manager/doc_transitions).
     TDocStateInfo GetDocState() const;
     TDocStatus GetDocStatus() const;
     QString GetOrderTypeId() const;
     int GetOrderDescId() const;
-    void SetDocStatus(TDocStatus status) const;
 
 private:
     int m_docId = 0;

@@ -63,7 +63,6 @@ TEST_P(DocRows, UnknownIdIsRefusedAndNothingIsWritten)
         {"GetDocState", [] { GetDocState(999); }, unknown},
         {"GetOrderDescId", [] { GetOrderDescId(999); }, unknown},
         {"GetReportOutForm", [] { GetReportOutForm(999); }, unknown},
-        {"SetDocStatus", [] { SetDocStatus(999, TDocStatus::dsCheck); }, unknown},
         {"SetDocKeepStatus", [] { SetDocKeepStatus(999, TDocKeepStatus::dksDel); }, unknown},
         {"GetOrderTypeId of a report", [report] { GetOrderTypeId(report); },
          u"Для \"REPORT\" не определено таблицы-дескриптора"_s},
@@ -77,13 +76,16 @@ TEST_P(DocRows, UnknownIdIsRefusedAndNothingIsWritten)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+    // The status write of a state read before: no row, no move, nothing written.
+    EXPECT_FALSE(SetDocStatusFrom(
+        999, {TDocType::dtOrder, TDocStatus::dsEdit, TDocKeepStatus::dksWork}, TDocStatus::dsCheck));
     EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 0);
 }
 
 TEST_P(DocRows, StatusChangesWriteTheirLogRowsInTheSameTransaction)
 {
     const int doc = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
-    SetDocStatus(doc, TDocStatus::dsCheck);
+    EXPECT_TRUE(SetDocStatusFrom(doc, GetDocState(doc), TDocStatus::dsCheck));
     SetDocKeepStatus(doc, TDocKeepStatus::dksArchive);
     EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsCheck);
     EXPECT_EQ(GetDocKeepStatus(doc), TDocKeepStatus::dksArchive);
@@ -100,7 +102,7 @@ TEST_P(DocRows, StatusChangesWriteTheirLogRowsInTheSameTransaction)
     {
         // Inside a caller's transaction that rolls back, change and log row go together.
         TTransactionScope outer;
-        SetDocStatus(doc, TDocStatus::dsSign);
+        EXPECT_TRUE(SetDocStatusFrom(doc, GetDocState(doc), TDocStatus::dsSign));
         EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsSign);
     }
     EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsCheck);
@@ -119,7 +121,7 @@ TEST_P(DocRows, FailedStatusUpdateLeavesNoLogRow)
         Exec(u"create trigger docs_refuse before update on documents "
              "begin select raise(abort, 'refused'); end"_s);
     }
-    EXPECT_THROW(SetDocStatus(doc, TDocStatus::dsCheck), EDatabaseError);
+    EXPECT_THROW(SetDocStatusFrom(doc, GetDocState(doc), TDocStatus::dsCheck), EDatabaseError);
     EXPECT_EQ(GetTarnTransaction().Depth(), 0);
     EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsEdit);
     EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 0);

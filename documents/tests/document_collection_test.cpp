@@ -30,10 +30,8 @@ TEST_P(DocCollection, ItemsKeepIdAndTypeAndReadTheRestFresh)
     EXPECT_THROW(collection.Items(-1), EArgumentError);
 
     EXPECT_EQ(read.GetDocStatus(), TDocStatus::dsReceived);
-    SetDocStatus(doc, TDocStatus::dsAgreed);
+    Exec(u"update documents set doc_status = 'AGREED' where doc_id = :d"_s, {{u"d"_s, doc}});
     EXPECT_EQ(read.GetDocStatus(), TDocStatus::dsAgreed);
-    read.SetDocStatus(TDocStatus::dsTINPROGRESS);
-    EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsTINPROGRESS);
     EXPECT_EQ(read.GetDocState().KeepStatus, TDocKeepStatus::dksWork);
     EXPECT_EQ(read.GetOrderTypeId(), u"2LISTRU"_s);
     EXPECT_EQ(read.GetOrderDescId(), Descriptor(u"2LISTRU"_s));

@@ -1,10 +1,14 @@
+#include <documents/manager/doc_transition_run.h>
 #include <documents/manager/doc_transitions.h>
 
 #include "workflow_test_support.h"
 
 #include <foundation/dm/locks.h>
+#include <foundation/dm/transaction.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,15 +40,25 @@ static bool wfCall(TDocManager &manager, TDocTransition operation, int docId)
         return manager.ConfirmNotExec(docId);
     case TDocTransition::Rollback:
         return manager.Rollback(docId);
+    default:
+        ADD_FAILURE() << "no operation of the manager";
+        return false;
     }
-    return false;
+}
+
+// The rows of the user's workflow, each an operation of the manager; the other rows are the
+// moves the program makes on its own (TableOfMovesTheProgramMakes).
+static bool wfIsManagerOperation(const TDocTransitionRule &rule)
+{
+    return rule.Operation <= TDocTransition::Rollback;
 }
 
 static QStringList wfAllPermissionsBut(QStringView permission)
 {
     QStringList granted;
     for (const TDocTransitionRule &rule : DocTransitionRules()) {
-        if (rule.Permission != permission && !granted.contains(rule.Permission.toString()))
+        if (!rule.Permission.isEmpty() && rule.Permission != permission &&
+            !granted.contains(rule.Permission.toString()))
             granted << rule.Permission.toString();
     }
     return granted;
@@ -71,6 +85,8 @@ TEST_P(WorkflowTransitions, TableOverStatusKeepStatusAndPermission)
     };
     int expectedLogRows = 0;
     for (const TDocTransitionRule &rule : DocTransitionRules()) {
+        if (!wfIsManagerOperation(rule))
+            continue;
         QList<Case> cases;
         for (int i = 1; i < kDocStatusCount; ++i) {
             const auto status = TDocStatus(i);
@@ -173,6 +189,8 @@ TEST_P(WorkflowTransitions, DocumentLockedElsewhereRefusesEveryTransition)
     };
     QList<Case> cases;
     for (const TDocTransitionRule &rule : DocTransitionRules()) {
+        if (!wfIsManagerOperation(rule))
+            continue;
         cases.append({rule.Name.toString(), wfFirstSource(rule),
                       [this, op = rule.Operation](int id) { return wfCall(m_manager, op, id); }});
     }
@@ -209,6 +227,101 @@ TEST_P(WorkflowTransitions, ProcessedMarksSkipADocumentLockedElsewhere)
     EXPECT_TRUE(m_manager.MarkAsNotProcessed({first}));
     EXPECT_EQ(StatusOf(first), TDocStatus::dsRCVD);
     EXPECT_EQ(Count(u"select count(*) from locks"_s), 1);
+}
+
+// The statuses each move the program makes on its own starts from, as the system defines them
+// (written here apart from the table, so a slip in either shows); nullopt for the user's
+// workflow.
+static std::optional<bool> wfProgramMoveStartsFrom(TDocTransition operation, TDocStatus status)
+{
+    using enum TDocStatus;
+    const bool corpAction = status >= dsOLNew && status <= dsOLNotRequired;
+    switch (operation) {
+    case TDocTransition::MarkProcessed:
+    case TDocTransition::MarkNotProcessed:
+    case TDocTransition::ShownProcessed:
+    case TDocTransition::ConsentExecuted:
+    case TDocTransition::ConsentNotExecuted:
+        return true;
+    case TDocTransition::SavedToFile:
+        return status == dsEdit;
+    case TDocTransition::SentAwaitingConfirmation:
+    case TDocTransition::SentToWebService:
+    case TDocTransition::SentTranzit:
+    case TDocTransition::SentFiles:
+        return status == dsSend;
+    case TDocTransition::NoticeAccepted:
+        return status != dsExecute && status != dsNExecute;
+    case TDocTransition::NoticeRefused:
+        return status == dsWConf;
+    case TDocTransition::AgreementInProgress:
+        return status < dsTINPROGRESS;
+    case TDocTransition::AgreementFinished:
+        return status < dsTFINISHED;
+    case TDocTransition::AgreementRefused:
+        return status < dsAgreed;
+    case TDocTransition::CorpActionListNew:
+    case TDocTransition::CorpActionListInProgress:
+        return corpAction;
+    case TDocTransition::CorpActionListNotRequired:
+        return corpAction && status != dsOLFinish;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Every move the program makes on its own (answers, marks, viewers, the send run, the corporate
+// action's editor) over every status and keep status, with no permission held: it moves
+// exactly from its sources, writing its change-log row, and otherwise writes nothing. The
+// moves inside the receive and send runs take no document lock (they run in a transaction),
+// so one locked elsewhere still moves; the list's marks take it.
+TEST_P(WorkflowTransitions, TableOfMovesTheProgramMakes)
+{
+    GrantOnly({});
+    int expectedLogRows = 0;
+    // One transaction around all, as the receive run holds one: the file database's commits
+    // would take most of the test's time.
+    TTransactionScope all;
+    for (const TDocTransitionRule &rule : DocTransitionRules()) {
+        for (int i = 1; i < kDocStatusCount; ++i) {
+            const auto status = TDocStatus(i);
+            const std::optional<bool> moves = wfProgramMoveStartsFrom(rule.Operation, status);
+            if (!moves)
+                break;
+            for (const TDocKeepStatus keep : {TDocKeepStatus::dksWork, TDocKeepStatus::dksDel}) {
+                const QString trace = rule.Name.toString() + u' ' + DocStatusToStr(status) +
+                                      u' ' + KeepStatusToStr(keep);
+                SCOPED_TRACE(trace.toStdString());
+                const int docId = AddDoc(TDocType::dtOrder, status, keep);
+                EXPECT_EQ(RunDocTransition(docId, rule.Operation), *moves);
+                EXPECT_EQ(StatusOf(docId), *moves ? rule.Target : status);
+                const QStringList log{u"CHANGESTATUS "_s + DocStatusToStr(status) + u'>' +
+                                      DocStatusToStr(rule.Target)};
+                EXPECT_EQ(ChangeLog(docId), *moves ? log : QStringList());
+                expectedLogRows += *moves ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(Count(u"select count(*) from s_change_log"_s), expectedLogRows);
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+    all.Commit();
+
+    const TLockIdentity elsewhere{8, u"PC-OTHER"_s};
+    for (const TDocTransition operation :
+         {TDocTransition::NoticeRefused, TDocTransition::AgreementRefused,
+          TDocTransition::SentAwaitingConfirmation, TDocTransition::MarkProcessed}) {
+        const TDocTransitionRule &rule = DocTransitionRule(operation);
+        SCOPED_TRACE(rule.Name.toString().toStdString());
+        const TDocStatus from =
+            operation == TDocTransition::SentAwaitingConfirmation ? TDocStatus::dsSend
+                                                                  : TDocStatus::dsWConf;
+        const int docId = AddDoc(TDocType::dtOrder, from);
+        const TLock held(TLockType::DOC_EDIT, QString::number(docId), elsewhere);
+        const qsizetype shown = m_messages->Shown().size();
+        EXPECT_EQ(RunDocTransition(docId, operation), !rule.Lock);
+        EXPECT_EQ(StatusOf(docId), rule.Lock ? from : rule.Target);
+        EXPECT_EQ(m_messages->Shown().size(), shown + (rule.Lock ? 1 : 0));
+    }
 }
 
 TEST_P(WorkflowTransitions, OutdatedFormatIsUpgradedOnlyWhileEditing)

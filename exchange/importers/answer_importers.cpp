@@ -5,6 +5,7 @@
 
 #include <exchange/incoming/file_list.h>
 
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <platform/core/exceptions.h>
@@ -137,9 +138,9 @@ void TAsAdviceImporter::Import(TFileList &files)
     const int noticeDocId = found.FieldByName(u"doc_id"_s).AsInteger();
     slot->Close();
     if (state == u"EXECUTE"_s) {
-        SetDocStatus(noticeDocId, TDocStatus::dsExecute);
+        RunDocTransition(noticeDocId, TDocTransition::ConsentExecuted);
     } else if (state == u"NEXECUTE"_s) {
-        SetDocStatus(noticeDocId, TDocStatus::dsNExecute);
+        RunDocTransition(noticeDocId, TDocTransition::ConsentNotExecuted);
         ExecSQLFmt(u"update orders set rejected = :reason where doc_id = :doc_id"_s,
                    {{u"reason"_s, reason}, {u"doc_id"_s, noticeDocId}});
     }

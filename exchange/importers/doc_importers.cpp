@@ -12,6 +12,7 @@
 
 #include <documents/codes/doc_codes.h>
 #include <documents/manager/doc_numbers.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
@@ -113,14 +114,17 @@ void RegisterDocImporters(TDocImporters &importers)
     importers.AddImporter(std::make_unique<TUpdateImporter>()); // 5
     importers.AddImporter(std::make_unique<TConfirmationImporter>()); // 6
     importers.AddImporter(std::make_unique<THTMConfirmationImporter>()); // 7
-    importers.AddImporter(std::make_unique<TNPTIImporter>()); // 8
-    importers.AddImporter(std::make_unique<TOwnerListRequestImporter>()); // 9
-    importers.AddImporter(std::make_unique<TInfoLetterImporter>()); // 10
-    importers.AddImporter(std::make_unique<TUvedImporter>()); // 11
-    importers.AddImporter(std::make_unique<TOwnerListNoticeImporter>()); // 12
+    const auto letter = [](TInfoLetterKind kind) {
+        return std::make_unique<TInfoLetterImporter>(kind);
+    };
+    importers.AddImporter(letter(TInfoLetterKind::NPTI)); // 8
+    importers.AddImporter(letter(TInfoLetterKind::OwnerListRequest)); // 9
+    importers.AddImporter(letter(TInfoLetterKind::InfoLetter)); // 10
+    importers.AddImporter(letter(TInfoLetterKind::Uved)); // 11
+    importers.AddImporter(letter(TInfoLetterKind::OwnerListNotice)); // 12
     // 13 TTranzitImporter
     importers.AddImporter(std::make_unique<TBadOrderNoticeImporter>()); // 14
-    importers.AddImporter(std::make_unique<TRPOrdersReestrImporter>()); // 15
+    importers.AddImporter(letter(TInfoLetterKind::RPOrdersReestr)); // 15
     importers.AddImporter(std::make_unique<TArchiveDocImporter>()); // 16
     importers.AddImporter(std::make_unique<TRequestImporter>()); // 17
     // 18 TReestrReportImporter
@@ -145,13 +149,11 @@ void RaiseAgreementStatus(int agreementDocId, bool success, bool inProgress)
 {
     if (agreementDocId == -1)
         return;
-    const TDocStatus target = !success    ? TDocStatus::dsAgreed
-                              : inProgress ? TDocStatus::dsTINPROGRESS
-                                           : TDocStatus::dsTFINISHED;
-    const TDocStateInfo seen = GetDocState(agreementDocId);
-    // The statuses are declared in their order: a later answer never lowers an agreement.
-    if (seen.DocStatus < target)
-        SetDocStatusFrom(agreementDocId, seen, target);
+    // Each row starts only from the statuses declared before its target: a later answer never
+    // lowers an agreement.
+    RunDocTransition(agreementDocId, !success    ? TDocTransition::AgreementRefused
+                                     : inProgress ? TDocTransition::AgreementInProgress
+                                                  : TDocTransition::AgreementFinished);
 }
 
 } // namespace tarn

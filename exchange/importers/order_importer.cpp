@@ -7,6 +7,7 @@
 #include <exchange/incoming/file_list.h>
 
 #include <documents/codes/doc_codes.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
@@ -149,6 +150,14 @@ void TOrderImporter::LinkAnswerFile(int orderDocId, qint64 fileId)
                {{u"doc_id"_s, orderDocId}, {u"file_id"_s, fileId}});
 }
 
+// An order whose status the notice's row does not start from keeps it, unlinked and as read
+// as it was; the run's log says why nothing moved.
+static void orderImpLogStatusKept(TOrderReceiver *receiver, int orderDocId)
+{
+    LogImportLine(receiver, u"Поручение № %1 осталось в состоянии \"%2\""_s.arg(
+                                GetDocNum(orderDocId), GetDocStatusDescription(orderDocId)));
+}
+
 void TOrderImporter::applyRecord(int orderDocId, const TReceiptRecord &record, qint64 fileId)
 {
     const bool refused = !record.RejectText.isEmpty();
@@ -157,27 +166,27 @@ void TOrderImporter::applyRecord(int orderDocId, const TReceiptRecord &record, q
     QVariantMap binds{{u"reg_n"_s, registered ? QVariant(record.RegNo) : QVariant()},
                       {u"reg_dt"_s, registered ? QVariant(record.RegDate) : QVariant()},
                       {u"doc_id"_s, orderDocId}};
-    const TDocStatus status = GetDocStatus(orderDocId);
     if (refused) {
         binds.insert(u"rejected"_s, record.RejectText.left(254));
         ExecSQLFmt(u"update orders set reg_n = :reg_n, reg_dt = :reg_dt, rejected = :rejected "
                    u"where doc_id = :doc_id"_s,
                    binds);
-        if (status != TDocStatus::dsWConf)
-            return;
-        LinkAnswerFile(orderDocId, fileId);
-        SetDocStatus(orderDocId, TDocStatus::dsNAccept);
-        AddAction(u"imp_order"_s, true, u"Установлено состояние \"Отказано в приеме\""_s);
     } else {
         ExecSQLFmt(u"update orders set reg_n = :reg_n, reg_dt = :reg_dt, rejected = null "
                    u"where doc_id = :doc_id"_s,
                    binds);
-        if (status == TDocStatus::dsExecute || status == TDocStatus::dsNExecute)
-            return;
-        LinkAnswerFile(orderDocId, fileId);
-        SetDocStatus(orderDocId, TDocStatus::dsAccept);
-        AddAction(u"imp_order"_s, true, u"Установлено состояние \"принято к исполнению\""_s);
     }
+    // A refusal moves only an order waiting for confirmation; an acceptance any order not
+    // executed yet (the transition table's rows).
+    if (!RunDocTransition(orderDocId, refused ? TDocTransition::NoticeRefused
+                                              : TDocTransition::NoticeAccepted)) {
+        orderImpLogStatusKept(Receiver, orderDocId);
+        return;
+    }
+    LinkAnswerFile(orderDocId, fileId);
+    AddAction(u"imp_order"_s, true,
+              refused ? u"Установлено состояние \"Отказано в приеме\""_s
+                      : u"Установлено состояние \"принято к исполнению\""_s);
     SetDocRead(orderDocId, false);
 }
 

@@ -6,6 +6,7 @@
 #include <crypto/crypto_registration.h>
 #include <documents/lookups/reference_lookups.h>
 #include <documents/manager/doc_numbers.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 
 #include <foundation/core/program_dir.h>
@@ -60,17 +61,17 @@ void RaiseSenderError(const QString &message, int code)
     throw ESenderError(message, code);
 }
 
-TDocStatus SentDocStatus(TTransportType transport, TDocType docType)
+TDocTransition SentDocTransition(TTransportType transport, TDocType docType)
 {
     if (transport == TTransportType::Web)
-        return TDocStatus::dsWebDeliveredQVT;
+        return TDocTransition::SentToWebService;
     switch (docType) {
     case TDocType::dtTranzit:
-        return TDocStatus::dsTWCONF;
+        return TDocTransition::SentTranzit;
     case TDocType::dtFiles:
-        return TDocStatus::dsSent;
+        return TDocTransition::SentFiles;
     default:
-        return TDocStatus::dsWConf;
+        return TDocTransition::SentAwaitingConfirmation;
     }
 }
 
@@ -286,9 +287,8 @@ void TOrderSender::Finish(const QSet<int> &sentDocs)
         const TDocumentItem &doc = m_own.Items(i);
         if (!sentDocs.contains(doc.DocId()))
             continue;
-        const TDocStateInfo state = doc.GetDocState();
-        if (state.DocStatus == TDocStatus::dsSend)
-            SetDocStatusFrom(doc.DocId(), state, SentDocStatus(m_transport, doc.DocType()));
+        // A document no longer in SEND stays where it is.
+        RunDocTransition(doc.DocId(), SentDocTransition(m_transport, doc.DocType()));
     }
     m_own.Clear();
 }

@@ -18,6 +18,7 @@ namespace tarn {
 
 class TCryptoManager;
 class TSavepointScope;
+enum class TDocTransition : quint8;
 
 // A failure of a transport or of the sender's preparation; code 0 is the failed key check.
 class ESenderError : public Exception
@@ -34,8 +35,8 @@ private:
 
 [[noreturn]] void RaiseSenderError(const QString &message, int code);
 
-// The status a document in SEND moves to once its package has left through a transport.
-TDocStatus SentDocStatus(TTransportType transport, TDocType docType);
+// The move of a document in SEND once its package has left through a transport.
+TDocTransition SentDocTransition(TTransportType transport, TDocType docType);
 
 // The base of every transport of outgoing packages: the send run's documents become packages
 // (the exporters), the transport hands them over (TransmitFiles), and the documents move on.

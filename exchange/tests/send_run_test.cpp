@@ -199,8 +199,8 @@ TEST_P(SendRunTest, RefusedRunsLoseNothing)
     }
     EXPECT_EQ(Status(order), u"SEND"_s);
 
-    // Returned to editing between listing and sending.
-    SetDocStatus(order, TDocStatus::dsEdit);
+    // Returned to editing between listing and sending (by another workstation).
+    ExecSQLFmt(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s, {{u"d"_s, order}});
     SendDocuments(&sender, docs, {}, false);
     EXPECT_EQ(Status(order), u"EDIT"_s);
     EXPECT_EQ(sender.SkippedDocuments(), QList<int>{order});

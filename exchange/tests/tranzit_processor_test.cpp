@@ -158,7 +158,8 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
               1);
     EXPECT_FALSE(value(u"select letter_guid from tranzit_docs"_s).toString().isEmpty());
 
-    SetDocStatus(m_docId, TDocStatus::dsAgreed);
+    ExecSQLFmt(u"update documents set doc_status = 'AGREED' where doc_id = :d"_s,
+               {{u"d"_s, m_docId}});
     TDocumentCollection answer;
     answer.Add(m_docId);
     QDir(m_env->File(u"out"_s)).removeRecursively();

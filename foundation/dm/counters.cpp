@@ -379,11 +379,19 @@ qint32 TCounterList::nextCachedId(TCachedCounterInfo &counter, const QString &na
 // Operations
 
 // The file database lets one connection write at a time: inside a transaction of the caller's
-// connection (the receive run imports in one) the list's own connection would wait for that
-// transaction to end, which waits for the draw. There the number is drawn on the caller's
-// connection, inside its transaction, which already excludes every other writer; a rollback
-// gives the number back. The list's rows are stale then: its next draw is refused and reloads.
-static QString counterDrawInCallerTransaction(const QString &name, const QDate &date)
+// connection (the receive run imports in one, the loader and the archive importer draw keys in
+// theirs) the list's own connection would wait for that transaction to end, which waits for
+// the draw. There the number is drawn on the caller's connection, inside its transaction,
+// which already excludes every other writer; a rollback gives the number back. The list's rows
+// are stale then: its next draw is refused and reloads. byPeriod: a number that starts again
+// in a later period; an id (false) only ever goes on, and its date stays as stored.
+static bool counterDrawsInCallerTransaction()
+{
+    return CurrentDBKind() == TDBKind::SQLite && GetTarnTransaction().Depth() > 0;
+}
+
+static QString counterDrawInCallerTransaction(const QString &name, const QDate &today,
+                                              bool byPeriod)
 {
     const QVariantMap key{{u"name"_s, name.toUpper()}};
     const QString select = u"select counter_id, counter_date, counter_value, prefix, suffix, "
@@ -393,19 +401,22 @@ static QString counterDrawInCallerTransaction(const QString &name, const QDate &
     if (row->IsEmpty()) {
         ExecSQLFmt(u"insert into s_counters (counter_id, system, period, counter_value, "
                    "counter_date) values (:id, 'Y', '0', 0, :date)"_s,
-                   {{u"id"_s, name}, {u"date"_s, date.toString(u"yyyy-MM-dd 00:00:00"_s)}});
+                   {{u"id"_s, name}, {u"date"_s, today.toString(u"yyyy-MM-dd 00:00:00"_s)}});
         row = &slot.Open(select, key);
     }
-    const QDate start = counterPeriodStart(row->GetValue(u"period"_s).toString().trimmed(), date);
     const QString lastText = row->GetValue(u"counter_date"_s).toString();
     const QDate last = lastText.isEmpty()
         ? counterDayZero()
         : QDate::fromString(lastText.left(10), u"yyyy-MM-dd"_s);
-    QDate stored = last;
+    const QDate start = byPeriod
+        ? counterPeriodStart(row->GetValue(u"period"_s).toString().trimmed(), today)
+        : counterDayZero();
+    QVariant stored = lastText.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                         : QVariant(last.toString(u"yyyy-MM-dd 00:00:00"_s));
     qint32 number = 0;
     if (start > last) {
         number = 1;
-        stored = start;
+        stored = start.toString(u"yyyy-MM-dd 00:00:00"_s);
     } else {
         number = row->GetValue(u"counter_value"_s).toInt() + 1;
     }
@@ -415,17 +426,14 @@ static QString counterDrawInCallerTransaction(const QString &name, const QDate &
     row->Close();
     ExecSQLFmt(u"update s_counters set counter_value = :value, counter_date = :date "
                "where counter_id = :id"_s,
-               {{u"value"_s, number},
-                {u"date"_s, stored.isValid() ? QVariant(stored.toString(u"yyyy-MM-dd 00:00:00"_s))
-                                             : QVariant(QMetaType(QMetaType::QString))},
-                {u"id"_s, id}});
+               {{u"value"_s, number}, {u"date"_s, stored}, {u"id"_s, id}});
     return drawn;
 }
 
 QString TCounterList::NextValue(const QString &name)
 {
-    if (CurrentDBKind() == TDBKind::SQLite && GetTarnTransaction().Depth() > 0)
-        return counterDrawInCallerTransaction(name, m_today());
+    if (counterDrawsInCallerTransaction())
+        return counterDrawInCallerTransaction(name, m_today(), true);
     const bool mayPause = !IsGuiThread();
     return m_thread->Call([&] {
         ensureOpen();
@@ -444,6 +452,11 @@ void TCounterList::ReturnValue(const QString &name, const QString &value)
 
 qint32 TCounterList::NextId(const QString &name)
 {
+    // One id, not a block: a block reserved inside the caller's transaction would be undone by
+    // its rollback while the list kept handing out its ids. A block the list reserved before
+    // stays its own; this id lies past it.
+    if (counterDrawsInCallerTransaction())
+        return counterIdOf(counterDrawInCallerTransaction(name, m_today(), false));
     const bool mayPause = !IsGuiThread();
     return m_thread->Call([&] {
         ensureOpen();

@@ -31,9 +31,15 @@ struct TCachedCounterInfo
 // Threads: any thread may call any operation. The list works on a thread of its own, which
 // owns the list's connection (a clone of the connection it was made on, opened at creation)
 // and runs the operations one at a time in order of arrival; a caller waits for its own. So a
-// draw is atomic inside the program, and the caller's connection and transaction play no part:
-// a number drawn is committed at once. Between workstations the counter row is updated
-// optimistically (the update requires the values it read) and retried after a reload.
+// draw is atomic inside the program and a number drawn is committed at once. Between
+// workstations the counter row is updated optimistically (the update requires the values it
+// read) and retried after a reload.
+//
+// One exception: on the file database a caller inside an open transaction of its own
+// connection (GetTarnTransaction) draws there (NextValue, NextId), since the list's connection
+// would wait for that transaction's write lock. Such a number belongs to the caller's
+// transaction: a rollback gives it back. On the server the list's connection never waits for
+// the caller's, and every draw is committed at once.
 //
 // Owner: whoever makes it; the program's one list is GetCounterList's. Destroying the list
 // closes its connection; no call may be running then. The connection is recorded in the
@@ -59,7 +65,8 @@ public:
     // otherwise nothing changes. Throws as NextValue.
     void ReturnValue(const QString &name, const QString &value);
     // The next id: cached counters from their reserved block, others straight from the table;
-    // never restarted by a period. A counter with a prefix or suffix throws EConvertError.
+    // never restarted by a period. Inside a caller's file-database transaction one id is drawn
+    // there, cached counter or not. A counter with a prefix or suffix throws EConvertError.
     qint32 NextId(const QString &name);
     // Forgets the reserved blocks: each cached counter reserves a new one on its next id.
     void ResetCache();

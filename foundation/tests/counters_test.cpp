@@ -1,6 +1,7 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/index_list.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
 
 #include <platform/core/exceptions.h>
@@ -12,6 +13,7 @@
 #include <tests/support/test_databases.h>
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -222,6 +224,50 @@ TEST_P(Counters, ADrawInsideTheCallersFileTransactionDrawsThere)
     FreeThreadDU();
     EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР43/К"_s);
     EXPECT_EQ(list->NextValue(u"FRESH_NUM"_s), u"2"_s);
+}
+
+// Ids drawn inside a transaction of the caller's connection, as the loader and the archive
+// importer draw keys. The file database draws them there (the list's own connection would wait
+// for the transaction's write lock), so a rollback gives them back, the cached counter's too,
+// whose block reserved before stays the list's. The server draws on the list's connection:
+// each id is committed at once and never handed out again.
+TEST_P(Counters, IdsDrawnInsideTheCallersTransaction)
+{
+    putCounter({u"doc_id"_s, 7, {2024, 4, 15}});
+    putCounter({u"phone_id"_s, 100, {2024, 4, 15}});
+    putCounter({u"OTHER_NUM"_s, 0, {2024, 4, 15}});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    ASSERT_EQ(list->NextId(u"phone_id"_s), 101) << "the list's block 101..150";
+    const bool file = !m_db->isPostgres();
+    const TDBKind kindBefore = CurrentDBKind();
+    SetCurrentDBKind(file ? TDBKind::SQLite : TDBKind::PostgreSQL);
+    InitThreadDU(m_db->connectionName());
+    auto restore = qScopeGuard([kindBefore] {
+        if (DU())
+            FreeThreadDU();
+        SetCurrentDBKind(kindBefore);
+    });
+    const auto drawInside = [&](bool commit) {
+        TTransactionScope transaction;
+        // Written first: on the file database the transaction holds the write lock now.
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'OTHER_NUM'"_s);
+        const QList<qint32> ids{list->NextId(u"doc_id"_s), list->NextId(u"PHONE_ID"_s)};
+        if (commit)
+            transaction.Commit();
+        return ids;
+    };
+    EXPECT_EQ(drawInside(false), (QList<qint32>{8, file ? 151 : 102}));
+    EXPECT_EQ(valueOf(u"doc_id"_s), file ? 7 : 8);
+    EXPECT_EQ(valueOf(u"phone_id"_s), 150);
+    const QList<qint32> again = file ? QList<qint32>{8, 151} : QList<qint32>{9, 103};
+    EXPECT_EQ(drawInside(true), again) << "given back by the rollback on the file database only";
+    FreeThreadDU();
+    EXPECT_EQ(list->NextId(u"doc_id"_s), file ? 9 : 10);
+    EXPECT_EQ(list->NextId(u"phone_id"_s), file ? 102 : 104);
+    EXPECT_EQ(valueOf(u"doc_id"_s), file ? 9 : 10);
+    EXPECT_EQ(valueOf(u"phone_id"_s), file ? 151 : 150);
+    EXPECT_EQ(dateOf(u"doc_id"_s), QDate(2024, 4, 15)) << "an id never moves the date";
 }
 
 TEST_P(Counters, AnUnknownNameMakesItsRowAndStartsAtOne)

@@ -75,8 +75,10 @@ TEST_P(ImporterDispatchTest, EachPackageGoesToItsImporter)
     {
         QString Path;
         const std::type_info *Importer;
+        QString Letter = {}; // a letter's document type
     };
     const std::type_info &catchAll = typeid(TUnknDocImporter);
+    const std::type_info &letter = typeid(TInfoLetterImporter);
     const QString notice = m_home.filePath(u"in/n0001.dbf"_s);
     WriteDbfNotice(notice, {{u"П-1"_s, u"DEP1"_s, u"R-1"_s, {}, {2026, 3, 2}, {2026, 3, 3}}});
     const Case cases[] = {
@@ -88,20 +90,20 @@ TEST_P(ImporterDispatchTest, EachPackageGoesToItsImporter)
         {packageFile(u"C124.HTM"_s, htmlNotice("NOTICE_RECEPT_ERROR")),
          &typeid(THTMConfirmationImporter)},
         {packageFile(u"c123.html"_s, htmlNotice("NOTICE_RECEPT")), &catchAll},
-        {packageFile(u"i0001.htm"_s, htmlNotice("npti")), &typeid(TNPTIImporter)},
-        {packageFile(u"i0002.htm"_s, htmlNotice("LETTER")), &typeid(TInfoLetterImporter)},
-        {packageFile(u"i0003.RTF"_s, kRtf), &typeid(TInfoLetterImporter)},
+        {packageFile(u"i0001.htm"_s, htmlNotice("npti")), &letter, u"NPTI"_s},
+        {packageFile(u"i0002.htm"_s, htmlNotice("LETTER")), &letter, u"INFOLET"_s},
+        {packageFile(u"i0003.RTF"_s, kRtf), &letter, u"INFOLET"_s},
         {packageFile(u"i0004.html"_s, htmlNotice("NPTI")), &catchAll},
-        {packageFile(u"r0001.rtf"_s, "{\\RTF1\\ansi text}"), &typeid(TOwnerListRequestImporter)},
+        {packageFile(u"r0001.rtf"_s, "{\\RTF1\\ansi text}"), &letter, u"OWNREQ"_s},
         {packageFile(u"r0002.zip"_s, "PK\x03\x04"), &catchAll},
         {packageFile(u"r0003.rtf"_s, "{\\rt"), &catchAll},
-        {packageFile(u"scan.png"_s, "\x89PNG"), &typeid(TUvedImporter)},
-        {packageFile(u"scan.jp"_s, "\xFF\xD8"), &typeid(TUvedImporter)},
+        {packageFile(u"scan.png"_s, "\x89PNG"), &letter, u"UVED"_s},
+        {packageFile(u"scan.jp"_s, "\xFF\xD8"), &letter, u"UVED"_s},
         {packageFile(u"scan.tif"_s, "II*"), &catchAll},
         {packageFile(u"scan"_s, "II*"), &catchAll},
-        {dbfFile(u"d0001.dbf"_s), &typeid(TOwnerListNoticeImporter)},
-        {packageFile(u"d0002.rtf"_s, kRtf), &typeid(TOwnerListNoticeImporter)},
-        {dbfFile(u"g0001.dbf"_s), &typeid(TRPOrdersReestrImporter)},
+        {dbfFile(u"d0001.dbf"_s), &letter, u"OWNERNOT"_s},
+        {packageFile(u"d0002.rtf"_s, kRtf), &letter, u"OWNERNOT"_s},
+        {dbfFile(u"g0001.dbf"_s), &letter, u"PRRSTR"_s},
         {packageFile(u"g0002.dbf"_s, "not a table"), &catchAll},
         {packageFile(u"bad.xml"_s, "<information><line>x</line></information>"),
          &typeid(TBadOrderNoticeImporter)},
@@ -118,6 +120,9 @@ TEST_P(ImporterDispatchTest, EachPackageGoesToItsImporter)
         const TFileList files = package({c.Path});
         TDocImporter &importer = m_importers.FindImporter(files);
         EXPECT_EQ(typeid(importer).name(), std::string(c.Importer->name()));
+        if (!c.Letter.isEmpty() && typeid(importer) == letter) {
+            EXPECT_EQ(dynamic_cast<TInfoLetterImporter &>(importer).DocType(), c.Letter);
+        }
     }
 }
 
@@ -203,7 +208,7 @@ TEST_P(ImporterDispatchTest, ConfirmationsAreKeptAsFilesOnly)
 
 TEST_P(ImporterDispatchTest, UnreadableRequestTestRaises)
 {
-    TOwnerListRequestImporter importer;
+    TInfoLetterImporter importer(TInfoLetterKind::OwnerListRequest);
     EXPECT_THROW(importer.CanImport(package({m_home.filePath(u"in/r0404.rtf"_s)})), EFileError);
 }
 

@@ -132,6 +132,60 @@ TEST_P(OrderImporterTest, LaterNoticesReplaceTheLinkAndNeverLowerAStatus)
     EXPECT_EQ(answerLinks(executed), 0);
 }
 
+// One notice answers an order in every status, once accepted and once refused. A refusal
+// moves only an order waiting for confirmation, an acceptance any order not executed yet; an
+// order in another status keeps it, gets no answer link and stays read, and the run's log
+// names it; the notice's number or refusal is stored all the same, and the lines after it are
+// still applied.
+TEST_P(OrderImporterTest, AnAnswerTheStatusTableDoesNotAllowChangesNoStatusAndIsLogged)
+{
+    struct Answered
+    {
+        int Order;
+        QString Number;
+        TDocStatus From;
+        bool Refusal;
+        bool Moves;
+    };
+    QList<NoticeLine> lines;
+    QList<Answered> orders;
+    for (int i = 1; i < kDocStatusCount; ++i) {
+        const auto from = TDocStatus(i);
+        for (const bool refusal : {false, true}) {
+            const QString number = (refusal ? u"О-"_s : u"П-"_s) + QString::number(i);
+            const int order = addOrder(number, 7, from, u"DEP1"_s, m_created);
+            SetDocRead(order, true);
+            lines.append({number, u"DEP1"_s, refusal ? QString() : u"R-"_s + number,
+                          refusal ? u"Отказ "_s + number : QString(), m_created, {2026, 3, 3}});
+            const bool moves = refusal ? from == TDocStatus::dsWConf
+                                       : from != TDocStatus::dsExecute &&
+                                             from != TDocStatus::dsNExecute;
+            orders.append({order, number, from, refusal, moves});
+        }
+    }
+    const QString notice = m_home.filePath(u"in/n0001.dbf"_s);
+    WriteDbfNotice(notice, lines);
+    ASSERT_TRUE(importNotice(notice));
+
+    for (const Answered &a : orders) {
+        const QString from = DocStatusToStr(a.From);
+        SCOPED_TRACE(QString(a.Number + u' ' + from).toStdString());
+        const QString target = a.Refusal ? u"NACCEPT"_s : u"ACCEPT"_s;
+        EXPECT_EQ(status(a.Order), a.Moves ? target : from);
+        EXPECT_EQ(statusChange(a.Order), a.Moves ? from + u'>' + target : u"<no row>"_s);
+        EXPECT_EQ(answerLinks(a.Order), a.Moves ? 1 : 0);
+        EXPECT_EQ(readFlag(a.Order), a.Moves ? u"N"_s : u"Y"_s);
+        EXPECT_EQ(orderValue(a.Order, a.Refusal ? u"rejected"_s : u"reg_n"_s).toString(),
+                  (a.Refusal ? u"Отказ "_s : u"R-"_s) + a.Number);
+        const QString description =
+            value(u"select description from doc_status where doc_status = :s"_s, {{u"s"_s, from}})
+                .toString();
+        EXPECT_EQ(m_receiver.LogLines().contains(u"Поручение № %1 осталось в состоянии \"%2\""_s
+                                                     .arg(a.Number, description)),
+                  !a.Moves);
+    }
+}
+
 TEST_P(OrderImporterTest, XmlNoticeWithAnAbortCodeRefusesTheDirectionOrder)
 {
     // Two orders of one number, initiator and date: the client depository's code points to
