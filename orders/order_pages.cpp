@@ -10,6 +10,7 @@
 #include "pages/order10_views.h"
 #include "pages/order12_view.h"
 #include "pages/order13_view.h"
+#include "pages/registrar_report_pages.h"
 #include "pages/order_history_frame.h"
 #include "pages/order_reg_view.h"
 #include "pages/report_frame.h"
@@ -70,6 +71,7 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder31View>(u"31_1"_s);
     factory.RegisterView<TfrmOrder130View>(u"130_1"_s);
     factory.RegisterView<TfrmOrder131View>(u"131_1"_s);
+    RegisterRegistrarReportPages(factory);
 }
 
 void RegisterOrderPages()

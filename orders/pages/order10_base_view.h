@@ -111,6 +111,13 @@ public:
     // Whether the panel is part of the page's layout (also while the page is not on screen).
     bool PanelShown(TTransferPanel panel) const;
 
+    // "select * from accounts where person_code = :person_code" with the dialog caption (the
+    // registrar pages narrow their accounts alike).
+    static void SetAccountsOf(TCustomCodeEdit &edit, const QString &person, const QString &caption);
+    // "select * from sections where person_code = ... and account_code = ..." with the caption.
+    static void SetSectionsOf(TCustomCodeEdit &edit, const QString &person, const QString &account,
+                              const QString &caption);
+
 protected:
     // Shows only the panels listed (the sending group always stays) and binds the inputs.
     TfrmOrder10BaseView(QWidget *parent, const std::vector<TTransferPanel> &shown,
@@ -128,11 +135,6 @@ protected:
 
     // Sets the page's lookups, in the order given.
     void SetLookups(std::initializer_list<TTransferLookup> lookups);
-    // "select * from accounts where person_code = :person_code" with the dialog caption.
-    static void SetAccountsOf(TCustomCodeEdit &edit, const QString &person, const QString &caption);
-    // "select * from sections where person_code = ... and account_code = ..." with the caption.
-    static void SetSectionsOf(TCustomCodeEdit &edit, const QString &person, const QString &account,
-                              const QString &caption);
     // Paints every input of the shown panels in the required colour.
     void MarkShownInputsRequired();
     // Whether the current body row is a stored one being edited (not one just appended).

@@ -1,7 +1,8 @@
 -- Orders: the header row of every order with the summary columns the document list shows,
 -- and the body tables the summary is made from. Order editing owns the bodies and writes more
 -- columns than these; the summary columns are derived and written only by the summary
--- fillers.
+-- fillers. The bodies of the registrar orders and the report requests (order35, order36,
+-- order40, order4c) are written whole with their pages, in 220.
 
 -- depz_with: 'Списание' or 'Зачисление'. deposit_c and contrag_c: the participant codes of
 -- the depositor and of the addressee; reg_n and reg_dt: the registration given by the
@@ -120,43 +121,6 @@ create table order164 (
     doc_id     integer primary key,
     bic        varchar(9),
     payment_su varchar(255)
-);
-
-create table order35 (
-    doc_id     integer primary key,
-    dep_acc_c  varchar(20),
-    sec_c      varchar(20),
-    full_name  varchar(255),
-    sender_cod varchar(12),
-    sec_price  varchar(30),
-    security_c varchar(12),
-    security_q varchar(30)
-);
-
--- Orders 36, 38 and 38/1.
-create table order36 (
-    doc_id     integer primary key,
-    dep_acc_c  varchar(20),
-    sec_c      varchar(20),
-    recv_acc_c varchar(20),
-    deponent_c varchar(12),
-    full_name  varchar(255),
-    sec_price  varchar(30),
-    security_c varchar(12),
-    security_q varchar(30)
-);
-
-create table order40 (
-    doc_id     integer primary key,
-    depo_acc_c varchar(20),
-    section_c  varchar(20),
-    rep_form   varchar(255),
-    security_c varchar(12)
-);
-
-create table order4c (
-    doc_id   integer primary key,
-    rep_form varchar(255)
 );
 
 -- The cancel order: the outgoing number, date, type, registration number and date of the

@@ -1,0 +1,29 @@
+#include "registrar_report_pages.h"
+
+#include "order35_views.h"
+#include "order36_views.h"
+
+#include <orders/order_editor_factory.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void RegisterRegistrarReportPages(TOrderEditorFactory &factory)
+{
+    factory.RegisterView<TfrmOrder35View>(u"35_1"_s);
+    factory.RegisterView<TfrmOrder351View>(u"351_1"_s);
+    factory.RegisterView<TfrmOrder37View>(u"37_1"_s);
+    factory.RegisterView<TfrmOrder35View2>(u"35_2"_s);
+    factory.RegisterView<TfrmOrder37View2>(u"37_2"_s);
+    factory.RegisterView<TfrmOrder35View3>(u"35_3"_s);
+    factory.RegisterView<TfrmOrder351View3>(u"351_3"_s);
+    factory.RegisterView<TfrmOrder37View3>(u"37_3"_s);
+    factory.RegisterView<TfrmOrder36View>(u"36_1"_s);
+    factory.RegisterView<TfrmOrder38View>(u"38_1"_s);
+    factory.RegisterView<TfrmOrder381View>(u"381_1"_s);
+    factory.RegisterView<TfrmOrder36View2>(u"36_2"_s);
+    factory.RegisterView<TfrmOrder38View2>(u"38_2"_s);
+}
+
+} // namespace tarn

@@ -1,0 +1,689 @@
+// The registrar orders 35, 35/1 and 37 (and 36, 38, 38/1) as a user makes them: created in the
+// new-document dialog on each version of their pages, filled through the controls, saved and
+// reopened; the defaults, lookups and checks each version adds.
+
+#include <orders/edit_order.h>
+#include <orders/editor_doc_operations.h>
+#include <orders/order_editor_factory.h>
+#include <orders/order_pages.h>
+#include <orders/order_view_list.h>
+#include <orders/page_not_found_view.h>
+
+#include <documents/tests/doc_manager_fixture.h>
+#include <documents/tests/doc_test_database.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/order_services.h>
+#include <shell/new_doc/new_order_form.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/edits/exit_checked_edit.h>
+#include <ui/tests/modal_dialog.h>
+#include <xml/templates/doc_to_xml_file.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <vector>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One control as the user fills it and the body column it lands in; a check box or a radio
+// button is clicked for "Y" (its column then holds Column's value Stored).
+struct TRegistrarEntry
+{
+    const char16_t *Control;
+    const char16_t *Typed;
+    const char16_t *Column;
+    const char16_t *Stored = nullptr; // null: what was typed
+    bool IsDate = false;
+};
+
+struct TRegistrarCase
+{
+    const char16_t *Uid;
+    int Descriptor;
+    const char16_t *OrderType;
+    const char16_t *BodyTable;
+    std::vector<TRegistrarEntry> Entries;
+};
+
+} // namespace
+
+static const TOrderEditorFactory &registrarPages()
+{
+    if (!OrderEditorFactory().Find(u"35_1"_s)) {
+        RegisterOrderPages();
+        EditorDocOperations() = {};
+        OrderServices().EditOrderRuler.reset();
+        OrderServices().ShowOrderPreview = {};
+    }
+    return OrderEditorFactory();
+}
+
+class RegistrarOrdersTest : public test::DocStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DocStoreTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"221_registrar_report_order_rows.sql"_s),
+                  QString());
+        m_messages = std::make_unique<test::ScopedScriptedMessages>();
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
+             "('DEP000000002', 'Клиент', 'Y', 'Y'), "
+             "('MC0079900000', 'Регистратор моста', 'Y', 'N'), "
+             "('MC0002500000', 'Второй регистратор', 'Y', 'N'), "
+             "('MC0099900000', 'Другой регистратор', 'Y', 'N')"_s);
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('DEP000000001', 'S', 'MS1234567891')"_s);
+        Exec(u"insert into securities (security_c, short_name, isactive) values "
+             "('RU0001', 'Акция первая', 'Y')"_s);
+        Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
+        Exec(u"insert into contragents (contragent_id, person_code, name) values "
+             "(1, 'SND1', 'ООО \"Один счет\"'), (2, 'SND2', 'ООО \"Два счета\"')"_s);
+        Exec(u"insert into contragentaccounts (contragent_acc_id, contragent_id, account_code) "
+             "values (1, 1, 'ACC-ONE'), (2, 2, 'ACC-A'), (3, 2, 'ACC-B')"_s);
+        Exec(u"insert into o_oper_mode (oper_mode, description) values ('1', 'Режим')"_s);
+    }
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_messages.reset();
+        DocStoreTest::TearDown();
+    }
+
+    // Makes descriptor the active one of its order type, as an installation switching versions.
+    void Activate(int descriptor)
+    {
+        Exec(u"update order_descriptors set isactive = 'N' where order_type_id = "
+             "(select order_type_id from order_descriptors where order_desc_id = :d)"_s,
+             {{u"d"_s, descriptor}});
+        Exec(u"update order_descriptors set isactive = 'Y' where order_desc_id = :d"_s,
+             {{u"d"_s, descriptor}});
+    }
+
+    int CreateOrder(const QString &orderType, const QString &initiator = u"DEP000000001"_s)
+    {
+        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
+        test::WhenModalShown([&](QDialog *shown) {
+            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+            code->SetCode(orderType);
+            code->CheckExit();
+            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
+            shown->accept();
+            if (shown->isVisible()) {
+                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
+                shown->reject();
+            }
+        });
+        EXPECT_TRUE(dialog.Execute());
+        return dialog.NewDocId();
+    }
+    int CreateOn(int descriptor, const QString &orderType)
+    {
+        Activate(descriptor);
+        return CreateOrder(orderType);
+    }
+
+    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
+    {
+        auto editor = std::make_unique<TfrmEditOrder>(registrarPages());
+        editor->OpenDocument(docId);
+        editor->ShowPage(1);
+        return editor;
+    }
+    static TfrmBaseOrderView &Page(const TfrmEditOrder &editor)
+    {
+        return *editor.Views()->GetView(1);
+    }
+    template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
+    {
+        T *control = Page(editor).findChild<T *>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+    static void Type(QLineEdit &edit, const QString &text)
+    {
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        edit.insert(text);
+        QTest::keyClick(&edit, Qt::Key_Return);
+    }
+    // Moves the focus on, as leaving the edit with Tab does.
+    static void Leave(QLineEdit &edit)
+    {
+        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
+            checked->CheckExit();
+        edit.clearFocus();
+    }
+    static void Enter(const TfrmEditOrder &editor, const TRegistrarEntry &entry)
+    {
+        const QString name = QString::fromUtf16(entry.Control);
+        if (auto *box = Page(editor).findChild<QAbstractButton *>(name)) {
+            if (box->isChecked() != (QString::fromUtf16(entry.Typed) == u"Y"_s))
+                box->click();
+        } else if (auto *edit = Control<QLineEdit>(editor, name)) {
+            Type(*edit, QString::fromUtf16(entry.Typed));
+            Leave(*edit);
+        }
+    }
+    static QString Shown(const TfrmEditOrder &editor, const TRegistrarEntry &entry)
+    {
+        const QString name = QString::fromUtf16(entry.Control);
+        if (auto *box = Page(editor).findChild<QAbstractButton *>(name))
+            return box->isChecked() ? u"Y"_s : u"N"_s;
+        return Control<QLineEdit>(editor, name)->text();
+    }
+    QString Stored(int docId, const QString &table, const QString &column, bool isDate) const
+    {
+        // Table and column are constants of the test.
+        const QVariant value = Value(u"select "_s + column + u" from "_s + table +
+                                         u" where doc_id = :d"_s,
+                                     {{u"d"_s, docId}});
+        return isDate ? value.toDateTime().toString(u"dd.MM.yyyy"_s) : value.toString();
+    }
+    static QStringList CheckTexts(TfrmBaseOrderView &page)
+    {
+        SyntaxChecker().BeginCheck(nullptr);
+        page.SyntaxCheck(page.DocID());
+        QStringList texts;
+        const TListError &results = SyntaxChecker().Results();
+        for (int i = 0; i < results.Count(); ++i)
+            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
+        SyntaxChecker().EndCheck();
+        return texts;
+    }
+    static bool HasText(const QStringList &texts, const QString &text)
+    {
+        return texts.contains(u"2 "_s + text);
+    }
+    // The test run fills every case's editor through its controls and checks the stored rows.
+    void FillSaveReopen(const TRegistrarCase &c);
+
+    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
+};
+
+void RegistrarOrdersTest::FillSaveReopen(const TRegistrarCase &c)
+{
+    const QString uid = QString::fromUtf16(c.Uid);
+    SCOPED_TRACE(uid.toStdString());
+    const QString table = QString::fromUtf16(c.BodyTable);
+    const int docId = CreateOn(c.Descriptor, QString::fromUtf16(c.OrderType));
+    ASSERT_GT(docId, 0);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_EQ(Page(*editor).EditorUID(), uid);
+        for (const TRegistrarEntry &entry : c.Entries)
+            Enter(*editor, entry);
+        editor->show();
+        QApplication::sendPostedEvents();
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            test::TShotFolder().Save(*editor, u"order_"_s + uid)));
+        // A save with errors would ask the user: the page must have none.
+        const QStringList errors = CheckTexts(Page(*editor));
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+    }
+    for (const TRegistrarEntry &entry : c.Entries) {
+        const QString expected = QString::fromUtf16(entry.Stored ? entry.Stored : entry.Typed);
+        EXPECT_EQ(Stored(docId, table, QString::fromUtf16(entry.Column), entry.IsDate), expected)
+            << QString::fromUtf16(entry.Column).toStdString();
+    }
+    const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
+    for (const TRegistrarEntry &entry : c.Entries)
+        EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))
+            << QString::fromUtf16(entry.Control).toStdString();
+    EXPECT_FALSE(reopened->IsModified());
+}
+
+// What every receive page takes; the versions add their own.
+static std::vector<TRegistrarEntry> order35Entries(int version)
+{
+    std::vector<TRegistrarEntry> entries = {
+        {u"edDEP_ACC_C", u"MS1234567891", u"dep_acc_c"},
+        {u"edSEC_C", u"00000000000000001", u"sec_c"},
+        {u"edCLIENT_COD", u"DEP000000002", u"client_cod"},
+        {u"edSENDER_COD", u"SND2", u"sender_cod"},
+        {u"edFULL_NAME", u"ООО \"Отправитель\" 'О'", u"full_name"},
+        {u"edSR_ACC_C", u"ЛС-12345", u"sr_acc_c"},
+        {u"edDOC_TYPE", u"Договор", u"doc_type"},
+        {u"edDOC_NUM", u"Д-1", u"doc_num"},
+        {u"edDOC_DATE", u"01.02.2024", u"doc_date", nullptr, true},
+        {u"edDOC2_NUM", u"Д-2", u"doc2_num"},
+        {u"edDOC2_DATE", u"02.02.2024", u"doc2_date", nullptr, true},
+        {u"edDOC3_NUM", u"Д-3", u"doc3_num"},
+        {u"edDOC3_DATE", u"03.02.2024", u"doc3_date", nullptr, true},
+        {u"edBASE_ON", u"Копия договора", u"base_on"},
+        {u"edSECURITY_C", u"RU0001", u"security_c"},
+        {u"edSECURITY_Q", u"1000,5", u"security_q"},
+        {u"edSEC_PRICE", u"1234567890123,45", u"sec_price", u"1234567890123.45"},
+        {u"edCURR_CODE", u"RUB", u"curr_code"},
+    };
+    if (version >= 2) {
+        entries.push_back({u"edREESTR_BIC", u"ABCDRUMM", u"reestr_bic"});
+        entries.push_back({u"edADD_INFO", u"Срочно", u"add_info"});
+        entries.push_back({u"edOPER_DATE", u"05.02.2024", u"oper_date", nullptr, true});
+        entries.push_back({u"edOPER_NUM", u"OP-7", u"oper_num"});
+        entries.push_back({u"cbOPER_MARK", u"Y", u"oper_mark"});
+    }
+    return entries;
+}
+
+TEST_P(RegistrarOrdersTest, ReceiveOrdersOfEveryVersionAreSavedAndReopenedAsEntered)
+{
+    if (!m_ready)
+        return;
+    std::vector<TRegistrarCase> cases;
+    const auto add = [&](const char16_t *uid, int descriptor, const char16_t *type, int version,
+                         std::vector<TRegistrarEntry> extra) {
+        std::vector<TRegistrarEntry> entries = order35Entries(version);
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        cases.push_back({uid, descriptor, type, u"order35", std::move(entries)});
+    };
+    const TRegistrarEntry v1Operation[] = {
+        {u"edOPER_NUM", u"OP-1", u"oper_num"},
+        {u"edOPER_DATE", u"04.02.2024", u"oper_date", nullptr, true},
+        {u"cbOPER_MARK", u"Y", u"oper_mark"},
+    };
+    add(u"35_1", 22011, u"35", 1, {std::begin(v1Operation), std::end(v1Operation)});
+    add(u"351_1", 22021, u"35/1", 1, {{u"cbOPER_MARK", u"N", u"oper_mark"}});
+    add(u"37_1", 22031, u"37", 1, {{u"edREESTR_COD", u"MC0002500000", u"reestr_cod"}});
+    add(u"35_2", 22012, u"35", 2, {});
+    // The bridge's registrar and a settlement BIC exclude each other.
+    add(u"37_2", 22032, u"37", 2, {{u"edREESTR_COD", u"", u"reestr_cod"}});
+    add(u"35_3", 22013, u"35", 3, {{u"cbRECIV_PAYMENT", u"Y", u"reciv_payment"}});
+    add(u"351_3", 22023, u"35/1", 3, {});
+    add(u"37_3", 22033, u"37", 3, {{u"edREESTR_COD", u"", u"reestr_cod"}});
+    for (const TRegistrarCase &c : cases)
+        FillSaveReopen(c);
+}
+
+TEST_P(RegistrarOrdersTest, EverySeededPageResolvesToItsClass)
+{
+    if (!m_ready)
+        return;
+    const TOrderEditorFactory &pages = registrarPages();
+    const std::pair<const char16_t *, const char16_t *> classes[] = {
+        {u"35_1", u"TfrmOrder35View"},     {u"351_1", u"TfrmOrder351View"},
+        {u"37_1", u"TfrmOrder37View"},     {u"35_2", u"TfrmOrder35View2"},
+        {u"37_2", u"TfrmOrder37View2"},    {u"35_3", u"TfrmOrder35View3"},
+        {u"351_3", u"TfrmOrder351View3"},  {u"37_3", u"TfrmOrder37View3"},
+        {u"36_1", u"TfrmOrder36View"},     {u"38_1", u"TfrmOrder38View"},
+        {u"381_1", u"TfrmOrder381View"},   {u"36_2", u"TfrmOrder36View2"},
+        {u"38_2", u"TfrmOrder38View2"},
+    };
+    for (const auto &[uid, className] : classes) {
+        const TOrderViewClass *found = pages.Find(QString::fromUtf16(uid));
+        ASSERT_NE(found, nullptr) << QString::fromUtf16(uid).toStdString();
+        EXPECT_EQ(found->ClassName, QString::fromUtf16(className));
+    }
+}
+
+TEST_P(RegistrarOrdersTest, ReceiveDefaultsAndTheSendersAccount)
+{
+    if (!m_ready)
+        return;
+    // Order 37 gets the bridge's registrar, 35 none; the initiator becomes the depositor.
+    for (const auto &[descriptor, type, registrar] :
+         {std::tuple{22031, u"37"_s, u"MC0079900000"_s}, std::tuple{22011, u"35"_s, QString()},
+          std::tuple{22033, u"37"_s, u"MC0079900000"_s}}) {
+        SCOPED_TRACE(descriptor);
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(descriptor, type));
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edREESTR_COD"_s)->text(), registrar);
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edDEPONENT_C"_s)->text(), u"DEP000000001"_s);
+    }
+    // Order 37's lookup knows the bridge's three registrars only.
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22031, u"37"_s));
+        auto *registrar = Control<TDBCodeEdit>(*editor, u"edREESTR_COD"_s);
+        Type(*registrar, u"MC0099900000"_s);
+        EXPECT_FALSE(registrar->Found());
+        Type(*registrar, u"MC0002500000"_s);
+        EXPECT_TRUE(registrar->Found());
+    }
+    // A sender with one account fills it, with two leaves it; the name comes along.
+    struct Case
+    {
+        const char16_t *sender;
+        const char16_t *account;
+        const char16_t *name;
+    };
+    for (const Case &c : {Case{u"SND1", u"ACC-ONE", u"ООО \"Один счет\""},
+                          Case{u"SND2", u"", u"ООО \"Два счета\""}}) {
+        SCOPED_TRACE(QString::fromUtf16(c.sender).toStdString());
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22011, u"35"_s));
+        auto *sender = Control<TDBCodeEdit>(*editor, u"edSENDER_COD"_s);
+        Type(*sender, QString::fromUtf16(c.sender));
+        Leave(*sender);
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edSR_ACC_C"_s)->text(), QString::fromUtf16(c.account));
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edFULL_NAME"_s)->text(), QString::fromUtf16(c.name));
+    }
+}
+
+TEST_P(RegistrarOrdersTest, TheAmountKeepsThirteenIntegerDigits)
+{
+    if (!m_ready)
+        return;
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22011, u"35"_s));
+    QLineEdit &amount = *Control<QLineEdit>(*editor, u"edSEC_PRICE"_s);
+    amount.setFocus();
+    QTest::keyClicks(&amount, u"1234567890123"_s);
+    QTest::keyClicks(&amount, u"4"_s);
+    EXPECT_EQ(amount.text(), u"1234567890123"_s);
+    QTest::keyClicks(&amount, u",45"_s);
+    EXPECT_EQ(amount.text(), u"1234567890123,45"_s);
+}
+
+TEST_P(RegistrarOrdersTest, VersionTwoClearsTheOperationModeOnceAndOnlyWhenEditable)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(22012, u"35"_s);
+    OpenEditor(docId)->Save(true);
+    Exec(u"update order35 set oper_mode = '1' where doc_id = :d"_s, {{u"d"_s, docId}});
+    const QString info = u"Значение поля \"Режим исполнения операции\" было приведено\r"
+                         "в соответствие с действующим порядком"_s;
+    qsizetype before = (*m_messages)->Shown().size();
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_EQ((*m_messages)->Shown().mid(before), QStringList{info});
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select oper_mode from order35 where doc_id = :d"_s, {{u"d"_s, docId}})
+                  .toString(),
+              QString());
+    Exec(u"update order35 set oper_mode = '1' where doc_id = :d"_s, {{u"d"_s, docId}});
+    Exec(u"update documents set doc_status = 'CHECK' where doc_id = :d"_s, {{u"d"_s, docId}});
+    before = (*m_messages)->Shown().size();
+    OpenEditor(docId);
+    EXPECT_EQ((*m_messages)->Shown().size(), before);
+    EXPECT_EQ(Value(u"select oper_mode from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"1"_s));
+}
+
+TEST_P(RegistrarOrdersTest, VersionChecksOfTheReceivePages)
+{
+    if (!m_ready)
+        return;
+    const QString bothEmpty = u"Поля \"Реестродержатель/Депозитарий\" и \"BIC места расчетов\" "
+                              "не могут быть пустыми одновременно"_s;
+    const QString bothFilled = u"Поля \"Реестродержатель/Депозитарий\" и \"BIC места расчетов\" "
+                               "не могут быть заполнены одновременно"_s;
+    const QString amountAlone =
+        u"\"Сумма (цена) сделки\" и \"Валюта сделки\" должны заполняться одновременно"_s;
+    const QString mustPay = u"Параметр [Оплата перевода получателем] должен быть установлен"_s;
+    struct Case
+    {
+        const char *title;
+        int descriptor;
+        const char16_t *type;
+        const char16_t *registrar;
+        const char16_t *bic;
+        const char16_t *amount;
+        bool receiverPays;
+        QStringList expected; // among the errors
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"37_2 both empty", 22032, u"37", u"", u"", u"", false, {bothEmpty}, {bothFilled}},
+        {"37_2 both filled", 22032, u"37", u"MC0079900000", u"ABCDRUMM", u"", false,
+         {bothFilled}, {bothEmpty}},
+        {"37_2 the BIC alone", 22032, u"37", u"", u"ABCDRUMM", u"", false, {},
+         {bothFilled, bothEmpty}},
+        {"35_2 takes an amount alone", 22012, u"35", u"", u"", u"100", false, {}, {amountAlone}},
+        {"35_3 refuses an amount alone", 22013, u"35", u"", u"", u"100", false, {amountAlone}, {}},
+        {"351_3 refuses a receiver who does not pay", 22023, u"35/1", u"", u"", u"", false,
+         {mustPay}, {}},
+        {"351_3 new pays", 22023, u"35/1", u"", u"", u"", true, {}, {mustPay}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::unique_ptr<TfrmEditOrder> editor =
+            OpenEditor(CreateOn(c.descriptor, QString::fromUtf16(c.type)));
+        Type(*Control<QLineEdit>(*editor, u"edREESTR_COD"_s), QString::fromUtf16(c.registrar));
+        Type(*Control<QLineEdit>(*editor, u"edREESTR_BIC"_s), QString::fromUtf16(c.bic));
+        Type(*Control<QLineEdit>(*editor, u"edSEC_PRICE"_s), QString::fromUtf16(c.amount));
+        if (!c.receiverPays && QString::fromUtf16(c.type) == u"35/1"_s) {
+            EXPECT_TRUE(Control<QCheckBox>(*editor, u"cbRECIV_PAYMENT"_s)->isChecked());
+            Exec(u"update order35 set reciv_payment = 'N' where doc_id = :d"_s,
+                 {{u"d"_s, Page(*editor).DocID()}});
+            ASSERT_TRUE(editor->Save(true));
+            const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(Page(*editor).DocID());
+            Exec(u"update order35 set reciv_payment = 'N' where doc_id = :d"_s,
+                 {{u"d"_s, Page(*editor).DocID()}});
+            const std::unique_ptr<TfrmEditOrder> again = OpenEditor(Page(*editor).DocID());
+            const QStringList texts = CheckTexts(Page(*again));
+            EXPECT_TRUE(HasText(texts, mustPay)) << texts.join(u'|').toStdString();
+            continue;
+        }
+        const QStringList texts = CheckTexts(Page(*editor));
+        for (const QString &text : c.expected)
+            EXPECT_EQ(texts.count(u"2 "_s + text), 1) << texts.join(u'|').toStdString();
+        for (const QString &text : c.absent)
+            EXPECT_FALSE(HasText(texts, text)) << texts.join(u'|').toStdString();
+    }
+}
+
+// What every deliver page takes; version 2 adds its own.
+static std::vector<TRegistrarEntry> order36Entries(int version, bool bridge)
+{
+    std::vector<TRegistrarEntry> entries = {
+        {u"edDEP_ACC_C", u"MS1234567891", u"dep_acc_c"},
+        {u"edDEPONENT_C", u"DEP000000001", u"deponent_c"},
+        {u"edSEC_C", u"00000000000000001", u"sec_c"},
+        {u"edCLIENT_COD", u"DEP000000002", u"client_cod"},
+        {u"edACC_TYPE", u"1", u"acc_type"},
+        {u"edRECV_ACC_C", u"ЛС-777", u"recv_acc_c"},
+        {u"edFULL_NAME", u"Иванов Иван Иванович", u"full_name"},
+        {u"rbPROMISE_Y", u"Y", u"promise_ch"},
+        {u"edDOC_TYPE", u"Договор", u"doc_type"},
+        {u"edDOC_NUM", u"Д-1", u"doc_num"},
+        {u"edDOC_DATE", u"01.02.2024", u"doc_date", nullptr, true},
+        {u"edDOC2_NUM", u"Д-2", u"doc2_num"},
+        {u"edDOC2_DATE", u"02.02.2024", u"doc2_date", nullptr, true},
+        {u"edDOC3_NUM", u"Д-3", u"doc3_num"},
+        {u"edDOC3_DATE", u"03.02.2024", u"doc3_date", nullptr, true},
+        {u"edBASE_ON", u"Копия договора", u"base_on"},
+        {u"edSECURITY_C", u"RU0001", u"security_c"},
+        {u"edSECURITY_Q", u"25", u"security_q"},
+        // The exact amount as text on both servers.
+        {u"edSEC_PRICE", u"1000,5", u"cast(sec_price as varchar(30))", u"1000.50"},
+        {u"edCURR_CODE", u"RUB", u"curr_code"},
+    };
+    if (!bridge) {
+        const TRegistrarEntry identity[] = {
+            {u"cbIS_ACCOUNT", u"Y", u"is_account"},
+            {u"edRECV_NAME", u"Паспорт", u"recv_name"},
+            {u"edRECV_PART", u"4500", u"recv_part"},
+            {u"edRECV_NUM", u"123456", u"recv_num"},
+            {u"edRECV_DATE", u"10.10.2010", u"recv_date", nullptr, true},
+            {u"edRECV_ORGAN", u"ОВД района", u"recv_organ"},
+        };
+        entries.insert(entries.end(), std::begin(identity), std::end(identity));
+    }
+    if (version >= 2 && !bridge) {
+        entries.push_back({u"edOPER_DATE", u"05.02.2024", u"oper_date", nullptr, true});
+        entries.push_back({u"edADD_INFO", u"Срочно", u"add_info"});
+        entries.push_back({u"cbNEED_CVIT", u"N", u"need_cvit"});
+    }
+    return entries;
+}
+
+TEST_P(RegistrarOrdersTest, DeliverOrdersOfEveryVersionAreSavedAndReopenedAsEntered)
+{
+    if (!m_ready)
+        return;
+    std::vector<TRegistrarCase> cases = {
+        {u"36_1", 22041, u"36", u"order36", order36Entries(1, false)},
+        {u"38_1", 22051, u"38", u"order36", order36Entries(1, false)},
+        {u"381_1", 22061, u"38/1", u"order36", order36Entries(1, false)},
+        {u"36_2", 22042, u"36", u"order36", order36Entries(2, false)},
+        {u"38_2", 22052, u"38", u"order36", order36Entries(2, true)},
+    };
+    cases[1].Entries.push_back({u"edREESTR_COD", u"MC0002500000", u"reestr_cod"});
+    cases[3].Entries.push_back({u"edREESTR_BIC", u"ABCDRUMM", u"reestr_bic"});
+    cases[3].Entries.push_back({u"edREESTR_COD", u"", u"reestr_cod"});
+    for (const TRegistrarCase &c : cases)
+        FillSaveReopen(c);
+}
+
+TEST_P(RegistrarOrdersTest, DeliverDefaultsAndThePledge)
+{
+    if (!m_ready)
+        return;
+    // 38/1 gets the bridge's registrar but not the initiator as sender; 38 both, 36 the sender.
+    struct Case
+    {
+        int descriptor;
+        const char16_t *type;
+        const char16_t *registrar;
+        const char16_t *sender;
+    };
+    for (const Case &c : {Case{22061, u"38/1", u"MC0079900000", u""},
+                          Case{22051, u"38", u"MC0079900000", u"DEP000000001"},
+                          Case{22052, u"38", u"MC0079900000", u"DEP000000001"},
+                          Case{22041, u"36", u"", u"DEP000000001"}}) {
+        SCOPED_TRACE(c.descriptor);
+        const std::unique_ptr<TfrmEditOrder> editor =
+            OpenEditor(CreateOn(c.descriptor, QString::fromUtf16(c.type)));
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edREESTR_COD"_s)->text(),
+                  QString::fromUtf16(c.registrar));
+        EXPECT_EQ(Control<QLineEdit>(*editor, u"edDEPONENT_C"_s)->text(),
+                  QString::fromUtf16(c.sender));
+    }
+    // A null pledge shows "free of obligations" and is saved as "N".
+    const int docId = CreateOn(22041, u"36"_s);
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    Exec(u"update order36 set promise_ch = null where doc_id = :d"_s, {{u"d"_s, docId}});
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_TRUE(Control<QRadioButton>(*editor, u"rbPROMISE_N"_s)->isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(*editor, u"rbPROMISE_Y"_s)->isChecked());
+        Type(*Control<QLineEdit>(*editor, u"edBASE_ON"_s), u"Приложение"_s);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select promise_ch from order36 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"N"_s));
+}
+
+TEST_P(RegistrarOrdersTest, Order36VersionTwoRequiresTheIdentityDocumentWithoutASettlementPlace)
+{
+    if (!m_ready)
+        return;
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22042, u"36"_s));
+    const QStringList identity = {
+        u"2 Поле «Удостоверяющий документ» должно быть заполнено"_s,
+        u"2 Поле «Номер удостоверяющего документа» должно быть заполнено"_s,
+        u"2 Поле «Серия удостоверяющего документа» должно быть заполнено"_s,
+        u"2 Поле «Дата выдачи удостоверяющего документа» должно быть заполнено"_s,
+        u"2 Поле «Орган, выдавший удост. документ» должно быть заполнено"_s,
+    };
+    const auto identityErrors = [&] {
+        QStringList found;
+        for (const QString &text : CheckTexts(Page(*editor)))
+            if (identity.contains(text))
+                found << text;
+        return found;
+    };
+    EXPECT_EQ(identityErrors(), identity);
+    QLineEdit &bic = *Control<QLineEdit>(*editor, u"edREESTR_BIC"_s);
+    Type(bic, u"ABCDRUMM"_s);
+    EXPECT_TRUE(identityErrors().isEmpty());
+    EXPECT_NE(Control<QLineEdit>(*editor, u"edRECV_NAME"_s)->palette().color(QPalette::Base),
+              QColor(Qt::cyan));
+    Type(*Control<QLineEdit>(*editor, u"edREESTR_COD"_s), u"MC0002500000"_s);
+    EXPECT_TRUE(HasText(CheckTexts(Page(*editor)),
+                        u"Поля «Реестродержатель/Депозитарий» и «BIC места расчетов» не могут "
+                        "быть заполнены одновременно"_s));
+}
+
+TEST_P(RegistrarOrdersTest, Order38VersionTwoStoresNullsInTheColumnsItDoesNotShow)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(22052, u"38"_s);
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    Exec(u"update order36 set recv_num = 'N1', recv_part = 'P1', recv_date = '2024-01-01', "
+         "recv_organ = 'ОВД', reestr_bic = 'ABCDRUMM', oper_date = '2024-01-02', "
+         "need_cvit = 'Y', oper_mode = '1' where doc_id = :d"_s,
+         {{u"d"_s, docId}});
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    EXPECT_EQ(Value(u"select count(*) from order36 where doc_id = :d and recv_num is null and "
+                    "recv_part is null and recv_date is null and recv_organ is null and "
+                    "reestr_bic is null and oper_date is null and need_cvit is null and "
+                    "oper_mode is null"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              1);
+}
+
+TEST_P(RegistrarOrdersTest, EveryBodyIsWrittenToXmlByItsSeededTemplate)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        int descriptor;
+        const char16_t *type;
+        const char16_t *body; // a code constant of the test
+        const char16_t *columns;
+        const char16_t *values;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {22013, u"35", u"order35", u"dep_acc_c, doc_date", u"'MS1234567891', '2024-02-01'",
+         u"<ORDER35><dep_acc_c>MS1234567891</dep_acc_c><doc_date>2024-02-01</doc_date></ORDER35>"},
+        {22042, u"36", u"order36", u"full_name, promise_ch", u"'Ivanov', 'N'",
+         u"<ORDER36><full_name>Ivanov</full_name><promise_ch>N</promise_ch></ORDER36>"},
+        {22072, u"40", u"order40", u"rep_form, \"full\"", u"'1', 'S'",
+         u"<ORDER40><rep_form>1</rep_form><full_form>S</full_form></ORDER40>"},
+        {22132, u"4C", u"order4c", u"rep_form, report_no", u"'2', 'R-1'",
+         u"<ORDER4C><rep_form>2</rep_form><report_no>R-1</report_no></ORDER4C>"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        const int docId = CreateOn(c.descriptor, QString::fromUtf16(c.type));
+        ASSERT_GT(docId, 0);
+        Exec(u"delete from "_s + QString::fromUtf16(c.body) + u" where doc_id = :d"_s,
+             {{u"d"_s, docId}});
+        Exec(u"insert into "_s + QString::fromUtf16(c.body) + u" (doc_id, "_s +
+                 QString::fromUtf16(c.columns) + u") values (:d, "_s +
+                 QString::fromUtf16(c.values) + u")"_s,
+             {{u"d"_s, docId}});
+        const QString file = dir.filePath(QString::number(docId) + u".xml"_s);
+        DocToXMLFile(docId, file, false);
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        // The values are Latin: the file's single-byte encoding reads as Latin-1.
+        const QString text = QString::fromLatin1(written.readAll());
+        EXPECT_TRUE(text.contains(u"<order_type_id>"_s + QString::fromUtf16(c.type)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.expected))) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, RegistrarOrdersTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
