@@ -36,12 +36,9 @@ void RegisterExchangeServices()
         TDocumentCollection docs;
         for (int docId : docIds)
             docs.Add(docId);
-        // The user's send works behind the progress window; elsewhere on the calling thread.
-        if (IsGuiThread())
-            SendDocumentsWithProgress(dynamic_cast<TOrderSender *>(sender), docs, files,
-                                      filesOnly);
-        else
-            SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
+        // On the calling thread; the exchange's widgets put the user's send behind the
+        // progress window.
+        SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
     };
     ExchangeServices().PrepareTranzitFiles = [](int docId, bool keepSignature) {
         TCryptoManager *crypto = CryptoManager();

@@ -118,8 +118,6 @@ std::vector<THook> workstationHooks()
     add("CryptoServices.OrderSigner", [&crypto] { return bool(crypto.OrderSigner); });
     add("CryptoServices.GetVerbaErrorCode", [&crypto] { return bool(crypto.GetVerbaErrorCode); });
     add("CryptoServices.GetVerbaErrorText", [&crypto] { return bool(crypto.GetVerbaErrorText); });
-    add("CryptoServices.IsCompleteCertExplanation",
-        [&crypto] { return bool(crypto.IsCompleteCertExplanation); });
     add("CryptoDialogs", [] { return holds<std::unique_ptr<ICryptoDialogs>>(&SetCryptoDialogs); });
     add("PsePasswordPrompt", [] { return holds<TPsePasswordPrompt>(&SetPsePasswordPrompt); });
 

@@ -11,7 +11,7 @@
 
 #include <documents/codes/doc_codes.h>
 #include <documents/lookups/system_params.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 

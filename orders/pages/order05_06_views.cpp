@@ -8,7 +8,7 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>

@@ -7,7 +7,7 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>

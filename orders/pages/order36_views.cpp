@@ -7,7 +7,7 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/settings/param_store.h>
 #include <orders/order_body_table.h>
 #include <ui/checks/order_syntax_checker.h>

@@ -10,7 +10,7 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>

@@ -5,7 +5,7 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/services/message_service.h>
 #include <foundation/text/text_utils.h>
 

@@ -1,6 +1,6 @@
 #include "test_anketa_form.h"
 
-#include <foundation/data/field_binder.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/tests/modal_dialog.h>
 

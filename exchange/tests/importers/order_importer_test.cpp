@@ -180,7 +180,7 @@ TEST_P(OrderImporterTest, AnAnswerTheStatusTableDoesNotAllowChangesNoStatusAndIs
         const QString description =
             value(u"select description from doc_status where doc_status = :s"_s, {{u"s"_s, from}})
                 .toString();
-        EXPECT_EQ(m_receiver.LogLines().contains(u"Поручение № %1 осталось в состоянии \"%2\""_s
+        EXPECT_EQ(m_context.LogLines().contains(u"Поручение № %1 осталось в состоянии \"%2\""_s
                                                      .arg(a.Number, description)),
                   !a.Moves);
     }

@@ -15,11 +15,11 @@
 #include <crypto/vcert_wrapper.h>
 #include <documents/lookups/system_params.h>
 #include <documents/manager/document_manager.h>
-#include <exchange/dictionary/apply_update_form.h>
+#include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
-#include <exchange/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Db, LongReceiveRun,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
-constexpr int kOrders = 50;
+constexpr int kSendRunOrders = 50;
 
 using LongSendRun = OrderRoadTest;
 
@@ -168,7 +168,7 @@ TEST_P(LongSendRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
 {
     if (IsSkipped())
         return;
-    AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, kOrders, true);
+    AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, kSendRunOrders, true);
     auto staged = [this] {
         return QDir(File(u"out"_s)).entryList({u".*.sending"_s}, QDir::Files | QDir::Hidden).size();
     };
@@ -186,7 +186,7 @@ TEST_P(LongSendRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     const auto unhook = qScopeGuard([] { SetWorkCancelPointHook(nullptr); });
     TDocumentCollection docs;
     GetDocumentsToSend(docs);
-    ASSERT_EQ(docs.Count(), kOrders);
+    ASSERT_EQ(docs.Count(), kSendRunOrders);
 
     SendDocumentsWithProgress(m_sender, docs, {}, false);
 
@@ -195,7 +195,7 @@ TEST_P(LongSendRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), 20)
         << m_messages->Shown().join(u'\n').toStdString();
-    EXPECT_EQ(Count(u"documents where doc_status = 'SEND'"_s), kOrders - 20);
+    EXPECT_EQ(Count(u"documents where doc_status = 'SEND'"_s), kSendRunOrders - 20);
     EXPECT_EQ(sent(), 20) << "the packages that left are handed over";
     EXPECT_EQ(staged(), 0);
     EXPECT_EQ(Count(u"files where file_type = 'PACKAGE'"_s), 20);
@@ -203,15 +203,15 @@ TEST_P(LongSendRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     SetWorkCancelPointHook(nullptr);
     GetDocumentsToSend(docs);
     SendDocumentsWithProgress(m_sender, docs, {}, false);
-    EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), kOrders);
-    EXPECT_EQ(sent(), kOrders);
+    EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), kSendRunOrders);
+    EXPECT_EQ(sent(), kSendRunOrders);
     // Each order's file in exactly one stored package.
     EXPECT_EQ(Count(u"(select df.doc_id from file_file ff join files p on p.file_id = ff.file1_id "
                     "join doc_file df on df.file_id = ff.file2_id "
                     "where p.file_type = 'PACKAGE' and ff.file_file_rel_type = 'PED' "
                     "and df.relation_type = 'ORDER_XML' group by df.doc_id "
                     "having count(*) = 1) once"_s),
-              kOrders);
+              kSendRunOrders);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LongSendRun,

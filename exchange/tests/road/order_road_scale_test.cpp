@@ -14,7 +14,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kOrders = 6;
+constexpr int kRoadOrders = 6;
 
 class OrderRoadScaleTest : public OrderRoadTest
 {
@@ -24,9 +24,9 @@ TEST_P(OrderRoadScaleTest, SeveralOrdersTravelInOneRunAndAreAnsweredOnce)
 {
     if (IsSkipped())
         return;
-    const QList<int> orders = AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, kOrders);
+    const QList<int> orders = AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, kRoadOrders);
     SendWithDialog();
-    EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), kOrders)
+    EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), kRoadOrders)
         << m_messages->Shown().join(u'\n').toStdString();
     // Each order's file in exactly one stored package.
     EXPECT_EQ(Count(u"(select df.doc_id from file_file ff join files p on p.file_id = ff.file1_id "
@@ -34,7 +34,7 @@ TEST_P(OrderRoadScaleTest, SeveralOrdersTravelInOneRunAndAreAnsweredOnce)
                     "where p.file_type = 'PACKAGE' and ff.file_file_rel_type = 'PED' "
                     "and df.relation_type = 'ORDER_XML' group by df.doc_id "
                     "having count(*) = 1) once"_s),
-              kOrders);
+              kRoadOrders);
 
     ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
     QSet<QString> accepted;
@@ -43,14 +43,14 @@ TEST_P(OrderRoadScaleTest, SeveralOrdersTravelInOneRunAndAreAnsweredOnce)
         EXPECT_EQ(parts.value(1), u"ACCEPT"_s) << line.toStdString();
         accepted.insert(parts.value(0));
     }
-    EXPECT_EQ(m_peer->Lines().size(), kOrders);
-    EXPECT_EQ(accepted.size(), kOrders);
+    EXPECT_EQ(m_peer->Lines().size(), kRoadOrders);
+    EXPECT_EQ(accepted.size(), kRoadOrders);
 
     Receive();
-    EXPECT_EQ(Count(u"documents where doc_status = 'ACCEPT'"_s), kOrders)
+    EXPECT_EQ(Count(u"documents where doc_status = 'ACCEPT'"_s), kRoadOrders)
         << m_messages->Shown().join(u'\n').toStdString();
-    EXPECT_EQ(Count(u"imp_packages where imported = 'Y'"_s), kOrders);
-    EXPECT_EQ(Count(u"doc_file where relation_type = 'ANS_ORDER'"_s), kOrders);
+    EXPECT_EQ(Count(u"imp_packages where imported = 'Y'"_s), kRoadOrders);
+    EXPECT_EQ(Count(u"doc_file where relation_type = 'ANS_ORDER'"_s), kRoadOrders);
     EXPECT_EQ(QDir(File(u"in"_s)).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files), QStringList());
 }

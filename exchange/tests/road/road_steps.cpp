@@ -1,7 +1,7 @@
 #include "road_steps.h"
 
-#include <crypto/certlist/validata_cert_list.h>
-#include <foundation/data/field_binder.h>
+#include <crypto/widgets/certlist/validata_cert_list.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <orders/edit_order.h>
 #include <orders/edit_sec_line.h>
 #include <orders/order_view_list.h>
