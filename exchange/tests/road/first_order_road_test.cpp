@@ -10,15 +10,12 @@
 
 #include "road_steps.h"
 
+#include <app/composition.h>
 #include <crypto/crypto_registration.h>
 #include <crypto/vcert_library.h>
 #include <crypto/vcert_wrapper.h>
 #include <documents/lookups/system_params.h>
-#include <documents/manager/document_manager.h>
 #include <exchange/widgets/dictionary/apply_update_form.h>
-#include <exchange/exchange_registration.h>
-#include <exchange/incoming/order_receiver.h>
-#include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/counters.h>
@@ -28,12 +25,8 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
-#include <orders/order_editor_factory.h>
-#include <orders/order_pages.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
-#include <shell/settings/global_props_form.h>
-#include <shell/settings_gate.h>
 #include <tests/support/depository_peer.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
@@ -41,17 +34,15 @@
 #include <tests/support/test_pki.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
-#include <ui/progress/progress.h>
-#include <xml/templates/doc_to_xml_file.h>
-#include <xml/templates/order_loader.h>
-#include <xml/typed/doc_unloader.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -66,34 +57,6 @@ using namespace Qt::Literals::StringLiterals;
 
 // The depositor's code at the depository; the depository's first update names it.
 constexpr char16_t kOwnCode[] = u"DEP000000001";
-
-// What the program entry installs before the main window opens, in its order. The hooks are
-// set again for every test (a test's end clears the main window's); the registries of
-// transports, importers and order pages are filled once per process.
-void InstallWorkstationServices()
-{
-    RegisterProgressServices();
-    RegisterDocUnloaders();
-    RegisterXmlTemplateWriter();
-    RegisterXmlLoader();
-    RegisterDocumentManager();
-    RegisterCryptoServices();
-    RegisterExchangeServices();
-    static const bool registries = [] {
-        RegisterOrderSenders(SenderCollection());
-        RegisterReceivers();
-        return true;
-    }();
-    Q_UNUSED(registries);
-    MainWindowHooks().ReceiveDocuments = [] { ReceiveFromConfiguredTransports(); };
-    RegisterNewOrderDialog();
-    MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
-    RegisterSettingsGate();
-    RegisterGlobalPropsDialog();
-    // Another road test of this process may have filled the page registry already.
-    if (!OrderEditorFactory().Find(u"regform"_s))
-        RegisterOrderPages();
-}
 
 // The clerk at the boxes that come on their own: types the personal store's password whenever
 // it is asked, and reads and closes every closing box of a run ("OK"). Watches the whole
@@ -166,6 +129,10 @@ protected:
         SettingsStore()->SetStr(u"UserID"_s, u"1"_s);
         NameTestDatabaseInSettings(*m_db, m_home.filePath(u"db"_s));
         CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
+        // What the program entry installs before the main window opens: the program's own
+        // composition, so the road meets every window and run the clerk meets. The hooks are set
+        // again for every test (a test's end clears the main window's); the registries keep one
+        // entry per transport, importer and page.
         InstallWorkstationServices();
         // The exchange folders the depository shares with the depositor.
         for (const QString &folder : {u"exchange/out"_s, u"exchange/in"_s})
@@ -271,18 +238,23 @@ protected:
     {
         ASSERT_TRUE(m_peer->SendInitialUpdate(QString::fromUtf16(kOwnCode)))
             << m_peer->Error().toStdString();
-        WhenModalOf<TApplyUpdateForm>(m_window.get(), [](TApplyUpdateForm &form) {
-            form.findChild<QPushButton *>(u"btnApplyUpdate"_s)->click();
-            form.resize(760, 420);
-            QCoreApplication::processEvents();
-            WriteDocShot(form, u"first_order_update"_s);
-            form.findChild<QPushButton *>(u"btnShowUpdateList"_s)->click();
-            form.findChild<QPushButton *>(u"btnClose"_s)->click();
-        });
         m_messages->QueueAnswer(IDYES);
         QAction &receive = m_steps->Action(u"acReceiveDocs"_s);
         ASSERT_TRUE(receive.isEnabled());
         receive.trigger();
+        // The command returns with the update window open over the program, holding it.
+        auto *form = qobject_cast<TApplyUpdateForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr) << Shown().toStdString();
+        const QPointer<TApplyUpdateForm> open(form);
+        form->findChild<QPushButton *>(u"btnApplyUpdate"_s)->click();
+        form->resize(760, 420);
+        QCoreApplication::processEvents();
+        WriteDocShot(*form, u"first_order_update"_s);
+        form->findChild<QPushButton *>(u"btnShowUpdateList"_s)->click();
+        form->findChild<QPushButton *>(u"btnClose"_s)->click();
+        // Its close frees it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(open.isNull());
 
         EXPECT_EQ(GetSQLValue(u"select applied from s_update_log"_s).toString(), u"Y"_s)
             << Shown().toStdString();
