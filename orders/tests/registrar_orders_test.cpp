@@ -76,13 +76,15 @@ static const TOrderEditorFactory &registrarPages()
 class RegistrarOrdersTest : public test::DocStoreTest
 {
 protected:
+    // The registrar orders as the schema seeds them: their descriptors and pages, copy
+    // statements, XML templates and the order header and envelope they are written with.
+    RegistrarOrdersTest() { m_catalog = test::TestCatalog::AsShipped; }
+
     void SetUp() override
     {
         DocStoreTest::SetUp();
         if (!m_ready)
             return;
-        ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"221_registrar_report_order_rows.sql"_s),
-                  QString());
         m_messages = std::make_unique<test::ScopedScriptedMessages>();
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
@@ -676,7 +678,7 @@ TEST_P(RegistrarOrdersTest, EveryBodyIsWrittenToXmlByItsSeededTemplate)
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         // The values are Latin: the file's single-byte encoding reads as Latin-1.
         const QString text = QString::fromLatin1(written.readAll());
-        EXPECT_TRUE(text.contains(u"<order_type_id>"_s + QString::fromUtf16(c.type)))
+        EXPECT_TRUE(text.contains(u"<order_t_id>"_s + QString::fromUtf16(c.type)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf16(c.expected))) << text.toStdString();
     }

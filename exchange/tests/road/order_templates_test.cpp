@@ -28,19 +28,131 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Plausible body rows of one body table: its row and, for transfers, the securities lines.
+// A row of the order's other tables: a securities line, a questionnaire, a section.
+struct TLineRow
+{
+    const char16_t *Table;
+    QVariantMap Row;
+};
+
+// Plausible body rows of one body table: its row and the rows of its lines.
 struct TBodyRows
 {
     const char16_t *Table;
     QVariantMap Row;
-    QList<QVariantMap> Lines;
+    QList<TLineRow> Lines;
 };
 
 QList<TBodyRows> PlausibleBodies()
 {
-    const QVariantMap transferLine1 = {{u"sec_code"_s, u"RU0001"_s}, {u"quantity"_s, u"10"_s}};
-    const QVariantMap transferLine2 = {{u"sec_code"_s, u"RU0002"_s}, {u"quantity"_s, u"2.5"_s}};
+    const TLineRow transferLine1 = {
+        u"order_sec", {{u"sec_code"_s, u"RU0001"_s}, {u"quantity"_s, u"10"_s}}};
+    const TLineRow transferLine2 = {
+        u"order_sec", {{u"sec_code"_s, u"RU0002"_s}, {u"quantity"_s, u"2.5"_s}}};
+    const TLineRow legalEntity = {u"ankets",
+                                  {{u"anket_id"_s, 1},
+                                   {u"f_or_p"_s, u"J"_s},
+                                   {u"person_c"_s, u"DEP000000003"_s},
+                                   {u"name"_s, u"ООО «Ромашка & партнёры»"_s},
+                                   {u"short_name"_s, u"Ромашка"_s},
+                                   {u"inn"_s, u"7701234567"_s},
+                                   {u"kpp"_s, u"770101001"_s},
+                                   {u"ogrn_code"_s, u"1027700000001"_s},
+                                   {u"country_c"_s, u"RU"_s},
+                                   {u"jury_addr"_s, u"Москва, ул. Ильинка, 4"_s}}};
+    const TLineRow individual = {u"ankets",
+                                 {{u"anket_id"_s, 1},
+                                  {u"f_or_p"_s, u"I"_s},
+                                  {u"name"_s, u"Иванов Иван Иванович"_s},
+                                  {u"inn"_s, u"770123456789"_s},
+                                  {u"post_addr"_s, u"Москва, ул. Ильинка, 5"_s}}};
+    const TLineRow section = {u"o90_sections",
+                              {{u"section_id"_s, 1},
+                               {u"section_co"_s, u"10000000000000003"_s},
+                               {u"change"_s, u"1"_s},
+                               {u"anket_id"_s, 1}}};
+    // What the registrar orders share: the account, the registrar and the base documents.
+    const QVariantMap registrar = {{u"dep_acc_c"_s, u"MS0000000022"_s},
+                                   {u"deponent_c"_s, u"DEP000000001"_s},
+                                   {u"sec_c"_s, u"10000000000000001"_s},
+                                   {u"client_cod"_s, u"DEP000000002"_s},
+                                   {u"reestr_cod"_s, u"MC0079900000"_s},
+                                   {u"reestr_bic"_s, u"044525000"_s},
+                                   {u"full_name"_s, u"ООО «Регистратор & К»"_s},
+                                   {u"doc_type"_s, u"Договор купли-продажи"_s},
+                                   {u"doc_num"_s, u"Д-7"_s},
+                                   {u"doc_date"_s, u"2024-02-01 00:00:00"_s},
+                                   {u"base_on"_s, u"Перерегистрация"_s},
+                                   {u"security_c"_s, u"RU0001"_s},
+                                   {u"security_q"_s, u"100"_s},
+                                   {u"sec_price"_s, u"150.5"_s},
+                                   {u"curr_code"_s, u"RUB"_s},
+                                   {u"oper_date"_s, u"2024-02-02 00:00:00"_s},
+                                   {u"oper_mode"_s, u"1"_s},
+                                   {u"need_cvit"_s, u"Y"_s}};
+    QVariantMap receipt = registrar;
+    receipt.insert({{u"sender_cod"_s, u"MC0002500000"_s},
+                    {u"sr_acc_c"_s, u"LS-0001"_s},
+                    {u"reciv_payment"_s, u"N"_s}});
+    QVariantMap withdrawal = registrar;
+    withdrawal.insert({{u"is_account"_s, u"Y"_s},
+                       {u"acc_type"_s, u"1"_s},
+                       {u"recv_acc_c"_s, u"LS-0002"_s},
+                       {u"recv_name"_s, u"Паспорт"_s},
+                       {u"recv_num"_s, u"123456"_s},
+                       {u"recv_part"_s, u"4500"_s},
+                       {u"recv_date"_s, u"2015-05-05 00:00:00"_s},
+                       {u"recv_organ"_s, u"ОВД"_s},
+                       {u"promise_ch"_s, u"N"_s}});
     return {
+        {u"order01",
+         {{u"contr_num"_s, u"Д-01"_s},
+          {u"contr_date"_s, u"2024-01-15 00:00:00"_s},
+          {u"account_t"_s, u"S"_s},
+          {u"dp_is_oper"_s, u"1"_s},
+          {u"trans_not"_s, u"N"_s},
+          {u"person_c"_s, u"DEP000000003"_s},
+          {u"change"_s, u"1"_s}},
+         {legalEntity}},
+        {u"order02",
+         {{u"deponent_c"_s, u"DEP000000001"_s},
+          {u"depo_acc_c"_s, u"MS0000000022"_s},
+          {u"base_on"_s, u"Расторжение договора"_s},
+          {u"contract_n"_s, u"Д-02"_s},
+          {u"contract_d"_s, u"2024-01-16 00:00:00"_s}},
+         {}},
+        {u"order03",
+         {{u"depo_acc_c"_s, u"MS0000000022"_s},
+          {u"section_c"_s, u"10000000000000001"_s},
+          {u"change"_s, u"1"_s},
+          {u"person_c"_s, u"DEP000000003"_s}},
+         {legalEntity}},
+        {u"order05", {{u"change"_s, u"1"_s}, {u"person_c"_s, u"DEP000000003"_s}}, {legalEntity}},
+        {u"order06", {{u"change"_s, u"1"_s}}, {individual}},
+        {u"order90",
+         {{u"depo_acc_c"_s, u"MS0000000022"_s}, {u"base_on"_s, u"Открытие разделов"_s}},
+         {legalEntity, section}},
+        {u"order35", receipt, {}},
+        {u"order36", withdrawal, {}},
+        {u"order40",
+         {{u"rep_form"_s, u"1"_s},
+          {u"start_date"_s, u"2024-02-01 00:00:00"_s},
+          {u"end_date"_s, u"2024-02-29 00:00:00"_s},
+          {u"full"_s, u"S"_s},
+          {u"person_c"_s, u"DEP000000001"_s},
+          {u"open_close"_s, 0},
+          {u"depo_acc_c"_s, u"MS0000000022"_s},
+          {u"sec_list"_s, u"A"_s}},
+         {}},
+        {u"order4c",
+         {{u"rep_form"_s, u"2"_s},
+          {u"report_no"_s, u"R-1"_s},
+          {u"report_dat"_s, u"2024-02-01 00:00:00"_s},
+          {u"start_date"_s, u"2024-02-01 00:00:00"_s},
+          {u"end_date"_s, u"2024-02-29 00:00:00"_s},
+          {u"full_name"_s, u"Иванов И. И."_s},
+          {u"telephone"_s, u"+7 495 000-00-01"_s}},
+         {}},
         {u"order10",
          {{u"deponent_c"_s, u"DEP000000001"_s},
           {u"dep_acc_c"_s, u"MS0000000022"_s},
@@ -118,9 +230,13 @@ protected:
     {
         QList<TSeededDescriptor> found;
         TQuerySlot slot;
-        TQVTQuery &rows = slot.Open(u"select order_desc_id, order_type_id, body_table from "
-                                    "order_descriptors where isactive = 'Y' "
-                                    "order by order_desc_id"_s);
+        // The new-document dialog's rule for what is an order a user makes: an active
+        // descriptor of an order code in use (a received file's descriptor has no code).
+        TQVTQuery &rows = slot.Open(
+            u"select od.order_desc_id, od.order_type_id, od.body_table from order_descriptors od "
+            "inner join order_codes oc on oc.order_type_id = od.order_type_id "
+            "where od.isactive = 'Y' and oc.doc_type = 'ORDER' and oc.in_use = 'Y' "
+            "and not (oc.order_type_id in ('62', '63')) order by od.order_desc_id"_s);
         PreScan(&rows);
         while (Scan(rows))
             found.append({rows.GetInt(u"order_desc_id"_s), rows.GetStr(u"order_type_id"_s),
@@ -145,19 +261,20 @@ protected:
                     {u"n"_s, QString::number(number)},
                     {u"c"_s, created}});
         InsertRow(QString::fromUtf16(body.Table), docId, body.Row);
-        for (const QVariantMap &line : body.Lines)
-            InsertRow(u"order_sec"_s, docId, line);
+        for (const TLineRow &line : body.Lines)
+            InsertRow(QString::fromUtf16(line.Table), docId, line.Row);
         return docId;
     }
 
-    // table and columns come from the test's own table of cases.
+    // table and columns come from the test's own table of cases; the columns are quoted, as
+    // order40's "full" is a reserved word of the server.
     static void InsertRow(const QString &table, int docId, const QVariantMap &values)
     {
         QStringList columns{u"doc_id"_s};
         QStringList params{u":doc_id"_s};
         QVariantMap binds{{u"doc_id"_s, docId}};
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns << it.key();
+            columns << u'"' + it.key() + u'"';
             params << u':' + it.key();
             binds.insert(it.key(), it.value());
         }
@@ -199,8 +316,11 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
     for (const TSeededDescriptor &descriptor : descriptors)
         types << descriptor.OrderType;
     EXPECT_EQ(types,
-              (QStringList{u"04"_s, u"70"_s, u"91"_s, u"10"_s, u"10/2"_s, u"11"_s, u"12"_s, u"13"_s,
-                           u"16"_s, u"16/1"_s, u"20"_s, u"20/1"_s, u"20/2"_s, u"85"_s}));
+              (QStringList{u"04"_s,   u"70"_s,   u"91"_s, u"10"_s,   u"10/2"_s, u"11"_s, u"12"_s,
+                           u"13"_s,   u"16"_s,   u"16/1"_s, u"20"_s, u"20/1"_s, u"20/2"_s, u"85"_s,
+                           u"01"_s,   u"02"_s,   u"03"_s,   u"05"_s, u"06"_s,   u"13/0"_s, u"30"_s,
+                           u"90"_s,   u"35"_s,   u"35/1"_s, u"37"_s, u"36"_s,   u"38"_s,   u"38/1"_s,
+                           u"40"_s,   u"41"_s,   u"42"_s,   u"43"_s, u"44"_s,   u"48"_s,   u"4C"_s}));
 
     const QList<TBodyRows> bodies = PlausibleBodies();
     int number = 100;
