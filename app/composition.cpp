@@ -3,20 +3,22 @@
 #include <crypto/crypto_registration.h>
 #include <crypto/widgets/crypto_widgets.h>
 #include <documents/manager/document_manager.h>
+#include <documents/store/document_collection.h>
 #include <documents/widgets/document_widgets.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/exchange_widgets.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
+#include <foundation/services/message_service.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
 #include <shell/app_flasher.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
-#include <shell/receive_with_progress.h>
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
@@ -27,6 +29,8 @@
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
 #include <xml/typed/doc_unloader.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/workstation_parts.h>
 
 namespace tarn {
 
@@ -50,12 +54,11 @@ static void installUiServices()
     RegisterProgressServices();
 }
 
-// The schema check's dictionary update, the temporary file registry, the typed document kinds,
-// the template writer and the loader.
+// The schema check's dictionary update, the typed document kinds, the template writer and the
+// loader.
 static void installXmlServices()
 {
     RegisterSchemaCheckHooks();
-    RegisterGarbageFileServices();
     RegisterDocUnloaders();
     RegisterXmlTemplateWriter();
     RegisterXmlLoader();
@@ -78,11 +81,25 @@ static void installExchangeServices()
     RegisterExchangeWidgets();
 }
 
+// The document workflow over the program's crypto, XML and exchange; the user's resending runs
+// behind the progress window, one off the GUI thread (the automation's) on its thread.
+static void installWorkflow()
+{
+    auto sendFiles = [](TOrderSender &sender, const QStringList &files) {
+        TDocumentCollection noDocuments;
+        if (IsGuiThread())
+            SendDocumentsWithProgress(&sender, noDocuments, files, true);
+        else
+            SendDocuments(&sender, noDocuments, files, true);
+    };
+    SetDocWorkflow(std::make_unique<TDocWorkflow>(DocumentManager(),
+                                                  MakeWorkstationWorkflowParts(sendFiles)));
+}
+
 // The shell's windows and commands, and the exchange's work its commands start.
 static void installShellServices()
 {
     RegisterUpdateDocReadThread();
-    MainWindowHooks().ReceiveDocuments = [] { ReceiveWithProgress(); };
     MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterNewOrderDialog();
     RegisterSettingsGate();
@@ -106,6 +123,7 @@ void InstallWorkstationServices()
     installXmlServices();
     installCryptoServices();
     installExchangeServices();
+    installWorkflow();
     installShellServices();
     installOrderServices();
 }

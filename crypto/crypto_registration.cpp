@@ -2,7 +2,6 @@
 
 #include "crypto_manager.h"
 #include "order_signer.h"
-#include "verba_library.h"
 
 #include <foundation/services/crypto_services.h>
 
@@ -14,8 +13,6 @@ void RegisterCryptoServices()
     auto manager = std::make_unique<TCryptoManager>();
     services.OrderSigner = std::make_unique<TOrderSigner>(*manager);
     services.CryptoManager = std::move(manager);
-    services.GetVerbaErrorCode = [] { return LastVerbaResult(); };
-    services.GetVerbaErrorText = [] { return GetVerbaErrorText(); };
 }
 
 void FreeCryptoServices()

@@ -7,15 +7,12 @@
 #include "incoming/order_receiver.h"
 #include "incoming/receive_run.h"
 #include "incoming/ws_receiver.h"
-#include "outgoing/doc_exporters.h"
 #include "outgoing/file_name_provider.h"
 #include "outgoing/mapi_order_sender.h"
 #include "outgoing/order_sender.h"
 #include "outgoing/smtp_order_sender.h"
-#include "outgoing/tranzit_processor.h"
 #include "outgoing/ws_order_sender.h"
 
-#include <crypto/crypto_registration.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
@@ -29,28 +26,6 @@ void RegisterExchangeServices()
     ExchangeServices().GetTypedFileName = [](const QString &fileType, const QString &code,
                                              const QString &ext, const QString &orderType) {
         return TypedFileNameProvider().GetFileName(fileType, code, ext, orderType);
-    };
-    ExchangeServices().GetActiveSender = []() -> IOrderSender * { return GetActiveSender(); };
-    ExchangeServices().SendDocuments = [](IOrderSender *sender, const QList<int> &docIds,
-                                          const QStringList &files, bool filesOnly) {
-        TDocumentCollection docs;
-        for (int docId : docIds)
-            docs.Add(docId);
-        // On the calling thread; the exchange's widgets put the user's send behind the
-        // progress window.
-        SendDocuments(dynamic_cast<TOrderSender *>(sender), docs, files, filesOnly);
-    };
-    ExchangeServices().PrepareTranzitFiles = [](int docId, bool keepSignature) {
-        TCryptoManager *crypto = CryptoManager();
-        if (!crypto)
-            throw Exception(u"Криптографическая подсистема не подключена"_s);
-        return TTranzitProcessor(docId).PrepareFiles(*crypto, keepSignature);
-    };
-    ExchangeServices().DeletePreparedTranzitFiles = [](int docId) {
-        TTranzitProcessor(docId).DeletePreparedFiles();
-    };
-    ExchangeServices().GetExportFileName = [](int docId) {
-        return GetDocExporters().GetExportFileName(docId);
     };
     ExchangeServices().ReceiveFile = [](const QString &fileName) {
         TFileReceiver receiver(fileName);

@@ -77,9 +77,10 @@ static void runHook(const std::function<void()> &hook)
         hook();
 }
 
-TfrmMain::TfrmMain(QWidget *parent)
+TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TfrmMain>())
+    , m_exchange(exchange ? std::move(exchange) : MakeWorkstationExchangeCommands())
 {
     ui->setupUi(this);
     setObjectName(u"frmMain"_s);

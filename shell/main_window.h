@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doc_list/main_view_host.h"
+#include "exchange_commands.h"
 #include "status_colors.h"
 
 #include <QHash>
@@ -53,9 +54,6 @@ struct TMainWindowHooks
     std::function<void()> ShowAboutBox;
     // The securities remains window of the web exchange.
     std::function<void()> ShowSecurityRemains;
-    // The user's receive (ReceiveWithProgress): the mail and folder receivers, or the
-    // configured transport's one, on a worker behind the progress window.
-    std::function<void()> ReceiveDocuments;
     // The request about the execution state of the orders sent.
     std::function<void()> SendOrderStateRequest;
     // Starts or stops the background exchange mode.
@@ -73,7 +71,10 @@ class TfrmMain final : public QMainWindow, public IMainViewHost
     Q_DISABLE_COPY_MOVE(TfrmMain)
 
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    // exchange: what the exchange commands start; null: the program's
+    // (MakeWorkstationExchangeCommands).
+    explicit TfrmMain(QWidget *parent = nullptr,
+                      std::unique_ptr<IExchangeCommands> exchange = nullptr);
     ~TfrmMain() override;
 
     // The active document list; throws Exception "ActiveMDIChild Unassigned!\r" without one.
@@ -163,6 +164,7 @@ private:
     QString layoutSection() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
+    std::unique_ptr<IExchangeCommands> m_exchange;
     QMenu *ppm_New = nullptr; // owned by the window
     std::unique_ptr<TAvailabilityActionsManager> m_availability;
     TTarnStatusBar *m_statusBar = nullptr; // owned by the window

@@ -8,6 +8,7 @@
 
 #include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
+#include <workflow/doc_workflow.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
@@ -91,46 +92,46 @@ void TfrmMain::connectDocumentActions()
 void TfrmMain::connectWorkflowActions()
 {
     connectAction(ui->acEditDone, [this] {
-        acEditOrCheckDone([](int docId) { return DocumentManager().DoneEdit(docId); });
+        acEditOrCheckDone([](int docId) { return DocWorkflow().DoneEdit(docId); });
     });
     connectAction(ui->acCheckDone, [this] {
-        acEditOrCheckDone([](int docId) { return DocumentManager().DoneChecking(docId); });
+        acEditOrCheckDone([](int docId) { return DocWorkflow().DoneChecking(docId); });
     });
     connectAction(ui->acSyntaxCheck, [this] {
-        DocumentManager().SyntaxCheck(CurrentDocID(), true);
+        DocWorkflow().SyntaxCheck(CurrentDocID(), true);
         Refresh();
     });
     // Signing may ask for the key store's password.
     connectAction(
-        ui->acSignDoc, [this] { Refresh(DocumentManager().SignDocs(GetSelectedDocIDs())); },
+        ui->acSignDoc, [this] { Refresh(DocWorkflow().SignDocs(GetSelectedDocIDs())); },
         TActionCursor::Arrow);
     connectAction(
         ui->acProcessingDone,
-        [this] { Refresh(DocumentManager().PrepareDocsToSend(GetSelectedDocIDs())); },
+        [this] { Refresh(DocWorkflow().PrepareDocsToSend(GetSelectedDocIDs())); },
         TActionCursor::Arrow);
     connectAction(
-        ui->acSignAllReadyOrders, [this] { Refresh(DocumentManager().SignAllReadyOrders()); },
+        ui->acSignAllReadyOrders, [this] { Refresh(DocWorkflow().SignAllReadyOrders()); },
         TActionCursor::Arrow);
 
-    const std::pair<QAction *, bool (TDocManager::*)(int)> documentActions[] = {
-        {ui->acRollback, &TDocManager::Rollback},
-        {ui->acConfirmExec, &TDocManager::ConfirmExec},
-        {ui->acConfirmNotExec, &TDocManager::ConfirmNotExec},
-        {ui->acConfirmDelivery, &TDocManager::ConfirmDelivery},
-        {ui->acConfirmAccept, &TDocManager::ConfirmAccept},
-        {ui->acConfirmNotAccept, &TDocManager::ConfirmNotAccept},
+    const std::pair<QAction *, bool (TDocWorkflow::*)(int)> documentActions[] = {
+        {ui->acRollback, &TDocWorkflow::Rollback},
+        {ui->acConfirmExec, &TDocWorkflow::ConfirmExec},
+        {ui->acConfirmNotExec, &TDocWorkflow::ConfirmNotExec},
+        {ui->acConfirmDelivery, &TDocWorkflow::ConfirmDelivery},
+        {ui->acConfirmAccept, &TDocWorkflow::ConfirmAccept},
+        {ui->acConfirmNotAccept, &TDocWorkflow::ConfirmNotAccept},
     };
     for (const auto &entry : documentActions) {
         // A copy: clang 14 cannot capture a structured binding.
         const auto operation = entry.second;
         QAction *action = entry.first;
         connectAction(
-            action, [this, operation] { Refresh((DocumentManager().*operation)(CurrentDocID())); });
+            action, [this, operation] { Refresh((DocWorkflow().*operation)(CurrentDocID())); });
     }
     connectAction(ui->acDownloadOrderSign,
-                  [] { DocumentManager().DownloadOrderSign(CurrentDocID()); });
+                  [] { DocWorkflow().DownloadOrderSign(CurrentDocID()); });
     connectAction(ui->acCheckInnerSign, [this] {
-        DocumentManager().CheckInnerSign(CurrentDocID());
+        DocWorkflow().CheckInnerSign(CurrentDocID());
         Refresh();
     });
 }
@@ -141,7 +142,7 @@ void TfrmMain::acEditOrCheckDone(const std::function<bool(int docId)> &transitio
 {
     TDocManager &manager = DocumentManager();
     const int docId = CurrentDocID();
-    if (!manager.IsEditorOpen() && !manager.SyntaxCheck(docId, false))
+    if (!manager.IsEditorOpen() && !DocWorkflow().SyntaxCheck(docId, false))
         return;
     if (!manager.SaveOpenEditor(true))
         return;

@@ -5,6 +5,7 @@
 #include "ui_main_window.h"
 
 #include <documents/manager/document_manager.h>
+#include <workflow/doc_workflow.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <documents/store/user_permissions.h>
 #include <exchange/outgoing/order_sender.h>
@@ -101,17 +102,16 @@ void TfrmMain::connectExchangeActions()
         [this] {
             if (!mayExchange(TOperMode::USER))
                 return;
-            DocumentManager().SendDocs();
+            if (DocWorkflow().SendingMayStart())
+                m_exchange->ShowSendForm(this);
             Refresh();
         },
-        TActionCursor::Arrow, [] { return hookSet(ExchangeServices().ShowSendDocsForm); });
-    connectAction(
-        ui->acReceiveDocs, [this] { acReceiveDocsExecute(); }, TActionCursor::Arrow,
-        [] { return hookSet(MainWindowHooks().ReceiveDocuments); });
+        TActionCursor::Arrow);
+    connectAction(ui->acReceiveDocs, [this] { acReceiveDocsExecute(); }, TActionCursor::Arrow);
     connectAction(ui->acRepeatedSending, [this] {
         if (!mayExchange(TOperMode::USER))
             return;
-        Refresh(DocumentManager().RepeatSending());
+        Refresh(DocWorkflow().RepeatSending());
     });
     // Every transport asks the depository on the user's behalf, so the right is checked
     // whatever the transport is.
@@ -162,7 +162,7 @@ void TfrmMain::acReceiveDocsExecute()
         return;
     {
         const auto refresh = qScopeGuard([this] { Refresh(); });
-        MainWindowHooks().ReceiveDocuments();
+        m_exchange->ReceiveDocuments();
     }
     TTARNParamStore &settings = *SettingsStore();
     if (!settings.GetBool(u"RECEIVE_DICT_UPDATER"_s))

@@ -150,16 +150,4 @@ void DeleteFileQuietly(const QString &fileName)
     DeleteFileIfExists(fileName);
 }
 
-void RegisterGarbageFileServices()
-{
-    TXmlServices &services = XmlServices();
-    services.RegisterGarbageFile = [](const QString &fileName, const QString &group) {
-        RegisterGarbageFile(fileName, group);
-    };
-    services.AddGarbageFile = [](const QString &fileName, const QString &group) {
-        AddGarbageFile(fileName, group);
-    };
-    services.CleanGarbageFiles = [](const QString &group) { CleanGarbageFiles(group); };
-}
-
 } // namespace tarn

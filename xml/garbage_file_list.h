@@ -60,8 +60,4 @@ void CleanGarbageFiles(const QString &group = {});
 // Deletes a file when there is one, whatever its permissions; errors are ignored.
 void DeleteFileQuietly(const QString &fileName);
 
-// Installs the registry's calls as the garbage-file hooks of the lower subsystems
-// (foundation/services/xml_services.h). At start-up.
-void RegisterGarbageFileServices();
-
 } // namespace tarn

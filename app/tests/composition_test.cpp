@@ -30,6 +30,7 @@
 #include <orders/order_editor_factory.h>
 #include <shell/main_window.h>
 #include <tests/support/temp_program_dir.h>
+#include <workflow/doc_workflow.h>
 #include <xml/document_loader.h>
 
 #include <QRegularExpression>
@@ -104,43 +105,31 @@ std::vector<THook> workstationHooks()
     // The XML formats.
     const TXmlServices &xml = XmlServices();
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
-    add("XmlServices.RegisterGarbageFile", [&xml] { return bool(xml.RegisterGarbageFile); });
-    add("XmlServices.AddGarbageFile", [&xml] { return bool(xml.AddGarbageFile); });
-    add("XmlServices.CleanGarbageFiles", [&xml] { return bool(xml.CleanGarbageFiles); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
     add("XmlServices.LoadDocumentFromXML", [&xml] { return bool(xml.LoadDocumentFromXML); });
     add("XmlServices.ValidateXMLFileForDoc", [&xml] { return bool(xml.ValidateXMLFileForDoc); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
+    // The document workflow above crypto, XML and the exchange.
+    add("DocWorkflow", [] { return holds<std::unique_ptr<TDocWorkflow>>(&SetDocWorkflow); });
+
     // The crypto subsystem and its windows.
     const TCryptoServices &crypto = CryptoServices();
     add("CryptoServices.CryptoManager", [&crypto] { return bool(crypto.CryptoManager); });
     add("CryptoServices.OrderSigner", [&crypto] { return bool(crypto.OrderSigner); });
-    add("CryptoServices.GetVerbaErrorCode", [&crypto] { return bool(crypto.GetVerbaErrorCode); });
-    add("CryptoServices.GetVerbaErrorText", [&crypto] { return bool(crypto.GetVerbaErrorText); });
     add("CryptoDialogs", [] { return holds<std::unique_ptr<ICryptoDialogs>>(&SetCryptoDialogs); });
     add("PsePasswordPrompt", [] { return holds<TPsePasswordPrompt>(&SetPsePasswordPrompt); });
 
     // The exchange: its services, transports, importers and windows.
     const TExchangeServices &exchange = ExchangeServices();
-    add("ExchangeServices.GetActiveSender", [&exchange] { return bool(exchange.GetActiveSender); });
-    add("ExchangeServices.SendDocuments", [&exchange] { return bool(exchange.SendDocuments); });
-    add("ExchangeServices.GetExportFileName",
-        [&exchange] { return bool(exchange.GetExportFileName); });
     add("ExchangeServices.ReceiveFile", [&exchange] { return bool(exchange.ReceiveFile); });
     add("ExchangeServices.ShowAutoExportImportForm",
         [&exchange] { return bool(exchange.ShowAutoExportImportForm); });
-    add("ExchangeServices.ShowSendDocsForm",
-        [&exchange] { return bool(exchange.ShowSendDocsForm); });
     add("ExchangeServices.StartAppFlasher", [&exchange] { return bool(exchange.StartAppFlasher); });
     add("ExchangeServices.StopAppFlasher", [&exchange] { return bool(exchange.StopAppFlasher); });
     add("ExchangeServices.ExportToDBF", [&exchange] { return bool(exchange.ExportToDBF); });
     add("ExchangeServices.GetTypedFileName",
         [&exchange] { return bool(exchange.GetTypedFileName); });
-    add("ExchangeServices.PrepareTranzitFiles",
-        [&exchange] { return bool(exchange.PrepareTranzitFiles); });
-    add("ExchangeServices.DeletePreparedTranzitFiles",
-        [&exchange] { return bool(exchange.DeletePreparedTranzitFiles); });
     add("ExchangeServices.AutoStartOnlineMode",
         [&exchange] { return bool(exchange.AutoStartOnlineMode); });
     add("ExchangeServices.OnlineMonitorRunning",
@@ -180,7 +169,6 @@ std::vector<THook> workstationHooks()
     add("MainWindowHooks.ShowAboutBox", [&window] { return bool(window.ShowAboutBox); });
     add("MainWindowHooks.ShowSecurityRemains",
         [&window] { return bool(window.ShowSecurityRemains); });
-    add("MainWindowHooks.ReceiveDocuments", [&window] { return bool(window.ReceiveDocuments); });
     add("MainWindowHooks.SendOrderStateRequest",
         [&window] { return bool(window.SendOrderStateRequest); });
     add("MainWindowHooks.ToggleOnlineMode", [&window] { return bool(window.ToggleOnlineMode); });
@@ -294,6 +282,7 @@ void clearInstalledServices()
     SetLoginPrompt({});
     SetSchemaCheckHooks({});
     ProgressServices() = {};
+    SetDocWorkflow(nullptr);
     SetDocManager(nullptr);
     SetDocWidgets(nullptr);
     NewDocDialogs().Clear();
@@ -324,6 +313,7 @@ protected:
     {
         // The crypto manager made by the composition is freed as the run's end frees it.
         CryptoServices() = {};
+        SetDocWorkflow(nullptr);
         SetDocManager(nullptr);
     }
 

@@ -29,7 +29,7 @@ static void docOpeningNotViewable()
 bool TDocManager::OpenDocument(int docId)
 {
     ClearLastError();
-    FPendingOpenDocId = -1;
+    m_pendingOpenDocId = -1;
     const TDocStateInfo state = GetDocState(docId);
     {
         TDocLockScope lock(docId, state.DocStatus == TDocStatus::dsEdit);
@@ -40,8 +40,8 @@ bool TDocManager::OpenDocument(int docId)
     }
     // What the window queued is opened only now: the document lock holds one key at a time.
     ServeEditorQueue();
-    if (FPendingOpenDocId != -1)
-        OpenDocument(std::exchange(FPendingOpenDocId, -1));
+    if (m_pendingOpenDocId != -1)
+        OpenDocument(std::exchange(m_pendingOpenDocId, -1));
     return true;
 }
 
@@ -132,7 +132,7 @@ void TDocManager::ShowCreatedDocument(int docId, int categoryNode)
     if (!showInMainView)
         throw EInfoException(u"Документ создан, но показать его невозможно: в программе не "
                              u"подключено главное окно."_s);
-    FPendingOpenDocId = docId;
+    m_pendingOpenDocId = docId;
     SetCurrentDocID(docId);
     showInMainView(docId, categoryNode);
     if (GetOrderTypeId(docId) != u"4DLOTCH"_s) {

@@ -15,13 +15,13 @@ TDocManager::~TDocManager() = default;
 QString TDocManager::GetLastError() const
 {
     const QMutexLocker locker(&m_lastErrorLock);
-    return FLastError.value(QThread::currentThreadId());
+    return m_lastError.value(QThread::currentThreadId());
 }
 
 void TDocManager::SetLastError(const QString &text)
 {
     const QMutexLocker locker(&m_lastErrorLock);
-    FLastError.insert(QThread::currentThreadId(), text);
+    m_lastError.insert(QThread::currentThreadId(), text);
 }
 
 // TODO(printing issue): print forms by type; until then every type is refused as unviewable.

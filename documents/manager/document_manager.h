@@ -18,15 +18,13 @@ class QWidget;
 namespace tarn {
 
 class TMultiLock;
-class TDocTransitionRun;
-enum class TDocTransition : quint8;
 
 // Documents of a list operation, in the order of the main view's selection.
 using TDocIdList = QList<int>;
 
 // The one object through which windows act on documents: opening by type under the document
-// lock, the workflow transitions, creating, copying, cancelling and discarding documents, and
-// their keep status. Operations that refuse answer false and leave the reason for
+// lock, creating, copying, cancelling and discarding documents, and their keep status. The
+// workflow transitions (signing, preparing, sending) are TDocWorkflow's, a library above. Operations that refuse answer false and leave the reason for
 // GetLastError; refusals the manager shows itself (a lock held elsewhere) still answer true.
 // Database and viewer failures are thrown after locks and temporary files are released.
 //
@@ -80,34 +78,16 @@ public:
     QDateTime GetDocCreationTime(int docId);
     QString GetDocCreatorName(int docId);
     bool MarkDocsRead(const TDocIdList &ids);
+    // The list's marks "PRCSD" and back (rows of the transition table); a processed report is
+    // archived when setting AutoMoveProcessedToArchive asks so.
+    bool MarkAsProcessed(const TDocIdList &ids);
+    bool MarkAsNotProcessed(const TDocIdList &ids);
     bool MarkDocsUnread(const TDocIdList &ids);
     // One document: true without asking; otherwise asks verb + " выделенные документы?".
     bool ConfirmForSelection(const TDocIdList &ids, const QString &verb);
 
-    // ---- Workflow transitions (doc_workflow.cpp)
-
-    bool DoneEdit(int docId);
-    bool DoneChecking(int docId);
-    bool SignDocument(int docId);
-    bool PrepareToSend(int docId);
-    bool ConfirmDelivery(int docId);
-    bool ConfirmAccept(int docId);
-    bool ConfirmNotAccept(int docId);
-    bool ConfirmExec(int docId);
-    bool ConfirmNotExec(int docId);
-    bool Rollback(int docId);
-    // True when the document may go on in its current or upgraded format.
+    // True when the document may go on in its current or upgraded format (asks the user).
     bool UpgradeDocFormat(int docId, bool mustConvert);
-    bool SyntaxCheck(int docId, bool reportSuccess);
-    bool SignAllReadyOrders();
-    bool SignDocs(const TDocIdList &ids);
-    bool PrepareDocsToSend(const TDocIdList &ids);
-    bool MarkAsProcessed(const TDocIdList &ids);
-    bool MarkAsNotProcessed(const TDocIdList &ids);
-    bool SendDocs();
-    bool RepeatSending();
-    void DownloadOrderSign(int docId);
-    bool CheckInnerSign(int docId);
 
     // ---- Creating, copying, cancelling, discarding; keep status
 
@@ -137,29 +117,17 @@ public:
 
     bool PrintDocument(int docId, bool preview, bool mayArchive) override;
 
-private:
-    // The calling thread's last error.
+    // The calling thread's last error. The document workflow (workflow/) reports through the
+    // same slot, so a window reads one last error whichever of the two acted.
     void SetLastError(const QString &text);
     void ClearLastError() { SetLastError({}); }
 
+private:
     // Step 3 of OpenDocument: the window or viewer of the type.
     void ShowDocumentByType(int docId, TDocType type);
     // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a
     // document lock it leaves them for the holder to serve after releasing it.
     void ServeEditorQueue();
-
-    // One transition: the run's checks, the operation's own steps (none when empty; false
-    // refuses through the run) and the status move; keeps the refusal as the last error.
-    bool RunTransition(TDocTransitionRun &run, const std::function<bool()> &steps = {});
-    // The signing of SignDocument by the document's type, after its checks.
-    bool SignByType(TDocTransitionRun &run);
-    // Runs the mark (a row of the transition table) over each document.
-    void MarkDocsStatus(const TDocIdList &ids, TDocTransition mark);
-    bool ResendUnconfirmedPackages();
-
-    // The batch runner of SignDocs and PrepareDocsToSend.
-    bool ProcessDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
-                     bool (TDocManager::*operation)(int));
 
     bool CreateOrderByDialog(TDocTypeExt kind);
     bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);
@@ -174,8 +142,8 @@ private:
     // By thread. Not a QThreadStorage: a manager destroyed while a thread still holds its
     // text leaves that slot to the next storage made, which then frees it as its own type.
     mutable QMutex m_lastErrorLock;
-    QHash<Qt::HANDLE, QString> FLastError;
-    int FPendingOpenDocId = -1;
+    QHash<Qt::HANDLE, QString> m_lastError;
+    int m_pendingOpenDocId = -1;
     // The document whose editor queued the documents of ServeEditorQueue.
     int m_editorQueueSource = 0;
 };

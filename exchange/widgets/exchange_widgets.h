@@ -2,8 +2,7 @@
 
 namespace tarn {
 
-// Installs the exchange's windows where the exchange's core and the document manager reach
-// them: the send dialog (ExchangeServices().ShowSendDocsForm) and the choice of a mail profile
+// Installs the exchange's window the exchange's core reaches: the choice of a mail profile
 // (SetMailProfilePrompt). Called by the composition root. GUI thread.
 void RegisterExchangeWidgets();
 

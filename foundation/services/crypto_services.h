@@ -50,9 +50,6 @@ struct TCryptoServices
 {
     std::unique_ptr<ICryptoManager> CryptoManager;
     std::unique_ptr<IOrderSigner> OrderSigner;
-    // The code and text of the last result of the second crypto library.
-    std::function<int()> GetVerbaErrorCode;
-    std::function<QString()> GetVerbaErrorText;
 };
 
 // The process's crypto services; empty until the crypto subsystem installs them.

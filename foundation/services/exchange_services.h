@@ -22,23 +22,11 @@ public:
 
 struct TExchangeServices
 {
-    // The registered sender whose transport name equals the setting ExchangeMethod
-    // (ignoring case), or null.
-    std::function<IOrderSender *()> GetActiveSender;
-    // Sends documents or ready files through sender under the send/receive lock.
-    std::function<void(IOrderSender *sender, const QList<int> &docIds, const QStringList &files,
-                       bool flag)>
-        SendDocuments;
-    // The file name under which the exporter that accepts the document exports it; empty when
-    // none does.
-    std::function<QString(int docId)> GetExportFileName;
     // Receives the one given file through the receive loop (lock, decryption, signature checks,
     // importers, import journal).
     std::function<void(const QString &fileName)> ReceiveFile;
     // Shows the automatic export/import window modally.
     std::function<void()> ShowAutoExportImportForm;
-    // Shows the send dialog of outgoing documents modally.
-    std::function<void()> ShowSendDocsForm;
     // Starts (making it once) the flashing of the application window, or stops it.
     std::function<void(bool beep)> StartAppFlasher;
     std::function<void()> StopAppFlasher;
@@ -49,14 +37,6 @@ struct TExchangeServices
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,
                           const QString &orderType)>
         GetTypedFileName;
-    // Prepares the transit files of a document for its signing (detached signatures, send
-    // names), writing nothing to the database; keepSignature keeps an existing signature of
-    // its DOC.XML. The step it returns stores and registers the files and is run inside the
-    // signing transaction: the send names draw counters on a connection of their own, which a
-    // file database would block behind that transaction.
-    std::function<std::function<void()>(int docId, bool keepSignature)> PrepareTranzitFiles;
-    // Deletes the prepared transit files of a document that returns to editing.
-    std::function<void(int docId)> DeletePreparedTranzitFiles;
     // At start-up, in exchange mode ONLINE with autostart set for this user and computer: asks
     // and starts the background mode.
     std::function<void()> AutoStartOnlineMode;

@@ -13,12 +13,6 @@ struct TXmlServices
     // Writes the document as XML (attached transit file, SQL template, XML template or its
     // registered unloader); showMessage tells the user where it went. Throws on failure.
     std::function<void(int docId, const QString &fileName, bool showMessage)> DocToXMLFile;
-    // Files an operation makes on its way, removed when it ends: Register deletes a leftover of
-    // the same name first, Add only records it, Clean deletes a group's files (every group
-    // when empty). Never throws.
-    std::function<void(const QString &fileName, const QString &group)> RegisterGarbageFile;
-    std::function<void(const QString &fileName, const QString &group)> AddGarbageFile;
-    std::function<void(const QString &group)> CleanGarbageFiles;
     // Copies the body rows of a transit document kind from one transit version to another
     // through the unloader registered for the descriptor; false when it has none.
     std::function<bool(int orderDescId, int sourceTranzitDocId, int targetTranzitDocId)>

@@ -5,6 +5,8 @@
 #include "journal_fixture.h"
 
 #include <shell/main_window.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/workstation_parts.h>
 #include <shell/migration_start.h>
 #include <shell/settings_gate.h>
 
@@ -60,6 +62,20 @@ public:
     int Checks = 0;
 };
 
+// The exchange commands of a test: counts each start under its name in calls.
+class TCountingExchange final : public IExchangeCommands
+{
+public:
+    explicit TCountingExchange(std::map<QString, int> &calls)
+        : m_calls(calls)
+    {}
+    void ReceiveDocuments() override { ++m_calls[QStringLiteral("receive")]; }
+    void ShowSendForm(QWidget *) override { ++m_calls[QStringLiteral("send")]; }
+
+private:
+    std::map<QString, int> &m_calls;
+};
+
 class MainWindowActions : public test::JournalOnBothDatabases
 {
 protected:
@@ -71,15 +87,18 @@ protected:
         SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
         m_previousManager = SetDocManager(std::make_unique<TDocManager>());
+        SetDocWorkflow(std::make_unique<TDocWorkflow>(DocumentManager(),
+                                                      MakeWorkstationWorkflowParts({})));
         RegisterDocumentWidgets();
         RegisterSettingsGate();
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (!IsSkipped()) {
+            SetDocWorkflow(nullptr);
             SetDocManager(std::move(m_previousManager));
+        }
         MainWindowHooks() = {};
-        ExchangeServices().ShowSendDocsForm = nullptr;
         ExchangeServices().ShowAutoExportImportForm = nullptr;
         ExchangeServices().OnlineMonitorRunning = nullptr;
         ShellServices().EditCryptoParams = nullptr;
@@ -174,11 +193,10 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 
     // The start-up enables actions with shortcuts; those without an operation stay off.
     window.EnableShortcutActions(true);
-    for (const QString &name : {u"acPrintDoc"_s, u"acSaveToFile"_s, u"acLoadFromFile"_s,
-                                u"acReceiveDocs"_s, u"acSendDoc"_s})
+    for (const QString &name : {u"acPrintDoc"_s, u"acSaveToFile"_s, u"acLoadFromFile"_s})
         EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
     for (const QString &name : {u"acCopyToNewDoc"_s, u"acDeleteDoc"_s, u"acSignAllReadyOrders"_s,
-                                u"acCreateDoc"_s, u"acExit"_s})
+                                u"acCreateDoc"_s, u"acExit"_s, u"acReceiveDocs"_s, u"acSendDoc"_s})
         EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
 }
 
@@ -186,11 +204,10 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
 {
     const QStringList hooked{
-        u"acDirClients"_s,      u"acTrztAgreement"_s,   u"acUpdateDictionaries"_s,
-        u"acReceiveDocs"_s,     u"acSendRequest"_s,     u"acStartStopOnlineMode"_s,
-        u"acSecurityRemains"_s, u"acHelpAbout"_s,       u"acProgramProps"_s,
-        u"acQVTDelivery"_s,     u"acSendDoc"_s,         u"acCompactDatabase"_s,
-        u"acCreateNewOrder"_s,  u"acCreateNewPattern"_s};
+        u"acDirClients"_s,      u"acTrztAgreement"_s,    u"acUpdateDictionaries"_s,
+        u"acSendRequest"_s,     u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
+        u"acHelpAbout"_s,       u"acProgramProps"_s,     u"acQVTDelivery"_s,
+        u"acCompactDatabase"_s, u"acCreateNewOrder"_s,   u"acCreateNewPattern"_s};
     const QStringList neverYet{u"acLoadFromFile"_s,       u"acLoadFromRTS"_s,
                                u"acAllowSend"_s,          u"acShowActiveUserList"_s,
                                u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
@@ -199,20 +216,20 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         TfrmMain window;
         for (const QString &name : hooked + neverYet)
             EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
-        EXPECT_TRUE(action(window, u"acRepeatedSending"_s)->isEnabled());
+        // The exchange's own commands are there whenever the shell is.
+        for (const QString &name : {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s})
+            EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
         EXPECT_TRUE(action(window, u"acSystemMessages"_s)->isEnabled());
     }
     TMainWindowHooks &hooks = MainWindowHooks();
     hooks.ShowDirectory = [](int) {};
     hooks.ShowApplyUpdateForm = [] {};
-    hooks.ReceiveDocuments = [] {};
     hooks.SendOrderStateRequest = [] {};
     hooks.ToggleOnlineMode = [] {};
     hooks.ShowSecurityRemains = [] {};
     hooks.ShowAboutBox = [] {};
     hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
     hooks.ShowDatabaseProperties = [] {};
-    ExchangeServices().ShowSendDocsForm = [] {};
     ExchangeServices().ShowAutoExportImportForm = [] {};
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
@@ -234,14 +251,12 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
 {
     std::map<QString, int> calls;
     TMainWindowHooks &hooks = MainWindowHooks();
-    hooks.ReceiveDocuments = [&calls] { ++calls[u"receive"_s]; };
     hooks.SendOrderStateRequest = [&calls] { ++calls[u"request"_s]; };
     hooks.ToggleOnlineMode = [&calls] { ++calls[u"online"_s]; };
     hooks.ShowSecurityRemains = [&calls] { ++calls[u"remains"_s]; };
     hooks.ShowDirectory = [&calls](int type) { ++calls[u"dir"_s + QString::number(type)]; };
-    ExchangeServices().ShowSendDocsForm = [&calls] { ++calls[u"send"_s]; };
     ExchangeServices().ShowAutoExportImportForm = [&calls] { ++calls[u"autoie"_s]; };
-    TfrmMain window;
+    TfrmMain window(nullptr, std::make_unique<TCountingExchange>(calls));
 
     const QString userMode = u"Команда доступна только для режима обмена 'Пользовательский'."_s;
     struct TCase

@@ -93,7 +93,6 @@ protected:
         // Imported orders start in input, where the clerk takes them on.
         SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"EDIT"_s);
         m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10_loadable.xsd");
-        MainWindowHooks().ReceiveDocuments = [this] { Receive(); };
     }
     void TearDown() override
     {
@@ -236,7 +235,7 @@ protected:
         EXPECT_FALSE(Summary(docId).remove(u'|').isEmpty());
 
         SettingsStore()->SetBool(u"SIMPLE_PROCESS"_s, simpleProcess);
-        TfrmMain window;
+        TfrmMain window(nullptr, RoadExchange());
         window.show();
         window.GetMainView()->LocateDocument(docId, 1);
         ASSERT_EQ(CurrentDocID(), docId);

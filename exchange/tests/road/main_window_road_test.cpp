@@ -58,9 +58,8 @@ protected:
         RegisterNewOrderDialog();
         // Input, checking and signing as separate steps, not the one "Обработка завершена".
         SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
-        MainWindowHooks().ReceiveDocuments = [this] { Receive(); };
         RegisterGlobalPropsDialog();
-        m_window = std::make_unique<TfrmMain>();
+        m_window = std::make_unique<TfrmMain>(nullptr, RoadExchange());
         m_window->show();
         // After the start-up, which maximizes the window on the small offscreen screen.
         m_window->showNormal();

@@ -28,6 +28,8 @@
 #include <shell/new_doc/new_order_form.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/tests/modal_dialog.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/workstation_parts.h>
 #include <xml/templates/doc_to_xml_file.h>
 
 #include <QCheckBox>
@@ -60,6 +62,12 @@ void RegisterProgramServices()
     static const bool registered = [] {
         RegisterXmlTemplateWriter();
         RegisterDocumentManager();
+        SetDocWorkflow(std::make_unique<TDocWorkflow>(
+            DocumentManager(),
+            MakeWorkstationWorkflowParts([](TOrderSender &sender, const QStringList &files) {
+                TDocumentCollection noDocuments;
+                SendDocuments(&sender, noDocuments, files, true);
+            })));
         RegisterDocumentWidgets();
         RegisterExchangeServices();
         RegisterExchangeWidgets();
@@ -166,14 +174,31 @@ void OrderRoadTest::FillOrderPage(TfrmEditOrder &editor, bool receivingSide)
     FillOrder10Page(editor, receivingSide);
 }
 
+std::unique_ptr<IExchangeCommands> OrderRoadTest::RoadExchange()
+{
+    class TRoadExchange final : public IExchangeCommands
+    {
+    public:
+        explicit TRoadExchange(OrderRoadTest &road)
+            : m_road(road)
+        {}
+        void ReceiveDocuments() override { m_road.Receive(); }
+        void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
+
+    private:
+        OrderRoadTest &m_road;
+    };
+    return std::make_unique<TRoadExchange>(*this);
+}
+
 bool OrderRoadTest::FinishAndSign(int docId)
 {
-    TDocManager &manager = DocumentManager();
+    TDocWorkflow &workflow = DocWorkflow();
     // As the main window's actions do with no editor open: the order's check first.
-    const bool done = manager.SyntaxCheck(docId, false) && manager.DoneEdit(docId) &&
-                      manager.SyntaxCheck(docId, false) && manager.DoneChecking(docId) &&
-                      manager.SignDocument(docId);
-    EXPECT_TRUE(done) << manager.GetLastError().toStdString()
+    const bool done = workflow.SyntaxCheck(docId, false) && workflow.DoneEdit(docId) &&
+                      workflow.SyntaxCheck(docId, false) && workflow.DoneChecking(docId) &&
+                      workflow.SignDocument(docId);
+    EXPECT_TRUE(done) << DocumentManager().GetLastError().toStdString()
                       << m_messages->Shown().join(u'\n').toStdString();
     return done;
 }

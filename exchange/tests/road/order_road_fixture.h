@@ -5,6 +5,7 @@
 
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/services/crypto_services.h>
+#include <shell/exchange_commands.h>
 #include <tests/support/depository_peer.h>
 #include <tests/support/widget_shot.h>
 
@@ -47,6 +48,9 @@ protected:
     // The receive action of the user: the configured transport's run; its protocol is kept in
     // m_receiveLog.
     void Receive();
+    // The main window's exchange commands of the road: its receive (Receive) and the send
+    // dialog.
+    std::unique_ptr<IExchangeCommands> RoadExchange();
 
     QString Status(int docId) const;
     // "CHANGESTATUS FROM>TO" lines of the document, oldest first.

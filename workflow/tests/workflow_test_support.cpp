@@ -4,8 +4,6 @@
 #include <documents/manager/doc_widgets.h>
 #include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_dir.h>
-#include <foundation/services/exchange_services.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -59,6 +57,43 @@ QByteArray TFakeOrderSigner::SignOrder(int)
     return QByteArray(98, char(0xAB));
 }
 
+QString TFakeXmlExport::ExportFileName(int docId)
+{
+    return u"../out/"_s + WorkflowTest::ExportName(docId);
+}
+
+void TFakeXmlExport::WriteXml(int docId, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(u"Не записать " + fileName);
+    file.write("<order id=\"" + QByteArray::number(docId) + "\"/>");
+    ++m_writes;
+}
+
+std::function<void()> TFakeTranzitFiles::Prepare(int docId, bool keepSignature)
+{
+    if (!OnPrepare)
+        throw Exception(u"Подготовка транзитных документов не подключена"_s);
+    return OnPrepare(docId, keepSignature);
+}
+
+TDocWorkflowParts WorkflowTest::makeParts()
+{
+    TDocWorkflowParts parts;
+    auto crypto = std::make_unique<TFakeWorkflowCrypto>();
+    m_crypto = &crypto->Crypto;
+    parts.Crypto = std::move(crypto);
+    parts.XmlExport = std::make_unique<TFakeXmlExport>(m_xmlWrites);
+    auto tranzit = std::make_unique<TFakeTranzitFiles>();
+    m_tranzit = tranzit.get();
+    parts.TranzitFiles = std::move(tranzit);
+    auto sending = std::make_unique<TFakeSending>();
+    m_sending = sending.get();
+    parts.Sending = std::move(sending);
+    return parts;
+}
+
 QString WorkflowTest::ExportName(int docId)
 {
     return u"ORD_%1.xml"_s.arg(docId);
@@ -74,32 +109,12 @@ void WorkflowTest::SetUp()
     SettingsStore()->SetStr(u"TempDir"_s, m_tempDir);
     SettingsStore()->SetStr(u"ComputerName"_s, u"PC-TEST"_s);
 
-    auto crypto = std::make_unique<TFakeCrypto>();
-    m_crypto = crypto.get();
-    CryptoServices().CryptoManager = std::move(crypto);
-    CryptoServices().OrderSigner = std::make_unique<TFakeOrderSigner>();
-    XmlServices().DocToXMLFile = [this](int docId, const QString &fileName, bool) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Exception(u"Не записать " + fileName);
-        file.write("<order id=\"" + QByteArray::number(docId) + "\"/>");
-        ++m_xmlWrites;
-    };
-    // A name from a template may carry folders; only its last part may be used.
-    ExchangeServices().GetExportFileName = [](int docId) -> QString {
-        return u"../out/"_s + ExportName(docId);
-    };
     RegisterDocumentWidgets();
 }
 
 void WorkflowTest::TearDown()
 {
     SetDocWidgets(nullptr);
-    CryptoServices().CryptoManager.reset();
-    CryptoServices().OrderSigner.reset();
-    XmlServices().DocToXMLFile = {};
-    ExchangeServices().GetExportFileName = {};
-    ExchangeServices().PrepareTranzitFiles = {};
     DocStoreTest::TearDown();
 }
 

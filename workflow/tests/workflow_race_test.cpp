@@ -29,7 +29,7 @@ struct TRaceOutcome
     QString failure; // anything else that went wrong
 };
 
-using TRaceCall = std::function<bool(TDocManager &, int docId)>;
+using TRaceCall = std::function<bool(TDocWorkflow &, int docId)>;
 
 // One workstation: a thread with a connection, a data module and a lock identity of its own,
 // which runs its call once per round when the rounds' barrier lets it go.
@@ -37,10 +37,11 @@ class TRaceWorkstation final
 {
 public:
     TRaceWorkstation(QString sourceConnection, TLockIdentity identity, TRaceCall call,
-                     TDocManager &manager)
+                     TDocWorkflow &workflow, TDocManager &manager)
         : m_source(std::move(sourceConnection))
         , m_identity(std::move(identity))
         , m_call(std::move(call))
+        , m_workflow(workflow)
         , m_manager(manager)
     {}
 
@@ -78,7 +79,7 @@ private:
     void runOnce(int docId, TRaceOutcome &outcome)
     {
         try {
-            outcome.moved = m_call(m_manager, docId);
+            outcome.moved = m_call(m_workflow, docId);
             outcome.lastError = m_manager.GetLastError();
         } catch (const ELockException &) {
             outcome.lockRefused = true;
@@ -90,6 +91,7 @@ private:
     QString m_source;
     TLockIdentity m_identity;
     TRaceCall m_call;
+    TDocWorkflow &m_workflow;
     TDocManager &m_manager;
     std::vector<TRaceOutcome> m_outcomes;
     std::thread m_thread;
@@ -114,11 +116,11 @@ TEST_P(WorkflowRace, OneOfTwoWorkstationsMovesTheDocument)
     };
     const Case cases[] = {
         {"DoneEdit against DoneEdit", TDocStatus::dsEdit,
-         [](TDocManager &m, int id) { return m.DoneEdit(id); },
-         [](TDocManager &m, int id) { return m.DoneEdit(id); }},
+         [](TDocWorkflow &w, int id) { return w.DoneEdit(id); },
+         [](TDocWorkflow &w, int id) { return w.DoneEdit(id); }},
         {"Rollback against SignDocument", TDocStatus::dsSign,
-         [](TDocManager &m, int id) { return m.Rollback(id); },
-         [](TDocManager &m, int id) { return m.SignDocument(id); }},
+         [](TDocWorkflow &w, int id) { return w.Rollback(id); },
+         [](TDocWorkflow &w, int id) { return w.SignDocument(id); }},
     };
     constexpr int kRounds = 20;
     for (const Case &c : cases) {
@@ -127,9 +129,9 @@ TEST_P(WorkflowRace, OneOfTwoWorkstationsMovesTheDocument)
         std::barrier<> done(3);
         int docId = 0;
         TRaceWorkstation first(m_db->connectionName(), {test::kDocTestUserId, u"WS-A"_s}, c.first,
-                               m_manager);
+                               m_workflow, m_manager);
         TRaceWorkstation second(m_db->connectionName(), {test::kDocTestUserId, u"WS-B"_s}, c.second,
-                                m_manager);
+                                m_workflow, m_manager);
         first.Start(kRounds, go, done, docId);
         second.Start(kRounds, go, done, docId);
         for (int round = 0; round < kRounds; ++round) {

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "doc_test_database.h"
+#include <documents/tests/doc_test_database.h>
 
 #include <documents/manager/document_manager.h>
+#include <workflow/doc_workflow.h>
 
 #include <foundation/services/crypto_services.h>
 #include <tests/support/scripted_messages.h>
+
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -45,11 +48,69 @@ public:
     QByteArray SignOrder(int docId) override;
 };
 
-// DocStoreTest with what the workflow reaches outside the document store: the fake crypto and
-// order signer, an XML writer and an exporter whose name comes with a path, a temporary folder
-// of the test's own, scripted boxes and a manager. Hooks are reset afterwards.
+// The workflow's crypto part of a test: the fake crypto and order signer, and a library error.
+class TFakeWorkflowCrypto final : public IWorkflowCrypto
+{
+public:
+    ICryptoManager *Manager() override { return &Crypto; }
+    IOrderSigner *OrderSigner() override { return &Signer; }
+    int LibraryErrorCode() override { return 7; }
+    QString LibraryErrorText() override { return QStringLiteral("Нет ключа"); }
+
+    TFakeCrypto Crypto;
+    TFakeOrderSigner Signer;
+};
+
+// An XML writer and an exporter whose name comes with a path (only its last part may be used);
+// counts the writes in writes.
+class TFakeXmlExport final : public IDocXmlExport
+{
+public:
+    explicit TFakeXmlExport(std::atomic<int> &writes)
+        : m_writes(writes)
+    {}
+    QString ExportFileName(int docId) override;
+    void WriteXml(int docId, const QString &fileName) override;
+
+private:
+    std::atomic<int> &m_writes;
+};
+
+// The transit processor of a test: Prepare runs OnPrepare (unset: refused as not connected);
+// DeletePrepared counts.
+class TFakeTranzitFiles final : public ITranzitFiles
+{
+public:
+    std::function<void()> Prepare(int docId, bool keepSignature) override;
+    void DeletePrepared(int) override { ++Deleted; }
+
+    std::function<std::function<void()>(int docId, bool keepSignature)> OnPrepare;
+    std::atomic<int> Deleted{0};
+};
+
+// The transport of a test: Sender is the active one (none when null), OnSend sees the files.
+class TFakeSending final : public IPackageSending
+{
+public:
+    IOrderSender *ActiveSender() override { return Sender; }
+    void SendFiles(IOrderSender &sender, const QStringList &files) override
+    {
+        if (OnSend)
+            OnSend(sender, files);
+    }
+
+    IOrderSender *Sender = nullptr;
+    std::function<void(IOrderSender &sender, const QStringList &files)> OnSend;
+};
+
+// DocStoreTest with a manager and a workflow made with fake parts (crypto, order signer, XML
+// export, transit files, sending), a temporary folder of the test's own and scripted boxes.
 class WorkflowTest : public DocStoreTest
 {
+public:
+    // The plain name the fake exporter gives the document.
+    static QString ExportName(int docId);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -69,13 +130,18 @@ protected:
     // What is left in the temporary folder, folders included.
     QStringList TempEntries() const;
 
-    static QString ExportName(int docId);
-
     ScopedScriptedMessages m_messages;
-    TDocManager m_manager;
-    TFakeCrypto *m_crypto = nullptr; // owned by CryptoServices()
     std::atomic<int> m_xmlWrites{0};
+    // The parts below are owned by m_workflow.
+    TFakeCrypto *m_crypto = nullptr;
+    TFakeTranzitFiles *m_tranzit = nullptr;
+    TFakeSending *m_sending = nullptr;
+    TDocManager m_manager;
+    TDocWorkflow m_workflow{m_manager, makeParts()};
     QString m_tempDir;
+
+private:
+    TDocWorkflowParts makeParts();
 };
 
 } // namespace tarn::test

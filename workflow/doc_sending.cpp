@@ -1,6 +1,6 @@
-#include "document_manager.h"
+#include "doc_workflow.h"
 
-#include "doc_manager_texts.h"
+#include <documents/manager/doc_manager_texts.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/store/user_permissions.h>
@@ -8,7 +8,6 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -58,33 +57,22 @@ private:
     QStringList m_files;
 };
 
-bool TDocManager::SendDocs()
+bool TDocWorkflow::SendingMayStart()
 {
-    ClearLastError();
+    m_manager.ClearLastError();
     QString refusal;
-    if (!sendingMayStart(refusal)) {
-        SetLastError(refusal);
-        return false;
-    }
-    if (const auto &showSendDialog = ExchangeServices().ShowSendDocsForm)
-        showSendDialog();
-    else
-        SetLastError(u"Обмен документами не подключен"_s);
+    if (sendingMayStart(refusal))
+        return true;
+    m_manager.SetLastError(refusal);
     return false;
 }
 
-bool TDocManager::RepeatSending()
+bool TDocWorkflow::RepeatSending()
 {
-    ClearLastError();
-    QString refusal;
-    if (!sendingMayStart(refusal)) {
-        SetLastError(refusal);
-        return false;
-    }
-    return ResendUnconfirmedPackages();
+    return SendingMayStart() && resendUnconfirmedPackages();
 }
 
-bool TDocManager::ResendUnconfirmedPackages()
+bool TDocWorkflow::resendUnconfirmedPackages()
 {
     // The stored packages (file_file: file1 the package, file2 an order's file in it) of sent
     // orders still waiting for confirmation; a package that carries several orders is sent
@@ -111,10 +99,9 @@ bool TDocManager::ResendUnconfirmedPackages()
                   nullptr, MB_ICONWARNING);
         return true;
     }
-    const TExchangeServices &exchange = ExchangeServices();
-    IOrderSender *sender = exchange.GetActiveSender ? exchange.GetActiveSender() : nullptr;
-    if (!sender || !exchange.SendDocuments) {
-        SetLastError(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
+    IOrderSender *sender = m_parts.Sending->ActiveSender();
+    if (!sender) {
+        m_manager.SetLastError(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
                      "Пакеты не отправлены."_s.arg(SettingsStore()->GetStr(u"ExchangeMethod"_s)));
         return false;
     }
@@ -128,7 +115,7 @@ bool TDocManager::ResendUnconfirmedPackages()
     }
     if (LogYesNoMsg(u"Может быть повторно отправлено %1 пакетов(а). Отправить ?"_s.arg(
             files.Files().size())))
-        exchange.SendDocuments(sender, {}, files.Files(), true);
+        m_parts.Sending->SendFiles(*sender, files.Files());
     return true;
 }
 

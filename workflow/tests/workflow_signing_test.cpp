@@ -25,13 +25,6 @@ namespace tarn {
 class WorkflowSigning : public test::WorkflowTest
 {
 protected:
-    void TearDown() override
-    {
-        ExchangeServices().PrepareTranzitFiles = {};
-        ExchangeServices().GetActiveSender = {};
-        ExchangeServices().SendDocuments = {};
-        test::WorkflowTest::TearDown();
-    }
 
     // The stored body and signature of the order's 'ORDER_XML' file.
     QByteArray StoredXml(int docId, QByteArray *signature) const
@@ -56,7 +49,7 @@ TEST_P(WorkflowSigning, OrderIsSentAsSignedXmlUnderTheExportersPlainName)
 {
     GrantAll();
     const int docId = AddOrder(TDocStatus::dsSign);
-    ASSERT_TRUE(m_manager.SignDocument(docId)) << m_manager.GetLastError().toStdString();
+    ASSERT_TRUE(m_workflow.SignDocument(docId)) << m_manager.GetLastError().toStdString();
 
     EXPECT_EQ(StatusOf(docId), TDocStatus::dsSend);
     EXPECT_EQ(ChangeLog(docId), (QStringList{u"CHANGESTATUS SIGN>SEND"_s,
@@ -72,8 +65,8 @@ TEST_P(WorkflowSigning, OrderIsSentAsSignedXmlUnderTheExportersPlainName)
     EXPECT_EQ(TempEntries(), QStringList());
 
     // Signed again after a rollback, the stored file is replaced, not added.
-    ASSERT_TRUE(m_manager.Rollback(docId));
-    ASSERT_TRUE(m_manager.PrepareToSend(docId)) << m_manager.GetLastError().toStdString();
+    ASSERT_TRUE(m_workflow.Rollback(docId));
+    ASSERT_TRUE(m_workflow.PrepareToSend(docId)) << m_manager.GetLastError().toStdString();
     EXPECT_EQ(m_xmlWrites.load(), 2);
     EXPECT_EQ(Count(u"select count(*) from files"_s), 1);
     EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, docId}}), 1);
@@ -85,7 +78,7 @@ TEST_P(WorkflowSigning, FailureAfterSigningLeavesNothingBehind)
     GrantAll();
     const int docId = AddOrder(TDocStatus::dsSign);
     m_crypto->FailKeyName = true;
-    EXPECT_FALSE(m_manager.SignDocument(docId));
+    EXPECT_FALSE(m_workflow.SignDocument(docId));
     EXPECT_EQ(m_manager.GetLastError(), u"Ошибка формирования подписи\rСессия СКЗИ закрыта"_s);
     EXPECT_EQ(m_crypto->Signed.load(), 1);
     EXPECT_EQ(StatusOf(docId), TDocStatus::dsSign);
@@ -120,7 +113,7 @@ TEST_P(WorkflowSigning, PaperOnlyOrderIsRefusedBeforePermissionAndCrypto)
         const int before = m_crypto->Initialized.load();
         const int docId =
             AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, c.orderType, c.addressee);
-        EXPECT_EQ(m_manager.SignDocument(docId), !c.refused);
+        EXPECT_EQ(m_workflow.SignDocument(docId), !c.refused);
         if (c.refused) {
             EXPECT_EQ(m_manager.GetLastError(),
                       u"Подписать невозможно. Поручение подается только в бумажном виде"_s);
@@ -138,7 +131,7 @@ TEST_P(WorkflowSigning, SecondLibrarySignsTheOrderTextIntoTheOrderRow)
     GrantAll();
     m_crypto->Validata = false;
     const int docId = AddOrder(TDocStatus::dsSign);
-    ASSERT_TRUE(m_manager.SignDocument(docId)) << m_manager.GetLastError().toStdString();
+    ASSERT_TRUE(m_workflow.SignDocument(docId)) << m_manager.GetLastError().toStdString();
     EXPECT_EQ(Value(u"select signatur from orders where doc_id = :d"_s, {{u"d"_s, docId}}),
               u"AB"_s.repeated(98));
     EXPECT_EQ(StatusOf(docId), TDocStatus::dsSend);
@@ -166,7 +159,7 @@ TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessageAndClass)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ExchangeServices().PrepareTranzitFiles = [&c](int, bool) -> std::function<void()> {
+        m_tranzit->OnPrepare = [&c](int, bool) -> std::function<void()> {
             c.raise();
             return {};
         };
@@ -176,7 +169,7 @@ TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessageAndClass)
         const qsizetype shown = m_messages->Shown().size();
         m_messages->QueueAnswer(IDYES);
         try {
-            m_manager.SignDocs({first, tranzit, third});
+            m_workflow.SignDocs({first, tranzit, third});
             ADD_FAILURE() << "no exception";
         } catch (const Exception &e) {
             EXPECT_EQ(e.Message(), u"Не удалось Подписать документ: \r\nНет файлов пакета"_s);
@@ -195,7 +188,7 @@ TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessageAndClass)
 TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)
 {
     GrantAll();
-    EXPECT_TRUE(m_manager.SignAllReadyOrders());
+    EXPECT_TRUE(m_workflow.SignAllReadyOrders());
     EXPECT_EQ(m_messages->Shown().last(), u"Нет готовых к подписанию поручений"_s);
 
     const int ready = AddOrder(TDocStatus::dsSign);
@@ -203,7 +196,7 @@ TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)
         AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, u"30"_s, u"MC0001200000"_s);
     AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksArchive);
     m_messages->QueueAnswer(IDYES);
-    EXPECT_FALSE(m_manager.SignAllReadyOrders());
+    EXPECT_FALSE(m_workflow.SignAllReadyOrders());
     EXPECT_EQ(m_messages->Shown().last(), u"Вы действительно хотите подписать 2 поручений"_s);
     EXPECT_EQ(StatusOf(ready), TDocStatus::dsSend);
     EXPECT_EQ(StatusOf(paperOnly), TDocStatus::dsSign);
@@ -224,7 +217,7 @@ TEST_P(WorkflowSigning, OrderTextToSignIsSavedWhereTheUserChose)
         dialog->selectFile(folder + u"/sign"_s);
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog makes its override protected
     });
-    m_manager.DownloadOrderSign(docId);
+    m_workflow.DownloadOrderSign(docId);
 
     EXPECT_EQ(QFileInfo(offered).fileName(), u"OrderSign.txt"_s);
     EXPECT_EQ(m_dir.readFile(u"chosen/sign.txt"_s), "text of " + QByteArray::number(docId));
@@ -233,7 +226,7 @@ TEST_P(WorkflowSigning, OrderTextToSignIsSavedWhereTheUserChose)
               u"Строка для подписи поручения сохранена в файле «"_s + folder + u"/sign.txt»"_s);
 }
 
-// The transport of a test; the sending hook records what it is handed.
+// The transport of a test; the sending part records what it is handed.
 class TWorkflowFakeSender final : public IOrderSender
 {
 public:
@@ -259,31 +252,29 @@ TEST_P(WorkflowSigning, UnconfirmedPackagesAreSentAgainOnceEach)
     }
 
     SettingsStore()->SetBool(u"IS_ARCHIVE"_s, true);
-    EXPECT_FALSE(m_manager.RepeatSending());
+    EXPECT_FALSE(m_workflow.RepeatSending());
     EXPECT_TRUE(m_messages->Shown().last().startsWith(
         u"Отправка документов из архивной базы данных невозможна."_s));
     SettingsStore()->SetBool(u"IS_ARCHIVE"_s, false);
 
     SettingsStore()->SetStr(u"ExchangeMethod"_s, u"FTP"_s);
-    EXPECT_FALSE(m_manager.RepeatSending());
+    EXPECT_FALSE(m_workflow.RepeatSending());
     EXPECT_TRUE(m_manager.GetLastError().contains(u"«FTP»"_s));
     EXPECT_EQ(TempEntries(), QStringList());
 
     TWorkflowFakeSender sender;
     QStringList sent;
     QByteArray sentBody;
-    ExchangeServices().GetActiveSender = [&sender]() -> IOrderSender * { return &sender; };
-    ExchangeServices().SendDocuments = [&](IOrderSender *to, const QList<int> &docs,
-                                           const QStringList &files, bool) {
-        EXPECT_EQ(to, &sender);
-        EXPECT_TRUE(docs.isEmpty());
+    m_sending->Sender = &sender;
+    m_sending->OnSend = [&](IOrderSender &to, const QStringList &files) {
+        EXPECT_EQ(&to, &sender);
         sent = files;
         QFile body(files.value(0));
         if (body.open(QIODevice::ReadOnly))
             sentBody = body.readAll();
     };
     m_messages->QueueAnswer(IDYES);
-    EXPECT_TRUE(m_manager.RepeatSending());
+    EXPECT_TRUE(m_workflow.RepeatSending());
     EXPECT_EQ(m_messages->Shown().last(),
               u"Может быть повторно отправлено 1 пакетов(а). Отправить ?"_s);
     ASSERT_EQ(sent.size(), 1);

@@ -1,8 +1,8 @@
-#include "document_manager.h"
+#include "doc_workflow.h"
 
-#include "doc_manager_texts.h"
-#include "doc_transition_run.h"
-#include "doc_widgets.h"
+#include <documents/manager/doc_manager_texts.h>
+#include <documents/manager/doc_transition_run.h>
+#include <documents/manager/doc_widgets.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/text_helpers.h>
@@ -12,13 +12,11 @@
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/services/crypto_services.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
+#include <xml/garbage_file_list.h>
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +45,7 @@ public:
     {}
     ~TSigningFiles()
     {
-        if (const auto &clean = XmlServices().CleanGarbageFiles)
-            clean(m_group);
+        CleanGarbageFiles(m_group);
         for (const QString &file : std::as_const(m_files))
             QFile::remove(file);
     }
@@ -57,16 +54,12 @@ public:
     // A leftover of the same name is deleted first.
     void Register(const QString &file)
     {
-        if (const auto &registerFile = XmlServices().RegisterGarbageFile)
-            registerFile(file, m_group);
-        else
-            QFile::remove(file);
+        RegisterGarbageFile(file, m_group);
         m_files << file;
     }
     void Add(const QString &file)
     {
-        if (const auto &addFile = XmlServices().AddGarbageFile)
-            addFile(file, m_group);
+        AddGarbageFile(file, m_group);
         m_files << file;
     }
 
@@ -120,21 +113,19 @@ static bool signingPaperOnlyPasses(TDocTransitionRun &run)
     return true;
 }
 
-static bool signingCryptoReady(TDocTransitionRun &run)
+bool TDocWorkflow::cryptoReady(TDocTransitionRun &run)
 {
-    ICryptoManager *crypto = CryptoServices().CryptoManager.get();
+    ICryptoManager *crypto = m_parts.Crypto->Manager();
     if (!crypto)
         return run.Refuse(signingCryptoNotReadyText());
     try {
         crypto->Initialize(true, false);
     } catch (const EAbort &) {
         if (!crypto->ValidataMode()) {
-            const TCryptoServices &services = CryptoServices();
-            LogMsgBox(
-                u"Ошибка инициализации СКЗИ:\rКод ошибки: %1 %2"_s
-                    .arg(services.GetVerbaErrorCode ? services.GetVerbaErrorCode() : 0)
-                    .arg(services.GetVerbaErrorText ? services.GetVerbaErrorText() : QString()),
-                nullptr, MB_ICONWARNING);
+            LogMsgBox(u"Ошибка инициализации СКЗИ:\rКод ошибки: %1 %2"_s
+                          .arg(m_parts.Crypto->LibraryErrorCode())
+                          .arg(m_parts.Crypto->LibraryErrorText()),
+                      nullptr, MB_ICONWARNING);
         }
         return run.Refuse(signingCryptoNotReadyText());
     }
@@ -154,22 +145,18 @@ static bool signingReported(TDocTransitionRun &run, const std::function<bool()> 
 
 // The order's XML, under the name the exchange exports it with, signed into a detached
 // signature; both stored as the order's 'ORDER_XML' file.
-static bool signingOrderXml(TDocTransitionRun &run, ICryptoManager &crypto)
+bool TDocWorkflow::signOrderXml(TDocTransitionRun &run, ICryptoManager &crypto)
 {
     const int docId = run.DocId();
-    const auto &exportName = ExchangeServices().GetExportFileName;
-    const auto &toXml = XmlServices().DocToXMLFile;
-    if (!exportName || !toXml)
-        throw Exception(u"Выгрузка документов в XML не подключена"_s);
     // The exporter's name may come from a template: only a plain name is put into the folder.
-    const QString name = PlainFileName(exportName(docId));
+    const QString name = PlainFileName(m_parts.XmlExport->ExportFileName(docId));
     if (name.isEmpty())
         throw Exception(u"Нет имени файла выгрузки документа (DocID=%1)"_s.arg(docId));
     TSigningFiles files;
     const QString file = signingFolder() + name;
     files.Register(file);
     files.Register(signingSignFile(file));
-    toXml(docId, file, false);
+    m_parts.XmlExport->WriteXml(docId, file);
     crypto.SignFile(file, false);
     const qint64 fileId =
         GetSQLValueFmt(
@@ -190,10 +177,10 @@ static bool signingOrderXml(TDocTransitionRun &run, ICryptoManager &crypto)
 }
 
 // The signature of the order's text, kept in the order row.
-static bool signingOrderText(TDocTransitionRun &run, ICryptoManager &crypto)
+bool TDocWorkflow::signOrderText(TDocTransitionRun &run, ICryptoManager &crypto)
 {
     const int docId = run.DocId();
-    IOrderSigner *signer = CryptoServices().OrderSigner.get();
+    IOrderSigner *signer = m_parts.Crypto->OrderSigner();
     if (!signer)
         throw Exception(signingCryptoNotReadyText());
     TTransactionScope transaction;
@@ -226,13 +213,10 @@ static bool signingFilesDoc(TDocTransitionRun &run, ICryptoManager &crypto)
 }
 
 // A failure here is raised, after the rollback, as the transit processor raised it.
-static bool signingTranzit(TDocTransitionRun &run, ICryptoManager &crypto)
+bool TDocWorkflow::signTranzit(TDocTransitionRun &run, ICryptoManager &crypto)
 {
-    const auto &prepare = ExchangeServices().PrepareTranzitFiles;
-    if (!prepare)
-        throw Exception(u"Подготовка транзитных документов не подключена"_s);
     // Signed afresh: a signature the DOC.XML already has is not kept.
-    const std::function<void()> registerFiles = prepare(run.DocId(), false);
+    const std::function<void()> registerFiles = m_parts.TranzitFiles->Prepare(run.DocId(), false);
     TTransactionScope transaction;
     registerFiles();
     signingLogSign(run.DocId(), crypto);
@@ -242,41 +226,41 @@ static bool signingTranzit(TDocTransitionRun &run, ICryptoManager &crypto)
     return true;
 }
 
-bool TDocManager::SignDocument(int docId)
+bool TDocWorkflow::SignDocument(int docId)
 {
-    ClearLastError();
+    m_manager.ClearLastError();
     TDocTransitionRun run(docId, TDocTransition::SignDocument);
     // The paper-only test comes before the permission and before any crypto is touched.
     const bool done = run.CheckState() && signingPaperOnlyPasses(run) && run.CheckPermission() &&
-                      run.TakeLock() && signingCryptoReady(run) && SignByType(run);
-    SetLastError(run.Refusal());
+                      run.TakeLock() && cryptoReady(run) &&
+                      signByType(run, *m_parts.Crypto->Manager());
+    m_manager.SetLastError(run.Refusal());
     return done;
 }
 
-bool TDocManager::SignByType(TDocTransitionRun &run)
+bool TDocWorkflow::signByType(TDocTransitionRun &run, ICryptoManager &crypto)
 {
-    ICryptoManager &crypto = *CryptoServices().CryptoManager;
     switch (run.State().DocType) {
     case TDocType::dtOrder:
-        if (!UpgradeDocFormat(run.DocId(), false))
+        if (!m_manager.UpgradeDocFormat(run.DocId(), false))
             return run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
         return signingReported(run, [&] {
-            return crypto.ValidataMode() ? signingOrderXml(run, crypto)
-                                         : signingOrderText(run, crypto);
+            return crypto.ValidataMode() ? signOrderXml(run, crypto)
+                                         : signOrderText(run, crypto);
         });
     case TDocType::dtFiles:
         return signingReported(run, [&] { return signingFilesDoc(run, crypto); });
     case TDocType::dtTranzit:
-        return signingTranzit(run, crypto);
+        return signTranzit(run, crypto);
     default:
         return false;
     }
 }
 
-void TDocManager::DownloadOrderSign(int docId)
+void TDocWorkflow::DownloadOrderSign(int docId)
 {
-    ClearLastError();
-    IOrderSigner *signer = CryptoServices().OrderSigner.get();
+    m_manager.ClearLastError();
+    IOrderSigner *signer = m_parts.Crypto->OrderSigner();
     if (!signer)
         throw Exception(signingCryptoNotReadyText());
     TTARNParamStore &settings = *SettingsStore();
@@ -300,13 +284,13 @@ void TDocManager::DownloadOrderSign(int docId)
     LogInfoMsg(u"Строка для подписи поручения сохранена в файле «"_s + file + u"»"_s);
 }
 
-bool TDocManager::CheckInnerSign(int docId)
+bool TDocWorkflow::CheckInnerSign(int docId)
 {
-    ClearLastError();
-    ICryptoManager *crypto = CryptoServices().CryptoManager.get();
-    IOrderSigner *signer = CryptoServices().OrderSigner.get();
+    m_manager.ClearLastError();
+    ICryptoManager *crypto = m_parts.Crypto->Manager();
+    IOrderSigner *signer = m_parts.Crypto->OrderSigner();
     if (!crypto || !signer) {
-        SetLastError(signingCryptoNotReadyText());
+        m_manager.SetLastError(signingCryptoNotReadyText());
         return false;
     }
     const QByteArray text = signer->GetSignText(docId);

@@ -19,29 +19,29 @@ using WorkflowTransitions = test::WorkflowTest;
 static const QString kNotApplicable = u"Операция неприменима"_s;
 static const QString kNoPermission = u"У Вас нет прав для совершения этой операции"_s;
 
-static bool wfCall(TDocManager &manager, TDocTransition operation, int docId)
+static bool wfCall(TDocWorkflow &workflow, TDocTransition operation, int docId)
 {
     switch (operation) {
     case TDocTransition::DoneEdit:
-        return manager.DoneEdit(docId);
+        return workflow.DoneEdit(docId);
     case TDocTransition::DoneChecking:
-        return manager.DoneChecking(docId);
+        return workflow.DoneChecking(docId);
     case TDocTransition::SignDocument:
-        return manager.SignDocument(docId);
+        return workflow.SignDocument(docId);
     case TDocTransition::ConfirmDelivery:
-        return manager.ConfirmDelivery(docId);
+        return workflow.ConfirmDelivery(docId);
     case TDocTransition::ConfirmAccept:
-        return manager.ConfirmAccept(docId);
+        return workflow.ConfirmAccept(docId);
     case TDocTransition::ConfirmNotAccept:
-        return manager.ConfirmNotAccept(docId);
+        return workflow.ConfirmNotAccept(docId);
     case TDocTransition::ConfirmExec:
-        return manager.ConfirmExec(docId);
+        return workflow.ConfirmExec(docId);
     case TDocTransition::ConfirmNotExec:
-        return manager.ConfirmNotExec(docId);
+        return workflow.ConfirmNotExec(docId);
     case TDocTransition::Rollback:
-        return manager.Rollback(docId);
+        return workflow.Rollback(docId);
     default:
-        ADD_FAILURE() << "no operation of the manager";
+        ADD_FAILURE() << "no operation of the workflow";
         return false;
     }
 }
@@ -114,7 +114,7 @@ TEST_P(WorkflowTransitions, TableOverStatusKeepStatusAndPermission)
                 rule.Sources.Contains(c.status) && c.keep == TDocKeepStatus::dksWork;
             const bool moves = applies && c.held;
 
-            EXPECT_EQ(wfCall(m_manager, rule.Operation, docId), moves);
+            EXPECT_EQ(wfCall(m_workflow, rule.Operation, docId), moves);
             EXPECT_EQ(m_manager.GetLastError(),
                       moves ? QString() : (applies ? kNoPermission : kNotApplicable));
             EXPECT_EQ(StatusOf(docId), moves ? rule.Target : c.status);
@@ -142,33 +142,33 @@ TEST_P(WorkflowTransitions, PrepareToSendGoesOnFromWhereTheDocumentStands)
     const QString signRow = u"SIGN > "_s + test::TFakeCrypto::KeyName();
 
     const int edit = AddOrder(TDocStatus::dsEdit);
-    EXPECT_TRUE(m_manager.PrepareToSend(edit)) << m_manager.GetLastError().toStdString();
+    EXPECT_TRUE(m_workflow.PrepareToSend(edit)) << m_manager.GetLastError().toStdString();
     EXPECT_EQ(StatusOf(edit), TDocStatus::dsSend);
     EXPECT_EQ(ChangeLog(edit),
               (QStringList{u"CHANGESTATUS EDIT>CHECK"_s, u"CHANGESTATUS CHECK>SIGN"_s,
                            u"CHANGESTATUS SIGN>SEND"_s, signRow}));
 
     const int check = AddOrder(TDocStatus::dsCheck);
-    EXPECT_TRUE(m_manager.PrepareToSend(check));
+    EXPECT_TRUE(m_workflow.PrepareToSend(check));
     EXPECT_EQ(ChangeLog(check),
               (QStringList{u"CHANGESTATUS CHECK>SIGN"_s, u"CHANGESTATUS SIGN>SEND"_s, signRow}));
 
     // Right after a refusal, a document already sent is refused without a text of its own.
     const int sent = AddOrder(TDocStatus::dsSend);
-    EXPECT_FALSE(m_manager.DoneEdit(sent));
+    EXPECT_FALSE(m_workflow.DoneEdit(sent));
     EXPECT_EQ(m_manager.GetLastError(), kNotApplicable);
-    EXPECT_FALSE(m_manager.PrepareToSend(sent));
+    EXPECT_FALSE(m_workflow.PrepareToSend(sent));
     EXPECT_EQ(m_manager.GetLastError(), QString());
 
     const int archived = AddOrder(TDocStatus::dsEdit, TDocKeepStatus::dksArchive);
-    EXPECT_FALSE(m_manager.PrepareToSend(archived));
+    EXPECT_FALSE(m_workflow.PrepareToSend(archived));
     EXPECT_EQ(m_manager.GetLastError(), kNotApplicable);
     EXPECT_EQ(StatusOf(archived), TDocStatus::dsEdit);
 
     // The answer is that of the last step run: checking done is not allowed here.
     GrantOnly({u"DONEEDIT"_s, u"SIGNING"_s});
     const int halfway = AddOrder(TDocStatus::dsEdit);
-    EXPECT_FALSE(m_manager.PrepareToSend(halfway));
+    EXPECT_FALSE(m_workflow.PrepareToSend(halfway));
     EXPECT_EQ(m_manager.GetLastError(), kNoPermission);
     EXPECT_EQ(StatusOf(halfway), TDocStatus::dsCheck);
 
@@ -192,10 +192,10 @@ TEST_P(WorkflowTransitions, DocumentLockedElsewhereRefusesEveryTransition)
         if (!wfIsManagerOperation(rule))
             continue;
         cases.append({rule.Name.toString(), wfFirstSource(rule),
-                      [this, op = rule.Operation](int id) { return wfCall(m_manager, op, id); }});
+                      [this, op = rule.Operation](int id) { return wfCall(m_workflow, op, id); }});
     }
     cases.append({u"PrepareToSend"_s, TDocStatus::dsEdit,
-                  [this](int id) { return m_manager.PrepareToSend(id); }});
+                  [this](int id) { return m_workflow.PrepareToSend(id); }});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const int docId = AddOrder(c.status);
@@ -356,8 +356,8 @@ TEST_P(WorkflowTransitions, OutdatedFormatIsUpgradedOnlyWhileEditing)
              {{u"d"_s, docId}, {u"od"_s, c.descriptor}});
         m_messages->QueueAnswer(c.answer);
         const qsizetype shown = m_messages->Shown().size();
-        const bool moved = c.status == TDocStatus::dsEdit ? m_manager.DoneEdit(docId)
-                                                          : m_manager.DoneChecking(docId);
+        const bool moved = c.status == TDocStatus::dsEdit ? m_workflow.DoneEdit(docId)
+                                                          : m_workflow.DoneChecking(docId);
         EXPECT_EQ(moved, c.moves);
         EXPECT_EQ(m_manager.GetLastError(), c.moves ? QString() : kNotApplicable);
         ASSERT_EQ(m_messages->Shown().size(), shown + 1);

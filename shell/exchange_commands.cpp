@@ -1,0 +1,25 @@
+#include "exchange_commands.h"
+
+#include "receive_with_progress.h"
+
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
+
+namespace tarn {
+
+namespace {
+
+class TWorkstationExchangeCommands final : public IExchangeCommands
+{
+public:
+    void ReceiveDocuments() override { ReceiveWithProgress(); }
+    void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
+};
+
+} // namespace
+
+std::unique_ptr<IExchangeCommands> MakeWorkstationExchangeCommands()
+{
+    return std::make_unique<TWorkstationExchangeCommands>();
+}
+
+} // namespace tarn

@@ -1,0 +1,244 @@
+#include "doc_workflow.h"
+
+#include <documents/manager/doc_lock.h>
+#include <documents/manager/doc_manager_texts.h>
+#include <documents/manager/doc_transition_run.h>
+
+#include <documents/lookups/program_flags.h>
+#include <documents/store/doc_rows.h>
+#include <documents/store/user_permissions.h>
+
+#include <foundation/dm/data_module.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/order_services.h>
+#include <foundation/services/progress_services.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+
+#include <utility>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TDocWorkflow::TDocWorkflow(TDocManager &manager, TDocWorkflowParts parts)
+    : m_manager(manager)
+    , m_parts(std::move(parts))
+{
+    Q_ASSERT(m_parts.Crypto && m_parts.XmlExport && m_parts.TranzitFiles && m_parts.Sending);
+}
+
+TDocWorkflow::~TDocWorkflow() = default;
+
+bool TDocWorkflow::runTransition(TDocTransitionRun &run, const std::function<bool()> &steps)
+{
+    m_manager.ClearLastError();
+    const bool done = run.Start() && (!steps || steps()) && run.Move();
+    m_manager.SetLastError(run.Refusal());
+    return done;
+}
+
+bool TDocWorkflow::DoneEdit(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::DoneEdit);
+    return runTransition(run, [&] {
+        return m_manager.UpgradeDocFormat(docId, true) ||
+               run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
+    });
+}
+
+bool TDocWorkflow::DoneChecking(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::DoneChecking);
+    return runTransition(run, [&] {
+        return m_manager.UpgradeDocFormat(docId, true) ||
+               run.Refuse(QString::fromUtf16(kDocOperationNotApplicable));
+    });
+}
+
+bool TDocWorkflow::ConfirmDelivery(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::ConfirmDelivery);
+    return runTransition(run);
+}
+
+bool TDocWorkflow::ConfirmAccept(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::ConfirmAccept);
+    return runTransition(run);
+}
+
+bool TDocWorkflow::ConfirmNotAccept(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::ConfirmNotAccept);
+    return runTransition(run);
+}
+
+bool TDocWorkflow::ConfirmExec(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::ConfirmExec);
+    return runTransition(run);
+}
+
+bool TDocWorkflow::ConfirmNotExec(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::ConfirmNotExec);
+    return runTransition(run);
+}
+
+bool TDocWorkflow::Rollback(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::Rollback);
+    return runTransition(run, [&] {
+        // Files a transit document was prepared with exist only where the exchange made them.
+        if (run.State().DocType == TDocType::dtTranzit)
+            m_parts.TranzitFiles->DeletePrepared(docId);
+        return true;
+    });
+}
+
+bool TDocWorkflow::PrepareToSend(int docId)
+{
+    m_manager.ClearLastError();
+    const TDocStateInfo state = GetDocState(docId);
+    if (state.KeepStatus != kTransitionKeepStatus) {
+        m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
+        return false;
+    }
+    const TDocStatus status = state.DocStatus;
+    if (status != TDocStatus::dsEdit && status != TDocStatus::dsCheck &&
+        status != TDocStatus::dsSign)
+        return false;
+    // One lock for the whole road, so nobody moves the document between its steps.
+    const TDocLockScope lock(docId, true);
+    if (!lock.Granted())
+        return false;
+    if (status == TDocStatus::dsEdit && !DoneEdit(docId))
+        return false;
+    if (status != TDocStatus::dsSign && !DoneChecking(docId))
+        return false;
+    return SignDocument(docId);
+}
+
+bool TDocWorkflow::SyntaxCheck(int docId, bool reportSuccess)
+{
+    const TDocLockScope lock(docId, GetDocStatus(docId) == TDocStatus::dsEdit);
+    if (!lock.Granted())
+        return true;
+    IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
+    // Without order editing there is no checker to run.
+    return !ruler || ruler->CheckDocument(docId, reportSuccess);
+}
+
+bool TDocWorkflow::SignDocs(const TDocIdList &ids)
+{
+    return processDocs(ids, u"Подписать"_s, u"Подписание"_s, &TDocWorkflow::SignDocument);
+}
+
+bool TDocWorkflow::PrepareDocsToSend(const TDocIdList &ids)
+{
+    return processDocs(ids, u"Подготовить к отправке"_s, u"Подготовка к отправке"_s,
+                       &TDocWorkflow::PrepareToSend);
+}
+
+// Closes the progress window however the batch ends.
+struct TWorkflowProgressGuard
+{
+    TWorkflowProgressGuard() = default;
+    ~TWorkflowProgressGuard() { HideProgressWindow(); }
+    Q_DISABLE_COPY_MOVE(TWorkflowProgressGuard)
+};
+
+bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
+                               bool (TDocWorkflow::*operation)(int))
+{
+    m_manager.ClearLastError();
+    if (ids.isEmpty())
+        return true;
+    bool checkEach = true;
+    if (m_manager.IsEditorOpen()) {
+        if (!m_manager.SaveOpenEditor(true))
+            return true;
+        checkEach = false;
+    }
+    if (!m_manager.ConfirmForSelection(ids, verb))
+        return true;
+    const TWorkflowProgressGuard progress;
+    const qsizetype count = ids.size();
+    bool result = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int docId = ids.at(i);
+        try {
+            if (count > 1) {
+                ShowProgressWindow(int((i * 100 + count - 1) / count),
+                                   u"%1 документа %2 из %3"_s.arg(noun).arg(i + 1).arg(count));
+            }
+            if (checkEach && !SyntaxCheck(docId, false))
+                break;
+            result = (this->*operation)(docId) && result;
+        } catch (const EAbort &) {
+            throw;
+        } catch (Exception &e) {
+            // The window flasher is the shell's, above this library.
+            if (ExchangeServices().StartAppFlasher)
+                ExchangeServices().StartAppFlasher(false);
+            // The failure keeps its class, so an expected one (a refused crypto session, a
+            // settings problem) is still shown as what it is, not as an internal error.
+            e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));
+            throw;
+        }
+        if (!result)
+            break;
+    }
+    return result;
+}
+
+bool TDocWorkflow::SignAllReadyOrders()
+{
+    m_manager.ClearLastError();
+    if (!UserHasPermission(DocTransitionRule(TDocTransition::SignDocument).Permission.toString())) {
+        m_manager.SetLastError(QString::fromUtf16(kDocNoPermission));
+        return false;
+    }
+    QList<int> ready;
+    {
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(u"select doc_id from documents where doc_type = 'ORDER' "
+                                    "and doc_status = 'SIGN' and keep_status = 'WORK'"_s);
+        PreScan(&rows);
+        while (Scan(rows))
+            ready << rows.GetInt(u"doc_id"_s);
+    }
+    if (ready.isEmpty()) {
+        LogMsgBox(u"Нет готовых к подписанию поручений"_s, nullptr, MB_ICONWARNING);
+        return true;
+    }
+    if (!LogYesNoMsg(u"Вы действительно хотите подписать %1 поручений"_s.arg(ready.size())))
+        return true;
+    bool allSigned = true;
+    for (int docId : ready)
+        allSigned = SignDocument(docId) && allSigned;
+    return allSigned;
+}
+
+static std::unique_ptr<TDocWorkflow> &installedWorkflow()
+{
+    static std::unique_ptr<TDocWorkflow> workflow;
+    return workflow;
+}
+
+TDocWorkflow &DocWorkflow()
+{
+    TDocWorkflow *workflow = installedWorkflow().get();
+    if (!workflow)
+        throw Exception(u"Документооборот не подключен"_s);
+    return *workflow;
+}
+
+std::unique_ptr<TDocWorkflow> SetDocWorkflow(std::unique_ptr<TDocWorkflow> workflow)
+{
+    return std::exchange(installedWorkflow(), std::move(workflow));
+}
+
+} // namespace tarn

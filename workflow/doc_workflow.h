@@ -1,0 +1,83 @@
+#pragma once
+
+#include "workflow_parts.h"
+
+#include <documents/manager/document_manager.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace tarn {
+
+class TDocTransitionRun;
+enum class TDocTransition : quint8;
+
+// The workflow of a document: the user's transitions (input and checking done, signing,
+// preparing to send, the confirmations, rollback), the syntax check, the batch runs over a
+// selection, resending, and the order's sign text. It reaches crypto, XML and the exchange only
+// through the parts it is made with, and reports refusals through the document manager's last
+// error (TDocManager::GetLastError). Operations that refuse answer false; failures are thrown
+// after locks and temporary files are released.
+//
+// Made by the composition root (SetDocWorkflow); tests make their own. Batch runs and asking
+// belong to the GUI thread; the single transitions also run on the exchange thread.
+class TDocWorkflow final
+{
+public:
+    // manager outlives the workflow; every part is set.
+    TDocWorkflow(TDocManager &manager, TDocWorkflowParts parts);
+    ~TDocWorkflow();
+    Q_DISABLE_COPY_MOVE(TDocWorkflow)
+
+    bool DoneEdit(int docId);
+    bool DoneChecking(int docId);
+    bool SignDocument(int docId);
+    // Input done, checking done and signing under one lock, from where the document stands.
+    bool PrepareToSend(int docId);
+    bool ConfirmDelivery(int docId);
+    bool ConfirmAccept(int docId);
+    bool ConfirmNotAccept(int docId);
+    bool ConfirmExec(int docId);
+    bool ConfirmNotExec(int docId);
+    bool Rollback(int docId);
+    // The order editor's check of the document; true without order editing.
+    bool SyntaxCheck(int docId, bool reportSuccess);
+    bool SignAllReadyOrders();
+    bool SignDocs(const TDocIdList &ids);
+    bool PrepareDocsToSend(const TDocIdList &ids);
+    // Whether the user may send now: not from an archive copy of the database (told in a box)
+    // and only with the right (the refusal left as the last error).
+    bool SendingMayStart();
+    // Sends again the stored packages of orders whose delivery is not confirmed yet.
+    bool RepeatSending();
+    // Saves the order's sign text into a file the user chooses.
+    void DownloadOrderSign(int docId);
+    bool CheckInnerSign(int docId);
+
+private:
+    // One transition: the run's checks, the operation's own steps (none when empty; false
+    // refuses through the run) and the status move; keeps the refusal as the last error.
+    bool runTransition(TDocTransitionRun &run, const std::function<bool()> &steps = {});
+    // The signing of SignDocument by the document's type, after its checks.
+    bool signByType(TDocTransitionRun &run, ICryptoManager &crypto);
+    bool cryptoReady(TDocTransitionRun &run);
+    bool signOrderXml(TDocTransitionRun &run, ICryptoManager &crypto);
+    bool signOrderText(TDocTransitionRun &run, ICryptoManager &crypto);
+    bool signTranzit(TDocTransitionRun &run, ICryptoManager &crypto);
+    bool resendUnconfirmedPackages();
+    // The batch runner of SignDocs and PrepareDocsToSend.
+    bool processDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
+                     bool (TDocWorkflow::*operation)(int));
+
+    TDocManager &m_manager;
+    TDocWorkflowParts m_parts;
+};
+
+// The program's workflow, made by the composition root; throws "Документооборот не подключен"
+// when none is installed.
+TDocWorkflow &DocWorkflow();
+// Installs workflow (null removes it) and hands back the previous one.
+std::unique_ptr<TDocWorkflow> SetDocWorkflow(std::unique_ptr<TDocWorkflow> workflow);
+
+} // namespace tarn
