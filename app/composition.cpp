@@ -8,7 +8,6 @@
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/outgoing/order_sender.h>
-#include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
@@ -100,7 +99,6 @@ static void installWorkflow()
 static void installShellServices()
 {
     RegisterUpdateDocReadThread();
-    MainWindowHooks().ShowApplyUpdateForm = [] { ShowApplyUpdateForm(); };
     RegisterNewOrderDialog();
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();

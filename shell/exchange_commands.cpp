@@ -2,6 +2,7 @@
 
 #include "receive_with_progress.h"
 
+#include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 
 namespace tarn {
@@ -13,6 +14,10 @@ class TWorkstationExchangeCommands final : public IExchangeCommands
 public:
     void ReceiveDocuments() override { ReceiveWithProgress(); }
     void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
+    void ShowApplyUpdateForm(std::function<void()> onApplied) override
+    {
+        tarn::ShowApplyUpdateForm(std::move(onApplied));
+    }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -17,9 +18,12 @@ public:
     virtual void ReceiveDocuments() = 0;
     // "Отправить": the send dialog, modal.
     virtual void ShowSendForm(QWidget *parent) = 0;
+    // "Обновление справочников": the directory-update window, which stays open when this
+    // returns; onApplied runs each time it has applied updates.
+    virtual void ShowApplyUpdateForm(std::function<void()> onApplied) = 0;
 };
 
-// The program's: ReceiveWithProgress and the exchange's send dialog.
+// The program's: ReceiveWithProgress, the exchange's send dialog and directory-update window.
 std::unique_ptr<IExchangeCommands> MakeWorkstationExchangeCommands();
 
 } // namespace tarn

@@ -30,6 +30,8 @@ enum class TActionCursor { Hourglass, Arrow };
 class TTarnStatusBar;
 
 // What the main window starts that later parts of the shell provide; an unset hook is skipped.
+// Stay: windows later issues write (each waits in the composition test) and the settings
+// dialogs, which the main window's tests replace; the exchange's are IExchangeCommands.
 struct TMainWindowHooks
 {
     // The database properties dialog (with its compaction): opened when the start-up found no
@@ -48,8 +50,6 @@ struct TMainWindowHooks
     std::function<bool(int docId)> SaveDocToFile;
     // The directory window of a directory type.
     std::function<void(int directoryType)> ShowDirectory;
-    // The directory-update window.
-    std::function<void()> ShowApplyUpdateForm;
     // The about box.
     std::function<void()> ShowAboutBox;
     // The securities remains window of the web exchange.
@@ -140,6 +140,8 @@ private:
     void connectAdministrationActions();
     void connectViewActions();
     void acEditOrCheckDone(const std::function<bool(int docId)> &transition);
+    // The directory-update window, refreshing the document list whenever it has applied.
+    void showApplyUpdateForm();
     void acReportToOrderExecute();
     void acPrintDocExecute();
     void acSaveToFileExecute();

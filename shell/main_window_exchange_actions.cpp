@@ -13,6 +13,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace tarn {
@@ -156,6 +157,15 @@ void TfrmMain::connectExchangeActions()
         TActionCursor::Arrow, [] { return hookSet(MainWindowHooks().ShowSecurityRemains); });
 }
 
+// The window stays open when this returns: the list is read again each time it applies.
+void TfrmMain::showApplyUpdateForm()
+{
+    m_exchange->ShowApplyUpdateForm([window = QPointer<TfrmMain>(this)] {
+        if (window && window->HasActiveMdiChild())
+            window->GetMainView()->RefreshDocList();
+    });
+}
+
 void TfrmMain::acReceiveDocsExecute()
 {
     if (!mayExchange(TOperMode::USER))
@@ -171,10 +181,7 @@ void TfrmMain::acReceiveDocsExecute()
     const auto clearFlag =
         qScopeGuard([&settings] { settings.SetBool(u"RECEIVE_DICT_UPDATER"_s, false); });
     if (LogYesNoMsg(u"Получено обновление справочников. Выполнить его сейчас ?"_s)) {
-        if (MainWindowHooks().ShowApplyUpdateForm)
-            MainWindowHooks().ShowApplyUpdateForm();
-        if (HasActiveMdiChild())
-            GetMainView()->RefreshDocList();
+        showApplyUpdateForm();
     } else {
         LogInfoMsg(u"Вы можете применить данное обновление справочников позднее через пункт "
                    u"меню \"Справочники\" -> \"Обновление справочников\". В форме \"Обновление "

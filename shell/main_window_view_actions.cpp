@@ -73,13 +73,7 @@ void TfrmMain::connectDirectoryActions()
             },
             TActionCursor::Arrow, directoriesAvailable);
     }
-    connectAction(
-        ui->acUpdateDictionaries,
-        [this] {
-            MainWindowHooks().ShowApplyUpdateForm();
-            Refresh();
-        },
-        TActionCursor::Arrow, [] { return bool(MainWindowHooks().ShowApplyUpdateForm); });
+    connectAction(ui->acUpdateDictionaries, [this] { showApplyUpdateForm(); }, TActionCursor::Arrow);
 }
 
 void TfrmMain::connectViewActions()

@@ -106,8 +106,6 @@ std::vector<THook> workstationHooks()
     const TXmlServices &xml = XmlServices();
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
-    add("XmlServices.LoadDocumentFromXML", [&xml] { return bool(xml.LoadDocumentFromXML); });
-    add("XmlServices.ValidateXMLFileForDoc", [&xml] { return bool(xml.ValidateXMLFileForDoc); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
     // The document workflow above crypto, XML and the exchange.
@@ -164,8 +162,6 @@ std::vector<THook> workstationHooks()
     add("MainWindowHooks.PrintDocs", [&window] { return bool(window.PrintDocs); });
     add("MainWindowHooks.SaveDocToFile", [&window] { return bool(window.SaveDocToFile); });
     add("MainWindowHooks.ShowDirectory", [&window] { return bool(window.ShowDirectory); });
-    add("MainWindowHooks.ShowApplyUpdateForm",
-        [&window] { return bool(window.ShowApplyUpdateForm); });
     add("MainWindowHooks.ShowAboutBox", [&window] { return bool(window.ShowAboutBox); });
     add("MainWindowHooks.ShowSecurityRemains",
         [&window] { return bool(window.ShowSecurityRemains); });

@@ -46,6 +46,9 @@ public:
     virtual QByteArray SignOrder(int docId) = 0;
 };
 
+// Stays as the one installed crypto session, made by the composition root and freed at the
+// run's end, shared by the exchange's runs, the shell and the workflow's crypto part (read at
+// each call, so tests put theirs in); no lower layer calls it any more.
 struct TCryptoServices
 {
     std::unique_ptr<ICryptoManager> CryptoManager;

@@ -39,6 +39,7 @@ public:
     virtual bool ShowModal() = 0;
 };
 
+// Stay: order editing reaches the directories' questionnaire forms, above it (W3-09).
 struct TDirectoryServices
 {
     // The questionnaire form of the person kind (0 legal entity, 1 individual) and form

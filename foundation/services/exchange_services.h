@@ -22,21 +22,28 @@ public:
 
 struct TExchangeServices
 {
+    // Stays for the automatic export/import (W3-19), its caller to come; unused today.
     // Receives the one given file through the receive loop (lock, decryption, signature checks,
     // importers, import journal).
     std::function<void(const QString &fileName)> ReceiveFile;
+    // Stays until W3-19 writes the window (the shell's action stands disabled until then).
     // Shows the automatic export/import window modally.
     std::function<void()> ShowAutoExportImportForm;
+    // Stay: the document manager and the workflow (below the shell) flash the shell's window.
     // Starts (making it once) the flashing of the application window, or stops it.
     std::function<void(bool beep)> StartAppFlasher;
     std::function<void()> StopAppFlasher;
+    // Stays until W3-22 writes the export (no caller yet).
     // Exports orders that share one DBF template into one DBF file; false when there was
     // nothing to export.
     std::function<bool(const QString &fileName, const QList<int> &docIds)> ExportToDBF;
+    // Stays: the document store's transit rows (documents, below the exchange) name files so.
     // A file name from the template of a file type (counters, day, code, order type, ext).
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,
                           const QString &orderType)>
         GetTypedFileName;
+    // The four below stay: the foundation's start and end (below the exchange) run the
+    // background mode, which W3-19 writes.
     // At start-up, in exchange mode ONLINE with autostart set for this user and computer: asks
     // and starts the background mode.
     std::function<void()> AutoStartOnlineMode;

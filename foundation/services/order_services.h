@@ -52,6 +52,8 @@ private:
     bool m_pending = false;
 };
 
+// Stay: the document manager and the workflow, below order editing, open the editor, run its
+// check and fill the quick view at run time.
 struct TOrderServices
 {
     std::unique_ptr<IEditOrderRuler> EditOrderRuler;

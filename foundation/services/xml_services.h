@@ -12,17 +12,14 @@ struct TXmlServices
 {
     // Writes the document as XML (attached transit file, SQL template, XML template or its
     // registered unloader); showMessage tells the user where it went. Throws on failure.
+    // Stays only for the exchange's transit processor, whose tests put a writer of their own
+    // in; no lower layer calls it (the processor taking its writer at construction removes it).
     std::function<void(int docId, const QString &fileName, bool showMessage)> DocToXMLFile;
     // Copies the body rows of a transit document kind from one transit version to another
     // through the unloader registered for the descriptor; false when it has none.
+    // Stays: the document store's copy (documents, below xml) reaches the unloaders with it.
     std::function<bool(int orderDescId, int sourceTranzitDocId, int targetTranzitDocId)>
         CopyUnloaderData;
-    // Loads an incoming XML document into new rows, all or nothing; the new doc_id. Throws
-    // ELoadOrder or EValidateErorr with a text for the user.
-    std::function<int(const QString &fileName, bool checkDuplicates)> LoadDocumentFromXML;
-    // Checks a written file against the XSD of the document's descriptor; throws
-    // EValidateErorr.
-    std::function<void(const QString &fileName, int docId)> ValidateXMLFileForDoc;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

@@ -114,7 +114,20 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
     };
     const auto hooksBack = qScopeGuard([] { MainWindowHooks() = {}; });
     int updatesShown = 0;
-    MainWindowHooks().ShowApplyUpdateForm = [&updatesShown] { ++updatesShown; };
+    // The main window's exchange commands: only the update window is counted here.
+    class TUpdateCounter final : public IExchangeCommands
+    {
+    public:
+        explicit TUpdateCounter(int &shown)
+            : m_shown(shown)
+        {}
+        void ReceiveDocuments() override {}
+        void ShowSendForm(QWidget *) override {}
+        void ShowApplyUpdateForm(std::function<void()>) override { ++m_shown; }
+
+    private:
+        int &m_shown;
+    };
 
     for (const bool directoriesOpen : {false, true}) {
         SCOPED_TRACE(directoriesOpen ? "directory windows installed" : "no directory window");
@@ -122,7 +135,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         MainWindowHooks().ShowDirectory = nullptr;
         if (directoriesOpen)
             MainWindowHooks().ShowDirectory = [&opened](int type) { opened.append(type); };
-        TfrmMain main;
+        TfrmMain main(nullptr, std::make_unique<TUpdateCounter>(updatesShown));
         const QMenu &source = *main.findChild<QMenu *>(u"itmDirectories"_s);
         QStringList expected = test::VisibleMenuItems(source);
         ASSERT_GE(expected.size(), 2);

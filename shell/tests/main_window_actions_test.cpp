@@ -4,6 +4,7 @@
 
 #include "journal_fixture.h"
 
+#include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/workstation_parts.h>
@@ -62,15 +63,29 @@ public:
     int Checks = 0;
 };
 
-// The exchange commands of a test: counts each start under its name in calls.
+// The exchange commands of a test: counts each start under its name in calls; the receive
+// runs OnReceive, the update window keeps what the window is to run once it has applied.
 class TCountingExchange final : public IExchangeCommands
 {
 public:
     explicit TCountingExchange(std::map<QString, int> &calls)
         : m_calls(calls)
     {}
-    void ReceiveDocuments() override { ++m_calls[QStringLiteral("receive")]; }
+    void ReceiveDocuments() override
+    {
+        ++m_calls[QStringLiteral("receive")];
+        if (OnReceive)
+            OnReceive();
+    }
     void ShowSendForm(QWidget *) override { ++m_calls[QStringLiteral("send")]; }
+    void ShowApplyUpdateForm(std::function<void()> onApplied) override
+    {
+        ++m_calls[QStringLiteral("update")];
+        Applied = std::move(onApplied);
+    }
+
+    std::function<void()> OnReceive;
+    std::function<void()> Applied;
 
 private:
     std::map<QString, int> &m_calls;
@@ -204,8 +219,8 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
 {
     const QStringList hooked{
-        u"acDirClients"_s,      u"acTrztAgreement"_s,    u"acUpdateDictionaries"_s,
-        u"acSendRequest"_s,     u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
+        u"acDirClients"_s,      u"acTrztAgreement"_s,    u"acSendRequest"_s,
+        u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
         u"acHelpAbout"_s,       u"acProgramProps"_s,     u"acQVTDelivery"_s,
         u"acCompactDatabase"_s, u"acCreateNewOrder"_s,   u"acCreateNewPattern"_s};
     const QStringList neverYet{u"acLoadFromFile"_s,       u"acLoadFromRTS"_s,
@@ -217,13 +232,13 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         for (const QString &name : hooked + neverYet)
             EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
         // The exchange's own commands are there whenever the shell is.
-        for (const QString &name : {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s})
+        for (const QString &name : {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s,
+                                    u"acUpdateDictionaries"_s})
             EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
         EXPECT_TRUE(action(window, u"acSystemMessages"_s)->isEnabled());
     }
     TMainWindowHooks &hooks = MainWindowHooks();
     hooks.ShowDirectory = [](int) {};
-    hooks.ShowApplyUpdateForm = [] {};
     hooks.SendOrderStateRequest = [] {};
     hooks.ToggleOnlineMode = [] {};
     hooks.ShowSecurityRemains = [] {};
@@ -329,6 +344,45 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         if (c.permission)
             exec(u"delete from s_perm_items where object_id = 2"_s);
     }
+}
+
+// The directory-update window stays open when "Получить документы" returns: the list is read
+// again when the window has applied the update, not when the command returns.
+TEST_P(MainWindowActions, ReceivedUpdateRefreshesTheListWhenTheWindowApplies)
+{
+    grant(u"SENDRECIEVEDOCS"_s);
+    SetOperMode(TOperMode::USER);
+    std::map<QString, int> calls;
+    auto exchange = std::make_unique<TCountingExchange>(calls);
+    TCountingExchange &commands = *exchange;
+    commands.OnReceive = [] { SettingsStore()->SetBool(u"RECEIVE_DICT_UPDATER"_s, true); };
+    TfrmMain window(nullptr, std::move(exchange));
+    window.show();
+    const auto listed = [&window](int docId) {
+        return window.GetMainView()->Orders().Locate(u"doc_id"_s, docId);
+    };
+    const int before = addDocument(u"ORDER"_s, u"EDIT"_s);
+
+    m_messages->QueueAnswer(IDYES);
+    action(window, u"acReceiveDocs"_s)->trigger();
+    EXPECT_EQ(calls[u"update"_s], 1);
+    ASSERT_TRUE(commands.Applied);
+    EXPECT_TRUE(listed(before)) << "the receive's own refresh";
+    EXPECT_FALSE(SettingsStore()->GetBool(u"RECEIVE_DICT_UPDATER"_s));
+    // What the application writes is listed once the window has applied it, not before.
+    const int applied = addDocument(u"ORDER"_s, u"EDIT"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(listed(applied));
+    commands.Applied();
+    EXPECT_TRUE(listed(applied));
+
+    // The directory menu's command opens the same window and refreshes the same way.
+    action(window, u"acUpdateDictionaries"_s)->trigger();
+    EXPECT_EQ(calls[u"update"_s], 2);
+    const int appliedAgain = addDocument(u"ORDER"_s, u"EDIT"_s);
+    EXPECT_FALSE(listed(appliedAgain));
+    commands.Applied();
+    EXPECT_TRUE(listed(appliedAgain));
 }
 
 // Every way into the settings dialog asks for SETSETTINGS, refuses while the background mode

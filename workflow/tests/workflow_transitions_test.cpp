@@ -213,6 +213,23 @@ TEST_P(WorkflowTransitions, DocumentLockedElsewhereRefusesEveryTransition)
     EXPECT_EQ(m_crypto->Initialized.load(), 0);
 }
 
+// The files a transit document was prepared with are the exchange's: a rollback hands their
+// removal to the transit part, only for a transit document and only when the move happens.
+TEST_P(WorkflowTransitions, RollbackOfATransitDocumentDropsItsPreparedFiles)
+{
+    GrantAll();
+    const int order = AddOrder(TDocStatus::dsSign);
+    const int tranzit = AddDoc(TDocType::dtTranzit, TDocStatus::dsSign);
+    const int edited = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
+    EXPECT_TRUE(m_workflow.Rollback(order));
+    EXPECT_EQ(m_tranzit->Deleted.load(), 0);
+    EXPECT_FALSE(m_workflow.Rollback(edited));
+    EXPECT_EQ(m_tranzit->Deleted.load(), 0);
+    EXPECT_TRUE(m_workflow.Rollback(tranzit)) << m_manager.GetLastError().toStdString();
+    EXPECT_EQ(m_tranzit->Deleted.load(), 1);
+    EXPECT_EQ(StatusOf(tranzit), TDocStatus::dsEdit);
+}
+
 TEST_P(WorkflowTransitions, ProcessedMarksSkipADocumentLockedElsewhere)
 {
     const int first = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);

@@ -533,8 +533,6 @@ int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName)
 void RegisterXmlLoader()
 {
     SetDocumentLoader(&LoadXMLDocument);
-    XmlServices().LoadDocumentFromXML = &LoadXMLDocument;
-    XmlServices().ValidateXMLFileForDoc = &ValidateXMLFileForDoc;
 }
 
 } // namespace tarn

@@ -231,13 +231,15 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
 }
 
 // The window holds the rest of the program while it is open, without a loop of its own: the
-// call returns with the window shown, and its close frees it.
+// call returns with the window shown, tells its caller each time it has applied, and its close
+// frees it.
 TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
 {
     if (IsSkipped())
         return;
     addUpdate(1, u"N"_s, kFirst, u"новое"_s);
-    ShowApplyUpdateForm();
+    QStringList appliedWhenTold;
+    ShowApplyUpdateForm([&] { appliedWhenTold << applied(); });
     QPointer<TApplyUpdateForm> shown;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *form = qobject_cast<TApplyUpdateForm *>(widget); form && form->isVisible())
@@ -245,10 +247,18 @@ TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(shown->Updates().RecordCount(), 1);
+    // The caller hears of an application once it has run, each time, and not before.
+    EXPECT_TRUE(appliedWhenTold.isEmpty());
+    shown->findChild<QPushButton *>(u"btnApplyUpdate"_s)->click();
+    EXPECT_EQ(appliedWhenTold, QStringList{u"1:Y"_s});
+    shown->findChild<QPushButton *>(u"btnShowUpdateList"_s)->click();
+    shown->findChild<QPushButton *>(u"btnRepeat"_s)->click();
+    EXPECT_EQ(appliedWhenTold, (QStringList{u"1:Y"_s, u"1:Y"_s}));
+    shown->findChild<QPushButton *>(u"btnShowUpdateList"_s)->click();
     shown->findChild<QPushButton *>(u"btnClose"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
-    EXPECT_EQ(applied(), u"1:N"_s);
+    EXPECT_EQ(applied(), u"1:Y"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApplyUpdateFormTest,

@@ -9,6 +9,7 @@
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
+#include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 
 #include <documents/filestore/file_store.h>
@@ -184,6 +185,10 @@ std::unique_ptr<IExchangeCommands> OrderRoadTest::RoadExchange()
         {}
         void ReceiveDocuments() override { m_road.Receive(); }
         void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
+        void ShowApplyUpdateForm(std::function<void()> onApplied) override
+        {
+            tarn::ShowApplyUpdateForm(std::move(onApplied));
+        }
 
     private:
         OrderRoadTest &m_road;

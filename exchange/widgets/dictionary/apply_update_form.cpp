@@ -252,6 +252,7 @@ void TApplyUpdateForm::applyUnderLock(bool all)
     ui->pnGrid->setCurrentWidget(ui->mmLog);
     if (position.isValid())
         updates.Locate(u"update_id"_s, position);
+    Q_EMIT UpdatesApplied();
 }
 
 void TApplyUpdateForm::applyRows(bool all)
@@ -296,10 +297,13 @@ void TApplyUpdateForm::offerCertificates()
     crypto->Initialize(true, true);
 }
 
-void ShowApplyUpdateForm()
+void ShowApplyUpdateForm(std::function<void()> onApplied)
 {
     auto window = std::make_unique<TApplyUpdateForm>();
     window->OpenUpdates();
+    if (onApplied)
+        QObject::connect(window.get(), &TApplyUpdateForm::UpdatesApplied, window.get(),
+                         std::move(onApplied));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     // The window lives on by itself; its close frees it.

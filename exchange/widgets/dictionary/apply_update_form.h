@@ -2,6 +2,7 @@
 
 #include <ui/forms/abstract_form.h>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -40,6 +41,10 @@ public:
     void btnRepeatClick();
     void btnShowUpdateListClick();
 
+Q_SIGNALS:
+    // An application has run (the updates' tables may have changed, a failed one included).
+    void UpdatesApplied();
+
 private:
     void ApplyUpdates(bool all);
     void applyUnderLock(bool all);
@@ -53,7 +58,8 @@ private:
 };
 
 // The window over the received updates, application-modal; returns once it is shown, and the
-// window frees itself when closed.
-void ShowApplyUpdateForm();
+// window frees itself when closed. onApplied (when set) runs on the GUI thread each time the
+// window has applied updates, not before.
+void ShowApplyUpdateForm(std::function<void()> onApplied = {});
 
 } // namespace tarn
