@@ -143,6 +143,7 @@ private:
     // The directory-update window, refreshing the document list whenever it has applied.
     void showApplyUpdateForm();
     void acReportToOrderExecute();
+    void acLoadFromFileExecute();
     void acPrintDocExecute();
     void acSaveToFileExecute();
     void acReceiveDocsExecute();

@@ -4,16 +4,19 @@
 
 #include "main_window.h"
 
+#include "import_with_progress.h"
 #include "ui_main_window.h"
 
 #include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
 #include <workflow/doc_workflow.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/user_permissions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 
+#include <QFileDialog>
 #include <QScopeGuard>
 
 namespace tarn {
@@ -64,6 +67,8 @@ void TfrmMain::connectDocumentActions()
     connectAction(
         ui->acCancelOrder, [this] { Refresh(DocumentManager().CancelOrder(CurrentDocID())); },
         TActionCursor::Arrow);
+    connectAction(
+        ui->acLoadFromFile, [this] { acLoadFromFileExecute(); }, TActionCursor::Arrow);
     // Has no work of its own: the agreement pages create their orders.
     connectAction(ui->acCreateAgrOrder, [] {});
 
@@ -168,6 +173,24 @@ void TfrmMain::acSaveToFileExecute()
     if (MainWindowHooks().SaveDocToFile(docId) && useExportParameter() == u"YES"_s)
         RunDocTransition(docId, TDocTransition::SavedToFile);
     Refresh();
+}
+
+// The documents are imported on a worker (ImportDocumentFiles); the list shows what was made
+// also when a later file failed.
+void TfrmMain::acLoadFromFileExecute()
+{
+    if (!UserHasPermission(u"IMPORT"_s)) {
+        LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
+        return;
+    }
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters({u"Документы (Поручения) (*.xml *.dbf)"_s,
+                           u"Уведомления/Отчеты (*.zip)"_s, u"Все файлы (*)"_s});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const auto refresh = qScopeGuard([this] { Refresh(); });
+    ImportDocumentFiles(dialog.selectedFiles());
 }
 
 void TfrmMain::acReportToOrderExecute()

@@ -208,10 +208,11 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 
     // The start-up enables actions with shortcuts; those without an operation stay off.
     window.EnableShortcutActions(true);
-    for (const QString &name : {u"acPrintDoc"_s, u"acSaveToFile"_s, u"acLoadFromFile"_s})
+    for (const QString &name : {u"acPrintDoc"_s, u"acSaveToFile"_s})
         EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
-    for (const QString &name : {u"acCopyToNewDoc"_s, u"acDeleteDoc"_s, u"acSignAllReadyOrders"_s,
-                                u"acCreateDoc"_s, u"acExit"_s, u"acReceiveDocs"_s, u"acSendDoc"_s})
+    for (const QString &name :
+         {u"acCopyToNewDoc"_s, u"acDeleteDoc"_s, u"acSignAllReadyOrders"_s, u"acCreateDoc"_s,
+          u"acExit"_s, u"acReceiveDocs"_s, u"acSendDoc"_s, u"acLoadFromFile"_s})
         EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
 }
 
@@ -223,7 +224,7 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
         u"acHelpAbout"_s,       u"acProgramProps"_s,     u"acQVTDelivery"_s,
         u"acCompactDatabase"_s, u"acCreateNewOrder"_s,   u"acCreateNewPattern"_s};
-    const QStringList neverYet{u"acLoadFromFile"_s,       u"acLoadFromRTS"_s,
+    const QStringList neverYet{u"acLoadFromRTS"_s,
                                u"acAllowSend"_s,          u"acShowActiveUserList"_s,
                                u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
                                u"acCreateNewFile"_s,      u"acCryptoParams"_s};
@@ -307,6 +308,8 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
          u"MAPI",
          {u"У вас нет полномочий по редактированию текстов генеральных соглашений."_s}},
         {u"acDirClients", nullptr, TOperMode::USER, u"MAPI", {}, u"dir9"},
+        // No file dialog without the right to import.
+        {u"acLoadFromFile", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
         {u"acSendRequest", u"SENDRECIEVEDOCS", TOperMode::AUTOIE, u"MAPI", {userMode}},
         {u"acSendRequest", u"SENDRECIEVEDOCS", TOperMode::USER, u"MAPI", {}, u"request"},
         {u"acReceiveDocs", u"SENDRECIEVEDOCS", TOperMode::ONLINE, u"MAPI", {userMode}},

@@ -13,6 +13,7 @@
 #include <foundation/core/work_control.h>
 #include <foundation/dm/data_module.h>
 #include <shell/receive_with_progress.h>
+#include <tests/support/progress_turns.h>
 #include <ui/progress/gauge_form.h>
 #include <ui/progress/progress.h>
 
@@ -33,49 +34,6 @@ namespace tarn::test {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-// The progress window's "Отмена", clicked on the GUI thread while the worker that asks waits
-// there: the worker's next look for a cancel sees it.
-void ClickCancelFromTheWorker()
-{
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            TfrmGauge *window = ProgressWindow();
-            ASSERT_NE(window, nullptr);
-            auto *button = window->findChild<QPushButton *>(u"btCancel"_s);
-            ASSERT_NE(button, nullptr);
-            EXPECT_TRUE(button->isVisible());
-            button->click();
-        },
-        Qt::BlockingQueuedConnection);
-}
-
-// Counts the GUI thread's timer ticks; a worker may wait until it has seen some more.
-class TGuiTicks final
-{
-public:
-    TGuiTicks()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            ++m_ticks;
-            m_seen.release();
-        });
-        m_timer.start();
-    }
-    // On a worker: true once the GUI thread's loop turned count more times.
-    bool WaitForTurns(int count)
-    {
-        return m_seen.tryAcquire(m_seen.available(), 0) && m_seen.tryAcquire(count, 60000);
-    }
-    int Ticks() const { return m_ticks.load(); }
-
-private:
-    QTimer m_timer;
-    QSemaphore m_seen;
-    std::atomic<int> m_ticks = 0;
-};
 
 // A 100 MB file that compresses about as documents do, signed by the depository, zipped and
 // encrypted for the own certificate: made once for the test program.

@@ -1,0 +1,135 @@
+#include "import_with_progress.h"
+
+#include <documents/lookups/order_fillers.h>
+#include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/incoming/receive_run.h>
+#include <foundation/core/work_control.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
+#include <ui/forms/wait_cursor.h>
+#include <ui/progress/progress_runner.h>
+#include <xml/document_loader.h>
+
+#include <QFileInfo>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static QString importFailureText(const QString &fileName, const QString &reason)
+{
+    return u"Не удалось загрузить документ [%1] \r%2"_s.arg(fileName, reason);
+}
+
+bool IsPackageFile(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(u"zip"_s, Qt::CaseInsensitive) == 0;
+}
+
+TDocFileImport::TDocFileImport(QStringList files)
+    : m_files(std::move(files))
+{}
+
+// The loader writes the document under a savepoint of this transaction, the fillers its
+// summary columns; a failure of either takes back both.
+int TDocFileImport::importOne(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"dbf"_s)
+        throw EInfoException(u"Загрузка поручений из DBF недоступна"_s);
+    if (suffix != u"xml"_s)
+        return 0;
+    TTransactionScope transaction;
+    const int docId = LoadDocumentFromXML(fileName, true);
+    GetFillFieldsForOrderList().FillFields(docId);
+    transaction.Commit();
+    return docId;
+}
+
+void TDocFileImport::Run(TWorkControl &control)
+{
+    m_failure.clear();
+    const qsizetype count = m_files.size();
+    while (!AtEnd() && !IsPackageFile(Current()) && !control.CancelRequested()) {
+        const QString fileName = Current();
+        const qsizetype index = m_next;
+        control.Report(int((index * 100 + count - 1) / count),
+                       u"Загрузка документа %1 из %2"_s.arg(index + 1).arg(count));
+        ++m_next;
+        try {
+            if (const int docId = importOne(fileName))
+                m_imported.append(docId);
+        } catch (const Exception &error) {
+            m_failure = importFailureText(fileName, error.Message());
+            return;
+        } catch (const std::exception &error) {
+            m_failure = importFailureText(fileName, QString::fromLocal8Bit(error.what()));
+            return;
+        }
+    }
+}
+
+// A package the user chose is received as from the exchange folder, by a run of its own.
+static bool receivePackageFile(const QString &fileName)
+{
+    TFileReceiver receiver(fileName);
+    TReceiveRun run(receiver);
+    {
+        const TWaitCursor wait;
+        if (!run.Prepare())
+            return false;
+    }
+    const bool cancelled = RunWithProgress(
+        u"Прием документов"_s, [&run](TWorkControl &control) { run.Run(&control); });
+    run.Report();
+    return cancelled;
+}
+
+// A failure before the last file: flash, and ask whether to go on.
+static bool continueAfterFailure(const QString &failure)
+{
+    const TExchangeServices &services = ExchangeServices();
+    if (services.StartAppFlasher)
+        services.StartAppFlasher(true);
+    const bool goOn = LogMsgBox(failure + u"\rПродолжить загрузку остальных документов?"_s,
+                                nullptr, MB_YESNO | MB_ICONWARNING) == IDYES;
+    if (services.StopAppFlasher)
+        services.StopAppFlasher();
+    return goOn;
+}
+
+QList<int> ImportDocumentFiles(const QStringList &files)
+{
+    TDocFileImport import(files);
+    while (!import.AtEnd()) {
+        bool cancelled = false;
+        QString failure;
+        if (IsPackageFile(import.Current())) {
+            const QString fileName = import.Current();
+            import.Skip();
+            try {
+                cancelled = receivePackageFile(fileName);
+            } catch (const Exception &error) {
+                failure = importFailureText(fileName, error.Message());
+            }
+        } else {
+            cancelled = RunWithProgress(u"Загрузка документов"_s,
+                                        [&import](TWorkControl &control) { import.Run(control); });
+            failure = import.FailureText();
+        }
+        if (!failure.isEmpty()) {
+            if (import.AtEnd())
+                throw EInfoException(failure);
+            if (!continueAfterFailure(failure))
+                break;
+            continue;
+        }
+        if (cancelled)
+            break;
+    }
+    return import.Imported();
+}
+
+} // namespace tarn
