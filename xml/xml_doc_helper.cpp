@@ -1,6 +1,7 @@
 #include "xml_doc_helper.h"
 
 #include "xml_library.h"
+#include "xml_saved_form.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -12,10 +13,6 @@
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
-#include <iconv.h>
-
-#include <algorithm>
-#include <array>
 #include <optional>
 
 namespace tarn {
@@ -95,8 +92,7 @@ static bool xmlHelperValidatesAgainstOwnDtd(xmlDocPtr doc)
     return valid;
 }
 
-// The encoding named in the XML declaration at the start of a text, empty when none.
-static QByteArray xmlHelperDeclaredEncoding(const QString &text)
+QByteArray XmlDeclaredEncoding(const QString &text)
 {
     static const QRegularExpression declaration(
         uR"(^\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._\-]*)["'])"_s);
@@ -137,7 +133,7 @@ void TXMLDocHelper::loadBytes(const QByteArray &bytes, const QString &url, bool 
             xmlFreeDoc(doc);
         doc = xmlHelperEmptyDoc();
     } else if (fromText) {
-        const QByteArray declared = xmlHelperDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
+        const QByteArray declared = XmlDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
         if (doc->encoding != nullptr)
             xmlFree(const_cast<xmlChar *>(doc->encoding));
         doc->encoding = declared.isEmpty() ? nullptr : xmlStrdup(BAD_CAST declared.constData());
@@ -191,121 +187,12 @@ void TXMLDocHelper::NewDocument(const QString &rootName, bool upperCaseRoot, boo
     LoadFromString(text);
 }
 
-namespace {
-
-// Windows-1251 by the system's converter, as libxml2 writes it, read once into a table: a
-// document of tens of thousands of values is converted in one pass instead of through iconv's
-// two steps per chunk.
-class TWin1251Table
-{
-public:
-    TWin1251Table()
-    {
-        m_bytes.fill(0);
-        iconv_t convert = iconv_open("UTF-32LE", "WINDOWS-1251");
-        if (convert == iconv_t(-1))
-            return;
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            char in = char(byte);
-            char32_t out = 0;
-            char *inPtr = &in;
-            size_t inLeft = 1;
-            char *outPtr = reinterpret_cast<char *>(&out);
-            size_t outLeft = sizeof(out);
-            if (iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outLeft == 0 &&
-                out >= 0x80 && out < m_bytes.size())
-                m_bytes[out] = char(byte);
-        }
-        iconv_close(convert);
-        m_ready = true;
-    }
-    bool Ready() const { return m_ready; }
-    // The byte of a code point of 0x80 and above; 0 when Windows-1251 has none.
-    char Byte(char32_t code) const { return code < m_bytes.size() ? m_bytes[code] : 0; }
-
-private:
-    std::array<char, 0x2200> m_bytes{}; // the highest code point Windows-1251 holds is U+2122
-    bool m_ready = false;
-};
-
-const TWin1251Table &win1251Table()
-{
-    static const TWin1251Table table;
-    return table;
-}
-
-// UTF-8 as libxml2's output buffer converts it to Windows-1251: a character the code page lacks
-// is written as a decimal character reference.
-QByteArray xmlHelperUtf8To1251(const xmlChar *data, qsizetype size)
-{
-    const TWin1251Table &table = win1251Table();
-    QByteArray out(size, Qt::Uninitialized);
-    char *o = out.data();
-    const xmlChar *p = data;
-    const xmlChar *const end = data + size;
-    qsizetype written = 0;
-    while (p < end) {
-        if (*p < 0x80) {
-            o[written++] = char(*p++);
-            continue;
-        }
-        char32_t code = 0;
-        int length = 0;
-        if ((*p & 0xE0) == 0xC0) {
-            code = *p & 0x1F;
-            length = 2;
-        } else if ((*p & 0xF0) == 0xE0) {
-            code = *p & 0x0F;
-            length = 3;
-        } else {
-            code = *p & 0x07;
-            length = 4;
-        }
-        for (int i = 1; i < length && p + i < end; ++i)
-            code = (code << 6) | (p[i] & 0x3F);
-        p += length;
-        if (const char byte = table.Byte(code)) {
-            o[written++] = byte;
-            continue;
-        }
-        const QByteArray reference = "&#" + QByteArray::number(quint32(code)) + ';';
-        // A reference is longer than the character's bytes: the output grows past the input.
-        if (written + reference.size() + (end - p) > out.size()) {
-            out.resize(written + reference.size() + (end - p) + 64);
-            o = out.data();
-        }
-        std::copy(reference.begin(), reference.end(), o + written);
-        written += reference.size();
-    }
-    out.truncate(written);
-    return out;
-}
-
-// The declaration as libxml2's saving writes it.
-QByteArray xmlHelperDeclaration(xmlDocPtr doc)
-{
-    QByteArray text = "<?xml version=\"";
-    text += doc->version != nullptr ? reinterpret_cast<const char *>(doc->version) : "1.0";
-    text += "\" encoding=\"";
-    text += reinterpret_cast<const char *>(doc->encoding);
-    text += '"';
-    if (doc->standalone == 0)
-        text += " standalone=\"no\"";
-    else if (doc->standalone == 1)
-        text += " standalone=\"yes\"";
-    text += "?>\n";
-    return text;
-}
-
-} // namespace
 
 // A document declared Windows-1251 is written in UTF-8 without its declaration and converted
 // here; the bytes are those libxml2 writes converting as it goes.
 static std::optional<QByteArray> xmlHelperSave1251(xmlDocPtr doc)
 {
-    if (doc->encoding == nullptr ||
-        qstricmp(reinterpret_cast<const char *>(doc->encoding), "Windows-1251") != 0 ||
-        !win1251Table().Ready())
+    if (!XmlIsWin1251(reinterpret_cast<const char *>(doc->encoding)))
         return std::nullopt;
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr save =
@@ -319,8 +206,11 @@ static std::optional<QByteArray> xmlHelperSave1251(xmlDocPtr doc)
     doc->encoding = encoding;
     std::optional<QByteArray> bytes;
     if (saved)
-        bytes = xmlHelperDeclaration(doc) +
-                xmlHelperUtf8To1251(xmlBufferContent(buffer), xmlBufferLength(buffer));
+        bytes = XmlSavedDeclaration(reinterpret_cast<const char *>(doc->version),
+                                    reinterpret_cast<const char *>(doc->encoding),
+                                    doc->standalone) +
+                XmlUtf8ToWin1251(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                                 xmlBufferLength(buffer));
     if (buffer != nullptr)
         xmlBufferFree(buffer);
     return bytes;
@@ -359,10 +249,7 @@ void TXMLDocHelper::SaveToStream(QIODevice &stream) const
 
 void TXMLDocHelper::SaveToFile(const QString &fileName) const
 {
-    const QByteArray bytes = SaveToString();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(fileName, file.errorString()));
+    XmlWriteFile(fileName, SaveToString());
 }
 
 } // namespace tarn
