@@ -18,6 +18,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarn {
@@ -76,12 +78,13 @@ QByteArray XmlUtf8ToWin1251(const char *data, qsizetype size)
 {
     const TWin1251Table &table = win1251Table();
     QByteArray out(size, Qt::Uninitialized);
+    char *o = out.data();
     qsizetype written = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     const auto *const end = p + size;
     while (p < end) {
         if (*p < 0x80) {
-            out.data()[written++] = char(*p++);
+            o[written++] = char(*p++);
             continue;
         }
         char32_t code = 0;
@@ -99,14 +102,16 @@ QByteArray XmlUtf8ToWin1251(const char *data, qsizetype size)
             code = (code << 6) | (p[i] & 0x3F);
         p += length;
         if (const char byte = table.Byte(code)) {
-            out.data()[written++] = byte;
+            o[written++] = byte;
             continue;
         }
         const QByteArray reference = "&#" + QByteArray::number(quint32(code)) + ';';
         // A reference is longer than the character's bytes: the output outgrows the input.
-        if (written + reference.size() + (end - p) > out.size())
+        if (written + reference.size() + (end - p) > out.size()) {
             out.resize(written + reference.size() + (end - p) + 64);
-        std::copy(reference.begin(), reference.end(), out.data() + written);
+            o = out.data();
+        }
+        std::copy(reference.begin(), reference.end(), o + written);
         written += reference.size();
     }
     out.truncate(written);
@@ -141,13 +146,14 @@ public:
     explicit TSavedFormWriter(xmlParserCtxtPtr parser)
         : m_parser(parser)
     {
+        m_open.reserve(64);
         m_textChild.type = XML_TEXT_NODE;
         m_otherChild.type = XML_COMMENT_NODE;
     }
 
-    std::optional<QByteArray> Run(qsizetype size)
+    std::optional<std::string> Run(qsizetype size)
     {
-        m_out.reserve(size + size / 8);
+        m_out.reserve(size_t(size + size / 8));
         xmlSAXHandler handler{};
         handler.initialized = XML_SAX2_MAGIC;
         handler.startElementNs = &startElement;
@@ -208,12 +214,13 @@ private:
         open.TextHasData = false;
     }
 
+
     // A child of the open element: closes its start tag and records the child's kind.
     void child(bool text)
     {
         if (m_open.empty())
             return;
-        TOpen &parent = *m_open.back();
+        TOpen &parent = m_open.back();
         if (!text)
             endText(parent);
         if (parent.TagOpen) {
@@ -226,59 +233,54 @@ private:
         parent.Node.last = kind;
     }
 
-    void escapeText(const xmlChar *text, int length)
+    // The characters libxml2's saving escapes in text and in attributes, and how.
+    static const char *textEscape(xmlChar c)
     {
-        for (int i = 0; i < length; ++i) {
-            switch (text[i]) {
-            case '<':
-                m_out += "&lt;";
-                break;
-            case '>':
-                m_out += "&gt;";
-                break;
-            case '&':
-                m_out += "&amp;";
-                break;
-            case '\r':
-                m_out += "&#13;";
-                break;
-            default:
-                m_out += char(text[i]);
-                break;
-            }
+        switch (c) {
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '&':
+            return "&amp;";
+        case '\r':
+            return "&#13;";
+        default:
+            return nullptr;
+        }
+    }
+    static const char *attributeEscape(xmlChar c)
+    {
+        switch (c) {
+        case '"':
+            return "&quot;";
+        case '\n':
+            return "&#10;";
+        case '\t':
+            return "&#9;";
+        default:
+            return textEscape(c);
         }
     }
 
-    void escapeAttribute(const xmlChar *text, qsizetype length)
+    // Runs without a character to escape are copied whole.
+    template<const char *(*Escape)(xmlChar)>
+    void escaped(const xmlChar *text, qsizetype length)
     {
+        qsizetype from = 0;
         for (qsizetype i = 0; i < length; ++i) {
-            switch (text[i]) {
-            case '<':
-                m_out += "&lt;";
-                break;
-            case '>':
-                m_out += "&gt;";
-                break;
-            case '&':
-                m_out += "&amp;";
-                break;
-            case '"':
-                m_out += "&quot;";
-                break;
-            case '\n':
-                m_out += "&#10;";
-                break;
-            case '\r':
-                m_out += "&#13;";
-                break;
-            case '\t':
-                m_out += "&#9;";
-                break;
-            default:
-                m_out += char(text[i]);
-                break;
+            if (const char *replacement = Escape(text[i])) {
+                m_out.append(reinterpret_cast<const char *>(text) + from, size_t(i - from));
+                m_out.append(replacement);
+                from = i + 1;
             }
         }
+        m_out.append(reinterpret_cast<const char *>(text) + from, size_t(length - from));
+    }
+    void escapeText(const xmlChar *text, qsizetype length) { escaped<&textEscape>(text, length); }
+    void escapeAttribute(const xmlChar *text, qsizetype length)
+    {
+        escaped<&attributeEscape>(text, length);
     }
 
     // An attribute value as the parser hands it: a copy made for references holds them as
@@ -289,7 +291,7 @@ private:
             escapeAttribute(value, end - value);
             return true;
         }
-        QByteArray decoded;
+        std::string decoded;
         for (const xmlChar *p = value; p < end; ++p) {
             if (*p != '&') {
                 decoded += char(*p);
@@ -316,10 +318,11 @@ private:
             if (q >= end || q == digits || code == 0 || code > 0x10FFFF)
                 return false;
             const char32_t character = char32_t(code);
-            decoded += QString::fromUcs4(&character, 1).toUtf8();
+            decoded += QString::fromUcs4(&character, 1).toStdString();
             p = q;
         }
-        escapeAttribute(reinterpret_cast<const xmlChar *>(decoded.constData()), decoded.size());
+        escapeAttribute(reinterpret_cast<const xmlChar *>(decoded.data()),
+                        qsizetype(decoded.size()));
         return true;
     }
 
@@ -354,12 +357,12 @@ private:
             }
             w.m_out += '"';
         }
-        auto open = std::make_unique<TOpen>();
-        open->Node.type = XML_ELEMENT_NODE;
-        open->Node.name = localName;
-        open->Name = localName;
-        w.m_parser->node = &open->Node;
-        w.m_open.push_back(std::move(open));
+        // The parser holds only the innermost stand-in, set again at every push and pop.
+        TOpen &open = w.m_open.emplace_back();
+        open.Node.type = XML_ELEMENT_NODE;
+        open.Node.name = localName;
+        open.Name = localName;
+        w.m_parser->node = &open.Node;
     }
 
     static void endElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
@@ -367,29 +370,29 @@ private:
         TSavedFormWriter &w = self(context);
         if (w.m_bail || w.m_open.empty())
             return;
-        const std::unique_ptr<TOpen> open = std::move(w.m_open.back());
+        TOpen open = w.m_open.back();
         w.m_open.pop_back();
-        w.endText(*open);
+        w.endText(open);
         if (w.m_bail)
             return;
         // The tree path prunes elements below the root that hold no data.
-        if (!w.m_open.empty() && !open->HasData) {
+        if (!w.m_open.empty() && !open.HasData) {
             w.bail();
             return;
         }
-        if (open->TagOpen) {
+        if (open.TagOpen) {
             w.m_out += "/>";
         } else {
             w.m_out += "</";
-            w.m_out += reinterpret_cast<const char *>(open->Name);
+            w.m_out += reinterpret_cast<const char *>(open.Name);
             w.m_out += '>';
         }
         if (w.m_open.empty()) {
             w.m_out += '\n';
             w.m_parser->node = nullptr;
         } else {
-            w.m_open.back()->HasData = true;
-            w.m_parser->node = &w.m_open.back()->Node;
+            w.m_open.back().HasData = true;
+            w.m_parser->node = &w.m_open.back().Node;
         }
     }
 
@@ -402,7 +405,7 @@ private:
         for (int i = 0; i < length && !data; ++i)
             data = text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r';
         w.child(true);
-        TOpen &open = *w.m_open.back();
+        TOpen &open = w.m_open.back();
         open.TextOpen = true;
         if (data) {
             open.TextHasData = true;
@@ -459,8 +462,8 @@ private:
     }
 
     xmlParserCtxtPtr m_parser;
-    QByteArray m_out;
-    std::vector<std::unique_ptr<TOpen>> m_open;
+    std::string m_out;
+    std::vector<TOpen> m_open;
     xmlNode m_textChild{};
     xmlNode m_otherChild{};
     bool m_bail = false;
@@ -474,19 +477,21 @@ std::optional<QByteArray> XmlStreamSavedForm(const QByteArray &utf8)
     const QByteArray encoding = XmlDeclaredEncoding(QString::fromUtf8(utf8.left(400)));
     // Character references and CDATA read differently as text and as a tree: the pruning's
     // judgement of them is the tree path's.
-    if (!XmlIsWin1251(encoding.constData()) || utf8.contains("&#") || utf8.contains("<![CDATA["))
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    if (!XmlIsWin1251(encoding.constData()) || text.find("&#") != std::string_view::npos ||
+        text.find("<![CDATA[") != std::string_view::npos)
         return std::nullopt;
     TXmlErrorCapture capture;
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
     if (parser == nullptr)
         return std::nullopt;
     TSavedFormWriter writer(parser);
-    std::optional<QByteArray> body = writer.Run(utf8.size());
+    const std::optional<std::string> body = writer.Run(utf8.size());
     std::optional<QByteArray> bytes;
     if (body && !capture.HasError())
         bytes = XmlSavedDeclaration(reinterpret_cast<const char *>(writer.Version()),
                                     encoding.constData(), writer.Standalone()) +
-                XmlUtf8ToWin1251(body->constData(), body->size());
+                XmlUtf8ToWin1251(body->data(), qsizetype(body->size()));
     xmlFreeParserCtxt(parser);
     return bytes;
 }
