@@ -60,8 +60,7 @@ bool TDepositoryKeys::CheckDepositoryKeys()
         return true;
     m_missingKeys.clear();
     if (m_keys.isEmpty())
-        m_keys =
-            GetSigKeyList(QString::fromUtf16(kDepositoryParticipantCode), false, true, u";"_s);
+        m_keys = GetSigKeyList(QString::fromUtf16(kDepositoryParticipantCode), false, true, u";"_s);
     QStringList missing;
     for (const QString &key : m_keys.split(u';', Qt::SkipEmptyParts)) {
         QString alias;

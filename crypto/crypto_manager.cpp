@@ -460,10 +460,9 @@ void TCryptoManager::DecryptFile(const QString &fileName, bool interactive)
     }
     QString out = ChangeFileExt(file, QString::fromUtf16(kZipExt).toLower());
     if (interactive) {
-        const std::optional<QString> chosen =
-            CryptoDialogs().AskSaveFile(QFileInfo(file).absolutePath(),
-                                        {u"ZIP файлы (*.zip)"_s, u"Все файлы (*)"_s},
-                                        QFileInfo(out).fileName());
+        const std::optional<QString> chosen = CryptoDialogs().AskSaveFile(
+            QFileInfo(file).absolutePath(), {u"ZIP файлы (*.zip)"_s, u"Все файлы (*)"_s},
+            QFileInfo(out).fileName());
         if (!chosen)
             return;
         out = *chosen;

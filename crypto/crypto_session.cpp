@@ -25,15 +25,13 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_version.h>
 
-
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kInitProgramName[] = u"ПО \"Тивер\"";
 
-TCryptoSession::TCryptoSession(TCryptoParams &params, TVcertWrapper &wrapper,
-                               TDepositoryKeys &keys)
+TCryptoSession::TCryptoSession(TCryptoParams &params, TVcertWrapper &wrapper, TDepositoryKeys &keys)
     : m_params(params)
     , m_wrapper(wrapper)
     , m_keys(keys)
@@ -130,9 +128,9 @@ void TCryptoSession::checkGost2001Mode(bool interactive)
 
 // The older library's branch: its key directories, its own login. Unreachable while
 // Initialize demands the certificate library, kept for the error it reports.
-static void CryptoInitVerba(TCryptoParams &params, const QString &secretDir,
-                            const QString &openDir, const QString &initProgram,
-                            const QString &doneProgram, bool interactive)
+static void CryptoInitVerba(TCryptoParams &params, const QString &secretDir, const QString &openDir,
+                            const QString &initProgram, const QString &doneProgram,
+                            bool interactive)
 {
     if ((openDir.isEmpty() || secretDir.isEmpty()) && interactive &&
         LogYesNoMsg(u"Для инициализация необходимо установить параметры СКЗИ.\rЗадать параметры "
@@ -230,7 +228,7 @@ void TCryptoSession::openLocal(bool interactive)
     SetLdapNetworkTimeout(timeoutSet ? timeout : 0);
     // The profile's choice is a dialog: only asked of a user, on the GUI thread.
     const QString profile = m_wrapper.SelectProfile(CryptoSetting(u"LastProfile"_s),
-                                                     interactive && IsGuiThread(), interactive);
+                                                    interactive && IsGuiThread(), interactive);
     if (TTARNParamStore *store = SettingsStore())
         store->SetStr(u"LastProfile"_s, profile);
     // A session whose certificate may not exchange documents with the depository is closed
@@ -366,10 +364,10 @@ bool TCryptoSession::checkCurrentCertEKU(bool show)
 // does not answer; nobody can be asked off the GUI thread, and the answer is then no.
 bool TCryptoSession::checkLdapAvailable()
 {
-    TLDAPDictionaryCertList *list =
-        m_wrapper.LdapCertLists().FindByName(m_wrapper.LdapPath());
+    TLDAPDictionaryCertList *list = m_wrapper.LdapCertLists().FindByName(m_wrapper.LdapPath());
     const TTARNParamStore *settings = SettingsStore();
-    const bool needed = m_params.CrlUpdateMode() != 0 || (settings && settings->GetBool(u"use_ldap"_s));
+    const bool needed =
+        m_params.CrlUpdateMode() != 0 || (settings && settings->GetBool(u"use_ldap"_s));
     if (!list || !needed || list->Dictionary()->Ping())
         return true;
     if (!IsGuiThread()) {

@@ -187,7 +187,6 @@ void TXMLDocHelper::NewDocument(const QString &rootName, bool upperCaseRoot, boo
     LoadFromString(text);
 }
 
-
 // A document declared Windows-1251 is written in UTF-8 without its declaration and converted
 // here; the bytes are those libxml2 writes converting as it goes.
 static std::optional<QByteArray> xmlHelperSave1251(xmlDocPtr doc)
@@ -195,9 +194,9 @@ static std::optional<QByteArray> xmlHelperSave1251(xmlDocPtr doc)
     if (!XmlIsWin1251(reinterpret_cast<const char *>(doc->encoding)))
         return std::nullopt;
     xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save =
-        buffer != nullptr ? xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL)
-                          : nullptr;
+    xmlSaveCtxtPtr save = buffer != nullptr
+                              ? xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL)
+                              : nullptr;
     const xmlChar *encoding = doc->encoding;
     const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
     if (save != nullptr)
@@ -206,11 +205,11 @@ static std::optional<QByteArray> xmlHelperSave1251(xmlDocPtr doc)
     doc->encoding = encoding;
     std::optional<QByteArray> bytes;
     if (saved)
-        bytes = XmlSavedDeclaration(reinterpret_cast<const char *>(doc->version),
-                                    reinterpret_cast<const char *>(doc->encoding),
-                                    doc->standalone) +
-                XmlUtf8ToWin1251(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
-                                 xmlBufferLength(buffer));
+        bytes =
+            XmlSavedDeclaration(reinterpret_cast<const char *>(doc->version),
+                                reinterpret_cast<const char *>(doc->encoding), doc->standalone) +
+            XmlUtf8ToWin1251(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                             xmlBufferLength(buffer));
     if (buffer != nullptr)
         xmlBufferFree(buffer);
     return bytes;

@@ -70,8 +70,7 @@ const TWin1251Table &win1251Table()
 
 bool XmlIsWin1251(const char *encoding)
 {
-    return encoding != nullptr && qstricmp(encoding, "Windows-1251") == 0 &&
-           win1251Table().Ready();
+    return encoding != nullptr && qstricmp(encoding, "Windows-1251") == 0 && win1251Table().Ready();
 }
 
 QByteArray XmlUtf8ToWin1251(const char *data, qsizetype size)
@@ -197,7 +196,10 @@ private:
         bool TextHasData = false;
     };
 
-    static TSavedFormWriter &self(void *context) { return *static_cast<TSavedFormWriter *>(context); }
+    static TSavedFormWriter &self(void *context)
+    {
+        return *static_cast<TSavedFormWriter *>(context);
+    }
 
     void bail()
     {
@@ -213,7 +215,6 @@ private:
         open.TextOpen = false;
         open.TextHasData = false;
     }
-
 
     // A child of the open element: closes its start tag and records the child's kind.
     void child(bool text)
@@ -264,8 +265,7 @@ private:
     }
 
     // Runs without a character to escape are copied whole.
-    template<const char *(*Escape)(xmlChar)>
-    void escaped(const xmlChar *text, qsizetype length)
+    template <const char *(*Escape)(xmlChar)> void escaped(const xmlChar *text, qsizetype length)
     {
         qsizetype from = 0;
         for (qsizetype i = 0; i < length; ++i) {
@@ -306,7 +306,7 @@ private:
             uint code = 0;
             const xmlChar *digits = q;
             while (q < end && *q != ';') {
-                const int digit = *q >= '0' && *q <= '9' ? *q - '0'
+                const int digit = *q >= '0' && *q <= '9'          ? *q - '0'
                                   : hex && *q >= 'a' && *q <= 'f' ? *q - 'a' + 10
                                   : hex && *q >= 'A' && *q <= 'F' ? *q - 'A' + 10
                                                                   : -1;

@@ -49,8 +49,8 @@ TEST(XmlSavedForm, OnePassWritesWhatTheTreePathWritesOrStepsAside)
          true},
         {"an empty root", u"<R/>", true},
         {"a root with attributes only", u"<R a=\"1\"></R>", true},
-        {"attribute values with literal tabs and line ends",
-         u"<R><A v=\"a\tb\nc\r\nd\">1</A></R>", true},
+        {"attribute values with literal tabs and line ends", u"<R><A v=\"a\tb\nc\r\nd\">1</A></R>",
+         true},
         {"a declaration of its own with standalone",
          u"<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?><R><A>1</A></R>",
          true},
@@ -61,15 +61,14 @@ TEST(XmlSavedForm, OnePassWritesWhatTheTreePathWritesOrStepsAside)
         {"CDATA", u"<R><A><![CDATA[<1>]]></A></R>", false},
         {"a DOCTYPE", u"<!DOCTYPE R><R><A>1</A></R>", false},
         {"namespaces", u"<R xmlns:p=\"urn:x\"><p:A>1</p:A></R>", false},
-        {"another encoding",
-         u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><A>1</A></R>", false},
+        {"another encoding", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><A>1</A></R>", false},
         {"text that is no XML", u"<R><A>1</R>", false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString body = QString::fromUtf16(c.body);
-        const QString text = body.startsWith(u"<?xml"_s) ? body
-                                                           : QString::fromUtf16(kDeclaration) + body;
+        const QString text =
+            body.startsWith(u"<?xml"_s) ? body : QString::fromUtf16(kDeclaration) + body;
         const std::optional<QByteArray> streamed = XmlStreamSavedForm(text.toUtf8());
         EXPECT_EQ(streamed.has_value(), c.streams);
         if (streamed) {
