@@ -2,6 +2,8 @@
 // new-document dialog on each version of their pages, filled through the controls, saved and
 // reopened; the defaults, lookups and checks each version adds.
 
+#include "order_page_fixture.h"
+
 #include <orders/edit_order.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
@@ -62,18 +64,7 @@ struct TRegistrarCase
 
 } // namespace
 
-static const TOrderEditorFactory &registrarPages()
-{
-    if (!OrderEditorFactory().Find(u"35_1"_s)) {
-        RegisterOrderPages();
-        EditorDocOperations() = {};
-        OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
-    }
-    return OrderEditorFactory();
-}
-
-class RegistrarOrdersTest : public test::DocStoreTest
+class RegistrarOrdersTest : public test::OrderPageTest
 {
 protected:
     // The registrar orders as the schema seeds them: their descriptors and pages, copy
@@ -82,11 +73,9 @@ protected:
 
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        m_messages = std::make_unique<test::ScopedScriptedMessages>();
-        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
              "('QVT000000000', 'Депозитарий', 'N', 'N'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
@@ -105,13 +94,6 @@ protected:
              "values (1, 1, 'ACC-ONE'), (2, 2, 'ACC-A'), (3, 2, 'ACC-B')"_s);
         Exec(u"insert into o_oper_mode (oper_mode, description) values ('1', 'Режим')"_s);
     }
-    void TearDown() override
-    {
-        FreeCounterList();
-        m_messages.reset();
-        DocStoreTest::TearDown();
-    }
-
     // Makes descriptor the active one of its order type, as an installation switching versions.
     void Activate(int descriptor)
     {
@@ -124,20 +106,7 @@ protected:
 
     int CreateOrder(const QString &orderType, const QString &initiator = u"DEP000000001"_s)
     {
-        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
-        test::WhenModalShown([&](QDialog *shown) {
-            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            code->SetCode(orderType);
-            code->CheckExit();
-            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
-            shown->accept();
-            if (shown->isVisible()) {
-                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
-                shown->reject();
-            }
-        });
-        EXPECT_TRUE(dialog.Execute());
-        return dialog.NewDocId();
+        return CreateOrderIn(orderType, initiator);
     }
     int CreateOn(int descriptor, const QString &orderType)
     {
@@ -145,31 +114,6 @@ protected:
         return CreateOrder(orderType);
     }
 
-    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
-    {
-        auto editor = std::make_unique<TfrmEditOrder>(registrarPages());
-        editor->OpenDocument(docId);
-        editor->ShowPage(1);
-        return editor;
-    }
-    static TfrmBaseOrderView &Page(const TfrmEditOrder &editor)
-    {
-        return *editor.Views()->GetView(1);
-    }
-    template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
-    {
-        T *control = Page(editor).findChild<T *>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
-    }
     // Moves the focus on, as leaving the edit with Tab does.
     static void Leave(QLineEdit &edit)
     {
@@ -203,25 +147,12 @@ protected:
                                      {{u"d"_s, docId}});
         return isDate ? value.toDateTime().toString(u"dd.MM.yyyy"_s) : value.toString();
     }
-    static QStringList CheckTexts(TfrmBaseOrderView &page)
-    {
-        SyntaxChecker().BeginCheck(nullptr);
-        page.SyntaxCheck(page.DocID());
-        QStringList texts;
-        const TListError &results = SyntaxChecker().Results();
-        for (int i = 0; i < results.Count(); ++i)
-            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
-        SyntaxChecker().EndCheck();
-        return texts;
-    }
     static bool HasText(const QStringList &texts, const QString &text)
     {
         return texts.contains(u"2 "_s + text);
     }
     // The test run fills every case's editor through its controls and checks the stored rows.
     void FillSaveReopen(const TRegistrarCase &c);
-
-    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
 };
 
 void RegistrarOrdersTest::FillSaveReopen(const TRegistrarCase &c)
@@ -323,7 +254,7 @@ TEST_P(RegistrarOrdersTest, EverySeededPageResolvesToItsClass)
 {
     if (!m_ready)
         return;
-    const TOrderEditorFactory &pages = registrarPages();
+    const TOrderEditorFactory &pages = test::ProgramOrderPages();
     const std::pair<const char16_t *, const char16_t *> classes[] = {
         {u"35_1", u"TfrmOrder35View"},     {u"351_1", u"TfrmOrder351View"},
         {u"37_1", u"TfrmOrder37View"},     {u"35_2", u"TfrmOrder35View2"},
@@ -420,6 +351,40 @@ TEST_P(RegistrarOrdersTest, VersionTwoClearsTheOperationModeOnceAndOnlyWhenEdita
     EXPECT_EQ((*m_messages)->Shown().size(), before);
     EXPECT_EQ(Value(u"select oper_mode from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
               QVariant(u"1"_s));
+}
+
+TEST_P(RegistrarOrdersTest, Order37VersionThreeAsksForTheCounterOrderAndSaysSoOnce)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(22033, u"37"_s);
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"Y"_s));
+    const QString info = u"Значение поля \"Необходимость встречного поручения\" было приведено\r"
+                         "в соответствие с действующим порядком"_s;
+    // A stored "N" becomes "Y" on an editable open, with one information, and is saved so.
+    Exec(u"update order35 set need_cvit = 'N' where doc_id = :d"_s, {{u"d"_s, docId}});
+    qsizetype before = (*m_messages)->Shown().size();
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_EQ((*m_messages)->Shown().mid(before), QStringList{info});
+        EXPECT_TRUE(Control<QCheckBox>(*editor, u"cbNEED_CVIT"_s)->isChecked());
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"Y"_s));
+    // Read only: shown as stored, without a word.
+    Exec(u"update order35 set need_cvit = 'N' where doc_id = :d"_s, {{u"d"_s, docId}});
+    Exec(u"update documents set doc_status = 'CHECK' where doc_id = :d"_s, {{u"d"_s, docId}});
+    before = (*m_messages)->Shown().size();
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_EQ((*m_messages)->Shown().size(), before);
+        EXPECT_FALSE(Control<QCheckBox>(*editor, u"cbNEED_CVIT"_s)->isChecked());
+    }
+    EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"N"_s));
 }
 
 TEST_P(RegistrarOrdersTest, VersionChecksOfTheReceivePages)
