@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDialog;
 class QLineEdit;
@@ -23,6 +24,28 @@ class TOrderEditorFactory;
 }
 
 namespace tarn::test {
+
+// One control as the user fills it and the body column it lands in: a radio group's button of
+// the value is clicked, a check box or radio button is clicked for "Y" (the column then holds
+// Stored), an edit is typed into and left.
+struct TOrderEntry
+{
+    const char16_t *Control;
+    const char16_t *Typed;
+    const char16_t *Column; // a code constant of the test
+    const char16_t *Stored = nullptr; // null: what was typed
+    bool IsDate = false;
+};
+
+// A document of a page made on its descriptor, filled by the entries.
+struct TOrderCase
+{
+    const char16_t *Uid;
+    int Descriptor;
+    const char16_t *OrderType;
+    const char16_t *BodyTable; // a code constant of the test
+    std::vector<TOrderEntry> Entries;
+};
 
 // The program's page registry, filled once for the whole test program. What the registration
 // installs besides is taken back: the test programs have no document manager, and other tests
@@ -63,6 +86,20 @@ protected:
     static QStringList CheckTexts(TfrmBaseOrderView &page, quint8 &level,
                                   const std::function<void()> &before = {});
     static QStringList CheckTexts(TfrmBaseOrderView &page);
+
+    // Makes descriptor the active one of its order type, as an installation switching versions.
+    void ActivateDescriptor(int descriptor);
+    // Moves the focus on, as leaving the edit with Tab does.
+    static void Leave(QLineEdit &edit);
+    static void Enter(const TfrmEditOrder &editor, const TOrderEntry &entry);
+    static QString Shown(const TfrmEditOrder &editor, const TOrderEntry &entry);
+    // The column's text ("dd.MM.yyyy" of a date); null shows as empty.
+    QString Stored(int docId, const QString &table, const QString &column,
+                   bool isDate = false) const;
+    // Makes the case's document (newDocument: on its descriptor), fills it through the controls
+    // with a picture of the editor, saves it without errors, and checks the stored columns and
+    // the controls of the reopened document.
+    void FillSaveReopen(const TOrderCase &c, const std::function<int(const TOrderCase &)> &newDocument);
 
     std::unique_ptr<ScopedScriptedMessages> m_messages;
 };

@@ -32,29 +32,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// One control as the user fills it and the body column it lands in: a check box is clicked
-// for "Y", a radio group's button of the value is clicked.
-struct TReportEntry
-{
-    const char16_t *Control;
-    const char16_t *Typed;
-    const char16_t *Column;
-    const char16_t *Stored = nullptr; // null: what was typed
-    bool IsDate = false;
-};
-
-struct TReportCase
-{
-    const char16_t *Uid;
-    int Descriptor;
-    const char16_t *OrderType;
-    const char16_t *BodyTable;
-    std::vector<TReportEntry> Entries;
-};
-
-} // namespace
+using test::TOrderCase;
+using test::TOrderEntry;
 
 class ReportRequestOrdersTest : public test::OrderPageTest
 {
@@ -80,19 +59,11 @@ protected:
              "values (1, 1, 'REF-1', 'DVCA')"_s);
     }
 
-    void Activate(int descriptor)
-    {
-        Exec(u"update order_descriptors set isactive = 'N' where order_type_id = "
-             "(select order_type_id from order_descriptors where order_desc_id = :d)"_s,
-             {{u"d"_s, descriptor}});
-        Exec(u"update order_descriptors set isactive = 'Y' where order_desc_id = :d"_s,
-             {{u"d"_s, descriptor}});
-    }
     // A new order on the descriptor, to the receiver given.
     int CreateOn(int descriptor, const QString &orderType,
                  const QString &receiver = u"QVT000000000"_s)
     {
-        Activate(descriptor);
+        ActivateDescriptor(descriptor);
         const int docId = CreateOrderIn(orderType, u"DEP000000001"_s);
         Exec(u"update orders set deposit_c = :r where doc_id = :d"_s,
              {{u"r"_s, receiver}, {u"d"_s, docId}});
@@ -109,44 +80,14 @@ protected:
               {u"d"_s, docId}});
     }
 
-    static void Leave(QLineEdit &edit)
+    // The column's text, "<null>" for null.
+    QString StoredOrNull(int docId, const QString &table, const QString &column,
+                         bool isDate = false) const
     {
-        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
-            checked->CheckExit();
-        edit.clearFocus();
-    }
-    static void Enter(const TfrmEditOrder &editor, const TReportEntry &entry)
-    {
-        const QString name = QString::fromUtf16(entry.Control);
-        const QString typed = QString::fromUtf16(entry.Typed);
-        if (auto *group = Page(editor).findChild<TDBRadioGroup *>(name)) {
-            group->Button(typed)->click();
-        } else if (auto *box = Page(editor).findChild<QCheckBox *>(name)) {
-            if (box->isChecked() != (typed == u"Y"_s))
-                box->click();
-        } else if (auto *edit = Control<QLineEdit>(editor, name)) {
-            Type(*edit, typed);
-            Leave(*edit);
-        }
-    }
-    static QString Shown(const TfrmEditOrder &editor, const TReportEntry &entry)
-    {
-        const QString name = QString::fromUtf16(entry.Control);
-        if (auto *group = Page(editor).findChild<TDBRadioGroup *>(name))
-            return group->Value();
-        if (auto *box = Page(editor).findChild<QCheckBox *>(name))
-            return box->isChecked() ? u"Y"_s : u"N"_s;
-        return Control<QLineEdit>(editor, name)->text();
-    }
-    QString Stored(int docId, const QString &table, const QString &column, bool isDate = false) const
-    {
-        // Table and column are constants of the test.
         const QVariant value = Value(u"select "_s + column + u" from "_s + table +
                                          u" where doc_id = :d"_s,
                                      {{u"d"_s, docId}});
-        if (value.isNull())
-            return u"<null>"_s;
-        return isDate ? value.toDateTime().toString(u"dd.MM.yyyy"_s) : value.toString();
+        return value.isNull() ? u"<null>"_s : Stored(docId, table, column, isDate);
     }
     static QString Picture(TfrmEditOrder &editor, const QString &name)
     {
@@ -155,37 +96,13 @@ protected:
         return test::TShotFolder::HasContent(test::TShotFolder().Save(editor, name)) ? name
                                                                                      : QString();
     }
-    void FillSaveReopen(const TReportCase &c);
-};
-
-void ReportRequestOrdersTest::FillSaveReopen(const TReportCase &c)
-{
-    const QString uid = QString::fromUtf16(c.Uid);
-    SCOPED_TRACE(uid.toStdString());
-    const QString table = QString::fromUtf16(c.BodyTable);
-    const int docId = CreateOn(c.Descriptor, QString::fromUtf16(c.OrderType));
-    ASSERT_GT(docId, 0);
+    void FillSaveReopen(const TOrderCase &c)
     {
-        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
-        EXPECT_EQ(Page(*editor).EditorUID(), uid);
-        for (const TReportEntry &entry : c.Entries)
-            Enter(*editor, entry);
-        EXPECT_FALSE(Picture(*editor, u"order_"_s + uid).isEmpty());
-        const QStringList errors = CheckTexts(Page(*editor));
-        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
-        ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+        OrderPageTest::FillSaveReopen(c, [this](const TOrderCase &made) {
+            return CreateOn(made.Descriptor, QString::fromUtf16(made.OrderType));
+        });
     }
-    for (const TReportEntry &entry : c.Entries) {
-        const QString expected = QString::fromUtf16(entry.Stored ? entry.Stored : entry.Typed);
-        EXPECT_EQ(Stored(docId, table, QString::fromUtf16(entry.Column), entry.IsDate), expected)
-            << QString::fromUtf16(entry.Column).toStdString();
-    }
-    const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
-    for (const TReportEntry &entry : c.Entries)
-        EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))
-            << QString::fromUtf16(entry.Control).toStdString();
-    EXPECT_FALSE(reopened->IsModified());
-}
+};
 
 TEST_P(ReportRequestOrdersTest, EverySeededPageResolvesToItsClass)
 {
@@ -233,7 +150,7 @@ TEST_P(ReportRequestOrdersTest, EveryPageIsSavedAndReopenedAsEntered)
 {
     if (!m_ready)
         return;
-    const std::vector<TReportCase> cases = {
+    const std::vector<TOrderCase> cases = {
         {u"40_1", 22071, u"40", u"order40",
          {{u"edREP_FORM", u"5", u"rep_form"},
           {u"rgPERIOD", u"0", u"period"},
@@ -328,7 +245,7 @@ TEST_P(ReportRequestOrdersTest, EveryPageIsSavedAndReopenedAsEntered)
           {u"edContact", u"Иванов И.И.", u"contact"},
           {u"edTelephone", u"+7 495 000-00-00", u"telephone"}}},
     };
-    for (const TReportCase &c : cases)
+    for (const TOrderCase &c : cases)
         FillSaveReopen(c);
 }
 
@@ -358,10 +275,10 @@ TEST_P(ReportRequestOrdersTest, DecisionsOnWhatThePagesStore)
             Type(*Control<QLineEdit>(*editor, QString::fromUtf16(edit)), u"x"_s);
         ASSERT_TRUE(editor->Save(true));
     }
-    EXPECT_EQ(Stored(order42, u"order40"_s, u"period"_s), u"<null>"_s);
-    EXPECT_EQ(Stored(order40, u"order40"_s, u"\"full\""_s), u"S"_s);
-    EXPECT_EQ(Stored(order40, u"order40"_s, u"period"_s), u"0"_s);
-    EXPECT_EQ(Stored(order4C, u"order4c"_s, u"delivery"_s), u"LETR"_s);
+    EXPECT_EQ(StoredOrNull(order42, u"order40"_s, u"period"_s), u"<null>"_s);
+    EXPECT_EQ(StoredOrNull(order40, u"order40"_s, u"\"full\""_s), u"S"_s);
+    EXPECT_EQ(StoredOrNull(order40, u"order40"_s, u"period"_s), u"0"_s);
+    EXPECT_EQ(StoredOrNull(order4C, u"order4c"_s, u"delivery"_s), u"LETR"_s);
     // A stored open_close the directory keys as text shows its row.
     Exec(u"update order40 set open_close = 1 where doc_id = :d"_s, {{u"d"_s, order42}});
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(order42);
@@ -510,11 +427,11 @@ TEST_P(ReportRequestOrdersTest, TheReportingPeriodFollowsTheExecutionDate)
                             .startsWith(QString::fromUtf16(c.movedExecute)));
             ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
         }
-        EXPECT_EQ(Stored(docId, u"orders"_s, u"execute_dt"_s, true),
+        EXPECT_EQ(StoredOrNull(docId, u"orders"_s, u"execute_dt"_s, true),
                   QString::fromUtf16(c.movedExecute));
-        EXPECT_EQ(Stored(docId, u"orders"_s, u"expirat_dt"_s, true),
+        EXPECT_EQ(StoredOrNull(docId, u"orders"_s, u"expirat_dt"_s, true),
                   QString::fromUtf16(c.movedExpire));
-        EXPECT_EQ(Stored(docId, u"order40"_s, u"start_date"_s, true), QString::fromUtf16(c.start));
+        EXPECT_EQ(StoredOrNull(docId, u"order40"_s, u"start_date"_s, true), QString::fromUtf16(c.start));
     }
 }
 
@@ -540,11 +457,11 @@ TEST_P(ReportRequestOrdersTest, Order4CKeepsOnlyThePanelOfItsKind)
         {u"inf_reps", u"<null>"}, {u"local", u"N"},
     };
     for (const auto &[column, value] : stored)
-        EXPECT_EQ(Stored(docId, u"order4c"_s, QString::fromUtf16(column)),
+        EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, QString::fromUtf16(column)),
                   QString::fromUtf16(value))
             << QString::fromUtf16(column).toStdString();
-    EXPECT_EQ(Stored(docId, u"order4c"_s, u"report_dat"_s, true), u"02.02.2024"_s);
-    EXPECT_EQ(Stored(docId, u"order4c"_s, u"reg_date"_s), u"<null>"_s);
+    EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"report_dat"_s, true), u"02.02.2024"_s);
+    EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"reg_date"_s), u"<null>"_s);
 }
 
 TEST_P(ReportRequestOrdersTest, TheThirdPersonOfOrder4C)
@@ -598,10 +515,10 @@ TEST_P(ReportRequestOrdersTest, TheThirdPersonOfOrder4C)
         ASSERT_TRUE(editor->Save(true));
     }
     for (const QString &column : columns)
-        EXPECT_TRUE(Stored(docId, u"order4c"_s, column).isEmpty() ||
-                    Stored(docId, u"order4c"_s, column) == u"<null>"_s)
+        EXPECT_TRUE(StoredOrNull(docId, u"order4c"_s, column).isEmpty() ||
+                    StoredOrNull(docId, u"order4c"_s, column) == u"<null>"_s)
             << column.toStdString();
-    EXPECT_EQ(Stored(docId, u"order4c"_s, u"third_person"_s), u"N"_s);
+    EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"third_person"_s), u"N"_s);
 
     // Read only: a click changes no column.
     Exec(u"update order4c set third_person = 'Y', full_name = 'Имя', delivery = 'LETR' "
@@ -615,8 +532,8 @@ TEST_P(ReportRequestOrdersTest, TheThirdPersonOfOrder4C)
         box.click();
         EXPECT_EQ(Control<QLineEdit>(*editor, u"edFullName"_s)->text(), u"Имя"_s);
     }
-    EXPECT_EQ(Stored(docId, u"order4c"_s, u"full_name"_s), u"Имя"_s);
-    EXPECT_EQ(Stored(docId, u"order4c"_s, u"third_person"_s), u"Y"_s);
+    EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"full_name"_s), u"Имя"_s);
+    EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"third_person"_s), u"Y"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ReportRequestOrdersTest,
