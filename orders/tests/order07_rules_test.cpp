@@ -132,10 +132,10 @@ TEST_P(Order07RulesTest, DestinationWithoutUsedRowLetsEverythingBeFilledButTheRe
 {
     if (IsSkipped())
         return;
-    for (const QString code : {u"99"_s, u"02"_s}) {
+    for (const QString &code : {u"99"_s, u"02"_s}) {
         SCOPED_TRACE(code.toStdString());
         TCheckerToDest &checker = GetCheckerToDest(code);
-        Fill({{2, u"RUB", u"044525000", {{u"IS1", u"1", u"RU1", u"PP0000000000", u"S1"}}}});
+        Fill({{2, u"RUB", u"044525000", {{u"IS1", u"", u"RU1", u"PP0000000000", u"S1"}}}});
         const QStringList texts = Reported([&] {
             checker.CheckFixingDate(u"01.03.2024"_s, nullptr);
             checker.CheckCorporateCode(u"REF"_s, nullptr);
@@ -224,7 +224,7 @@ TEST_P(Order07RulesTest, UnknownRuleLetterRaisesAndKeepsTheDestination)
     AddDestination(u"E1"_s, {{u"allow_section"_s, u""_s}});
     AddDestination(u"E2"_s, {{u"unique_property"_s, u"X"_s}});
     GetCheckerToDest(u"01"_s);
-    for (const QString code : {u"E1"_s, u"E2"_s}) {
+    for (const QString &code : {u"E1"_s, u"E2"_s}) {
         try {
             GetCheckerToDest(code);
             ADD_FAILURE() << "no exception for " << code.toStdString();
