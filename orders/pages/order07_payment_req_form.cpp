@@ -66,6 +66,8 @@ TPaymentReqForm::TPaymentReqForm(TDataSet &requisites, TDataSet &lines, int docI
     ui->grdPaymentReq->AllowFilter = false;
     ui->grdPaymentReq->ShowFilterMenu = false;
     ui->grdPaymentReq->SetDataSet(&m_lines);
+    // Room for the three columns.
+    ui->grdPaymentReq->setMinimumWidth(480);
     PlaceGridColumns(*ui->grdPaymentReq, order);
 
     connect(ui->bt_Add, &QPushButton::clicked, this, &TPaymentReqForm::bt_AddClick);

@@ -94,6 +94,7 @@ TfrmAddInfo::TfrmAddInfo(QWidget *parent)
     ui->setupUi(this);
     ds().Bind(ui->mmAddInfo, u"add_info"_s);
     ds().Bind(ui->edProperCod, u"proper_cod"_s);
+    ui->edKPP->setMinimumWidth(110);
     SetComponentRequired(ui->edFixDate, true);
     ui->edFixDate->hide();
     ui->edKPP->hide();

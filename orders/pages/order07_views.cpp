@@ -170,6 +170,8 @@ void TfrmOrder07View::Open(int docId)
         SetValueIfNull(u"change"_s, u"I"_s);
     m_requisites->First();
     filterLines();
+    // The grid lays its columns out again once the rows are shown: place them after that.
+    showRequisites();
     m_opened = true;
     if (m_readOnly) {
         for (QAbstractButton *button : {ui->bt_Del, ui->bt_Add, ui->bt_AddCurr, ui->btnDeregister})

@@ -564,11 +564,11 @@ TEST_P(Order07PagesTest, DeletingACurrencyRequisiteAsksAndRemovesItsLines)
     (*m_messages)->QueueAnswer(IDYES);
     page.bt_Del()->click();
     EXPECT_EQ(Requisites(page), QStringList());
-    ASSERT_TRUE(editor->Save(true));
-    EXPECT_EQ(Stored(u"select count(*) from o07_pay_req_sec where doc_id = :d"_s, docId),
-              u"0"_s);
-    EXPECT_EQ(Stored(u"select count(*) from o07_payment_req where doc_id = :d"_s, docId),
-              u"0"_s);
+    // Its two stored lines are deleted with it (an order without requisites is not saved).
+    page.Lines().SetFiltered(false);
+    EXPECT_EQ(page.Lines().RecordCount(), 0);
+    EXPECT_EQ(page.Lines().ChangeCount(), 2);
+    EXPECT_TRUE(editor->IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, Order07PagesTest,
