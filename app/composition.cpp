@@ -12,6 +12,7 @@
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
+#include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
@@ -48,6 +49,12 @@ static void installDocumentServices()
 static void installUiServices()
 {
     RegisterProgressServices();
+}
+
+// The owner lists' hooks of the document store and the order editor.
+static void installOwnerListServices()
+{
+    RegisterOwnerLists();
 }
 
 // The schema check's dictionary update, the temporary file registry, the typed document kinds,
@@ -103,6 +110,7 @@ void InstallWorkstationServices()
     installFoundationServices();
     installDocumentServices();
     installUiServices();
+    installOwnerListServices();
     installXmlServices();
     installCryptoServices();
     installExchangeServices();
