@@ -421,6 +421,7 @@ void TDataSet::beginInsert(int row)
     setState(TDataSetState::Insert);
     if (!ControlsDisabled())
         Q_EMIT rowInserted(row);
+    fillMasterLinks();
     moveTo(row);
     if (OnNewRecord)
         OnNewRecord(*this);
@@ -468,7 +469,7 @@ void TDataSet::Post()
     }
     m_insertedRecord = -1;
     m_buffer.clear();
-    indexRecordChanged(record);
+    indexRecordChanged(m_view[size_t(m_current)]);
     setState(TDataSetState::Browse);
     emitRowChanged(m_current);
     if (AfterPost)
@@ -518,7 +519,7 @@ void TDataSet::Delete()
     const int row = m_current;
     const int index = m_view[size_t(row)];
     TRecord &record = m_records[size_t(index)];
-    indexRecordGone(record.Id);
+    indexRecordGone(index);
     bool erase = false;
     if (!m_cachedUpdates) {
         const QList<QVariant> values = rowValues(record);
@@ -536,6 +537,7 @@ void TDataSet::Delete()
     m_view.erase(m_view.begin() + row);
     if (erase) {
         m_records.erase(m_records.begin() + index);
+        invalidateIndexes(); // the records after it moved
         for (int &i : m_view) {
             if (i > index)
                 --i;

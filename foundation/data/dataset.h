@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <QHash>
@@ -222,6 +223,16 @@ public:
     // A field's value in a row given by bookmark, without moving (null for an unknown one).
     QVariant BookmarkValue(TBookmark bookmark, int field) const;
 
+    // Master-detail: with a master the dataset shows only its rows whose index indexName holds
+    // the master's current values of masterFields (";"-separated, in the order of the index's
+    // fields), taken from the index's bucket, never a walk of the rows. It follows the master's
+    // cursor (posting a pending edit of its own first) and a row inserted here gets those
+    // values in the index's fields before OnNewRecord. A master without a current row leaves
+    // no row visible. A null master shows every row again. While the master's controls are
+    // disabled the dataset follows only when they are enabled again.
+    void SetMasterLink(TDataSet *master, const QString &masterFields, const QString &indexName);
+    TDataSet *Master() const { return m_master.data(); }
+
     // Values of visible rows for views; row is 0-based, the edit buffer shows for the current
     // row while editing. Null is an invalid QVariant.
     QVariant RowValue(int row, int field) const;
@@ -392,15 +403,16 @@ private:
     void rememberBeforeImage(qsizetype slot);
     void dropSavePoints() { m_savePoints.clear(); }
 
-    // Named indexes (dataset_index.cpp): buckets of record ids by key text, built on first use
-    // and kept up to date by posts and deletions; bulk changes make them be built again.
+    // Named indexes (dataset_index.cpp): buckets of record positions by key text, built on
+    // first use and kept up to date by posts and deletions; changes that move records (a
+    // sort, an erased row, a roll-back) make them be built again.
     struct TIndex
     {
         QString Fields;
         TIndexOptions Options;
         std::vector<int> FieldIndexes;
-        QHash<QString, std::vector<TBookmark>> Buckets;
-        QHash<TBookmark, QString> KeyOf;
+        QHash<QString, std::vector<int>> Buckets; // ascending record positions
+        QHash<int, QString> KeyOf;
         bool Built = false;
     };
     QHash<QString, TIndex> m_indexes; // by upper-case name
@@ -408,9 +420,23 @@ private:
     QString recordKey(const TIndex &index, const TRecord &record) const;
     void buildIndex(TIndex &index);
     TIndex &usableIndex(const QString &name);
-    void indexRecordChanged(const TRecord &record);
-    void indexRecordGone(TBookmark id);
+    // The ascending record positions of a key, deleted rows left out.
+    const std::vector<int> *indexedRecords(const QString &indexName, const QVariant &keyValues);
+    void indexRecordChanged(int recordIndex);
+    void indexRecordGone(int recordIndex);
     void invalidateIndexes();
+
+    // Master-detail (dataset_master.cpp).
+    QPointer<TDataSet> m_master;
+    QString m_masterFields;
+    QString m_masterIndex;
+    std::vector<QMetaObject::Connection> m_masterConnections;
+    // The master's current values of the link, none when it has no current row.
+    std::optional<QVariantList> masterKey() const;
+    void followMaster();
+    void fillMasterLinks();
+    // Builds the view of the master's range and answers true; false without a master.
+    bool rebuildRangeView();
 };
 
 } // namespace tarn

@@ -73,12 +73,13 @@ void TDataSet::buildIndex(TIndex &index)
     index.KeyOf.clear();
     index.Buckets.reserve(qsizetype(m_records.size()));
     index.KeyOf.reserve(qsizetype(m_records.size()));
-    for (const TRecord &record : m_records) {
-        if (record.Status == TUpdateStatus::Deleted)
+    for (int i = 0; i < int(m_records.size()); ++i) {
+        // A row being inserted enters when it is posted.
+        if (m_records[size_t(i)].Status == TUpdateStatus::Deleted || i == m_insertedRecord)
             continue;
-        QString key = recordKey(index, record);
-        index.Buckets[key].push_back(record.Id);
-        index.KeyOf.insert(record.Id, std::move(key));
+        QString key = recordKey(index, m_records[size_t(i)]);
+        index.Buckets[key].push_back(i);
+        index.KeyOf.insert(i, std::move(key));
     }
     index.Built = true;
 }
@@ -94,17 +95,17 @@ TDataSet::TIndex &TDataSet::usableIndex(const QString &name)
     return *it;
 }
 
-void TDataSet::indexRecordGone(TBookmark id)
+void TDataSet::indexRecordGone(int recordIndex)
 {
     for (TIndex &index : m_indexes) {
         if (!index.Built)
             continue;
-        const auto key = index.KeyOf.find(id);
+        const auto key = index.KeyOf.find(recordIndex);
         if (key == index.KeyOf.end())
             continue;
         const auto bucket = index.Buckets.find(*key);
         if (bucket != index.Buckets.end()) {
-            std::erase(*bucket, id);
+            std::erase(*bucket, recordIndex);
             if (bucket->empty())
                 index.Buckets.erase(bucket);
         }
@@ -112,17 +113,18 @@ void TDataSet::indexRecordGone(TBookmark id)
     }
 }
 
-void TDataSet::indexRecordChanged(const TRecord &record)
+void TDataSet::indexRecordChanged(int recordIndex)
 {
     if (m_indexes.isEmpty())
         return;
-    indexRecordGone(record.Id);
+    indexRecordGone(recordIndex);
     for (TIndex &index : m_indexes) {
         if (!index.Built)
             continue;
-        QString key = recordKey(index, record);
-        index.Buckets[key].push_back(record.Id);
-        index.KeyOf.insert(record.Id, std::move(key));
+        QString key = recordKey(index, m_records[size_t(recordIndex)]);
+        std::vector<int> &bucket = index.Buckets[key];
+        bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), recordIndex), recordIndex);
+        index.KeyOf.insert(recordIndex, std::move(key));
     }
 }
 
@@ -135,24 +137,23 @@ void TDataSet::invalidateIndexes()
     }
 }
 
-QList<TBookmark> TDataSet::FindKeyRecords(const QString &indexName, const QVariant &keyValues)
+const std::vector<int> *TDataSet::indexedRecords(const QString &indexName,
+                                                 const QVariant &keyValues)
 {
     TIndex &index = usableIndex(indexName);
     const QVariantList values = keyValues.typeId() == QMetaType::QVariantList
                                     ? keyValues.toList()
                                     : QVariantList{keyValues};
     const auto bucket = index.Buckets.constFind(indexKey(index, values));
-    if (bucket == index.Buckets.cend())
-        return {};
-    QList<TBookmark> found(bucket->begin(), bucket->end());
-    if (found.size() > 1) {
-        // Posts append to a bucket: put its rows back in the dataset's order.
-        QHash<TBookmark, size_t> position;
-        for (size_t i = 0; i < m_records.size(); ++i)
-            position.insert(m_records[i].Id, i);
-        std::sort(found.begin(), found.end(), [&position](TBookmark a, TBookmark b) {
-            return position.value(a) < position.value(b);
-        });
+    return bucket == index.Buckets.cend() ? nullptr : &*bucket;
+}
+
+QList<TBookmark> TDataSet::FindKeyRecords(const QString &indexName, const QVariant &keyValues)
+{
+    QList<TBookmark> found;
+    if (const std::vector<int> *records = indexedRecords(indexName, keyValues)) {
+        for (const int record : *records)
+            found.append(m_records[size_t(record)].Id);
     }
     return found;
 }
@@ -160,9 +161,16 @@ QList<TBookmark> TDataSet::FindKeyRecords(const QString &indexName, const QVaria
 bool TDataSet::FindKey(const QString &indexName, const QVariant &keyValues)
 {
     checkBrowse();
-    for (const TBookmark bookmark : FindKeyRecords(indexName, keyValues)) {
-        if (GotoBookmark(bookmark))
+    const std::vector<int> *records = indexedRecords(indexName, keyValues);
+    if (!records)
+        return false;
+    for (const int record : *records) {
+        const int row = viewRowOfRecord(record);
+        if (row >= 0) {
+            moveTo(row);
+            m_bof = m_eof = false;
             return true;
+        }
     }
     return false;
 }

@@ -195,3 +195,79 @@ TEST_F(SavePointsAndIndexes, IndexSeesRowsBackAfterARollBack)
 }
 
 } // namespace tarn
+
+namespace tarn {
+
+// Register lists and their shareholders, linked through the detail's index on the list key.
+TEST(MasterDetail, TheDetailShowsTheMastersRangeAndFillsItsLink)
+{
+    TMemoryDataSet lists;
+    lists.AddField(u"ol_register_id"_s, TFieldType::Integer);
+    TMemoryDataSet holders;
+    holders.AddField(u"ol_shareholder_id"_s, TFieldType::Integer);
+    holders.AddField(u"ol_register_id"_s, TFieldType::Integer);
+    for (const int id : {1, 2, 3})
+        lists.AppendRecord({id});
+    for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1}, {20, 2}, {11, 1}, {21, 2}})
+        holders.AppendRecord(row);
+    lists.SetCachedUpdates(true);
+    holders.SetCachedUpdates(true);
+    holders.AddIndex(u"foren_key"_s, u"ol_register_id;ol_shareholder_id"_s);
+    EXPECT_THROW(holders.SetMasterLink(&lists, u"ol_register_id"_s, u"none"_s), EDatabaseError);
+    holders.AddIndex(u"link"_s, u"ol_register_id"_s);
+    holders.SetMasterLink(&lists, u"ol_register_id"_s, u"link"_s);
+
+    const auto visible = [&holders] {
+        QList<int> ids;
+        for (int row = 0; row < holders.RecordCount(); ++row)
+            ids << holders.RowValue(row, 0).toInt();
+        return ids;
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QList<int> expected;
+    };
+    const Step steps[] = {
+        {"first list", [&] { lists.First(); }, {10, 11}},
+        {"second list", [&] { lists.Next(); }, {20, 21}},
+        {"a list without shareholders", [&] { lists.Next(); }, {}},
+        {"a shareholder added to it gets the link",
+         [&] {
+             holders.Append();
+             holders.FieldByName(u"ol_shareholder_id"_s).SetValue(30);
+             holders.Post();
+         },
+         {30}},
+        {"back on the first list", [&] { lists.First(); }, {10, 11}},
+        {"a deleted shareholder leaves the range",
+         [&] {
+             holders.First();
+             holders.Delete();
+         },
+         {11}},
+        {"a new list, its key set as it is made",
+         [&] {
+             lists.Append();
+             lists.FieldByName(u"ol_register_id"_s).SetValue(3);
+         },
+         {30}},
+        {"cancelled: back on the list before", [&] { lists.Cancel(); }, {30}},
+        {"unlinked: every row left", [&] { holders.SetMasterLink(nullptr, {}, {}); }, {20, 11, 21, 30}},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(visible(), step.expected) << step.what;
+    }
+    ASSERT_TRUE(holders.Locate(u"ol_shareholder_id"_s, 30));
+    EXPECT_EQ(holders.FieldByName(u"ol_register_id"_s).AsInteger(), 3);
+
+    // An empty master shows nothing.
+    holders.SetMasterLink(&lists, u"ol_register_id"_s, u"link"_s);
+    lists.Close();
+    lists.Open();
+    EXPECT_EQ(visible(), QList<int>{});
+}
+
+} // namespace tarn
