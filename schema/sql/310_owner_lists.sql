@@ -223,3 +223,24 @@ alter table securities add column issue_type varchar(10);
 create view v_qvt_securities as
 select security_c, short_name, state_regi, isin_code, issuer_code, issue_type
 from securities;
+
+-- The owner-list format rules of a notice (its "crpfield.dbf"): per block of the list, one code
+-- for each kind of person ('M' required, 'B' required within its block, 'D' desirable, 'O'
+-- optional, 'N' not to be filled); xmlpath_rel_field maps a block's XML path to the database
+-- field that carries it.
+create table ol_advice_fields (
+    ol_advice_field_id integer primary key,
+    doc_id             integer,
+    block_name         varchar(254),
+    reg_field_         varchar(254),
+    jury_res           varchar(1),
+    pers_res           varchar(1),
+    jury_nres          varchar(1),
+    pers_nres          varchar(1)
+);
+create index ol_advice_fields_doc on ol_advice_fields (doc_id);
+create table xmlpath_rel_field (
+    xml_path   varchar(254) primary key,
+    field_name varchar(60),
+    table_name varchar(60)
+);
