@@ -120,7 +120,11 @@ create table ol_shareholders (
     bank_city            varchar(120),
     ruic                 varchar(9),
     bank_corr_code       varchar(20),
-    pay_account_code     varchar(20)
+    pay_account_code     varchar(20),
+    tm_tax_type          varchar(4),
+    tm_pay_type          varchar(4),
+    tm_acc_type          varchar(4),
+    tm_own_status        varchar(4)
 );
 create index ol_shareholders_register on ol_shareholders (ol_register_id);
 
