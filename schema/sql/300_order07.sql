@@ -102,45 +102,48 @@ create table settlements_centres (
     bank_corr varchar(35)
 );
 
--- Settlement participants' bank requisites (person_type 'DO': person_id is a
--- trzt_contragent_id), with the columns of a payment requisite.
+-- Bank requisites of persons: the owner directory's and an owner list's owners, and settlement
+-- participants (person_type 'DO': person_id is a trzt_contragent_id), with the columns of a
+-- payment requisite.
 alter table trzt_contragents add column trzt_contragent_id integer;
 create table bank_props (
     bank_prop_id integer primary key,
     person_id    integer,
     person_type  varchar(2),
+    person_code  varchar(25),
     prop_curr    varchar(1),
-    proper_cod   varchar(30),
-    currency_c   varchar(3),
-    bank_name    varchar(120),
+    bank_name    varchar(254),
     bank_city    varchar(120),
     bank_bic     varchar(9),
     bank_corr    varchar(35),
     inn          varchar(12),
-    pay_name     varchar(160),
     pay_accoun   varchar(35),
-    addition     varchar(80),
-    kpp          varchar(9),
-    ow_acc_n1    varchar(35),
-    ow_acc_n2    varchar(35),
-    ow_addr1     varchar(35),
-    ow_addr2     varchar(35),
+    addition     varchar(254),
+    currency_c   varchar(3),
+    ow_acc_n1    varchar(254),
+    ow_acc_n2    varchar(254),
+    ow_addr1     varchar(254),
+    ow_addr2     varchar(254),
     owner_inn    varchar(12),
-    owner_iin    varchar(12),
-    ow_swift     varchar(11),
+    owner_iin    varchar(20),
     ow_acc       varchar(35),
-    ow_bn_n1     varchar(35),
-    ow_bn_n2     varchar(35),
-    ow_bn_a1     varchar(35),
-    ow_bn_a2     varchar(35),
+    ow_swift     varchar(11),
+    ow_bn_n1     varchar(254),
+    ow_bn_n2     varchar(254),
+    ow_bn_a1     varchar(254),
+    ow_bn_a2     varchar(254),
     ow_b_swift   varchar(11),
     ow_b_bic     varchar(9),
     bank_acc_c   varchar(35),
-    md_bn_n1     varchar(35),
-    md_bn_n2     varchar(35),
-    md_bn_a1     varchar(35),
-    md_bn_a2     varchar(35),
+    md_bn_n1     varchar(254),
+    md_bn_n2     varchar(254),
+    md_bn_a1     varchar(254),
+    md_bn_a2     varchar(254),
     md_b_swift   varchar(11),
-    md_b_bic     varchar(9)
+    md_b_bic     varchar(9),
+    kpp          varchar(9),
+    proper_cod   varchar(30),
+    pay_name     varchar(254),
+    bp_add_info  varchar(254)
 );
 create index bank_props_person on bank_props (person_id, person_type);

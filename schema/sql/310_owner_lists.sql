@@ -180,47 +180,6 @@ create table ol_codes (
 );
 create index ol_codes_person on ol_codes (person_id, person_type);
 
-create table bank_props (
-    bank_prop_id integer primary key,
-    person_id    integer,
-    person_type  varchar(2),
-    person_code  varchar(25),
-    prop_curr    varchar(1),
-    bank_name    varchar(254),
-    bank_city    varchar(120),
-    bank_bic     varchar(9),
-    bank_corr    varchar(20),
-    inn          varchar(12),
-    pay_accoun   varchar(20),
-    addition     varchar(254),
-    currency_c   varchar(3),
-    ow_acc_n1    varchar(254),
-    ow_acc_n2    varchar(254),
-    ow_addr1     varchar(254),
-    ow_addr2     varchar(254),
-    owner_inn    varchar(12),
-    owner_iin    varchar(20),
-    ow_acc       varchar(35),
-    ow_swift     varchar(11),
-    ow_bn_n1     varchar(254),
-    ow_bn_n2     varchar(254),
-    ow_bn_a1     varchar(254),
-    ow_bn_a2     varchar(254),
-    ow_b_swift   varchar(11),
-    ow_b_bic     varchar(9),
-    bank_acc_c   varchar(35),
-    md_bn_n1     varchar(254),
-    md_bn_n2     varchar(254),
-    md_bn_a1     varchar(254),
-    md_bn_a2     varchar(254),
-    md_b_swift   varchar(11),
-    md_b_bic     varchar(9),
-    kpp          varchar(9),
-    proper_cod   varchar(20),
-    pay_name     varchar(254),
-    bp_add_info  varchar(254)
-);
-create index bank_props_person on bank_props (person_id, person_type);
 
 -- The kind of issue of a security ('SHAR' shares) as the owner lists read it.
 alter table securities add column issue_type varchar(10);
