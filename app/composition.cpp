@@ -14,6 +14,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
+#include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
@@ -51,6 +52,12 @@ static void installDocumentServices()
 static void installUiServices()
 {
     RegisterProgressServices();
+}
+
+// The owner lists' hooks of the document store and the order editor.
+static void installOwnerListServices()
+{
+    RegisterOwnerLists();
 }
 
 // The schema check's dictionary update, the typed document kinds, the template writer and the
@@ -118,6 +125,7 @@ void InstallWorkstationServices()
     installFoundationServices();
     installDocumentServices();
     installUiServices();
+    installOwnerListServices();
     installXmlServices();
     installCryptoServices();
     installExchangeServices();

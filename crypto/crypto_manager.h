@@ -1,5 +1,11 @@
 #pragma once
 
+#include "crypto_cipher.h"
+#include "crypto_depository_keys.h"
+#include "crypto_file_chooser.h"
+#include "crypto_params.h"
+#include "crypto_session.h"
+#include "crypto_signer.h"
 #include "sign_check.h"
 #include "vcert_wrapper.h"
 
@@ -29,6 +35,12 @@ namespace tarn {
 // The older second library is absent (crypto/verba_library.h): Initialize refuses to open a
 // session without the certificate library and its GOST engine, so the other branches only
 // answer that library's error.
+//
+// The work is done by parts with one job each, all on the one wrapper and under the one lock:
+// TCryptoParams (settings and modes), TCryptoSession (opening and closing the sessions),
+// TDepositoryKeys (keys, certificates and revocation lists against the database), TCryptoSigner
+// (signatures), TCryptoCipher (envelopes and hashes) and TCryptoFileChooser (the menu forms'
+// open dialog). The manager holds the lock and composes them into the program's operations.
 class TCryptoManager final : public ICryptoManager
 {
 public:
@@ -86,15 +98,15 @@ public:
     // Whether the loaded key may sign for this participant (sig_keys of the own code; none
     // listed: any key). AllowedKeys then lists them for the message.
     bool CheckLoadedKey();
-    const QString &AllowedKeys() const { return m_allowedKeys; }
-    const QString &MissingDepositoryKeys() const { return m_missingDepositoryKeys; }
+    const QString &AllowedKeys() const { return m_keys.AllowedKeys(); }
+    const QString &MissingDepositoryKeys() const { return m_keys.MissingKeys(); }
     void LoadDepositoryCertificates();
     void LoadCRLsFromTable();
 
-    int CrlUpdateMode() const { return m_crlUpdateMode; }
-    bool Gost2001Mode() const { return m_gost2001Mode; }
-    const QString &DepositoryKeys() const { return m_depositoryKeys; }
-    const QString &DepositoryEKUList() const { return m_depositoryEKUList; }
+    int CrlUpdateMode() const { return m_params.CrlUpdateMode(); }
+    bool Gost2001Mode() const { return m_params.Gost2001Mode(); }
+    const QString &DepositoryKeys() const { return m_keys.Keys(); }
+    const QString &DepositoryEKUList() const { return m_params.DepositoryEKUList(); }
 
     // Signing.
     // Detached into fileName with ".SGN" (an existing signature file gains this signature),
@@ -148,45 +160,16 @@ private:
     // The menu forms' file: a session, then the open dialog over every file; nothing when
     // either is missing.
     std::optional<QString> AskMenuFile(const QString &fileName);
-    void CheckGost2001Mode(bool interactive);
-    void InitCrypto(bool interactive, bool force);
-    void InitCryptoLocal(bool interactive);
-    void InitCryptoServer();
-    void KeepOneOwner();
-    void ChooseCurrentContext();
-    bool CheckCurrentCertEKU(bool show);
-    bool CheckLdapAvailable();
-    // The network directory of a local session: setting ldap_path, else the first directory
-    // registered with the certificate library, else none.
-    QString NetworkDirectory() const;
-    void CheckAttachDetachVersion(bool interactive);
-    void ReadDepositoryKeys();
-    void FillSignChecks(TSignCheckArray &checks);
-    bool ReportSignChecks(const TSignCheckArray &checks, bool show);
-    void VerifyFileLocked(const QString &fileName, TSignCheckArray &checks, bool attached);
-    void EncryptForRecipientsLocked(const QString &recipients, const QString &fileName,
-                                    bool useLdap, const QString &outFile, bool strict);
-    // The open dialog: the chosen file, or nothing when cancelled; detached receives whether the
-    // signature is to stand apart (the check box shown and checked, or not shown).
-    std::optional<QString> AskOpenFile(const QString &preset, const QString &filter,
-                                       bool showSignCheck, bool *detached);
-    // Where the open dialog starts: setting LastDir while it exists, else the program folder.
-    QString OpenDialogFolder() const;
-    void RememberFolder(const QString &fileName);
+    // With CrlUpdateMode 3 the revocation lists are updated before a verification.
+    bool UpdatesCRLsBeforeVerifying() const;
 
     std::unique_ptr<TVcertWrapper> m_wrapper;
-    QString m_depositoryEKUList;
-    mutable std::optional<QDate> m_attachedSignsDate; // read once from the system parameter
-    int m_crlUpdateMode = 0;
-    bool m_gost2001Mode = false;
-    QString m_initProgram;
-    QString m_doneProgram;
-    QString m_openKeyDir;
-    QString m_secretKeyDir;
-    QString m_missingDepositoryKeys;
-    QString m_allowedKeys;
-    bool m_validataMode = false;
-    QString m_depositoryKeys;
+    TCryptoParams m_params;
+    TDepositoryKeys m_keys;
+    TCryptoSession m_session;
+    TCryptoSigner m_signer;
+    TCryptoCipher m_cipher;
+    TCryptoFileChooser m_files;
     mutable QRecursiveMutex m_mutex;
 };
 

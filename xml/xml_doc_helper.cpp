@@ -1,6 +1,7 @@
 #include "xml_doc_helper.h"
 
 #include "xml_library.h"
+#include "xml_saved_form.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -11,6 +12,8 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
+
+#include <optional>
 
 namespace tarn {
 
@@ -89,8 +92,7 @@ static bool xmlHelperValidatesAgainstOwnDtd(xmlDocPtr doc)
     return valid;
 }
 
-// The encoding named in the XML declaration at the start of a text, empty when none.
-static QByteArray xmlHelperDeclaredEncoding(const QString &text)
+QByteArray XmlDeclaredEncoding(const QString &text)
 {
     static const QRegularExpression declaration(
         uR"(^\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._\-]*)["'])"_s);
@@ -131,7 +133,7 @@ void TXMLDocHelper::loadBytes(const QByteArray &bytes, const QString &url, bool 
             xmlFreeDoc(doc);
         doc = xmlHelperEmptyDoc();
     } else if (fromText) {
-        const QByteArray declared = xmlHelperDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
+        const QByteArray declared = XmlDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
         if (doc->encoding != nullptr)
             xmlFree(const_cast<xmlChar *>(doc->encoding));
         doc->encoding = declared.isEmpty() ? nullptr : xmlStrdup(BAD_CAST declared.constData());
@@ -185,9 +187,39 @@ void TXMLDocHelper::NewDocument(const QString &rootName, bool upperCaseRoot, boo
     LoadFromString(text);
 }
 
+// A document declared Windows-1251 is written in UTF-8 without its declaration and converted
+// here; the bytes are those libxml2 writes converting as it goes.
+static std::optional<QByteArray> xmlHelperSave1251(xmlDocPtr doc)
+{
+    if (!XmlIsWin1251(reinterpret_cast<const char *>(doc->encoding)))
+        return std::nullopt;
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = buffer != nullptr
+                              ? xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL)
+                              : nullptr;
+    const xmlChar *encoding = doc->encoding;
+    const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
+    if (save != nullptr)
+        xmlSaveClose(save);
+    // The saving puts its own encoding into the document for the time it writes.
+    doc->encoding = encoding;
+    std::optional<QByteArray> bytes;
+    if (saved)
+        bytes =
+            XmlSavedDeclaration(reinterpret_cast<const char *>(doc->version),
+                                reinterpret_cast<const char *>(doc->encoding), doc->standalone) +
+            XmlUtf8ToWin1251(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                             xmlBufferLength(buffer));
+    if (buffer != nullptr)
+        xmlBufferFree(buffer);
+    return bytes;
+}
+
 QByteArray TXMLDocHelper::SaveToString() const
 {
     xmlDocPtr doc = m_impl->doc;
+    if (std::optional<QByteArray> bytes = xmlHelperSave1251(doc))
+        return *std::move(bytes);
     const char *encoding = reinterpret_cast<const char *>(doc->encoding);
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr save =
@@ -216,10 +248,7 @@ void TXMLDocHelper::SaveToStream(QIODevice &stream) const
 
 void TXMLDocHelper::SaveToFile(const QString &fileName) const
 {
-    const QByteArray bytes = SaveToString();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(fileName, file.errorString()));
+    XmlWriteFile(fileName, SaveToString());
 }
 
 } // namespace tarn

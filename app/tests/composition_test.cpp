@@ -220,14 +220,6 @@ const std::map<std::string, std::string> &waitingHooks()
     static const std::map<std::string, std::string> waiting = {
         // Order 05's and the agreements' orders made from an agreement.
         {"EditorDocOperations.CreateAgrRelatedOrder", "W3-05"},
-        // The owner lists in memory and the corporate-action lookups (RegisterOwnerLists).
-        {"OwnerListServices.GetCorpActionAccountCode", "W3-07"},
-        {"OwnerListServices.GetCorpActionSecurityCode", "W3-07"},
-        {"OwnerListServices.ClearOwnerList", "W3-07"},
-        {"OwnerListServices.GetCorpActionIDByDocID", "W3-07"},
-        {"OwnerListServices.GetLastAdviceDocID", "W3-07"},
-        {"OwnerListServices.GetOrder62DocIDs", "W3-07"},
-        {"OwnerListServices.GetCorpActionReportDocIDs", "W3-07"},
         // The questionnaire forms.
         {"DirectoryServices.CreateAnketaForm", "W3-09"},
         // The directory window.

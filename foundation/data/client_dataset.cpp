@@ -134,31 +134,6 @@ void TQVTADOClientDataSet::WriteChange(TRowChange &change)
 // ---------------------------------------------------------------------------------------------
 // Applying several datasets
 
-void ApplyClientDataSetUpdates(const QList<TQVTADOClientDataSet *> &sets)
-{
-    QString lastError;
-    const auto reconcile = [&lastError](TDataSet &, const Exception &e, const TRowChange &change) {
-        static const char *kinds[] = {"", "UPDATE", "INSERT", "DELETE"};
-        lastError = e.Message() + u' ' + QString::fromLatin1(kinds[int(change.Kind)]);
-        return TReconcileAction::Skip;
-    };
-    for (int round = 1; round <= 3; ++round) {
-        // Rounds 1 and 2 write every change they can; round 3 stops at the first failure.
-        const int maxErrors = round < 3 ? -1 : 0;
-        int errors = 0;
-        for (TQVTADOClientDataSet *set : sets) {
-            if (set->ChangeCount() == 0)
-                continue;
-            set->OnReconcileError = reconcile;
-            errors += set->ApplyUpdates(maxErrors);
-            set->OnReconcileError = nullptr;
-        }
-        if (errors == 0)
-            return;
-    }
-    throw EDatabaseError(u"Проблемы с обновлением CDS данных. \n"_s + lastError);
-}
-
 bool ClientDataSetsChanged(const QList<TQVTADOClientDataSet *> &sets)
 {
     return std::any_of(sets.begin(), sets.end(),

@@ -64,11 +64,13 @@ private:
     void applyRenamedFields();
 };
 
-// Writes the pending changes of every dataset of sets, in rounds: rows that depend on rows of
-// another dataset (details inserted before their master) go through once their master is in.
-// A round in which nothing fails ends the work; failures still there after the third round
-// throw "Проблемы с обновлением CDS данных. \n" with the last error, and the failed changes
-// stay pending in their datasets while every other change is written.
+// Writes the pending changes of every dataset of sets, in rounds, all in one transaction of the
+// calling thread's connection (foundation/dm/dataset_apply, where it is made): rows that depend
+// on rows of another dataset (details inserted before their master) go through once their
+// master is in. A round in which nothing fails ends the work. Failures still there after the
+// third round throw "Проблемы с обновлением CDS данных. \n" with the last error; then nothing
+// is written and every change stays pending in every dataset, so a retry writes each row once.
+// Inside a caller's transaction the logs are cleared only when it commits.
 void ApplyClientDataSetUpdates(const QList<TQVTADOClientDataSet *> &sets);
 // True when any of the datasets has pending changes.
 bool ClientDataSetsChanged(const QList<TQVTADOClientDataSet *> &sets);

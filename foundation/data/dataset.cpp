@@ -36,6 +36,7 @@ void TDataSet::Open()
             sortRecords();
         // The fields may be new: the filter's indexes are resolved against these.
         m_filterPredicate = CompileFilter(m_filterText, *this);
+        invalidateIndexes();
         rebuildView();
     } catch (...) {
         m_records.clear();
@@ -61,6 +62,9 @@ void TDataSet::Close()
     if (BeforeClose)
         BeforeClose(*this);
     InternalClose();
+    m_written.clear();
+    dropSavePoints();
+    invalidateIndexes();
     m_records.clear();
     clearValues();
     m_view.clear();
@@ -137,6 +141,8 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
 
 void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values)
 {
+    if (!m_savePoints.empty())
+        rememberBeforeImage(record.Slot);
     QVariant *row = rowStart(record.Slot);
     std::copy(values.begin(), values.end(), row);
     // Values a source wrote back (read again after the write) may come as the driver gives them.
@@ -415,6 +421,7 @@ void TDataSet::beginInsert(int row)
     setState(TDataSetState::Insert);
     if (!ControlsDisabled())
         Q_EMIT rowInserted(row);
+    fillMasterLinks();
     moveTo(row);
     if (OnNewRecord)
         OnNewRecord(*this);
@@ -462,6 +469,7 @@ void TDataSet::Post()
     }
     m_insertedRecord = -1;
     m_buffer.clear();
+    indexRecordChanged(m_view[size_t(m_current)]);
     setState(TDataSetState::Browse);
     emitRowChanged(m_current);
     if (AfterPost)
@@ -511,6 +519,7 @@ void TDataSet::Delete()
     const int row = m_current;
     const int index = m_view[size_t(row)];
     TRecord &record = m_records[size_t(index)];
+    indexRecordGone(index);
     bool erase = false;
     if (!m_cachedUpdates) {
         const QList<QVariant> values = rowValues(record);
@@ -528,6 +537,7 @@ void TDataSet::Delete()
     m_view.erase(m_view.begin() + row);
     if (erase) {
         m_records.erase(m_records.begin() + index);
+        invalidateIndexes(); // the records after it moved
         for (int &i : m_view) {
             if (i > index)
                 --i;

@@ -4,9 +4,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
+#include <QHash>
+#include <QStringList>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,6 +31,14 @@ struct TLocateOptions
 {
     bool CaseInsensitive = false;
     bool PartialKey = false;
+};
+
+// How a named index compares its key texts: as they are, or trimmed and without regard to
+// case (owner codes typed by hand and read from files).
+struct TIndexOptions
+{
+    bool CaseInsensitive = false;
+    bool Trimmed = false;
 };
 
 // A record's identity for bookmarks: stable while the dataset stays open.
@@ -170,6 +183,55 @@ public:
     int ApplyUpdates(int maxErrors = -1, std::initializer_list<TUpdateStatus> kinds = {});
     std::function<TReconcileAction(TDataSet &, const Exception &, const TRowChange &)>
         OnReconcileError;
+
+    // Writing and forgetting as two steps, for a caller whose transaction decides: WriteUpdates
+    // writes the pending changes as ApplyUpdates does (in a savepoint of the transaction the
+    // connection is in) but keeps them pending and marked as written, so that a later
+    // WriteUpdates in the same transaction skips them; ForgetWrittenUpdates, once the caller
+    // committed, clears them from the log as ApplyUpdates would; DiscardWrittenUpdates, once it
+    // rolled back, drops the marks so that every change is written again next time. Between the
+    // two steps the dataset is not changed. Returns the number of failures, as ApplyUpdates.
+    int WriteUpdates(int maxErrors = -1, std::initializer_list<TUpdateStatus> kinds = {});
+    void ForgetWrittenUpdates();
+    void DiscardWrittenUpdates();
+    // Changes written by WriteUpdates and neither forgotten nor discarded.
+    int WrittenCount() const { return int(m_written.size()); }
+
+    // Numbered save points of the change log (a cancelled editor goes back to where it began):
+    // SavePoint posts a pending edit and answers a number; RollBackToSavePoint cancels a pending
+    // edit and restores every row, its values and its pending change as they were at that save
+    // point, inserted rows gone and deleted ones back; later save points are dropped, that one
+    // stays usable. ApplyUpdates, ForgetWrittenUpdates, CancelUpdates and closing drop them all.
+    // Throws EDatabaseError for a number that is not a save point of the dataset.
+    int SavePoint();
+    void RollBackToSavePoint(int savePoint);
+    int SavePointCount() const { return int(m_savePoints.size()); }
+
+    // Named indexes for finding rows by key without a walk: fields ";"-separated. The index
+    // follows posts and deletions of the dataset. Adding a name again replaces that index.
+    // Throws EDatabaseError for a field the dataset does not have (on the first find when the
+    // dataset is closed) and for an unknown index name.
+    void AddIndex(const QString &name, const QString &fields, TIndexOptions options = {});
+    void DeleteIndex(const QString &name);
+    bool HasIndex(const QString &name) const;
+    // The rows of the index holding keyValues (one value, or a QVariantList for several
+    // fields), deleted rows left out, in the dataset's row order; filtered-out rows included.
+    QList<TBookmark> FindKeyRecords(const QString &indexName, const QVariant &keyValues);
+    // Moves to the first visible row FindKeyRecords gives and answers true; false leaves the
+    // cursor where it was.
+    bool FindKey(const QString &indexName, const QVariant &keyValues);
+    // A field's value in a row given by bookmark, without moving (null for an unknown one).
+    QVariant BookmarkValue(TBookmark bookmark, int field) const;
+
+    // Master-detail: with a master the dataset shows only its rows whose index indexName holds
+    // the master's current values of masterFields (";"-separated, in the order of the index's
+    // fields), taken from the index's bucket, never a walk of the rows. It follows the master's
+    // cursor (posting a pending edit of its own first) and a row inserted here gets those
+    // values in the index's fields before OnNewRecord. A master without a current row leaves
+    // no row visible. A null master shows every row again. While the master's controls are
+    // disabled the dataset follows only when they are enabled again.
+    void SetMasterLink(TDataSet *master, const QString &masterFields, const QString &indexName);
+    TDataSet *Master() const { return m_master.data(); }
 
     // Values of visible rows for views; row is 0-based, the edit buffer shows for the current
     // row while editing. Null is an invalid QVariant.
@@ -320,6 +382,61 @@ private:
     TBookmark m_nextId = 1;
     QString m_sortField; // empty: the source's order
     bool m_sortDescending = false;
+
+    // Write-then-forget (dataset_changes.cpp): the changes WriteUpdates wrote, by record id.
+    std::map<TBookmark, TRowChange> m_written;
+    int writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds, TWriteScope &scope,
+                     std::vector<std::pair<size_t, TRowChange>> &written, bool &aborted);
+
+    // Save points (dataset_savepoints.cpp): the records as they were, and the values of every
+    // row place overwritten since (kept at its first overwrite), so a save point costs the
+    // record list and not a copy of every value.
+    struct TSavePoint
+    {
+        int Number = 0;
+        std::vector<TRecord> Records;
+        qsizetype SlotCount = 0; // places made later belong to rows the save point lacks
+        QHash<qsizetype, QList<QVariant>> Images;
+    };
+    std::vector<TSavePoint> m_savePoints;
+    int m_nextSavePoint = 1;
+    void rememberBeforeImage(qsizetype slot);
+    void dropSavePoints() { m_savePoints.clear(); }
+
+    // Named indexes (dataset_index.cpp): buckets of record positions by key text, built on
+    // first use and kept up to date by posts and deletions; changes that move records (a
+    // sort, an erased row, a roll-back) make them be built again.
+    struct TIndex
+    {
+        QString Fields;
+        TIndexOptions Options;
+        std::vector<int> FieldIndexes;
+        QHash<QString, std::vector<int>> Buckets; // ascending record positions
+        QHash<int, QString> KeyOf;
+        bool Built = false;
+    };
+    QHash<QString, TIndex> m_indexes; // by upper-case name
+    QString indexKey(const TIndex &index, const QVariantList &values) const;
+    QString recordKey(const TIndex &index, const TRecord &record) const;
+    void buildIndex(TIndex &index);
+    TIndex &usableIndex(const QString &name);
+    // The ascending record positions of a key, deleted rows left out.
+    const std::vector<int> *indexedRecords(const QString &indexName, const QVariant &keyValues);
+    void indexRecordChanged(int recordIndex);
+    void indexRecordGone(int recordIndex);
+    void invalidateIndexes();
+
+    // Master-detail (dataset_master.cpp).
+    QPointer<TDataSet> m_master;
+    QString m_masterFields;
+    QString m_masterIndex;
+    std::vector<QMetaObject::Connection> m_masterConnections;
+    // The master's current values of the link, none when it has no current row.
+    std::optional<QVariantList> masterKey() const;
+    void followMaster();
+    void fillMasterLinks();
+    // Builds the view of the master's range and answers true; false without a master.
+    bool rebuildRangeView();
 };
 
 } // namespace tarn

@@ -52,6 +52,9 @@ void TDataSet::CancelUpdates()
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
         Cancel();
     std::erase_if(m_records, [](const TRecord &r) { return r.Status == TUpdateStatus::Inserted; });
+    m_written.clear();
+    dropSavePoints();
+    invalidateIndexes();
     for (TRecord &record : m_records) {
         if (record.Original)
             setRowValues(record, *std::exchange(record.Original, std::nullopt));
@@ -80,29 +83,28 @@ bool TDataSet::pendingOfKinds(const TRecord &record, std::initializer_list<TUpda
             std::find(kinds.begin(), kinds.end(), record.Status) != kinds.end());
 }
 
-int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)
+int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds,
+                           TWriteScope &scope, std::vector<std::pair<size_t, TRowChange>> &written,
+                           bool &aborted)
 {
-    checkBrowse();
-    BeforeApply();
     // Without a handler every failure aborts, so rows need no savepoints of their own.
     const bool tolerant = bool(OnReconcileError);
-    const std::unique_ptr<TWriteScope> scope = StartWriteScope();
     int errors = 0;
-    bool aborted = false;
-    std::vector<std::pair<size_t, TRowChange>> written; // record index, change as written
+    aborted = false;
     for (size_t i = 0; i < m_records.size(); ++i) {
         const TRecord &record = m_records[i];
-        if (!pendingOfKinds(record, kinds))
+        // A change written earlier in the caller's transaction is in the database already.
+        if (!pendingOfKinds(record, kinds) || m_written.contains(record.Id))
             continue;
         const QList<QVariant> values = rowValues(record);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};
         if (tolerant)
-            scope->BeginRow();
+            scope.BeginRow();
         try {
             WriteChange(change);
         } catch (const Exception &e) {
             if (tolerant)
-                scope->EndRow(false);
+                scope.EndRow(false);
             ++errors;
             const TReconcileAction action =
                 tolerant ? OnReconcileError(*this, e, change) : TReconcileAction::Abort;
@@ -112,14 +114,61 @@ int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> k
             continue;
         }
         if (tolerant)
-            scope->EndRow(true);
+            scope.EndRow(true);
         written.emplace_back(i, std::move(change));
     }
+    return errors;
+}
+
+int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)
+{
+    checkBrowse();
+    BeforeApply();
+    const std::unique_ptr<TWriteScope> scope = StartWriteScope();
+    std::vector<std::pair<size_t, TRowChange>> written; // record index, change as written
+    bool aborted = false;
+    const int errors = writeChanges(maxErrors, kinds, *scope, written, aborted);
     if (aborted)
         return errors; // the scope undoes every row: all of them stay pending
     scope->Commit();
     markWritten(written);
     return errors;
+}
+
+int TDataSet::WriteUpdates(int maxErrors, std::initializer_list<TUpdateStatus> kinds)
+{
+    checkBrowse();
+    BeforeApply();
+    const std::unique_ptr<TWriteScope> scope = StartWriteScope();
+    std::vector<std::pair<size_t, TRowChange>> written;
+    bool aborted = false;
+    const int errors = writeChanges(maxErrors, kinds, *scope, written, aborted);
+    if (aborted)
+        return errors;
+    scope->Commit();
+    for (auto &[index, change] : written)
+        m_written.insert_or_assign(m_records[index].Id, std::move(change));
+    return errors;
+}
+
+void TDataSet::ForgetWrittenUpdates()
+{
+    if (m_written.empty())
+        return;
+    std::vector<std::pair<size_t, TRowChange>> written;
+    written.reserve(m_written.size());
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const auto it = m_written.find(m_records[i].Id);
+        if (it != m_written.end())
+            written.emplace_back(i, std::move(it->second));
+    }
+    m_written.clear();
+    markWritten(written);
+}
+
+void TDataSet::DiscardWrittenUpdates()
+{
+    m_written.clear();
 }
 
 void TDataSet::markWritten(const std::vector<std::pair<size_t, TRowChange>> &written)
@@ -135,9 +184,13 @@ void TDataSet::markWritten(const std::vector<std::pair<size_t, TRowChange>> &wri
         record.Original.reset();
         record.Status = TUpdateStatus::Unmodified;
     }
+    std::sort(deleted.begin(), deleted.end());
     std::erase_if(m_records, [&deleted](const TRecord &r) {
-        return std::find(deleted.begin(), deleted.end(), r.Id) != deleted.end();
+        return std::binary_search(deleted.begin(), deleted.end(), r.Id);
     });
+    // The rows are as the source holds them now: nothing to roll back to, keys may be new.
+    dropSavePoints();
+    invalidateIndexes();
     const TBookmark bookmark = GetBookmark();
     rebuildView();
     m_current = -1;

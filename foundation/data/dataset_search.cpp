@@ -39,6 +39,8 @@ bool TDataSet::passesFilter(int recordIndex)
 
 void TDataSet::rebuildView()
 {
+    if (rebuildRangeView())
+        return;
     m_view.clear();
     m_view.reserve(m_records.size());
     for (int i = 0; i < int(m_records.size()); ++i) {

@@ -75,6 +75,7 @@ void TDataSet::sortRecords()
     for (const TSortKey &key : keys)
         sorted.push_back(std::move(m_records[key.Record]));
     m_records = std::move(sorted);
+    invalidateIndexes();
 }
 
 void TDataSet::SortByField(const QString &fieldName, bool descending)

@@ -150,8 +150,9 @@ TCounterList::TCounterList(const QString &connectionName)
     , m_today([] { return QDate::currentDate(); })
 {
     for (const QString &name :
-         {u"ol_shareholder_id"_s, u"ol_sec_balance_id"_s, u"ol_blocked_id"_s, u"ol_tax_exempt_id"_s,
-          u"ol_order62_rest_id"_s, u"person_reg_doc_id"_s, u"phone_id"_s})
+         {u"ol_register_id"_s, u"ol_shareholder_id"_s, u"ol_sec_balance_id"_s, u"ol_blocked_id"_s,
+          u"ol_tax_exempt_id"_s, u"ol_order62_rest_id"_s, u"ol_codes_id"_s, u"bank_prop_id"_s,
+          u"person_reg_doc_id"_s, u"phone_id"_s})
         m_cached.push_back(TCachedCounterInfo{name.toUpper(), 0, 0, kCounterIdBlockSize});
     m_source = connectionName;
     try {
@@ -185,6 +186,11 @@ void TCounterList::open()
     RepairCounter(u"ol_register_id"_s, u"ol_register_list"_s);
     RepairCounter(u"ol_shareholder_id"_s, u"ol_shareholders"_s);
     RepairCounter(u"ol_sec_balance_id"_s, u"ol_sec_balances"_s);
+    RepairCounter(u"ol_blocked_id"_s, u"ol_blocked"_s);
+    RepairCounter(u"ol_tax_exempt_id"_s, u"ol_tax_exempts"_s);
+    RepairCounter(u"ol_order62_rest_id"_s, u"ol_order62_rest"_s);
+    RepairCounter(u"ol_codes_id"_s, u"ol_codes"_s);
+    RepairCounter(u"bank_prop_id"_s, u"bank_props"_s);
     RepairCounter(u"phone_id"_s, u"phones"_s);
     RepairCounter(u"person_reg_doc_id"_s, u"person_reg_docs"_s);
 

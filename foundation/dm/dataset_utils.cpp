@@ -4,6 +4,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/qvt_table.h>
 #include <foundation/dm/counters.h>
+#include <foundation/dm/dataset_apply.h>
 #include <foundation/dm/data_module.h>
 #include <platform/core/exceptions.h>
 
@@ -45,7 +46,7 @@ static void applyBatchKinds(TDataSet &dataSet, std::initializer_list<TUpdateStat
                                       return TReconcileAction::Abort;
                                   });
     const auto restore = qScopeGuard([&] { dataSet.OnReconcileError = std::move(previous); });
-    if (dataSet.ApplyUpdates(0, kinds) > 0)
+    if (dataSet.WriteUpdates(0, kinds) > 0)
         throw EDatabaseError(failure);
 }
 
@@ -63,11 +64,13 @@ void UpdateBatchDataSets(const QList<TDataSet *> &sets)
         for (auto it = active.crbegin(); it != active.crend(); ++it)
             (*it)->EnableControls();
     });
-    // Details' deletions go before their masters'; masters' new rows before their details'.
-    for (auto it = active.crbegin(); it != active.crend(); ++it)
-        applyBatchKinds(**it, {TUpdateStatus::Deleted});
-    for (TDataSet *set : active)
-        applyBatchKinds(*set, {TUpdateStatus::Modified, TUpdateStatus::Inserted});
+    WriteDataSetsInOneTransaction(active, [&active] {
+        // Details' deletions go before their masters'; masters' new rows before their details'.
+        for (auto it = active.crbegin(); it != active.crend(); ++it)
+            applyBatchKinds(**it, {TUpdateStatus::Deleted});
+        for (TDataSet *set : active)
+            applyBatchKinds(*set, {TUpdateStatus::Modified, TUpdateStatus::Inserted});
+    });
 }
 
 void ClearDataSet(TDataSet &dataSet)

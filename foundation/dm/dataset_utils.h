@@ -18,9 +18,11 @@ class TQVTADOClientDataSet;
 void PostDataSets(const QList<TDataSet *> &sets);
 // True when any active dataset holds a pending change.
 bool DataSetsModified(const QList<TDataSet *> &sets);
-// Writes every pending change: deletions from the last dataset to the first, then all other
-// changes from the first to the last — list masters before their details. The first failure
-// throws EDatabaseError with the database's text; the failed changes stay pending.
+// Writes every pending change in one transaction (WriteDataSetsInOneTransaction): deletions
+// from the last dataset to the first, then all other changes from the first to the last — list
+// masters before their details. The first failure throws EDatabaseError with the database's
+// text; nothing is then written and every change of every dataset stays pending. Inside a
+// caller's transaction the logs are cleared only when it commits.
 void UpdateBatchDataSets(const QList<TDataSet *> &sets);
 // Cancels a pending edit, then deletes every row.
 void ClearDataSet(TDataSet &dataSet);

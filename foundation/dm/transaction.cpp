@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 
 #include <source_location>
+#include <utility>
+#include <vector>
 
 namespace tarn {
 
@@ -29,6 +31,8 @@ struct TConnectionTxnDepth
 {
     QPointer<QSqlDriver> driver;
     int depth = 0;
+    // What waits for the outermost level to end (AfterTransactionEnds).
+    std::vector<std::function<void(bool)>> atEnd;
 };
 
 static QSqlDatabase txnConnectionOrNone()
@@ -55,14 +59,45 @@ static QHash<QString, TConnectionTxnDepth> &txnDepths()
     return depths;
 }
 
-static int &txnDepthOf(const QSqlDatabase &db)
+static void txnRunAtEnd(std::vector<std::function<void(bool)>> actions, bool committed);
+
+static TConnectionTxnDepth &txnEntryOf(const QSqlDatabase &db)
 {
     TConnectionTxnDepth &entry = txnDepths()[db.connectionName()];
     if (entry.driver.data() != db.driver()) {
         entry.driver = db.driver();
         entry.depth = 0;
+        // The old connection's transaction is gone with it: nothing it wrote was kept.
+        txnRunAtEnd(std::exchange(entry.atEnd, {}), false);
     }
-    return entry.depth;
+    return entry;
+}
+
+static int &txnDepthOf(const QSqlDatabase &db)
+{
+    return txnEntryOf(db).depth;
+}
+
+static void txnRunAtEnd(std::vector<std::function<void(bool)>> actions, bool committed)
+{
+    for (const auto &action : actions) {
+        try {
+            action(committed);
+        } catch (const std::exception &e) {
+            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
+                     QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void AfterTransactionEnds(std::function<void(bool committed)> action)
+{
+    const QSqlDatabase db = txnConnectionOrNone();
+    if (!db.isValid() || txnDepthOf(db) == 0) {
+        txnRunAtEnd({std::move(action)}, true);
+        return;
+    }
+    txnEntryOf(db).atEnd.push_back(std::move(action));
 }
 
 static EDatabaseError txnDriverError(const QSqlDatabase &db, const QString &statement)
@@ -115,6 +150,7 @@ void TTarnTransaction::Commit()
         throw txnDriverError(db, u"COMMIT"_s);
     depth = 0;
     TraceTransaction(db.connectionName(), TTraceTransaction::Commit);
+    txnRunAtEnd(std::exchange(txnEntryOf(db).atEnd, {}), true);
 }
 
 void TTarnTransaction::Rollback()
@@ -132,6 +168,7 @@ void TTarnTransaction::Rollback()
     depth = 0;
     const bool rolledBack = db.rollback();
     TraceTransaction(db.connectionName(), TTraceTransaction::Rollback);
+    txnRunAtEnd(std::exchange(txnEntryOf(db).atEnd, {}), false);
     if (!rolledBack)
         throw txnDriverError(db, u"ROLLBACK"_s);
 }
@@ -218,8 +255,13 @@ void TSavepointScope::Release()
 
 void ForgetTransactionDepth(const QString &connectionName)
 {
-    // A closed connection's transaction is gone with it.
-    txnDepths().remove(connectionName);
+    // A closed connection's transaction is gone with it, and nothing it wrote was kept.
+    const auto it = txnDepths().find(connectionName);
+    if (it == txnDepths().end())
+        return;
+    std::vector<std::function<void(bool)>> actions = std::exchange(it->atEnd, {});
+    txnDepths().erase(it);
+    txnRunAtEnd(std::move(actions), false);
 }
 
 } // namespace tarn

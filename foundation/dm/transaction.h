@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace tarn {
 
 // Nested transactions on the calling thread's connection (the connection of DU()). Only the
@@ -43,6 +45,14 @@ public:
     // The depth on the calling thread's connection; 0 without a data module or connection.
     int Depth() const;
 };
+
+// Runs action once the outermost transaction of GetTarnTransaction on the calling thread's
+// connection ends: action(true) after it committed, action(false) after it rolled back (or
+// the connection was replaced). Outside a transaction action(true) runs at once. What was
+// written inside a transaction is forgotten by its writer only here, so a rollback of the
+// caller's transaction leaves it to be written again. Exceptions of action go to the program
+// log. For the thread that owns the connection.
+void AfterTransactionEnds(std::function<void(bool committed)> action);
 
 // The program's transaction object, made on first use and kept until exit. Thread-safe.
 TTarnTransaction &GetTarnTransaction();

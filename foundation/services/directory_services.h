@@ -10,6 +10,7 @@ class QWidget;
 namespace tarn {
 
 class TDataSet;
+class TFrameBaseTypeF;
 
 // What order editing and the shell need of the reference directories, which implement these
 // interfaces and install them at start-up. Everything here belongs to the GUI thread.
@@ -45,6 +46,11 @@ struct TDirectoryServices
     // The questionnaire form of the person kind (0 legal entity, 1 individual) and form
     // version; throws Exception for a version the directories do not know.
     std::function<std::unique_ptr<IAnketaForm>(int personKind, int version)> CreateAnketaForm;
+    // The directories' rouble and currency bank requisites frames, made as children of parent
+    // (which owns them): SetDataSet, CheckData, CheckBeforeSave, GetChecks (checks named by
+    // field), ApplyChecks and SetReadOnly of the frame base; their controls are found by field.
+    std::function<TFrameBaseTypeF *(QWidget *parent)> CreateRubleRequisitesFrame;
+    std::function<TFrameBaseTypeF *(QWidget *parent)> CreateCurrencyRequisitesFrame;
 };
 
 // The process's directory services; empty until the reference directories install them. An

@@ -10,12 +10,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 
 // A master table and its details, the details bound by a foreign key, on both databases.
-class ClientDataSets : public test::OnBothDatabases
+class ClientDataSets : public test::OnBothDatabasesWithDataModule
 {
 protected:
     void SetUp() override
     {
-        OnBothDatabases::SetUp();
+        OnBothDatabasesWithDataModule::SetUp();
         if (IsSkipped())
             return;
         if (!m_db->isPostgres())
@@ -67,7 +67,9 @@ TEST_P(ClientDataSets, DetailsBeforeTheirMasterGoInOnTheSecondRound)
               u"Иванов И. И."_s) << "the renamed field is written under its column";
 }
 
-TEST_P(ClientDataSets, AFailingRowIsReportedAndTheOthersAreWritten)
+// One transaction for every dataset: a row that still fails after the rounds leaves nothing
+// written, and every change pending for a retry.
+TEST_P(ClientDataSets, AFailingRowIsReportedAndNothingIsWritten)
 {
     m_lists.Append();
     m_lists.FieldByName(u"list_id"_s).SetValue(3);
@@ -85,8 +87,9 @@ TEST_P(ClientDataSets, AFailingRowIsReportedAndTheOthersAreWritten)
         EXPECT_TRUE(e.Message().startsWith(u"Проблемы с обновлением CDS данных. \n"_s));
     }
     EXPECT_EQ(m_lists.ChangeCount(), 1) << "the failed row stays pending";
-    EXPECT_EQ(m_holders.ChangeCount(), 0);
-    EXPECT_EQ(stored(u"select full_name from holder where holder_id = 10"_s).toString(), u"Сидоров"_s);
+    EXPECT_EQ(m_holders.ChangeCount(), 1) << "so does the row that could be written";
+    EXPECT_EQ(stored(u"select full_name from holder where holder_id = 10"_s).toString(),
+              u"Иванов Иван"_s);
     EXPECT_EQ(stored(u"select count(*) from reg_list"_s).toInt(), 1);
 }
 

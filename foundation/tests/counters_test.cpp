@@ -312,12 +312,9 @@ TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
     const test::TempProgramDir programDir;
     FreeTarnLogFile();
     GetTarnLogFile().SetFileName(GetLogFileName());
-    createScratchTable(u"phones"_s, u"phone_id integer not null primary key"_s);
+    // The owner lists' tables of the schema.
     exec(u"insert into phones (phone_id) values (5), (25), (7)"_s);
-    createScratchTable(u"ol_sec_balances"_s, u"ol_sec_balance_id integer"_s);
     exec(u"insert into ol_sec_balances (ol_sec_balance_id) values (3)"_s);
-    createScratchTable(u"ol_shareholders"_s, u"ol_shareholder_id integer"_s);
-    createScratchTable(u"ol_register_list"_s, u"ol_register_id integer"_s);
     exec(u"insert into ol_register_list (ol_register_id) values (90)"_s);
     putCounter({u"phone_id"_s, 10, {2024, 4, 15}});
     putCounter({u"ol_sec_balance_id"_s, 40, {2024, 4, 15}});

@@ -125,11 +125,12 @@ TEST(BatchArrays, RecordsComeBackWithNewIdsAndFixedValues)
 {
     test::TempSqliteDatabase db;
     InitThreadDU(db.connectionName());
-    ASSERT_EQ(test::ExecSql(db.db(), u"create table phones (phone_id integer primary key, kind varchar(5), number varchar(20))"_s), QString());
-    ASSERT_EQ(test::ExecSql(db.db(), u"insert into phones values (1, 'w', '111'), (2, 'w', '222')"_s), QString());
+    // A table of its own: the schema's phones table has other columns.
+    ASSERT_EQ(test::ExecSql(db.db(), u"create table batch_phones (phone_id integer primary key, kind varchar(5), number varchar(20))"_s), QString());
+    ASSERT_EQ(test::ExecSql(db.db(), u"insert into batch_phones values (1, 'w', '111'), (2, 'w', '222')"_s), QString());
     ASSERT_EQ(test::ExecSql(db.db(), u"insert into s_counters (counter_id, counter_value, period) values ('phone_id', 100, '0')"_s), QString());
     TQVTADOClientDataSet phones;
-    phones.OpenSQL(u"select * from phones order by phone_id"_s, db.connectionName(), {u"phone_id"_s});
+    phones.OpenSQL(u"select * from batch_phones order by phone_id"_s, db.connectionName(), {u"phone_id"_s});
     const QList<TRecordSnapshot> rows = DataSetToVarArray(phones);
 
     VarArrayToDataSet(phones, rows, u"phone_id"_s, {u"kind"_s, u"m"_s}, u"phone_id"_s);

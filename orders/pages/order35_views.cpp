@@ -235,76 +235,33 @@ TfrmOrder37View::TfrmOrder37View(QWidget *parent)
 
 TfrmOrder35BaseView2::TfrmOrder35BaseView2(const TOrder35Page &page, QWidget *parent)
     : TfrmOrder35BaseView(page, parent)
+    , m_version2(*this, {Form().cbOPER_MODE, Form().edSECURITY_C, Form().edSECURITY_Q,
+                         Form().edSEC_PRICE, Form().edCURR_CODE})
 {
-    Ui::TfrmOrder35BaseView &form = Form();
-    form.cbOPER_MODE->SetLookupSQL(u"select oper_mode, description from o_oper_mode"_s);
-    form.cbOPER_MODE->SetLookupField(u"oper_mode"_s);
-    form.cbOPER_MODE->SetLookupDisplay(u"description"_s);
-    form.edSECURITY_C->installEventFilter(this);
-    form.edSECURITY_Q->installEventFilter(this);
-    connect(form.edSECURITY_C, &TCustomCodeEdit::codeChanged, this,
-            [this](TChangeCircumstances circumstances) {
-                if (circumstances == TChangeCircumstances::ccOnExit)
-                    edSECURITY_CExit();
-            });
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(form.edSEC_PRICE),
-                            static_cast<QLineEdit *>(form.edCURR_CODE)})
-        connect(edit, &QLineEdit::textChanged, this, &TfrmOrder35BaseView2::edSEC_PRICEChange);
 }
 
 void TfrmOrder35BaseView2::Open(int docId)
 {
     TfrmOrder35BaseView::Open(docId);
-    Ui::TfrmOrder35BaseView &form = Form();
-    form.cbOPER_MODE->SetDataSource(tblOrder);
-    form.cbOPER_MODE->SetDataField(u"oper_mode"_s);
-    form.cbOPER_MODE->OpenLookup();
-    // The operation mode is no longer given: a stored one goes, and the user is told once.
-    ClearOperationMode(*this, *tblOrder);
-    m_armed = false;
+    m_version2.Open(*tblOrder);
     ClearModified();
 }
 
 void TfrmOrder35BaseView2::Close()
 {
-    Form().cbOPER_MODE->LookupQuery().Close();
+    m_version2.Close();
     TfrmOrder35BaseView::Close();
 }
 
 void TfrmOrder35BaseView2::Activate()
 {
     TfrmOrder35BaseView::Activate();
-    edSEC_PRICEChange();
-}
-
-void TfrmOrder35BaseView2::edSEC_PRICEChange()
-{
-    if (!m_armed)
-        return;
-    PaintAmountAndCurrency(Form().edSEC_PRICE, Form().edCURR_CODE);
-}
-
-void TfrmOrder35BaseView2::edSECURITY_CEnter()
-{
-    SetupRegistrarSecurities(*Form().edSECURITY_C,
-                             Params() ? Params()->GetStr(u"Receiver"_s) : QString());
-}
-
-void TfrmOrder35BaseView2::edSECURITY_CExit()
-{
-    WarnUnknownSecurity(*Form().edSECURITY_C);
+    m_version2.AmountChanged();
 }
 
 bool TfrmOrder35BaseView2::eventFilter(QObject *watched, QEvent *event)
 {
-    Ui::TfrmOrder35BaseView &form = Form();
-    if (event->type() == QEvent::FocusIn && watched == form.edSECURITY_C) {
-        edSECURITY_CEnter();
-    } else if (event->type() == QEvent::KeyPress && watched == form.edSECURITY_Q &&
-               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Minus) {
-        return true; // a quantity is never negative
-    }
-    return TfrmOrder35BaseView::eventFilter(watched, event);
+    return m_version2.Filter(watched, event) || TfrmOrder35BaseView::eventFilter(watched, event);
 }
 
 quint8 TfrmOrder35BaseView2::SyntaxCheck(int docId)
@@ -318,8 +275,7 @@ quint8 TfrmOrder35BaseView2::SyntaxCheck(int docId)
                          "быть заполнены одновременно"_s,
                          form.edREESTR_COD, PageIndex());
     }
-    if (m_armed)
-        CheckAmountAndCurrency(form.edSEC_PRICE, form.edCURR_CODE, PageIndex());
+    m_version2.CheckAmount(PageIndex());
     return checker.HighestLevel();
 }
 
@@ -327,7 +283,7 @@ void TfrmOrder35BaseView2::OpenVersion3()
 {
     SetDefaultValue(u"reciv_payment"_s, QString::fromUtf16(PageRow().ReceiverPaysDefault));
     Boxes().Show(*tblOrder);
-    m_armed = true;
+    SetArmed(true);
     edSEC_PRICEChange();
 }
 

@@ -102,20 +102,20 @@ public:
     void Activate() override;
     quint8 SyntaxCheck(int docId) override;
 
-    void edSECURITY_CEnter();
-    void edSECURITY_CExit();
-    void edSEC_PRICEChange();
-    bool Armed() const { return m_armed; }
+    void edSECURITY_CEnter() { m_version2.SecurityEntered(); }
+    void edSECURITY_CExit() { m_version2.SecurityLeft(); }
+    void edSEC_PRICEChange() { m_version2.AmountChanged(); }
+    bool Armed() const { return m_version2.Armed(); }
 
 protected:
     TfrmOrder35BaseView2(const TOrder35Page &page, QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void SetArmed(bool armed) { m_armed = armed; }
+    void SetArmed(bool armed) { m_version2.SetArmed(armed); }
     // Version 3's Open after version 2's: reciv_payment's default and need_cvit.
     void OpenVersion3();
 
 private:
-    bool m_armed = false;
+    TRegistrarVersion2Parts m_version2;
 };
 
 class TfrmOrder35View2 : public TfrmOrder35BaseView2

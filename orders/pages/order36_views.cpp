@@ -201,80 +201,39 @@ TfrmOrder381View::TfrmOrder381View(QWidget *parent)
 
 TfrmOrder36BaseView2::TfrmOrder36BaseView2(const TOrder36Page &page, QWidget *parent)
     : TfrmOrder36BaseView(page, parent)
+    , m_version2(*this, {Form().cbOPER_MODE, Form().edSECURITY_C, Form().edSECURITY_Q,
+                         Form().edSEC_PRICE, Form().edCURR_CODE})
 {
-    Ui::TfrmOrder36BaseView &form = Form();
-    form.cbOPER_MODE->SetLookupSQL(u"select oper_mode, description from o_oper_mode"_s);
-    form.cbOPER_MODE->SetLookupField(u"oper_mode"_s);
-    form.cbOPER_MODE->SetLookupDisplay(u"description"_s);
-    form.edSECURITY_C->installEventFilter(this);
-    form.edSECURITY_Q->installEventFilter(this);
-    connect(form.edSECURITY_C, &TCustomCodeEdit::codeChanged, this,
-            [this](TChangeCircumstances circumstances) {
-                if (circumstances == TChangeCircumstances::ccOnExit)
-                    edSECURITY_CExit();
-            });
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(form.edSEC_PRICE),
-                            static_cast<QLineEdit *>(form.edCURR_CODE)})
-        connect(edit, &QLineEdit::textChanged, this, &TfrmOrder36BaseView2::edSEC_PRICEChange);
 }
 
 void TfrmOrder36BaseView2::Open(int docId)
 {
     TfrmOrder36BaseView::Open(docId);
-    Form().cbOPER_MODE->SetDataSource(tblOrder);
-    Form().cbOPER_MODE->SetDataField(u"oper_mode"_s);
-    Form().cbOPER_MODE->OpenLookup();
-    ClearOperationMode(*this, *tblOrder);
-    m_armed = false;
+    m_version2.Open(*tblOrder);
     ClearModified();
 }
 
 void TfrmOrder36BaseView2::Close()
 {
-    Form().cbOPER_MODE->LookupQuery().Close();
+    m_version2.Close();
     TfrmOrder36BaseView::Close();
 }
 
 void TfrmOrder36BaseView2::Activate()
 {
     TfrmOrder36BaseView::Activate();
-    edSEC_PRICEChange();
-}
-
-void TfrmOrder36BaseView2::edSEC_PRICEChange()
-{
-    if (m_armed)
-        PaintAmountAndCurrency(Form().edSEC_PRICE, Form().edCURR_CODE);
-}
-
-void TfrmOrder36BaseView2::edSECURITY_CEnter()
-{
-    SetupRegistrarSecurities(*Form().edSECURITY_C,
-                             Params() ? Params()->GetStr(u"Receiver"_s) : QString());
-}
-
-void TfrmOrder36BaseView2::edSECURITY_CExit()
-{
-    WarnUnknownSecurity(*Form().edSECURITY_C);
+    m_version2.AmountChanged();
 }
 
 bool TfrmOrder36BaseView2::eventFilter(QObject *watched, QEvent *event)
 {
-    Ui::TfrmOrder36BaseView &form = Form();
-    if (event->type() == QEvent::FocusIn && watched == form.edSECURITY_C) {
-        edSECURITY_CEnter();
-    } else if (event->type() == QEvent::KeyPress && watched == form.edSECURITY_Q &&
-               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Minus) {
-        return true; // a quantity is never negative
-    }
-    return TfrmOrder36BaseView::eventFilter(watched, event);
+    return m_version2.Filter(watched, event) || TfrmOrder36BaseView::eventFilter(watched, event);
 }
 
 quint8 TfrmOrder36BaseView2::SyntaxCheck(int docId)
 {
     TfrmOrder36BaseView::SyntaxCheck(docId);
-    if (m_armed)
-        CheckAmountAndCurrency(Form().edSEC_PRICE, Form().edCURR_CODE, PageIndex());
+    m_version2.CheckAmount(PageIndex());
     return SyntaxChecker().HighestLevel();
 }
 

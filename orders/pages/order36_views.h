@@ -88,17 +88,17 @@ public:
     void Activate() override;
     quint8 SyntaxCheck(int docId) override;
 
-    void edSECURITY_CEnter();
-    void edSECURITY_CExit();
-    void edSEC_PRICEChange();
+    void edSECURITY_CEnter() { m_version2.SecurityEntered(); }
+    void edSECURITY_CExit() { m_version2.SecurityLeft(); }
+    void edSEC_PRICEChange() { m_version2.AmountChanged(); }
 
 protected:
     TfrmOrder36BaseView2(const TOrder36Page &page, QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void SetArmed(bool armed) { m_armed = armed; }
+    void SetArmed(bool armed) { m_version2.SetArmed(armed); }
 
 private:
-    bool m_armed = false;
+    TRegistrarVersion2Parts m_version2;
 };
 
 // "36_2": the receiver's identity document is required while neither a registrar nor a

@@ -1,5 +1,7 @@
 #include "order_reg_view.h"
 
+#include "report_periods.h"
+
 #include "ui_order_reg_view.h"
 
 #include <documents/codes/doc_codes.h>
@@ -250,6 +252,24 @@ void TfrmOrderRegView::publishParams()
 void TfrmOrderRegView::Deactivate()
 {
     publishParams();
+}
+
+bool TfrmOrderRegView::RowOpen() const
+{
+    return tblOrder->Active();
+}
+
+void TfrmOrderRegView::MoveExecutionTo(QDate day)
+{
+    const QDateTime execute = fieldDateTime(u"execute_dt"_s);
+    if (execute == QDateTime(day, QTime(0, 0)) || !EnsureEditMode())
+        return;
+    const TMovedRegistration moved =
+        MovedRegistration(execute, fieldDateTime(u"expirat_dt"_s), day);
+    tblOrder->FieldByName(u"execute_dt"_s).SetValue(moved.Execute);
+    if (moved.Expire.isValid() && moved.Expire != fieldDateTime(u"expirat_dt"_s))
+        tblOrder->FieldByName(u"expirat_dt"_s).SetValue(moved.Expire);
+    Deactivate();
 }
 
 void TfrmOrderRegView::ed_deposit_cExit()

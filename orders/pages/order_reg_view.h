@@ -45,6 +45,13 @@ public:
     QString ReceiverCaption() const;
     QString InitiatorCaption() const;
 
+    // The order's row is open (the dates below can move).
+    bool RowOpen() const;
+    // A monthly report request moves the execution to the month's end day: execute_dt becomes
+    // that day, and an expiry after the old execution's day keeps its distance to it. Only on
+    // an editable row and when the execution differs; the dates are then published again.
+    void MoveExecutionTo(QDate day);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

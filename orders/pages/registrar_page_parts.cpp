@@ -13,7 +13,12 @@
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/controls/component_state.h>
 
+#include <foundation/settings/param_store.h>
+#include <ui/qvt_lookup_combo.h>
+
 #include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
 
 namespace tarn {
 
@@ -85,6 +90,71 @@ void WarnUnknownSecurity(TCustomCodeEdit &edit)
 {
     if (!edit.text().isEmpty() && !edit.Found())
         ShowWarning(u"Код бумаги не найден в справочнике"_s, &edit);
+}
+
+TRegistrarVersion2Parts::TRegistrarVersion2Parts(TfrmBaseOrderView &page,
+                                                 const TControls &controls)
+    : m_page(page)
+    , m_controls(controls)
+{
+    controls.OperMode->SetLookupSQL(u"select oper_mode, description from o_oper_mode"_s);
+    controls.OperMode->SetLookupField(u"oper_mode"_s);
+    controls.OperMode->SetLookupDisplay(u"description"_s);
+    controls.Security->installEventFilter(&page);
+    controls.Quantity->installEventFilter(&page);
+    QObject::connect(controls.Security, &TCustomCodeEdit::codeChanged, &page,
+                     [this](TChangeCircumstances circumstances) {
+                         if (circumstances == TChangeCircumstances::ccOnExit)
+                             SecurityLeft();
+                     });
+    for (QLineEdit *edit : {controls.Amount, controls.Currency})
+        QObject::connect(edit, &QLineEdit::textChanged, &page, [this] { AmountChanged(); });
+}
+
+void TRegistrarVersion2Parts::Open(TDataSet &row)
+{
+    m_controls.OperMode->SetDataSource(&row);
+    m_controls.OperMode->SetDataField(u"oper_mode"_s);
+    m_controls.OperMode->OpenLookup();
+    // The operation mode is no longer given: a stored one goes, and the user is told once.
+    ClearOperationMode(m_page, row);
+    m_armed = false;
+}
+
+void TRegistrarVersion2Parts::Close()
+{
+    m_controls.OperMode->LookupQuery().Close();
+}
+
+void TRegistrarVersion2Parts::SecurityEntered()
+{
+    SetupRegistrarSecurities(*m_controls.Security, m_page.Receiver());
+}
+
+void TRegistrarVersion2Parts::SecurityLeft()
+{
+    WarnUnknownSecurity(*m_controls.Security);
+}
+
+void TRegistrarVersion2Parts::AmountChanged()
+{
+    if (m_armed)
+        PaintAmountAndCurrency(m_controls.Amount, m_controls.Currency);
+}
+
+void TRegistrarVersion2Parts::CheckAmount(int pageIndex) const
+{
+    if (m_armed)
+        CheckAmountAndCurrency(m_controls.Amount, m_controls.Currency, pageIndex);
+}
+
+bool TRegistrarVersion2Parts::Filter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && watched == m_controls.Security)
+        SecurityEntered();
+    // A quantity is never negative.
+    return event->type() == QEvent::KeyPress && watched == m_controls.Quantity &&
+           static_cast<QKeyEvent *>(event)->key() == Qt::Key_Minus;
 }
 
 QString YesNo(bool ticked)

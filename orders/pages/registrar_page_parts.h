@@ -4,12 +4,15 @@
 #include <QString>
 
 class QCheckBox;
+class QEvent;
 class QLineEdit;
+class QObject;
 
 namespace tarn {
 
 class TCustomCodeEdit;
 class TDataSet;
+class TQVTADOLookupCombo;
 class TfrmBaseOrderView;
 
 // The lookups the receive and deliver pages share, each with the edit showing its name.
@@ -67,6 +70,45 @@ void SetupRegistrarSecurities(TCustomCodeEdit &edit, const QString &receiver);
 void WarnUnknownSecurity(TCustomCodeEdit &edit);
 // The information that a stored value was brought in line ("Значение поля ...").
 QString ValueAdjustedMessage(const QString &caption);
+
+// What the version-2 receive and deliver pages set up alike on their controls: the operation
+// mode's list over o_oper_mode (its stored value cleared on an editable open), the securities
+// lookup of the order's receiver with the warning for an unknown code, a quantity that takes
+// no sign, and the amount and the currency that go together while armed. Made by the page's
+// constructor, which passes its controls' events through Filter; owned by the page. GUI thread.
+class TRegistrarVersion2Parts
+{
+public:
+    struct TControls
+    {
+        TQVTADOLookupCombo *OperMode;
+        TCustomCodeEdit *Security;
+        QLineEdit *Quantity;
+        QLineEdit *Amount;
+        QLineEdit *Currency;
+    };
+    TRegistrarVersion2Parts(TfrmBaseOrderView &page, const TControls &controls);
+
+    // After the page's Open: the list shows the row's operation mode, which goes.
+    void Open(TDataSet &row);
+    void Close();
+    // The security entered (its lookup) or left (the warning).
+    void SecurityEntered();
+    void SecurityLeft();
+    // Paints the amount and the currency required while either holds a text, once armed.
+    void AmountChanged();
+    // One error for the one of the two given alone, once armed.
+    void CheckAmount(int pageIndex) const;
+    bool Armed() const { return m_armed; }
+    void SetArmed(bool armed) { m_armed = armed; }
+    // For the page's eventFilter: true when the event is taken (a minus in the quantity).
+    bool Filter(QObject *watched, QEvent *event);
+
+private:
+    TfrmBaseOrderView &m_page;
+    TControls m_controls;
+    bool m_armed = false;
+};
 
 // "Y" or "N" of a ticked state.
 QString YesNo(bool ticked);

@@ -2,6 +2,8 @@
 
 #include "order35_views.h"
 #include "order36_views.h"
+#include "order40_views.h"
+#include "order4c_views.h"
 
 #include <orders/order_editor_factory.h>
 
@@ -24,6 +26,17 @@ void RegisterRegistrarReportPages(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder381View>(u"381_1"_s);
     factory.RegisterView<TfrmOrder36View2>(u"36_2"_s);
     factory.RegisterView<TfrmOrder38View2>(u"38_2"_s);
+    factory.RegisterView<TfrmOrder40View>(u"40_1"_s);
+    factory.RegisterView<TfrmOrder40_2View>(u"40_2"_s);
+    factory.RegisterView<TfrmOrder41View>(u"41_1"_s);
+    factory.RegisterView<TfrmOrder41View2>(u"41_2"_s);
+    factory.RegisterView<TfrmOrder42View>(u"42_1"_s);
+    factory.RegisterView<TfrmOrder42View1>(u"42_2"_s);
+    factory.RegisterView<TfrmOrder43View>(u"43_1"_s);
+    factory.RegisterView<TfrmOrder44View>(u"44_1"_s);
+    factory.RegisterView<TfrmOrder48View>(u"48_1"_s);
+    factory.RegisterView<TfrmOrder4CView>(u"4C_1"_s);
+    factory.RegisterView<TfrmOrder4CView2>(u"4C_2"_s);
 }
 
 } // namespace tarn

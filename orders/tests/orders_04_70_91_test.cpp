@@ -1,6 +1,8 @@
 // Orders 04, 70 and 91 as a user makes them: created in the new-document dialog, filled
 // through the page's controls in the editor, saved and reopened; order 91's chooser and check.
 
+#include "order_page_fixture.h"
+
 #include <orders/dep_acc_sec.h>
 #include <orders/edit_order.h>
 #include <orders/editor_doc_operations.h>
@@ -63,32 +65,16 @@ struct TPageCase
 
 } // namespace
 
-// The program's page registry, filled once for the whole test program. What the registration
-// installs besides is taken back: this program has no document manager, and other tests
-// install their own services.
-static const TOrderEditorFactory &programPages()
-{
-    if (!OrderEditorFactory().Find(u"04_1"_s)) {
-        RegisterOrderPages();
-        EditorDocOperations() = {};
-        OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
-    }
-    return OrderEditorFactory();
-}
-
-class Orders047091Test : public test::DocStoreTest
+class Orders047091Test : public test::OrderPageTest
 {
 protected:
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        OrderPageTest::SetUp();
         if (!m_ready)
             return;
         // The seeded order types 04, 70 and 91, as a new database has them.
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"206_order04_70_91_rows.sql"_s), QString());
-        m_messages = std::make_unique<test::ScopedScriptedMessages>();
-        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         // 2 is a client, 3 only a depositor: the depository's counterparties include both.
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
              "('QVT000000000', 'Депозитарий', 'N', 'N'), "
@@ -96,59 +82,10 @@ protected:
              "('DEP000000002', 'Клиент', 'Y', 'Y'), "
              "('DEP000000003', 'Депонент', 'Y', 'N')"_s);
     }
-    void TearDown() override
-    {
-        FreeCounterList();
-        m_messages.reset();
-        DocStoreTest::TearDown();
-    }
-
     // A new order of the type made through the new-document dialog, the initiator typed.
     int CreateOrder(const QString &orderType, const QString &initiator = u"DEP000000001"_s)
     {
-        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
-        test::WhenModalShown([&](QDialog *shown) {
-            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            code->SetCode(orderType);
-            code->CheckExit();
-            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
-            shown->accept();
-            if (shown->isVisible()) {
-                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
-                shown->reject();
-            }
-        });
-        EXPECT_TRUE(dialog.Execute());
-        return dialog.NewDocId();
-    }
-
-    // The editor on the document with the page of the order type active (the second tab).
-    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
-    {
-        auto editor = std::make_unique<TfrmEditOrder>(programPages());
-        editor->OpenDocument(docId);
-        editor->ShowPage(1);
-        return editor;
-    }
-    static TfrmBaseOrderView &Page(const TfrmEditOrder &editor)
-    {
-        return *editor.Views()->GetView(1);
-    }
-    template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
-    {
-        T *control = Page(editor).findChild<T *>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-
-    // Enters the text into the edit as a user would, replacing what it holds, and presses
-    // Enter. Inserted as an edit of the user's: the test library types no Cyrillic keys.
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
+        return CreateOrderIn(orderType, initiator);
     }
     static void Enter(const TfrmEditOrder &editor, const TPageEntry &entry)
     {
@@ -173,20 +110,6 @@ protected:
                                      {{u"d"_s, docId}});
         return entry.IsDate ? value.toDateTime().toString(u"dd.MM.yyyy"_s) : value.toString();
     }
-    // The texts of a syntax check of the page, each after its level.
-    static QStringList CheckTexts(TfrmBaseOrderView &page, quint8 &level)
-    {
-        SyntaxChecker().BeginCheck(nullptr);
-        level = page.SyntaxCheck(page.DocID());
-        QStringList texts;
-        const TListError &results = SyntaxChecker().Results();
-        for (int i = 0; i < results.Count(); ++i)
-            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
-        SyntaxChecker().EndCheck();
-        return texts;
-    }
-
-    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
 };
 
 TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
@@ -450,7 +373,7 @@ TEST_P(Orders047091Test, OrderChecksRulesFindEveryBoundFieldOfOrders04And70)
 
 TEST_P(Orders047091Test, EverySeededPageResolvesToItsClass)
 {
-    const TOrderEditorFactory &pages = programPages();
+    const TOrderEditorFactory &pages = test::ProgramOrderPages();
     for (const auto &[uid, className] : {std::pair{u"04_1"_s, u"TfrmOrder04View"_s},
                                          {u"70_1"_s, u"TfrmOrder70View"_s},
                                          {u"91_1"_s, u"TfrmOrder91View"_s}}) {

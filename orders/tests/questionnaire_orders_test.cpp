@@ -3,6 +3,7 @@
 // or on an older descriptor, filled through the page's controls and dialogs, saved, reopened
 // and copied, with a small questionnaire form installed as the directories install theirs.
 
+#include "order_page_fixture.h"
 #include "test_anketa_form.h"
 
 #include <orders/edit_order.h>
@@ -54,19 +55,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 using test::TTestAnketaForm;
 
-// The program's page registry, filled once for the whole test program; what the registration
-// installs besides is taken back (other tests install their own services).
-static const TOrderEditorFactory &questionnairePages()
-{
-    if (!OrderEditorFactory().Find(u"01_1"_s)) {
-        RegisterOrderPages();
-        EditorDocOperations() = {};
-        OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
-    }
-    return OrderEditorFactory();
-}
-
 // The statements the seed script adds besides the catalog, which the test databases keep.
 static constexpr char16_t kSeededStatements[] =
     u"('O01CPY', 'O02CPY', 'O03CPY', 'O05CPY', 'O06CPY', 'O90CPY', 'O30CPY', 'ANKCPY', "
@@ -83,18 +71,16 @@ static void reseedQuestionnaireOrders(const QSqlDatabase &db)
     ASSERT_EQ(test::RunSchemaScript(db, u"211_questionnaire_order_types.sql"_s), QString());
 }
 
-class QuestionnaireOrdersTest : public test::DocStoreTest
+class QuestionnaireOrdersTest : public test::OrderPageTest
 {
 protected:
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        OrderPageTest::SetUp();
         if (!m_ready)
             return;
         reseedQuestionnaireOrders(m_db->db());
-        m_messages = std::make_unique<test::ScopedScriptedMessages>();
         TTestAnketaForm::Install();
-        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client, f_or_p) "
              "values ('QVT000000000', 'Депозитарий', 'N', 'N', 'J'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N', 'J'), "
@@ -109,65 +95,24 @@ protected:
         if (m_ownSettings)
             FreeSettingsStore();
         TTestAnketaForm::Uninstall();
-        FreeCounterList();
-        m_messages.reset();
-        DocStoreTest::TearDown();
+        OrderPageTest::TearDown();
     }
 
     // A new order of the type from the new-document dialog (its active descriptor), then put
     // on the descriptor given (an older page version) when there is one.
     int CreateOrder(const QString &orderType, int descriptor = 0)
     {
-        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
-        test::WhenModalShown([&](QDialog *shown) {
-            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            code->SetCode(orderType);
-            code->CheckExit();
+        const int docId = CreateOrderIn(orderType, u"DEP000000001"_s, [&](QDialog &shown) {
             if (orderType == u"13/0"_s) {
                 // The dialog ends the execution period of 13/0 at 31.12.2004.
                 for (const QString &date : {u"ed_createdate"_s, u"ed_execute_dt"_s})
-                    shown->findChild<TqvtDateEdit *>(date)->SetDate(QDate(2004, 12, 1));
-            }
-            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(u"DEP000000001"_s);
-            shown->accept();
-            if (shown->isVisible()) {
-                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
-                shown->reject();
+                    shown.findChild<TqvtDateEdit *>(date)->SetDate(QDate(2004, 12, 1));
             }
         });
-        EXPECT_TRUE(dialog.Execute()) << orderType.toStdString();
-        const int docId = dialog.NewDocId();
         if (descriptor)
             Exec(u"update orders set order_desc_id = :od where doc_id = :d"_s,
                  {{u"od"_s, descriptor}, {u"d"_s, docId}});
         return docId;
-    }
-    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
-    {
-        auto editor = std::make_unique<TfrmEditOrder>(questionnairePages());
-        editor->OpenDocument(docId);
-        editor->ShowPage(1);
-        return editor;
-    }
-    static TfrmBaseOrderView &Page(const TfrmEditOrder &editor)
-    {
-        return *editor.Views()->GetView(1);
-    }
-    template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
-    {
-        T *control = Page(editor).findChild<T *>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-    // Replaces the edit's text as a user would and presses Enter; inserted as one edit, since
-    // the test library types no Cyrillic keys.
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
     }
     // The same without Enter, for a code no directory knows (Enter would offer the lookup).
     static void TypeUnknown(QLineEdit &edit, const QString &text)
@@ -199,23 +144,6 @@ protected:
     {
         return Value(u"select count(*) from ankets where doc_id = :d"_s, {{u"d"_s, docId}})
             .toInt();
-    }
-    // The texts of a syntax check run of the page, each after its level; results added before
-    // the page's check (another page's) come first.
-    static QStringList CheckTexts(TfrmBaseOrderView &page, quint8 &level,
-                                  const std::function<void()> &before = {})
-    {
-        SyntaxChecker().BeginCheck(nullptr);
-        if (before)
-            before();
-        page.SyntaxCheck(page.DocID());
-        level = SyntaxChecker().HighestLevel();
-        QStringList texts;
-        const TListError &results = SyntaxChecker().Results();
-        for (int i = 0; i < results.Count(); ++i)
-            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
-        SyntaxChecker().EndCheck();
-        return texts;
     }
     // Saves the editor; a page with errors fails the test instead of showing them.
     bool SaveChecked(TfrmEditOrder &editor) const
@@ -250,7 +178,6 @@ protected:
     }
     void SetQvt(bool on) { SettingsStore()->SetBool(u"QVT"_s, on); }
 
-    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
     bool m_ownSettings = false;
 };
 
@@ -294,7 +221,7 @@ TEST_P(QuestionnaireOrdersTest, EveryPageVersionOpensItsDocumentsWithItsOwnClass
     for (const Case &c : cases) {
         const QString uid = QString::fromUtf16(c.uid);
         SCOPED_TRACE(uid.toStdString());
-        ASSERT_NE(questionnairePages().Find(uid), nullptr);
+        ASSERT_NE(test::ProgramOrderPages().Find(uid), nullptr);
         const int docId = CreateOrder(QString::fromUtf16(c.orderType), c.descriptor);
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         ASSERT_EQ(editor->Views()->Count(), 5);
@@ -834,7 +761,7 @@ TEST_P(QuestionnaireOrdersTest, TheQuickViewShowsAnOrder05AsItsQuestionnaire)
          {{u"d"_s, docId}});
     QScrollArea box;
     box.resize(600, 400);
-    questionnairePages().ShowOrderPreview(docId, &box);
+    test::ProgramOrderPages().ShowOrderPreview(docId, &box);
     ASSERT_NE(box.widget(), nullptr);
     const auto forms = box.widget()->findChildren<TTestAnketaForm *>();
     ASSERT_EQ(forms.size(), 1);
@@ -852,7 +779,7 @@ TEST_P(QuestionnaireOrdersTest, TheQuickViewShowsAnOrder05AsItsQuestionnaire)
     // Without the directories' forms the page itself is shown.
     TTestAnketaForm::Uninstall();
     QScrollArea plain;
-    questionnairePages().ShowOrderPreview(docId, &plain);
+    test::ProgramOrderPages().ShowOrderPreview(docId, &plain);
     ASSERT_NE(plain.widget(), nullptr);
     const auto shownPages = plain.widget()->findChildren<TfrmOrder05View4 *>();
     ASSERT_EQ(shownPages.size(), 1);

@@ -2,6 +2,8 @@
 // new-document dialog on each version of their pages, filled through the controls, saved and
 // reopened; the defaults, lookups and checks each version adds.
 
+#include "order_page_fixture.h"
+
 #include <orders/edit_order.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
@@ -38,42 +40,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+using test::TOrderCase;
+using test::TOrderEntry;
 
-// One control as the user fills it and the body column it lands in; a check box or a radio
-// button is clicked for "Y" (its column then holds Column's value Stored).
-struct TRegistrarEntry
-{
-    const char16_t *Control;
-    const char16_t *Typed;
-    const char16_t *Column;
-    const char16_t *Stored = nullptr; // null: what was typed
-    bool IsDate = false;
-};
-
-struct TRegistrarCase
-{
-    const char16_t *Uid;
-    int Descriptor;
-    const char16_t *OrderType;
-    const char16_t *BodyTable;
-    std::vector<TRegistrarEntry> Entries;
-};
-
-} // namespace
-
-static const TOrderEditorFactory &registrarPages()
-{
-    if (!OrderEditorFactory().Find(u"35_1"_s)) {
-        RegisterOrderPages();
-        EditorDocOperations() = {};
-        OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
-    }
-    return OrderEditorFactory();
-}
-
-class RegistrarOrdersTest : public test::DocStoreTest
+class RegistrarOrdersTest : public test::OrderPageTest
 {
 protected:
     // The registrar orders as the schema seeds them: their descriptors and pages, copy
@@ -82,11 +52,9 @@ protected:
 
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        m_messages = std::make_unique<test::ScopedScriptedMessages>();
-        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
              "('QVT000000000', 'Депозитарий', 'N', 'N'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
@@ -105,39 +73,11 @@ protected:
              "values (1, 1, 'ACC-ONE'), (2, 2, 'ACC-A'), (3, 2, 'ACC-B')"_s);
         Exec(u"insert into o_oper_mode (oper_mode, description) values ('1', 'Режим')"_s);
     }
-    void TearDown() override
-    {
-        FreeCounterList();
-        m_messages.reset();
-        DocStoreTest::TearDown();
-    }
-
-    // Makes descriptor the active one of its order type, as an installation switching versions.
-    void Activate(int descriptor)
-    {
-        Exec(u"update order_descriptors set isactive = 'N' where order_type_id = "
-             "(select order_type_id from order_descriptors where order_desc_id = :d)"_s,
-             {{u"d"_s, descriptor}});
-        Exec(u"update order_descriptors set isactive = 'Y' where order_desc_id = :d"_s,
-             {{u"d"_s, descriptor}});
-    }
+    void Activate(int descriptor) { ActivateDescriptor(descriptor); }
 
     int CreateOrder(const QString &orderType, const QString &initiator = u"DEP000000001"_s)
     {
-        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
-        test::WhenModalShown([&](QDialog *shown) {
-            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            code->SetCode(orderType);
-            code->CheckExit();
-            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
-            shown->accept();
-            if (shown->isVisible()) {
-                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
-                shown->reject();
-            }
-        });
-        EXPECT_TRUE(dialog.Execute());
-        return dialog.NewDocId();
+        return CreateOrderIn(orderType, initiator);
     }
     int CreateOn(int descriptor, const QString &orderType)
     {
@@ -145,122 +85,23 @@ protected:
         return CreateOrder(orderType);
     }
 
-    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
-    {
-        auto editor = std::make_unique<TfrmEditOrder>(registrarPages());
-        editor->OpenDocument(docId);
-        editor->ShowPage(1);
-        return editor;
-    }
-    static TfrmBaseOrderView &Page(const TfrmEditOrder &editor)
-    {
-        return *editor.Views()->GetView(1);
-    }
-    template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
-    {
-        T *control = Page(editor).findChild<T *>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
-    }
-    // Moves the focus on, as leaving the edit with Tab does.
-    static void Leave(QLineEdit &edit)
-    {
-        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
-            checked->CheckExit();
-        edit.clearFocus();
-    }
-    static void Enter(const TfrmEditOrder &editor, const TRegistrarEntry &entry)
-    {
-        const QString name = QString::fromUtf16(entry.Control);
-        if (auto *box = Page(editor).findChild<QAbstractButton *>(name)) {
-            if (box->isChecked() != (QString::fromUtf16(entry.Typed) == u"Y"_s))
-                box->click();
-        } else if (auto *edit = Control<QLineEdit>(editor, name)) {
-            Type(*edit, QString::fromUtf16(entry.Typed));
-            Leave(*edit);
-        }
-    }
-    static QString Shown(const TfrmEditOrder &editor, const TRegistrarEntry &entry)
-    {
-        const QString name = QString::fromUtf16(entry.Control);
-        if (auto *box = Page(editor).findChild<QAbstractButton *>(name))
-            return box->isChecked() ? u"Y"_s : u"N"_s;
-        return Control<QLineEdit>(editor, name)->text();
-    }
-    QString Stored(int docId, const QString &table, const QString &column, bool isDate) const
-    {
-        // Table and column are constants of the test.
-        const QVariant value = Value(u"select "_s + column + u" from "_s + table +
-                                         u" where doc_id = :d"_s,
-                                     {{u"d"_s, docId}});
-        return isDate ? value.toDateTime().toString(u"dd.MM.yyyy"_s) : value.toString();
-    }
-    static QStringList CheckTexts(TfrmBaseOrderView &page)
-    {
-        SyntaxChecker().BeginCheck(nullptr);
-        page.SyntaxCheck(page.DocID());
-        QStringList texts;
-        const TListError &results = SyntaxChecker().Results();
-        for (int i = 0; i < results.Count(); ++i)
-            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
-        SyntaxChecker().EndCheck();
-        return texts;
-    }
     static bool HasText(const QStringList &texts, const QString &text)
     {
         return texts.contains(u"2 "_s + text);
     }
-    // The test run fills every case's editor through its controls and checks the stored rows.
-    void FillSaveReopen(const TRegistrarCase &c);
-
-    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
+    // Every case's document on its descriptor, filled, saved and reopened.
+    void FillSaveReopen(const TOrderCase &c)
+    {
+        OrderPageTest::FillSaveReopen(c, [this](const TOrderCase &made) {
+            return CreateOn(made.Descriptor, QString::fromUtf16(made.OrderType));
+        });
+    }
 };
 
-void RegistrarOrdersTest::FillSaveReopen(const TRegistrarCase &c)
-{
-    const QString uid = QString::fromUtf16(c.Uid);
-    SCOPED_TRACE(uid.toStdString());
-    const QString table = QString::fromUtf16(c.BodyTable);
-    const int docId = CreateOn(c.Descriptor, QString::fromUtf16(c.OrderType));
-    ASSERT_GT(docId, 0);
-    {
-        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
-        EXPECT_EQ(Page(*editor).EditorUID(), uid);
-        for (const TRegistrarEntry &entry : c.Entries)
-            Enter(*editor, entry);
-        editor->show();
-        QApplication::sendPostedEvents();
-        EXPECT_TRUE(test::TShotFolder::HasContent(
-            test::TShotFolder().Save(*editor, u"order_"_s + uid)));
-        // A save with errors would ask the user: the page must have none.
-        const QStringList errors = CheckTexts(Page(*editor));
-        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
-        ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
-    }
-    for (const TRegistrarEntry &entry : c.Entries) {
-        const QString expected = QString::fromUtf16(entry.Stored ? entry.Stored : entry.Typed);
-        EXPECT_EQ(Stored(docId, table, QString::fromUtf16(entry.Column), entry.IsDate), expected)
-            << QString::fromUtf16(entry.Column).toStdString();
-    }
-    const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
-    for (const TRegistrarEntry &entry : c.Entries)
-        EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))
-            << QString::fromUtf16(entry.Control).toStdString();
-    EXPECT_FALSE(reopened->IsModified());
-}
-
 // What every receive page takes; the versions add their own.
-static std::vector<TRegistrarEntry> order35Entries(int version)
+static std::vector<TOrderEntry> order35Entries(int version)
 {
-    std::vector<TRegistrarEntry> entries = {
+    std::vector<TOrderEntry> entries = {
         {u"edDEP_ACC_C", u"MS1234567891", u"dep_acc_c"},
         {u"edSEC_C", u"00000000000000001", u"sec_c"},
         {u"edCLIENT_COD", u"DEP000000002", u"client_cod"},
@@ -294,14 +135,14 @@ TEST_P(RegistrarOrdersTest, ReceiveOrdersOfEveryVersionAreSavedAndReopenedAsEnte
 {
     if (!m_ready)
         return;
-    std::vector<TRegistrarCase> cases;
+    std::vector<TOrderCase> cases;
     const auto add = [&](const char16_t *uid, int descriptor, const char16_t *type, int version,
-                         std::vector<TRegistrarEntry> extra) {
-        std::vector<TRegistrarEntry> entries = order35Entries(version);
+                         std::vector<TOrderEntry> extra) {
+        std::vector<TOrderEntry> entries = order35Entries(version);
         entries.insert(entries.end(), extra.begin(), extra.end());
         cases.push_back({uid, descriptor, type, u"order35", std::move(entries)});
     };
-    const TRegistrarEntry v1Operation[] = {
+    const TOrderEntry v1Operation[] = {
         {u"edOPER_NUM", u"OP-1", u"oper_num"},
         {u"edOPER_DATE", u"04.02.2024", u"oper_date", nullptr, true},
         {u"cbOPER_MARK", u"Y", u"oper_mark"},
@@ -315,7 +156,7 @@ TEST_P(RegistrarOrdersTest, ReceiveOrdersOfEveryVersionAreSavedAndReopenedAsEnte
     add(u"35_3", 22013, u"35", 3, {{u"cbRECIV_PAYMENT", u"Y", u"reciv_payment"}});
     add(u"351_3", 22023, u"35/1", 3, {});
     add(u"37_3", 22033, u"37", 3, {{u"edREESTR_COD", u"", u"reestr_cod"}});
-    for (const TRegistrarCase &c : cases)
+    for (const TOrderCase &c : cases)
         FillSaveReopen(c);
 }
 
@@ -323,7 +164,7 @@ TEST_P(RegistrarOrdersTest, EverySeededPageResolvesToItsClass)
 {
     if (!m_ready)
         return;
-    const TOrderEditorFactory &pages = registrarPages();
+    const TOrderEditorFactory &pages = test::ProgramOrderPages();
     const std::pair<const char16_t *, const char16_t *> classes[] = {
         {u"35_1", u"TfrmOrder35View"},     {u"351_1", u"TfrmOrder351View"},
         {u"37_1", u"TfrmOrder37View"},     {u"35_2", u"TfrmOrder35View2"},
@@ -422,6 +263,40 @@ TEST_P(RegistrarOrdersTest, VersionTwoClearsTheOperationModeOnceAndOnlyWhenEdita
               QVariant(u"1"_s));
 }
 
+TEST_P(RegistrarOrdersTest, Order37VersionThreeAsksForTheCounterOrderAndSaysSoOnce)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(22033, u"37"_s);
+    ASSERT_TRUE(OpenEditor(docId)->Save(true));
+    EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"Y"_s));
+    const QString info = u"Значение поля \"Необходимость встречного поручения\" было приведено\r"
+                         "в соответствие с действующим порядком"_s;
+    // A stored "N" becomes "Y" on an editable open, with one information, and is saved so.
+    Exec(u"update order35 set need_cvit = 'N' where doc_id = :d"_s, {{u"d"_s, docId}});
+    qsizetype before = (*m_messages)->Shown().size();
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_EQ((*m_messages)->Shown().mid(before), QStringList{info});
+        EXPECT_TRUE(Control<QCheckBox>(*editor, u"cbNEED_CVIT"_s)->isChecked());
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"Y"_s));
+    // Read only: shown as stored, without a word.
+    Exec(u"update order35 set need_cvit = 'N' where doc_id = :d"_s, {{u"d"_s, docId}});
+    Exec(u"update documents set doc_status = 'CHECK' where doc_id = :d"_s, {{u"d"_s, docId}});
+    before = (*m_messages)->Shown().size();
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        EXPECT_EQ((*m_messages)->Shown().size(), before);
+        EXPECT_FALSE(Control<QCheckBox>(*editor, u"cbNEED_CVIT"_s)->isChecked());
+    }
+    EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"N"_s));
+}
+
 TEST_P(RegistrarOrdersTest, VersionChecksOfTheReceivePages)
 {
     if (!m_ready)
@@ -486,9 +361,9 @@ TEST_P(RegistrarOrdersTest, VersionChecksOfTheReceivePages)
 }
 
 // What every deliver page takes; version 2 adds its own.
-static std::vector<TRegistrarEntry> order36Entries(int version, bool bridge)
+static std::vector<TOrderEntry> order36Entries(int version, bool bridge)
 {
-    std::vector<TRegistrarEntry> entries = {
+    std::vector<TOrderEntry> entries = {
         {u"edDEP_ACC_C", u"MS1234567891", u"dep_acc_c"},
         {u"edDEPONENT_C", u"DEP000000001", u"deponent_c"},
         {u"edSEC_C", u"00000000000000001", u"sec_c"},
@@ -512,7 +387,7 @@ static std::vector<TRegistrarEntry> order36Entries(int version, bool bridge)
         {u"edCURR_CODE", u"RUB", u"curr_code"},
     };
     if (!bridge) {
-        const TRegistrarEntry identity[] = {
+        const TOrderEntry identity[] = {
             {u"cbIS_ACCOUNT", u"Y", u"is_account"},
             {u"edRECV_NAME", u"Паспорт", u"recv_name"},
             {u"edRECV_PART", u"4500", u"recv_part"},
@@ -534,7 +409,7 @@ TEST_P(RegistrarOrdersTest, DeliverOrdersOfEveryVersionAreSavedAndReopenedAsEnte
 {
     if (!m_ready)
         return;
-    std::vector<TRegistrarCase> cases = {
+    std::vector<TOrderCase> cases = {
         {u"36_1", 22041, u"36", u"order36", order36Entries(1, false)},
         {u"38_1", 22051, u"38", u"order36", order36Entries(1, false)},
         {u"381_1", 22061, u"38/1", u"order36", order36Entries(1, false)},
@@ -544,7 +419,7 @@ TEST_P(RegistrarOrdersTest, DeliverOrdersOfEveryVersionAreSavedAndReopenedAsEnte
     cases[1].Entries.push_back({u"edREESTR_COD", u"MC0002500000", u"reestr_cod"});
     cases[3].Entries.push_back({u"edREESTR_BIC", u"ABCDRUMM", u"reestr_bic"});
     cases[3].Entries.push_back({u"edREESTR_COD", u"", u"reestr_cod"});
-    for (const TRegistrarCase &c : cases)
+    for (const TOrderCase &c : cases)
         FillSaveReopen(c);
 }
 

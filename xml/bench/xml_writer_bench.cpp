@@ -1,8 +1,10 @@
 // Writing a batch order of 20,000 body rows: DocToXMLFile through the order's templates (the
-// templater over the dataset, the XML parsed, pruned of empty elements and saved as
-// Windows-1251) against libxml2's xmlTextWriter writing the same elements from the same
-// QSqlQuery rows into a Windows-1251 file. Runs both side by side, prints both figures, and
-// fails when the writer takes more than three times as long.
+// templater over the dataset, the rendered text checked and written in one SAX pass as
+// Windows-1251, the file replaced whole) against libxml2's xmlTextWriter writing the same
+// elements from the same QSqlQuery rows into a Windows-1251 file. Runs both side by side,
+// prints both figures, and fails when the writer takes more than three times as long: the
+// dataset's fetch, the templater's text and the parse each cost about as much as the whole
+// baseline.
 
 #include <xml/templates/doc_to_xml_file.h>
 

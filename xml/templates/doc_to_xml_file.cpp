@@ -4,6 +4,7 @@
 
 #include <xml/typed/doc_unloader.h>
 #include <xml/xml_doc_helper.h>
+#include <xml/xml_saved_form.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/stored_templates.h>
@@ -143,6 +144,12 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
     templater.SetOmitEmpty(omitEmpty);
     templater.SetVersion(version);
     const QString text = templater.Produce(templateName, envelopeName);
+    // The common rendering is written in one pass; anything else, and any error, goes through
+    // the tree below.
+    if (const std::optional<QByteArray> bytes = XmlStreamSavedForm(text.toUtf8())) {
+        XmlWriteFile(fileName, *bytes);
+        return;
+    }
 
     // A template that renders no well-formed XML must not turn into an empty document that is
     // then signed and sent: the failure names the template and where the text went wrong.

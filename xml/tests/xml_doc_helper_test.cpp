@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -45,6 +48,50 @@ TEST(XmlDocSave, NewDocumentSavesWindows1251WithTheExactDeclaration)
     again.SetValidateOnParse(false);
     ASSERT_TRUE(again.LoadFromFile(file, true));
     EXPECT_EQ(again.GetNodeValue({}, u"NAME"_s, true), u"Ёлкин & сын <ООО> 日"_s);
+}
+
+// A document declared Windows-1251 is written in UTF-8 and converted by the helper itself: the
+// bytes must be those libxml2 writes when it converts as it saves, for every kind of node and
+// character (the code page's letters and signs, characters it lacks, line ends, quotes).
+TEST(XmlDocSave, Windows1251SavingWritesTheBytesLibxml2Writes)
+{
+    struct TCase
+    {
+        const char *name;
+        const char *encoding;
+        const char16_t *text;
+    };
+    const TCase cases[] = {
+        {"letters, signs and escapes", "Windows-1251",
+         u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<R><A n=\"Ёё №€™ «»\">Щука "
+         u"&amp; &lt;ёж&gt; \"q\" 'a'</A><B/><C></C></R>"},
+        {"characters the code page lacks, in text, attributes and comments", "windows-1251",
+         u"<?xml version=\"1.0\" encoding=\"windows-1251\"?><R a=\"日本 ✓\"><!-- 日 -->"
+         u"<X>𝄞 and ✓ and ÿ</X><?pi 日?></R>"},
+        {"line ends, tabs and CDATA", "WINDOWS-1251",
+         u"<?xml version=\"1.0\" encoding=\"WINDOWS-1251\" standalone=\"yes\"?><R>a&#13;b\n"
+         u"<T v=\"1&#9;2&#10;3&#13;\">\tx</T><![CDATA[<ё>]]></R>\n<!-- after -->"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TXMLDocHelper doc;
+        doc.LoadFromString(QString::fromUtf16(c.text));
+        ASSERT_TRUE(doc.IsLoaded());
+        const QByteArray bytes = doc.SaveToString();
+
+        // The same document saved by libxml2 alone, converting to the declared encoding.
+        const QByteArray utf8 = QString::fromUtf16(c.text).toUtf8();
+        xmlDocPtr raw = xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+        ASSERT_NE(raw, nullptr);
+        xmlChar *expected = nullptr;
+        int size = 0;
+        xmlDocDumpMemoryEnc(raw, &expected, &size, c.encoding);
+        const QByteArray wanted(reinterpret_cast<const char *>(expected), size);
+        xmlFree(expected);
+        xmlFreeDoc(raw);
+        EXPECT_EQ(bytes, wanted);
+    }
 }
 
 TEST(XmlDocSave, DoctypeDocumentLoadsWithValidationOff)

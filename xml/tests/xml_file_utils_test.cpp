@@ -2,6 +2,8 @@
 
 #include "xml_test_support.h"
 
+#include <platform/core/exceptions.h>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // Signing and verification of files and texts.
 
-#include "crypto_manager.h"
+#include "crypto_signer.h"
+
+#include "crypto_params.h"
+#include "vcert_wrapper.h"
 
 #include "crypto_notice.h"
 #include "crypto_temp_file.h"
@@ -12,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -22,24 +24,14 @@ using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kSignNoData[] = u"<Нет данных>";
 
-void TCryptoManager::SignFile(const QString &fileName, bool interactive)
+TCryptoSigner::TCryptoSigner(const TCryptoParams &params, TVcertWrapper &wrapper)
+    : m_params(params)
+    , m_wrapper(wrapper)
+{}
+
+void TCryptoSigner::SignFile(const QString &file, bool detached, bool interactive)
 {
-    const QMutexLocker lock(&m_mutex);
-    if (!EnsureSession())
-        return;
-    QString file = fileName;
-    bool detached = true;
-    if (interactive) {
-        const std::optional<QString> chosen =
-            AskOpenFile(fileName,
-                        u"Поручения (*.xml, *.dbf)|*.dbf;*.xml|ZIP файлы (*.zip)|*.zip|Все файлы "
-                        "(*.*)|*.*"_s,
-                        CanAttachSigns(), &detached);
-        if (!chosen)
-            return;
-        file = *chosen;
-    }
-    if (!m_validataMode) {
+    if (!m_params.ValidataMode()) {
         const int code = VerbaSignFile(file);
         if (code == 0)
             return;
@@ -52,9 +44,9 @@ void TCryptoManager::SignFile(const QString &fileName, bool interactive)
     }
     try {
         if (detached)
-            m_wrapper->SignFile(file, true, false);
+            m_wrapper.SignFile(file, true, false);
         else
-            m_wrapper->SignFileAttached(file);
+            m_wrapper.SignFileAttached(file);
     } catch (const EVCertError &e) {
         const QString prefix = u"Ошибка подписания файла «"_s + file + u"»\r"_s;
         if (!interactive)
@@ -63,13 +55,10 @@ void TCryptoManager::SignFile(const QString &fileName, bool interactive)
     }
 }
 
-QByteArray TCryptoManager::SignString(const QByteArray &text)
+QByteArray TCryptoSigner::SignString(const QByteArray &text)
 {
-    const QMutexLocker lock(&m_mutex);
-    if (!IsInitialized())
-        throw Exception(u"СКЗИ не инициализирована!"_s);
-    if (m_validataMode)
-        return m_wrapper->SignMem(text);
+    if (m_params.ValidataMode())
+        return m_wrapper.SignMem(text);
     QByteArray signature;
     const int code = VerbaSignMem(text, &signature);
     if (code != 0)
@@ -77,9 +66,8 @@ QByteArray TCryptoManager::SignString(const QByteArray &text)
     return signature;
 }
 
-QByteArray TCryptoManager::SignText(const QByteArray &text)
+QByteArray TCryptoSigner::SignText(const QByteArray &text)
 {
-    const QMutexLocker lock(&m_mutex);
     const QString folder = CryptoTempDir();
     const TUniqueTempFile data(folder, u"text-XXXXXX.tmp"_s);
     const TUniqueTempFile sign(folder, u"text-XXXXXX.sgn"_s);
@@ -89,19 +77,19 @@ QByteArray TCryptoManager::SignText(const QByteArray &text)
             file.write(text) != text.size())
             throw EFileError(u"Не удалось записать файл «%1»"_s.arg(data.Path()));
     }
-    m_wrapper->SignFile(data.Path(), false, false, sign.Path());
+    m_wrapper.SignFile(data.Path(), false, false, sign.Path());
     QFile file(sign.Path());
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(u"Не удалось прочитать файл «%1»"_s.arg(sign.Path()));
     return file.readAll();
 }
 
-void TCryptoManager::FillSignChecks(TSignCheckArray &checks)
+void TCryptoSigner::fillSignChecks(TSignCheckArray &checks)
 {
     checks.clear();
-    const int count = m_wrapper->GetSignCount();
+    const int count = m_wrapper.GetSignCount();
     for (int i = 0; i < count; ++i) {
-        const TSignInfo info = m_wrapper->GetSignInfo(i);
+        const TSignInfo info = m_wrapper.GetSignInfo(i);
         TSignCheck check;
         check.Status = static_cast<int>(info.Status);
         check.Index = i;
@@ -110,7 +98,7 @@ void TCryptoManager::FillSignChecks(TSignCheckArray &checks)
             check.KeyId = info.Cert->KeyId;
             check.OwnerId = info.Cert->Owner;
             check.SignerName = info.Cert->Name;
-            check.HasDepositoryEKU = m_wrapper->IsQVTCert(*info.Cert);
+            check.HasDepositoryEKU = m_wrapper.IsQVTCert(*info.Cert);
         } else {
             check.KeyId = QString::fromUtf16(kSignNoData);
             check.SignerName = QString::fromUtf16(kSignNoData);
@@ -139,28 +127,15 @@ static TSignCheck SignCheckOfVerba(const TVerbaCheckRecord &record)
     return check;
 }
 
-void TCryptoManager::VerifyFile(const QString &fileName, TSignCheckArray &checks, bool attached)
-{
-    const QMutexLocker lock(&m_mutex);
-    // An update that fails leaves the lists of revoked certificates unknown: the file is not
-    // verified and says so by the update's error, with no verdict the caller could take.
-    if (m_validataMode && m_crlUpdateMode == 3) {
-        checks.clear();
-        UpdateCRLs(false);
-    }
-    VerifyFileLocked(fileName, checks, attached);
-}
-
-void TCryptoManager::VerifyFileLocked(const QString &fileName, TSignCheckArray &checks,
-                                      bool attached)
+void TCryptoSigner::VerifyFile(const QString &fileName, TSignCheckArray &checks, bool attached)
 {
     checks.clear();
-    if (m_validataMode) {
+    if (m_params.ValidataMode()) {
         if (attached)
-            m_wrapper->VerifyAttached(fileName);
+            m_wrapper.VerifyAttached(fileName);
         else
-            m_wrapper->CheckFileSign(fileName);
-        FillSignChecks(checks);
+            m_wrapper.CheckFileSign(fileName);
+        fillSignChecks(checks);
         return;
     }
     QList<TVerbaCheckRecord> records;
@@ -173,7 +148,7 @@ void TCryptoManager::VerifyFileLocked(const QString &fileName, TSignCheckArray &
         checks << SignCheckOfVerba(record);
 }
 
-QString TCryptoManager::SignCheckReport(const TSignCheckArray &checks)
+QString TCryptoSigner::Report(const TSignCheckArray &checks)
 {
     QString report;
     for (qsizetype i = 0; i < checks.size(); ++i) {
@@ -186,68 +161,21 @@ QString TCryptoManager::SignCheckReport(const TSignCheckArray &checks)
     return report.trimmed();
 }
 
-// True only when there is a verdict and every one is valid: no verdict means nothing was
-// verified.
-bool TCryptoManager::ReportSignChecks(const TSignCheckArray &checks, bool show)
+bool TCryptoSigner::Passed(const TSignCheckArray &checks, bool show)
 {
     if (show)
-        CryptoInfo(SignCheckReport(checks));
+        CryptoInfo(Report(checks));
     return !checks.isEmpty() && std::all_of(checks.begin(), checks.end(),
                                             [](const TSignCheck &c) { return c.Status == 0; });
 }
 
-bool TCryptoManager::CheckFileSign(const QString &fileName, bool interactive)
+void TCryptoSigner::VerifyMem(const QByteArray &text, const QByteArray &signature,
+                              TSignCheckArray &checks)
 {
-    const QMutexLocker lock(&m_mutex);
-    if (!EnsureSession())
-        return false;
-    if (!interactive && !QFileInfo::exists(fileName))
-        throw Exception(
-            u"Неверное имя файла (%1) при вызове функции CheckFileSign"_s.arg(fileName));
-    QString file = fileName;
-    bool detached = true;
-    if (interactive) {
-        const QString orders = m_validataMode ? u"Поручения (*.xml, *.dbf)|*.dbf;*.xml"_s
-                                              : u"Поручения (*.dbf)|*.dbf"_s;
-        const std::optional<QString> chosen =
-            AskOpenFile(fileName, orders + u"|Zip файлы (*.zip)|*.zip|Все файлы (*.*)|*.*"_s,
-                        CanAttachSigns(), &detached);
-        if (!chosen)
-            return false;
-        file = *chosen;
-    }
-    const bool isSigned =
-        detached ? QFileInfo::exists(SignFileOf(file)) : m_wrapper->IsFileSigned(file);
-    if (!isSigned) {
-        if (interactive)
-            CryptoWarning(u"Файл «%1» не подписан."_s.arg(file));
-        return false;
-    }
-    TSignCheckArray checks;
-    try {
-        if (m_validataMode && m_crlUpdateMode == 3)
-            UpdateCRLs(false);
-    } catch (const Exception &e) {
-        if (interactive)
-            CryptoWarning(e.Message());
-        else
-            WriteLog(e.Message());
-        return false;
-    }
-    VerifyFileLocked(file, checks, !detached);
-    return ReportSignChecks(checks, interactive);
-}
-
-void TCryptoManager::VerifyMem(const QByteArray &text, const QByteArray &signature,
-                               TSignCheckArray &checks)
-{
-    const QMutexLocker lock(&m_mutex);
-    if (!EnsureSession())
-        return;
     checks.clear();
-    if (m_validataMode) {
-        m_wrapper->VerifyMem(text, signature);
-        FillSignChecks(checks);
+    if (m_params.ValidataMode()) {
+        m_wrapper.VerifyMem(text, signature);
+        fillSignChecks(checks);
         return;
     }
     QList<TVerbaCheckRecord> records;
@@ -259,24 +187,26 @@ void TCryptoManager::VerifyMem(const QByteArray &text, const QByteArray &signatu
         checks << SignCheckOfVerba(record);
 }
 
-bool TCryptoManager::CheckStringSign(const QByteArray &text, const QByteArray &signature, bool show)
+TSignInfo TCryptoSigner::SignInfo(int index)
 {
-    const QMutexLocker lock(&m_mutex);
-    TSignCheckArray checks;
-    VerifyMem(text, signature, checks);
-    return ReportSignChecks(checks, show);
+    return m_wrapper.GetSignInfo(index);
 }
 
-TSignInfo TCryptoManager::GetSignInfo(int index)
+bool TCryptoSigner::IsFileSigned(const QString &fileName)
 {
-    const QMutexLocker lock(&m_mutex);
-    return m_wrapper->GetSignInfo(index);
+    return m_wrapper.IsFileSigned(fileName);
 }
 
-bool TCryptoManager::IsFileSigned(const QString &fileName)
+void TCryptoSigner::AttachSignFile(const QString &fileName, const QString &signFileName,
+                                   const QString &outFileName)
 {
-    const QMutexLocker lock(&m_mutex);
-    return m_wrapper->IsFileSigned(fileName);
+    m_wrapper.AttachSignFile(fileName, signFileName, outFileName);
+}
+
+void TCryptoSigner::DetachSignFile(const QString &fileName, const QString &signFileName,
+                                   const QString &outFileName)
+{
+    m_wrapper.DetachSignFile(fileName, signFileName, outFileName);
 }
 
 } // namespace tarn

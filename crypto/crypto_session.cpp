@@ -1,7 +1,11 @@
 // Opening the crypto sessions: the library and its modes, the profile and its session, the
 // depository usage of the own certificate, the crypto server, revocation lists.
 
-#include "crypto_manager.h"
+#include "crypto_session.h"
+
+#include "crypto_depository_keys.h"
+#include "crypto_params.h"
+#include "vcert_wrapper.h"
 
 #include "crypto_dialogs.h"
 #include "crypto_notice.h"
@@ -21,37 +25,70 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_version.h>
 
-#include <QMutexLocker>
-
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kInitProgramName[] = u"ПО \"Тивер\"";
 
-void TCryptoManager::Initialize(bool interactive, bool force)
+TCryptoSession::TCryptoSession(TCryptoParams &params, TVcertWrapper &wrapper, TDepositoryKeys &keys)
+    : m_params(params)
+    , m_wrapper(wrapper)
+    , m_keys(keys)
+{}
+
+bool TCryptoSession::IsOpen() const
 {
-    const QMutexLocker lock(&m_mutex);
-    WriteLog(u"TCryptoManager.Initialize"_s);
-    if (IsInitialized() && !force)
+    if (m_params.ValidataMode())
+        return m_wrapper.Initialized();
+    return VerbaKeysReady() && !CurrentKeyName().isEmpty();
+}
+
+void TCryptoSession::Close()
+{
+    if (!IsOpen())
         return;
-    m_validataMode = m_wrapper->LoadLibrary() && m_wrapper->IsVerbaLibraryCurrent();
-    if (!m_validataMode)
+    if (m_params.ValidataMode())
+        m_wrapper.Uninitialize(-1);
+    else
+        VerbaRelease();
+}
+
+QString TCryptoSession::CurrentKeyName() const
+{
+    if (m_params.ValidataMode())
+        return m_wrapper.GetCurrentOwnSubject();
+    return VerbaCurrentSignKey().trimmed();
+}
+
+bool TCryptoSession::CanAttachSigns() const
+{
+    return m_params.UseAttachedSigns() && m_wrapper.IsVerbaLibraryCurrent() &&
+           m_wrapper.HasAttachDetach();
+}
+
+void TCryptoSession::Open(bool interactive, bool force)
+{
+    WriteLog(u"TCryptoManager.Initialize"_s);
+    if (IsOpen() && !force)
+        return;
+    m_params.SetValidataMode(m_wrapper.LoadLibrary() && m_wrapper.IsVerbaLibraryCurrent());
+    if (!m_params.ValidataMode())
         throw EInfoException(u"Для корректной работы программы требуется наличие программного "
                              "обеспечения СКЗИ Верба!"_s);
-    CheckGost2001Mode(interactive);
-    if (interactive && m_wrapper->ContextCount() >= 2) {
+    checkGost2001Mode(interactive);
+    if (interactive && m_wrapper.ContextCount() >= 2) {
         CryptoInfo(u"Невозможно активировать СКП более двух криптосессий. Для обновления перечня "
                    "криптосессий используйте пункт меню \"Крипто/Криптосессии\"."_s);
         return;
     }
     try {
-        ReadParams();
-        InitCrypto(interactive, force);
-        if (!UseCryptoServer())
-            KeepOneOwner();
-        if (m_wrapper->ContextCount() == 2)
-            ChooseCurrentContext();
+        m_params.Read();
+        openSessions(interactive, force);
+        if (!TCryptoParams::UseCryptoServer())
+            keepOneOwner();
+        if (m_wrapper.ContextCount() == 2)
+            chooseCurrentContext();
     } catch (const EAbort &) {
         QString text = u"Криптобиблиотека не проинициализирована"_s;
         if (LastVerbaResult() != 0)
@@ -61,7 +98,7 @@ void TCryptoManager::Initialize(bool interactive, bool force)
     }
 }
 
-void TCryptoManager::CheckGost2001Mode(bool interactive)
+void TCryptoSession::checkGost2001Mode(bool interactive)
 {
     const QString fallback = u"15.07.2008"_s;
     QDate switchDate = QDate::fromString(
@@ -72,7 +109,7 @@ void TCryptoManager::CheckGost2001Mode(bool interactive)
     if (!switchDate.isValid())
         switchDate = QDate::fromString(fallback, u"dd.MM.yyyy"_s);
     const QDate today = QDate::currentDate();
-    m_gost2001Mode = today >= switchDate;
+    m_params.SetGost2001Mode(today >= switchDate);
     const QString library = ValidataLibraryPath().isEmpty()
                                 ? ProgramDir() + u'/' + VcertLibraryFileName()
                                 : ValidataLibraryPath();
@@ -83,7 +120,7 @@ void TCryptoManager::CheckGost2001Mode(bool interactive)
                    "сертификатов\" (MPKI) до версии не ниже 4.0 сборка 212."_s.arg(
                        switchDate.toString(u"dd.MM.yyyy"_s)));
     }
-    if (m_gost2001Mode && !recent)
+    if (m_params.Gost2001Mode() && !recent)
         throw EInfoException(u"Для корректной работы программы необходимо обновить версию \r\nПК "
                              "«Cправочник сертификатов» (MPKI) до версии не ниже 4.0 сборка "
                              "212.9\r\n"_s);
@@ -91,14 +128,14 @@ void TCryptoManager::CheckGost2001Mode(bool interactive)
 
 // The older library's branch: its key directories, its own login. Unreachable while
 // Initialize demands the certificate library, kept for the error it reports.
-static void CryptoInitVerba(TCryptoManager &manager, const QString &secretDir,
-                            const QString &openDir, const QString &initProgram,
-                            const QString &doneProgram, bool interactive)
+static void CryptoInitVerba(TCryptoParams &params, const QString &secretDir, const QString &openDir,
+                            const QString &initProgram, const QString &doneProgram,
+                            bool interactive)
 {
     if ((openDir.isEmpty() || secretDir.isEmpty()) && interactive &&
         LogYesNoMsg(u"Для инициализация необходимо установить параметры СКЗИ.\rЗадать параметры "
                     "сейчас?"_s) &&
-        !manager.EditCryptoParams())
+        !params.Edit())
         throw EAbort();
     if (CryptoSetting(u"crypto_openkeydir"_s).isEmpty() ||
         CryptoSetting(u"crypto_secretkeydir"_s).isEmpty())
@@ -108,36 +145,36 @@ static void CryptoInitVerba(TCryptoManager &manager, const QString &secretDir,
         throw EAbort();
 }
 
-void TCryptoManager::InitCrypto(bool interactive, bool force)
+void TCryptoSession::openSessions(bool interactive, bool force)
 {
-    if (!force && m_wrapper->ContextCount() > 0 && m_validataMode) {
-        if (!CheckCurrentCertEKU(true)) {
-            m_wrapper->Uninitialize(-1);
+    if (!force && m_wrapper.ContextCount() > 0 && m_params.ValidataMode()) {
+        if (!checkCurrentCertEKU(true)) {
+            m_wrapper.Uninitialize(-1);
             throw EAbort();
         }
-        ReadDepositoryKeys();
+        m_keys.Read();
         return;
     }
-    if (!m_validataMode) {
-        CryptoInitVerba(*this, m_secretKeyDir, m_openKeyDir, m_initProgram, m_doneProgram,
-                        interactive);
+    if (!m_params.ValidataMode()) {
+        CryptoInitVerba(m_params, m_params.SecretKeyDir(), m_params.OpenKeyDir(),
+                        m_params.InitProgram(), m_params.DoneProgram(), interactive);
     } else {
         // Without the GOST 2001 period a new session replaces the old; within it a second
         // session may join for a key of the other algorithm.
-        if (!m_gost2001Mode)
-            m_wrapper->Uninitialize(-1);
-        if (UseCryptoServer()) {
-            m_wrapper->Uninitialize(-1);
-            InitCryptoServer();
+        if (!m_params.Gost2001Mode())
+            m_wrapper.Uninitialize(-1);
+        if (TCryptoParams::UseCryptoServer()) {
+            m_wrapper.Uninitialize(-1);
+            openOnServer();
         } else {
-            InitCryptoLocal(interactive);
+            openLocal(interactive);
         }
     }
-    ReadDepositoryKeys();
-    if (!UseCryptoServer()) {
-        LoadDepositoryCertificates();
-        if (m_crlUpdateMode == 0)
-            LoadCRLsFromTable();
+    m_keys.Read();
+    if (!TCryptoParams::UseCryptoServer()) {
+        m_keys.LoadCertificates();
+        if (m_params.CrlUpdateMode() == 0)
+            m_keys.LoadCRLsFromTable();
     }
 }
 
@@ -152,15 +189,15 @@ static QString CryptoRunSetting(const QString &name, const QString &value)
     return value;
 }
 
-void TCryptoManager::InitCryptoLocal(bool interactive)
+void TCryptoSession::openLocal(bool interactive)
 {
-    m_wrapper->SetUseCryptoServer(false);
-    m_wrapper->SetPersonalStorePath(m_secretKeyDir);
-    m_wrapper->SetLocalStorePath(m_openKeyDir);
-    if (!m_depositoryEKUList.isEmpty())
-        m_wrapper->SetQVTExtUsageOID(m_depositoryEKUList);
+    m_wrapper.SetUseCryptoServer(false);
+    m_wrapper.SetPersonalStorePath(m_params.SecretKeyDir());
+    m_wrapper.SetLocalStorePath(m_params.OpenKeyDir());
+    if (!m_params.DepositoryEKUList().isEmpty())
+        m_wrapper.SetQVTExtUsageOID(m_params.DepositoryEKUList());
     else
-        m_depositoryEKUList = m_wrapper->QVTExtUsageOID();
+        m_params.SetDepositoryEKUList(m_wrapper.QVTExtUsageOID());
     CryptoRunSetting(u"use_ldap"_s,
                      GetControlVar(u"SYS"_s, u"USE_LDAP_IN_CE"_s,
                                    u"Исп.сетевые справочники при шифровании в закр.конв."_s,
@@ -171,7 +208,7 @@ void TCryptoManager::InitCryptoLocal(bool interactive)
     mode.toInt(&numeric);
     CryptoRunSetting(u"crl_update"_s, numeric ? mode : u"1"_s);
     const QString setting = CryptoSetting(u"crl_update"_s);
-    m_crlUpdateMode = setting.toInt(&numeric);
+    m_params.SetCrlUpdateMode(setting.toInt(&numeric));
     if (!numeric) {
         const QString program = QString::fromUtf16(kInitProgramName);
         CryptoWarning(
@@ -183,29 +220,29 @@ void TCryptoManager::InitCryptoLocal(bool interactive)
         throw EAbort();
     }
     const TTARNParamStore *settings = SettingsStore();
-    m_wrapper->SetUseLdap(settings && settings->GetBool(u"use_ldap"_s));
-    m_wrapper->SetLdapPath(NetworkDirectory());
+    m_wrapper.SetUseLdap(settings && settings->GetBool(u"use_ldap"_s));
+    m_wrapper.SetLdapPath(networkDirectory());
     // Seconds a directory may take to answer before it counts as unreachable.
     bool timeoutSet = false;
     const int timeout = CryptoSetting(u"ldap_timeout"_s).toInt(&timeoutSet);
     SetLdapNetworkTimeout(timeoutSet ? timeout : 0);
     // The profile's choice is a dialog: only asked of a user, on the GUI thread.
-    const QString profile = m_wrapper->SelectProfile(CryptoSetting(u"LastProfile"_s),
-                                                     interactive && IsGuiThread(), interactive);
+    const QString profile = m_wrapper.SelectProfile(CryptoSetting(u"LastProfile"_s),
+                                                    interactive && IsGuiThread(), interactive);
     if (TTARNParamStore *store = SettingsStore())
         store->SetStr(u"LastProfile"_s, profile);
     // A session whose certificate may not exchange documents with the depository is closed
     // again: left open, the next Initialize would find it open and sign with it.
-    if (!CheckCurrentCertEKU(true)) {
-        m_wrapper->Uninitialize(-1);
+    if (!checkCurrentCertEKU(true)) {
+        m_wrapper.Uninitialize(-1);
         throw EAbort();
     }
-    CheckAttachDetachVersion(interactive);
-    if (!CheckLdapAvailable()) {
-        m_wrapper->Uninitialize(-1);
+    checkAttachDetachVersion(interactive);
+    if (!checkLdapAvailable()) {
+        m_wrapper.Uninitialize(-1);
         throw EAbort();
     }
-    if (m_crlUpdateMode != 0) {
+    if (m_params.CrlUpdateMode() != 0) {
         bool updated = false;
         try {
             updated = UpdateCRLs(true);
@@ -213,17 +250,17 @@ void TCryptoManager::InitCryptoLocal(bool interactive)
             WriteLog(e.Message());
         }
         if (!updated) {
-            m_wrapper->Uninitialize(-1);
+            m_wrapper.Uninitialize(-1);
             throw EAbort();
         }
     }
 }
 
-void TCryptoManager::CheckAttachDetachVersion(bool interactive)
+void TCryptoSession::checkAttachDetachVersion(bool interactive)
 {
-    if (m_wrapper->HasAttachDetach() || !interactive)
+    if (m_wrapper.HasAttachDetach() || !interactive)
         return;
-    const QDate date = GetAttachedSignsDate();
+    const QDate date = m_params.AttachedSignsDate();
     const QString text =
         u"Внимание! С %1 в ЖВТ вступают в силу новые правила ЭДО,\rсогласно которым "
         "ЭЦП должна выполняться внутри файла с документом.\rДля корректной работы "
@@ -242,13 +279,13 @@ void TCryptoManager::CheckAttachDetachVersion(bool interactive)
 
 // Crypto-server sessions: the layer has no server, so the first opening fails and the failure
 // ends here as the warning, with no session.
-void TCryptoManager::InitCryptoServer()
+void TCryptoSession::openOnServer()
 {
-    m_wrapper->SetUseCryptoServer(true);
-    m_wrapper->SetServerString(CryptoSetting(u"crsServerString"_s));
+    m_wrapper.SetUseCryptoServer(true);
+    m_wrapper.SetServerString(CryptoSetting(u"crsServerString"_s));
     const QString ekus = CryptoSetting(u"QVTExtKeyUsage"_s);
     if (!ekus.isEmpty())
-        m_wrapper->SetQVTExtUsageOID(ekus);
+        m_wrapper.SetQVTExtUsageOID(ekus);
     struct ProgressGuard
     {
         ~ProgressGuard() { HideProgressWindow(); }
@@ -258,31 +295,31 @@ void TCryptoManager::InitCryptoServer()
         if (subject.isEmpty())
             throw Exception(u"Не заполнены параметры подключения к криптосерверу (Subject "
                             "\"своего\" сертификата)"_s);
-        m_wrapper->SetOwnSubject(0, subject);
-        m_wrapper->SetRequireDepositoryEKU(true);
+        m_wrapper.SetOwnSubject(0, subject);
+        m_wrapper.SetRequireDepositoryEKU(true);
         QString password = DecodePassword(CryptoSetting(u"crsCrSrvPassword"_s));
-        m_wrapper->SetCrSrvPassword(0, TSecretBytes::TakeFrom(password));
-        m_wrapper->SetLdapPath(CryptoSetting(u"crsLDAPPath"_s));
+        m_wrapper.SetCrSrvPassword(0, TSecretBytes::TakeFrom(password));
+        m_wrapper.SetLdapPath(CryptoSetting(u"crsLDAPPath"_s));
         {
             const ProgressGuard progress;
             ShowProgressWindow(25, u"Соединяемся c криптосервером .."_s);
-            m_wrapper->OpenSession(false, false);
+            m_wrapper.OpenSession(false, false);
             ShowProgressWindow(100, u"Соединяемся c криптосервером .."_s);
         }
         const QString second = CryptoSetting(u"crsAddOwnSubject"_s);
-        if (m_gost2001Mode && m_wrapper->ContextCount() > 0 && !second.isEmpty()) {
-            m_wrapper->SetOwnSubject(1, second);
+        if (m_params.Gost2001Mode() && m_wrapper.ContextCount() > 0 && !second.isEmpty()) {
+            m_wrapper.SetOwnSubject(1, second);
             QString secondPassword = DecodePassword(CryptoSetting(u"crsAddCrSrvPassword"_s));
-            m_wrapper->SetCrSrvPassword(1, TSecretBytes::TakeFrom(secondPassword));
+            m_wrapper.SetCrSrvPassword(1, TSecretBytes::TakeFrom(secondPassword));
             {
                 const ProgressGuard progress;
                 const QString text =
                     u"Соединяемся c криптосервером (дополнительная криптосессия)..."_s;
                 ShowProgressWindow(25, text);
-                m_wrapper->OpenSession(true, false);
+                m_wrapper.OpenSession(true, false);
                 ShowProgressWindow(100, text);
             }
-            m_wrapper->SetCurrentContext(0);
+            m_wrapper.SetCurrentContext(0);
         }
     } catch (const Exception &e) {
         CryptoWarning(
@@ -292,49 +329,49 @@ void TCryptoManager::InitCryptoServer()
 }
 
 // Of two sessions of one key the newer stays; of two owners the first.
-void TCryptoManager::KeepOneOwner()
+void TCryptoSession::keepOneOwner()
 {
-    const int count = m_wrapper->ContextCount();
+    const int count = m_wrapper.ContextCount();
     if (count > 2)
         throw Exception(u"Более двух инициализированных криптосессий"_s);
     if (count == 0)
         throw Exception(u"Нет инициализированных криптосессий"_s);
-    if (count == 2 && m_wrapper->MyCert(0).KeyId == m_wrapper->MyCert(1).KeyId)
-        m_wrapper->Uninitialize(0);
-    if (m_wrapper->ContextCount() == 2 && m_wrapper->OwnSubject(0) != m_wrapper->OwnSubject(1)) {
-        m_wrapper->Uninitialize(1);
+    if (count == 2 && m_wrapper.MyCert(0).KeyId == m_wrapper.MyCert(1).KeyId)
+        m_wrapper.Uninitialize(0);
+    if (m_wrapper.ContextCount() == 2 && m_wrapper.OwnSubject(0) != m_wrapper.OwnSubject(1)) {
+        m_wrapper.Uninitialize(1);
         CryptoInfo(u"Невозможно инициализировать СКП криптосессии владельца, отличного от "
                    "владельца СКП уже запущенной криптосессии."_s);
     }
 }
 
-void TCryptoManager::ChooseCurrentContext()
+void TCryptoSession::chooseCurrentContext()
 {
-    m_wrapper->SetCurrentContext(m_wrapper->MyCert(0).Algorithm.contains(u"2001"_s) ? 0 : 1);
+    m_wrapper.SetCurrentContext(m_wrapper.MyCert(0).Algorithm.contains(u"2001"_s) ? 0 : 1);
 }
 
-bool TCryptoManager::CheckCurrentCertEKU(bool show)
+bool TCryptoSession::checkCurrentCertEKU(bool show)
 {
-    const bool has = m_wrapper->IsCurrentCertQVT();
+    const bool has = m_wrapper.IsCurrentCertQVT();
     if (!has && show) {
         CryptoWarning(u"Текущий сертификат не имеет расширенной области применения\r"_s +
-                      m_wrapper->GetEKUName(m_depositoryEKUList));
+                      m_wrapper.GetEKUName(m_params.DepositoryEKUList()));
     }
     return has;
 }
 
 // Asked only when the configured directory is needed (revocation lists or the setting) and
 // does not answer; nobody can be asked off the GUI thread, and the answer is then no.
-bool TCryptoManager::CheckLdapAvailable()
+bool TCryptoSession::checkLdapAvailable()
 {
-    TLDAPDictionaryCertList *list =
-        m_wrapper->LdapCertLists().FindByName(m_wrapper->LdapPath());
+    TLDAPDictionaryCertList *list = m_wrapper.LdapCertLists().FindByName(m_wrapper.LdapPath());
     const TTARNParamStore *settings = SettingsStore();
-    const bool needed = m_crlUpdateMode != 0 || (settings && settings->GetBool(u"use_ldap"_s));
+    const bool needed =
+        m_params.CrlUpdateMode() != 0 || (settings && settings->GetBool(u"use_ldap"_s));
     if (!list || !needed || list->Dictionary()->Ping())
         return true;
     if (!IsGuiThread()) {
-        WriteLog(u"Сетевой справочник по адресу «%1» недоступен"_s.arg(m_wrapper->LdapPath()));
+        WriteLog(u"Сетевой справочник по адресу «%1» недоступен"_s.arg(m_wrapper.LdapPath()));
         return false;
     }
     return CryptoDialogs().ConfirmLdapUnreachable(*list->Dictionary());
@@ -342,20 +379,19 @@ bool TCryptoManager::CheckLdapAvailable()
 
 // A directory registered with the library (tarn-certmgr add-store) serves without a setting of
 // its own; the setting chooses among several.
-QString TCryptoManager::NetworkDirectory() const
+QString TCryptoSession::networkDirectory() const
 {
     const QString configured = CryptoSetting(u"ldap_path"_s);
     if (!configured.isEmpty())
         return configured;
-    const auto &registered = m_wrapper->LdapDictionaries().Items();
+    const auto &registered = m_wrapper.LdapDictionaries().Items();
     return registered.empty() ? QString() : registered.front()->name;
 }
 
-bool TCryptoManager::UpdateCRLs(bool showError)
+bool TCryptoSession::UpdateCRLs(bool showError)
 {
-    const QMutexLocker lock(&m_mutex);
     QString error;
-    if (m_wrapper->UpdateCRLs(false, &error))
+    if (m_wrapper.UpdateCRLs(false, &error))
         return true;
     const QString text = u"Ошибка при обновлении Списка Отозванных Сертификатов\r"_s +
                          VcertLibraryCaption() + u"\r\r"_s + error;
@@ -364,11 +400,4 @@ bool TCryptoManager::UpdateCRLs(bool showError)
     CryptoWarning(text);
     return false;
 }
-
-void TCryptoManager::ReadDepositoryKeys()
-{
-    m_depositoryKeys = GetSigKeyList(QString::fromUtf16(kDepositoryParticipantCode), false, true,
-                                     GetKeyListDelimiter());
-}
-
 } // namespace tarn

@@ -1,8 +1,7 @@
-// Keys against the database: the depository's keys and the participant's allowed keys, the
-// depository's certificates into the library's local store with sig_keys kept in step, and the
-// revocation list of table crl.
+#include "crypto_depository_keys.h"
 
-#include "crypto_manager.h"
+#include "crypto_params.h"
+#include "vcert_wrapper.h"
 
 #include "crypto_notice.h"
 #include "crypto_temp_file.h"
@@ -18,8 +17,8 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
+#include <foundation/text/text_utils.h>
 
-#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -28,47 +27,51 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-void TCryptoManager::CheckKeys(bool check)
+TDepositoryKeys::TDepositoryKeys(const TCryptoParams &params, TVcertWrapper &wrapper)
+    : m_params(params)
+    , m_wrapper(wrapper)
+{}
+
+void TDepositoryKeys::Read()
 {
-    const QMutexLocker lock(&m_mutex);
-    if (!IsInitialized())
-        Initialize(IsGuiThread(), false);
-    if (!check)
-        return;
-    if (!CheckDepositoryKeys()) {
-        throw ECryptoManagerException(
-            u"В справочнике отсутствуют следующие ключи ЖВТ:\r%1\r\rСледует либо добавить их в "
-            "справочник,\rлибо скорректировать перечень ключей ЖВТ.\rПродолжение невозможно."_s.arg(
-                m_missingDepositoryKeys));
-    }
-    if (!CheckLoadedKey()) {
-        throw ECryptoManagerException(
-            u"В данный момент загружен неверный ключ ЭЦП (%1)\rдопустимыми ключами являются\r%2"
-            "\r\rПопробуйте выгрузить и снова загрузить ключи ЭЦП.\rВыполнение криптофункций "
-            "текущим ключом невозможно."_s.arg(GetCurrentKeyName(), m_allowedKeys));
-    }
+    m_keys = GetSigKeyList(QString::fromUtf16(kDepositoryParticipantCode), false, true,
+                           m_params.KeyListDelimiter());
 }
 
-bool TCryptoManager::CheckDepositoryKeys()
+bool TDepositoryKeys::IsDepositoryKey(const QString &keyName) const
 {
-    const QMutexLocker lock(&m_mutex);
-    if (m_validataMode)
+    return IsWordInList(keyName, m_keys, m_params.ValidataMode() ? u"\r\n" : u";");
+}
+
+bool TDepositoryKeys::IsDepositorySignature(const TSignCheck &check) const
+{
+    return check.Status == 0 && !check.OwnerId.isEmpty() && IsDepositoryKey(check.OwnerId);
+}
+
+bool TDepositoryKeys::IsOwnKey(const QString &signerName) const
+{
+    return m_wrapper.ContextCount() > 0 &&
+           signerName.compare(m_wrapper.GetCurrentOwnSubject(), Qt::CaseInsensitive) == 0;
+}
+
+bool TDepositoryKeys::CheckDepositoryKeys()
+{
+    if (m_params.ValidataMode())
         return true;
-    m_missingDepositoryKeys.clear();
-    if (m_depositoryKeys.isEmpty())
-        m_depositoryKeys =
-            GetSigKeyList(QString::fromUtf16(kDepositoryParticipantCode), false, true, u";"_s);
+    m_missingKeys.clear();
+    if (m_keys.isEmpty())
+        m_keys = GetSigKeyList(QString::fromUtf16(kDepositoryParticipantCode), false, true, u";"_s);
     QStringList missing;
-    for (const QString &key : m_depositoryKeys.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &key : m_keys.split(u';', Qt::SkipEmptyParts)) {
         QString alias;
-        if (VerbaGetAlias(m_openKeyDir, key, &alias) != 0 ||
-            VerbaGetAlias(m_openKeyDir, key.left(10), &alias) != 0)
+        if (VerbaGetAlias(m_params.OpenKeyDir(), key, &alias) != 0 ||
+            VerbaGetAlias(m_params.OpenKeyDir(), key.left(10), &alias) != 0)
             missing << key;
     }
     for (qsizetype i = 0; i < missing.size(); ++i) {
         if (i > 0)
-            m_missingDepositoryKeys += i % 4 == 0 ? u",\r\n"_s : u", "_s;
-        m_missingDepositoryKeys += missing[i];
+            m_missingKeys += i % 4 == 0 ? u",\r\n"_s : u", "_s;
+        m_missingKeys += missing[i];
     }
     return missing.isEmpty();
 }
@@ -86,13 +89,9 @@ static bool KeysListNames(const QString &keyIds, const QString &name)
     return false;
 }
 
-bool TCryptoManager::CheckLoadedKey()
+bool TDepositoryKeys::CheckLoadedKey(const QString &currentKey)
 {
-    const QMutexLocker lock(&m_mutex);
-    if (!IsInitialized())
-        return false;
     m_allowedKeys.clear();
-    const QString name = GetCurrentKeyName();
     TQuerySlot slot;
     TQVTQuery &query = slot.Open(u"select key_id from sig_keys where person_code = :code"_s,
                                  {{u"code"_s, GetOwnCode()}});
@@ -103,7 +102,7 @@ bool TCryptoManager::CheckLoadedKey()
     while (Scan(query)) {
         const QString keyId = query.GetStr(u"key_id"_s);
         allowed << keyId;
-        if (KeysListNames(keyId, name))
+        if (KeysListNames(keyId, currentKey))
             return true;
     }
     m_allowedKeys = allowed.join(u"\r\n"_s);
@@ -182,9 +181,8 @@ static void KeysRewriteSigKeys(const QStringList &subjects, const QString &depos
     transaction.Commit();
 }
 
-void TCryptoManager::LoadDepositoryCertificates()
+void TDepositoryKeys::LoadCertificates()
 {
-    const QMutexLocker lock(&m_mutex);
     const QString depository = QString::fromUtf16(kDepositoryParticipantCode);
     TQuerySlot slot;
     std::vector<CertificateRow> rows;
@@ -195,7 +193,7 @@ void TCryptoManager::LoadDepositoryCertificates()
         WriteLog(u"Не удалось прочитать сертификаты ЖВТ: "_s + e.Message());
         return;
     }
-    failed = KeysAddCertificates(*m_wrapper, slot.Query(), rows);
+    failed = KeysAddCertificates(m_wrapper, slot.Query(), rows);
     if (!failed.isEmpty()) {
         CryptoInfo(u"Не удалось добавить следующие сертификаты ключей электронной подписи "
                    "уполномоченных представителей ЖВТ в локальный справочник пользователя (ЛСП) "
@@ -229,9 +227,8 @@ void TCryptoManager::LoadDepositoryCertificates()
         KeysRewriteSigKeys(subjects, depository);
 }
 
-void TCryptoManager::LoadCRLsFromTable()
+void TDepositoryKeys::LoadCRLsFromTable()
 {
-    const QMutexLocker lock(&m_mutex);
     try {
         TQuerySlot slot;
         TQVTQuery &query =
@@ -241,7 +238,7 @@ void TCryptoManager::LoadCRLsFromTable()
         query.First();
         const TUniqueTempFile file(CryptoTempDir(), u"crl-XXXXXX.crl"_s);
         SaveZippedBlobToFile(query, file.Path(), u"crl_body"_s);
-        m_wrapper->AddCRLFile(file.Path());
+        m_wrapper.AddCRLFile(file.Path());
     } catch (const Exception &e) {
         QString text =
             u"Не удалось добавить COC (справочник отозванных сертификатов)\r"_s + e.Message();

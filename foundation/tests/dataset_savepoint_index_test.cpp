@@ -1,0 +1,273 @@
+#include <foundation/data/memory_dataset.h>
+#include <platform/core/exceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// A change log of three rows: code, name.
+class SavePointsAndIndexes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_set.AddField(u"code"_s, TFieldType::String, 20);
+        m_set.AddField(u"name"_s, TFieldType::String, 40);
+        m_set.AppendRecord({u"A1"_s, u"Первый"_s});
+        m_set.AppendRecord({u"B2"_s, u"Второй"_s});
+        m_set.AppendRecord({u"C3"_s, u"Третий"_s});
+        m_set.SetCachedUpdates(true);
+    }
+
+    // "code:name status" of every row in row order, deleted rows included as the log holds them.
+    QStringList rows()
+    {
+        QStringList out;
+        for (const TRowChange &change : m_set.PendingChanges())
+            out << u"%1:%2 %3"_s.arg(change.Values.at(0).toString(), change.Values.at(1).toString())
+                       .arg(int(change.Kind));
+        m_set.First();
+        for (; !m_set.Eof(); m_set.Next())
+            out << m_set.FieldByName(u"code"_s).AsString() + u':' +
+                       m_set.FieldByName(u"name"_s).AsString();
+        return out;
+    }
+
+    void rename(const QString &code, const QString &name)
+    {
+        ASSERT_TRUE(m_set.Locate(u"code"_s, code));
+        m_set.Edit();
+        m_set.FieldByName(u"name"_s).SetValue(name);
+        m_set.Post();
+    }
+
+    TMemoryDataSet m_set;
+};
+
+TEST_F(SavePointsAndIndexes, RollingBackRestoresRowsValuesAndPendingChanges)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(TMemoryDataSet &)> change;
+    };
+    const Case cases[] = {
+        {"an edited row", [](TMemoryDataSet &s) {
+             s.Locate(u"code"_s, u"B2"_s);
+             s.Edit();
+             s.FieldByName(u"name"_s).SetValue(u"Иной"_s);
+             s.Post();
+         }},
+        {"an inserted row", [](TMemoryDataSet &s) { s.AppendRecord({u"D4"_s, u"Новый"_s}); }},
+        {"a deleted row", [](TMemoryDataSet &s) {
+             s.Locate(u"code"_s, u"A1"_s);
+             s.Delete();
+         }},
+        {"a row edited twice then deleted", [](TMemoryDataSet &s) {
+             for (const QString &name : {u"x"_s, u"y"_s}) {
+                 s.Locate(u"code"_s, u"C3"_s);
+                 s.Edit();
+                 s.FieldByName(u"name"_s).SetValue(name);
+                 s.Post();
+             }
+             s.Delete();
+         }},
+        {"an edit left unposted", [](TMemoryDataSet &s) {
+             s.First();
+             s.Edit();
+             s.FieldByName(u"name"_s).SetValue(u"не сохранено"_s);
+         }},
+    };
+    // Already pending before the save point: must stay pending as it was.
+    rename(u"C3"_s, u"До точки"_s);
+    const QStringList before = rows();
+    for (const Case &c : cases) {
+        const int point = m_set.SavePoint();
+        c.change(m_set);
+        m_set.RollBackToSavePoint(point);
+        EXPECT_EQ(rows(), before) << c.what;
+        EXPECT_EQ(m_set.ChangeCount(), 1) << c.what;
+    }
+}
+
+TEST_F(SavePointsAndIndexes, NestedSavePointsRollBackInLayers)
+{
+    const int outer = m_set.SavePoint();
+    rename(u"A1"_s, u"один"_s);
+    const QStringList atInner = rows();
+    const int inner = m_set.SavePoint();
+    rename(u"A1"_s, u"два"_s);
+    rename(u"B2"_s, u"два"_s);
+    m_set.AppendRecord({u"E5"_s, u"Пятый"_s});
+
+    m_set.RollBackToSavePoint(inner);
+    EXPECT_EQ(rows(), atInner);
+    // The save point stays usable after a roll-back to it.
+    rename(u"C3"_s, u"снова"_s);
+    m_set.RollBackToSavePoint(inner);
+    EXPECT_EQ(rows(), atInner);
+
+    m_set.RollBackToSavePoint(outer);
+    EXPECT_EQ(m_set.ChangeCount(), 0);
+    EXPECT_EQ(m_set.SavePointCount(), 1);
+    EXPECT_THROW(m_set.RollBackToSavePoint(inner), EDatabaseError) << "later ones are dropped";
+
+    m_set.ApplyUpdates();
+    EXPECT_EQ(m_set.SavePointCount(), 0);
+    EXPECT_THROW(m_set.RollBackToSavePoint(outer), EDatabaseError);
+}
+
+TEST_F(SavePointsAndIndexes, IndexFindsByKeyAndFollowsChanges)
+{
+    m_set.AddIndex(u"byCode"_s, u"code"_s, {.CaseInsensitive = true, .Trimmed = true});
+    m_set.AddIndex(u"exact"_s, u"code;name"_s);
+
+    struct Case
+    {
+        const char *index;
+        QVariant key;
+        QString expectedName; // empty: not found
+    };
+    const Case found[] = {
+        {"byCode", u"b2"_s, u"Второй"_s},
+        {"byCode", u"  C3 "_s, u"Третий"_s},
+        {"byCode", u"B"_s, {}},
+        {"exact", QVariantList{u"A1"_s, u"Первый"_s}, u"Первый"_s},
+        {"exact", QVariantList{u"a1"_s, u"Первый"_s}, {}},
+        {"exact", QVariantList{u"A1"_s, QVariant()}, {}},
+    };
+    for (const Case &c : found) {
+        m_set.Last();
+        const bool hit = m_set.FindKey(QString::fromLatin1(c.index), c.key);
+        EXPECT_EQ(hit, !c.expectedName.isEmpty()) << c.index << c.key.toString().toStdString();
+        if (hit)
+            EXPECT_EQ(m_set.FieldByName(u"name"_s).AsString(), c.expectedName);
+        else
+            EXPECT_EQ(m_set.FieldByName(u"code"_s).AsString(), u"C3"_s) << "the cursor stays";
+    }
+
+    // Posts, inserts and deletions are followed without building the index again.
+    rename(u"B2"_s, u"Переименован"_s);
+    EXPECT_TRUE(m_set.FindKey(u"exact"_s, QVariantList{u"B2"_s, u"Переименован"_s}));
+    EXPECT_FALSE(m_set.FindKey(u"exact"_s, QVariantList{u"B2"_s, u"Второй"_s}));
+    m_set.AppendRecord({u" a1"_s, u"Двойник"_s});
+    const QList<TBookmark> twins = m_set.FindKeyRecords(u"byCode"_s, u"A1"_s);
+    ASSERT_EQ(twins.size(), 2);
+    EXPECT_EQ(m_set.BookmarkValue(twins.at(0), 1).toString(), u"Первый"_s) << "row order";
+    m_set.Locate(u"code"_s, u"A1"_s);
+    m_set.Delete();
+    EXPECT_EQ(m_set.FindKeyRecords(u"byCode"_s, u"a1"_s).size(), 1);
+    EXPECT_TRUE(m_set.FindKey(u"byCode"_s, u"A1"_s));
+    EXPECT_EQ(m_set.FieldByName(u"name"_s).AsString(), u"Двойник"_s);
+
+    // Bulk changes (cancelling every change) are seen too.
+    m_set.CancelUpdates();
+    EXPECT_TRUE(m_set.FindKey(u"exact"_s, QVariantList{u"B2"_s, u"Второй"_s}));
+    EXPECT_EQ(m_set.FindKeyRecords(u"byCode"_s, u"a1"_s).size(), 1);
+
+    // A filtered-out row is not moved to, but is found without moving.
+    m_set.SetOnFilterRecord(
+        [](TDataSet &s) { return s.FieldByName(u"code"_s).AsString() != u"C3"_s; });
+    m_set.SetFiltered(true);
+    EXPECT_FALSE(m_set.FindKey(u"byCode"_s, u"c3"_s));
+    EXPECT_EQ(m_set.FindKeyRecords(u"byCode"_s, u"c3"_s).size(), 1);
+
+    EXPECT_THROW(m_set.FindKey(u"none"_s, u"A1"_s), EDatabaseError);
+    m_set.AddIndex(u"bad"_s, u"missing"_s);
+    EXPECT_THROW(m_set.FindKey(u"bad"_s, u"A1"_s), EDatabaseError);
+}
+
+TEST_F(SavePointsAndIndexes, IndexSeesRowsBackAfterARollBack)
+{
+    m_set.AddIndex(u"byCode"_s, u"code"_s);
+    EXPECT_TRUE(m_set.FindKey(u"byCode"_s, u"A1"_s));
+    const int point = m_set.SavePoint();
+    m_set.Delete();
+    m_set.AppendRecord({u"Z9"_s, u"Последний"_s});
+    EXPECT_FALSE(m_set.FindKey(u"byCode"_s, u"A1"_s));
+    m_set.RollBackToSavePoint(point);
+    EXPECT_TRUE(m_set.FindKey(u"byCode"_s, u"A1"_s));
+    EXPECT_FALSE(m_set.FindKey(u"byCode"_s, u"Z9"_s));
+}
+
+} // namespace tarn
+
+namespace tarn {
+
+// Register lists and their shareholders, linked through the detail's index on the list key.
+TEST(MasterDetail, TheDetailShowsTheMastersRangeAndFillsItsLink)
+{
+    TMemoryDataSet lists;
+    lists.AddField(u"ol_register_id"_s, TFieldType::Integer);
+    TMemoryDataSet holders;
+    holders.AddField(u"ol_shareholder_id"_s, TFieldType::Integer);
+    holders.AddField(u"ol_register_id"_s, TFieldType::Integer);
+    for (const int id : {1, 2, 3})
+        lists.AppendRecord({id});
+    for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1}, {20, 2}, {11, 1}, {21, 2}})
+        holders.AppendRecord(row);
+    lists.SetCachedUpdates(true);
+    holders.SetCachedUpdates(true);
+    holders.AddIndex(u"foren_key"_s, u"ol_register_id;ol_shareholder_id"_s);
+    EXPECT_THROW(holders.SetMasterLink(&lists, u"ol_register_id"_s, u"none"_s), EDatabaseError);
+    holders.AddIndex(u"link"_s, u"ol_register_id"_s);
+    holders.SetMasterLink(&lists, u"ol_register_id"_s, u"link"_s);
+
+    const auto visible = [&holders] {
+        QList<int> ids;
+        for (int row = 0; row < holders.RecordCount(); ++row)
+            ids << holders.RowValue(row, 0).toInt();
+        return ids;
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QList<int> expected;
+    };
+    const Step steps[] = {
+        {"first list", [&] { lists.First(); }, {10, 11}},
+        {"second list", [&] { lists.Next(); }, {20, 21}},
+        {"a list without shareholders", [&] { lists.Next(); }, {}},
+        {"a shareholder added to it gets the link",
+         [&] {
+             holders.Append();
+             holders.FieldByName(u"ol_shareholder_id"_s).SetValue(30);
+             holders.Post();
+         },
+         {30}},
+        {"back on the first list", [&] { lists.First(); }, {10, 11}},
+        {"a deleted shareholder leaves the range",
+         [&] {
+             holders.First();
+             holders.Delete();
+         },
+         {11}},
+        {"a new list, its key set as it is made",
+         [&] {
+             lists.Append();
+             lists.FieldByName(u"ol_register_id"_s).SetValue(3);
+         },
+         {30}},
+        {"cancelled: back on the list before", [&] { lists.Cancel(); }, {30}},
+        {"unlinked: every row left", [&] { holders.SetMasterLink(nullptr, {}, {}); }, {20, 11, 21, 30}},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(visible(), step.expected) << step.what;
+    }
+    ASSERT_TRUE(holders.Locate(u"ol_shareholder_id"_s, 30));
+    EXPECT_EQ(holders.FieldByName(u"ol_register_id"_s).AsInteger(), 3);
+
+    // An empty master shows nothing.
+    holders.SetMasterLink(&lists, u"ol_register_id"_s, u"link"_s);
+    lists.Close();
+    lists.Open();
+    EXPECT_EQ(visible(), QList<int>{});
+}
+
+} // namespace tarn
