@@ -37,7 +37,6 @@ class TCustomCodeEdit : public TRequiredEdit, public ILookupCodeControl
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TCustomCodeEdit)
-    Q_PROPERTY(bool UseBDE READ UseBDE WRITE SetUseBDE)
     Q_PROPERTY(QString Connection READ Connection WRITE SetConnection)
     Q_PROPERTY(QString DatabaseName READ Connection WRITE SetConnection)
     Q_PROPERTY(bool FastFind READ FastFind WRITE SetFastFind)
@@ -57,8 +56,6 @@ public:
     // The lookup's kind; fixed at the first SetSQLText or polish when still undefined.
     TCodeEditDatasetType DataSetType() const { return m_proxy.DatasetType(); }
     void SetDataSetType(TCodeEditDatasetType type);
-    bool UseBDE() const { return m_proxy.UseBDE; }
-    void SetUseBDE(bool value) { m_proxy.UseBDE = value; }
     // The QtSql connection of the lookup; empty: the thread's data module connection.
     QString Connection() const { return m_proxy.Connection(); }
     void SetConnection(const QString &connectionName) { m_proxy.SetConnection(connectionName); }

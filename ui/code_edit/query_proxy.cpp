@@ -36,7 +36,7 @@ void TQueryProxy::SetDatasetType(TCodeEditDatasetType type)
 void TQueryProxy::Loaded()
 {
     if (m_type == TCodeEditDatasetType::cedtUndefined)
-        SetDatasetType(UseBDE ? TCodeEditDatasetType::cedtBDE : TCodeEditDatasetType::cedtADO);
+        SetDatasetType(TCodeEditDatasetType::cedtADO);
 }
 
 void TQueryProxy::SetSQLText(const QString &text, const QVariantMap &args)

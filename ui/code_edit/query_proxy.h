@@ -26,8 +26,7 @@ public:
 
     TCodeEditDatasetType DatasetType() const { return m_type; }
     void SetDatasetType(TCodeEditDatasetType type);
-    bool UseBDE = false;
-    // Fixes an undefined kind once the owner's settings are in: BDE with UseBDE, else ADO.
+    // Fixes an undefined kind once the owner's settings are in: the QtSql dataset.
     void Loaded();
 
     // The QtSql connection of the lookup; empty: the calling thread's data module connection.
