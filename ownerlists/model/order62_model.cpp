@@ -404,6 +404,27 @@ void TDBOrder62::SetCorpActionID(int id)
     m_corpActionDocId = id == -1 ? -1 : GetCorpActionDocID(id);
 }
 
+QString TDBOrder62::GetOrderCurrencyCode() const
+{
+    if (!m_order || !m_order->Active() || m_order->IsEmpty())
+        return {};
+    return m_order->FieldByName(u"currency_code"_s).AsString().trimmed();
+}
+
+TBankPropType TDBOrder62::GetBankPropType() const
+{
+    const QString currency =
+        HasCorpAction() ? GetCorpActionCurrencyCode(m_corpActionId).trimmed() : GetOrderCurrencyCode();
+    return currency.isEmpty() || currency == u"RUB"_s ? TBankPropType::Rouble
+                                                      : TBankPropType::Currency;
+}
+
+const TOrder62FormatRules &TDBOrder62::GetFormatRules()
+{
+    m_formatRules.LoadRules(m_corpActionDocId > 0 ? GetLastAdviceDocID(m_corpActionDocId) : -1);
+    return m_formatRules;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Register lists and shareholders
 

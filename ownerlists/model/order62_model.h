@@ -1,6 +1,9 @@
 #pragma once
 
+#include <ownerlists/checks/order62_format_rules.h>
+
 #include <foundation/dm/index_list.h>
+#include <foundation/services/ownerlist_services.h>
 #include <foundation/dm/record_snapshot.h>
 
 #include <QList>
@@ -117,6 +120,18 @@ public:
     int CorpActionDocID() const { return m_corpActionDocId; }
     bool HasCorpAction() const { return m_corpActionId != -1; }
     void SetCorpActionID(int id);
+    // The order's header row (ol_order62), set by the order page; not owned, may be null.
+    void SetOrderDataSet(TDataSet *order) { m_order = order; }
+    TDataSet *OrderDataSet() const { return m_order; }
+    // currency_code of the order's row when it is open, else ''.
+    QString GetOrderCurrencyCode() const;
+    // Currency requisites when the list's currency (the corporate action's, else the order's)
+    // is set and is not "RUB"; rouble ones otherwise.
+    TBankPropType GetBankPropType() const;
+    // The format rules of the corporate action's newest notice (none without one), read once
+    // per notice.
+    const TOrder62FormatRules &GetFormatRules();
+
     // From the cache of the rests' security names; '' when unknown.
     QString GetSecurityName(const QString &securityCode) const;
 
@@ -186,6 +201,8 @@ private:
     TIndexList m_indexList;
     QStringList m_securityNames; // "code=short name"
     std::array<std::unique_ptr<TQVTADOClientDataSet>, kDataSetCount> m_sets;
+    TDataSet *m_order = nullptr; // not owned
+    TOrder62FormatRules m_formatRules;
 };
 
 // The open owner list: the model the editor, the pages and the frames work on. Null when none
