@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
-
 namespace tarn {
 
 // The codes of the owner model: bank-requisites kind ("R"/"C"), person type ("LEGL"/"INDV"),
@@ -65,23 +63,6 @@ public:
 
 private:
     QList<TOwnerItem> m_items;
-};
-
-// Warns, through the program's syntax checker, about other owners of the same person type who
-// share the owner's INN, IIN, OGRN (legal entities) or identity document (individuals). The
-// owner's values are copied when it is made.
-class TOwnerCollectionValidator
-{
-public:
-    TOwnerCollectionValidator(TOwnerCollection &collection, int ownerId);
-    // True when it added no warning.
-    bool CheckDuplicates(TPersonType personType, QWidget *innControl, QWidget *documentGrid,
-                         QWidget *ogrnControl, QWidget *iinControl) const;
-
-private:
-    const TOwnerCollection &m_collection;
-    int m_ownerId;
-    TOwnerItem m_owner;
 };
 
 // Quantities added and deleted per security, found by code without regard to case.

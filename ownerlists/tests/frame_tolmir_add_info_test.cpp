@@ -1,4 +1,4 @@
-#include <ownerlists/frames/frame_tolmir_add_info.h>
+#include <ownerlists/widgets/frames/frame_tolmir_add_info.h>
 
 #include <foundation/data/memory_dataset.h>
 #include <ui/checks/order_syntax_checker.h>

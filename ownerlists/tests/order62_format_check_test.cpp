@@ -1,4 +1,4 @@
-#include <ownerlists/checks/order62_format_check.h>
+#include <ownerlists/widgets/checks/order62_format_check.h>
 
 #include <foundation/data/memory_dataset.h>
 #include <platform/core/exceptions.h>

@@ -1,4 +1,5 @@
 #include <ownerlists/codes/owner_codes.h>
+#include <ownerlists/widgets/codes/owner_collection_validator.h>
 
 #include <platform/core/exceptions.h>
 #include <ui/checks/order_syntax_checker.h>

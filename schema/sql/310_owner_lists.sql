@@ -124,7 +124,27 @@ create table ol_shareholders (
     tm_tax_type          varchar(4),
     tm_pay_type          varchar(4),
     tm_acc_type          varchar(4),
-    tm_own_status        varchar(4)
+    tm_own_status        varchar(4),
+    -- the owner's data, copied from and into the owner directory (rd_owner_list)
+    name                 varchar(255),
+    short_name           varchar(254),
+    manager_info         varchar(254),
+    iin                  varchar(6),
+    ogrn                 varchar(13),
+    kpp                  varchar(9),
+    okpo                 varchar(10),
+    ssn                  varchar(11),
+    country              varchar(3),
+    address              varchar(254),
+    email                varchar(80),
+    post_name            varchar(254),
+    post_country         varchar(3),
+    post_index           varchar(10),
+    post_address         varchar(254),
+    nonresident_type     varchar(10),
+    -- the depo account's data (rd_owner_account)
+    tax_exempt_indicator varchar(3),
+    tax_narrative        varchar(255)
 );
 create index ol_shareholders_register on ol_shareholders (ol_register_id);
 
@@ -156,7 +176,11 @@ create table ol_tax_exempts (
     exempt_code       varchar(10),
     exempt_name       varchar(254),
     doc_num           varchar(30),
-    doc_date          {datetime}
+    doc_date          {datetime},
+    -- the exemption's document as the owner directory keeps it (rd_tax_exemption)
+    tax_document_type_code varchar(4),
+    narrative         varchar(254),
+    comment           varchar(254)
 );
 create index ol_tax_exempts_shareholder on ol_tax_exempts (ol_shareholder_id);
 

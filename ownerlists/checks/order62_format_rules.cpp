@@ -1,4 +1,4 @@
-#include "order62_format_check.h"
+#include "order62_format_rules.h"
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/qvt_query.h>
@@ -13,33 +13,25 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr const char16_t *kFormatRuleColumns[] = {u"jury_res", u"pers_res", u"jury_nres",
                                                          u"pers_nres"};
 
-static TCheckKind formatRuleKind(const QString &code)
+TFormatRuleCode TOrder62FormatRules::CodeOf(const QString &code)
 {
     if (code == u"M"_s)
-        return TCheckKind::ckRequired;
+        return TFormatRuleCode::Required;
     if (code == u"B"_s)
-        return TCheckKind::ckRequiredInBlock;
+        return TFormatRuleCode::RequiredInBlock;
     if (code == u"D"_s)
-        return TCheckKind::ckRecommended;
+        return TFormatRuleCode::Recommended;
     if (code == u"N"_s)
-        return TCheckKind::ckMustBeEmpty;
-    return TCheckKind::ckOptional;
+        return TFormatRuleCode::NotUsed;
+    return TFormatRuleCode::Optional;
 }
 
-TXMLOrder62FormatCheck::TXMLOrder62FormatCheck()
-{
-    for (auto &rules : m_rules)
-        rules = std::make_unique<TCheckCollection>();
-}
-
-TXMLOrder62FormatCheck::~TXMLOrder62FormatCheck() = default;
-
-void TXMLOrder62FormatCheck::LoadRules(int noticeDocId)
+void TOrder62FormatRules::LoadRules(int noticeDocId)
 {
     if (noticeDocId == m_noticeDocId)
         return;
     for (auto &rules : m_rules)
-        rules->Clear();
+        rules.clear();
     // Remembered once the rules are in: a failed read is tried again next time.
     m_noticeDocId = -1;
     if (noticeDocId != -1) {
@@ -56,14 +48,14 @@ void TXMLOrder62FormatCheck::LoadRules(int noticeDocId)
             for (size_t kind = 0; kind < m_rules.size(); ++kind) {
                 const QString code =
                     query.GetStr(QString::fromUtf16(kFormatRuleColumns[kind])).trimmed();
-                m_rules[kind]->AddCheck(field, caption, formatRuleKind(code));
+                m_rules[kind].append({field, caption, CodeOf(code)});
             }
         }
     }
     m_noticeDocId = noticeDocId;
 }
 
-int TXMLOrder62FormatCheck::GetPersonKind(const QString &personType, const QString &taxStatus)
+int TOrder62FormatRules::GetPersonKind(const QString &personType, const QString &taxStatus)
 {
     const bool resident = taxStatus != u"2"_s;
     if (personType == u"LEGL"_s)
@@ -73,43 +65,40 @@ int TXMLOrder62FormatCheck::GetPersonKind(const QString &personType, const QStri
     return kUndefinedKind;
 }
 
-TCheckCollection &TXMLOrder62FormatCheck::GetRules(int kind) const
+const QList<TFormatRule> &TOrder62FormatRules::GetRules(int kind) const
 {
-    if (kind < 0 || kind >= int(m_rules.size()))
+    if (kind < 0 || kind >= kKinds)
         throw Exception(u"Формат неопределенного типа лица неопределен."_s);
-    return *m_rules[size_t(kind)];
+    return m_rules[size_t(kind)];
 }
 
-QStringList TXMLOrder62FormatCheck::GetNotUsedFields(const QString &personType,
-                                                     const QString &taxStatus) const
+QStringList TOrder62FormatRules::GetNotUsedFields(const QString &personType,
+                                                  const QString &taxStatus) const
 {
     const int kind = GetPersonKind(personType, taxStatus);
     QStringList fields;
     if (kind == kUndefinedKind)
         return fields;
-    const TCheckCollection &rules = GetRules(kind);
-    for (int i = 0; i < rules.Count(); ++i) {
-        const auto *check = dynamic_cast<const TCustomCheckItem *>(&rules.GetItem(i));
-        if (check && check->Kind == TCheckKind::ckMustBeEmpty)
-            fields << check->FieldName;
-    }
+    for (const TFormatRule &rule : GetRules(kind))
+        if (rule.Code == TFormatRuleCode::NotUsed)
+            fields << rule.FieldName;
     return fields;
 }
 
-QStringList TXMLOrder62FormatCheck::GetNotUsedFieldsOfOwner(const TDataSet &owner) const
+QStringList TOrder62FormatRules::GetNotUsedFieldsOfOwner(const TDataSet &owner) const
 {
     return GetNotUsedFields(owner.FieldByName(u"person_type"_s).AsString().trimmed(),
                             owner.FieldByName(u"tax_category"_s).AsString().trimmed());
 }
 
-QStringList TXMLOrder62FormatCheck::GetNotUsedFieldsOfShareholder(const TDataSet &shareholder) const
+QStringList TOrder62FormatRules::GetNotUsedFieldsOfShareholder(const TDataSet &shareholder) const
 {
     return GetNotUsedFields(
         shareholder.FieldByName(u"individual_or_entity"_s).AsString().trimmed(),
         shareholder.FieldByName(u"tax_status_code"_s).AsString().trimmed());
 }
 
-bool TXMLOrder62FormatCheck::IsAddInfoNotUsed(const TDataSet &shareholder) const
+bool TOrder62FormatRules::IsAddInfoNotUsed(const TDataSet &shareholder) const
 {
     return GetNotUsedFieldsOfShareholder(shareholder).contains(u"add_info"_s, Qt::CaseInsensitive);
 }

@@ -1,0 +1,471 @@
+#include "owner_copy.h"
+
+#include <ownerlists/codes/owner_codes.h>
+#include <ownerlists/directory/owner_directory.h>
+#include <ownerlists/model/order62_model.h>
+
+#include <documents/manager/doc_numbers.h>
+#include <documents/store/user_permissions.h>
+#include <foundation/data/client_dataset.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/dataset_utils.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/record_copy.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/progress_services.h>
+#include <platform/core/exceptions.h>
+
+#include <cmath>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One table kind: the keys of new rows on either side, the map "list field=directory field"
+// and the fields never copied (list-side names, lower case).
+struct TOwnerKindInfo
+{
+    QString ListKey;
+    QString DirectoryKey;
+    QStringList Map;
+    QStringList NeverCopied;
+    bool PersonRows = false; // documents, phones, codes: person kind and parent key
+};
+
+const std::array<TOwnerKindInfo, 7> &ownerKinds()
+{
+    static const std::array<TOwnerKindInfo, 7> kinds = {
+        TOwnerKindInfo{{}, {},
+                       {u"sh_dtl_code=person_code"_s, u"individual_or_entity=person_type"_s,
+                        u"manager_info=director_name"_s, u"inn=inn"_s, u"iin=iin"_s,
+                        u"ogrn=ogrn"_s, u"kpp=kpp"_s, u"okpo=okpo"_s, u"ssn=gps"_s,
+                        u"country=reg_country"_s, u"index=reg_index"_s,
+                        u"address=reg_address"_s, u"email=e_mail"_s, u"post_name=receiver"_s,
+                        u"post_country=post_country"_s, u"post_index=post_index"_s,
+                        u"post_address=post_address"_s, u"tax_status_code=tax_category"_s,
+                        u"nonresident_type=nonresident_type"_s},
+                       {u"ol_shareholder_id"_s, u"add_info"_s}},
+        TOwnerKindInfo{u"person_reg_doc_id"_s, u"person_reg_doc_id"_s, {},
+                       {u"ol_shareholder_id"_s, u"person_reg_doc_id"_s, u"person_type"_s}, true},
+        TOwnerKindInfo{u"phone_id"_s, u"phone_id"_s, {},
+                       {u"ol_shareholder_id"_s, u"phone_id"_s, u"person_type"_s}, true},
+        TOwnerKindInfo{{}, {},
+                       {u"tax_narrative=add_info"_s, u"payment_from_nominee=transfer_income"_s},
+                       {u"object_name"_s, u"add_info"_s}},
+        TOwnerKindInfo{u"ol_tax_exempt_id"_s, u"tax_exemption_id"_s,
+                       {u"tax_document_type_code=tax_exemption"_s, u"comment=comment"_s,
+                        u"narrative=tax_exemption_name"_s},
+                       {u"ol_tax_exempt_id"_s, u"tax_exemption_id"_s}},
+        TOwnerKindInfo{u"bank_prop_id"_s, u"bank_prop_id"_s, {}, {}},
+        TOwnerKindInfo{u"ol_codes_id"_s, u"ol_codes_id"_s, {},
+                       {u"ol_shareholder_id"_s, u"ol_codes_id"_s, u"person_type"_s}, true},
+    };
+    return kinds;
+}
+
+// The shareholder row's rouble requisites under the directory's names, and what it never
+// gives them.
+const QStringList kShareholderBankMap = {u"pay_inn=inn"_s, u"pay_add_info=addition"_s,
+                                         u"ruic=bank_bic"_s, u"bank_corr_code=bank_corr"_s,
+                                         u"pay_account_code=pay_accoun"_s};
+const QStringList kShareholderBankNeverCopied = {u"account_type"_s, u"account_code"_s,
+                                                 u"inn"_s};
+
+QString textOf(const TDataSet &set, const QString &field)
+{
+    return set.FieldByName(field).AsString().trimmed();
+}
+
+bool excluded(const QStringList &lowerExclusions, const QString &field)
+{
+    return lowerExclusions.contains(field.toLower());
+}
+
+// Writes value into field when the caller did not exclude it and it differs.
+bool setUnlessExcluded(TDataSet &set, const QStringList &lowerExtra, const QString &field,
+                       const QVariant &value)
+{
+    if (excluded(lowerExtra, field))
+        return false;
+    return SetFieldValueIfChanged(set, field, value);
+}
+
+// The account's data that is not a plain field copy, into the shareholder row.
+bool accountIntoList(TDataSet &holder, const TDataSet &account, const QStringList &lowerExtra)
+{
+    // Written directly: it follows the account without counting as a change.
+    SetFieldValueIfChanged(holder, u"object_name"_s, account.FieldByName(u"object_name"_s).Value());
+    bool changed = setUnlessExcluded(
+        holder, lowerExtra, u"tax_exempt_indicator"_s,
+        textOf(account, u"tax_concession"_s) == u"Y"_s ? u"Yes"_s : u"No"_s);
+    changed |= setUnlessExcluded(holder, lowerExtra, u"payment_from_nominee"_s,
+                                 textOf(account, u"transfer_income"_s) == u"Y"_s ? u"Y"_s : u"N"_s);
+    if (textOf(holder, u"account_type"_s) != u"03"_s)
+        return changed;
+    changed |= setUnlessExcluded(holder, lowerExtra, u"object_name"_s,
+                                 account.FieldByName(u"object_name"_s).Value());
+    const QString object = textOf(account, u"object_name"_s);
+    if (textOf(holder, u"individual_or_entity"_s) != u"LEGL"_s || object.isEmpty() ||
+        account.FindField(u"name"_s) == nullptr)
+        return changed;
+    const QString ownerName = textOf(account, u"name"_s);
+    if (ownerName.endsWith(object))
+        return changed;
+    const QString name = QString(ownerName + u' ' + object);
+    if (name.size() > 254) {
+        MsgBox(u"Не произведено добавление к полю \"Полное наименование\" значения \"Название "
+               "объекта доверительного управления\"  из - за превышения длины итоговой строки 254 "
+               "символа"_s,
+               nullptr, MB_ICONWARNING);
+        return changed;
+    }
+    return setUnlessExcluded(holder, lowerExtra, u"name"_s, name) || changed;
+}
+
+// The shareholder's account data into the directory's account row. The trust object's name
+// follows for a trust-management account: the never-copied list keeps object_name out of the
+// like-named copy only.
+bool accountIntoDirectory(TDataSet &account, const TDataSet &holder, const QStringList &lowerExtra)
+{
+    bool changed = false;
+    if (!excluded(lowerExtra, u"payment_from_nominee"_s))
+        changed |= SetFieldValueIfChanged(
+            account, u"transfer_income"_s,
+            textOf(holder, u"payment_from_nominee"_s) == u"Y"_s ? u"Y"_s : u"N"_s);
+    if (!excluded(lowerExtra, u"tax_exempt_indicator"_s))
+        changed |= SetFieldValueIfChanged(
+            account, u"tax_concession"_s,
+            textOf(holder, u"tax_exempt_indicator"_s) == u"Yes"_s ? u"Y"_s : u"N"_s);
+    if (!excluded(lowerExtra, u"object_name"_s) && textOf(account, u"account_type"_s) == u"03"_s)
+        changed |= SetFieldValueIfChanged(account, u"object_name"_s,
+                                          holder.FieldByName(u"object_name"_s).Value());
+    return changed;
+}
+
+// A legal entity paid on a trust-management account names the trust object in the payee.
+bool bankIntoShareholder(TDataSet &holder, const QStringList &lowerExtra)
+{
+    const QString object = textOf(holder, u"object_name"_s);
+    if (textOf(holder, u"account_type"_s) != u"03"_s ||
+        textOf(holder, u"individual_or_entity"_s) != u"LEGL"_s ||
+        textOf(holder, u"inn"_s) != textOf(holder, u"pay_inn"_s) || object.isEmpty())
+        return false;
+    return setUnlessExcluded(holder, lowerExtra, u"pay_name"_s,
+                             QString(textOf(holder, u"pay_name"_s) + u' ' + object));
+}
+
+struct TCopyPlan
+{
+    QStringList Map;
+    QStringList Exclusions; // lower case
+    QStringList Extra;      // the caller's, lower case
+};
+
+TCopyPlan planOf(int tableKind, const TDataSet &listSide, const QStringList &extraExclusions)
+{
+    const TOwnerKindInfo &kind = ownerKinds()[size_t(tableKind)];
+    TCopyPlan plan;
+    plan.Map = kind.Map;
+    plan.Exclusions = kind.NeverCopied;
+    if (tableKind == otkBankProps && listSide.FindField(u"bank_prop_id"_s) == nullptr) {
+        plan.Map = kShareholderBankMap;
+        plan.Exclusions = kShareholderBankNeverCopied;
+    }
+    for (const QString &name : extraExclusions)
+        plan.Extra << name.toLower();
+    plan.Exclusions << plan.Extra;
+    return plan;
+}
+
+bool copyRecord(int tableKind, TDataSet &target, TDataSet &source, const TCopyPlan &plan,
+                bool intoList, bool withSteps)
+{
+    // Into the list the list field takes the directory field: the map's right side is read.
+    bool changed = CopyRecordMapped(target, source, plan.Map, false, plan.Exclusions, intoList);
+    if (!withSteps)
+        return changed;
+    if (tableKind == otkAccount)
+        changed = (intoList ? accountIntoList(target, source, plan.Extra)
+                            : accountIntoDirectory(target, source, plan.Extra)) ||
+                  changed;
+    if (tableKind == otkBankProps && intoList && target.FindField(u"bank_prop_id"_s) == nullptr)
+        changed = bankIntoShareholder(target, plan.Extra) || changed;
+    return changed;
+}
+
+} // namespace
+
+bool CopyRecordDictToOrder(int tableKind, TDataSet &target, TDataSet &source,
+                           const QStringList &extraExclusions, int parentId, bool allRows,
+                           bool intoList)
+{
+    if (tableKind < 0 || tableKind >= int(ownerKinds().size()))
+        AbortWithMessage(u"Указан неизвестный TableKind в _CopyRecordDictToOrder"_s);
+    TDataSet &listSide = intoList ? target : source;
+    const TCopyPlan plan = planOf(tableKind, listSide, extraExclusions);
+    if (!allRows)
+        return copyRecord(tableKind, target, source, plan, intoList, true);
+
+    const TOwnerKindInfo &kind = ownerKinds()[size_t(tableKind)];
+    // A repeated transfer of unchanged rows writes nothing.
+    if (CompareDataSets(target, source, plan.Map, intoList, plan.Exclusions))
+        return false;
+    const QString key = intoList ? kind.ListKey : kind.DirectoryKey;
+    const QString parentField = intoList ? u"ol_shareholder_id"_s : u"owner_list_id"_s;
+    const bool bankRows = tableKind == otkBankProps && target.FindField(u"bank_prop_id"_s);
+    ClearDataSet(target);
+    for (source.First(); !source.Eof(); source.Next()) {
+        target.Append();
+        target.FieldByName(key).SetValue(DocCounters().NextId(key));
+        copyRecord(tableKind, target, source, plan, intoList, false);
+        if (kind.PersonRows || bankRows) {
+            target.FieldByName(u"person_type"_s).SetValue(intoList ? u"O2"_s : u"DO"_s);
+            target.FieldByName(parentField).SetValue(parentId);
+        }
+        if (bankRows && target.FindField(u"prop_curr"_s))
+            target.FieldByName(u"prop_curr"_s).SetValue(u"C"_s);
+        target.Post();
+    }
+    return true;
+}
+
+bool CopyOwnerRecordToList(int tableKind, TDataSet &listTarget, TDataSet &directorySource,
+                           const QStringList &extraExclusions)
+{
+    return CopyRecordDictToOrder(tableKind, listTarget, directorySource, extraExclusions, 0,
+                                 false, true);
+}
+
+bool CopyOwnerRecordToDirectory(int tableKind, TDataSet &directoryTarget, TDataSet &listSource,
+                                const QStringList &extraExclusions)
+{
+    return CopyRecordDictToOrder(tableKind, directoryTarget, listSource, extraExclusions, 0,
+                                 false, false);
+}
+
+bool CopyOwnerRowsToList(int tableKind, TDataSet &listTarget, TDataSet &directorySource,
+                         const QStringList &extraExclusions, int parentId)
+{
+    return CopyRecordDictToOrder(tableKind, listTarget, directorySource, extraExclusions,
+                                 parentId, true, true);
+}
+
+bool CopyOwnerRowsToDirectory(int tableKind, TDataSet &directoryTarget, TDataSet &listSource,
+                              const QStringList &extraExclusions, int parentId)
+{
+    return CopyRecordDictToOrder(tableKind, directoryTarget, listSource, extraExclusions,
+                                 parentId, true, false);
+}
+
+bool ClearShareholderBankProps(TDataSet &shareholder)
+{
+    bool changed = false;
+    for (const QString &field :
+         {u"pay_name"_s, u"pay_inn"_s, u"pay_add_info"_s, u"bank_name"_s, u"bank_city"_s,
+          u"ruic"_s, u"bank_corr_code"_s, u"pay_account_code"_s, u"authorization_info"_s})
+        changed |= SetFieldValueIfChanged(shareholder, field, QString());
+    return changed;
+}
+
+TMultiLock &GetDirectoryLock()
+{
+    // Never destroyed: a lock still held at exit is freed with the workstation's other rows
+    // (ReleaseAllLocks), not by a destructor running after the connections are gone.
+    static TMultiLock *const lock = new TMultiLock;
+    return *lock;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing the list's owners into the directory
+
+namespace {
+
+// The right to edit directories and the "DICT_EDIT" lock, held for one write.
+class TDirectoryWriteGuard final
+{
+public:
+    TDirectoryWriteGuard()
+    {
+        if (!UserHasPermission(u"EDITDIRECTORY"_s))
+            throw Exception(u"Нет прав на редактирование справочников"_s);
+        m_held = GetDirectoryLock().Lock(TLockType::DICT_EDIT, {});
+    }
+    ~TDirectoryWriteGuard()
+    {
+        if (m_held)
+            GetDirectoryLock().Unlock();
+    }
+    Q_DISABLE_COPY_MOVE(TDirectoryWriteGuard)
+
+    bool Held() const { return m_held; }
+
+private:
+    bool m_held = false;
+};
+
+void postIfEditing(TDataSet &set)
+{
+    if (set.State() == TDataSetState::Edit || set.State() == TDataSetState::Insert)
+        set.Post();
+}
+
+// The owner's requisites of the list's kind (and currency) that serve the shareholder's account;
+// false when there are none.
+bool findBankProp(TDBOwnerList &owners, TBankPropType type, const QString &currency,
+                  const QString &accountType, const QString &accountCode)
+{
+    TQVTADOQuery &props = owners.GetDataSet(TDBOwnerList::dsBankProps);
+    TQVTADOQuery &accounts = owners.GetDataSet(TDBOwnerList::dsBankPropAccounts);
+    for (props.First(); !props.Eof(); props.Next()) {
+        const QString code = props.GetStr(u"bank_prop_type"_s);
+        if ((code.isEmpty() ? u"R"_s : code) != BankPropTypeToStr(type))
+            continue;
+        if (type == TBankPropType::Currency && props.GetStr(u"currency_c"_s) != currency)
+            continue;
+        for (accounts.First(); !accounts.Eof(); accounts.Next())
+            if (accounts.GetStr(u"account_type"_s) == accountType &&
+                accounts.GetStr(u"account_code"_s) == accountCode)
+                return true;
+    }
+    return false;
+}
+
+void putOwner(TDBOrder62 &order, TDBOwnerList &owners)
+{
+    TDataSet &holder = order.GetDataSet(TDBOrder62::dsShareholders);
+    postIfEditing(holder);
+    TQVTADOQuery &owner = owners.Owners();
+    const QString code = holder.FieldByName(u"sh_dtl_code"_s).AsString();
+    QStringList exclusions = order.GetFormatRules().GetNotUsedFieldsOfShareholder(holder);
+    QStringList ownerExclusions = exclusions;
+    if (owners.FindOwner(code)) {
+        owner.Edit();
+        // Found by its code trimmed and in any case: the directory keeps the code as it is.
+        ownerExclusions << u"sh_dtl_code"_s;
+    } else {
+        owner.Append();
+        owner.FieldByName(u"owner_list_id"_s).SetValue(DocCounters().NextId(u"owner_list_id"_s));
+        owner.FieldByName(u"person_code"_s).SetValue(code);
+    }
+    CopyOwnerRecordToDirectory(otkOwner, owner, holder, ownerExclusions);
+    postIfEditing(owner);
+    const int ownerId = owner.FieldByName(u"owner_list_id"_s).AsInteger();
+    CopyOwnerRowsToDirectory(otkRegDocs, owners.GetDataSet(TDBOwnerList::dsRegDocs),
+                             order.GetDataSet(TDBOrder62::dsRegDocs), {}, ownerId);
+    CopyOwnerRowsToDirectory(otkPhones, owners.GetDataSet(TDBOwnerList::dsPhones),
+                             order.GetDataSet(TDBOrder62::dsPhones), {}, ownerId);
+    CopyOwnerRowsToDirectory(otkCodes, owners.GetDataSet(TDBOwnerList::dsCodes),
+                             order.GetDataSet(TDBOrder62::dsCodes), {}, ownerId);
+
+    const QString accountType = holder.FieldByName(u"account_type"_s).AsString();
+    const QString accountCode = holder.FieldByName(u"account_code"_s).AsString();
+    TQVTADOQuery &account = owners.GetDataSet(TDBOwnerList::dsAccounts);
+    if (!owners.FindAccount(accountType, accountCode)) {
+        account.Append();
+        account.FieldByName(u"owner_account_id"_s)
+            .SetValue(DocCounters().NextId(u"owner_account_id"_s));
+    }
+    CopyOwnerRecordToDirectory(otkAccount, account, holder, exclusions);
+    postIfEditing(account);
+    CopyOwnerRowsToDirectory(otkTaxExemptions, owners.GetDataSet(TDBOwnerList::dsTaxExemptions),
+                             order.GetDataSet(TDBOrder62::dsTaxExempts), {},
+                             account.FieldByName(u"owner_account_id"_s).AsInteger());
+
+    const TBankPropType type = order.GetBankPropType();
+    TDataSet &listProps = order.GetDataSet(TDBOrder62::dsBankProps);
+    const bool carried = type == TBankPropType::Currency
+                             ? !listProps.IsEmpty()
+                             : !holder.FieldByName(u"pay_account_code"_s).AsString().trimmed().isEmpty();
+    if (!carried)
+        return;
+    const QString currency = order.GetOrderCurrencyCode();
+    TQVTADOQuery &props = owners.GetDataSet(TDBOwnerList::dsBankProps);
+    if (!findBankProp(owners, type, currency, accountType, accountCode)) {
+        props.Append();
+        props.FieldByName(u"bank_prop_id"_s).SetValue(DocCounters().NextId(u"bank_prop_id"_s));
+        props.FieldByName(u"bank_prop_type"_s).SetValue(BankPropTypeToStr(type));
+        props.Post();
+        TQVTADOQuery &accounts = owners.GetDataSet(TDBOwnerList::dsBankPropAccounts);
+        accounts.Append();
+        accounts.FieldByName(u"bank_prop_acc_id"_s)
+            .SetValue(DocCounters().NextId(u"bank_prop_acc_id"_s));
+        accounts.FieldByName(u"account_type"_s).SetValue(accountType);
+        accounts.FieldByName(u"account_code"_s).SetValue(accountCode);
+        accounts.Post();
+    }
+    exclusions << u"bank_prop_id"_s;
+    if (type == TBankPropType::Currency) {
+        CopyOwnerRecordToDirectory(otkBankProps, props, listProps, exclusions);
+        SetFieldValueIfChanged(props, u"authorization_info"_s,
+                               holder.FieldByName(u"authorization_info"_s).Value());
+    } else {
+        CopyOwnerRecordToDirectory(otkBankProps, props, holder, exclusions);
+    }
+    postIfEditing(props);
+}
+
+} // namespace
+
+bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
+{
+    const TDirectoryWriteGuard guard;
+    if (!guard.Held())
+        return false;
+    try {
+        putOwner(order, owners);
+        owners.ApplyUpdates();
+    } catch (...) {
+        // The directory's object keeps nothing of a half-copied owner.
+        owners.CancelUpdates();
+        throw;
+    }
+    return true;
+}
+
+bool PutOwnersToDirectory(TDBOrder62 &order)
+{
+    const TDirectoryWriteGuard guard;
+    if (!guard.Held())
+        return false;
+    ShowProgressWindow(1, {});
+    struct THide
+    {
+        ~THide() { HideProgressWindow(); }
+    } hide;
+    TDBOwnerList owners;
+    ShowProgressWindow(3, {});
+    order.BeginBlockRead();
+    try {
+        TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
+        TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
+        // The shareholder rows of the whole list, for the progress.
+        int total = 0;
+        for (lists.First(); !lists.Eof(); lists.Next())
+            total += holders.RecordCount();
+        int done = 0;
+        for (lists.First(); !lists.Eof(); lists.Next()) {
+            const QString category = lists.FieldByName(u"register_list_category"_s).AsString();
+            if (category != u"ADD"_s && category != u"REP"_s)
+                continue;
+            for (holders.First(); !holders.Eof(); holders.Next()) {
+                ++done;
+                if (holders.FieldByName(u"shareholder_category"_s).AsString() != u"ADD"_s)
+                    continue;
+                ShowProgressWindow(int(std::ceil(done * 100.0 / std::max(total, 1))), {});
+                putOwner(order, owners);
+            }
+        }
+        // Once, in one transaction: an error leaves the directory as it was.
+        owners.ApplyUpdates();
+    } catch (...) {
+        order.EndBlockRead();
+        throw;
+    }
+    order.EndBlockRead();
+    return true;
+}
+
+} // namespace tarn

@@ -1,0 +1,381 @@
+#include <ownerlists/lookups/corp_action_lookups.h>
+#include <ownerlists/model/order62_model.h>
+
+#include <foundation/data/client_dataset.h>
+#include <foundation/dm/counters.h>
+#include <platform/core/exceptions.h>
+
+#include <tests/support/test_databases.h>
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// Owner list of document 500: two rests, register lists 1 "ADD" and 2 "REP"; shareholders 11
+// (list 1) and 21 (list 2), each with a document, a phone, a tax exemption, a code, currency
+// requisites and a balance with one blocked, one frozen and one storage-place row. Document
+// 900's list (register list 9, shareholder 91 with a phone) must never change.
+class Order62Model : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        exec(u"insert into ol_order62_rest (ol_order62_rest_id, doc_id, security_code, short_name, "
+             "rest) values (1, 500, 'SEC1', 'Бумага 1', 100), (2, 500, 'SEC2', 'Бумага 2', 50)"_s);
+        exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) "
+             "values (1, 500, 'ADD'), (2, 500, 'REP'), (9, 900, 'ADD')"_s);
+        exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
+             "shareholder_code, shareholder_category, \"index\") values "
+             "(11, 1, 'OWNER-ONE', 'OWNER-ONE', 'ADD', '101000'), "
+             "(21, 2, 'OWNER-TWO', 'OWNER-TWO', 'DEL', '102000'), "
+             "(91, 9, 'OTHER', 'OTHER', 'ADD', null)"_s);
+        for (int id : {11, 21}) {
+            const QString n = QString::number(id);
+            exec(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, doc_num) "
+                 "values (%1, %1, 'O2', 'D%1')"_s.arg(n));
+            exec(u"insert into phones (phone_id, person_id, person_type, phone_num) values "
+                 "(%1, %1, 'O2', 'P%1')"_s.arg(n));
+            exec(u"insert into ol_tax_exempts (ol_tax_exempt_id, ol_shareholder_id, exempt_code) "
+                 "values (%1, %1, 'T%1')"_s.arg(n));
+            exec(u"insert into ol_codes (ol_codes_id, person_id, person_type, id) values "
+                 "(%1, %1, 'O2', 'C%1')"_s.arg(n));
+            exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
+                 "currency_c) values (%1, %1, 'O2', 'C', 'USD')"_s.arg(n));
+            exec(u"insert into ol_sec_balances (ol_sec_balance_id, ol_shareholder_id, "
+                 "proprietary_security_code, total_quantity) values (%1, %1, 'SEC1', 10)"_s.arg(n));
+            exec(u"insert into ol_blocked (ol_blocked_id, ol_sec_balance_id, blocked_category, "
+                 "blocked_quantity) values (%1, %2, 'BLK', 1), (%3, %2, 'FRZ', 2), "
+                 "(%4, %2, 'SPB', 3)"_s.arg(id * 10).arg(id).arg(id * 10 + 1).arg(id * 10 + 2));
+        }
+        exec(u"insert into phones (phone_id, person_id, person_type, phone_num) values "
+             "(91, 91, 'O2', 'P91')"_s);
+        for (const char *key : {"ol_register_id", "ol_shareholder_id", "ol_sec_balance_id",
+                                "ol_blocked_id", "ol_tax_exempt_id", "ol_order62_rest_id",
+                                "ol_codes_id", "bank_prop_id", "person_reg_doc_id", "phone_id"})
+            exec(u"insert into s_counters (counter_id, counter_value, system) values ('%1', 1000, "
+                 "'Y')"_s.arg(QString::fromLatin1(key)));
+    }
+
+    void TearDown() override
+    {
+        FreeCounterList();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    // Every row of a document's list in the database, table by table, keys left out (new rows
+    // get new ones), in a stable order.
+    QStringList stored(int docId) const
+    {
+        const QString d = QString::number(docId);
+        const QString holders =
+            u"select sh.ol_shareholder_id from ol_shareholders sh inner join ol_register_list rl "
+            "on sh.ol_register_id = rl.ol_register_id where rl.doc_id = %1"_s.arg(d);
+        const QString balances =
+            u"select ol_sec_balance_id from ol_sec_balances where ol_shareholder_id in (%1)"_s.arg(holders);
+        const QStringList queries = {
+            u"select security_code from ol_order62_rest where doc_id = %1"_s.arg(d),
+            u"select register_list_category from ol_register_list where doc_id = %1"_s.arg(d),
+            u"select sh_dtl_code || '/' || coalesce(shareholder_code, '-') || '/' || shareholder_category || '/' "
+            "|| coalesce(\"index\", '-') from ol_shareholders where ol_shareholder_id in (%1)"_s.arg(holders),
+            u"select proprietary_security_code || '/' || cast(total_quantity as integer) from "
+            "ol_sec_balances where ol_shareholder_id in (%1)"_s.arg(holders),
+            u"select blocked_category || '/' || cast(blocked_quantity as integer) from ol_blocked "
+            "where ol_sec_balance_id in (%1)"_s.arg(balances),
+            u"select doc_num from person_reg_docs where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
+            u"select phone_num from phones where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
+            u"select exempt_code from ol_tax_exempts where ol_shareholder_id in (%1)"_s.arg(holders),
+            u"select id from ol_codes where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
+            u"select currency_c from bank_props where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
+        };
+        QStringList out;
+        for (const QString &sql : queries) {
+            QSqlQuery query(m_db->db());
+            EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+            QStringList rows;
+            while (query.next())
+                rows << query.value(0).toString();
+            rows.sort();
+            out << rows.join(u',');
+        }
+        return out;
+    }
+
+    static int pending(const TDBOrder62 &model)
+    {
+        int count = 0;
+        for (TDataSet *set : model.DataSets())
+            count += set->ChangeCount();
+        return count;
+    }
+};
+
+TEST_P(Order62Model, LoadsEveryKindOfRowAndFollowsTheCurrentShareholder)
+{
+    TDBOrder62 model(500);
+    EXPECT_EQ(model.GetDataSet(TDBOrder62::dsRests).RecordCount(), 2);
+    EXPECT_EQ(model.GetSecurityName(u"SEC2"_s), u"Бумага 2"_s);
+    EXPECT_EQ(model.GetDataSet(TDBOrder62::dsRegisterLists).RecordCount(), 2);
+    EXPECT_FALSE(model.HasCorpAction());
+    auto &lists = model.GetDataSet(TDBOrder62::dsRegisterLists);
+    auto &holders = model.GetDataSet(TDBOrder62::dsShareholders);
+    for (const auto &[category, holder] : {std::pair{"ADD", 11}, std::pair{"REP", 21}}) {
+        SCOPED_TRACE(category);
+        ASSERT_TRUE(lists.Locate(u"register_list_category"_s, QString::fromLatin1(category)));
+        ASSERT_EQ(holders.RecordCount(), 1);
+        EXPECT_EQ(holders.FieldByName(u"ol_shareholder_id"_s).AsInteger(), holder);
+        EXPECT_EQ(model.IndexList().GetIndex(u"ol_shareholder_id"_s), holder);
+        for (int index = TDBOrder62::dsSecBalances; index < TDBOrder62::kDataSetCount; ++index)
+            EXPECT_EQ(model.GetDataSet(index).RecordCount(), 1) << index;
+        EXPECT_EQ(model.GetDataSet(TDBOrder62::dsStoragePlaces)
+                      .FieldByName(u"blocked_category"_s).AsString(), u"SPB"_s);
+    }
+    EXPECT_TRUE(model.HasShareholders());
+    EXPECT_FALSE(model.IsModified());
+}
+
+// Changed through the model, saved, read again: equal. A save point rolls every change back.
+TEST_P(Order62Model, SavesAndReopensEqualAndRollsBackToASavePoint)
+{
+    const QStringList before = stored(500);
+    const QStringList other = stored(900);
+    {
+        TDBOrder62 model(500);
+        const QList<int> points = model.GetSavePoints();
+        auto &holders = model.GetDataSet(TDBOrder62::dsShareholders);
+        holders.Edit();
+        holders.FieldByName(u"index"_s).SetValue(u"999999"_s);
+        holders.Post();
+        model.DeleteCurrentShareholder();
+        model.AddShareholder(TShareholderCategory::Add, true);
+        EXPECT_EQ(model.GetDataSet(TDBOrder62::dsSecBalances).RecordCount(), 2)
+            << "a balance for each rest";
+        model.SetSavePoints(points);
+        model.ApplyUpdates();
+        EXPECT_EQ(pending(model), 0);
+    }
+    EXPECT_EQ(stored(500), before) << "rolled back: nothing written";
+
+    {
+        TDBOrder62 model(500);
+        auto &holders = model.GetDataSet(TDBOrder62::dsShareholders);
+        holders.Edit();
+        holders.FieldByName(u"index"_s).SetValue(u"999999"_s);
+        holders.Post();
+        model.AddShareholder(TShareholderCategory::Add, false);
+        holders.FieldByName(u"sh_dtl_code"_s).SetValue(u"NEW"_s);
+        holders.Post();
+        model.AddMissingSecBalances();
+        auto &phones = model.GetDataSet(TDBOrder62::dsPhones);
+        phones.Append();
+        phones.FieldByName(u"phone_id"_s).SetValue(5000);
+        phones.FieldByName(u"phone_num"_s).SetValue(u"NEWPHONE"_s);
+        phones.Post();
+        model.ApplyUpdates();
+    }
+    QStringList expected = before;
+    expected[2] = u"NEW/-/ADD/-,OWNER-ONE/OWNER-ONE/ADD/999999,OWNER-TWO/OWNER-TWO/DEL/102000"_s;
+    expected[3] = u"SEC1/0,SEC1/10,SEC1/10,SEC2/0"_s;
+    expected[6] = u"NEWPHONE,P11,P21"_s;
+    EXPECT_EQ(stored(500), expected);
+    EXPECT_EQ(value(u"select count(*) from phones ph inner join ol_shareholders sh on "
+                    "ph.person_id = sh.ol_shareholder_id where ph.phone_id = 5000 and "
+                    "ph.person_type = 'O2' and sh.sh_dtl_code = 'NEW'"_s).toInt(), 1)
+        << "the new phone belongs to the new shareholder";
+    EXPECT_EQ(stored(900), other);
+
+    TDBOrder62 again(500);
+    auto &lists = again.GetDataSet(TDBOrder62::dsRegisterLists);
+    ASSERT_TRUE(lists.Locate(u"register_list_category"_s, u"ADD"_s));
+    EXPECT_EQ(again.GetDataSet(TDBOrder62::dsShareholders).RecordCount(), 2);
+}
+
+// A failure in the eleventh dataset (the codes) leaves the database as it was and every change
+// pending; the retry writes each row once.
+TEST_P(Order62Model, AFailureInTheEleventhDataSetChangesNothing)
+{
+    const QStringList before = stored(500);
+    TDBOrder62 model(500);
+    auto &holders = model.GetDataSet(TDBOrder62::dsShareholders);
+    holders.Edit();
+    holders.FieldByName(u"index"_s).SetValue(u"777777"_s);
+    holders.Post();
+    auto &codes = model.GetDataSet(TDBOrder62::dsCodes);
+    codes.Append();
+    codes.FieldByName(u"ol_codes_id"_s).SetValue(7000);
+    codes.FieldByName(u"id"_s).SetValue(u"NEWCODE"_s);
+    codes.Post();
+    ASSERT_EQ(model.DataSets().at(10), &codes);
+    exec(u"insert into ol_codes (ol_codes_id, person_id, person_type, id) values "
+         "(7000, 91, 'O2', 'TAKEN')"_s);
+    EXPECT_THROW(model.ApplyUpdates(), Exception);
+    EXPECT_EQ(stored(500), before);
+    EXPECT_TRUE(model.IsModified());
+    EXPECT_EQ(pending(model), 2);
+    exec(u"delete from ol_codes where ol_codes_id = 7000"_s);
+    model.ApplyUpdates();
+    EXPECT_EQ(pending(model), 0);
+    EXPECT_EQ(value(u"select count(*) from ol_codes where id = 'NEWCODE'"_s).toInt(), 1);
+    EXPECT_EQ(value(u"select count(*) from ol_shareholders where \"index\" = '777777'"_s).toInt(), 1);
+}
+
+// A shareholder undone from its packed form keeps its storage-place rows; deleting one
+// shareholder leaves the other's rows.
+TEST_P(Order62Model, PackedShareholdersKeepTheirStoragePlaceRows)
+{
+    {
+        TDBOrder62 model(500);
+        const TShareholderPack pack = model.GetShareholderData();
+        ASSERT_EQ(pack.Balances.size(), 1);
+        EXPECT_EQ(pack.Balances.front().StoragePlaces.size(), 1);
+        // The dialog changed everything under the shareholder, then was cancelled.
+        model.DeleteCurrentShareholder();
+        EXPECT_TRUE(model.GetDataSet(TDBOrder62::dsShareholders).IsEmpty());
+        model.AddShareholder(TShareholderCategory::Add, true);
+        model.SetShareholderData(pack);
+        model.ApplyUpdates();
+    }
+    const QStringList after = stored(500);
+    EXPECT_EQ(after[4], u"BLK/1,BLK/1,FRZ/2,FRZ/2,SPB/3,SPB/3"_s);
+    EXPECT_EQ(after[2], u"OWNER-ONE/OWNER-ONE/ADD/101000,OWNER-TWO/OWNER-TWO/DEL/102000"_s);
+
+    {
+        TDBOrder62 model(500);
+        model.DeleteCurrentShareholder();
+        model.ApplyUpdates();
+    }
+    const QStringList left = stored(500);
+    EXPECT_EQ(left[2], u"OWNER-TWO/OWNER-TWO/DEL/102000"_s);
+    EXPECT_EQ(left[4], u"BLK/1,FRZ/2,SPB/3"_s);
+    EXPECT_EQ(left[6], u"P21"_s);
+    EXPECT_EQ(value(u"select count(*) from phones where phone_id = 91"_s).toInt(), 1);
+}
+
+// Copying a list into a new document renews the shareholder codes: a 25-character owner code
+// and id 123456 give its first 13 characters, "_" and the id.
+TEST_P(Order62Model, ACopiedListGetsRenewedCodesAndEveryRow)
+{
+    exec(u"update ol_shareholders set sh_dtl_code = 'ABCDEFGHIJKLMNOPQRSTUVWXY' where "
+         "ol_shareholder_id = 11"_s);
+    exec(u"update s_counters set counter_value = 123455 where counter_id = 'ol_shareholder_id'"_s);
+    {
+        TDBOrder62 source(500);
+        const QList<TRegisterListPack> lists = source.GetRegisterListsData();
+        ASSERT_EQ(lists.size(), 2);
+        TDBOrder62 target(600);
+        target.RenewShareholderCodes = true;
+        target.SetRegisterListsData(lists);
+        target.ApplyUpdates();
+    }
+    const QStringList copied = stored(600);
+    const QStringList original = stored(500);
+    for (int i = 3; i < copied.size(); ++i)
+        EXPECT_EQ(copied[i], original[i]) << i;
+    EXPECT_EQ(copied[1], u"ADD,REP"_s);
+    EXPECT_EQ(value(u"select shareholder_code from ol_shareholders where sh_dtl_code = "
+                    "'ABCDEFGHIJKLMNOPQRSTUVWXY' and ol_shareholder_id = 123456"_s).toString(),
+              u"ABCDEFGHIJKLM_123456"_s);
+}
+
+// The totals of the rests over the whole list. Balances: shareholder 11 ("ADD") 10 of SEC1 with
+// 2 frozen, shareholder 21 ("DEL") 10 of SEC1 with 2 frozen. Rest SEC1 100, opened 30.
+TEST_P(Order62Model, RecountRestsCountsTheWholeListAsTheCorporateActionSees)
+{
+    exec(u"insert into ol_corp_actions (corp_action_id, doc_id) values (7, 700)"_s);
+    exec(u"insert into ol_order62 (doc_id, corp_action_id) values (500, 7)"_s);
+    exec(u"update ol_order62_rest set opened = 30 where ol_order62_rest_id = 1"_s);
+    exec(u"update ol_blocked set order_reg_num = 'R-' || ol_blocked_id where blocked_category = 'FRZ'"_s);
+    struct Case
+    {
+        const char *what;
+        const char *messageFunction;
+        const char *listedRegNo; // a type-4 rest of SEC1 with this registration number
+        const char *rest;
+        QString added, deleted, total;
+    };
+    const Case cases[] = {
+        // added 10 - 2 = 8, deleted 8; total = 100 - 8 + 8
+        {"new list", "NEWM", nullptr, "100", u"8"_s, u"8"_s, u"100"_s},
+        {"amendment subtracts opened", "AMND", nullptr, "100", u"8"_s, u"8"_s, u"70"_s},
+        // shareholder 11's frozen row (id 111) is listed: its 2 are not subtracted
+        {"listed frozen row", "NEWM", "R-111", "100", u"10"_s, u"8"_s, u"98"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u"delete from ol_corp_action_rests"_s);
+        if (c.listedRegNo)
+            exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+                 "security_c, rest_type, reg_no) values (1, 7, 'SEC1', '4', '%1')"_s
+                     .arg(QString::fromLatin1(c.listedRegNo)));
+        exec(u"update ol_order62_rest set rest = %1 where ol_order62_rest_id = 1"_s.arg(QString::fromLatin1(c.rest)));
+        TDBOrder62 model(500);
+        EXPECT_EQ(model.CorpActionID(), 7);
+        model.SetMessageFunction(QString::fromLatin1(c.messageFunction));
+        const TDBOrder62::TRecountResult counts = model.RecountRests();
+        EXPECT_EQ(counts.AddedCount, 1);
+        EXPECT_EQ(counts.DeletedCount, 1);
+        EXPECT_EQ(counts.AddedOutsideChanges, 1);
+        auto &rests = model.GetDataSet(TDBOrder62::dsRests);
+        ASSERT_TRUE(rests.Locate(u"security_code"_s, u"SEC1"_s));
+        EXPECT_EQ(GetFieldBCD(rests, u"added"_s).Normalized().ToText(), c.added);
+        EXPECT_EQ(GetFieldBCD(rests, u"deleted"_s).Normalized().ToText(), c.deleted);
+        EXPECT_EQ(GetFieldBCD(rests, u"total"_s).Normalized().ToText(), c.total);
+        ASSERT_TRUE(rests.Locate(u"security_code"_s, u"SEC2"_s));
+        EXPECT_EQ(GetFieldBCD(rests, u"total"_s).Normalized().ToText(), u"50"_s);
+    }
+
+    // A total that does not fit is an error naming the security, and no rest row changes.
+    TDBOrder62 model(500);
+    auto &holders = model.GetDataSet(TDBOrder62::dsShareholders);
+    auto &balances = model.GetDataSet(TDBOrder62::dsSecBalances);
+    ASSERT_EQ(holders.FieldByName(u"shareholder_category"_s).AsString(), u"ADD"_s);
+    balances.Edit();
+    balances.FieldByName(u"total_quantity"_s).SetValue(u"1234567890123456789"_s);
+    balances.Post();
+    const int before = model.GetDataSet(TDBOrder62::dsRests).ChangeCount();
+    try {
+        model.RecountRests();
+        ADD_FAILURE() << "an overflow must not pass";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(u"SEC1"_s)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(model.GetDataSet(TDBOrder62::dsRests).ChangeCount(), before);
+}
+
+TEST(Order62Codes, ConvertAsTheListStoresThem)
+{
+    EXPECT_EQ(StrToShareholderCategory(u"add"_s), TShareholderCategory::Add);
+    EXPECT_EQ(StrToShareholderCategory(u"DEL"_s), TShareholderCategory::Del);
+    try {
+        StrToShareholderCategory(u"XXX"_s);
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"StrToShareholderCategory, неправильное значение [XXX]"_s);
+    }
+    EXPECT_EQ(StrToRegisterListCategory(u"chn"_s), TRegisterListCategory::Chn);
+    EXPECT_EQ(StrToRegisterListCategory(u"???"_s), TRegisterListCategory::None);
+    struct Case
+    {
+        int function;
+        const char *code;
+        QString caption;
+    };
+    for (const Case &c : {Case{1, "DEL", u"Список владельцев ценных бумаг"_s},
+                          Case{1, "", u"Список владельцев ценных бумаг"_s}, Case{2, "", {}},
+                          Case{2, "REP", u"Замена"_s}, Case{0, "CHN", u"Изменение данных"_s},
+                          Case{2, "XYZ", u"XYZ"_s}})
+        EXPECT_EQ(GetRegisterListCaption(c.function, QString::fromLatin1(c.code)), c.caption)
+            << c.function << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Order62Model,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
