@@ -19,6 +19,7 @@
 #include "pages/order02_view.h"
 #include "pages/order05_06_views.h"
 #include "pages/order07_views.h"
+#include "pages/order170_views.h"
 #include "pages/order90_views.h"
 #include "pages/transfer_variant_views.h"
 
@@ -74,6 +75,7 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder130View>(u"130_1"_s);
     factory.RegisterView<TfrmOrder131View>(u"131_1"_s);
     RegisterRegistrarReportPages(factory);
+    RegisterDealOrderPages(factory);
 }
 
 void RegisterOrderPages()
@@ -93,6 +95,9 @@ void RegisterOrderPages()
         return DocumentManager().UpgradeDocFormat(docId, false);
     };
     operations.GetLastError = [] { return DocumentManager().GetLastError(); };
+    operations.CreateAgrRelatedOrder = [](int agreementDocId) {
+        return DocumentManager().CreateAgrRelatedOrder(agreementDocId);
+    };
 }
 
 } // namespace tarn

@@ -25,6 +25,7 @@
 #include <foundation/services/ownerlist_services.h>
 #include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/services/transit_services.h>
 #include <foundation/services/xml_services.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
@@ -212,6 +213,9 @@ std::vector<THook> workstationHooks()
         [&owners] { return bool(owners.GetCorpActionReportDocIDs); });
     add("DirectoryServices.CreateAnketaForm",
         [] { return bool(DirectoryServices().CreateAnketaForm); });
+    // The transit agreements.
+    add("TransitServices.ShowTranzitAgreementHistory",
+        [] { return bool(TransitServices().ShowTranzitAgreementHistory); });
     return hooks;
 }
 
@@ -221,8 +225,6 @@ std::vector<THook> workstationHooks()
 const std::map<std::string, std::string> &waitingHooks()
 {
     static const std::map<std::string, std::string> waiting = {
-        // Order 05's and the agreements' orders made from an agreement.
-        {"EditorDocOperations.CreateAgrRelatedOrder", "W3-05"},
         // The questionnaire forms.
         {"DirectoryServices.CreateAnketaForm", "W3-09"},
         // The directory window.
@@ -235,6 +237,8 @@ const std::map<std::string, std::string> &waitingHooks()
         {"EditorDocOperations.CreateAsAdvice", "W3-14"},
         {"EditorDocOperations.CreateAmendedOrder62", "W3-14"},
         {"ShellServices.CloseDealerReportView", "W3-14"},
+        // The transit agreement's window behind the deal orders' "Договор".
+        {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
         // The new-document dialogs of transit, RZQ bank and file documents.
         {"NewDocDialogs.Tranzit", "W3-15"},
         {"NewDocDialogs.RZQDoc", "W3-15"},

@@ -100,6 +100,9 @@ public:
     // Opens a new document for its first editing under its lock and removes it with its body
     // rows, giving number back to its counter, when that editing is cancelled.
     void EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number);
+    // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
+    // its doc id, 0 when the agreement's security has no face value (the user was told).
+    int CreateAgrRelatedOrder(int docId);
     bool DeleteDocument(int docId, bool checkPermission) override;
     bool UndeleteDocument(int docId, bool checkPermission);
     bool ArchiveDocument(int docId, bool checkPermission);

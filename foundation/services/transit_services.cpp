@@ -1,0 +1,11 @@
+#include "transit_services.h"
+
+namespace tarn {
+
+TTransitServices &TransitServices()
+{
+    static TTransitServices services;
+    return services;
+}
+
+} // namespace tarn
