@@ -37,6 +37,7 @@ public:
 
 protected:
     bool CheckData() override;
+    TFieldBinder &Binder() const { return *m_binder; }
 
     bool m_rouble = true;
     bool m_readOnly = false;
@@ -51,6 +52,9 @@ private:
 // only) in the dialog: OK posts a changed line and sets modified; Cancel drops an appended line
 // or puts an edited one back.
 void EditPaymentReqSec(TDataSet &lines, bool readOnly, bool &modified,
+                       const QString &destination, bool rouble);
+// The same in a dialog made by the caller (a later version's).
+void EditPaymentReqSec(TPaymentReqSec &dialog, TDataSet &lines, bool readOnly, bool &modified,
                        const QString &destination, bool rouble);
 
 } // namespace tarn
