@@ -15,8 +15,11 @@
 #include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/forms/frame_base.h>
+#include <xml/templates/doc_to_xml_file.h>
 
 #include <QDateEdit>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFormLayout>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -213,6 +216,27 @@ TEST_P(Order07V2PagesTest, MadeFilledSavedReopenedAndShownInTheTree)
                      "(pay_req_id = 3 and pay_req_sec_id = 4 and security_c = 'US0001'))"_s,
                      docId),
               u"3"_s);
+
+    // Written as XML: each requisite with its lines (the envelope and header of the shipped
+    // templates).
+    ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"207_order_templates.sql"_s), QString());
+    QTemporaryDir dir;
+    const QString xmlFile = dir.filePath(u"order07.xml"_s);
+    DocToXMLFile(docId, xmlFile, false);
+    QFile written(xmlFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray xml = written.readAll();
+    EXPECT_EQ(xml.count("<PAY_REQ>"), 2) << xml.toStdString();
+    EXPECT_EQ(xml.count("<SEC>"), 3);
+    EXPECT_TRUE(xml.contains("<ORDER07><change>I</change><person_cod>DEP000000001</person_cod>"
+                             "<destinatio>01</destinatio>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<PAY_REQ><pay_req_id>3</pay_req_id><prop_curr>C</prop_curr>"
+                             "<currency_c>USD</currency_c>"));
+    EXPECT_TRUE(xml.contains("<SEC><pay_req_sec_id>3</pay_req_sec_id><depo_acc_c>MS0000000022"
+                             "</depo_acc_c><section_co>10000000000000001</section_co>"
+                             "<security_c>RU0002</security_c><sec_type_07>1</sec_type_07>"
+                             "<issuer_code>IS0000000001</issuer_code></SEC></PAY_REQ>"));
 
     const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
     TfrmOrder07View2 &page = Page(*reopened);
