@@ -76,8 +76,10 @@ TPaymentReqSec2::TPaymentReqSec2(QWidget *parent)
         {ui2->lbSecType07, ui2->edSecType07, ui2->edSecType07Name},
         {ui2->lbIssuer, ui2->edIssuer, ui2->edIssuerName}};
     for (int row = 0; row < rows.size(); ++row)
-        for (int column = 0; column < 3; ++column)
+        for (int column = 0; column < 3; ++column) {
+            ui2->layPayReqSec2->removeWidget(rows[row][column]);
             grid->addWidget(rows[row][column], 3 + row, column);
+        }
     if (spacer)
         grid->addItem(spacer, 5, 0, 1, 3);
     for (QLineEdit *name : {ui2->edSecType07Name, ui2->edIssuerName})
@@ -410,12 +412,9 @@ void TPaymentReqForm2::RestoreData()
     if (m_saved.isEmpty())
         return;
     RestoreRecordChanges(m_requisites, m_saved.first());
+    DeleteRequisiteLines(m_lines);
     m_lines.DisableControls();
     const auto enable = qScopeGuard([this] { m_lines.EnableControls(); });
-    while (!m_lines.IsEmpty()) {
-        m_lines.First();
-        m_lines.Delete();
-    }
     for (qsizetype i = 1; i < m_saved.size(); ++i) {
         m_lines.Append();
         RestoreRecord(m_lines, m_saved.at(i));
@@ -642,8 +641,11 @@ bool EditPaymentRequisite2(int mode, int payReqId, TDataSet &requisites, TParamS
     form.GetData();
     if (form.exec() == QDialog::Accepted) {
         if (requisites.State() != TDataSetState::Browse) {
+            // A new requisite is a change even with nothing typed; an opened one only when a
+            // field was set.
+            if (requisites.State() == TDataSetState::Insert || requisites.Modified())
+                modified = true;
             requisites.Post();
-            modified = true;
         }
         modified = modified || form.LinesModified();
         lineCounter = std::max(lineCounter, form.LineCounter());
@@ -655,12 +657,7 @@ bool EditPaymentRequisite2(int mode, int payReqId, TDataSet &requisites, TParamS
         return false;
     if (requisites.State() == TDataSetState::Insert) {
         requisites.Cancel();
-        lines.DisableControls();
-        const auto enable = qScopeGuard([&lines] { lines.EnableControls(); });
-        while (!lines.IsEmpty()) {
-            lines.First();
-            lines.Delete();
-        }
+        DeleteRequisiteLines(lines);
         return false;
     }
     form.RestoreData();

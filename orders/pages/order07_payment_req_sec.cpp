@@ -12,6 +12,7 @@
 #include <ui/controls/component_state.h>
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -101,6 +102,16 @@ bool TPaymentReqSec::CheckData()
         ok = false;
     }
     return ok && TfrmBaseDialog::CheckData();
+}
+
+void DeleteRequisiteLines(TDataSet &lines)
+{
+    lines.DisableControls();
+    const auto enable = qScopeGuard([&lines] { lines.EnableControls(); });
+    while (!lines.IsEmpty()) {
+        lines.First();
+        lines.Delete();
+    }
 }
 
 void EditPaymentReqSec(TDataSet &lines, bool readOnly, bool &modified,

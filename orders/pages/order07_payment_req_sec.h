@@ -48,6 +48,10 @@ private:
     TFieldBinder *m_binder = nullptr; // child
 };
 
+// Deletes every row lines shows (a requisite's lines, the dataset filtered to it), its
+// controls disabled meanwhile.
+void DeleteRequisiteLines(TDataSet &lines);
+
 // Edits the current line of lines (appended or put into edit state by the caller, unless read
 // only) in the dialog: OK posts a changed line and sets modified; Cancel drops an appended line
 // or puts an edited one back.

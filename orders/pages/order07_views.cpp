@@ -4,6 +4,7 @@
 
 #include "db_radio_group.h"
 #include "order07_payment_req_form.h"
+#include "order07_payment_req_sec.h"
 #include "order_page_lookups.h"
 
 #include <orders/grid_columns.h>
@@ -330,14 +331,7 @@ void TfrmOrder07View::bt_DelClick()
     if (!AskYes(question, RequisiteListControl()))
         return;
     filterLines();
-    {
-        m_lines->DisableControls();
-        const auto enable = qScopeGuard([this] { m_lines->EnableControls(); });
-        while (!m_lines->IsEmpty()) {
-            m_lines->First();
-            m_lines->Delete();
-        }
-    }
+    DeleteRequisiteLines(*m_lines);
     m_listsModified = true;
     m_requisites->Delete();
     filterLines();

@@ -202,6 +202,8 @@ TfrmOrder07View2::TfrmOrder07View2(QWidget *parent)
     btnDeregister()->hide();
     auto *head = qobject_cast<QVBoxLayout *>(RzPanel1()->layout());
     Q_ASSERT(head);
+    ui2->layOrder07V2->removeWidget(ui2->pnCorporate);
+    ui2->layOrder07V2->removeWidget(ui2->tlRequisitionList);
     head->insertWidget(1, ui2->pnCorporate);
     // The tree takes the grid's place.
     auto *list = qobject_cast<QVBoxLayout *>(grdPaymentReq()->parentWidget()->layout());
@@ -267,6 +269,12 @@ void TfrmOrder07View2::Open(int docId)
 {
     TfrmOrder07View::Open(docId);
     ceRekvizitAssignmentChange();
+    PaymentRequisitesChanged();
+}
+
+void TfrmOrder07View2::Cancel()
+{
+    TfrmOrder07View::Cancel();
     PaymentRequisitesChanged();
 }
 

@@ -80,6 +80,7 @@ public:
     ~TfrmOrder07View2() override;
 
     void Open(int docId) override;
+    void Cancel() override;
     void Close() override;
     quint8 SyntaxCheck(int docId) override;
     void EditPaymentRequisite() override;
