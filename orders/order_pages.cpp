@@ -19,6 +19,7 @@
 #include "pages/order02_view.h"
 #include "pages/order05_06_views.h"
 #include "pages/order07_views.h"
+#include "pages/order07_views2.h"
 #include "pages/order170_views.h"
 #include "pages/order90_views.h"
 #include "pages/transfer_variant_views.h"
@@ -67,6 +68,7 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder06View>(u"06_1"_s);
     factory.RegisterView<TfrmOrder06View2>(u"06_2"_s);
     factory.RegisterView<TfrmOrder07View>(u"07_1"_s);
+    factory.RegisterView<TfrmOrder07View2>(u"07_2"_s);
     factory.RegisterView<TfrmOrder90View>(u"90_1"_s);
     factory.RegisterView<TfrmOrder90View2>(u"90_2"_s);
     factory.RegisterView<TfrmOrder90View3>(u"90_3"_s);

@@ -355,12 +355,9 @@ void TPaymentReqForm::RestoreSecLines()
 {
     if (linesEqualSnapshot())
         return;
+    DeleteRequisiteLines(m_lines);
     m_lines.DisableControls();
     const auto enable = qScopeGuard([this] { m_lines.EnableControls(); });
-    while (!m_lines.IsEmpty()) {
-        m_lines.First();
-        m_lines.Delete();
-    }
     for (qrPayReqSecSave->First(); !qrPayReqSecSave->Eof(); qrPayReqSecSave->Next()) {
         m_lines.Append();
         for (int i = 0; i < qrPayReqSecSave->FieldCount(); ++i)
@@ -392,12 +389,7 @@ static bool showPaymentReqForm(TDataSet &requisites, TDataSet &lines, int docId,
         return false;
     if (requisites.State() == TDataSetState::Insert) {
         requisites.Cancel();
-        lines.DisableControls();
-        while (!lines.IsEmpty()) {
-            lines.First();
-            lines.Delete();
-        }
-        lines.EnableControls();
+        DeleteRequisiteLines(lines);
         return false;
     }
     // The row was not posted while the dialog was open: cancelling its edit puts it back.

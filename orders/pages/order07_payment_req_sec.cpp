@@ -12,6 +12,7 @@
 #include <ui/controls/component_state.h>
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -45,6 +46,8 @@ TPaymentReqSec::TPaymentReqSec(QWidget *parent)
                     ui->edSectionName);
     for (QLineEdit *name : {ui->edSecName, ui->edDepoAccName, ui->edSectionName})
         name->setMinimumWidth(260);
+    for (TDBCodeEdit *code : {ui->edSecCode, ui->ceDepoAccCode, ui->ceSection})
+        code->setMinimumWidth(150);
     SetComponentsRequired({ui->edSecCode, ui->ceDepoAccCode, ui->ceSection}, true);
     m_binder->BindControl(ui->edSecCode, u"security_c"_s);
     m_binder->BindControl(ui->ceDepoAccCode, u"depo_acc_c"_s);
@@ -77,6 +80,8 @@ void TPaymentReqSec::SetData(TDataSet *lines, bool rouble, const QString &destin
     SetOkEnabled(!readOnly);
     for (TDBCodeEdit *edit : {ui->edSecCode, ui->ceDepoAccCode, ui->ceSection})
         edit->SetReadOnly(readOnly);
+    // The dialog takes the room its rows need.
+    adjustSize();
 }
 
 bool TPaymentReqSec::CheckData()
@@ -99,10 +104,26 @@ bool TPaymentReqSec::CheckData()
     return ok && TfrmBaseDialog::CheckData();
 }
 
+void DeleteRequisiteLines(TDataSet &lines)
+{
+    lines.DisableControls();
+    const auto enable = qScopeGuard([&lines] { lines.EnableControls(); });
+    while (!lines.IsEmpty()) {
+        lines.First();
+        lines.Delete();
+    }
+}
+
 void EditPaymentReqSec(TDataSet &lines, bool readOnly, bool &modified,
                        const QString &destination, bool rouble)
 {
     TPaymentReqSec dialog;
+    EditPaymentReqSec(dialog, lines, readOnly, modified, destination, rouble);
+}
+
+void EditPaymentReqSec(TPaymentReqSec &dialog, TDataSet &lines, bool readOnly, bool &modified,
+                       const QString &destination, bool rouble)
+{
     dialog.SetData(&lines, rouble, destination, readOnly);
     if (dialog.exec() == QDialog::Accepted) {
         if (lines.State() != TDataSetState::Browse) {

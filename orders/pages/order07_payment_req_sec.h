@@ -37,6 +37,7 @@ public:
 
 protected:
     bool CheckData() override;
+    TFieldBinder &Binder() const { return *m_binder; }
 
     bool m_rouble = true;
     bool m_readOnly = false;
@@ -47,10 +48,17 @@ private:
     TFieldBinder *m_binder = nullptr; // child
 };
 
+// Deletes every row lines shows (a requisite's lines, the dataset filtered to it), its
+// controls disabled meanwhile.
+void DeleteRequisiteLines(TDataSet &lines);
+
 // Edits the current line of lines (appended or put into edit state by the caller, unless read
 // only) in the dialog: OK posts a changed line and sets modified; Cancel drops an appended line
 // or puts an edited one back.
 void EditPaymentReqSec(TDataSet &lines, bool readOnly, bool &modified,
+                       const QString &destination, bool rouble);
+// The same in a dialog made by the caller (a later version's).
+void EditPaymentReqSec(TPaymentReqSec &dialog, TDataSet &lines, bool readOnly, bool &modified,
                        const QString &destination, bool rouble);
 
 } // namespace tarn

@@ -4,6 +4,7 @@
 
 #include "db_radio_group.h"
 #include "order07_payment_req_form.h"
+#include "order07_payment_req_sec.h"
 #include "order_page_lookups.h"
 
 #include <orders/grid_columns.h>
@@ -313,6 +314,11 @@ void TfrmOrder07View::EditPaymentRequisite()
 
 void TfrmOrder07View::PaymentRequisitesChanged() {}
 
+QWidget *TfrmOrder07View::RequisiteListControl() const
+{
+    return ui->grdPaymentReq;
+}
+
 void TfrmOrder07View::bt_DelClick()
 {
     if (m_readOnly || !m_requisites->Active() || m_requisites->IsEmpty())
@@ -322,17 +328,10 @@ void TfrmOrder07View::bt_DelClick()
         kind == u"D"_s ? u"Удалить запись о дерегистрации банковских реквизитов?"_s
                        : u"Удалить набор "_s + (kind == u"R"_s ? u"рублевых"_s : u"валютных"_s) +
                              u" реквизитов?"_s;
-    if (!AskYes(question, ui->grdPaymentReq))
+    if (!AskYes(question, RequisiteListControl()))
         return;
     filterLines();
-    {
-        m_lines->DisableControls();
-        const auto enable = qScopeGuard([this] { m_lines->EnableControls(); });
-        while (!m_lines->IsEmpty()) {
-            m_lines->First();
-            m_lines->Delete();
-        }
-    }
+    DeleteRequisiteLines(*m_lines);
     m_listsModified = true;
     m_requisites->Delete();
     filterLines();
@@ -417,7 +416,7 @@ quint8 TfrmOrder07View::SyntaxCheck(int docId)
                          ui->ceAnketCode, PageIndex());
     if (!m_requisites->Active() || m_requisites->IsEmpty())
         checker.AddError(lvError, u"Должна быть хотя бы одна строка с реквизитами"_s,
-                         ui->grdPaymentReq, PageIndex());
+                         RequisiteListControl(), PageIndex());
     if (m_requisites->Active() && hasKind(u"D"_s)) {
         if (FieldText(u"change"_s) != u"C"_s)
             checker.AddError(lvError,
@@ -429,7 +428,7 @@ quint8 TfrmOrder07View::SyntaxCheck(int docId)
             checker.AddError(lvError,
                              u"Не допускается одновременная Регистрация и Дерегистрация "
                              "банковских реквизитов"_s,
-                             ui->grdPaymentReq, PageIndex());
+                             RequisiteListControl(), PageIndex());
     }
     return checker.HighestLevel();
 }

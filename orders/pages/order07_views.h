@@ -48,6 +48,8 @@ public:
     virtual void EditPaymentRequisite();
     // After a requisite was edited or deleted; nothing here.
     virtual void PaymentRequisitesChanged();
+    // The control that shows the requisites, which their check results point at.
+    virtual QWidget *RequisiteListControl() const;
 
     // The buttons: RUR, $, deregistration (the kind "R", "C", "D" of the new requisite).
     void bt_AddClick(const QString &kind);
@@ -76,6 +78,8 @@ public:
 protected:
     bool PageReadOnly() const { return m_readOnly; }
     void SetListsModified() { m_listsModified = true; }
+    // The highest line number given, which the requisite dialogs continue.
+    int &LineCounter() { return m_highestLine; }
     // The action panel is shown (version 2 hides it: always an entry).
     bool m_actionShown = true;
 

@@ -3,229 +3,45 @@
 // saved and reopened; the requisite dialog's Cancel, line numbering, destination "05", the KPP
 // rule, its checks and read-only mode; the page's buttons, deletion and checks.
 
-#include <orders/edit_order.h>
-#include <orders/editor_doc_operations.h>
-#include <orders/order_editor_factory.h>
-#include <orders/order_pages.h>
-#include <orders/order_body_table.h>
-#include <orders/order_view_list.h>
+#include "order07_test_support.h"
+
 #include <orders/pages/db_radio_group.h>
 #include <orders/pages/order07_payment_req_form.h>
 #include <orders/pages/order07_payment_req_sec.h>
 #include <orders/pages/order07_requisite_frames.h>
-#include <orders/pages/order07_views.h>
 
-#include <documents/tests/doc_test_database.h>
-#include <foundation/data/field.h>
-#include <foundation/dm/counters.h>
-#include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
-#include <shell/new_doc/new_order_form.h>
-#include <tests/support/scripted_messages.h>
-#include <tests/support/widget_shot.h>
-#include <ui/checks/order_syntax_checker.h>
-#include <ui/code_edit/code_edit.h>
 #include <ui/grid/filtered_grid.h>
-#include <ui/tests/modal_dialog.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDate>
 #include <QDateEdit>
-#include <QLineEdit>
 #include <QPalette>
 #include <QRadioButton>
-#include <QTest>
 
-#include <functional>
 #include <vector>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// A line as the user types it into the line dialog.
-struct TTypedLine
-{
-    QString Security, Account, Section;
-};
-
-} // namespace
-
-// The program's page registry, filled once for the whole test program; what the registration
-// installs besides is taken back (other tests install their own services).
-static const TOrderEditorFactory &order07Pages()
-{
-    if (!OrderEditorFactory().Find(u"07_1"_s)) {
-        RegisterOrderPages();
-        EditorDocOperations() = {};
-        OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
-    }
-    return OrderEditorFactory();
-}
-
-class Order07PagesTest : public test::DocStoreTest
+class Order07PagesTest : public test::Order07PageTest
 {
 protected:
+    Order07PagesTest()
+        : Order07PageTest(23001)
+    {
+    }
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        Order07PageTest::SetUp();
         if (!m_ready)
             return;
-        ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"301_order07_rows.sql"_s), QString());
-        // Offered, on its version-1 descriptor.
-        Exec(u"update order_codes set in_use = 'Y' where order_type_id = '07'"_s);
-        Exec(u"update order_descriptors set isactive = case order_desc_id when 23001 then 'Y' "
-             "else 'N' end where order_type_id = '07'"_s);
-        m_messages = std::make_unique<test::ScopedScriptedMessages>();
-        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Клиент', 'Y', 'Y')"_s);
         Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest) values "
              "('01', 'Дивиденды', 'Y'), ('05', 'Доходы по акциям', 'Y')"_s);
         Exec(u"insert into securities (security_c, short_name, issuer_code) values "
              "('RU0001', 'Облигации ОФЗ', 'MS0093900000'), ('RU0002', 'Акции', 'IS0000000001')"_s);
     }
-    void TearDown() override
-    {
-        FreeCounterList();
-        m_messages.reset();
-        DocStoreTest::TearDown();
-    }
-
-    int CreateOrder(const QString &initiator = u"DEP000000001"_s)
-    {
-        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
-        test::WhenModalShown([&](QDialog *shown) {
-            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            code->SetCode(u"07"_s);
-            code->CheckExit();
-            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
-            shown->accept();
-            if (shown->isVisible()) {
-                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
-                shown->reject();
-            }
-        });
-        EXPECT_TRUE(dialog.Execute());
-        return dialog.NewDocId();
-    }
-    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
-    {
-        auto editor = std::make_unique<TfrmEditOrder>(order07Pages());
-        editor->OpenDocument(docId);
-        editor->ShowPage(1);
-        return editor;
-    }
-    static TfrmOrder07View &Page(const TfrmEditOrder &editor)
-    {
-        auto *page = qobject_cast<TfrmOrder07View *>(editor.Views()->GetView(1));
-        Q_ASSERT(page);
-        return *page;
-    }
-
-    // Enters the text as a user would and leaves the edit; no Return, which in a dialog is
-    // its OK.
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        Q_EMIT edit.editingFinished();
-    }
-    // A code of the page, confirmed with Return as the user leaves it.
-    static void TypeCode(QLineEdit &edit, const QString &text)
-    {
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
-    }
-    template <class T> static T &Child(const QWidget *owner, const QString &name)
-    {
-        T *child = owner->findChild<T *>(name);
-        if (!child)
-            throw std::runtime_error("no control " + name.toStdString());
-        return *child;
-    }
-    // Adds a line in the requisite dialog through its line dialog.
-    static void AddLine(QDialog *form, const TTypedLine &line, bool ok = true)
-    {
-        test::WhenModalShown([line, ok](QDialog *dialog) {
-            Type(Child<QLineEdit>(dialog, u"edSecCode"_s), line.Security);
-            Type(Child<QLineEdit>(dialog, u"ceDepoAccCode"_s), line.Account);
-            Type(Child<QLineEdit>(dialog, u"ceSection"_s), line.Section);
-            ok ? dialog->accept() : dialog->reject();
-        });
-        Child<QAbstractButton>(form, u"bt_Add"_s).click();
-    }
-    static void FillRouble(QDialog *form, const QString &bic = u"044525000"_s)
-    {
-        Type(Child<QLineEdit>(form, u"edBankName"_s), u"ПАО Банк"_s);
-        Type(Child<QLineEdit>(form, u"edBankCity"_s), u"Москва"_s);
-        Type(Child<QLineEdit>(form, u"edBankBIC"_s), bic);
-        Type(Child<QLineEdit>(form, u"edBankCorr"_s), u"30101810400000000225"_s);
-        Type(Child<QLineEdit>(form, u"edINN"_s), u"7701234567"_s);
-        Type(Child<QLineEdit>(form, u"edPayName"_s), u"ООО Ромашка"_s);
-        Type(Child<QLineEdit>(form, u"edPayAccoun"_s), u"40702810000000000001"_s);
-    }
-    static void FillCurrency(QDialog *form)
-    {
-        Type(Child<QLineEdit>(form, u"ceCurrencyCode"_s), u"USD"_s);
-        Type(Child<QLineEdit>(form, u"edOw_acc"_s), u"123456789"_s);
-        Type(Child<QLineEdit>(form, u"edOwner_inn"_s), u"7701234567"_s);
-        Type(Child<QLineEdit>(form, u"edOw_b_swift"_s), u"CHASUS33"_s);
-    }
-
-    QString Stored(const QString &sql, int docId) const
-    {
-        return Value(sql, {{u"d"_s, docId}}).toString();
-    }
-    static QStringList CheckTexts(TfrmBaseOrderView &page)
-    {
-        SyntaxChecker().BeginCheck(nullptr);
-        page.SyntaxCheck(page.DocID());
-        QStringList texts;
-        const TListError &results = SyntaxChecker().Results();
-        for (int i = 0; i < results.Count(); ++i)
-            texts << results.GetItem(i).Text;
-        SyntaxChecker().EndCheck();
-        return texts;
-    }
-    // The page's requisites as "number:kind", in order.
-    static QStringList Requisites(TfrmOrder07View &page)
-    {
-        QStringList rows;
-        TDataSet &requisites = page.Requisites();
-        for (int row = 0; row < requisites.RecordCount(); ++row)
-            rows << requisites.RowValue(row, requisites.FieldByName(u"pay_req_id"_s).Index())
-                            .toString() +
-                        u':' +
-                        requisites.RowValue(row, requisites.FieldByName(u"prop_curr"_s).Index())
-                            .toString();
-        return rows;
-    }
-    // The lines of the current requisite as "number:security:account:section".
-    static QStringList Lines(TfrmOrder07View &page)
-    {
-        QStringList rows;
-        TDataSet &lines = page.Lines();
-        auto value = [&lines](int row, const QString &name) {
-            return lines.RowValue(row, lines.FieldByName(name).Index()).toString();
-        };
-        for (int row = 0; row < lines.RecordCount(); ++row)
-            rows << value(row, u"pay_req_sec_id"_s) + u':' + value(row, u"security_c"_s) + u':' +
-                        value(row, u"depo_acc_c"_s) + u':' + value(row, u"section_co"_s);
-        return rows;
-    }
-
-    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
+    static TfrmOrder07View &Page(const TfrmEditOrder &editor) { return PageOf(editor); }
 };
 
 TEST_P(Order07PagesTest, MadeFilledSavedAndReopened)
@@ -241,39 +57,27 @@ TEST_P(Order07PagesTest, MadeFilledSavedAndReopened)
         EXPECT_EQ(page.rgChange()->Value(), u"I"_s);
         TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
 
-        test::WhenModalShown([&](QDialog *form) {
+        InDialog(*page.bt_Add(), [&](QDialog *form) {
             FillRouble(form);
             AddLine(form, {u"RU0002"_s, u"MS0000000001"_s, u"10000000000000001"_s});
             AddLine(form, {u"RU0002"_s, u"MS0000000002"_s, QString()});
-            form->show();
-            QApplication::sendPostedEvents();
-            EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*form, u"order07_rouble"_s)));
-            form->accept();
+            Shoot(shots, *form, u"order07_rouble"_s);
         });
-        page.bt_Add()->click();
-        test::WhenModalShown([&](QDialog *form) {
+        InDialog(*page.bt_AddCurr(), [&](QDialog *form) {
             FillCurrency(form);
             test::WhenModalShown([&](QDialog *line) {
                 Type(Child<QLineEdit>(line, u"edSecCode"_s), u"RU0001"_s);
-                line->show();
-                QApplication::sendPostedEvents();
-                EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*line, u"order07_line"_s)));
+                Shoot(shots, *line, u"order07_line"_s);
                 line->accept();
             });
             Child<QAbstractButton>(form, u"bt_Add"_s).click();
-            form->show();
-            QApplication::sendPostedEvents();
-            EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*form, u"order07_currency"_s)));
-            form->accept();
+            Shoot(shots, *form, u"order07_currency"_s);
         });
-        page.bt_AddCurr()->click();
         // A new document's first requisite is 2; the lines continue one counter.
         EXPECT_EQ(Requisites(page), (QStringList{u"2:R"_s, u"3:C"_s}));
         EXPECT_EQ(Lines(page), QStringList{u"4:RU0001::"_s});
         EXPECT_TRUE(editor->IsModified());
-        editor->show();
-        QApplication::sendPostedEvents();
-        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*editor, u"order07_page"_s)));
+        Shoot(shots, *editor, u"order07_page"_s);
         EXPECT_EQ(CheckTexts(page), QStringList());
         ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
     }
@@ -315,42 +119,34 @@ TEST_P(Order07PagesTest, RequisiteDialogCancelLinesAndKpp)
     TfrmOrder07View &page = Page(*editor);
 
     // Cancel on a new requisite leaves no row and none of its lines.
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
         FillRouble(form);
         AddLine(form, {u"RU0002"_s, u"MS0000000001"_s, QString()});
-        form->reject();
-    });
-    page.bt_Add()->click();
+    }, false);
     EXPECT_EQ(Requisites(page), QStringList());
     page.Lines().SetFiltered(false);
     EXPECT_EQ(page.Lines().RecordCount(), 0);
 
     // A requisite with two lines, then Cancel after a change of fields and lines.
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
         FillRouble(form);
         AddLine(form, {u"RU0002"_s, u"MS0000000001"_s, QString()});
         AddLine(form, {u"RU0002"_s, u"MS0000000002"_s, QString()});
-        form->accept();
     });
-    page.bt_Add()->click();
     const QStringList before = Lines(page);
     ASSERT_EQ(before.size(), 2);
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Edit(), [&](QDialog *form) {
         Type(Child<QLineEdit>(form, u"edBankName"_s), u"Другой банк"_s);
         Child<QAbstractButton>(form, u"bt_Del"_s).click();
         AddLine(form, {u"RU0001"_s, u"MS0000000003"_s, QString()});
-        form->reject();
-    });
-    page.bt_Edit()->click();
+    }, false);
     EXPECT_EQ(Lines(page), before);
     EXPECT_EQ(page.Requisites().FieldByName(u"bank_name"_s).AsString(), u"ПАО Банк"_s);
 
     // Lines added in a second opening continue the numbers, past those a cancel gave away.
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Edit(), [&](QDialog *form) {
         AddLine(form, {u"RU0002"_s, u"MS0000000004"_s, QString()});
-        form->accept();
     });
-    page.bt_Edit()->click();
     const QStringList after = Lines(page);
     ASSERT_EQ(after.size(), 3);
     QSet<QString> numbers;
@@ -379,7 +175,7 @@ TEST_P(Order07PagesTest, Destination05KeepsDateAndKpp)
     test::TShotFolder shots;
     bool kppRequiredWithLine = false;
     bool kppRequiredAfterDelete = true;
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Edit(), [&](QDialog *form) {
         auto *reqForm = qobject_cast<TPaymentReqForm *>(form);
         ASSERT_NE(reqForm, nullptr);
         EXPECT_TRUE(reqForm->frmAddInfo()->edFixDate()->isVisibleTo(form));
@@ -390,16 +186,12 @@ TEST_P(Order07PagesTest, Destination05KeepsDateAndKpp)
         // A security of MS0093900000 makes the KPP required; deleting its line lifts it.
         AddLine(form, {u"RU0001"_s, u"MS0000000001"_s, QString()});
         kppRequiredWithLine = reqForm->KppRequired();
-        form->show();
-        QApplication::sendPostedEvents();
-        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*form, u"order07_rouble_05"_s)));
+        Shoot(shots, *form, u"order07_rouble_05"_s);
         reqForm->grdPaymentReq()->setFocus();
         Child<QAbstractButton>(form, u"bt_Del"_s).click();
         kppRequiredAfterDelete = reqForm->KppRequired();
         reqForm->frmAddInfo()->edFixDate()->setDate(QDate(2024, 3, 1));
-        form->accept();
     });
-    page.bt_Edit()->click();
     EXPECT_TRUE(kppRequiredWithLine);
     EXPECT_FALSE(kppRequiredAfterDelete);
     EXPECT_EQ(page.Requisites().FieldByName(u"add_info"_s).AsString(), u"01.03.2024КПП:"_s);
@@ -416,25 +208,21 @@ TEST_P(Order07PagesTest, RequisiteDialogRulesAndReadOnly)
     // A BIC with a letter: the question offers to correct; Yes keeps the dialog open.
     bool stayedOpen = false;
     (*m_messages)->QueueAnswer(IDYES);
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
         FillRouble(form, u"04452500A"_s);
         form->accept();
         stayedOpen = form->isVisible();
-        form->reject();
-    });
-    page.bt_Add()->click();
+    }, false);
     EXPECT_TRUE(stayedOpen) << (*m_messages)->Shown().join(u'|').toStdString();
     ASSERT_FALSE((*m_messages)->Shown().isEmpty());
     EXPECT_EQ((*m_messages)->Shown().last(),
               u"Поле «БИК банка» допускает ввод только числовых значений\r\rИсправить?"_s);
     // An empty BIC is reported only as missing.
     (*m_messages)->QueueAnswer(IDYES);
-    test::WhenModalShown([&](QDialog *form) {
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
         FillRouble(form, QString());
         form->accept();
-        form->reject();
-    });
-    page.bt_Add()->click();
+    }, false);
     EXPECT_EQ((*m_messages)->Shown().last(),
               u"Поле «БИК банка» должно быть заполнено\r\rИсправить?"_s);
     EXPECT_EQ(Requisites(page), QStringList());
@@ -545,13 +333,11 @@ TEST_P(Order07PagesTest, DeletingACurrencyRequisiteAsksAndRemovesItsLines)
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         TfrmOrder07View &page = Page(*editor);
-        test::WhenModalShown([&](QDialog *form) {
+        InDialog(*page.bt_AddCurr(), [&](QDialog *form) {
             FillCurrency(form);
             AddLine(form, {u"RU0002"_s, u"MS0000000001"_s, QString()});
             AddLine(form, {u"RU0002"_s, u"MS0000000002"_s, QString()});
-            form->accept();
         });
-        page.bt_AddCurr()->click();
         ASSERT_TRUE(editor->Save(true));
     }
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);

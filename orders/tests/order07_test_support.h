@@ -1,0 +1,250 @@
+#pragma once
+
+// What the order-07 page tests share: a document of type 07 made in the new-document dialog on
+// the descriptor of the page version under test, the editor opened on it, and the user's steps
+// in the requisite and line dialogs.
+
+#include <orders/edit_order.h>
+#include <orders/editor_doc_operations.h>
+#include <orders/order_editor_factory.h>
+#include <orders/order_pages.h>
+#include <orders/order_body_table.h>
+#include <orders/order_view_list.h>
+#include <orders/pages/order07_views.h>
+
+#include <documents/tests/doc_test_database.h>
+#include <foundation/data/field.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/services/order_services.h>
+#include <shell/new_doc/new_order_form.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <stdexcept>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A line as the user types it into the line dialog; the group and the issuer only in
+// version 2, and only when given.
+struct TTypedLine
+{
+    QString Security, Account, Section, Group, Issuer;
+};
+
+// The program's page registry, filled once for the whole test program; what the registration
+// installs besides is taken back (other tests install their own services).
+inline const TOrderEditorFactory &Order07Pages()
+{
+    if (!OrderEditorFactory().Find(u"07_1"_s)) {
+        RegisterOrderPages();
+        EditorDocOperations() = {};
+        OrderServices().EditOrderRuler.reset();
+        OrderServices().ShowOrderPreview = {};
+    }
+    return OrderEditorFactory();
+}
+
+class Order07PageTest : public DocStoreTest
+{
+protected:
+    // The descriptor the new-document dialog makes documents on (23001 version 1, 23002
+    // version 2).
+    explicit Order07PageTest(int descriptor)
+        : m_descriptor(descriptor)
+    {
+    }
+
+    void SetUp() override
+    {
+        DocStoreTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_EQ(RunSchemaScript(m_db->db(), u"301_order07_rows.sql"_s), QString());
+        ASSERT_EQ(RunSchemaScript(m_db->db(), u"302_order07_in_use.sql"_s), QString());
+        Exec(u"update order_descriptors set isactive = case order_desc_id when :d then 'Y' "
+             "else 'N' end where order_type_id = '07'"_s,
+             {{u"d"_s, m_descriptor}});
+        m_messages = std::make_unique<ScopedScriptedMessages>();
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
+             "('DEP000000002', 'Клиент', 'Y', 'Y')"_s);
+    }
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_messages.reset();
+        DocStoreTest::TearDown();
+    }
+
+    int CreateOrder(const QString &initiator = u"DEP000000001"_s)
+    {
+        TfrmNewOrder dialog(TDocTypeExt::dteOrder);
+        WhenModalShown([&](QDialog *shown) {
+            auto *code = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+            code->SetCode(u"07"_s);
+            code->CheckExit();
+            shown->findChild<TCodeEdit *>(u"ed_contrag_c"_s)->SetCode(initiator);
+            shown->accept();
+            if (shown->isVisible()) {
+                ADD_FAILURE() << "refused: " << (*m_messages)->Shown().join(u'|').toStdString();
+                shown->reject();
+            }
+        });
+        EXPECT_TRUE(dialog.Execute());
+        return dialog.NewDocId();
+    }
+    static std::unique_ptr<TfrmEditOrder> OpenEditor(int docId)
+    {
+        auto editor = std::make_unique<TfrmEditOrder>(Order07Pages());
+        editor->OpenDocument(docId);
+        editor->ShowPage(1);
+        return editor;
+    }
+    template <class Page = TfrmOrder07View> static Page &PageOf(const TfrmEditOrder &editor)
+    {
+        auto *page = qobject_cast<Page *>(editor.Views()->GetView(1));
+        if (!page)
+            throw std::runtime_error("the document's page is not of the version expected");
+        return *page;
+    }
+
+    // Enters the text as a user would and leaves the edit; no Return, which in a dialog is
+    // its OK.
+    static void Type(QLineEdit &edit, const QString &text)
+    {
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        edit.insert(text);
+        Q_EMIT edit.editingFinished();
+    }
+    // A code of the page, confirmed with Return as the user leaves it.
+    static void TypeCode(QLineEdit &edit, const QString &text)
+    {
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        edit.insert(text);
+        QTest::keyClick(&edit, Qt::Key_Return);
+    }
+    template <class T> static T &Child(const QWidget *owner, const QString &name)
+    {
+        T *child = owner->findChild<T *>(name);
+        if (!child)
+            throw std::runtime_error("no control " + name.toStdString());
+        return *child;
+    }
+    // Clicks button, which opens a dialog; fill runs in it, which then closes with OK or
+    // Cancel (when fill has not closed it).
+    static void InDialog(QAbstractButton &button, std::function<void(QDialog *)> fill,
+                         bool ok = true)
+    {
+        WhenModalShown([fill = std::move(fill), ok](QDialog *dialog) {
+            fill(dialog);
+            if (dialog->isVisible())
+                ok ? dialog->accept() : dialog->reject();
+        });
+        button.click();
+    }
+    // Adds a line in the requisite dialog through its line dialog.
+    static void AddLine(QDialog *form, const TTypedLine &line, bool ok = true)
+    {
+        InDialog(
+            Child<QAbstractButton>(form, u"bt_Add"_s),
+            [line](QDialog *dialog) {
+                Type(Child<QLineEdit>(dialog, u"ceDepoAccCode"_s), line.Account);
+                Type(Child<QLineEdit>(dialog, u"ceSection"_s), line.Section);
+                Type(Child<QLineEdit>(dialog, u"edSecCode"_s), line.Security);
+                if (!line.Group.isEmpty())
+                    Type(Child<QLineEdit>(dialog, u"edSecType07"_s), line.Group);
+                if (!line.Issuer.isEmpty())
+                    Type(Child<QLineEdit>(dialog, u"edIssuer"_s), line.Issuer);
+            },
+            ok);
+    }
+    static void FillRouble(QDialog *form, const QString &bic = u"044525000"_s)
+    {
+        Type(Child<QLineEdit>(form, u"edBankName"_s), u"ПАО Банк"_s);
+        Type(Child<QLineEdit>(form, u"edBankCity"_s), u"Москва"_s);
+        Type(Child<QLineEdit>(form, u"edBankBIC"_s), bic);
+        Type(Child<QLineEdit>(form, u"edBankCorr"_s), u"30101810400000000225"_s);
+        Type(Child<QLineEdit>(form, u"edINN"_s), u"7701234567"_s);
+        Type(Child<QLineEdit>(form, u"edPayName"_s), u"ООО Ромашка"_s);
+        Type(Child<QLineEdit>(form, u"edPayAccoun"_s), u"40702810000000000001"_s);
+    }
+    static void FillCurrency(QDialog *form)
+    {
+        Type(Child<QLineEdit>(form, u"ceCurrencyCode"_s), u"USD"_s);
+        Type(Child<QLineEdit>(form, u"edOw_acc"_s), u"123456789"_s);
+        Type(Child<QLineEdit>(form, u"edOwner_inn"_s), u"7701234567"_s);
+        Type(Child<QLineEdit>(form, u"edOw_b_swift"_s), u"CHASUS33"_s);
+    }
+    // Shows widget and keeps its picture under name.
+    static void Shoot(TShotFolder &shots, QWidget &widget, const QString &name)
+    {
+        widget.show();
+        QApplication::sendPostedEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(shots.Save(widget, name))) << name.toStdString();
+    }
+
+    QString Stored(const QString &sql, int docId) const
+    {
+        return Value(sql, {{u"d"_s, docId}}).toString();
+    }
+    static QStringList CheckTexts(TfrmBaseOrderView &page)
+    {
+        SyntaxChecker().BeginCheck(nullptr);
+        page.SyntaxCheck(page.DocID());
+        QStringList texts;
+        const TListError &results = SyntaxChecker().Results();
+        for (int i = 0; i < results.Count(); ++i)
+            texts << results.GetItem(i).Text;
+        SyntaxChecker().EndCheck();
+        return texts;
+    }
+    // The page's requisites as "number:kind", in order.
+    static QStringList Requisites(TfrmOrder07View &page)
+    {
+        QStringList rows;
+        TDataSet &requisites = page.Requisites();
+        for (int row = 0; row < requisites.RecordCount(); ++row)
+            rows << requisites.RowValue(row, requisites.FieldByName(u"pay_req_id"_s).Index())
+                            .toString() +
+                        u':' +
+                        requisites.RowValue(row, requisites.FieldByName(u"prop_curr"_s).Index())
+                            .toString();
+        return rows;
+    }
+    // The lines of the current requisite as "number:security:account:section".
+    static QStringList Lines(TfrmOrder07View &page)
+    {
+        QStringList rows;
+        TDataSet &lines = page.Lines();
+        auto value = [&lines](int row, const QString &name) {
+            return lines.RowValue(row, lines.FieldByName(name).Index()).toString();
+        };
+        for (int row = 0; row < lines.RecordCount(); ++row)
+            rows << value(row, u"pay_req_sec_id"_s) + u':' + value(row, u"security_c"_s) + u':' +
+                        value(row, u"depo_acc_c"_s) + u':' + value(row, u"section_co"_s);
+        return rows;
+    }
+
+    std::unique_ptr<ScopedScriptedMessages> m_messages;
+
+private:
+    int m_descriptor;
+};
+
+} // namespace tarn::test
