@@ -1,0 +1,53 @@
+-- Transit documents made on this workstation: the columns the new-document dialogs and the
+-- transit pages write into a version, the registrars the registry orders go to, the parties
+-- known to an agreement, and the seeded transit and file document types.
+
+-- doc_code: the registry document's code (RCI orders); validate_on_check 'Y' when the
+-- version's parameter file is checked against its schema before signing.
+alter table tranzit_docs add column doc_code varchar(50);
+alter table tranzit_docs add column validate_on_check varchar(1);
+
+-- The registrars among the persons (their columns are added with the persons' in 150).
+create view q_registrators as
+select * from persons where is_registrator = 'Y';
+
+-- The parties known to belong to an agreement (filled from a subscription list's sides).
+create table trzt_agr_contragents (
+    agrement_code varchar(12) not null,
+    person_code   varchar(12) not null,
+    commentary    varchar(128),
+    constraint trzt_agr_contragents_key primary key (agrement_code, person_code)
+);
+
+-- Seeded types. QVT0STND: the untyped transit document (descriptor 85: the letters page lists
+-- the letters of descriptors 85 to 87). 4RESTR08: the registry order of owner lists, written
+-- in the registrars' format 1.2. FILEDOC: a plain file document for the depository, sent
+-- under the output name of its file type.
+insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
+    ('QVT0STND', 3, 'Y', 'TRANZIT', 'Нетипизированный документ'),
+    ('4RESTR08', 3, 'Y', 'TRANZIT', 'Распоряжение на предоставление списка владельцев'),
+    ('FILEDOC', 3, 'Y', 'FILES', 'Прочий документ');
+insert into order_descriptors (order_desc_id, order_type_id, isactive) values
+    (85, 'QVT0STND', 'Y'),
+    (34008, '4RESTR08', 'Y'),
+    (34090, 'FILEDOC', 'Y');
+insert into xml_schemas (xml_schema_id, description, version, schema_type) values
+    (34008, 'Распоряжение в реестр 1.2', '1.2', 'PARTAD');
+insert into doc_versions (doc_version_id, order_desc_id, xml_schema_id) values
+    (34008, 34008, 34008);
+insert into order_views (order_desc_id, editor_uid, page_number) values
+    (85, 'trz_stnd', 1), (85, 'trzfiles', 2),
+    (34008, 'trz_stnd', 1), (34008, 'trzfiles', 2),
+    (34090, 'file_doc', 1), (34090, 'filefiles', 2);
+insert into file_types (file_type, description, file_name_template, allowed_ext) values
+    ('FILEDOC', 'Прочий документ', ':c::ot::dd::n4:.*', '*.*');
+-- 4RESTR08 goes to registrars: their recipients and format versions.
+insert into doc_type_categories (doc_tc_id, order_type_id) values ('RPO', '4RESTR08');
+
+-- The participants that are distribution centres of a bank (distribution_center 'RZQ': the
+-- RZQ bank's depository, to which its depository orders go).
+create table distribution_centers (
+    person_code         varchar(12) not null,
+    distribution_center varchar(12) not null,
+    constraint distribution_centers_key primary key (person_code, distribution_center)
+);
