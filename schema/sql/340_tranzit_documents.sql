@@ -51,3 +51,15 @@ create table distribution_centers (
     distribution_center varchar(12) not null,
     constraint distribution_centers_key primary key (person_code, distribution_center)
 );
+
+-- Stored XSL transforms a document of doc_type (its type name) may be saved through: file_body
+-- the zipped style sheet (its first entry) with what it includes, ext the extension of the
+-- result, dos 'Y' when the result is rewritten in the DOS code page.
+create table transforms (
+    transform_id integer primary key,
+    description  varchar(100),
+    doc_type     varchar(50),
+    ext          varchar(10) default 'xml',
+    file_body    {blob},
+    dos          varchar(1)
+);
