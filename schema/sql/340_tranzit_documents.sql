@@ -63,3 +63,32 @@ create table transforms (
     file_body    {blob},
     dos          varchar(1)
 );
+
+-- The answers a version receives: the depository's (qvt_letter_id, qvt_recept_time) and the
+-- recipient's (recipient_letter_id, recipient_deliv_time), and when the originator's receipt
+-- went out (orig_conf_send_time).
+alter table tranzit_docs add column qvt_letter_id varchar(50);
+alter table tranzit_docs add column qvt_recept_time {datetime};
+alter table tranzit_docs add column recipient_letter_id varchar(50);
+alter table tranzit_docs add column recipient_deliv_time {datetime};
+alter table tranzit_docs add column orig_conf_send_time {datetime};
+
+-- The reasons an answer gives for a version: checking_type 'QVT' the depository's, 'RCP' the
+-- recipient's; severity 'ERR' or 'WRN'. The key comes from the insert's returning.
+create table tranzit_doc_checkings (
+    tranzit_doc_checking_id {autoid},
+    tranzit_doc_id integer not null,
+    checking_type  varchar(3),
+    severity       varchar(3),
+    description    varchar(1024)
+);
+create index tranzit_doc_checkings_doc on tranzit_doc_checkings (tranzit_doc_id);
+
+-- The envelope a document type travels in: ident_code a type code or a LIKE pattern of codes,
+-- envelope 'CLS', 'OPN' or another code (given in the document), in_use 'Y' for rows in force.
+create table tedics (
+    ident_code varchar(50) not null,
+    envelope   varchar(3),
+    in_use     varchar(1),
+    constraint tedics_key primary key (ident_code)
+);
