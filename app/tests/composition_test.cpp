@@ -99,8 +99,11 @@ std::vector<THook> workstationHooks()
         {"NewDocDialogs.RZQDoc", TNewDocDialogKind::RZQDoc},
         {"NewDocDialogs.FilesDoc", TNewDocDialogKind::FilesDoc},
     };
-    for (const auto &[name, kind] : newDocKinds)
-        add(name, [kind] { return NewDocDialogs().Find(kind) != nullptr; });
+    for (const auto &newDocKind : newDocKinds) {
+        // A copy: clang 14 captures no structured binding.
+        const TNewDocDialogKind kind = newDocKind.second;
+        add(newDocKind.first, [kind] { return NewDocDialogs().Find(kind) != nullptr; });
+    }
 
     // The XML formats.
     const TXmlServices &xml = XmlServices();
