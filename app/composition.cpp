@@ -19,6 +19,7 @@
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
+#include <shell/new_doc/new_tranzit_forms.h>
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
@@ -107,6 +108,7 @@ static void installShellServices()
 {
     RegisterUpdateDocReadThread();
     RegisterNewOrderDialog();
+    RegisterNewTranzitDialogs();
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();

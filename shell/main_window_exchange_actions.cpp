@@ -7,11 +7,13 @@
 #include <documents/manager/document_manager.h>
 #include <workflow/doc_workflow.h>
 #include <documents/manager/new_doc_dialogs.h>
+#include <documents/store/tranzit_doc_rows.h>
 #include <documents/store/user_permissions.h>
 #include <exchange/outgoing/order_sender.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -64,9 +66,25 @@ TNewDocDialogKind dialogKindOf(const TCreateRow &row)
     }
 }
 
+// A transit kind is offered once its group has an active type (the registry orders by RCI: one
+// in the RCI format); the kinds of the other documents always have one.
+bool createRowHasType(const TCreateRow &row)
+{
+    if (row.type != TDocType::dtTranzit)
+        return true;
+    try {
+        return HasActiveTranzitType(static_cast<TTranzitGroup>(row.tranzitKind),
+                                    row.kind == TDocTypeExt::dteRCI ? u"PARTAD_RCI"_s : QString());
+    } catch (const Exception &) {
+        // No database yet (the window is being made): nothing to create from.
+        return false;
+    }
+}
+
 } // namespace
 
-// A kind of new document is offered once its dialog is registered.
+// A kind of new document is offered once its dialog is registered and, for a transit kind,
+// its group has an active type.
 void TfrmMain::connectCreateActions()
 {
     using enum TDocTypeExt;
@@ -92,7 +110,9 @@ void TfrmMain::connectCreateActions()
             [this, row] {
                 Refresh(DocumentManager().CreateDocument(row.type, row.tranzitKind, row.kind));
             },
-            TActionCursor::Arrow, [dialog] { return NewDocDialogs().Find(dialog) != nullptr; });
+            TActionCursor::Arrow, [dialog, row] {
+                return NewDocDialogs().Find(dialog) != nullptr && createRowHasType(row);
+            });
     }
 }
 

@@ -239,10 +239,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"ShellServices.CloseDealerReportView", "W3-14"},
         // The transit agreement's window behind the deal orders' "Договор".
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
-        // The new-document dialogs of transit, RZQ bank and file documents.
-        {"NewDocDialogs.Tranzit", "W3-15"},
-        {"NewDocDialogs.RZQDoc", "W3-15"},
-        {"NewDocDialogs.FilesDoc", "W3-15"},
         // The background exchange, its requests and the automatic export/import.
         {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
         {"ExchangeServices.AutoStartOnlineMode", "W3-19"},

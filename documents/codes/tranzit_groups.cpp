@@ -1,7 +1,11 @@
 #include "tranzit_groups.h"
 
+#include <platform/core/exceptions.h>
+
 #include <array>
 #include <initializer_list>
+
+#include <QStringList>
 
 namespace tarn {
 
@@ -65,6 +69,95 @@ QString GetTranzitGroupName(TTranzitGroup group, bool genitive)
             return QString::fromUtf16(genitive ? row.Genitive : row.Nominative);
     }
     return {};
+}
+
+QString GetTranzitGroupCodes(TTranzitGroup group)
+{
+    QStringList codes;
+    for (const TTranzitGroupRow &row : tranzitGroupRows()) {
+        if (row.Group != group)
+            continue;
+        for (const char16_t *code : row.Codes)
+            codes << u"'"_s + QString::fromUtf16(code) + u"'"_s;
+    }
+    return codes.join(u", "_s);
+}
+
+namespace {
+
+struct TAgrSideRow
+{
+    TAgrSide Side;
+    const char16_t *Code; // null: the side has no code and no name
+    const char16_t *Name;
+    const char16_t *Key;
+};
+
+} // namespace
+
+static const TAgrSideRow &agrSideRow(TAgrSide side)
+{
+    static const TAgrSideRow rows[] = {
+        {TAgrSide::asSeller, u"S", u"Продавца", u"with"},
+        {TAgrSide::asBuyer, u"B", u"Покупателя", u"dep"},
+        {TAgrSide::asClearing, u"C", u"Клиринговой орг-и", u""},
+        {TAgrSide::asSide1, u"1", u"Стороны 1", u"side1"},
+        {TAgrSide::asSide2, u"2", u"Стороны 2", u"side2"},
+        {TAgrSide::asSellerGuarantor, u"G", u"Поручителя Продавца", u"with_rep"},
+        {TAgrSide::asBuyerGuarantor, u"W", u"Поручителя Покупателя", u"dep_rep"},
+        {TAgrSide::asSellerRepresentative, nullptr, nullptr, u"with_repr"},
+        {TAgrSide::asBuyerRepresentative, nullptr, nullptr, u"dep_repr"},
+    };
+    for (const TAgrSideRow &row : rows) {
+        if (row.Side == side)
+            return row;
+    }
+    throw EArgumentError(u"Неизвестная сторона договора"_s);
+}
+
+static const TAgrSideRow &agrSideWithCode(TAgrSide side)
+{
+    const TAgrSideRow &row = agrSideRow(side);
+    if (!row.Code)
+        throw EArgumentError(u"У стороны договора нет кода"_s);
+    return row;
+}
+
+QString AgrSideToCode(TAgrSide side)
+{
+    return QString::fromUtf16(agrSideWithCode(side).Code);
+}
+
+QString AgrSideToName(TAgrSide side)
+{
+    return QString::fromUtf16(agrSideWithCode(side).Name);
+}
+
+QString AgrSideToKey(TAgrSide side)
+{
+    return QString::fromUtf16(agrSideRow(side).Key);
+}
+
+QString EnvelopeKindToStr(TEnvelopeKind kind)
+{
+    switch (kind) {
+    case TEnvelopeKind::ekClosed:
+        return u"Закрытый конверт"_s;
+    case TEnvelopeKind::ekOpen:
+        return u"Открытый конверт"_s;
+    case TEnvelopeKind::ekInDocument:
+        return u"Указывается в документе"_s;
+    }
+    return {};
+}
+
+TEnvelopeKind StrToEnvelopeKind(const QString &code)
+{
+    if (code == u"OPN"_s)
+        return TEnvelopeKind::ekOpen;
+    if (code == u"CLS"_s)
+        return TEnvelopeKind::ekClosed;
+    return TEnvelopeKind::ekInDocument;
 }
 
 } // namespace tarn

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <documents/codes/tranzit_groups.h>
+#include <foundation/services/ownerlist_services.h>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -26,5 +29,24 @@ QString NewTranzitSendName();
 // Registers the file for sending with the transit version: its tranzit_files_dtl row gets
 // sendName, made (stored in the depository as the version says) when there is none.
 void RegisterTranzitFile(int tranzitDocId, qint64 fileId, const QString &sendName);
+
+// Whether the transit group has an order type with an active descriptor, with a format of
+// schemaType when it is not empty: a group without one has nothing its dialog could make.
+bool HasActiveTranzitType(TTranzitGroup group, const QString &schemaType = {});
+
+// Whether the agreement of the transit version is in roubles ("2SELL_RU", "2SELL4RU",
+// "2LISTRU") or in a currency ("2SELL_CU", "2SELL4CU"): which requisite table its pages use.
+// Any other type throws Exception "Не транзитный тип документа "<type>" /GetCurType".
+TBankPropType GetCurType(int tranzitDocId);
+
+// Writes every file of the received package that brought the document's current version into
+// folder, each under its stored name reduced to a plain file name (a name from outside never
+// leaves the folder), unzipped and with its signature; existing files are replaced.
+void ExtractImportPackageFiles(int docId, const QString &folder);
+
+// Records the sides of the document's current subscription list that act for themselves and
+// are not the own participant as parties of its agreement. A pair already recorded is kept
+// (insert ... on conflict do nothing: a failed insert would abort the server's transaction).
+void AddAgreementContragents(int docId);
 
 } // namespace tarn

@@ -40,7 +40,7 @@ create table tranzit_docs (
     doc_version_id  integer,
     is_current      varchar(1),
     originator_code varchar(12),
-    conversation_id varchar(38),
+    conversation_id varchar(50),
     max_delivery_time {datetime}
 );
 create index tranzit_docs_doc on tranzit_docs (doc_id);

@@ -107,6 +107,12 @@ alter table persons add column full_latin_name text;
 alter table persons add column cor_name text;
 alter table persons add column add_info text;
 alter table persons add column kpp varchar(9);
+-- Registrars are persons too: is_registrator marks them, sedparticipant 'Y' those that take
+-- transit documents, version / mfun_version the format versions they read.
+alter table persons add column is_registrator varchar(1);
+alter table persons add column sedparticipant varchar(1);
+alter table persons add column version varchar(20);
+alter table persons add column mfun_version varchar(20);
 
 create view q_persons as
 select * from persons;

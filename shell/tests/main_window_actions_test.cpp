@@ -6,6 +6,7 @@
 
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
+#include <shell/new_doc/new_tranzit_forms.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/workstation_parts.h>
 #include <shell/migration_start.h>
@@ -258,6 +259,36 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     EXPECT_TRUE(autoExchange->isEnabled());
     for (const QString &name : neverYet)
         EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+}
+
+// A transit kind is offered once its dialog is registered and its group has an active type:
+// the seeded untyped document and owner-list registry order are, the kinds without a seeded
+// type are not, and a type switched off takes its kind away.
+// The catalog as shipped: the seeded transit types.
+class MainWindowTransitActions : public MainWindowActions
+{
+protected:
+    MainWindowTransitActions() { m_catalog = test::TestCatalog::AsShipped; }
+};
+
+TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
+{
+    RegisterNewTranzitDialogs();
+    const QStringList offered{u"acCreateNewTranzitFile"_s, u"acCreateNewReestrOrder"_s,
+                              u"acCreateNewFile"_s};
+    const QStringList notSeeded{u"acCreateNewAgreement"_s, u"acCreateRepoDeal"_s,
+                                u"acCreateNewReestrOrderRCI"_s, u"acCreateNewRZQDoc"_s};
+    {
+        TfrmMain window;
+        for (const QString &name : offered)
+            EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
+        for (const QString &name : notSeeded)
+            EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+    }
+    exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
+    TfrmMain window;
+    EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
+    EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
 }
 
 // What the shell checks itself before it calls the exchange or a window: the right first or the
@@ -611,6 +642,9 @@ TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MainWindowActions,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+INSTANTIATE_TEST_SUITE_P(Shell, MainWindowTransitActions,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 

@@ -1,0 +1,324 @@
+// The new-document dialogs of transit and plain file documents: the rows they write, their
+// checks, the format version they choose and the numbers they give back.
+
+#include <shell/new_doc/new_file_doc_form.h>
+#include <shell/new_doc/new_tranzit_forms.h>
+
+#include <documents/tests/doc_test_database.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/system_settings.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <functional>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The catalog as shipped: the seeded transit and file document types.
+class NewTranzitFormsTest : public test::DocStoreTest
+{
+protected:
+    NewTranzitFormsTest() { m_catalog = test::TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        DocStoreTest::SetUp();
+        if (!m_ready)
+            return;
+        m_messages = std::make_unique<test::ScopedScriptedMessages>();
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        Exec(u"insert into persons (person_code, short_name, is_deponent) values "
+             "('DEP000000001', 'Мы', 'Y'), ('DEP000000002', 'Соседи', 'Y')"_s);
+        // Registrars: one reading 1.2, one without a version, one of a version we lack.
+        Exec(u"insert into persons (person_code, short_name, is_registrator, sedparticipant, "
+             "version) values ('REG000000012', 'Рег 1.2', 'Y', 'Y', '1.2'), "
+             "('REG000000000', 'Рег', 'Y', 'Y', null), ('REG000000020', 'Рег 2.0', 'Y', 'Y', "
+             "'2.0'), ('REG00000000N', 'Не в СЭД', 'Y', 'N', '1.2')"_s);
+    }
+    void TearDown() override
+    {
+        FreeCounterList();
+        m_messages.reset();
+        DocStoreTest::TearDown();
+    }
+
+    // Shows the dialog modally and runs act inside it; Execute's answer and the new id.
+    template <class D>
+    bool Run(D &dialog, const std::function<void(D &)> &act, int *newDocId = nullptr)
+    {
+        test::WhenModalShown([&](QDialog *) { act(dialog); });
+        const bool ok = dialog.Execute();
+        if (newDocId)
+            *newDocId = dialog.NewDocId();
+        return ok;
+    }
+    template <class T> static T &Child(QDialog &dialog, const char *name)
+    {
+        T *child = dialog.findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT(child);
+        return *child;
+    }
+    static void SetCode(QDialog &dialog, const char *name, const QString &code)
+    {
+        auto &edit = Child<TCodeEdit>(dialog, name);
+        edit.SetCode(code);
+        edit.CheckExit();
+    }
+    QVariant TranzitValue(int docId, const QString &column) const
+    {
+        // The column is a constant of the test.
+        return Value(u"select "_s + column + u" from tranzit_docs where doc_id = :d"_s,
+                     {{u"d"_s, docId}});
+    }
+
+    std::unique_ptr<test::ScopedScriptedMessages> m_messages;
+};
+
+TEST_P(NewTranzitFormsTest, AnUntypedDocumentWritesItsHeadAndFirstVersion)
+{
+    const QDate today = QDate::currentDate();
+    TfrmNewTranzit dialog;
+    dialog.SetTranzitGroup(TTranzitGroup::tgUntyped);
+    dialog.SetDocKind(TDocTypeExt::dteOrder);
+    EXPECT_EQ(dialog.windowTitle(), u"Подготовка нетипизированного документа"_s);
+    int docId = 0;
+    ASSERT_TRUE(Run<TfrmNewTranzit>(
+        dialog,
+        [&](TfrmNewTranzit &d) {
+            EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"QVT0STND"_s);
+            EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
+            EXPECT_FALSE(d.Versioned());
+            EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
+            SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
+            Child<QLineEdit>(d, "ed_contr_d_id").setText(u"T'1"_s);
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                test::TShotFolder().SaveWithTitleBar(d, u"new_tranzit"_s)));
+            d.accept();
+        },
+        &docId));
+    ASSERT_GT(docId, 0);
+    EXPECT_EQ(Value(u"select doc_type || doc_status || keep_status || doc_num from documents "
+                    "where doc_id = :d"_s,
+                    {{u"d"_s, docId}}),
+              QVariant(u"TRANZITEDITWORKT'1"_s));
+    EXPECT_EQ(TranzitValue(docId, u"originator_code || recipient_code || is_current || "
+                                  "store_in_qvt || encrypted || delivery_timed_out"_s),
+              QVariant(u"DEP000000001DEP000000002YYNY"_s));
+    EXPECT_EQ(TranzitValue(docId, u"order_desc_id"_s).toInt(), 85);
+    EXPECT_EQ(TranzitValue(docId, u"max_delivery_time"_s).toDateTime(),
+              QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(TranzitValue(docId, u"conversation_id"_s).toString().size(), 36);
+    EXPECT_TRUE(TranzitValue(docId, u"doc_version_id"_s).isNull());
+    EXPECT_TRUE(TranzitValue(docId, u"doc_code"_s).isNull());
+}
+
+// The registry order takes the version its registrar reads, "1.2" when it names none, and
+// nothing when the registrar's version has no descriptor here, which OK then refuses.
+TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
+{
+    const struct
+    {
+        const char16_t *recipient;
+        const char16_t *shown;
+        QStringList reasons;
+    } cases[] = {
+        {u"REG000000012", u"1.2", {}},
+        {u"REG000000000", u"1.2", {}},
+        {u"REG000000020", u"", {u" - Не указана версия документа"_s}},
+        // Not among the recipients of a registry order.
+        {u"REG00000000N", u"1.2", {}},
+    };
+    for (const auto &c : cases) {
+        const QString recipient = QString::fromUtf16(c.recipient);
+        SCOPED_TRACE(recipient.toStdString());
+        const qsizetype shownBefore = (*m_messages)->Shown().size();
+        TfrmNewTranzit dialog;
+        dialog.SetTranzitGroup(TTranzitGroup::tgRegistry);
+        int docId = 0;
+        const bool ok = Run<TfrmNewTranzit>(
+            dialog,
+            [&](TfrmNewTranzit &d) {
+                EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"4RESTR08"_s);
+                EXPECT_TRUE(d.Versioned());
+                SetCode(d, "ceRecipientCode", recipient);
+                EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(),
+                          QString::fromUtf16(c.shown));
+                if (recipient == u"REG000000012"_s) {
+                    EXPECT_TRUE(test::TShotFolder::HasContent(
+                        test::TShotFolder().SaveWithTitleBar(d, u"new_registry_order"_s)));
+                }
+                d.accept();
+                if (d.isVisible())
+                    d.reject();
+            },
+            &docId);
+        if (recipient == u"REG00000000N"_s) {
+            // The lookup does not offer it: the code is unknown, not empty, and is kept.
+            EXPECT_FALSE(Child<TCodeEdit>(dialog, "ceRecipientCode").Found());
+        }
+        if (!c.reasons.isEmpty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ((*m_messages)->Shown().mid(shownBefore),
+                      QStringList{u"Операция неприменима, по причине: \r\n"_s +
+                                  c.reasons.join(u"\r\n"_s) + u"\r\n"_s});
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(TranzitValue(docId, u"doc_version_id"_s).toInt(), 34008);
+        EXPECT_EQ(TranzitValue(docId, u"order_desc_id"_s).toInt(), 34008);
+        EXPECT_EQ(TranzitValue(docId, u"recipient_code"_s), QVariant(recipient));
+    }
+}
+
+TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberBack)
+{
+    QString first;
+    TfrmNewTranzit dialog;
+    dialog.SetTranzitGroup(TTranzitGroup::tgUntyped);
+    EXPECT_FALSE(Run<TfrmNewTranzit>(dialog, [&](TfrmNewTranzit &d) {
+        first = Child<QLineEdit>(d, "ed_contr_d_id").text();
+        SetCode(d, "ed_contrag_c", {});
+        SetCode(d, "ed_ORDER_T_ID", u"2LISTRU"_s); // another group's type
+        d.accept();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    }));
+    EXPECT_EQ((*m_messages)->Shown(),
+              QStringList{u"Операция неприменима, по причине: \r\n"
+                          " - Не указан отправитель документа\r\n"
+                          " - Не указан получатель документа\r\n"
+                          " - Неправильный код операции\r\n"_s});
+    TfrmNewTranzit again;
+    again.SetTranzitGroup(TTranzitGroup::tgUntyped);
+    EXPECT_EQ(Child<QLineEdit>(again, "ed_contr_d_id").text(), first);
+    again.UndoCreation();
+    EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
+    EXPECT_EQ(Value(u"select count(*) from tranzit_docs"_s).toInt(), 0);
+}
+
+// A type switched off after it was looked up: the save names why and leaves nothing.
+TEST_P(NewTranzitFormsTest, AFailedSaveNamesItsReasonAndLeavesNothing)
+{
+    TfrmNewTranzit dialog;
+    dialog.SetTranzitGroup(TTranzitGroup::tgUntyped);
+    int docId = 0;
+    EXPECT_FALSE(Run<TfrmNewTranzit>(
+        dialog,
+        [&](TfrmNewTranzit &d) {
+            SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
+            Exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
+            try {
+                d.done(QDialog::Accepted);
+                ADD_FAILURE() << "the save went through";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.Message(), u"Тип поручения \"QVT0STND\" в базе данных не "
+                                       "зарегистрирован либо не активен."_s);
+            }
+            EXPECT_TRUE(d.isVisible());
+            d.reject();
+        },
+        &docId));
+    EXPECT_EQ(docId, -1);
+    EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
+    EXPECT_EQ(Value(u"select count(*) from tranzit_docs"_s).toInt(), 0);
+}
+
+TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
+{
+    Exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+         "values ('3RZQ01', 3, 'Y', 'TRANZIT', 'Поручение депо')"_s);
+    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+         "(34999, '3RZQ01', 'Y')"_s);
+    Exec(u"insert into tranzit_contragents (person_code, name) values "
+         "('RZQ000000001', 'Банк'), ('RZQ000000002', 'Другой')"_s);
+    Exec(u"insert into distribution_centers (person_code, distribution_center) values "
+         "('RZQ000000001', 'RZQ')"_s);
+    const QDate today = QDate::currentDate();
+    int docId = 0;
+    {
+        TfrmNewRZQDoc dialog;
+        dialog.SetTranzitGroup(TTranzitGroup::tgRZQ);
+        EXPECT_EQ(dialog.windowTitle(), u"Подготовка распоряжения в депозитарий"_s);
+        ASSERT_TRUE(Run<TfrmNewRZQDoc>(
+            dialog,
+            [&](TfrmNewRZQDoc &d) {
+                EXPECT_EQ(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text(), u"RZQ000000001"_s);
+                EXPECT_EQ(Child<TCodeEdit>(d, "_depositary_code").text(), u"RZQ000000001"_s);
+                EXPECT_TRUE(test::TShotFolder::HasContent(
+                    test::TShotFolder().SaveWithTitleBar(d, u"new_rzq_doc"_s)));
+                d.accept();
+            },
+            &docId));
+    }
+    EXPECT_EQ(TranzitValue(docId, u"originator_code || recipient_code || depositary_code"_s),
+              QVariant(u"DEP000000001RZQ000000001RZQ000000001"_s));
+    // A date, as every other version has it, not the workstation's text of one.
+    EXPECT_EQ(TranzitValue(docId, u"max_delivery_time"_s).toDateTime(),
+              QDateTime(today, QTime(0, 0)));
+
+    // Two centres of the bank: neither is taken, and OK names both recipients.
+    Exec(u"insert into distribution_centers (person_code, distribution_center) values "
+         "('RZQ000000002', 'RZQ')"_s);
+    TfrmNewRZQDoc dialog;
+    dialog.SetTranzitGroup(TTranzitGroup::tgRZQ);
+    EXPECT_FALSE(Run<TfrmNewRZQDoc>(dialog, [&](TfrmNewRZQDoc &d) {
+        EXPECT_TRUE(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text().isEmpty());
+        d.accept();
+        d.reject();
+    }));
+    EXPECT_EQ((*m_messages)->Shown(),
+              QStringList{u"Операция неприменима, по причине: \r\n"
+                          " - Не указан получатель поручения\r\n"
+                          " - Не указан конечный получатель поручения\r\n"_s});
+}
+
+TEST_P(NewTranzitFormsTest, FileDocumentWritesItsTypeAndIsUndoneWhole)
+{
+    TfrmNewFileDoc dialog;
+    int docId = 0;
+    QString number;
+    ASSERT_TRUE(Run<TfrmNewFileDoc>(
+        dialog,
+        [&](TfrmNewFileDoc &d) {
+            EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"FILEDOC"_s);
+            EXPECT_TRUE(Child<QLineEdit>(d, "ed_contr_d_id").isReadOnly());
+            number = Child<QLineEdit>(d, "ed_contr_d_id").text();
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                test::TShotFolder().SaveWithTitleBar(d, u"new_file_doc"_s)));
+            d.accept();
+        },
+        &docId));
+    EXPECT_EQ(Value(u"select doc_type || doc_status from documents where doc_id = :d"_s,
+                    {{u"d"_s, docId}}),
+              QVariant(u"FILESEDIT"_s));
+    EXPECT_EQ(Value(u"select order_desc_id from document_file where doc_id = :d"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              34090);
+    EXPECT_EQ(dialog.OrderDescId(), 34090);
+    dialog.UndoCreation();
+    EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
+    EXPECT_EQ(Value(u"select count(*) from document_file"_s).toInt(), 0);
+    // The number went back: the next dialog shows it again, and its cancel gives it back too.
+    TfrmNewFileDoc next;
+    EXPECT_FALSE(Run<TfrmNewFileDoc>(next, [&](TfrmNewFileDoc &d) {
+        EXPECT_EQ(Child<QLineEdit>(d, "ed_contr_d_id").text(), number);
+        d.reject();
+    }));
+    TfrmNewFileDoc last;
+    EXPECT_EQ(Child<QLineEdit>(last, "ed_contr_d_id").text(), number);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, NewTranzitFormsTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
