@@ -209,6 +209,10 @@ std::vector<THook> workstationHooks()
         [&owners] { return bool(owners.GetCorpActionReportDocIDs); });
     add("DirectoryServices.CreateAnketaForm",
         [] { return bool(DirectoryServices().CreateAnketaForm); });
+    add("DirectoryServices.CreateListFrame",
+        [] { return bool(DirectoryServices().CreateListFrame); });
+    add("DirectoryServices.CreatePersonRegDocsFrame",
+        [] { return bool(DirectoryServices().CreatePersonRegDocsFrame); });
     return hooks;
 }
 
@@ -222,6 +226,9 @@ const std::map<std::string, std::string> &waitingHooks()
         {"EditorDocOperations.CreateAgrRelatedOrder", "W3-05"},
         // The questionnaire forms.
         {"DirectoryServices.CreateAnketaForm", "W3-09"},
+        // The directories' list frame and registration-documents list.
+        {"DirectoryServices.CreateListFrame", "W3-08"},
+        {"DirectoryServices.CreatePersonRegDocsFrame", "W3-08"},
         // The directory window.
         {"MainWindowHooks.ShowDirectory", "W3-10"},
         // The owner-list editor's copy of a list.
