@@ -34,6 +34,15 @@ TDocFileImport::TDocFileImport(QStringList files)
 
 // The loader writes the document under a savepoint of this transaction, the fillers its
 // summary columns; a failure of either takes back both.
+int ImportDocumentFile(const QString &fileName, bool checkDuplicates)
+{
+    TTransactionScope transaction;
+    const int docId = LoadDocumentFromXML(fileName, checkDuplicates);
+    GetFillFieldsForOrderList().FillFields(docId);
+    transaction.Commit();
+    return docId;
+}
+
 int TDocFileImport::importOne(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -41,11 +50,7 @@ int TDocFileImport::importOne(const QString &fileName)
         throw EInfoException(u"Загрузка поручений из DBF недоступна"_s);
     if (suffix != u"xml"_s)
         return 0;
-    TTransactionScope transaction;
-    const int docId = LoadDocumentFromXML(fileName, true);
-    GetFillFieldsForOrderList().FillFields(docId);
-    transaction.Commit();
-    return docId;
+    return ImportDocumentFile(fileName, true);
 }
 
 void TDocFileImport::Run(TWorkControl &control)

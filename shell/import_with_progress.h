@@ -44,6 +44,11 @@ private:
     QList<int> m_imported;
 };
 
+// One document file whole: the installed loader's document and its summary columns in a
+// transaction of their own, so a failure of either leaves nothing. The thread's data module;
+// a worker's in the imports. Answers the new document's id.
+int ImportDocumentFile(const QString &fileName, bool checkDuplicates);
+
 // Whether the file is taken as a received package (".zip" in any case).
 bool IsPackageFile(const QString &fileName);
 

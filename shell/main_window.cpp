@@ -4,6 +4,7 @@
 
 #include "action_categories.h"
 #include "exception_handler.h"
+#include "main_window_layout.h"
 #include "doc_list/main_view.h"
 #include "doc_list/unread/thread_update_doc_read.h"
 #include "doc_list/unread/update_doc_read.h"
@@ -23,10 +24,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/settings/window_position_store.h>
 #include <platform/core/exceptions.h>
-#include <ui/forms/wait_cursor.h>
-#include <ui/forms/window_geometry.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,20 +36,15 @@
 #include <QSqlDatabase>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
-#include <optional>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
 static TfrmMain *mainForm = nullptr;
-
-// Marks an action whose shortcut is its menu item's only.
-static constexpr char kMenuShortcutProperty[] = "menuShortcut";
 
 TfrmMain *MainForm()
 {
@@ -81,8 +74,17 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TfrmMain>())
     , m_exchange(exchange ? std::move(exchange) : MakeWorkstationExchangeCommands())
+    // The list does not reload under a running command; the refresh after it restarts that.
+    , m_commands(
+          *this, [this] { return ActionList(); },
+          [this] {
+              if (HasActiveMdiChild())
+                  GetMainView()->RestartRefreshTimer(false);
+          })
 {
     ui->setupUi(this);
+    m_layout = std::make_unique<TMainWindowLayout>(*this, *ui->tbSystem, *ui->tbDocument,
+                                                   *ui->tb5cbrotch);
     setObjectName(u"frmMain"_s);
     setCentralWidget(ui->mdiArea);
     ui->itmWindow->menuAction()->setVisible(false);
@@ -117,10 +119,10 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
     connectViewActions();
     // Ctrl+V belongs to the preview's menu item, not to the action: the start-up's enabling of
     // the actions with shortcuts leaves it to the rules.
-    ui->acPreviewDoc->setProperty(kMenuShortcutProperty, true);
+    TCommandActions::MarkMenuShortcut(*ui->acPreviewDoc);
     // The dealer report's maker has not come yet.
     ui->ToolbarButton972->setEnabled(false);
-    disableUnavailableActions();
+    m_commands.DisableUnavailable();
     // The unread counter counts the categories of the active list.
     SetUnreadCategoriesProvider([]() -> std::vector<TUnreadCategory> {
         const TfrmMain *form = MainForm();
@@ -128,7 +130,7 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
             return {};
         return form->GetMainView()->CopyCategories();
     });
-    restoreWindowPlace();
+    m_layout->RestorePlace();
     if (guiConnectionOpen())
         FormCreate();
 }
@@ -139,8 +141,8 @@ TfrmMain::~TfrmMain()
     StopUpdateDocReadThread();
     // A window never shown (automation) leaves the user's stored layout alone.
     if (m_shown) {
-        SaveToolbars();
-        saveWindowPlace();
+        m_layout->SaveToolbars();
+        m_layout->SavePlace();
     }
     RefreshAfterActionHook() = nullptr;
     SetUnreadCategoriesProvider(nullptr);
@@ -169,9 +171,7 @@ void TfrmMain::FormCreate()
     ui->acDirOwnerList->setVisible(true);
     ui->acMigrateToSQL->setVisible(GetDBServerKind() == kDBKindFile);
 
-    m_availability = std::make_unique<TAvailabilityActionsManager>();
-    m_availability->InitRules();
-    m_availability->SetActionList(ActionList());
+    m_commands.InitRules();
 
     m_statusBar = new TTarnStatusBar(ui->StatusBar, this);
 }
@@ -272,30 +272,6 @@ void TfrmMain::tagDocumentActions()
         SetDocActionTag(*action, value);
 }
 
-void TfrmMain::connectAction(QAction *action, std::function<void()> handler, TActionCursor cursor,
-                             std::function<bool()> available)
-{
-    m_available.insert(action, std::move(available));
-    connect(action, &QAction::triggered, this, [this, cursor, handler = std::move(handler)] {
-        // The list does not reload under a running action; the refresh after it restarts that.
-        if (HasActiveMdiChild())
-            GetMainView()->RestartRefreshTimer(false);
-        std::optional<TWaitCursor> wait;
-        if (cursor == TActionCursor::Hourglass)
-            wait.emplace();
-        handler();
-    });
-}
-
-void TfrmMain::disableUnavailableActions()
-{
-    for (QAction *action : ActionList()) {
-        const auto found = m_available.constFind(action);
-        if (found == m_available.cend() || (*found && !(*found)()))
-            action->setEnabled(false);
-    }
-}
-
 QList<QAction *> TfrmMain::ActionList() const
 {
     return findChildren<QAction *>(QRegularExpression(u"^ac"_s), Qt::FindDirectChildrenOnly);
@@ -342,7 +318,7 @@ void TfrmMain::FormShow()
         LogInfoMsg(u"Вы работаете в архивной базе данных.\rСоздание и изменение документов, по "
                    u"умолчанию, не допускается."_s);
     }
-    RestoreToolbars();
+    m_layout->RestoreToolbars();
     CheckDatabaseSize();
     StartUpdateDocReadThread();
     ui->acSendAdviceRegister->setVisible(settings.GetBool(u"QVT"_s));
@@ -467,9 +443,7 @@ void TfrmMain::UpdateActionAvailability(int docId, bool useSelection)
         ids = GetMainView()->GetSelectedDocIDs();
     if (ids.isEmpty() && docId != 0)
         ids = {docId};
-    if (m_availability)
-        m_availability->UpdateActions(ids);
-    disableUnavailableActions();
+    m_commands.ApplyRules(ids);
 }
 
 void TfrmMain::ApplySimpleProcess(bool simple)
@@ -482,11 +456,7 @@ void TfrmMain::ApplySimpleProcess(bool simple)
 
 void TfrmMain::EnableShortcutActions(bool value)
 {
-    for (QAction *action : ActionList()) {
-        if (!action->shortcut().isEmpty() && !action->property(kMenuShortcutProperty).toBool())
-            action->setEnabled(value);
-    }
-    disableUnavailableActions();
+    m_commands.EnableShortcuts(value);
 }
 
 void TfrmMain::LoadStatusColors()
@@ -578,81 +548,6 @@ void TfrmMain::acViewPreviewExecute()
 {
     GetMainView()->SetPreviewVisible(ui->acViewPreview->isChecked(), false);
     RefreshAfterAction(true, true);
-}
-
-QString TfrmMain::layoutSection() const
-{
-    return objectName();
-}
-
-// Qt lays the toolbars of one dock row side by side in their order, so the stored positions
-// decide which comes first.
-void TfrmMain::RestoreToolbars()
-{
-    // Any error of the layout file leaves a toolbar at its designed place.
-    std::unique_ptr<TWindowPositionStore> store;
-    try {
-        store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
-    } catch (const Exception &) {
-    }
-    const auto storedPos = [&store](const QString &name, int fallback) {
-        try {
-            return store ? store->GetInt(name) : fallback;
-        } catch (const Exception &) {
-            return fallback;
-        }
-    };
-    const int systemPos = storedPos(u"tbSystemPos"_s, 0);
-    const int documentPos = storedPos(u"tbDocumentPos"_s, ui->tbSystem->width());
-    ui->tbSystem->hide();
-    ui->tbDocument->hide();
-    removeToolBar(ui->tbSystem);
-    removeToolBar(ui->tbDocument);
-    QToolBar *first = documentPos < systemPos ? ui->tbDocument : ui->tbSystem;
-    QToolBar *second = first == ui->tbSystem ? ui->tbDocument : ui->tbSystem;
-    insertToolBar(ui->tb5cbrotch, first);
-    insertToolBar(ui->tb5cbrotch, second);
-    insertToolBarBreak(ui->tb5cbrotch);
-    ui->tbSystem->show();
-    ui->tbDocument->show();
-}
-
-void TfrmMain::SaveToolbars()
-{
-    try {
-        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
-        store->SetInt(u"tbSystemPos"_s, ui->tbSystem->x());
-        store->SetInt(u"tbDocumentPos"_s, ui->tbDocument->x());
-        store->WriteBack();
-    } catch (const Exception &) {
-    }
-}
-
-void TfrmMain::restoreWindowPlace()
-{
-    // The frame window opens maximised unless the user left it otherwise.
-    bool maximised = true;
-    try {
-        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
-        store->Load();
-        if (ApplyStoredGeometry(*this, *store))
-            maximised = store->GetStr(u"Maximized"_s).isEmpty() || store->GetBool(u"Maximized"_s);
-    } catch (const Exception &) {
-    }
-    if (maximised)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TfrmMain::saveWindowPlace()
-{
-    try {
-        auto store = TINIParamStore::Create<TWindowPositionStore>(layoutSection());
-        store->Load();
-        StoreGeometry(*this, *store);
-        store->SetBool(u"Maximized"_s, isMaximized());
-        store->Save();
-    } catch (const Exception &) {
-    }
 }
 
 void ShowDocumentInMainView(int docId, int categoryId)

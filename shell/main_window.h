@@ -1,10 +1,10 @@
 #pragma once
 
+#include "command_actions.h"
 #include "doc_list/main_view_host.h"
 #include "exchange_commands.h"
 #include "status_colors.h"
 
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -21,13 +21,9 @@ class TfrmMain;
 
 namespace tarn {
 
-class TAvailabilityActionsManager;
-class TfrmMainView;
-
-// Whether an action's handler runs under the hourglass: not when it opens a window, whose
-// cursor the hourglass would cover.
-enum class TActionCursor { Hourglass, Arrow };
+class TMainWindowLayout;
 class TTarnStatusBar;
+class TfrmMainView;
 
 // What the main window starts that later parts of the shell provide; an unset hook is skipped.
 // Stay: windows later issues write (each waits in the composition test) and the settings
@@ -62,9 +58,11 @@ struct TMainWindowHooks
 TMainWindowHooks &MainWindowHooks();
 
 // The workstation's MDI frame window: toolbars, menus, the action list AL whose actions are the
-// user's commands, the status bar, and the document lists as MDI children. It completes the
-// start-up when first shown (caption, archive mode, toolbars, database size) and keeps the
-// status colours of the lists. One instance, made by the program entry; GUI thread only.
+// user's commands (connected and enabled by TCommandActions; their handlers in the
+// main_window_*_actions files by area), the status bar, and the document lists as MDI
+// children. It completes the start-up when first shown (caption, archive mode, toolbars,
+// database size), keeps the status colours of the lists, and its layout through
+// TMainWindowLayout. One instance, made by the program entry; GUI thread only.
 class TfrmMain final : public QMainWindow, public IMainViewHost
 {
     Q_OBJECT
@@ -99,8 +97,6 @@ public:
     // The size check of the start-up: above the warning size it warns and runs the
     // compaction; it never ends the start.
     void CheckDatabaseSize();
-    void RestoreToolbars();
-    void SaveToolbars();
 
     // Closes the window, which ends the program; during the start-up the close is posted, and
     // EndRequested() tells the program entry not to run the event loop.
@@ -129,8 +125,6 @@ private:
     void buildNewDocumentMenus();
     void tagDocumentActions();
     void setToolbarGlyphs();
-    void restoreWindowPlace();
-    void saveWindowPlace();
     void connectDocumentActions();
     void connectWorkflowActions();
     void connectCreateActions();
@@ -153,26 +147,22 @@ private:
     void acViewFiltersExecute();
     void acViewPreviewExecute();
     QList<TfrmMainView *> mainViews() const;
-    // Connects the handler through the window's common steps (the active list stops
-    // reloading; the cursor). available: whether what the handler calls is there (unset:
-    // always); an action without a connected handler, or whose available answers false,
-    // stands disabled whatever the rules say.
+    // Connects the handler through TCommandActions, the active list not reloading meanwhile.
     void connectAction(QAction *action, std::function<void()> handler,
                        TActionCursor cursor = TActionCursor::Hourglass,
-                       std::function<bool()> available = {});
-    // Disables the actions whose handler is missing or not available.
-    void disableUnavailableActions();
+                       std::function<bool()> available = {})
+    {
+        m_commands.Connect(action, std::move(handler), cursor, std::move(available));
+    }
     // Refresh(success): RefreshAfterAction(success, true).
     void Refresh(bool success = true) { RefreshAfterAction(success, true); }
-    QString layoutSection() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::unique_ptr<IExchangeCommands> m_exchange;
     QMenu *ppm_New = nullptr; // owned by the window
-    std::unique_ptr<TAvailabilityActionsManager> m_availability;
+    TCommandActions m_commands;
+    std::unique_ptr<TMainWindowLayout> m_layout;
     TTarnStatusBar *m_statusBar = nullptr; // owned by the window
-    // The availability test of each connected action.
-    QHash<QAction *, std::function<bool()>> m_available;
     QList<int> m_selectedDocIds;
     QStringList m_statusColorList;
     TStatusColors m_statusColors;

@@ -2,13 +2,13 @@
 
 #include "automation_login.h"
 
-#include <documents/lookups/order_fillers.h>
+#include <shell/import_with_progress.h>
+
 #include <documents/manager/doc_manager.h>
 #include <foundation/connection/dm.h>
 #include <foundation/log/log_file.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
-#include <xml/document_loader.h>
 
 #include <QDir>
 
@@ -29,51 +29,41 @@ void TTARNTiver::EnsureLogin()
 
 void TTARNTiver::ShowDoc(int docId)
 {
-    EnsureLogin();
     RequireDocManager().OpenDocument(docId);
-}
-
-int TTARNTiver::ImportDoc(const QString &fileName)
-{
-    EnsureLogin();
-    return loadFile(fileName);
-}
-
-void TTARNTiver::ImportAndShowDoc(const QString &fileName, bool moveOrderToDeleted)
-{
-    EnsureLogin();
-    const int docId = loadFile(fileName);
-    RequireDocManager().OpenDocument(docId);
-    if (moveOrderToDeleted)
-        moveToDeleted(docId);
 }
 
 void TTARNTiver::ShowOrderPrintForm(int docId)
 {
-    EnsureLogin();
     RequireDocManager().PrintDocument(docId, true, true);
 }
 
-void TTARNTiver::ImportAndShowOrderPrintForm(const QString &fileName, bool moveOrderToDeleted)
-{
-    EnsureLogin();
-    const int docId = loadFile(fileName);
-    RequireDocManager().PrintDocument(docId, true, true);
-    if (moveOrderToDeleted)
-        moveToDeleted(docId);
-}
-
-int TTARNTiver::loadFile(const QString &fileName)
+void TTARNTiver::CheckFileName(const QString &fileName)
 {
     // A relative name would be resolved against whatever folder the bus started us in, not the
     // caller's.
     if (!QDir::isAbsolutePath(fileName))
         throw Exception(LogFormat(u"Укажите полный путь к файлу документа: \"%1\""_s, fileName));
-    const int docId = LoadDocumentFromXML(fileName, false);
-    // The document list shows an order by its summary columns, which only the fillers write;
-    // a failure here is the load's failure, as for a file the user loads.
-    GetFillFieldsForOrderList().FillFields(docId);
-    return docId;
+}
+
+int TTARNTiver::LoadFile(const QString &fileName)
+{
+    // The document list shows an order by its summary columns, which only the fillers write: a
+    // document without them is not imported.
+    return ImportDocumentFile(fileName, false);
+}
+
+void TTARNTiver::ShowLoadedDoc(int docId, bool moveOrderToDeleted)
+{
+    RequireDocManager().OpenDocument(docId);
+    if (moveOrderToDeleted)
+        moveToDeleted(docId);
+}
+
+void TTARNTiver::ShowLoadedOrderPrintForm(int docId, bool moveOrderToDeleted)
+{
+    RequireDocManager().PrintDocument(docId, true, true);
+    if (moveOrderToDeleted)
+        moveToDeleted(docId);
 }
 
 void TTARNTiver::moveToDeleted(int docId)

@@ -20,16 +20,16 @@ void TTARNTiverAdaptor::ShowDoc(int DocID, const QDBusMessage &message)
 
 int TTARNTiverAdaptor::ImportDoc(const QString &FileName, const QDBusMessage &message)
 {
-    m_server->Serve(
-        message, [FileName](TTARNTiver &tiver) { return QVariantList{tiver.ImportDoc(FileName)}; });
+    m_server->ServeImport(message, FileName,
+                          [](TTARNTiver &, int docId) { return QVariantList{docId}; });
     return 0;
 }
 
 void TTARNTiverAdaptor::ImportAndShowDoc(const QString &FileName, bool MoveOrderToDeleted,
                                          const QDBusMessage &message)
 {
-    m_server->Serve(message, [FileName, MoveOrderToDeleted](TTARNTiver &tiver) {
-        tiver.ImportAndShowDoc(FileName, MoveOrderToDeleted);
+    m_server->ServeImport(message, FileName, [MoveOrderToDeleted](TTARNTiver &tiver, int docId) {
+        tiver.ShowLoadedDoc(docId, MoveOrderToDeleted);
         return QVariantList();
     });
 }
@@ -46,8 +46,8 @@ void TTARNTiverAdaptor::ImportAndShowOrderPrintForm(const QString &FileName,
                                                     bool MoveOrderToDeleted,
                                                     const QDBusMessage &message)
 {
-    m_server->Serve(message, [FileName, MoveOrderToDeleted](TTARNTiver &tiver) {
-        tiver.ImportAndShowOrderPrintForm(FileName, MoveOrderToDeleted);
+    m_server->ServeImport(message, FileName, [MoveOrderToDeleted](TTARNTiver &tiver, int docId) {
+        tiver.ShowLoadedOrderPrintForm(docId, MoveOrderToDeleted);
         return QVariantList();
     });
 }

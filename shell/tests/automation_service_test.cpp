@@ -10,11 +10,16 @@
 #include <tests/support/test_databases.h>
 #include <xml/document_loader.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -123,18 +128,30 @@ protected:
         return test::QueryValue(m_db.db(), u"select count(*) from documents"_s).toInt();
     }
 
+    // Runs where the service loads, on the thread's own data module; before it writes, waits
+    // until the GUI thread has served an event posted now, which it can only do while the load
+    // runs elsewhere.
     int fakeLoad(const QString &fileName, bool checkDuplicates)
     {
         EXPECT_FALSE(checkDuplicates);
+        const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        m_loadsOnGuiThread += onGuiThread ? 1 : 0;
+        if (!onGuiThread) {
+            std::atomic<bool> turned = false;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&turned] { turned = true; }, Qt::QueuedConnection);
+            QDeadlineTimer deadline(10000);
+            while (!turned && !deadline.hasExpired())
+                QThread::msleep(5);
+            m_guiTurnedDuringLoad += turned ? 1 : 0;
+        }
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly) || !file.read(4).startsWith("<doc"))
             throw Exception(u"Файл \""_s + fileName + u"\" не является документом"_s);
-        QSqlQuery query(m_db.db());
-        query.prepare(u"insert into documents (doc_type, doc_status, keep_status) "
-                      u"values ('ORDER', 'EDIT', 'WORK') returning doc_id"_s);
-        if (!query.exec() || !query.next())
-            throw Exception(u"insert failed"_s);
-        return query.value(0).toInt();
+        return GetSQLValueFmt(u"insert into documents (doc_type, doc_status, keep_status) "
+                              u"values ('ORDER', 'EDIT', 'WORK') returning doc_id"_s,
+                              {})
+            .toInt();
     }
 
     test::TempProgramDir m_home;
@@ -147,6 +164,8 @@ protected:
     QDBusConnection m_connection{QString()};
     TAutomationServer m_server;
     int m_lastCallerLeft = 0;
+    std::atomic<int> m_loadsOnGuiThread = 0;
+    std::atomic<int> m_guiTurnedDuringLoad = 0;
 };
 
 TEST_F(AutomationService, ServesTheFiveMethodsToAnotherProgram)
@@ -172,6 +191,9 @@ TEST_F(AutomationService, ServesTheFiveMethodsToAnotherProgram)
     EXPECT_TRUE(m_manager->deleteCheckedPermission) << "the automation user needs the right too";
     EXPECT_EQ(keepStatus(docId + 2), u"WORK"_s);
     EXPECT_TRUE(m_messages->Shown().isEmpty());
+    // The three files were loaded on a worker while the GUI thread kept serving its events.
+    EXPECT_EQ(m_loadsOnGuiThread, 0);
+    EXPECT_EQ(m_guiTurnedDuringLoad, 3);
 }
 
 // A refusal reaches the caller as an error reply carrying its text; the service goes on.
