@@ -21,6 +21,8 @@
 #include "pages/order07_views.h"
 #include "pages/order07_views2.h"
 #include "pages/order170_views.h"
+#include "pages/order164_174_views.h"
+#include "pages/order164_view2.h"
 #include "pages/order90_views.h"
 #include "pages/transfer_variant_views.h"
 
@@ -40,6 +42,10 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TFileFrame>(u"files"_s);
     factory.RegisterView<TfrmOrder04View>(u"04_1"_s);
     factory.RegisterView<TfrmOrder70View>(u"70_1"_s);
+    factory.RegisterView<TfrmOrder164View>(u"164_1"_s);
+    factory.RegisterView<TfrmOrder164View2>(u"164_2"_s);
+    factory.RegisterView<TfrmOrder174View>(u"174_1"_s);
+    factory.RegisterView<TfrmOrder175View>(u"175_1"_s);
     factory.RegisterView<TfrmOrder91View>(u"91_1"_s);
     factory.RegisterView<TfrmOrder10View>(u"10_1"_s);
     factory.RegisterView<TfrmOrder102View>(u"102_1"_s);

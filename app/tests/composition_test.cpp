@@ -216,6 +216,10 @@ std::vector<THook> workstationHooks()
     // The transit agreements.
     add("TransitServices.ShowTranzitAgreementHistory",
         [] { return bool(TransitServices().ShowTranzitAgreementHistory); });
+    add("DirectoryServices.CreateListFrame",
+        [] { return bool(DirectoryServices().CreateListFrame); });
+    add("DirectoryServices.CreatePersonRegDocsFrame",
+        [] { return bool(DirectoryServices().CreatePersonRegDocsFrame); });
     return hooks;
 }
 
@@ -227,6 +231,9 @@ const std::map<std::string, std::string> &waitingHooks()
     static const std::map<std::string, std::string> waiting = {
         // The questionnaire forms.
         {"DirectoryServices.CreateAnketaForm", "W3-09"},
+        // The directories' list frame and registration-documents list.
+        {"DirectoryServices.CreateListFrame", "W3-08"},
+        {"DirectoryServices.CreatePersonRegDocsFrame", "W3-08"},
         // The directory window.
         {"MainWindowHooks.ShowDirectory", "W3-10"},
         // The owner-list editor's copy of a list.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@ namespace tarn {
 
 class TDataSet;
 class TFrameBaseTypeF;
+class TfrmDirectoryItemBase;
 
 // What order editing and the shell need of the reference directories, which implement these
 // interfaces and install them at start-up. Everything here belongs to the GUI thread.
@@ -40,6 +43,73 @@ public:
     virtual bool ShowModal() = 0;
 };
 
+// One column of a list frame's grid: the field it shows and its caption; DisplayText, when set,
+// makes the text of a visible row (0-based) instead of the field's own, for computed columns
+// (FieldName then only names the column).
+struct TListColumn
+{
+    QString FieldName;
+    QString Caption;
+    std::function<QString(const TDataSet &dataSet, int row)> DisplayText;
+    bool Visible = true;
+};
+
+// A list of child rows of a dataset edited one row at a time in an item editor (a directory-item
+// dialog): add, edit and delete, a grid of the columns, and the rows' checks through the editor.
+// The embedding frame or page owns the dataset and writes and cancels it; the list only edits
+// its rows. The frame's widget is a child of the parent it was made on.
+class IListFrame
+{
+public:
+    virtual ~IListFrame() = default;
+    virtual QWidget *Widget() = 0;
+    // The grid the list's errors point at.
+    virtual QWidget *Grid() = 0;
+    // Binds the rows (not owned; null unbinds).
+    virtual void SetDataSet(TDataSet *dataSet) = 0;
+    virtual TDataSet *DataSet() const = 0;
+    // New rows get their key in fieldName from the named counter, drawn when the row is added
+    // (outside any save transaction).
+    virtual void SetKeyFieldName(const QString &fieldName, const QString &counterName) = 0;
+    // The editor of one row, made for each edit and for the checks.
+    virtual void SetItemEditor(
+        std::function<std::unique_ptr<TfrmDirectoryItemBase>(QWidget *parent)> makeEditor) = 0;
+    virtual void SetColumns(const QList<TListColumn> &columns) = 0;
+    // The caption above the grid.
+    virtual void SetCaption(const QString &caption) = 0;
+    // Read-only: no add, edit or delete; the rows are only shown.
+    virtual void SetReadOnly(bool readOnly) = 0;
+    virtual bool ReadOnly() const = 0;
+    // Each row through the item editor's checks, then the minimum count, into the syntax
+    // checker's current run; true when they found nothing.
+    virtual bool CheckData() = 0;
+    // Set by add, edit and delete.
+    virtual bool Modified() const = 0;
+    virtual void ClearModified() = 0;
+    virtual int MinCount() const = 0;
+    virtual void SetMinCount(int count) = 0;
+    // Values every new row gets (such as the document's doc_id), by field name.
+    virtual void SetNewRowValues(const QVariantMap &values) = 0;
+};
+
+// The list of a person's identity and registration documents (person_reg_docs): rows of one
+// person type ("O" the persons of an order) for one person kind ("INDV" or "LEGL").
+class IPersonRegDocsFrame : public IListFrame
+{
+public:
+    virtual QString PersonType() const = 0;
+    virtual void SetPersonType(const QString &personType) = 0;
+    virtual int Mode() const = 0;
+    virtual void SetMode(int mode) = 0;
+    virtual QString PersonKind() const = 0;
+    // A change of kind deletes every row.
+    virtual void SetPersonKind(const QString &kind) = 0;
+    // False when the list is read-only, or holds rows and the user declines deleting them.
+    virtual bool ConfirmPersonKindChange() = 0;
+    // Replaces the rows by copies of source's rows with new ids and the list's person type.
+    virtual void LoadFromDataSet(TDataSet &source) = 0;
+};
+
 // Stay: order editing reaches the directories' questionnaire forms, above it (W3-09).
 struct TDirectoryServices
 {
@@ -51,6 +121,10 @@ struct TDirectoryServices
     // field), ApplyChecks and SetReadOnly of the frame base; their controls are found by field.
     std::function<TFrameBaseTypeF *(QWidget *parent)> CreateRubleRequisitesFrame;
     std::function<TFrameBaseTypeF *(QWidget *parent)> CreateCurrencyRequisitesFrame;
+    // The directories' list frame and the registration-documents list, made as children of
+    // parent (which owns their widgets; the objects are the caller's).
+    std::function<std::unique_ptr<IListFrame>(QWidget *parent)> CreateListFrame;
+    std::function<std::unique_ptr<IPersonRegDocsFrame>(QWidget *parent)> CreatePersonRegDocsFrame;
 };
 
 // The process's directory services; empty until the reference directories install them. An

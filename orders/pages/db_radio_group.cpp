@@ -110,6 +110,10 @@ void TDBRadioGroup::SetFieldReadOnly(bool readOnly)
 
 void TDBRadioGroup::buttonClicked(int)
 {
+    if (BeforeClick && Value() != m_shown && !BeforeClick()) {
+        checkValue(m_shown);
+        return;
+    }
     NotifyChanged();
     NotifyFinished();
     notifyIfChanged();

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QButtonGroup;
 class QRadioButton;
 
@@ -47,6 +49,10 @@ public:
     void ShowField(const TField *field) override;
     QVariant FieldValue(const TField &field) const override;
     void SetFieldReadOnly(bool readOnly) override;
+
+    // Asked before a user's click takes effect: false puts the former button back, writes
+    // nothing and reports no change.
+    std::function<bool()> BeforeClick;
 
 Q_SIGNALS:
     void valueChanged(const QString &value);

@@ -106,7 +106,9 @@ create table o07_payment_req (
 );
 create index o07_payment_req_doc on o07_payment_req (doc_id);
 
--- Orders 17/4 and 17/5 share this body.
+-- Orders 17/4 and 17/5 share this body: the counterparty and its deal, the pledge account
+-- (deponent3, base_acc, base_sec), the source (deponent1, dep_acc_c, sec_c) and the target
+-- (deponent2, cor_acc_c, cor_sec_c) depo accounts and sections, and the basis.
 create table order174 (
     doc_id    integer primary key,
     dep_acc_c varchar(20),
@@ -114,13 +116,59 @@ create table order174 (
     con_code  varchar(12),
     cor_acc_c varchar(20),
     cor_sec_c varchar(20),
-    base_on   varchar(255)
+    base_on   varchar(255),
+    deal_num  varchar(16),
+    deal_date {datetime},
+    deponent3 varchar(12),
+    base_acc  varchar(12),
+    base_sec  varchar(17),
+    deponent1 varchar(12),
+    deponent2 varchar(12)
 );
 
+-- Order 16/4, regular payments of money: the sender's bank (bic: a BIK for roubles, a SWIFT
+-- BIC otherwise) and account, the periodicity ('Q' on request, 'D' daily) and the amount, an
+-- optional deal, and the receiver's rouble requisites (rep_form '2') or currency requisites
+-- (rep_form '1') with the columns of o07_payment_req.
 create table order164 (
     doc_id     integer primary key,
-    bic        varchar(9),
-    payment_su varchar(255)
+    bic        varchar(11),
+    -- Amounts are kept as exact decimal texts ("1500.50"); see RegisterSqliteFunctions.
+    payment_su {decimal(15, 2)},
+    facial_acc varchar(35),
+    period     varchar(1),
+    deal_num   varchar(16),
+    deal_date  {datetime},
+    currency_c varchar(3),
+    rep_form   varchar(1) default '1',
+    bank_name  varchar(120),
+    bank_city  varchar(35),
+    bank_bic   varchar(9),
+    bank_corr  varchar(20),
+    inn        varchar(12),
+    pay_name   varchar(160),
+    pay_accoun varchar(20),
+    ow_acc_n1  varchar(35),
+    ow_acc_n2  varchar(35),
+    ow_addr1   varchar(35),
+    ow_addr2   varchar(35),
+    owner_inn  varchar(12),
+    owner_iin  varchar(12),
+    ow_acc     varchar(35),
+    ow_swift   varchar(11),
+    ow_bn_n1   varchar(35),
+    ow_bn_n2   varchar(35),
+    ow_bn_a1   varchar(35),
+    ow_bn_a2   varchar(35),
+    ow_b_swift varchar(11),
+    ow_b_bic   varchar(9),
+    bank_acc_c varchar(35),
+    md_bn_n1   varchar(35),
+    md_bn_n2   varchar(35),
+    md_bn_a1   varchar(35),
+    md_bn_a2   varchar(35),
+    md_b_swift varchar(11),
+    md_b_bic   varchar(9)
 );
 
 -- The cancel order: the outgoing number, date, type, registration number and date of the
@@ -242,13 +290,20 @@ create table order170 (
     pay_sum   {decimal(18, 2)}
 );
 
--- The documents an order is based on (orders 35, 36, 37, 38).
+-- The documents an order is based on (orders 35, 36, 37, 38): the kind by the depository's
+-- code and its PARTAD code (dictionary 'BASE' of v_partad_dicts), the name the user typed for
+-- a kind without a fixed name, the number and date of the document. doc_num and doc_date are
+-- kept from earlier databases; nothing reads them.
 create table order_doc_bases (
     order_doc_base_id integer primary key,
     doc_id            integer,
-    doc_name          varchar(255),
+    doc_name          varchar(128),
     doc_num           varchar(30),
-    doc_date          {datetime}
+    doc_date          {datetime},
+    qvt_code          varchar(4),
+    partad_code       varchar(4),
+    ddoc_num          varchar(25),
+    ddoc_date         {datetime}
 );
 create index order_doc_bases_doc on order_doc_bases (doc_id);
 

@@ -1,0 +1,183 @@
+// Orders 16/4 (version 1), 17/4 and 17/5 as a user makes them: created in the new-document
+// dialog on their descriptors, filled through the page's controls, saved and reopened; the
+// periodicity of 16/4 and the depositor lookups and defaults of the pledge deals.
+
+#include "order_page_fixture.h"
+
+#include <orders/edit_order.h>
+#include <orders/pages/db_radio_group.h>
+#include <orders/pages/order164_174_views.h>
+
+#include <foundation/data/field.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/settings/param_store.h>
+#include <tests/support/test_databases.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/edits/bcd_string_edit.h>
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+using test::TOrderCase;
+using test::TOrderEntry;
+
+class Orders164174Test : public test::OrderPageTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderPageTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"320_order164_174_rows.sql"_s), QString());
+        // Offered as an installation offers them once their file formats have templates.
+        Exec(u"update order_codes set in_use = 'Y' where order_type_id in "
+             "('16/4', '17/4', '17/5')"_s);
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
+             "('DEP000000002', 'Клиент', 'Y', 'Y')"_s);
+        Exec(u"insert into securities (security_c, short_name, isactive) values "
+             "('RU0001', 'Акция первая', 'Y'), ('RU0002', 'Акция вторая', 'Y')"_s);
+        Exec(u"insert into currencies (currency_code, name) values ('USD', 'Доллар США'), "
+             "('RUB', 'Рубль')"_s);
+    }
+    int CreateOn(int descriptor, const QString &orderType)
+    {
+        ActivateDescriptor(descriptor);
+        return CreateOrderIn(orderType, u"DEP000000001"_s);
+    }
+    void FillSaveReopen(const TOrderCase &c)
+    {
+        OrderPageTest::FillSaveReopen(c, [this](const TOrderCase &made) {
+            const int docId = CreateOn(made.Descriptor, QString::fromUtf16(made.OrderType));
+            // Both securities lists of a pledge deal are required.
+            if (QString::fromUtf16(made.BodyTable) == u"order174"_s)
+                Exec(u"insert into order_sec (doc_id, sec_dir, sec_code, quantity) values "
+                     "(:d, 'C', 'RU0001', '10'), (:d, 'D', 'RU0002', '5')"_s,
+                     {{u"d"_s, docId}});
+            return docId;
+        });
+    }
+};
+
+static std::vector<TOrderEntry> order174Entries()
+{
+    return {
+        {u"CEKontrAgent", u"DEP000000002", u"con_code"},
+        {u"edDealNum", u"С-17", u"deal_num"},
+        {u"edDealDate", u"01.02.2024", u"deal_date", nullptr, true},
+        {u"CEDeponent3", u"DEP000000001", u"deponent3"},
+        {u"CESchetNum", u"ZL1234567890", u"base_acc"},
+        {u"CEZalogRazdel", u"00000000000000009", u"base_sec"},
+        {u"CEDeponent1", u"DEP000000001", u"deponent1"},
+        {u"CEDepoOut", u"MS1234567891", u"dep_acc_c"},
+        {u"CESchetOut", u"00000000000000001", u"sec_c"},
+        {u"CEDeponent2", u"DEP000000002", u"deponent2"},
+        {u"CEDepoIn", u"MS1234567892", u"cor_acc_c"},
+        {u"CESchetIn", u"00000000000000002", u"cor_sec_c"},
+        {u"CEBaseOn", u"ДОГОВОР ЗАЛОГА", u"base_on"},
+    };
+}
+
+TEST_P(Orders164174Test, CreatedFilledSavedAndReopenedAsEntered)
+{
+    const std::vector<TOrderCase> cases = {
+        {u"164_1",
+         24001,
+         u"16/4",
+         u"order164",
+         {{u"edBic", u"CHASUS33XXX", u"bic"},
+          {u"DBEdit2", u"40702810900000000001", u"facial_acc"},
+          {u"rgPeriod", u"Q", u"period"},
+          {u"edPayment_su", u"1000,5", u"cast(payment_su as varchar(30))", u"1000.50"},
+          {u"ceCurrencyCode", u"USD", u"currency_c"},
+          {u"edOw_acc", u"US0012345678", u"ow_acc"},
+          {u"edOw_acc_n1", u"JOHN SMITH", u"ow_acc_n1"},
+          {u"edOw_b_swift", u"CHASUS33", u"ow_b_swift"}}},
+        {u"174_1", 24003, u"17/4", u"order174", order174Entries()},
+        {u"175_1", 24004, u"17/5", u"order174", order174Entries()},
+    };
+    for (const TOrderCase &c : cases)
+        FillSaveReopen(c);
+}
+
+TEST_P(Orders164174Test, DailyPaymentsTakeNoAmountAndNoMinusIsTyped)
+{
+    const int docId = CreateOn(24001, u"16/4"_s);
+    ASSERT_GT(docId, 0);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    auto *page = qobject_cast<TfrmOrder164View *>(&Page(*editor));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->rgPeriod()->Value(), u"Q"_s); // a new document's default
+    TDBBCDStringEdit *amount = page->edPayment_su();
+    Type(*amount, u"250"_s);
+    Leave(*amount);
+    QTest::keyClick(amount, Qt::Key_End);
+    QTest::keyClick(amount, '-');
+    EXPECT_EQ(amount->text(), u"250"_s);
+
+    page->rgPeriod()->Button(u"D"_s)->click();
+    EXPECT_FALSE(amount->isEnabled());
+    EXPECT_FALSE(Control<QLabel>(*editor, u"lbPayment_su"_s)->isEnabled());
+    EXPECT_EQ(page->FieldText(u"payment_su"_s), QString());
+    page->rgPeriod()->Button(u"Q"_s)->click();
+    EXPECT_TRUE(amount->isEnabled());
+    EXPECT_EQ(amount->text(), QString());
+}
+
+TEST_P(Orders164174Test, PledgeDealsListDepositorsByReceiverAndFillThePledgeDepositor)
+{
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    const int docId = CreateOn(24003, u"17/4"_s);
+    ASSERT_GT(docId, 0);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    auto *page = qobject_cast<TfrmOrder174BaseView *>(&Page(*editor));
+    ASSERT_NE(page, nullptr);
+    // 17/4 fills the pledge depositor with the initiator when the page is shown.
+    EXPECT_EQ(page->FieldText(u"deponent3"_s), u"DEP000000001"_s);
+
+    struct Case
+    {
+        const char16_t *receiver;
+        const char16_t *sql;
+        const char16_t *caption;
+    };
+    const Case cases[] = {
+        {u"QVT000000000", u"select person_code, short_name from q_deponents", u"Депоненты"},
+        {u"DEP000000001", u"select person_code, short_name from q_clients",
+         u"Клиенты и инвесторы"},
+        {u"DEP000000002", u"", u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.receiver).toStdString());
+        page->Params()->SetStr(u"Receiver"_s, QString::fromUtf16(c.receiver));
+        page->Activate();
+        for (int side = 1; side <= 3; ++side) {
+            EXPECT_EQ(page->CEDeponent(side)->GetSQLText(), QString::fromUtf16(c.sql));
+            EXPECT_EQ(page->CEDeponent(side)->CaptionDialog(), QString::fromUtf16(c.caption));
+        }
+    }
+
+    // 17/5 fills it with the counterparty chosen.
+    const int other = CreateOn(24004, u"17/5"_s);
+    ASSERT_GT(other, 0);
+    const std::unique_ptr<TfrmEditOrder> editor175 = OpenEditor(other);
+    auto *page175 = qobject_cast<TfrmOrder174BaseView *>(&Page(*editor175));
+    ASSERT_NE(page175, nullptr);
+    EXPECT_EQ(page175->FieldText(u"deponent3"_s), QString());
+    Type(*page175->CEKontrAgent(), u"DEP000000002"_s);
+    Leave(*page175->CEKontrAgent());
+    EXPECT_EQ(page175->FieldText(u"deponent3"_s), u"DEP000000002"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, Orders164174Test,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
