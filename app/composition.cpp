@@ -7,6 +7,7 @@
 #include <documents/widgets/document_widgets.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/online/online_monitor.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
@@ -85,6 +86,7 @@ static void installExchangeServices()
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
     RegisterReceivers();
+    RegisterOnlineMode();
     RegisterExchangeWidgets();
 }
 
@@ -114,6 +116,7 @@ static void installShellServices()
     RegisterAppFlasher();
     RegisterViewerHooks();
     RegisterDatabasePropertiesDialog();
+    MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
 }
 
 // The order editor's pages and ruler.

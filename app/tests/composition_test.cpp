@@ -248,13 +248,8 @@ const std::map<std::string, std::string> &waitingHooks()
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
         // The background exchange, its requests and the automatic export/import.
         {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
-        {"ExchangeServices.AutoStartOnlineMode", "W3-19"},
-        {"ExchangeServices.OnlineMonitorRunning", "W3-19"},
-        {"ExchangeServices.StopOnlineMonitor", "W3-19"},
-        {"ExchangeServices.StartOnlineMode", "W3-19"},
         {"MainWindowHooks.ShowSecurityRemains", "W3-19"},
         {"MainWindowHooks.SendOrderStateRequest", "W3-19"},
-        {"MainWindowHooks.ToggleOnlineMode", "W3-19"},
         // The report views.
         {"ShellServices.ShowReestrReport", "W3-20"},
         // Printing and viewing: preview, pictures, the desktop's viewers, saving, the about box.

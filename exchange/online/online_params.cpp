@@ -51,6 +51,21 @@ void TOnlineParams::SetUserCode(const QString &userCode) const
     setOnlineParam(u"ONLINE_USER_ID"_s, userId == -1 ? QString() : QString::number(userId));
 }
 
+int TOnlineParams::GetIntervalMs() const
+{
+    static constexpr int kDefaultSeconds = 300;
+    bool isNumber = false;
+    const int seconds =
+        GetControlVar(u"SYS"_s, u"ONLINE_INTERVAL"_s,
+                      u"Период ожидания между двумя запусками приема/передачи документов в "
+                      "фоновом режиме обмена (c)"_s,
+                      QString::number(kDefaultSeconds), true)
+            .trimmed()
+            .toInt(&isNumber);
+    // At most a day, so the milliseconds stay within range.
+    return (isNumber && seconds > 0 ? qMin(seconds, 86400) : kDefaultSeconds) * 1000;
+}
+
 const TOnlineParams &GetOnlineParams()
 {
     static const TOnlineParams params;

@@ -20,6 +20,10 @@ public:
     QString GetUserCode() const;
     // Stores the id of the user of that code; a code no user has clears the parameter.
     void SetUserCode(const QString &userCode) const;
+    // ONLINE_INTERVAL, seconds between two turns (made "300" with its description when missing;
+    // an empty value or one that is no positive number counts as 300, more than a day as a
+    // day), in milliseconds.
+    int GetIntervalMs() const;
 };
 
 // The program's one reader and writer of these parameters.

@@ -1,0 +1,129 @@
+#include "online_thread.h"
+
+#include "moscow_time.h"
+
+#include <foundation/connection/worker_data_module.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/system_messages.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/settings/param_store.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool TRequestSchedule::Due(const QDateTime &moscowNow)
+{
+    const QDate day = moscowNow.date();
+    if (!m_last.isValid() || m_last.date() < day)
+        m_last = QDateTime(day, QTime(0, 0), moscowNow.timeZone());
+    const QTime now = moscowNow.time();
+    const bool due = now > QTime(9, 0) && now < QTime(23, 0) &&
+                     m_last.time().secsTo(now) >= 15 * 60;
+    if (due)
+        m_last = moscowNow;
+    return due;
+}
+
+TOnlineThread::TOnlineThread(std::chrono::milliseconds interval, TExchangerEventsWaiter *window,
+                             QObject *parent)
+    : QThread(parent)
+    , m_interval(interval)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+    m_events.SetWindow(window);
+}
+
+TOnlineThread::~TOnlineThread()
+{
+    Terminate();
+    QThread::wait();
+}
+
+void TOnlineThread::SetReceiver(std::unique_ptr<TCustomExchanger> receiver)
+{
+    m_receiver = std::move(receiver);
+}
+
+void TOnlineThread::SetSender(std::unique_ptr<TCustomExchanger> sender)
+{
+    m_sender = std::move(sender);
+}
+
+void TOnlineThread::Terminate()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_terminated = true;
+    }
+    m_wake.notify_all();
+}
+
+bool TOnlineThread::Terminated() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_terminated;
+}
+
+void TOnlineThread::run()
+{
+    if (Terminated())
+        return;
+    try {
+        const TWorkerDataModule dataModule(m_source);
+        // The same kind in both background modes: one workstation runs one of them at a time.
+        std::unique_ptr<TLock> lock;
+        AcquireLock(lock, TLockType::ONLINE);
+        while (!Terminated())
+            turn();
+    } catch (const std::exception &e) {
+        m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()),
+                         ExchangeErrorCode(std::current_exception()));
+    }
+}
+
+void TOnlineThread::turn()
+{
+    WriteLog(u"online: begin turn"_s);
+    if (m_receiver && m_receiver->Active() && !Terminated())
+        m_receiver->Execute();
+    TParamStore *settings = SettingsStore();
+    if (settings && settings->GetBool(u"RECEIVE_DICT_UPDATER"_s)) {
+        AddSystemMessage(u"Получено обновление справочников."_s, SystemMessageKind::Message);
+        settings->SetBool(u"RECEIVE_DICT_UPDATER"_s, false);
+    }
+    if (m_sender && m_sender->Active() && !Terminated())
+        m_sender->Execute();
+    requestStep();
+    WriteLog(u"online: end turn"_s);
+    waitInterval();
+}
+
+void TOnlineThread::requestStep()
+{
+    const auto timeText = [](const QDateTime &value) {
+        return value.isValid() ? value.time().toString(u"HH:mm:ss"_s) : u"00:00:00"_s;
+    };
+    if (Terminated() || !m_schedule.Due(LocalToMoscow(m_clock()))) {
+        WriteLog(u"Request: no time (previous start %1 msk)"_s.arg(timeText(m_schedule.Last())));
+        return;
+    }
+    WriteLog(u"Request: start %1 msk"_s.arg(timeText(m_schedule.Last())));
+    if (m_request)
+        m_request();
+    else
+        WriteLog(u"Request: the order-state request is not installed"_s);
+}
+
+void TOnlineThread::waitInterval()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_terminated)
+        return;
+    WriteLog(u"online: sleep %1"_s.arg(m_interval.count()));
+    // A monotonic deadline: a change of the wall clock or midnight changes nothing.
+    m_wake.wait_until(lock, std::chrono::steady_clock::now() + m_interval,
+                      [this] { return m_terminated; });
+}
+
+} // namespace tarn

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "exchanger.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tarn {
+
+// When the background mode asks for the state of accepted orders, in Moscow wall time: the
+// first turn of a day after 09:00 asks, later turns at most every 15 minutes, nothing from
+// 23:00 to 09:00.
+class TRequestSchedule
+{
+public:
+    // Whether a turn at moscowNow asks; when it does, it becomes the last request.
+    bool Due(const QDateTime &moscowNow);
+    // The last request, or the midnight a new day set it to; invalid before the first turn.
+    const QDateTime &Last() const { return m_last; }
+
+private:
+    QDateTime m_last;
+};
+
+// The background mode's thread: turn after turn it receives, tells of a directory update,
+// sends and asks for the state of accepted orders, then waits the interval, until told to
+// stop. It works on a data module and connection of its own and holds the lock ONLINE while it
+// runs; it reports through its events (handed to the GUI thread's waiter) and through those of
+// its exchangers. Made, started, stopped and freed on the GUI thread.
+class TOnlineThread final : public QThread
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TOnlineThread)
+
+public:
+    using TClock = std::function<QDateTime()>;
+    using TRequest = std::function<void()>;
+
+    // window: the GUI thread's waiter for the thread's own events (null: none).
+    TOnlineThread(std::chrono::milliseconds interval, TExchangerEventsWaiter *window,
+                  QObject *parent = nullptr);
+    ~TOnlineThread() override;
+
+    // Set before the start: the exchangers (either may be null), the clock (default: now), the
+    // order-state request (default: none, then only logged), and the connection a worker
+    // clones when the program has no connection data module (tests).
+    void SetReceiver(std::unique_ptr<TCustomExchanger> receiver);
+    void SetSender(std::unique_ptr<TCustomExchanger> sender);
+    void SetClock(TClock clock) { m_clock = std::move(clock); }
+    void SetRequest(TRequest request) { m_request = std::move(request); }
+    void SetConnectionSource(const QString &source) { m_source = source; }
+
+    // Tells the thread to stop: a wait under way ends at once, a turn ends after the step under
+    // way. Any thread.
+    void Terminate();
+    bool Terminated() const;
+    TExchangerEvents &Events() { return m_events; }
+    const TRequestSchedule &Schedule() const { return m_schedule; }
+
+protected:
+    void run() override;
+
+private:
+    void turn();
+    void requestStep();
+    // Waits the interval on a monotonic clock, or less when told to stop.
+    void waitInterval();
+
+    std::unique_ptr<TCustomExchanger> m_receiver;
+    std::unique_ptr<TCustomExchanger> m_sender;
+    std::chrono::milliseconds m_interval;
+    TExchangerEvents m_events;
+    TRequestSchedule m_schedule;
+    TClock m_clock;
+    TRequest m_request;
+    QString m_source;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_terminated = false;
+};
+
+} // namespace tarn

@@ -1,0 +1,432 @@
+// The background mode's machinery: when it asks for order states, Moscow time, the "-404"
+// series rule, and on both databases the monitor with exchangers of the test: its turns on a
+// thread of its own under the lock ONLINE, its stop during a wait, its boxes and its error
+// policy.
+
+#include <exchange/online/moscow_time.h>
+#include <exchange/online/online_monitor.h>
+#include <exchange/online/online_params.h>
+#include <exchange/online/online_thread.h>
+
+#include <crypto/tests/crypto_workstation_fixture.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/log/log_viewer.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+
+namespace tarn::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QDateTime moscow(int day, int hour, int minute)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute), MoscowTimeZone());
+}
+
+// The turns of one day and the next, in order, each with whether it asks.
+TEST(OnlineRequestSchedule, AsksAfterNineEveryFifteenMinutesAndNotFromEleven)
+{
+    struct TTurn
+    {
+        QDateTime At;
+        bool Asks;
+    };
+    const TTurn turns[] = {
+        {moscow(2, 8, 59), false},  {moscow(2, 9, 0), false},   {moscow(2, 9, 5), true},
+        {moscow(2, 9, 15), false},  {moscow(2, 9, 20), true},   {moscow(2, 9, 34), false},
+        {moscow(2, 9, 35), true},   {moscow(2, 22, 59), true},  {moscow(2, 23, 0), false},
+        {moscow(2, 23, 30), false}, {moscow(3, 8, 0), false},   {moscow(3, 9, 1), true},
+    };
+    TRequestSchedule schedule;
+    for (const TTurn &turn : turns)
+        EXPECT_EQ(schedule.Due(turn.At), turn.Asks) << turn.At.toString().toStdString();
+    EXPECT_EQ(schedule.Last(), moscow(3, 9, 1));
+}
+
+TEST(OnlineMoscowTime, OffsetFollowsBothZonesAtTheInstant)
+{
+    const QDateTime summer(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+    const QDateTime winter(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC);
+    struct TCase
+    {
+        const char *Zone;
+        QDateTime At;
+        int Minutes;
+    };
+    const TCase cases[] = {
+        {"Europe/Moscow", summer, 0},   {"Europe/Moscow", winter, 0},
+        {"Europe/Helsinki", summer, 0}, {"Europe/Helsinki", winter, 60},
+        {"UTC", summer, 180},           {"UTC", winter, 180},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(GetMoscowOffset(c.At, QTimeZone(c.Zone)), c.Minutes)
+            << c.Zone << ' ' << c.At.toString(Qt::ISODate).toStdString();
+
+    // The two ways round give back the instant and Moscow's wall time.
+    const QDateTime local = QDateTime(QDate(2026, 7, 1), QTime(10, 0));
+    const QDateTime inMoscow = LocalToMoscow(local);
+    EXPECT_EQ(inMoscow.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+    EXPECT_EQ(inMoscow.offsetFromUtc(), 3 * 3600);
+    EXPECT_EQ(MoscowToLocal(QDateTime(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC)),
+              QDateTime(QDate(2026, 7, 1), QTime(7, 0), Qt::UTC).toLocalTime());
+}
+
+TEST(Online404Rule, EarlyStopsLaterOneIsToleratedASecondOfItsSeriesStops)
+{
+    constexpr qint64 kMinute = 60000;
+    struct TCase
+    {
+        const char *What;
+        QList<qint64> Minutes; // after the start, in order
+        QList<bool> Tolerated;
+    };
+    const TCase cases[] = {
+        {"2 minutes after the start", {2}, {false}},
+        {"20 minutes after the start", {20}, {true}},
+        {"a second 6 minutes after", {20, 26}, {true, false}},
+        {"a second 4 minutes after", {20, 24}, {true, true}},
+        {"one 11 minutes after opens a new series", {20, 31}, {true, true}},
+        {"at 1.5 intervals exactly", {7, 8}, {false, true}},
+    };
+    for (const TCase &c : cases) {
+        T404ErrorHandler handler;
+        handler.Init(5 * kMinute, 1000 * kMinute);
+        for (int i = 0; i < c.Minutes.size(); ++i)
+            EXPECT_EQ(handler.Check(1000 * kMinute + c.Minutes[i] * kMinute), c.Tolerated[i])
+                << c.What << " #" << i;
+    }
+}
+
+// An exchanger of the test: counts its runs on the thread; throws what it is told to once.
+class TTestExchanger final : public TCustomExchanger
+{
+public:
+    TTestExchanger(TExchangerEventsWaiter *window, QString name, std::atomic<int> &runs)
+        : TCustomExchanger(window)
+        , m_name(std::move(name))
+        , m_runs(runs)
+    {}
+    QString Name() const override { return m_name; }
+
+protected:
+    void ExecuteEx() override
+    {
+        ++m_runs;
+        Events().DoText(m_name, u"turn %1"_s.arg(m_runs.load()));
+    }
+    void Activate() override {}
+
+private:
+    QString m_name;
+    std::atomic<int> &m_runs;
+};
+
+// Runs the GUI thread's events until done says so or 20 s passed (a failure then).
+bool spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.hasExpired(20000))
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+class OnlineMonitorTest : public OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
+        CreateSettingsStore();
+        SetWorkstationSettings(m_dir.path());
+        SettingsStore()->SetStr(u"UserName"_s, u"admin"_s);
+        m_monitor.emplace();
+        m_monitor->MakeReceiver = [this](TExchangerEventsWaiter *window) {
+            return std::make_unique<TTestExchanger>(window, u"receiver"_s, m_receives);
+        };
+        m_monitor->MakeSender = [this](TExchangerEventsWaiter *window) {
+            return std::make_unique<TTestExchanger>(window, u"sender"_s, m_sends);
+        };
+        m_monitor->Waiter().OnEnd = [this](const QString &exchanger) {
+            if (exchanger == u"sender"_s)
+                ++m_turnsSeen;
+        };
+        m_monitor->Waiter().OnText = [this](const QString &, const QString &text) {
+            m_texts << text;
+        };
+        m_monitor->Request = [this] { ++m_requests; };
+        m_monitor->Clock = [this] { return m_now; };
+    }
+    void TearDown() override
+    {
+        m_monitor.reset();
+        SetLogViewerSilent(false);
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    qint64 Count(const QString &sql) const { return GetSQLValue(u"select count(*) as id from "_s + sql).toLongLong(); }
+    qint64 OnlineLocks() const { return Count(u"locks where lock_type = 'ONLINE'"_s); }
+    qint64 Messages(const QString &kind, const QString &text) const
+    {
+        return GetSQLValueFmt(u"select count(*) as id from system_messages where sm_type = :k "
+                              "and description = :t"_s,
+                              {{u"k"_s, kind}, {u"t"_s, text}})
+            .toLongLong();
+    }
+
+    QTemporaryDir m_dir;
+    ScopedScriptedMessages m_messages;
+    std::optional<TOnlineMonitor> m_monitor;
+    std::atomic<int> m_receives = 0;
+    std::atomic<int> m_sends = 0;
+    std::atomic<int> m_requests = 0;
+    int m_turnsSeen = 0;
+    QStringList m_texts;
+    QDateTime m_now = moscow(2, 10, 0);
+};
+
+// One turn runs receive, send and the request at 10:00 Moscow time, then the thread waits its
+// interval of five minutes; the GUI thread keeps serving its timer, and Stop ends the wait at
+// once. The lock ONLINE is held exactly while the mode runs.
+TEST_P(OnlineMonitorTest, TurnsUnderTheLockAndStopEndsTheWait)
+{
+    if (IsSkipped())
+        return;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(5);
+
+    m_monitor->Start();
+    ASSERT_TRUE(m_monitor->Running());
+    EXPECT_TRUE(LogViewerSilent());
+    ASSERT_TRUE(spinUntil([this] { return m_turnsSeen == 1 && m_requests == 1; }));
+    EXPECT_EQ(m_receives, 1);
+    EXPECT_EQ(m_sends, 1);
+    EXPECT_EQ(m_requests, 1);
+    EXPECT_EQ(m_texts, (QStringList{u"turn 1"_s, u"turn 1"_s}));
+    EXPECT_EQ(OnlineLocks(), 1);
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" запущен"_s), 1);
+    const int ticksBefore = ticks;
+    ASSERT_TRUE(spinUntil([&ticks, ticksBefore] { return ticks > ticksBefore + 3; }));
+    EXPECT_EQ(m_receives, 1); // waiting its five minutes
+
+    QElapsedTimer stopping;
+    stopping.start();
+    m_monitor->Stop();
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(m_monitor->Running());
+    EXPECT_EQ(m_monitor->Thread(), nullptr);
+    EXPECT_FALSE(LogViewerSilent());
+    EXPECT_EQ(OnlineLocks(), 0);
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);
+    // The thread's queued end finds the stop done and adds nothing.
+    spinUntil([] { return true; });
+    QEventLoop settle;
+    QTimer::singleShot(50, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
+// A running mode started again, or a stopped one stopped, only shows its box.
+TEST_P(OnlineMonitorTest, StartingARunningOrStoppingAStoppedModeOnlyTells)
+{
+    if (IsSkipped())
+        return;
+    m_monitor->Stop();
+    EXPECT_EQ(m_messages->Shown(), QStringList{u"Режим \"Фоновый\" не запущен"_s});
+    m_monitor->Start();
+    ASSERT_TRUE(spinUntil([this] { return m_turnsSeen == 1; }));
+    m_monitor->Start();
+    EXPECT_EQ(m_messages->Shown().constLast(), u"Режим \"Фоновый\" уже запущен"_s);
+    EXPECT_TRUE(m_monitor->Running());
+    EXPECT_EQ(m_receives, 1);
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" запущен"_s), 1);
+    m_monitor->Stop();
+}
+
+// The service's codes 13 and 405 are only written down; -404 by its series rule; anything else
+// stops the mode with the exact text, also a text that merely holds "13".
+TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
+{
+    if (IsSkipped())
+        return;
+    struct TCase
+    {
+        const char *What;
+        int Code;
+        QString Text;
+        int MinutesAfterStart;
+        bool Tolerated;
+    };
+    const QList<TCase> cases = {
+        {"code 13", 13, u"Пакет не найден (код ошибки: 13)"_s, 1, true},
+        {"code 405", 405, u"Метод не разрешен (код ошибки: 405)"_s, 1, true},
+        {"code 7", 7, u"Неверная подпись (код ошибки: 7)"_s, 1, false},
+        {"13.05 in another error", 0, u"Нет связи с 10.13.05.1"_s, 1, false},
+        {"код ошибки: 113", 113, u"Ошибка (код ошибки: 113)"_s, 1, false},
+        {"-404 at 2 minutes", -404, u"Нет пакетов (код ошибки: -404)"_s, 2, false},
+        {"-404 at 20 minutes", -404, u"Нет пакетов (код ошибки: -404)"_s, 20, true},
+    };
+    for (const TCase &c : cases) {
+        m_now = moscow(2, 10, 0);
+        m_monitor->Start();
+        ASSERT_TRUE(m_monitor->Running()) << c.What;
+        m_now = moscow(2, 10, c.MinutesAfterStart);
+        std::optional<QString> thrown;
+        try {
+            m_monitor->ExchangerError(u"receiver"_s, c.Text, c.Code);
+        } catch (const EOnlineException &e) {
+            thrown = e.Message();
+        }
+        if (c.Tolerated) {
+            EXPECT_FALSE(thrown) << c.What;
+            EXPECT_TRUE(m_monitor->Running()) << c.What;
+            EXPECT_EQ(Messages(u"W"_s, c.Text), 1) << c.What;
+            m_monitor->Stop();
+        } else {
+            EXPECT_EQ(thrown.value_or(QString()), u"Режим \"Фоновый\" остановлен:\n"_s + c.Text)
+                << c.What;
+            EXPECT_FALSE(m_monitor->Running()) << c.What;
+            EXPECT_EQ(Messages(u"W"_s, c.Text), 0) << c.What;
+        }
+        EXPECT_EQ(OnlineLocks(), 0) << c.What;
+    }
+    // A second -404 six minutes after a tolerated one stops the mode.
+    m_now = moscow(2, 10, 0);
+    m_monitor->Start();
+    m_now = moscow(2, 10, 20);
+    EXPECT_NO_THROW(m_monitor->ExchangerError(u"receiver"_s, u"-404"_s, -404));
+    m_now = moscow(2, 10, 26);
+    EXPECT_THROW(m_monitor->ExchangerError(u"receiver"_s, u"-404"_s, -404), EOnlineException);
+    EXPECT_FALSE(m_monitor->Running());
+    // Errors that arrive after the stop change nothing.
+    EXPECT_NO_THROW(m_monitor->ExchangerError(u"receiver"_s, u"late"_s, 7));
+}
+
+// The lock ONLINE held by another workstation ends the thread: its error reaches the policy,
+// which stops the mode and tells why.
+TEST_P(OnlineMonitorTest, ARefusedLockEndsTheMode)
+{
+    if (IsSkipped())
+        return;
+    TLock other(TLockType::ONLINE, {}, TLockIdentity{1, u"WS2"_s});
+    QString error;
+    m_monitor->Waiter().OnError = [this, &error](const QString &, const QString &text, int code) {
+        error = text;
+        try {
+            m_monitor->ExchangerError(u"thread"_s, text, code);
+        } catch (const EOnlineException &e) {
+            error = e.Message();
+        }
+    };
+    m_monitor->Start();
+    ASSERT_TRUE(spinUntil([this] { return !m_monitor->Running(); }));
+    EXPECT_TRUE(error.startsWith(u"Режим \"Фоновый\" остановлен:\nНельзя"_s)) << error.toStdString();
+    EXPECT_EQ(m_receives, 0);
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);
+    EXPECT_FALSE(LogViewerSilent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OnlineMonitorTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// The program's starts: without the right the mode is refused; configured for another
+// computer, the clerk is asked first and No starts nothing; the automatic start asks and runs.
+class OnlineStartTest : public OnlineMonitorTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineMonitorTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The program's monitor runs the test's exchangers while this test lasts.
+        TOnlineMonitor &program = GetOnlineMonitor();
+        m_saved = {program.MakeReceiver, program.MakeSender};
+        program.MakeReceiver = m_monitor->MakeReceiver;
+        program.MakeSender = m_monitor->MakeSender;
+    }
+    void TearDown() override
+    {
+        TOnlineMonitor &program = GetOnlineMonitor();
+        if (program.Running())
+            program.Stop();
+        if (m_saved.first) {
+            program.MakeReceiver = m_saved.first;
+            program.MakeSender = m_saved.second;
+        }
+        OnlineMonitorTest::TearDown();
+    }
+
+    std::pair<TOnlineMonitor::TExchangerFactory, TOnlineMonitor::TExchangerFactory> m_saved;
+};
+
+TEST_P(OnlineStartTest, StartChecksTheRightAndAsksOnAnotherComputer)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"delete from s_perm_items where permission_id = 'SENDRECIEVEDOCS'"_s);
+    EXPECT_FALSE(StartOnlineMode());
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList{u"У пользователя admin нет прав на получение/отправку документов. "
+                          "Запуск фонового режима невозможен."_s});
+    EXPECT_FALSE(GetOnlineMonitor().Running());
+
+    ExecSQL(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+            "values (1, 'SENDRECIEVEDOCS', 1)"_s);
+    GetOnlineParams().SetAutoStart(true);
+    GetOnlineParams().SetActiveComp(u"WS9"_s);
+    GetOnlineParams().SetUserCode(u"admin"_s);
+    m_messages->QueueAnswer(IDNO);
+    EXPECT_FALSE(StartOnlineMode());
+    EXPECT_EQ(m_messages->Shown().constLast(),
+              u"Режим \"Фоновый\"\u00A0должен запускаться автоматически\u00A0на компьютере WS9 "
+              "пользователем admin.\rЗапустить режим на компьютере WS1 под пользователем admin?"_s);
+    EXPECT_FALSE(GetOnlineMonitor().Running());
+
+    // Configured for this computer: the automatic start asks and starts.
+    SetOperMode(TOperMode::ONLINE);
+    GetOnlineParams().SetActiveComp(u"ws1"_s);
+    m_messages->QueueAnswer(IDYES);
+    RunOnlineAutoStart();
+    EXPECT_EQ(m_messages->Shown().constLast(),
+              u"Режим \"Фоновый\" будет запущен автоматически.\nЗапускать?"_s);
+    EXPECT_TRUE(GetOnlineMonitor().Running());
+    EXPECT_EQ(GetOnlineMonitor().Interval.count(), 300000);
+    ToggleOnlineMode();
+    EXPECT_FALSE(GetOnlineMonitor().Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OnlineStartTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace
+} // namespace tarn::test
