@@ -1,4 +1,4 @@
--- Order 07 offered in the new-document dialog, with how a signed one is written as XML: the
+-- How a signed order 07 is written as XML (the type is not offered yet, see the end): the
 -- header of 207, the order row, then one PAY_REQ per requisite (grouped by its number) with its
 -- security lines as SEC elements. The requisites come from a statement of their own that joins
 -- each requisite with its lines (a requisite without lines gives one row whose line columns are
@@ -26,4 +26,5 @@ insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) values
 
 update order_descriptors set xml_template_id = 23070 where order_desc_id in (23001, 23002);
 
-update order_codes set in_use = 'Y' where order_type_id = '07';
+-- Not offered yet (in_use stays 'N'): the grouped requisites do not load back through the
+-- order loader, and an installation offers only orders whose files it can read again.
