@@ -13,6 +13,7 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <platform/core/exceptions.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/bcd_string_edit.h>
 #include <ui/qvt_lookup_combo.h>
 
 namespace tarn {
@@ -89,8 +90,9 @@ void TfrmAnkOfDealView::Open(int docId)
         ds->BindControl(ui->edCR_DATE_IN, u"CR_DATE_IN"_s);
         ds->BindControl(ui->edCR_DATE_OU, u"CR_DATE_OU"_s);
         ds->BindControl(ui->edCURR_CREDI, u"CURR_CREDI"_s);
-        ds->Bind(ui->edSUM_CREDIT, u"SUM_CREDIT"_s);
-        ds->Bind(ui->edRATE_CREDI, u"RATE_CREDI"_s);
+        // Decimal fields: the edits of exact decimals read the typed "1500,25" themselves.
+        ds->BindControl(ui->edSUM_CREDIT, u"SUM_CREDIT"_s);
+        ds->BindControl(ui->edRATE_CREDI, u"RATE_CREDI"_s);
         m_bound = true;
     }
     SetCaption(u"Анкета сделки"_s);

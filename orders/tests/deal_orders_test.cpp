@@ -327,7 +327,8 @@ TEST_P(DealOrdersTest, CreditTermsTypedOnTheQuestionnaireLandInTheOneDealRow)
         TypeIn(ank, u"edCR_DATE_IN"_s, u"01.03.2024"_s);
         TypeIn(ank, u"edCR_DATE_OU"_s, u"01.04.2024"_s);
         TypeIn(ank, u"edCURR_CREDI"_s, u"RUB"_s);
-        // Not typed: the sum and the rate get the questionnaire's zeros at the save.
+        TypeIn(ank, u"edSUM_CREDIT"_s, u"1500,25"_s);
+        // Not typed: the rate gets the questionnaire's zero at the save.
         TypeIn(ank, u"edRATE_CREDI"_s, QString());
         Q_EMIT In<TQVTADOLookupCombo>(ank, u"cbADD_PERCEN"_s)->activated(1);
         Q_EMIT In<TQVTADOLookupCombo>(ank, u"cbSTATE_DEAL"_s)->activated(0);
@@ -340,7 +341,7 @@ TEST_P(DealOrdersTest, CreditTermsTypedOnTheQuestionnaireLandInTheOneDealRow)
     EXPECT_EQ(Stored(docId, u"order170"_s, u"cr_date_in"_s, true), u"01.03.2024"_s);
     EXPECT_EQ(Stored(docId, u"order170"_s, u"cr_date_ou"_s, true), u"01.04.2024"_s);
     EXPECT_EQ(Row(docId, u"curr_credi"_s), u"RUB"_s);
-    EXPECT_EQ(Row(docId, u"sum_credit"_s), u"0.00"_s);
+    EXPECT_EQ(Row(docId, u"sum_credit"_s), u"1500.25"_s);
     EXPECT_EQ(Row(docId, u"rate_credi"_s), u"0.000"_s);
     EXPECT_EQ(Row(docId, u"add_percen"_s), u"2"_s);
     EXPECT_EQ(Row(docId, u"state_deal"_s), u"1"_s);
