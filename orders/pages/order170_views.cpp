@@ -23,6 +23,7 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/bcd_string_edit.h>
 #include <ui/controls/component_state.h>
 #include <ui/forms/wait_cursor.h>
 
@@ -210,11 +211,12 @@ void TfrmOrder170BaseView::bindFields()
     for (const auto &[edit, field] : codes)
         ds->BindControl(edit, QString::fromUtf16(field));
     const std::pair<QLineEdit *, const char16_t *> edits[] = {
-        {ui->edDEAL_NUM, u"DEAL_NUM"}, {ui->edSEN_ACC, u"SEN_ACC"}, {ui->DBSum, u"PAY_SUM"},
-        {ui->edREC_ACC, u"REC_ACC"},   {ui->DBEdit1, u"SEN_BIC"},   {ui->DBEdit2, u"REC_BIC"},
-        {ui->edADD_INFO, u"ADD_INFO"}};
+        {ui->edDEAL_NUM, u"DEAL_NUM"}, {ui->edSEN_ACC, u"SEN_ACC"}, {ui->edREC_ACC, u"REC_ACC"},
+        {ui->DBEdit1, u"SEN_BIC"},     {ui->DBEdit2, u"REC_BIC"},   {ui->edADD_INFO, u"ADD_INFO"}};
     for (const auto &[edit, field] : edits)
         ds->Bind(edit, QString::fromUtf16(field));
+    // The payment sum is an exact decimal shown and read in the program's number format.
+    ds->BindControl(ui->DBSum, u"PAY_SUM"_s);
     ds->BindControl(ui->edDEAL_DATE, u"DEAL_DATE"_s);
 }
 
