@@ -211,10 +211,10 @@ struct TPayReqSec2Column
     int Width;
 };
 static constexpr TPayReqSec2Column kPayReqSec2Columns[] = {
-    {u"depo_acc_c", u"Номер счета депо", 120},
-    {u"section_co", u"Раздел счета депо", 140},
-    {u"security_c", u"Код ценной бумаги", 120},
-    {u"sec_type_07", u"Группа ц/б для выплаты доходов", 210},
+    {u"depo_acc_c", u"Номер счета депо", 130},
+    {u"section_co", u"Раздел счета депо", 150},
+    {u"security_c", u"Код ценной бумаги", 140},
+    {u"sec_type_07", u"Группа ц/б для выплаты доходов", 240},
     {u"issuer_code", u"Эмитент", 160},
 };
 
