@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <functional>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,6 +60,28 @@ void destFilterLines(TDataSet &lines, const QString &payReqId)
 {
     lines.SetFilter(u"pay_req_id = "_s + payReqId);
     lines.SetFiltered(true);
+}
+
+// Walks the requisites, each with its own lines filtered in, the controls off meanwhile; the
+// lines' filter is put back afterwards. step answers whether to go on.
+void destForEachRequisite(TDataSet &requisites, TDataSet &lines,
+                          const std::function<bool()> &step)
+{
+    requisites.DisableControls();
+    lines.DisableControls();
+    const QString filter = lines.Filter();
+    const bool filtered = lines.Filtered();
+    const auto restore = qScopeGuard([&] {
+        lines.SetFilter(filter);
+        lines.SetFiltered(filtered);
+        lines.EnableControls();
+        requisites.EnableControls();
+    });
+    for (requisites.First(); !requisites.Eof(); requisites.Next()) {
+        destFilterLines(lines, destFieldText(requisites, u"pay_req_id"_s));
+        if (!step())
+            return;
+    }
 }
 
 } // namespace
@@ -395,21 +419,11 @@ bool TCheckerToDest::CheckRequisiteLines(TDataSet &requisite, TDataSet &lines, Q
 
 bool TCheckerToDest::CheckAllRequisites(TDataSet &requisites, TDataSet &lines, QWidget *control)
 {
-    requisites.DisableControls();
-    lines.DisableControls();
-    const QString filter = lines.Filter();
-    const bool filtered = lines.Filtered();
-    const auto restore = qScopeGuard([&] {
-        lines.SetFilter(filter);
-        lines.SetFiltered(filtered);
-        lines.EnableControls();
-        requisites.EnableControls();
-    });
     bool result = true;
-    for (requisites.First(); !requisites.Eof(); requisites.Next()) {
-        destFilterLines(lines, destFieldText(requisites, u"pay_req_id"_s));
+    destForEachRequisite(requisites, lines, [&] {
         result = CheckRequisiteLines(requisites, lines, control) && result;
-    }
+        return true;
+    });
     return result;
 }
 
@@ -437,29 +451,23 @@ bool TCheckerToDest::CheckUniqueness(TDataSet &requisites, TDataSet &lines, QWid
 {
     if (m_unique == u'N')
         return true;
-    requisites.DisableControls();
-    lines.DisableControls();
-    const QString filter = lines.Filter();
-    const bool filtered = lines.Filtered();
-    const auto restore = qScopeGuard([&] {
-        lines.SetFilter(filter);
-        lines.SetFiltered(filtered);
-        lines.EnableControls();
-        requisites.EnableControls();
-    });
     QSet<QString> keys;
-    for (requisites.First(); !requisites.Eof(); requisites.Next()) {
-        destFilterLines(lines, destFieldText(requisites, u"pay_req_id"_s));
+    bool unique = true;
+    destForEachRequisite(requisites, lines, [&] {
         for (lines.First(); !lines.Eof(); lines.Next()) {
             const QString key = keyOfLine(requisites, lines, m_unique);
-            if (keys.contains(key))
-                return report(u"Для назначения \"%1\" реквизиты должны быть уникальны"_s.arg(
-                                  m_destination),
-                              control, -1);
+            if (keys.contains(key)) {
+                unique = false;
+                return false;
+            }
             keys.insert(key);
         }
-    }
-    return true;
+        return true;
+    });
+    if (unique)
+        return true;
+    return report(u"Для назначения \"%1\" реквизиты должны быть уникальны"_s.arg(m_destination),
+                  control, -1);
 }
 
 bool TCheckerToDest::CheckOrder(TDataSet &order, TDataSet &requisites, TDataSet &lines)
