@@ -1,0 +1,573 @@
+#include "migration_run.h"
+
+#include "load_script.h"
+#include "pg_session.h"
+#include "table_transfer.h"
+
+#include <documents/filestore/unload_files_database.h>
+#include <foundation/db/statement.h>
+#include <foundation/db/udl_file.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/log/log_file.h>
+#include <foundation/settings/ini_file.h>
+#include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
+#include <schema/schema.h>
+#include <schema/sql_script.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class TSchemaStatementKind { Create, Index, Constraint, Seed };
+
+// The server form of the schema is the create script. Its indexes and added constraints run
+// after the copy; its seed rows do not run at all (the rows come from the file database).
+TSchemaStatementKind schemaStatementKind(const QString &statement)
+{
+    static const QRegularExpression index(u"^\\s*create\\s+(unique\\s+)?index\\b"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression constraint(u"^\\s*alter\\s+table\\s+\\S+\\s+add\\s+constraint\\b"_s,
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression seed(u"^\\s*(insert|update|delete|with|select)\\b"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (index.match(statement).hasMatch())
+        return TSchemaStatementKind::Index;
+    if (constraint.match(statement).hasMatch())
+        return TSchemaStatementKind::Constraint;
+    if (seed.match(statement).hasMatch())
+        return TSchemaStatementKind::Seed;
+    return TSchemaStatementKind::Create;
+}
+
+void runSql(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
+{
+    QSqlQuery query(db);
+    RunStatement(query, sql, binds);
+}
+
+QVariant valueOf(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
+{
+    QSqlQuery query(db);
+    RunStatement(query, sql, binds);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace
+
+TMigrationRun::TMigrationRun(TMigrationOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_sourceName = u"sorvel-source-"_s + suffix;
+    m_targetName = u"sorvel-target-"_s + suffix;
+}
+
+TMigrationRun::~TMigrationRun()
+{
+    closeConnections();
+}
+
+QSqlDatabase TMigrationRun::source() const
+{
+    return QSqlDatabase::database(m_sourceName, false);
+}
+
+QSqlDatabase TMigrationRun::target() const
+{
+    return QSqlDatabase::database(m_targetName, false);
+}
+
+void TMigrationRun::openConnections()
+{
+    QSqlDatabase src = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_sourceName);
+    src.setDatabaseName(m_options.sourceFile);
+    // The file database is only read: the run never changes it.
+    src.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+    if (!QFileInfo::exists(m_options.sourceFile) || !src.open())
+        throw EDatabaseError(u"Не удается открыть базу данных %1: %2"_s.arg(
+            m_options.sourceFile, src.lastError().text()));
+    RegisterSqliteFunctions(src);
+
+    QSqlDatabase dst = QSqlDatabase::addDatabase(u"QPSQL"_s, m_targetName);
+    ApplyPgConnectionParams(dst, m_options.target);
+    if (!dst.open())
+        throw EDatabaseError(u"Не удается подключиться к базе данных %1: %2"_s.arg(
+            PgServerDescription(m_options.target), dst.lastError().text()));
+    // Client messages (notices of dropped objects) stay out of the log.
+    runSql(dst, u"set client_min_messages = warning"_s);
+    InitThreadDU(m_targetName);
+}
+
+void TMigrationRun::closeConnections()
+{
+    if (DU())
+        FreeThreadDU();
+    for (const QString &name : {m_sourceName, m_targetName}) {
+        if (!QSqlDatabase::contains(name))
+            continue;
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+void TMigrationRun::moment(const QString &name)
+{
+    if (m_options.onMoment) {
+        QSqlDatabase db = target();
+        m_options.onMoment(name, db);
+    }
+}
+
+bool TMigrationRun::Run()
+{
+    m_error.clear();
+    Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
+    try {
+        openConnections();
+        runSteps();
+        Q_EMIT LogLine(u"Процесс переноса данных завершен успешно"_s);
+    } catch (const Exception &e) {
+        m_error = e.Message();
+    } catch (const std::exception &e) {
+        m_error = QString::fromUtf8(e.what());
+    }
+    closeConnections();
+    if (!m_error.isEmpty()) {
+        Q_EMIT LogLine(u"Произошла ошибка - "_s + m_error);
+        return false;
+    }
+    return true;
+}
+
+void TMigrationRun::runSteps()
+{
+    // One snapshot of the file for the whole copy and its verification.
+    runSql(source(), u"begin"_s);
+    runSql(source(), u"select count(*) from sqlite_master"_s);
+    TTransactionScope transaction;
+    moment(u"begin"_s);
+    clearSchema();
+    moment(u"cleared"_s);
+    createSchema();
+    moment(u"created"_s);
+    copyTables();
+    setSequences();
+    moment(u"copied"_s);
+    verifyTables();
+    moment(u"verified"_s);
+    runDeferredStatements(m_constraintStatements, u"Создание ограничений"_s);
+    runDeferredStatements(m_indexStatements, u"Создание индексов"_s);
+    moment(u"indexed"_s);
+    rewriteStoredSql();
+    createUsers();
+    addCurrentOsUser();
+    moment(u"users"_s);
+    if (m_options.returnFiles)
+        returnFilesToDatabase();
+    moment(u"commit"_s);
+    transaction.Commit();
+    runSql(source(), u"rollback"_s);
+    moment(u"committed"_s);
+}
+
+void TMigrationRun::clearSchema()
+{
+    const QString title = u"Очистка схемы в базе данных PostgreSQL"_s;
+    Q_EMIT LogLine(title);
+    TLoadScript script(u"SC_CLEAR_SCHEMA"_s);
+    QSqlDatabase db = target();
+    for (int pass = 0; pass < 2; ++pass) {
+        script.Reset();
+        while (script.Next())
+            script.ExecuteTolerant(db);
+    }
+    Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
+}
+
+void TMigrationRun::createSchema()
+{
+    const QString title = u"Создание схемы данных в базе данных PostgreSQL"_s;
+    Q_EMIT LogLine(title);
+    m_indexStatements.clear();
+    m_constraintStatements.clear();
+    QSqlDatabase db = target();
+    for (const TSchemaScript &script : PostgresSchemaScripts()) {
+        for (const QString &statement : SplitSqlScript(script.sql)) {
+            switch (schemaStatementKind(statement)) {
+            case TSchemaStatementKind::Create:
+                try {
+                    runSql(db, statement);
+                } catch (const EDatabaseError &e) {
+                    throw EDatabaseError(u"Ошибка при создании схемы (%1): %2"_s.arg(
+                                             script.fileName, e.Message()),
+                                         statement);
+                }
+                break;
+            case TSchemaStatementKind::Index:
+                m_indexStatements.append(statement);
+                break;
+            case TSchemaStatementKind::Constraint:
+                m_constraintStatements.append(statement);
+                break;
+            case TSchemaStatementKind::Seed:
+                break;
+            }
+        }
+    }
+    Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
+}
+
+// The copy order: the workstation's list first (trimmed, any case), then the tables it does not
+// name, by name, so tables added later are carried as they are.
+static QStringList copyOrder(const QList<TTargetTable> &tables)
+{
+    QStringList names;
+    for (const TTargetTable &table : tables)
+        names.append(table.name);
+    QStringList order;
+    TLoadScript list(u"SC_COPYTABLE"_s);
+    while (list.Next()) {
+        const QString name = list.BlockName().trimmed().toLower();
+        if (names.contains(name) && !order.contains(name))
+            order.append(name);
+    }
+    for (const QString &name : names) {
+        if (!order.contains(name))
+            order.append(name);
+    }
+    return order;
+}
+
+void TMigrationRun::copyTables()
+{
+    const QString title = u"Миграция табличных данных"_s;
+    Q_EMIT LogLine(title + u':');
+    QSqlDatabase src = source();
+    QSqlDatabase dst = target();
+    QList<TTargetTable> tables = ReadTargetTables(dst);
+    QStringList sourceTables;
+    GetUserTableNames(src, sourceTables);
+    QHash<QString, QString> sourceByLower;
+    for (const QString &name : sourceTables)
+        sourceByLower.insert(name.toLower(), name);
+
+    QStringList notCarried;
+    for (const QString &name : sourceTables) {
+        const bool known = std::any_of(tables.cbegin(), tables.cend(), [&](const TTargetTable &t) {
+            return t.name == name.toLower();
+        });
+        if (!known)
+            notCarried.append(name);
+    }
+    if (!notCarried.isEmpty())
+        Q_EMIT LogLine(u"Следующие таблицы не будут перенесены из базы данных: "_s +
+                     notCarried.join(u", "_s));
+
+    const QStringList order = copyOrder(tables);
+    int k = 0;
+    for (const QString &name : order) {
+        ++k;
+        TTargetTable &table = *std::find_if(tables.begin(), tables.end(),
+                                            [&](const TTargetTable &t) { return t.name == name; });
+        const auto found = sourceByLower.constFind(name);
+        if (found == sourceByLower.constEnd())
+            throw Exception(u"В базе данных %1 нет таблицы %2"_s.arg(m_options.sourceFile, name));
+        table.sourceName = *found;
+        QHash<QString, QString> columnsByLower;
+        for (const QString &column : SourceColumns(src, table.sourceName))
+            columnsByLower.insert(column.toLower(), column);
+        QStringList skipped = columnsByLower.values();
+        for (TTargetColumn &column : table.columns) {
+            column.sourceName = columnsByLower.value(column.name);
+            skipped.removeAll(column.sourceName);
+        }
+        if (!skipped.isEmpty())
+            Q_EMIT LogLine(u"Предупреждение: Следующие поля не переносятся из таблицы %1 - %2"_s.arg(
+                name, skipped.join(u", "_s)));
+        Q_EMIT ReplaceLastLine(u"Миграция табличных данных: %1%"_s.arg(
+            qRound(double(k) / order.size() * 100)));
+        const qint64 rows = CopyTableRows(src, dst, table);
+        Q_EMIT LogLine(u"Миграция табличных данных (%1%): %2, строк %3"_s
+                         .arg(qRound(double(k) / order.size() * 100))
+                         .arg(name)
+                         .arg(rows));
+        moment(u"copy:"_s + name);
+    }
+    m_copyList = order;
+    m_tables = tables;
+    Q_EMIT LogLine(title + u": Выполнено"_s);
+}
+
+void TMigrationRun::setSequences()
+{
+    // Identity values were kept; each sequence goes past the largest key, so new rows take new
+    // keys.
+    QSqlDatabase db = target();
+    QSqlQuery query(db);
+    RunStatement(query, u"select table_name, column_name from information_schema.columns "
+                        "where table_schema = current_schema() "
+                        "and (is_identity = 'YES' or column_default like 'nextval(%')"_s);
+    QList<QPair<QString, QString>> columns;
+    while (query.next())
+        columns.append({query.value(0).toString(), query.value(1).toString()});
+    for (const auto &[table, column] : columns) {
+        runSql(db, u"select setval(pg_get_serial_sequence(:t, :c), "
+                   "coalesce((select max(%1) from %2), 0) + 1, false)"_s
+                       .arg(PgIdentifier(column), PgIdentifier(table)),
+               {{u"t"_s, PgIdentifier(table)}, {u"c"_s, column}});
+    }
+}
+
+void TMigrationRun::verifyTables()
+{
+    const QString title = u"Проверка перенесенных данных"_s;
+    Q_EMIT LogLine(title);
+    qint64 rows = 0;
+    for (const TTargetTable &table : m_tables)
+        rows += VerifyTableRows(source(), target(), table);
+    Q_EMIT LogLine(title + u": Выполнено, строк %1"_s.arg(rows));
+}
+
+void TMigrationRun::runDeferredStatements(const QStringList &statements, const QString &title)
+{
+    Q_EMIT LogLine(title);
+    QSqlDatabase db = target();
+    int failed = 0;
+    for (const QString &statement : statements) {
+        TPgSavepoint savepoint(db);
+        try {
+            runSql(db, statement);
+            savepoint.Release();
+        } catch (const EDatabaseError &e) {
+            ++failed;
+            Q_EMIT LogLine(u"Предупреждение: "_s + e.Message() + u": "_s + statement);
+        }
+    }
+    Q_EMIT LogLine(title + (failed ? u": Были ошибки!"_s : u": Выполнено"_s));
+}
+
+void TMigrationRun::rewriteStoredSql()
+{
+    // Stored texts are in the SQL both kinds share: each is prepared on the server to show it
+    // runs there. Texts the program completes with formats (%s, %d) are checked with sample
+    // values for the numbers; a text that still holds a table format is named as not checked.
+    const QString title = u"Проверка сохраненных запросов"_s;
+    Q_EMIT LogLine(title);
+    QSqlDatabase db = target();
+    struct TStored { QString where; QString text; };
+    QList<TStored> stored;
+    {
+        QSqlQuery query(db);
+        RunStatement(query, u"select sql_id, sql_str from sqls where sql_str is not null order by sql_id"_s);
+        while (query.next())
+            stored.append({u"sqls "_s + query.value(0).toString(), query.value(1).toString()});
+        RunStatement(query, u"select doc_category_id, sql_str from doc_categories "
+                            "where sql_str is not null and sql_str <> '' order by doc_category_id"_s);
+        while (query.next())
+            stored.append({u"doc_categories "_s + query.value(0).toString(),
+                           query.value(1).toString()});
+    }
+    int failed = 0;
+    int unchecked = 0;
+    for (const TStored &item : stored) {
+        QString text = item.text;
+        text.replace(u"%d"_s, u"0"_s);
+        if (text.contains(u"%s"_s)) {
+            ++unchecked;
+            continue;
+        }
+        TPgSavepoint savepoint(db);
+        QSqlQuery query(db);
+        if (query.prepare(text)) {
+            savepoint.Release();
+            continue;
+        }
+        ++failed;
+        Q_EMIT LogLine(u"Предупреждение: запрос %1 не выполняется на сервере: %2"_s.arg(
+            item.where, query.lastError().databaseText()));
+    }
+    if (unchecked)
+        Q_EMIT LogLine(u"Запросов с подстановкой имени таблицы (не проверены): %1"_s.arg(unchecked));
+    Q_EMIT LogLine(title + (failed ? u": Были ошибки!"_s : u": Выполнено"_s));
+}
+
+void TMigrationRun::createUsers()
+{
+    const QString title = u"Создание пользователей в базе данных"_s;
+    Q_EMIT LogLine(title);
+    QSqlDatabase db = target();
+    // One role without login owns every object; the users' roles are its members.
+    m_ownerRole = valueOf(db, u"select current_database()"_s).toString().toLower() + u"_owner"_s;
+    if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, m_ownerRole}})
+            .toInt() == 0)
+        runSql(db, u"create role %1 nologin"_s.arg(PgIdentifier(m_ownerRole)));
+    {
+        TPgSavepoint savepoint(db);
+        try {
+            runSql(db, u"grant %1 to current_user"_s.arg(PgIdentifier(m_ownerRole)));
+            savepoint.Release();
+        } catch (const EDatabaseError &) {
+            // Already a member, or a superuser: ownership can be given all the same.
+        }
+    }
+    QSqlQuery objects(db);
+    RunStatement(objects, u"select c.relname, c.relkind from pg_class c "
+                          "where c.relnamespace = current_schema()::regnamespace "
+                          "and c.relkind in ('r', 'v')"_s);
+    QList<QPair<QString, QString>> owned;
+    while (objects.next())
+        owned.append({objects.value(0).toString(), objects.value(1).toString()});
+    for (const auto &[name, kind] : owned) {
+        // A table's identity and serial sequences follow it.
+        const QString word = kind == u"v" ? u"view"_s : u"table"_s;
+        runSql(db, u"alter %1 %2 owner to %3"_s.arg(word, PgIdentifier(name),
+                                                    PgIdentifier(m_ownerRole)));
+    }
+
+    QStringList codes;
+    {
+        QSqlQuery query(source());
+        query.setForwardOnly(true);
+        RunStatement(query, u"select user_code from s_users"_s);
+        while (query.next())
+            codes.append(query.value(0).toString().trimmed());
+    }
+    bool incomplete = false;
+    for (const TMigrationUser &user : m_options.users) {
+        const QString code = user.code.trimmed();
+        const bool known = std::any_of(codes.cbegin(), codes.cend(), [&](const QString &c) {
+            return c.compare(code, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            continue;
+        const QString role = code.toLower();
+        try {
+            if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
+                    .toInt() > 0) {
+                // An existing role keeps its password.
+                Q_EMIT LogLine(u"Ошибка  при создании логина %1 : роль уже существует, пароль не "
+                             "изменен"_s.arg(role));
+            } else {
+                runSql(db, u"create role %1 login password %2"_s.arg(
+                               PgIdentifier(role), PgLiteral(PgScramVerifier(db, role, user.password))));
+            }
+            runSql(db, u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
+            Q_EMIT LogLine(u"Создан пользователь в базе данных - [%1]"_s.arg(role));
+        } catch (const EDatabaseError &e) {
+            // The statement itself holds only the verifier: the message may be logged.
+            incomplete = true;
+            Q_EMIT LogLine(u"Ошибка создания пользователя: "_s + e.Message());
+            throw;
+        }
+    }
+    Q_EMIT LogLine(title + (incomplete ? u": Созданы не все пользователи"_s : u": Выполнено"_s));
+}
+
+void TMigrationRun::addCurrentOsUser()
+{
+    QSqlDatabase db = target();
+    const QString name = m_options.osUser.isEmpty() ? GetWindowsUserName() : m_options.osUser;
+    if (name.isEmpty())
+        return;
+    if (valueOf(db, u"select count(*) from s_users where upper(user_code) = upper(:n)"_s,
+                {{u"n"_s, name}})
+            .toInt() == 0) {
+        const qlonglong id =
+            valueOf(db, u"insert into s_users (user_code, user_name, user_status) "
+                        "values (:n, :n, 'A') returning user_id"_s,
+                    {{u"n"_s, name}})
+                .toLongLong();
+        runSql(db, u"insert into s_group_members (user_id, group_id) values (:u, 1)"_s,
+               {{u"u"_s, id}});
+    }
+    if (!m_options.osAuthentication)
+        return;
+    // Peer authentication needs a role of the operating-system user's own name.
+    if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, name}}).toInt() == 0)
+        runSql(db, u"create role %1 login"_s.arg(PgIdentifier(name)));
+    runSql(db, u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(name)));
+    Q_EMIT LogLine(u"Создан пользователь в базе данных - [%1]"_s.arg(name));
+}
+
+QString GetDiskFileName(const QString &filesFolder, qint64 fileId)
+{
+    return u"%1/%2/%3.ufd"_s.arg(filesFolder)
+        .arg(fileId / 100, 7, 10, QChar(u'0'))
+        .arg(fileId);
+}
+
+void TMigrationRun::returnFilesToDatabase()
+{
+    const QString title = u"Перенос файлов c диска в БД"_s;
+    Q_EMIT LogLine(title);
+    int missing = 0;
+    int failed = 0;
+    std::unique_ptr<TLogFile> errorLog;
+    const auto logError = [&](const QString &text) {
+        if (!errorLog) {
+            errorLog = std::make_unique<TLogFile>();
+            errorLog->SetFileName(m_options.errorLogFile);
+        }
+        errorLog->WriteLine(text);
+    };
+    TUnloadFilesDataBase unload(m_targetName, m_options.filesFolder);
+    const QString folder = m_options.filesFolder;
+    unload.OnGetFileName = [folder](qint64 fileId, QString &fileName) {
+        fileName = GetDiskFileName(folder, fileId);
+    };
+    unload.OnFileNotFound = [&](qint64 fileId, bool &) {
+        ++missing;
+        Q_EMIT LogLine(u"Ошибка: Не найден файл %1"_s.arg(GetDiskFileName(folder, fileId)));
+    };
+    unload.OnError = [&](qint64 fileId, const Exception &error, bool &) {
+        ++failed;
+        const QString text = u"Ошибка:  %1.[ Файл: %2]"_s.arg(error.Message(),
+                                                               GetDiskFileName(folder, fileId));
+        if (!m_options.errorLogFile.isEmpty())
+            logError(text);
+        Q_EMIT LogLine(u"Ошибка при загрузки файла в базу:  %1.[ Файл: %2]"_s.arg(
+            error.Message(), GetDiskFileName(folder, fileId)));
+    };
+    unload.OnProgress = [&](int position, int total, bool &) {
+        Q_EMIT ReplaceLastLine(u"%1 %2%"_s.arg(title).arg(total ? qRound(100.0 * position / total) : 100));
+    };
+    if (!unload.LoadFilesIntoDatabase()) {
+        Q_EMIT LogLine(title + u" : Отменено пользователем"_s);
+        return;
+    }
+    if (missing || failed) {
+        const QString note = missing ? u"(не найдено %1 - файлов)"_s.arg(missing) : QString();
+        Q_EMIT LogLine(title + u" : Выполнено с ошибками "_s + note);
+    } else {
+        Q_EMIT LogLine(title + u" : Выполнено"_s);
+    }
+}
+
+void SwitchWorkstationToServer(const QString &folder, const TPgConnectionParams &target)
+{
+    TPgConnectionParams params = target;
+    params.user.clear();
+    params.password.clear();
+    UDLFileFromPgConnectionParams(params).SaveToFile(QDir(folder).filePath(u"tarn.udl"_s));
+    TIniFile ini(QDir(folder).filePath(u"tarn.ini"_s));
+    ini.WriteString(u"Params"_s, u"CurrentDB"_s, u"SQLSERVER"_s);
+    ini.UpdateFile();
+}
+
+} // namespace tarn

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "table_transfer.h"
+
+#include <foundation/db/pg_connection_params.h>
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarn {
+
+// A workstation user who gets a server role, with the password typed for it (held in memory
+// only: never logged, stored or shown).
+struct TMigrationUser
+{
+    QString code;
+    QString password;
+};
+
+struct TMigrationOptions
+{
+    // The workstation's file database.
+    QString sourceFile;
+    // The target database, which exists (the wizard creates it before the run).
+    TPgConnectionParams target;
+    // Users checked on the users page; those with a row in s_users get a login role.
+    QList<TMigrationUser> users;
+    // The workstation logs in as the operating-system user: that user gets a row in s_users,
+    // membership of the administrators' group and a login role without a password.
+    bool osAuthentication = false;
+    // Empty: the effective operating-system user.
+    QString osUser;
+    // Bring bodies kept on disk back into the database, from filesFolder.
+    bool returnFiles = false;
+    QString filesFolder;
+    // Where file-return errors are written ("ErrorFile.log").
+    QString errorLogFile;
+
+    // Called with the target connection at the named moments of the run (between its steps and
+    // after each table's copy), inside the run's transaction: a test changes rows there or ends
+    // the process.
+    std::function<void(const QString &moment, QSqlDatabase &target)> onMoment;
+};
+
+// The move of a workstation's file database into a PostgreSQL database, verified row for row.
+//
+// One transaction on one server connection from clearing the target schema to the commit:
+// clear, create the schema from its server form (tables and views; indexes and constraints after
+// the copy), copy every table by COPY FROM STDIN from one read snapshot of the file, set each
+// sequence past its largest key, compare every row of every table both ways, then indexes and
+// constraints (each under a savepoint, failures counted), the stored SQL prepared, roles, the
+// operating-system user and the returned file bodies. A failure anywhere, or a killed process,
+// leaves the target as it was before the run.
+//
+// Made, run and destroyed on one thread (a worker: see TMigrationThread); it opens its own
+// connections there and gives the thread a data module of its own for the length of Run.
+class TMigrationRun final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMigrationRun(TMigrationOptions options, QObject *parent = nullptr);
+    ~TMigrationRun() override;
+
+    // True when every step finished and the transaction committed; otherwise ErrorText says
+    // why and nothing of the run remains on the target.
+    bool Run();
+    const QString &ErrorText() const { return m_error; }
+
+Q_SIGNALS:
+    // A new progress line for the memo and the log.
+    void LogLine(const QString &text);
+    // Replaces the memo's last line (progress within a step; not for the log).
+    void ReplaceLastLine(const QString &text);
+
+private:
+    void openConnections();
+    void closeConnections();
+    void runSteps();
+    void moment(const QString &name);
+
+    void clearSchema();
+    void createSchema();
+    void copyTables();
+    void setSequences();
+    void verifyTables();
+    void runDeferredStatements(const QStringList &statements, const QString &title);
+    void rewriteStoredSql();
+    void createUsers();
+    void addCurrentOsUser();
+    void returnFilesToDatabase();
+
+    QSqlDatabase source() const;
+    QSqlDatabase target() const;
+
+    TMigrationOptions m_options;
+    QString m_sourceName;
+    QString m_targetName;
+    QStringList m_indexStatements;
+    QStringList m_constraintStatements;
+    QStringList m_copyList;
+    QList<TTargetTable> m_tables;
+    QString m_ownerRole;
+    QString m_error;
+};
+
+// The disk file of a body kept on disk: <folder>/<id div 100, 7 digits>/<id>.ufd.
+QString GetDiskFileName(const QString &filesFolder, qint64 fileId);
+
+// Points the workstation in folder at the server: tarn.udl gets the target (no login, no
+// password) and tarn.ini's CurrentDB becomes "SQLSERVER", each file replaced atomically and the
+// INI last, so a crash between them leaves the workstation on its file database.
+void SwitchWorkstationToServer(const QString &folder, const TPgConnectionParams &target);
+
+} // namespace tarn

@@ -1,0 +1,22 @@
+#include "migration_thread.h"
+
+namespace tarn {
+
+TMigrationThread::TMigrationThread(TMigrationOptions options, QObject *parent)
+    : QThread(parent)
+    , m_options(std::move(options))
+{}
+
+void TMigrationThread::run()
+{
+    TMigrationRun migration(m_options);
+    // The run lives on this thread; its lines are passed on, queued to the receivers' threads.
+    connect(&migration, &TMigrationRun::LogLine, this, &TMigrationThread::LogLine,
+            Qt::DirectConnection);
+    connect(&migration, &TMigrationRun::ReplaceLastLine, this, &TMigrationThread::ReplaceLastLine,
+            Qt::DirectConnection);
+    m_succeeded = migration.Run();
+    m_error = migration.ErrorText();
+}
+
+} // namespace tarn

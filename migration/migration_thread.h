@@ -1,0 +1,33 @@
+#pragma once
+
+#include "migration_run.h"
+
+#include <QThread>
+
+namespace tarn {
+
+// Runs a TMigrationRun on a thread of its own, so the window keeps answering; its progress lines
+// reach the window by queued signals. Finished carries the outcome.
+class TMigrationThread final : public QThread
+{
+    Q_OBJECT
+public:
+    explicit TMigrationThread(TMigrationOptions options, QObject *parent = nullptr);
+
+    bool Succeeded() const { return m_succeeded; }
+    const QString &ErrorText() const { return m_error; }
+
+Q_SIGNALS:
+    void LogLine(const QString &text);
+    void ReplaceLastLine(const QString &text);
+
+protected:
+    void run() override;
+
+private:
+    TMigrationOptions m_options;
+    bool m_succeeded = false;
+    QString m_error;
+};
+
+} // namespace tarn

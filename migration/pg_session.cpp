@@ -1,0 +1,231 @@
+#include "pg_session.h"
+
+#include <foundation/db/statement.h>
+#include <platform/core/exceptions.h>
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <optional>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+pg_conn *PgHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the handle after libpq's struct; older versions after its typedef.
+    if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                             qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+        PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+        if (conn)
+            return conn;
+    }
+    throw EArgumentError(u"Соединение %1 не является открытым соединением с PostgreSQL"_s.arg(
+        db.connectionName()));
+}
+
+bool PgInTransaction(const QSqlDatabase &db)
+{
+    const PGTransactionStatusType status = PQtransactionStatus(PgHandle(db));
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+static QString nextSavepointName()
+{
+    static std::atomic<int> counter{0};
+    return u"sorvel_sp_%1"_s.arg(++counter);
+}
+
+TPgSavepoint::TPgSavepoint(QSqlDatabase &db)
+    : m_db(db)
+{
+    if (!PgInTransaction(db))
+        return;
+    const QString name = nextSavepointName();
+    QSqlQuery query(db);
+    RunStatement(query, u"savepoint "_s + name);
+    m_name = name;
+}
+
+TPgSavepoint::~TPgSavepoint()
+{
+    try {
+        Rollback();
+    } catch (...) {
+        // The transaction is rolled back by its owner when the connection is unusable.
+    }
+}
+
+void TPgSavepoint::Release()
+{
+    if (m_name.isEmpty())
+        return;
+    QSqlQuery query(m_db);
+    RunStatement(query, u"release savepoint "_s + m_name);
+    m_name.clear();
+}
+
+void TPgSavepoint::Rollback()
+{
+    if (m_name.isEmpty())
+        return;
+    const QString name = m_name;
+    m_name.clear();
+    QSqlQuery query(m_db);
+    RunStatement(query, u"rollback to savepoint "_s + name);
+    RunStatement(query, u"release savepoint "_s + name);
+}
+
+QString PgIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString PgLiteral(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', u"''"_s);
+    if (quoted.contains(u'\\'))
+        return u"E'"_s + quoted.replace(u'\\', u"\\\\"_s) + u'\'';
+    return u'\'' + quoted + u'\'';
+}
+
+static EDatabaseError serverError(PGconn *conn, PGresult *result, const QString &statement)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result)
+                                                     : PQerrorMessage(conn))
+                                .trimmed();
+    EDatabaseError error(message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                           : message,
+                         statement);
+    if (state)
+        error.SetNativeCode(QString::fromLatin1(state));
+    return error;
+}
+
+TPgCopyIn::TPgCopyIn(const QSqlDatabase &db, const QString &table, const QStringList &columns)
+    : m_conn(PgHandle(db))
+    , m_table(table)
+{
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted.append(PgIdentifier(column));
+    const QString statement = u"copy %1 (%2) from stdin"_s.arg(PgIdentifier(table),
+                                                               quoted.join(u", "_s));
+    PGresult *result = PQexec(m_conn, statement.toUtf8().constData());
+    const bool started = PQresultStatus(result) == PGRES_COPY_IN;
+    if (!started) {
+        EDatabaseError error = serverError(m_conn, result, statement);
+        PQclear(result);
+        throw error;
+    }
+    PQclear(result);
+    m_open = true;
+    m_buffer.reserve(1 << 17);
+}
+
+TPgCopyIn::~TPgCopyIn()
+{
+    if (!m_open)
+        return;
+    // An abandoned copy fails on the server; the caller's transaction is rolled back.
+    PQputCopyEnd(m_conn, "abandoned");
+    while (PGresult *result = PQgetResult(m_conn))
+        PQclear(result);
+}
+
+void TPgCopyIn::separate()
+{
+    if (m_rowStarted)
+        m_buffer.append('\t');
+    m_rowStarted = true;
+}
+
+void TPgCopyIn::AppendNull()
+{
+    separate();
+    m_buffer.append("\\N");
+}
+
+void TPgCopyIn::AppendText(const QString &value)
+{
+    separate();
+    const QByteArray utf8 = value.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': m_buffer.append("\\\\"); break;
+        case '\t': m_buffer.append("\\t"); break;
+        case '\n': m_buffer.append("\\n"); break;
+        case '\r': m_buffer.append("\\r"); break;
+        default: m_buffer.append(c);
+        }
+    }
+}
+
+void TPgCopyIn::AppendBytes(const QByteArray &value)
+{
+    separate();
+    // "\x..." with its backslash doubled for the copy format.
+    m_buffer.append("\\\\x");
+    m_buffer.append(value.toHex());
+}
+
+void TPgCopyIn::EndRow()
+{
+    m_buffer.append('\n');
+    m_rowStarted = false;
+    if (m_buffer.size() >= (1 << 16))
+        flush();
+}
+
+void TPgCopyIn::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+        throw serverError(m_conn, nullptr, u"copy "_s + m_table);
+    m_buffer.clear();
+}
+
+void TPgCopyIn::Finish()
+{
+    flush();
+    m_open = false;
+    if (PQputCopyEnd(m_conn, nullptr) != 1)
+        throw serverError(m_conn, nullptr, u"copy "_s + m_table);
+    PGresult *result = PQgetResult(m_conn);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    std::optional<EDatabaseError> error;
+    if (!ok)
+        error.emplace(serverError(m_conn, result, u"copy "_s + m_table));
+    PQclear(result);
+    while (PGresult *rest = PQgetResult(m_conn))
+        PQclear(rest);
+    if (error)
+        throw *error;
+}
+
+QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QString &password)
+{
+    PGconn *conn = PgHandle(db);
+    char *verifier = PQencryptPasswordConn(conn, password.toUtf8().constData(),
+                                           role.toUtf8().constData(), "scram-sha-256");
+    if (!verifier)
+        throw Exception(u"Не удалось подготовить пароль пользователя %1: %2"_s.arg(
+            role, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    const QString text = QString::fromLatin1(verifier);
+    PQfreemem(verifier);
+    return text;
+}
+
+} // namespace tarn

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+struct pg_conn;
+
+namespace tarn {
+
+// libpq's connection under an open QPSQL connection (the driver links the same libpq). Throws
+// EArgumentError for another driver or a closed connection.
+pg_conn *PgHandle(const QSqlDatabase &db);
+
+// Whether the server connection is inside a transaction block (idle or aborted in one).
+bool PgInTransaction(const QSqlDatabase &db);
+
+// A savepoint on db while a transaction is open; nothing outside one. Left without Release,
+// the work since it is rolled back. The server otherwise refuses every later statement of a
+// transaction in which one statement failed.
+class TPgSavepoint final
+{
+public:
+    explicit TPgSavepoint(QSqlDatabase &db);
+    ~TPgSavepoint();
+    Q_DISABLE_COPY_MOVE(TPgSavepoint)
+
+    void Release();
+    void Rollback();
+
+private:
+    QSqlDatabase &m_db;
+    QString m_name; // empty: nothing set, or already ended
+};
+
+// Rows streamed into one table by COPY ... FROM STDIN in text format on db's connection, inside
+// whatever transaction is open there. Values are given as COPY texts (AppendValue escapes
+// them); a row ends with EndRow. Finish ends the copy and throws EDatabaseError with the
+// server's message and SQLSTATE when it refused a row.
+class TPgCopyIn final
+{
+public:
+    // table and columns are identifiers from the catalog, quoted here.
+    TPgCopyIn(const QSqlDatabase &db, const QString &table, const QStringList &columns);
+    ~TPgCopyIn();
+    Q_DISABLE_COPY_MOVE(TPgCopyIn)
+
+    void AppendNull();
+    // A text value as it is (escaped for the copy format).
+    void AppendText(const QString &value);
+    // A bytea value in hex form.
+    void AppendBytes(const QByteArray &value);
+    void EndRow();
+    void Finish();
+
+private:
+    void separate();
+    void flush();
+
+    pg_conn *m_conn;
+    QString m_table;
+    QByteArray m_buffer;
+    bool m_rowStarted = false;
+    bool m_open = false;
+};
+
+// The SCRAM-SHA-256 verifier of password for role, made by libpq on the client, so the password
+// itself never reaches the server or its statement log. Throws Exception when libpq refuses.
+QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QString &password);
+
+// An identifier quoted for the server ("order" -> "\"order\"").
+QString PgIdentifier(const QString &name);
+// A text literal for the server ('it''s'); only for statements that take no parameters.
+QString PgLiteral(const QString &text);
+
+} // namespace tarn

@@ -1,0 +1,496 @@
+#include "table_transfer.h"
+
+#include "pg_session.h"
+
+#include <foundation/db/statement.h>
+#include <platform/core/exceptions.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static TValueKind kindOfServerType(const QString &dataType)
+{
+    if (dataType == u"integer" || dataType == u"smallint" || dataType == u"bigint")
+        return TValueKind::Integer;
+    if (dataType == u"numeric")
+        return TValueKind::Decimal;
+    if (dataType == u"double precision" || dataType == u"real")
+        return TValueKind::Double;
+    if (dataType.startsWith(u"timestamp"))
+        return TValueKind::Timestamp;
+    if (dataType == u"date")
+        return TValueKind::Date;
+    if (dataType == u"bytea")
+        return TValueKind::Bytes;
+    if (dataType == u"character")
+        return TValueKind::FixedText;
+    if (dataType == u"boolean")
+        return TValueKind::Boolean;
+    return TValueKind::Text;
+}
+
+QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target)
+{
+    QList<TTargetTable> tables;
+    QHash<QString, qsizetype> byName;
+    QSqlQuery query(target);
+    RunStatement(query, u"select c.table_name, c.column_name, c.data_type, "
+                        "coalesce(c.character_maximum_length, 0), coalesce(c.numeric_scale, 0) "
+                        "from information_schema.columns c "
+                        "join information_schema.tables t on t.table_schema = c.table_schema "
+                        "and t.table_name = c.table_name "
+                        "where c.table_schema = current_schema() and t.table_type = 'BASE TABLE' "
+                        "order by c.table_name, c.ordinal_position"_s);
+    while (query.next()) {
+        const QString tableName = query.value(0).toString();
+        auto found = byName.constFind(tableName);
+        if (found == byName.constEnd()) {
+            found = byName.insert(tableName, tables.size());
+            tables.append(TTargetTable{tableName, {}, {}, {}});
+        }
+        TTargetColumn column;
+        column.name = query.value(1).toString();
+        column.kind = kindOfServerType(query.value(2).toString());
+        column.maxLength = query.value(3).toInt();
+        column.scale = query.value(4).toInt();
+        tables[*found].columns.append(column);
+    }
+    // Primary key columns in key order.
+    RunStatement(query, u"select t.relname, a.attname from pg_index i "
+                        "join pg_class t on t.oid = i.indrelid "
+                        "join lateral unnest(i.indkey::int2[]) with ordinality k(attnum, pos) on true "
+                        "join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
+                        "where i.indisprimary and t.relnamespace = current_schema()::regnamespace "
+                        "order by t.relname, k.pos"_s);
+    while (query.next()) {
+        const auto found = byName.constFind(query.value(0).toString());
+        if (found == byName.constEnd())
+            continue;
+        TTargetTable &table = tables[*found];
+        const QString column = query.value(1).toString();
+        for (int i = 0; i < table.columns.size(); ++i) {
+            if (table.columns.at(i).name == column)
+                table.keyColumns.append(i);
+        }
+    }
+    return tables;
+}
+
+static QString sqliteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QStringList SourceColumns(const QSqlDatabase &source, const QString &table)
+{
+    QStringList columns;
+    const QSqlRecord record = source.record(table);
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(record.fieldName(i));
+    return columns;
+}
+
+QString CanonicalDecimal(const QString &text)
+{
+    QString s = text.trimmed();
+    s.replace(u',', u'.');
+    bool negative = false;
+    if (s.startsWith(u'-') || s.startsWith(u'+')) {
+        negative = s.startsWith(u'-');
+        s.remove(0, 1);
+    }
+    const qsizetype point = s.indexOf(u'.');
+    QString whole = point < 0 ? s : s.left(point);
+    QString fraction = point < 0 ? QString() : s.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return {};
+    const QString allDigits = whole + fraction;
+    for (const QChar c : allDigits) {
+        if (!c.isDigit() || c.unicode() > u'9')
+            return {};
+    }
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = u"0"_s;
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString result = fraction.isEmpty() ? whole : whole + u'.' + fraction;
+    if (negative && result != u"0")
+        result.prepend(u'-');
+    return result;
+}
+
+static QString canonicalTimestamp(QString text, bool dateOnly)
+{
+    text = text.trimmed();
+    text.replace(u'T', u' ');
+    if (dateOnly)
+        return text.left(10);
+    const qsizetype fraction = text.indexOf(u'.', 19);
+    if (fraction == 19)
+        text.truncate(19);
+    if (text.size() == 10)
+        text += u" 00:00:00"_s;
+    else if (text.size() == 16)
+        text += u":00"_s;
+    return text;
+}
+
+static QString canonicalDouble(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+static QString rightTrimmed(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+TCanonical CanonicalSourceValue(const QVariant &value, const TTargetColumn &column)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const bool isText = value.typeId() == QMetaType::QString;
+    switch (column.kind) {
+    case TValueKind::Integer: {
+        bool ok = false;
+        const qlonglong number = isText ? value.toString().trimmed().toLongLong(&ok)
+                                        : value.toLongLong(&ok);
+        return ok ? QString::number(number) : value.toString();
+    }
+    case TValueKind::Decimal: {
+        const QString text = isText ? value.toString()
+                                    : QString::number(value.toDouble(), 'f', column.scale);
+        const QString canonical = CanonicalDecimal(text);
+        return canonical.isEmpty() ? text : canonical;
+    }
+    case TValueKind::Double:
+        return canonicalDouble(value.toDouble());
+    case TValueKind::Timestamp:
+        return canonicalTimestamp(value.toString(), false);
+    case TValueKind::Date:
+        return canonicalTimestamp(value.toString(), true);
+    case TValueKind::Bytes: {
+        const QByteArray bytes = value.typeId() == QMetaType::QByteArray
+                                     ? value.toByteArray()
+                                     : value.toString().toUtf8();
+        return QString::fromLatin1(bytes.toHex());
+    }
+    case TValueKind::FixedText:
+        return rightTrimmed(value.toString());
+    case TValueKind::Boolean:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case TValueKind::Text:
+        break;
+    }
+    return value.toString();
+}
+
+TCanonical CanonicalTargetValue(const QVariant &text, const TTargetColumn &column)
+{
+    if (text.isNull())
+        return std::nullopt;
+    const QString value = text.toString();
+    switch (column.kind) {
+    case TValueKind::Decimal: {
+        const QString canonical = CanonicalDecimal(value);
+        return canonical.isEmpty() ? value : canonical;
+    }
+    case TValueKind::Double:
+        return canonicalDouble(value.toDouble());
+    case TValueKind::Timestamp:
+        return canonicalTimestamp(value, false);
+    case TValueKind::FixedText:
+        return rightTrimmed(value);
+    default:
+        break;
+    }
+    return value;
+}
+
+// The columns both sides have, as indexes into table.columns.
+static QList<int> carriedColumns(const TTargetTable &table)
+{
+    QList<int> carried;
+    for (int i = 0; i < table.columns.size(); ++i) {
+        if (!table.columns.at(i).sourceName.isEmpty())
+            carried.append(i);
+    }
+    return carried;
+}
+
+static QString keyText(const TTargetTable &table, const QList<int> &keyColumns,
+                       const std::function<TCanonical(int)> &valueOf)
+{
+    QStringList parts;
+    for (const int column : keyColumns) {
+        const TCanonical value = valueOf(column);
+        parts.append(table.columns.at(column).name + u'=' + value.value_or(u"null"_s));
+    }
+    return parts.join(u", "_s);
+}
+
+// What identifies a row in messages and orders the comparison: the primary key, or every column
+// the two sides share when there is none.
+static QList<int> orderColumns(const TTargetTable &table)
+{
+    bool keyCarried = !table.keyColumns.isEmpty();
+    for (const int column : table.keyColumns)
+        keyCarried = keyCarried && !table.columns.at(column).sourceName.isEmpty();
+    return keyCarried ? table.keyColumns : carriedColumns(table);
+}
+
+qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
+                     const TTargetTable &table)
+{
+    const QList<int> carried = carriedColumns(table);
+    if (carried.isEmpty())
+        return 0;
+    QStringList sourceColumns;
+    QStringList targetColumns;
+    for (const int i : carried) {
+        sourceColumns.append(sqliteIdentifier(table.columns.at(i).sourceName));
+        targetColumns.append(table.columns.at(i).name);
+    }
+    QSqlQuery query(source);
+    query.setForwardOnly(true);
+    RunStatement(query, u"select %1 from %2"_s.arg(sourceColumns.join(u", "_s),
+                                                   sqliteIdentifier(table.sourceName)));
+    const QList<int> keys = orderColumns(table);
+    TPgCopyIn copy(target, table.name, targetColumns);
+    qint64 rows = 0;
+    while (query.next()) {
+        for (int n = 0; n < carried.size(); ++n) {
+            const TTargetColumn &column = table.columns.at(carried.at(n));
+            const QVariant value = query.value(n);
+            if (value.isNull()) {
+                copy.AppendNull();
+                continue;
+            }
+            switch (column.kind) {
+            case TValueKind::Bytes:
+                copy.AppendBytes(value.typeId() == QMetaType::QByteArray
+                                     ? value.toByteArray()
+                                     : value.toString().toUtf8());
+                break;
+            case TValueKind::Integer:
+            case TValueKind::Decimal:
+            case TValueKind::Double:
+            case TValueKind::Boolean:
+                copy.AppendText(*CanonicalSourceValue(value, column));
+                break;
+            case TValueKind::Text:
+            case TValueKind::FixedText: {
+                const QString text = value.toString();
+                if (column.maxLength > 0 && text.size() > column.maxLength) {
+                    const QString key = keyText(table, keys, [&](int c) {
+                        return CanonicalSourceValue(query.value(int(carried.indexOf(c))),
+                                                    table.columns.at(c));
+                    });
+                    throw Exception(
+                        u"Текст длиннее поля: таблица %1, поле %2, ключ %3 (%4 символов при "
+                        "ширине поля %5)"_s.arg(table.name, column.name, key)
+                            .arg(text.size())
+                            .arg(column.maxLength));
+                }
+                copy.AppendText(text);
+                break;
+            }
+            case TValueKind::Timestamp:
+            case TValueKind::Date:
+                copy.AppendText(value.toString().trimmed());
+                break;
+            }
+        }
+        copy.EndRow();
+        ++rows;
+    }
+    copy.Finish();
+    return rows;
+}
+
+static bool isTextOrdered(TValueKind kind)
+{
+    return kind == TValueKind::Text || kind == TValueKind::FixedText;
+}
+
+// Orders two canonical values as both servers order the key: nulls first, numbers by value,
+// texts by their UTF-8 bytes (SQLite's binary collation, the server's "C").
+static int compareCanonical(const TCanonical &a, const TCanonical &b, TValueKind kind)
+{
+    if (!a || !b)
+        return a ? 1 : (b ? -1 : 0);
+    switch (kind) {
+    case TValueKind::Integer:
+    case TValueKind::Double: {
+        const double x = a->toDouble();
+        const double y = b->toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TValueKind::Decimal: {
+        // Canonical decimals: compare sign, then whole digits by length, then text.
+        const bool na = a->startsWith(u'-');
+        const bool nb = b->startsWith(u'-');
+        if (na != nb)
+            return na ? -1 : 1;
+        const QString wa = a->section(u'.', 0, 0);
+        const QString wb = b->section(u'.', 0, 0);
+        int order = wa.size() != wb.size() ? (wa.size() < wb.size() ? -1 : 1)
+                                           : QString::compare(*a, *b);
+        order = order < 0 ? -1 : (order > 0 ? 1 : 0);
+        return na ? -order : order;
+    }
+    default:
+        break;
+    }
+    const QByteArray x = a->toUtf8();
+    const QByteArray y = b->toUtf8();
+    const int order = x.compare(y);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+static QString shown(const TCanonical &value)
+{
+    if (!value)
+        return u"null"_s;
+    return u'"' + (value->size() > 60 ? value->left(60) + u"..."_s : *value) + u'"';
+}
+
+qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
+                       const TTargetTable &table)
+{
+    QSqlDatabase target = targetDb;
+    const QList<int> carried = carriedColumns(table);
+    if (carried.isEmpty())
+        return 0;
+    const QList<int> keys = orderColumns(table);
+
+    QStringList sourceColumns, targetColumns, sourceOrder, targetOrder;
+    for (const int i : carried) {
+        const TTargetColumn &column = table.columns.at(i);
+        sourceColumns.append(sqliteIdentifier(column.sourceName));
+        const QString name = PgIdentifier(column.name);
+        switch (column.kind) {
+        case TValueKind::Timestamp:
+            targetColumns.append(u"to_char(%1, 'YYYY-MM-DD HH24:MI:SS')"_s.arg(name));
+            break;
+        case TValueKind::Date:
+            targetColumns.append(u"to_char(%1, 'YYYY-MM-DD')"_s.arg(name));
+            break;
+        case TValueKind::Bytes:
+            targetColumns.append(u"encode(%1, 'hex')"_s.arg(name));
+            break;
+        default:
+            targetColumns.append(name + u"::text"_s);
+        }
+    }
+    for (const int i : keys) {
+        const TTargetColumn &column = table.columns.at(i);
+        const bool text = isTextOrdered(column.kind);
+        sourceOrder.append(sqliteIdentifier(column.sourceName) +
+                           (text ? u" collate binary"_s : QString()));
+        // Qualified: a bare name would order by the output column of that name, its text.
+        targetOrder.append(u"t."_s + PgIdentifier(column.name) + (text ? u" collate \"C\""_s : QString()) +
+                           u" nulls first"_s);
+    }
+
+    QSqlQuery sourceQuery(source);
+    sourceQuery.setForwardOnly(true);
+    RunStatement(sourceQuery, u"select %1 from %2 order by %3"_s.arg(
+                                  sourceColumns.join(u", "_s), sqliteIdentifier(table.sourceName),
+                                  sourceOrder.join(u", "_s)));
+    // The driver reads a forward-only result row by row and holds the connection until its
+    // end: the target is read through a cursor, one batch at a time.
+    QSqlQuery cursor(target);
+    RunStatement(cursor, u"declare sorvel_verify no scroll cursor for select %1 from %2 t order by %3"_s
+                             .arg(targetColumns.join(u", "_s), PgIdentifier(table.name),
+                                  targetOrder.join(u", "_s)));
+    QList<QList<TCanonical>> batch;
+    qsizetype batchPos = 0;
+    bool targetDone = false;
+    const auto nextTarget = [&]() -> const QList<TCanonical> * {
+        if (batchPos < batch.size())
+            return &batch.at(batchPos++);
+        if (targetDone)
+            return nullptr;
+        batch.clear();
+        batchPos = 0;
+        QSqlQuery fetch(target);
+        fetch.setForwardOnly(true);
+        RunStatement(fetch, u"fetch forward 2000 from sorvel_verify"_s);
+        while (fetch.next()) {
+            QList<TCanonical> row;
+            row.reserve(carried.size());
+            for (int n = 0; n < carried.size(); ++n)
+                row.append(CanonicalTargetValue(fetch.value(n), table.columns.at(carried.at(n))));
+            batch.append(std::move(row));
+        }
+        if (batch.size() < 2000)
+            targetDone = true;
+        if (batch.isEmpty())
+            return nullptr;
+        return &batch.at(batchPos++);
+    };
+    const auto nextSource = [&](QList<TCanonical> &row) {
+        if (!sourceQuery.next())
+            return false;
+        row.clear();
+        for (int n = 0; n < carried.size(); ++n)
+            row.append(CanonicalSourceValue(sourceQuery.value(n), table.columns.at(carried.at(n))));
+        return true;
+    };
+    const auto rowKey = [&](const QList<TCanonical> &row) {
+        return keyText(table, keys, [&](int c) { return row.at(carried.indexOf(c)); });
+    };
+    const auto compareKeys = [&](const QList<TCanonical> &a, const QList<TCanonical> &b) {
+        for (const int c : keys) {
+            const qsizetype n = carried.indexOf(c);
+            const int order = compareCanonical(a.at(n), b.at(n), table.columns.at(c).kind);
+            if (order != 0)
+                return order;
+        }
+        return 0;
+    };
+
+    QList<TCanonical> sourceRow;
+    bool haveSource = nextSource(sourceRow);
+    const QList<TCanonical> *targetRow = nextTarget();
+    qint64 rows = 0;
+    while (haveSource || targetRow) {
+        const int order = !haveSource ? 1 : (!targetRow ? -1 : compareKeys(sourceRow, *targetRow));
+        if (order < 0)
+            throw Exception(u"Проверка: в таблице %1 на сервере нет строки %2%3"_s.arg(
+                table.name, rowKey(sourceRow),
+                targetRow ? u" (следующая на сервере: "_s + rowKey(*targetRow) + u')' : QString()));
+        if (order > 0)
+            throw Exception(u"Проверка: в таблице %1 на сервере лишняя строка %2"_s.arg(
+                table.name, rowKey(*targetRow)));
+        for (int n = 0; n < carried.size(); ++n) {
+            if (sourceRow.at(n) != targetRow->at(n))
+                throw Exception(
+                    u"Проверка: в таблице %1, строка %2, поле %3 различается: %4 в файле, %5 на "
+                    "сервере"_s.arg(table.name, rowKey(sourceRow),
+                                    table.columns.at(carried.at(n)).name, shown(sourceRow.at(n)),
+                                    shown(targetRow->at(n))));
+        }
+        ++rows;
+        haveSource = nextSource(sourceRow);
+        targetRow = nextTarget();
+    }
+    RunStatement(cursor, u"close sorvel_verify"_s);
+    return rows;
+}
+
+} // namespace tarn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tarn {
+
+// How a column's values are carried and compared.
+enum class TValueKind { Integer, Decimal, Double, Timestamp, Date, Bytes, Text, FixedText, Boolean };
+
+struct TTargetColumn
+{
+    QString name;         // as the server names it (lower case)
+    QString sourceName;   // as the file database names it; empty: the source lacks it
+    TValueKind kind = TValueKind::Text;
+    int maxLength = 0;    // characters of varchar(n)/char(n); 0 unlimited
+    int scale = 0;        // of numeric(p, s)
+};
+
+struct TTargetTable
+{
+    QString name;
+    QString sourceName;          // the file database's table of the same name (any case)
+    QList<TTargetColumn> columns;
+    QList<int> keyColumns;       // indexes into columns; empty: no primary key
+};
+
+// The base tables of the target's current schema in name order with their columns and primary
+// keys, as the server's catalog gives them.
+QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target);
+
+// The columns of a file database's table as it names them.
+QStringList SourceColumns(const QSqlDatabase &source, const QString &table);
+
+// A value in the one form both sides are compared in: exact decimal text without insignificant
+// zeros, "yyyy-MM-dd HH:mm:ss", blob bytes as hex, text exactly (char(n) without its padding);
+// nullopt for null, so null and '' differ.
+using TCanonical = std::optional<QString>;
+TCanonical CanonicalSourceValue(const QVariant &value, const TTargetColumn &column);
+TCanonical CanonicalTargetValue(const QVariant &text, const TTargetColumn &column);
+// Normalised decimal text ("0012.500" -> "12.5", "-0.00" -> "0"); empty when text is no number.
+QString CanonicalDecimal(const QString &text);
+
+// Copies every row of table from source into target by COPY FROM STDIN, the target's columns
+// that the source has. A text longer than its column stops the copy with Exception naming table,
+// column and key. Returns the rows copied; progress(rows) every 10000 rows.
+qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
+                     const TTargetTable &table);
+
+// Compares table row for row in both directions: both sides read in key order (all columns
+// without a key), the target through a cursor fetched in batches. Throws Exception naming the
+// table, the key and the column of the first difference (a row missing on either side, a value
+// that differs). Returns the rows compared.
+qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
+                       const TTargetTable &table);
+
+} // namespace tarn

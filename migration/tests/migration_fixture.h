@@ -1,0 +1,46 @@
+#pragma once
+
+#include <foundation/db/pg_connection_params.h>
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tarn::test {
+
+// Fills every table of a file database made from the schema with three rows of its own besides
+// the seeded ones: keys with gaps (900001, 900005, 900100), Cyrillic texts with quotes, tabs,
+// line breaks and backslashes cut to their column's width, decimals with every digit their
+// column takes, dates to the second, blobs with zero bytes; the second row null wherever a
+// column may be, the third an empty text in every text column. Stored SQL columns get a
+// statement that runs. ASSERTs inside: call through ASSERT_NO_FATAL_FAILURE.
+void FillEveryTable(const QSqlDatabase &db);
+
+// An empty PostgreSQL database of its own on the server of TARN_TEST_PG, dropped with the
+// object (with the owner role a run made for it).
+class EmptyPgDatabase
+{
+public:
+    EmptyPgDatabase();
+    ~EmptyPgDatabase();
+    Q_DISABLE_COPY_MOVE(EmptyPgDatabase)
+
+    const QString &name() const { return m_name; }
+    // Where the run connects: the test server's superuser, no password.
+    TPgConnectionParams params() const;
+    // A connection of the test's own to the database (opened on first use).
+    QSqlDatabase db();
+    // The number of tables and views in its public schema.
+    int objectCount();
+
+private:
+    QString m_name;
+    QString m_connection;
+};
+
+// The value of a key of TARN_TEST_PG ("host", "port", "user").
+QString TestPgSetting(const QString &key);
+// Runs a statement on the test server's maintenance database; the error text, empty on success.
+QString ExecOnPgServer(const QString &statement);
+
+} // namespace tarn::test

@@ -1,0 +1,322 @@
+#include "migration_fixture.h"
+
+#include <migration/migration_run.h>
+#include <migration/table_transfer.h>
+
+#include <foundation/db/udl_file.h>
+#include <foundation/settings/ini_file.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+TEST(MigrationCanonical, DecimalsDatesAndTextsCompareInOneForm)
+{
+    struct Case
+    {
+        QString text, canonical;
+    };
+    const QList<Case> decimals = {{u"0012.500"_s, u"12.5"_s}, {u"-0.00"_s, u"0"_s},
+                                  {u"1234567890123456.78"_s, u"1234567890123456.78"_s},
+                                  {u"5"_s, u"5"_s},          {u".5"_s, u"0.5"_s},
+                                  {u"1,50"_s, u"1.5"_s},     {u"abc"_s, QString()}};
+    for (const Case &c : decimals)
+        EXPECT_EQ(CanonicalDecimal(c.text), c.canonical) << c.text.toStdString();
+
+    TTargetColumn date{u"d"_s, u"d"_s, TValueKind::Timestamp};
+    EXPECT_EQ(CanonicalSourceValue(u"2024-02-29T13:45:59.250"_s, date), u"2024-02-29 13:45:59"_s);
+    EXPECT_EQ(CanonicalSourceValue(u"2024-02-29"_s, date), u"2024-02-29 00:00:00"_s);
+    TTargetColumn text{u"t"_s, u"t"_s, TValueKind::Text};
+    EXPECT_EQ(CanonicalSourceValue(QVariant(QMetaType::fromType<QString>()), text), std::nullopt);
+    EXPECT_EQ(CanonicalSourceValue(u""_s, text), TCanonical(QString()));
+    TTargetColumn blob{u"b"_s, u"b"_s, TValueKind::Bytes};
+    EXPECT_EQ(CanonicalSourceValue(QByteArray("\x00\xff", 2), blob), u"00ff"_s);
+    EXPECT_EQ(CanonicalTargetValue(u"00ff"_s, blob), u"00ff"_s);
+}
+
+class MigrationRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::PgTestDatabase::SkipReason().isEmpty())
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        m_source = std::make_unique<test::TempSqliteDatabase>(test::TestCatalog::AsShipped);
+        ASSERT_NO_FATAL_FAILURE(test::FillEveryTable(m_source->db()));
+        m_userCode = u"u"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QSqlQuery insert(m_source->db());
+        ASSERT_TRUE(insert.prepare(u"insert into s_users (user_code, user_name, user_status) "
+                                   "values (?, 'Пользователь', 'A')"_s));
+        insert.addBindValue(m_userCode.toUpper());
+        ASSERT_TRUE(insert.exec());
+        m_target = std::make_unique<test::EmptyPgDatabase>();
+    }
+
+    void TearDown() override
+    {
+        if (!m_userCode.isEmpty())
+            test::ExecOnPgServer(u"drop role if exists "_s + m_userCode);
+    }
+
+    TMigrationOptions options() const
+    {
+        TMigrationOptions o;
+        o.sourceFile = m_source->fileName();
+        o.target = m_target->params();
+        o.users = {{m_userCode, m_password}};
+        o.osUser = u"os_"_s + m_userCode.mid(1, 8);
+        return o;
+    }
+
+    // Runs and keeps every line it logged.
+    bool run(const TMigrationOptions &o, QString *error = nullptr)
+    {
+        TMigrationRun migration(o);
+        QObject::connect(&migration, &TMigrationRun::LogLine,
+                         [this](const QString &line) { m_log.append(line); });
+        QObject::connect(&migration, &TMigrationRun::ReplaceLastLine,
+                         [this](const QString &line) { m_log.append(line); });
+        const bool ok = migration.Run();
+        if (error)
+            *error = migration.ErrorText();
+        return ok;
+    }
+
+    QVariant targetValue(const QString &sql)
+    {
+        QSqlQuery query(m_target->db());
+        if (!query.exec(sql) || !query.next())
+            return u"<error: %1>"_s.arg(query.lastError().text());
+        return query.value(0);
+    }
+
+    std::unique_ptr<test::TempSqliteDatabase> m_source;
+    std::unique_ptr<test::EmptyPgDatabase> m_target;
+    QString m_userCode;
+    const QString m_password = u"Пароль-7 'x'"_s;
+    QStringList m_log;
+};
+
+// Per-table row counts and digests of a canonical export, made by the command-line tools
+// rather than by the code under test.
+QMap<QString, QString> sqliteCounts(const QString &file, const QStringList &tables)
+{
+    QStringList parts;
+    for (const QString &t : tables)
+        parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
+    QProcess p;
+    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-separator"_s, u"|"_s, file, parts.join(u" union all "_s)});
+    p.waitForFinished(20000);
+    QMap<QString, QString> counts;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
+    return counts;
+}
+
+QMap<QString, QString> psqlCounts(const test::EmptyPgDatabase &db, const QStringList &tables)
+{
+    QStringList parts;
+    for (const QString &t : tables)
+        parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
+    QProcess p;
+    p.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-F"_s, u"|"_s, u"-h"_s, test::TestPgSetting(u"host"_s),
+                        u"-p"_s, test::TestPgSetting(u"port"_s), u"-U"_s,
+                        test::TestPgSetting(u"user"_s), u"-d"_s, db.name(), u"-c"_s,
+                        parts.join(u" union all "_s)});
+    p.waitForFinished(20000);
+    QMap<QString, QString> counts;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
+    return counts;
+}
+
+TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
+{
+    // Every statement of the run goes to the server's log, which must not hold the password.
+    ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 set log_statement = 'all'"_s.arg(m_target->name())),
+              QString());
+    QString error;
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString() << "\n"
+                                        << m_log.join(u'\n').toStdString();
+    const QString log = m_log.join(u'\n');
+    EXPECT_TRUE(log.contains(u"Проверка перенесенных данных: Выполнено"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Проверка сохраненных запросов: Выполнено"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Создание индексов: Выполнено"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(m_password));
+    QFile serverLog(test::TestPgSetting(u"host"_s) + u"/server.log"_s);
+    ASSERT_TRUE(serverLog.open(QIODevice::ReadOnly));
+    const QString statements = QString::fromUtf8(serverLog.readAll());
+    EXPECT_TRUE(statements.contains(u"create role \"%1\" login password 'SCRAM-SHA-256$"_s.arg(m_userCode)));
+    EXPECT_FALSE(statements.contains(m_password));
+
+    // The command-line tools agree on every table's rows.
+    QStringList tables;
+    {
+        QSqlQuery query(m_target->db());
+        ASSERT_TRUE(query.exec(u"select table_name from information_schema.tables where "
+                               "table_schema = 'public' and table_type = 'BASE TABLE'"_s));
+        while (query.next())
+            tables.append(query.value(0).toString());
+    }
+    ASSERT_GT(tables.size(), 100);
+    const auto inFile = sqliteCounts(m_source->fileName(), tables);
+    const auto onServer = psqlCounts(*m_target, tables);
+    ASSERT_EQ(inFile.size(), tables.size());
+    // The operating-system user is added after the verification, a row of each.
+    auto changed = onServer;
+    for (const QString &table : {u"s_users"_s, u"s_group_members"_s})
+        changed[table] = QString::number(changed.value(table).toInt() - 1);
+    EXPECT_EQ(inFile, changed);
+    EXPECT_GE(inFile.value(u"order04"_s).toInt(), 3);
+    EXPECT_GE(inFile.value(u"o_status"_s).toInt(), 3);
+
+    // Texts, decimals, blobs and dates arrived exactly; null and '' stay apart.
+    EXPECT_EQ(targetValue(u"select pay_sum::text from order170 where doc_id = 900001"_s),
+              u"1234567890123456.41"_s);
+    EXPECT_EQ(targetValue(u"select count(*) from order170 where base_on = ''"_s).toInt(), 1);
+    EXPECT_EQ(targetValue(u"select count(*) from order170 where base_on is null"_s).toInt(), 1);
+    EXPECT_EQ(targetValue(u"select to_char(doc_date, 'YYYY-MM-DD HH24:MI:SS') from documents "
+                          "where doc_id = 900100"_s),
+              u"2024-02-29 13:45:52"_s);
+    EXPECT_EQ(targetValue(u"select count(*) from documents where doc_date is null "
+                          "and doc_id = 900005"_s).toInt(), 1);
+    EXPECT_EQ(targetValue(u"select base_on from order170 where doc_id = 900001"_s).toString(),
+              (u"ЯИван 'О\"Брайен' ёЁ\tтаб\nстрока\\конец — ещё текст для ширины поля"_s));
+
+    // New rows take new keys past the copied ones.
+    EXPECT_EQ(targetValue(u"insert into documents (doc_type) values ('X') returning doc_id"_s).toInt(),
+              900101);
+    const int lastUser = targetValue(u"select max(user_id) from s_users"_s).toInt();
+    EXPECT_GT(lastUser, 900100); // the workstation's user and the operating-system user
+    EXPECT_EQ(targetValue(u"insert into s_users (user_code) values ('new') returning user_id"_s).toInt(),
+              lastUser + 1);
+
+    // The user's role logs in with the typed password, through its verifier.
+    ASSERT_EQ(test::ExecOnPgServer(u"do $$ begin create role tarn_password_roles nologin; "
+                                   "exception when duplicate_object then null; end $$"_s),
+              QString());
+    ASSERT_EQ(test::ExecOnPgServer(u"grant tarn_password_roles to "_s + m_userCode), QString());
+    for (const auto &[password, opens] :
+         QList<QPair<QString, bool>>{{m_password, true}, {u"wrong"_s, false}}) {
+        const QString name = u"sorvel-login-"_s + QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+            db.setHostName(u"127.0.0.1"_s);
+            db.setPort(test::TestPgSetting(u"port"_s).toInt());
+            db.setDatabaseName(m_target->name());
+            db.setUserName(m_userCode);
+            db.setPassword(password);
+            EXPECT_EQ(db.open(), opens) << db.lastError().text().toStdString();
+            if (opens) {
+                QSqlQuery query(db);
+                EXPECT_TRUE(query.exec(u"select count(*) from documents"_s))
+                    << query.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A second run starts from a clean schema and an existing role keeps its password.
+    m_log.clear();
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    EXPECT_TRUE(m_log.join(u'\n').contains(u"роль уже существует"_s));
+}
+
+TEST_F(MigrationRunTest, VerificationNamesADifferenceAndLeavesTheTargetAsBefore)
+{
+    struct Fault
+    {
+        const char *name;
+        QString statement;
+        QString expected;
+    };
+    const QList<Fault> faults = {
+        {"a row deleted", u"delete from s_users where user_id = 900005"_s,
+         u"в таблице s_users на сервере нет строки user_id=900005"_s},
+        {"a decimal changed in its last digit",
+         u"update order170 set pay_sum = pay_sum + 0.01 where doc_id = 900001"_s,
+         u"в таблице order170, строка doc_id=900001, поле pay_sum различается"_s},
+        {"a date shifted by an hour",
+         u"update documents set doc_date = doc_date + interval '1 hour' where doc_id = 900100"_s,
+         u"в таблице documents, строка doc_id=900100, поле doc_date различается"_s},
+        {"an extra row", u"insert into documents (doc_id, doc_type) values (950000, 'X')"_s,
+         u"в таблице documents на сервере лишняя строка doc_id=950000"_s},
+    };
+    for (const Fault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TMigrationOptions o = options();
+        QString applied;
+        o.onMoment = [&](const QString &moment, QSqlDatabase &db) {
+            if (moment != u"copied")
+                return;
+            QSqlQuery query(db);
+            if (!query.exec(fault.statement))
+                applied = query.lastError().text();
+        };
+        QString error;
+        EXPECT_FALSE(run(o, &error));
+        EXPECT_EQ(applied, QString());
+        EXPECT_TRUE(error.contains(fault.expected)) << error.toStdString();
+        EXPECT_EQ(m_target->objectCount(), 0);
+        EXPECT_EQ(targetValue(u"select count(*) from pg_roles where rolname = '%1'"_s.arg(m_userCode))
+                      .toInt(),
+                  0);
+    }
+}
+
+TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
+{
+    // The file database does not enforce widths; the server does.
+    QSqlQuery update(m_source->db());
+    ASSERT_TRUE(update.exec(u"update documents set doc_type = 'ДЛИННЫЙ_ТИП' where doc_id = 900005"_s));
+    QString error;
+    EXPECT_FALSE(run(options(), &error));
+    EXPECT_TRUE(error.contains(u"таблица documents, поле doc_type, ключ doc_id=900005"_s))
+        << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+}
+
+TEST(MigrationSwitch, WorkstationFilesNameTheServerWithoutALogin)
+{
+    test::TempProgramDir dir;
+    dir.writeFile(u"tarn.ini"_s, test::Win1251Lines({u"[Params]"_s, u"CurrentDB=ACCESS"_s,
+                                                     u"DatabaseFile=/x/DataQvt.db"_s}));
+    TPgConnectionParams params;
+    params.host = u"db.example"_s;
+    params.port = 5433;
+    params.database = u"tarn"_s;
+    params.user = u"admin"_s;
+    params.password = u"secret-pw"_s;
+    SwitchWorkstationToServer(dir.path(), params);
+    TIniFile ini(dir.filePath(u"tarn.ini"_s));
+    const auto section = ini.ReadSection(u"Params"_s);
+    ASSERT_EQ(section.size(), 2);
+    EXPECT_EQ(section.at(0).value, u"SQLSERVER"_s);
+    const TPgConnectionParams read = PgConnectionParamsFromUDL(TUDLFile(dir.filePath(u"tarn.udl"_s)));
+    EXPECT_EQ(read.host, u"db.example"_s);
+    EXPECT_EQ(read.port, 5433);
+    EXPECT_EQ(read.database, u"tarn"_s);
+    EXPECT_FALSE(dir.readFile(u"tarn.udl"_s).contains(QByteArray("secret-pw")));
+    EXPECT_FALSE(dir.readFile(u"tarn.udl"_s).contains(QByteArray("s\0e\0c\0r\0e\0t", 11)));
+}
+
+TEST(MigrationFiles, DiskFileNameOfABody)
+{
+    EXPECT_EQ(GetDiskFileName(u"/f/Files"_s, 1234567), u"/f/Files/0012345/1234567.ufd"_s);
+    EXPECT_EQ(GetDiskFileName(u"/f/Files"_s, 57), u"/f/Files/0000000/57.ufd"_s);
+}
+
+} // namespace
+} // namespace tarn
