@@ -2,6 +2,7 @@
 
 #include <tests/support/test_databases.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -166,6 +167,9 @@ void FillEveryTable(const QSqlDatabase &db)
     while (tables.next())
         names.append(tables.value(0).toString());
     ASSERT_GT(names.size(), 100);
+    // One transaction: a file database commits each statement to disk by itself otherwise.
+    QSqlDatabase connection = db;
+    ASSERT_TRUE(connection.transaction());
     for (const QString &table : names) {
         QList<ColumnShape> columns;
         QSqlQuery info(db);
@@ -192,6 +196,53 @@ void FillEveryTable(const QSqlDatabase &db)
                                        << insert.lastError().text().toStdString();
         }
     }
+    ASSERT_TRUE(connection.commit());
+}
+
+QMap<QString, QString> SqliteTableCounts(const QString &file, const QStringList &tables)
+{
+    QStringList parts;
+    for (const QString &t : tables)
+        parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
+    QProcess p;
+    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-separator"_s, u"|"_s, file, parts.join(u" union all "_s)});
+    p.waitForFinished(20000);
+    QMap<QString, QString> counts;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
+    return counts;
+}
+
+QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringList &tables)
+{
+    QStringList parts;
+    for (const QString &t : tables)
+        parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
+    QProcess p;
+    p.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-F"_s, u"|"_s, u"-h"_s, TestPgSetting(u"host"_s),
+                        u"-p"_s, TestPgSetting(u"port"_s), u"-U"_s,
+                        TestPgSetting(u"user"_s), u"-d"_s, db.name(), u"-c"_s,
+                        parts.join(u" union all "_s)});
+    p.waitForFinished(20000);
+    QMap<QString, QString> counts;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
+    return counts;
+}
+
+} // namespace tarn::test
+
+namespace tarn::test {
+
+QStringList PgBaseTables(EmptyPgDatabase &db)
+{
+    QStringList tables;
+    QSqlQuery query(db.db());
+    query.exec(u"select table_name from information_schema.tables where "
+               "table_schema = 'public' and table_type = 'BASE TABLE' order by 1"_s);
+    while (query.next())
+        tables.append(query.value(0).toString());
+    return tables;
 }
 
 } // namespace tarn::test

@@ -2,6 +2,7 @@
 
 #include <foundation/db/pg_connection_params.h>
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -37,6 +38,13 @@ private:
     QString m_name;
     QString m_connection;
 };
+
+// Per-table row counts, as the command-line tools sqlite3 and psql give them (not the code under
+// test), by table name.
+QMap<QString, QString> SqliteTableCounts(const QString &file, const QStringList &tables);
+QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringList &tables);
+// The base tables of the database's public schema.
+QStringList PgBaseTables(EmptyPgDatabase &db);
 
 // The value of a key of TARN_TEST_PG ("host", "port", "user").
 QString TestPgSetting(const QString &key);

@@ -108,39 +108,6 @@ protected:
     QStringList m_log;
 };
 
-// Per-table row counts and digests of a canonical export, made by the command-line tools
-// rather than by the code under test.
-QMap<QString, QString> sqliteCounts(const QString &file, const QStringList &tables)
-{
-    QStringList parts;
-    for (const QString &t : tables)
-        parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
-    QProcess p;
-    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-separator"_s, u"|"_s, file, parts.join(u" union all "_s)});
-    p.waitForFinished(20000);
-    QMap<QString, QString> counts;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
-    return counts;
-}
-
-QMap<QString, QString> psqlCounts(const test::EmptyPgDatabase &db, const QStringList &tables)
-{
-    QStringList parts;
-    for (const QString &t : tables)
-        parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
-    QProcess p;
-    p.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-F"_s, u"|"_s, u"-h"_s, test::TestPgSetting(u"host"_s),
-                        u"-p"_s, test::TestPgSetting(u"port"_s), u"-U"_s,
-                        test::TestPgSetting(u"user"_s), u"-d"_s, db.name(), u"-c"_s,
-                        parts.join(u" union all "_s)});
-    p.waitForFinished(20000);
-    QMap<QString, QString> counts;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
-    return counts;
-}
-
 TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
 {
     // Every statement of the run goes to the server's log, which must not hold the password.
@@ -161,17 +128,10 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
     EXPECT_FALSE(statements.contains(m_password));
 
     // The command-line tools agree on every table's rows.
-    QStringList tables;
-    {
-        QSqlQuery query(m_target->db());
-        ASSERT_TRUE(query.exec(u"select table_name from information_schema.tables where "
-                               "table_schema = 'public' and table_type = 'BASE TABLE'"_s));
-        while (query.next())
-            tables.append(query.value(0).toString());
-    }
+    const QStringList tables = test::PgBaseTables(*m_target);
     ASSERT_GT(tables.size(), 100);
-    const auto inFile = sqliteCounts(m_source->fileName(), tables);
-    const auto onServer = psqlCounts(*m_target, tables);
+    const auto inFile = test::SqliteTableCounts(m_source->fileName(), tables);
+    const auto onServer = test::PsqlTableCounts(*m_target, tables);
     ASSERT_EQ(inFile.size(), tables.size());
     // The operating-system user is added after the verification, a row of each.
     auto changed = onServer;
