@@ -4,6 +4,7 @@
 #include "pg_session.h"
 #include "table_transfer.h"
 
+#include <documents/filestore/file_archive_paths.h>
 #include <documents/filestore/unload_files_database.h>
 #include <foundation/db/statement.h>
 #include <foundation/db/udl_file.h>
@@ -507,9 +508,7 @@ void TMigrationRun::addCurrentOsUser()
 
 QString GetDiskFileName(const QString &filesFolder, qint64 fileId)
 {
-    return u"%1/%2/%3.ufd"_s.arg(filesFolder)
-        .arg(fileId / 100, 7, 10, QChar(u'0'))
-        .arg(fileId);
+    return GetArchiveFilePath(filesFolder, fileId);
 }
 
 void TMigrationRun::returnFilesToDatabase()

@@ -107,7 +107,8 @@ private:
     QString m_error;
 };
 
-// The disk file of a body kept on disk: <folder>/<id div 100, 7 digits>/<id>.ufd.
+// The disk file of a body kept on disk: <folder>/<id div 100, 7 digits>/<id>.ufd, the disk
+// archive's own layout.
 QString GetDiskFileName(const QString &filesFolder, qint64 fileId);
 
 // Points the workstation in folder at the server: tarn.udl gets the target (no login, no

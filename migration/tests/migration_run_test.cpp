@@ -9,7 +9,9 @@
 #include <tests/support/test_databases.h>
 
 #include <QFile>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -65,8 +67,10 @@ protected:
 
     void TearDown() override
     {
-        if (!m_userCode.isEmpty())
-            test::ExecOnPgServer(u"drop role if exists "_s + m_userCode);
+        if (m_userCode.isEmpty())
+            return;
+        test::ExecOnPgServer(u"drop role if exists "_s + m_userCode);
+        test::ExecOnPgServer(u"drop role if exists os_"_s + m_userCode.mid(1, 8));
     }
 
     TMigrationOptions options() const
@@ -113,9 +117,40 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
     // Every statement of the run goes to the server's log, which must not hold the password.
     ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 set log_statement = 'all'"_s.arg(m_target->name())),
               QString());
+    // A body kept on disk comes back; one whose file is missing is named and stays on disk.
+    QTemporaryDir files;
+    ASSERT_TRUE(QDir().mkpath(files.filePath(u"0009000"_s)));
+    QFile body(GetDiskFileName(files.path(), 900005));
+    ASSERT_TRUE(body.open(QIODevice::WriteOnly));
+    body.write(QByteArray("тело файла\0\xff", 21));
+    body.close();
+    QSqlQuery onDisk(m_source->db());
+    ASSERT_TRUE(onDisk.exec(u"update files_arh set move_hdd = 'Y', file_body = null "
+                            "where file_id in (900005, 900100)"_s));
+    TMigrationOptions o = options();
+    o.returnFiles = true;
+    o.filesFolder = files.path();
+    o.osAuthentication = true;
     QString error;
-    ASSERT_TRUE(run(options(), &error)) << error.toStdString() << "\n"
-                                        << m_log.join(u'\n').toStdString();
+    ASSERT_TRUE(run(o, &error)) << error.toStdString() << "\n"
+                                << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(targetValue(u"select file_body from files_arh where file_id = 900005"_s).toByteArray(),
+              QByteArray("тело файла\0\xff", 21));
+    EXPECT_EQ(targetValue(u"select move_hdd from files_arh where file_id = 900005"_s), u"N"_s);
+    EXPECT_EQ(targetValue(u"select move_hdd from files_arh where file_id = 900100"_s), u"Y"_s);
+    EXPECT_TRUE(m_log.join(u'\n').contains(u"Не найден файл "_s + GetDiskFileName(files.path(), 900100)));
+    // With the operating-system user's login, that user has a role of its own name that
+    // holds the rights, a workstation user row and the administrators' group.
+    EXPECT_EQ(targetValue(u"select count(*) from pg_roles r where r.rolname = '%1' and r.rolcanlogin "
+                          "and pg_has_role(r.oid, current_database() || '_owner', 'member')"_s
+                              .arg(o.osUser))
+                  .toInt(),
+              1);
+    EXPECT_EQ(targetValue(u"select count(*) from s_users u join s_group_members g "
+                          "on g.user_id = u.user_id and g.group_id = 1 where u.user_code = '%1'"_s
+                              .arg(o.osUser))
+                  .toInt(),
+              1);
     const QString log = m_log.join(u'\n');
     EXPECT_TRUE(log.contains(u"Проверка перенесенных данных: Выполнено"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"Проверка сохраненных запросов: Выполнено"_s)) << log.toStdString();
@@ -167,21 +202,29 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
                                    "exception when duplicate_object then null; end $$"_s),
               QString());
     ASSERT_EQ(test::ExecOnPgServer(u"grant tarn_password_roles to "_s + m_userCode), QString());
+    // The workstation switched to the server reaches it through its tarn.udl as the data module
+    // does: the user code in lower case as the role, the password typed at login.
+    test::TempProgramDir workstation;
+    SwitchWorkstationToServer(workstation.path(), m_target->params());
+    const TPgConnectionParams switched =
+        PgConnectionParamsFromUDL(TUDLFile(workstation.filePath(u"tarn.udl"_s)));
+    const int documents = test::QueryValue(m_source->db(), u"select count(*) from documents"_s).toInt();
     for (const auto &[password, opens] :
          QList<QPair<QString, bool>>{{m_password, true}, {u"wrong"_s, false}}) {
         const QString name = u"sorvel-login-"_s + QUuid::createUuid().toString();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-            db.setHostName(u"127.0.0.1"_s);
-            db.setPort(test::TestPgSetting(u"port"_s).toInt());
-            db.setDatabaseName(m_target->name());
-            db.setUserName(m_userCode);
-            db.setPassword(password);
+            TPgConnectionParams login = switched;
+            login.user = m_userCode.toUpper().toLower();
+            login.password = password;
+            ApplyPgConnectionParams(db, login);
             EXPECT_EQ(db.open(), opens) << db.lastError().text().toStdString();
             if (opens) {
                 QSqlQuery query(db);
                 EXPECT_TRUE(query.exec(u"select count(*) from documents"_s))
                     << query.lastError().text().toStdString();
+                EXPECT_TRUE(query.next());
+                EXPECT_EQ(query.value(0).toInt(), documents + 1); // and the one added above
             }
             db.close();
         }
