@@ -68,6 +68,17 @@ QVariant valueOf(QSqlDatabase db, const QString &sql, const QVariantMap &binds =
     return query.next() ? query.value(0) : QVariant();
 }
 
+// The first two columns of every row, read whole before the caller runs further statements.
+QList<QPair<QString, QString>> pairsOf(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    RunStatement(query, sql);
+    QList<QPair<QString, QString>> rows;
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toString()});
+    return rows;
+}
+
 } // namespace
 
 TMigrationRun::TMigrationRun(TMigrationOptions options, QObject *parent)
@@ -320,13 +331,9 @@ void TMigrationRun::setSequences()
     // Identity values were kept; each sequence goes past the largest key, so new rows take new
     // keys.
     QSqlDatabase db = target();
-    QSqlQuery query(db);
-    RunStatement(query, u"select table_name, column_name from information_schema.columns "
-                        "where table_schema = current_schema() "
-                        "and (is_identity = 'YES' or column_default like 'nextval(%')"_s);
-    QList<QPair<QString, QString>> columns;
-    while (query.next())
-        columns.append({query.value(0).toString(), query.value(1).toString()});
+    const auto columns = pairsOf(db, u"select table_name, column_name from information_schema.columns "
+                                     "where table_schema = current_schema() "
+                                     "and (is_identity = 'YES' or column_default like 'nextval(%')"_s);
     for (const auto &[table, column] : columns) {
         runSql(db, u"select setval(pg_get_serial_sequence(:t, :c), "
                    "coalesce((select max(%1) from %2), 0) + 1, false)"_s
@@ -427,13 +434,9 @@ void TMigrationRun::createUsers()
             // Already a member, or a superuser: ownership can be given all the same.
         }
     }
-    QSqlQuery objects(db);
-    RunStatement(objects, u"select c.relname, c.relkind from pg_class c "
-                          "where c.relnamespace = current_schema()::regnamespace "
-                          "and c.relkind in ('r', 'v')"_s);
-    QList<QPair<QString, QString>> owned;
-    while (objects.next())
-        owned.append({objects.value(0).toString(), objects.value(1).toString()});
+    const auto owned = pairsOf(db, u"select c.relname, c.relkind from pg_class c "
+                                   "where c.relnamespace = current_schema()::regnamespace "
+                                   "and c.relkind in ('r', 'v')"_s);
     for (const auto &[name, kind] : owned) {
         // A table's identity and serial sequences follow it.
         const QString word = kind == u"v" ? u"view"_s : u"table"_s;

@@ -1,6 +1,7 @@
 #include "migration_fixture.h"
 
 #include <migration/migration_run.h>
+#include <migration/migration_thread.h>
 #include <migration/table_transfer.h>
 
 #include <foundation/db/udl_file.h>
@@ -10,7 +11,9 @@
 
 #include <QFile>
 #include <QDir>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -289,6 +292,35 @@ TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
     EXPECT_TRUE(error.contains(u"таблица documents, поле doc_type, ключ doc_id=900005"_s))
         << error.toStdString();
     EXPECT_EQ(m_target->objectCount(), 0);
+}
+
+// The window's way: the run on a thread of its own, its lines queued to the window's thread,
+// its connections gone with it.
+TEST_F(MigrationRunTest, RunsOnAWorkerThreadAndReportsByQueuedSignals)
+{
+    QSqlQuery update(m_source->db());
+    ASSERT_TRUE(update.exec(u"update documents set doc_type = 'ДЛИННЫЙ_ТИП' where doc_id = 900001"_s));
+    TMigrationThread thread(options());
+    QObject window;
+    QStringList lines;
+    bool onWindowThread = true;
+    QObject::connect(&thread, &TMigrationThread::LogLine, &window, [&](const QString &line) {
+        onWindowThread = onWindowThread && QThread::currentThread() == window.thread();
+        lines.append(line);
+    });
+    QSignalSpy finished(&thread, &QThread::finished);
+    thread.start();
+    ASSERT_TRUE(finished.wait(30000));
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_FALSE(thread.Succeeded());
+    EXPECT_TRUE(thread.ErrorText().contains(u"ключ doc_id=900001"_s)) << thread.ErrorText().toStdString();
+    EXPECT_TRUE(onWindowThread);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), u"Ход процесса переноса данных: "_s);
+    EXPECT_EQ(lines.last(), u"Произошла ошибка - "_s + thread.ErrorText());
+    for (const QString &name : QSqlDatabase::connectionNames())
+        EXPECT_FALSE(name.startsWith(u"sorvel-source"_s) || name.startsWith(u"sorvel-target"_s))
+            << name.toStdString();
 }
 
 TEST(MigrationSwitch, WorkstationFilesNameTheServerWithoutALogin)
