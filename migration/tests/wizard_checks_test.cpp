@@ -1,0 +1,149 @@
+#include "migration_fixture.h"
+
+#include <migration/wizard_checks.h>
+
+#include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/test_databases.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+TEST(WizardChecks, SchemaVersionOfTheSource)
+{
+    test::TempSqliteDatabase source;
+    EXPECT_EQ(GetSchemaVersion(source.db()), 86);
+    EXPECT_NO_THROW(CheckSourceSchemaVersion(source.db()));
+    struct Case
+    {
+        const char *name;
+        QString statement;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"another version", u"update control set varvalue = '85' where varname = 'SCHEMA_VERSION'"_s,
+         u"Схема данных базы данных должна быть равной 86"_s},
+        {"no version row", u"delete from control where varname = 'SCHEMA_VERSION'"_s,
+         u"Не возможно определить версию схемы данных базы данных ПО \"Тивер\""_s},
+        {"no control table", u"drop table control"_s,
+         u"Исходная БД повреждена или не соответствует текущей версии ПО \"Тивер\""_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(test::ExecSql(source.db(), c.statement), QString());
+        try {
+            CheckSourceSchemaVersion(source.db());
+            ADD_FAILURE() << "no refusal";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+// A session of a running `tarn` on this computer keeps the wizard off the file; a session row
+// whose process is gone or runs another program does not.
+TEST(WizardChecks, ALiveWorkstationSessionIsFound)
+{
+    test::TempSqliteDatabase source;
+    QTemporaryDir dir;
+    const QString tarn = dir.filePath(u"tarn"_s);
+    ASSERT_TRUE(QFile::link(u"/bin/sleep"_s, tarn));
+    QProcess running;
+    running.start(tarn, {u"30"_s});
+    ASSERT_TRUE(running.waitForStarted());
+    QProcess other;
+    other.start(u"/bin/sleep"_s, {u"30"_s});
+    ASSERT_TRUE(other.waitForStarted());
+
+    const auto session = [&](qint64 process, const QString &machine, bool open) {
+        QSqlQuery insert(source.db());
+        insert.prepare(u"insert into user_activity (user_id, mashine_name, login_time, logout_time, "
+                       "process_id) values (1, ?, '2026-01-01 10:00:00', ?, ?)"_s);
+        insert.addBindValue(machine);
+        insert.addBindValue(open ? QVariant(QMetaType::fromType<QString>())
+                                 : QVariant(u"2026-01-01 11:00:00"_s));
+        insert.addBindValue(process);
+        ASSERT_TRUE(insert.exec());
+    };
+    session(other.processId(), GetComputerNameStr(), true);        // another program
+    session(running.processId(), GetComputerNameStr(), false);     // logged out
+    session(running.processId(), u"elsewhere"_s, true);            // another computer
+    EXPECT_EQ(LiveWorkstationSession(source.db()), 0);
+    session(running.processId(), GetComputerNameStr(), true);
+    EXPECT_EQ(LiveWorkstationSession(source.db()), running.processId());
+    running.kill();
+    running.waitForFinished();
+    EXPECT_EQ(LiveWorkstationSession(source.db()), 0);
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
+{
+    if (!test::PgTestDatabase::SkipReason().isEmpty())
+        GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+    TPgConnectionParams params;
+    params.host = test::TestPgSetting(u"host"_s);
+    params.port = test::TestPgSetting(u"port"_s).toInt();
+    params.user = test::TestPgSetting(u"user"_s);
+    // A name that needs quoting.
+    params.database = u"Sorvel Новая-"_s + QString::number(QCoreApplication::applicationPid());
+    CreatePgDatabase(params);
+    EXPECT_THROW(CreatePgDatabase(params), EDatabaseError);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"sorvel-created"_s);
+        ApplyPgConnectionParams(db, params);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"select pg_encoding_to_char(encoding) from pg_database "
+                               "where datname = current_database()"_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), u"UTF8"_s);
+        EXPECT_FALSE(TargetHasObjects(db));
+        // The rights check leaves nothing behind, inside a caller's transaction or not.
+        EXPECT_EQ(CheckRights(db, params), QString());
+        EXPECT_FALSE(TargetHasObjects(db));
+        ASSERT_TRUE(db.transaction());
+        EXPECT_EQ(CheckRights(db, params), QString());
+        ASSERT_TRUE(db.commit());
+        EXPECT_FALSE(TargetHasObjects(db));
+        ASSERT_TRUE(query.exec(u"create table t (x int)"_s));
+        EXPECT_TRUE(TargetHasObjects(db));
+        // A login without rights on the schema is refused, naming the database.
+        ASSERT_TRUE(query.exec(u"create role sorvel_no_rights_%1 login"_s.arg(
+            QCoreApplication::applicationPid())));
+        ASSERT_TRUE(query.exec(u"revoke create on schema public from public"_s));
+        ASSERT_TRUE(query.exec(u"set role sorvel_no_rights_%1"_s.arg(QCoreApplication::applicationPid())));
+        EXPECT_TRUE(CheckRights(db, params).startsWith(
+            u"Недостаточно прав для создания или удаления объектов в базе данных "_s + params.database));
+        ASSERT_TRUE(query.exec(u"reset role"_s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"sorvel-created"_s);
+    // Dropped while a session is still open on it.
+    QSqlDatabase open = QSqlDatabase::addDatabase(u"QPSQL"_s, u"sorvel-open"_s);
+    ApplyPgConnectionParams(open, params);
+    ASSERT_TRUE(open.open());
+    EXPECT_NO_THROW(DropPgDatabase(params));
+    open.close();
+    open = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"sorvel-open"_s);
+    EXPECT_EQ(test::ExecOnPgServer(u"drop role sorvel_no_rights_%1"_s.arg(QCoreApplication::applicationPid())),
+              QString());
+    EXPECT_EQ(test::ExecOnPgServer(u"create database \"%1\""_s.arg(params.database)), QString())
+        << "the name is free again";
+    test::ExecOnPgServer(u"drop database \"%1\""_s.arg(params.database));
+}
+
+} // namespace
+} // namespace tarn

@@ -1,0 +1,154 @@
+#include "wizard_checks.h"
+
+#include "pg_session.h"
+
+#include <foundation/db/statement.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
+#include <schema/schema.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static const QString kProductName = u"ПО \"Тивер\""_s;
+
+int GetSchemaVersion(const QSqlDatabase &source)
+{
+    QSqlQuery query(source);
+    if (!query.exec(u"select varvalue from control where varname = 'SCHEMA_VERSION' "
+                    "and systemid = 'SYS'"_s))
+        throw Exception(u"Исходная БД повреждена или не соответствует текущей версии %1"_s.arg(
+            kProductName));
+    if (!query.next())
+        throw Exception(u"Не возможно определить версию схемы данных базы данных %1"_s.arg(
+            kProductName));
+    return query.value(0).toString().trimmed().toInt();
+}
+
+void CheckSourceSchemaVersion(const QSqlDatabase &source)
+{
+    if (GetSchemaVersion(source) != kSchemaVersion)
+        throw Exception(u"Схема данных базы данных должна быть равной "_s +
+                        QString::number(kSchemaVersion));
+}
+
+bool IsRunningProgram(qint64 processId, const QString &program)
+{
+    if (processId <= 0 || !IsProcessRunning(processId))
+        return false;
+    QFile comm(u"/proc/%1/comm"_s.arg(processId));
+    if (!comm.open(QIODevice::ReadOnly))
+        return false;
+    return QString::fromUtf8(comm.readAll()).trimmed() == program;
+}
+
+qint64 LiveWorkstationSession(const QSqlDatabase &source)
+{
+    QSqlQuery query(source);
+    if (!query.prepare(u"select process_id from user_activity where mashine_name = :m "
+                       "and logout_time is null and process_id is not null"_s))
+        return 0;
+    query.bindValue(u":m"_s, GetComputerNameStr());
+    if (!query.exec())
+        return 0;
+    while (query.next()) {
+        const qint64 process = query.value(0).toLongLong();
+        if (IsRunningProgram(process, u"tarn"_s))
+            return process;
+    }
+    return 0;
+}
+
+QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
+{
+    const bool ownTransaction = !PgInTransaction(target);
+    if (ownTransaction && !target.transaction())
+        return target.lastError().text();
+    QString refusal;
+    {
+        TPgSavepoint savepoint(target);
+        try {
+            QSqlQuery query(target);
+            RunStatement(query, u"create table sorvel_check_access (test_id int)"_s);
+            RunStatement(query, u"select * from sorvel_check_access"_s);
+            RunStatement(query, u"create view sorvel_v_check_access as select * from sorvel_check_access"_s);
+            RunStatement(query, u"drop view sorvel_v_check_access"_s);
+            RunStatement(query, u"drop table sorvel_check_access"_s);
+        } catch (const EDatabaseError &e) {
+            WriteLog(u"Ошибка при проверке прав в базе данных: "_s + e.Message());
+            refusal = u"Недостаточно прав для создания или удаления объектов в базе данных %1 на "
+                      "SQL-сервере %2. Обратитесь к администратору БД "_s.arg(
+                          params.database, params.host);
+        }
+        // Always undone: the check leaves nothing behind.
+        try {
+            savepoint.Rollback();
+        } catch (const EDatabaseError &) {
+        }
+    }
+    if (ownTransaction)
+        target.rollback();
+    return refusal;
+}
+
+bool TargetHasObjects(const QSqlDatabase &target)
+{
+    QSqlQuery query(target);
+    RunStatement(query, u"select count(*) from pg_class c where c.relnamespace = "
+                        "current_schema()::regnamespace and c.relkind in ('r', 'v', 'm', 'p')"_s);
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+// Runs one statement on the server's maintenance database as params' login.
+static void execOnMaintenanceDatabase(const TPgConnectionParams &params, const QString &statement)
+{
+    TPgConnectionParams master = params;
+    master.database = u"postgres"_s;
+    const QString name = u"sorvel-master-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<EDatabaseError> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        ApplyPgConnectionParams(db, master);
+        if (!db.open()) {
+            failure.emplace(db.lastError().text());
+        } else {
+            try {
+                QSqlQuery query(db);
+                RunStatement(query, statement);
+            } catch (const EDatabaseError &e) {
+                failure.emplace(e);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (failure)
+        throw *failure;
+}
+
+void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace)
+{
+    QString statement = u"create database %1 encoding 'UTF8' template template0"_s.arg(
+        PgIdentifier(params.database));
+    if (!params.user.isEmpty() && !params.osAuthentication)
+        statement += u" owner "_s + PgIdentifier(params.user);
+    if (!tablespace.trimmed().isEmpty())
+        statement += u" tablespace "_s + PgIdentifier(tablespace.trimmed());
+    execOnMaintenanceDatabase(params, statement);
+}
+
+void DropPgDatabase(const TPgConnectionParams &params)
+{
+    execOnMaintenanceDatabase(params, u"drop database if exists %1 with (force)"_s.arg(
+                                          PgIdentifier(params.database)));
+}
+
+} // namespace tarn

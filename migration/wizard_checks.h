@@ -1,0 +1,41 @@
+#pragma once
+
+#include <foundation/db/pg_connection_params.h>
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tarn {
+
+// What the wizard checks and does before the run, without its windows.
+
+// The file database's schema version (control SYS/SCHEMA_VERSION). Throws Exception
+// "Исходная БД повреждена ..." when it cannot be read and "Не возможно определить версию ..."
+// when the row is missing.
+int GetSchemaVersion(const QSqlDatabase &source);
+// Throws Exception "Схема данных базы данных должна быть равной 86" for any other version.
+void CheckSourceSchemaVersion(const QSqlDatabase &source);
+
+// The process id of a workstation session still open on the file database whose process runs
+// on this computer as `tarn` (its session row in user_activity: in place of the exclusive open
+// of the file the wizard used to try); 0 when there is none.
+qint64 LiveWorkstationSession(const QSqlDatabase &source);
+// Whether process runs the program named program (the command name of /proc/<pid>/comm).
+bool IsRunningProgram(qint64 processId, const QString &program);
+
+// Whether the login may create and drop tables and views in the target: tried inside a
+// savepoint (or a transaction of its own) that is always rolled back, so nothing stays. The
+// refusal text naming database and server, empty when the rights suffice.
+QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params);
+
+// Whether the target's current schema holds any table or view.
+bool TargetHasObjects(const QSqlDatabase &target);
+
+// Creates params.database on the server (on its maintenance database "postgres"): quoted name,
+// owned by the login, UTF8 from template0, in tablespace when one is given. Throws
+// EDatabaseError with the server's message.
+void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace = {});
+// Drops params.database, ending its sessions (WITH (FORCE)).
+void DropPgDatabase(const TPgConnectionParams &params);
+
+} // namespace tarn
