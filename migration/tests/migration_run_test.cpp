@@ -294,6 +294,20 @@ TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
     EXPECT_EQ(m_target->objectCount(), 0);
 }
 
+// A table only the file has is named and left; a table of the schema the file lacks ends the run.
+TEST_F(MigrationRunTest, TablesTheTwoSidesDoNotShare)
+{
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"create table own_notes (id integer primary key, note text)"_s),
+              QString());
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"drop table o_status"_s), QString());
+    QString error;
+    EXPECT_FALSE(run(options(), &error));
+    EXPECT_TRUE(error.contains(u"нет таблицы o_status"_s)) << error.toStdString();
+    EXPECT_TRUE(m_log.contains(u"Следующие таблицы не будут перенесены из базы данных: own_notes"_s))
+        << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+}
+
 // The window's way: the run on a thread of its own, its lines queued to the window's thread,
 // its connections gone with it.
 TEST_F(MigrationRunTest, RunsOnAWorkerThreadAndReportsByQueuedSignals)
