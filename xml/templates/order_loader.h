@@ -177,9 +177,8 @@ private:
                    TBlockSite &site);
     // The values of the named fields (separated by ",") as the block's element holds them,
     // typed as its template's tags say; a field the template or the element lacks is null.
-    QList<std::pair<QString, QVariant>> ParentKeyValues(TXMLNode node,
-                                                        const QList<TLoaderTag> &tags,
-                                                        const QString &names);
+    QList<std::pair<QString, QVariant>>
+    ParentKeyValues(TXMLNode node, const QList<TLoaderTag> &tags, const QString &names);
     // The fields found with their quoted columns; shape gets one character per tag.
     QList<TFieldValue> ReadFields(TXMLNode node, const QList<TLoaderTag> &tags,
                                   const QString &table, QByteArray &shape);
