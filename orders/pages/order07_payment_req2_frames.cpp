@@ -18,6 +18,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/grid/filtered_grid.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -229,6 +230,10 @@ TfrmPayReqSec2::TfrmPayReqSec2(QWidget *parent)
     ui->grdPaySec->SetShowTooltips(SettingsStore() && SettingsStore()->GetBool(u"ShowGridHints"_s)
                                        ? TShowTooltip::stIfNeed
                                        : TShowTooltip::stNever);
+    // A column the destination forbids filling has a grey header, as on the page's tree.
+    ui->grdPaySec->HeaderGreyed = [](const QString &field) {
+        return CheckerToDest().HeaderRuleOfField(field) == u"N"_s;
+    };
     connect(ui->bt_Add, &QPushButton::clicked, this, &TfrmPayReqSec2::bt_AddClick);
     connect(ui->bt_Edit, &QPushButton::clicked, this, &TfrmPayReqSec2::bt_EditClick);
     connect(ui->bt_Del, &QPushButton::clicked, this, &TfrmPayReqSec2::bt_DelClick);
@@ -286,6 +291,8 @@ void TfrmPayReqSec2::SetLinesReadOnly(bool readOnly)
 void TfrmPayReqSec2::SetDestination(const QString &destination)
 {
     m_destination = destination;
+    GetCheckerToDest(destination);
+    ui->grdPaySec->horizontalHeader()->viewport()->update();
     SetMaxLines(destination == kTaggedDestination ? 1 : 0);
 }
 

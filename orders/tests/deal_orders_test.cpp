@@ -122,9 +122,6 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        // Offered as an installation offers them once their file formats have templates.
-        Exec(u"update order_codes set in_use = 'Y' where order_type_id in ('17/0', '17/1', "
-             "'17/2', '17/3', '17/6', '17/7', '17/20', '17/30', '16/2', '16/3')"_s);
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
              "('QVT000000000', 'Депозитарий', 'N', 'N'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N'), "

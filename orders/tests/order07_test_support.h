@@ -73,8 +73,6 @@ protected:
             return;
         ASSERT_EQ(RunSchemaScript(m_db->db(), u"301_order07_rows.sql"_s), QString());
         ASSERT_EQ(RunSchemaScript(m_db->db(), u"302_order07_in_use.sql"_s), QString());
-        // Offered as an installation will offer it once its file loads back.
-        Exec(u"update order_codes set in_use = 'Y' where order_type_id = '07'"_s);
         Exec(u"update order_descriptors set isactive = case order_desc_id when :d then 'Y' "
              "else 'N' end where order_type_id = '07'"_s,
              {{u"d"_s, m_descriptor}});

@@ -15,6 +15,7 @@
 #include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/forms/frame_base.h>
+#include <ui/grid/filtered_grid.h>
 #include <xml/templates/doc_to_xml_file.h>
 
 #include <QDateEdit>
@@ -340,6 +341,43 @@ TEST_P(Order07V2PagesTest, DestinationRulesOnThePage)
     SyntaxChecker().EndCheck();
     EXPECT_EQ(only08, 1);
     EXPECT_EQ(noLines, 2);
+}
+
+// A column the destination forbids filling has a grey header, in the page's tree and in the
+// lines grid of the requisite dialog alike; the others keep theirs.
+TEST_P(Order07V2PagesTest, ForbiddenColumnsHaveGreyHeaders)
+{
+    if (IsSkipped())
+        return;
+    Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest, "
+         "allow_fix_date, allow_korp_code, allow_issuer, allow_iss_type, allow_only_depon, "
+         "unique_property, allow_iss, allow_depo_acc, allow_section, fill_add_info, "
+         "register_specif) values "
+         "('04', 'Без разделов', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'N', 'Y', 'N')"_s);
+    Exec(u"insert into range_bank_cur (rn_bnk_cur_id, currency_code, destination) values "
+         "(7, 'RUB', '04')"_s);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
+    TfrmOrder07View2 &page = Page(*editor);
+    const QAbstractItemModel &tree = *page.tlRequisitionList()->model();
+    const auto treeGreyed = [&](int column) {
+        return tree.headerData(column, Qt::Horizontal, Qt::ForegroundRole).isValid();
+    };
+    TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
+    EXPECT_FALSE(treeGreyed(1));
+    TypeCode(*page.ceRekvizitAssignment(), u"04"_s);
+    EXPECT_FALSE(treeGreyed(0));
+    EXPECT_TRUE(treeGreyed(1));
+    test::TShotFolder shots;
+
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
+        auto &form2 = *qobject_cast<TPaymentReqForm2 *>(form);
+        const TFiltereddxDBGrid &grid = *form2.frmPayReqSec()->grdPaySec();
+        ASSERT_TRUE(grid.HeaderGreyed);
+        EXPECT_TRUE(grid.HeaderGreyed(u"section_co"_s));
+        for (const QString &field : {u"depo_acc_c"_s, u"security_c"_s, u"sec_type_07"_s})
+            EXPECT_FALSE(grid.HeaderGreyed(field)) << field.toStdString();
+        Shoot(shots, *form, u"order07v2_section_forbidden"_s);
+    }, false);
 }
 
 TEST_P(Order07V2PagesTest, DirectoryChoiceAndTheTaggedForm)

@@ -35,9 +35,6 @@ protected:
         if (!m_ready)
             return;
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"320_order164_174_rows.sql"_s), QString());
-        // Offered as an installation offers them once their file formats have templates.
-        Exec(u"update order_codes set in_use = 'Y' where order_type_id in "
-             "('16/4', '17/4', '17/5')"_s);
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
              "('QVT000000000', 'Депозитарий', 'N', 'N'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N'), "

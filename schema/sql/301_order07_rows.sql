@@ -1,11 +1,10 @@
 -- Order 07 as the new-document dialog offers it: its order type, a descriptor for each page
 -- version (ids 23001 and 23002; the newer one active, the older inactive so that a stored
 -- document keeps the page it was made with), the pages of each and the statement that copies
--- the order row (the manager copies the requisites and their lines itself). The type is not
--- offered yet (in_use 'N'): the depository's file format of order 07 has no template here, and
--- an order that cannot be sent is not offered.
+-- the order row (the manager copies the requisites and their lines itself). The type is
+-- offered: 302 writes its file and the same templates load it back.
 insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
-    ('07', 3, 'N', 'ORDER', 'Регистрация банковских реквизитов для выплаты доходов');
+    ('07', 3, 'Y', 'ORDER', 'Регистрация банковских реквизитов для выплаты доходов');
 
 insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) values
     (23001, '07', 'N', 'order07'),

@@ -1,13 +1,12 @@
 -- Orders 16/4, 17/4 and 17/5 as the new-document dialog offers them: their order types, a
 -- descriptor for each page version (ids 24001 to 24004; of 16/4 the newer version active, the
 -- older inactive so that a stored document keeps the page it was made with), the pages of
--- each and the statement that copies the order row. The types are not offered yet (in_use
--- 'N'): the depository's file formats of these orders have no templates here, and an order
--- that cannot be sent is not offered.
+-- each and the statement that copies the order row. The types are offered: 321 writes their
+-- files and the same templates load them back.
 insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
-    ('16/4', 3, 'N', 'ORDER', 'Поручение на регулярное перечисление денежных средств'),
-    ('17/4', 3, 'N', 'ORDER', 'Поручение по сделке с залогом ценных бумаг (списание)'),
-    ('17/5', 3, 'N', 'ORDER', 'Поручение по сделке с залогом ценных бумаг (зачисление)');
+    ('16/4', 3, 'Y', 'ORDER', 'Поручение на регулярное перечисление денежных средств'),
+    ('17/4', 3, 'Y', 'ORDER', 'Поручение по сделке с залогом ценных бумаг (списание)'),
+    ('17/5', 3, 'Y', 'ORDER', 'Поручение по сделке с залогом ценных бумаг (зачисление)');
 
 insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) values
     (24001, '16/4', 'N', 'order164'),

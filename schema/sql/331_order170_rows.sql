@@ -4,19 +4,18 @@
 -- document keeps the pages it was made with), the pages of each (the deal
 -- questionnaire "ANK_DEAL_1" after the deal page of 17/0, 17/1, 17/6 and 17/7) and the
 -- statement that copies the order row (the manager copies the securities lines itself).
--- The types are not offered yet (in_use 'N'): their file formats have no XML templates here,
--- and an installation offers only orders it can write as the depository reads them.
+-- The types are offered: 332 writes their files and the same templates load them back.
 insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
-    ('17/0', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/0)'),
-    ('17/1', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/1)'),
-    ('17/2', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/2)'),
-    ('17/3', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/3)'),
-    ('17/6', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/6)'),
-    ('17/7', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/7)'),
-    ('17/20', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/20)'),
-    ('17/30', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (17/30)'),
-    ('16/2', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (16/2)'),
-    ('16/3', 3, 'N', 'ORDER', 'Перевод ценных бумаг по сделке (16/3)');
+    ('17/0', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/0)'),
+    ('17/1', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/1)'),
+    ('17/2', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/2)'),
+    ('17/3', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/3)'),
+    ('17/6', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/6)'),
+    ('17/7', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/7)'),
+    ('17/20', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/20)'),
+    ('17/30', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (17/30)'),
+    ('16/2', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (16/2)'),
+    ('16/3', 3, 'Y', 'ORDER', 'Перевод ценных бумаг по сделке (16/3)');
 
 insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) values
     (25101, '17/0', 'N', 'order170'),

@@ -352,6 +352,14 @@ QIcon TFiltereddxDBGrid::columnGlyph(int logical) const
     return column < 0 ? QIcon() : m_columns[size_t(column)].Glyph;
 }
 
+bool TFiltereddxDBGrid::columnGreyed(int logical) const
+{
+    if (!HeaderGreyed)
+        return false;
+    const TField *field = m_model ? m_model->Field(logical) : nullptr;
+    return field && HeaderGreyed(field->FieldName());
+}
+
 bool TFiltereddxDBGrid::columnFiltered(int logical) const
 {
     const TField *field = m_model ? m_model->Field(logical) : nullptr;

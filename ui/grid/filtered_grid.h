@@ -110,6 +110,9 @@ public:
     TBeforeFilterEvent BeforeFilter;
     TAfterFilterEvent AfterFilter;
     TOnGetTooltipEvent OnGetTooltip;
+    // Whether the header of a field's column is drawn greyed, as a disabled control's text (a
+    // form's rules forbid filling the column); asked whenever the header paints. Unset: none.
+    std::function<bool(const QString &fieldName)> HeaderGreyed;
 
     // A popup menu of the form's own: the filter items are appended to it (when ShowFilterMenu
     // is on) and it pops up instead of the grid's. Not owned.
@@ -181,6 +184,7 @@ private:
     int columnOfLogical(int logical) const;
     bool columnFiltered(int logical) const;
     QString columnCaption(int logical) const;
+    bool columnGreyed(int logical) const;
     QIcon columnGlyph(int logical) const;
     QString cellTip(const QModelIndex &index) const;
 

@@ -20,9 +20,12 @@ void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logica
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     option->text = m_grid->columnCaption(logicalIndex);
     option->icon = m_grid->columnGlyph(logicalIndex);
-    option->palette.setColor(QPalette::ButtonText, m_grid->columnFiltered(logicalIndex)
-                                                       ? m_grid->FilterHighlightColor()
-                                                       : palette().color(QPalette::WindowText));
+    QColor text = palette().color(QPalette::WindowText);
+    if (m_grid->columnFiltered(logicalIndex))
+        text = m_grid->FilterHighlightColor();
+    else if (m_grid->columnGreyed(logicalIndex))
+        text = palette().color(QPalette::Disabled, QPalette::Text);
+    option->palette.setColor(QPalette::ButtonText, text);
 }
 
 // Sized by the grid's caption, which may differ from the field's label the model offers.

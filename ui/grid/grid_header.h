@@ -7,8 +7,9 @@ namespace tarn {
 class TFiltereddxDBGrid;
 
 // The column header of TFiltereddxDBGrid: shows the grid's captions, paints the captions of
-// filtered columns in the grid's highlight colour, and opens the grid's filter menu on a right
-// click. Made and owned by its grid; GUI thread.
+// filtered columns in the grid's highlight colour and those the grid's HeaderGreyed names as
+// disabled text, and opens the grid's filter menu on a right click. Made and owned by its grid;
+// GUI thread.
 class TGridHeader final : public QHeaderView
 {
     Q_OBJECT

@@ -152,6 +152,10 @@ private:
         bool FilterReady = false;
         QStringList FilterColumns;
         QVariantList FilterValues;
+        // The fields of the enclosing block that its rows repeat (the tag's "parentkeys"), so
+        // that a line knows the row it belongs to: the quoted columns and the values read.
+        QStringList ParentColumns;
+        QVariantList ParentValues;
     };
 
     void Load();
@@ -171,6 +175,10 @@ private:
                    const QString &filterKeys, const QString &key, const QString &counterName,
                    bool allKeys, const QString &whereKeys, const QString &docIdName,
                    TBlockSite &site);
+    // The values of the named fields (separated by ",") as the block's element holds them,
+    // typed as its template's tags say; a field the template or the element lacks is null.
+    QList<std::pair<QString, QVariant>>
+    ParentKeyValues(TXMLNode node, const QList<TLoaderTag> &tags, const QString &names);
     // The fields found with their quoted columns; shape gets one character per tag.
     QList<TFieldValue> ReadFields(TXMLNode node, const QList<TLoaderTag> &tags,
                                   const QString &table, QByteArray &shape);

@@ -169,6 +169,26 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node,
     return fields;
 }
 
+QList<std::pair<QString, QVariant>>
+TOrderLoader::ParentKeyValues(TXMLNode node, const QList<TLoaderTag> &tags, const QString &names)
+{
+    QList<std::pair<QString, QVariant>> values;
+    for (const QString &part : names.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        QVariant value;
+        for (const TLoaderTag &tag : tags) {
+            if (tag.IsTemplate || tag.Name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            const TXMLNode element = m_doc->SelectNode(node, tag.Element, false, 1);
+            if (element)
+                value = ValueToSQL(element.Text(), tag.Type);
+            break;
+        }
+        values.append({name, value});
+    }
+    return values;
+}
+
 void TOrderLoader::AddFixed(const QString &sql)
 {
     m_statements.append({sql, {QVariant()}, 0, true});
@@ -238,7 +258,7 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
                 }
                 site.FilterReady = true;
             }
-            values << site.FilterValues;
+            values << site.FilterValues << site.ParentValues;
         }
         QList<std::pair<QString, qint64>> keys;
         if (!key.isEmpty()) {
@@ -259,7 +279,7 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
             for (const TFieldValue &field : fields)
                 columns << field.Column;
             if (withFilter)
-                columns << site.FilterColumns;
+                columns << site.FilterColumns << site.ParentColumns;
             for (const auto &entry : keys)
                 columns << Column(table, entry.first);
             return columns;
@@ -324,6 +344,15 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
         const QString subWhereKeys = tag.Attrs.Value(u"wherekeys"_s);
         const QString subDocIdName = tag.Attrs.Value(u"docidname"_s);
         TBlockSite subSite;
+        // The rows of the sub-blocks repeat these fields of this block: a requisite's lines
+        // carry its number, which their own elements do not hold.
+        const QString parentKeys = tag.Attrs.Value(u"parentkeys"_s);
+        if (subInsert && !parentKeys.isEmpty()) {
+            for (auto &[name, value] : ParentKeyValues(node, site.Tags, parentKeys)) {
+                subSite.ParentColumns << Column(subTable, name);
+                subSite.ParentValues << std::move(value);
+            }
+        }
         const auto loadSub = [&](TXMLNode sub) {
             LoadBlock(sub, subTemplate, subTable, subInsert, subFilter, subKey, subCounter,
                       subAllKeys, subWhereKeys, subDocIdName, subSite);
