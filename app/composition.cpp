@@ -2,6 +2,7 @@
 
 #include <crypto/crypto_registration.h>
 #include <crypto/widgets/crypto_widgets.h>
+#include <directories/directories.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/document_collection.h>
 #include <documents/widgets/document_widgets.h>
@@ -119,6 +120,12 @@ static void installShellServices()
     MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
 }
 
+// The reference directories' frames that order pages embed.
+static void installDirectoryServices()
+{
+    RegisterDirectories();
+}
+
 // The order editor's pages and ruler.
 static void installOrderServices()
 {
@@ -136,6 +143,7 @@ void InstallWorkstationServices()
     installExchangeServices();
     installWorkflow();
     installShellServices();
+    installDirectoryServices();
     installOrderServices();
 }
 

@@ -29,6 +29,12 @@
 #include <foundation/services/xml_services.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
+#include <orders/pages/list_frame_host.h>
+#include <orders/pages/order07_payment_req2.h>
+#include <directories/bank/bank_requisites_frames.h>
+#include <directories/lists/custom_list.h>
+#include <directories/lists/person_reg_docs.h>
+#include <foundation/data/memory_dataset.h>
 #include <shell/main_window.h>
 #include <tests/support/temp_program_dir.h>
 #include <workflow/doc_workflow.h>
@@ -218,6 +224,10 @@ std::vector<THook> workstationHooks()
         [] { return bool(TransitServices().ShowTranzitAgreementHistory); });
     add("DirectoryServices.CreateListFrame",
         [] { return bool(DirectoryServices().CreateListFrame); });
+    add("DirectoryServices.CreateRubleRequisitesFrame",
+        [] { return bool(DirectoryServices().CreateRubleRequisitesFrame); });
+    add("DirectoryServices.CreateCurrencyRequisitesFrame",
+        [] { return bool(DirectoryServices().CreateCurrencyRequisitesFrame); });
     add("DirectoryServices.CreatePersonRegDocsFrame",
         [] { return bool(DirectoryServices().CreatePersonRegDocsFrame); });
     return hooks;
@@ -231,9 +241,6 @@ const std::map<std::string, std::string> &waitingHooks()
     static const std::map<std::string, std::string> waiting = {
         // The questionnaire forms.
         {"DirectoryServices.CreateAnketaForm", "W3-09"},
-        // The directories' list frame and registration-documents list.
-        {"DirectoryServices.CreateListFrame", "W3-08"},
-        {"DirectoryServices.CreatePersonRegDocsFrame", "W3-08"},
         // The directory window.
         {"MainWindowHooks.ShowDirectory", "W3-10"},
         // The owner-list editor's copy of a list.
@@ -349,6 +356,30 @@ TEST_F(Composition, RunningItTwiceKeepsOneEntryPerRegistryKey)
     EXPECT_EQ(DocImporters().Count(), importers);
     EXPECT_NE(NewDocDialogs().Find(TNewDocDialogKind::Order), nullptr);
     EXPECT_NE(OrderEditorFactory().Find(u"regform"_s), nullptr);
+}
+
+// The order pages embed the directories' own frames in the program, not the tests' stand-ins:
+// the requisite dialog of order 07 (version 2) its rouble and currency frames, the order
+// frames their lists.
+TEST_F(Composition, OrderPagesGetTheDirectoriesFrames)
+{
+    TMemoryDataSet requisites;
+    TMemoryDataSet lines;
+    TPaymentReqForm2 dialog(requisites, lines);
+    dialog.SetMode(0);
+    EXPECT_NE(dynamic_cast<TfrmRubleRequisitions2 *>(dialog.RequisitesFrame()), nullptr);
+    dialog.SetMode(1);
+    EXPECT_NE(dynamic_cast<TfrmCurrencyReq2 *>(dialog.RequisitesFrame()), nullptr);
+
+    QWidget host;
+    const std::unique_ptr<IListFrame> list = CreateListFrameIn(host);
+    EXPECT_NE(dynamic_cast<TfrmCustomList *>(list.get()), nullptr);
+    QWidget documentsHost;
+    const std::unique_ptr<IPersonRegDocsFrame> documents =
+        CreatePersonRegDocsFrameIn(documentsHost);
+    EXPECT_NE(dynamic_cast<TfrmPersonRegDocs *>(documents.get()), nullptr);
+    EXPECT_EQ(host.findChild<QWidget *>(u"lbListMissing"_s), nullptr);
+    EXPECT_EQ(documentsHost.findChild<QWidget *>(u"lbListMissing"_s), nullptr);
 }
 
 } // namespace

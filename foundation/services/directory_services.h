@@ -93,8 +93,9 @@ public:
 };
 
 // The list of a person's identity and registration documents (person_reg_docs): rows of one
-// person type ("O" the persons of an order) for one person kind ("INDV" or "LEGL").
-class IPersonRegDocsFrame : public IListFrame
+// person type ("O" the persons of an order) for one person kind ("INDV" or "LEGL"). The list
+// interface is a virtual base, so that a list frame class and its documents list share it.
+class IPersonRegDocsFrame : public virtual IListFrame
 {
 public:
     virtual QString PersonType() const = 0;

@@ -92,7 +92,7 @@ public:
     }
     test::TTestListFrame &BasesList() const
     {
-        return *static_cast<test::TTestListFrame *>(Bases->List());
+        return *dynamic_cast<test::TTestListFrame *>(Bases->List());
     }
 
     TOrderBodyTable *Body;

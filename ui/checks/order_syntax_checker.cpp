@@ -93,6 +93,17 @@ void TOrderSyntaxChecker::RebindErrors(int fromIndex, QWidget *control, int page
     }
 }
 
+void TOrderSyntaxChecker::BindErrorsToRow(int fromIndex, QWidget *grid, const QString &keyField,
+                                          const QVariant &keyValue)
+{
+    for (int i = std::max(fromIndex, 0); i < m_results.Count(); ++i) {
+        TRecError &error = m_results.Item(i);
+        error.Control = grid;
+        error.KeyField = keyField;
+        error.KeyValue = keyValue;
+    }
+}
+
 void TOrderSyntaxChecker::RemoveErrorsFrom(int fromIndex)
 {
     m_results.RemoveFrom(std::max(fromIndex, 0));

@@ -83,6 +83,10 @@ public:
     // For every result from fromIndex on that has a control: the control becomes control
     // (when given) and the page pageIndex (when not -1).
     void RebindErrors(int fromIndex, QWidget *control, int pageIndex);
+    // Every result from fromIndex on points at a row of grid: the grid becomes its control and
+    // keyField / keyValue name the row (a list's row checks).
+    void BindErrorsToRow(int fromIndex, QWidget *grid, const QString &keyField,
+                         const QVariant &keyValue);
     // Takes the results from fromIndex on out of the run (a part of a window that checked
     // something hidden reports it otherwise); the highest level becomes that of the results
     // left. The results before fromIndex, other pages' among them, stay as they are.

@@ -163,11 +163,32 @@ bool TfrmDirectoryItemBase::CheckRowsWithEditor(
     editor->BeginCheckMode();
     const auto endCheckMode = qScopeGuard([&editor] { editor->EndCheckMode(); });
     editor->SetupChecks(&dataSet);
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-        editor->SetDataSet(&dataSet);
-        editor->CheckData();
-    }
+    CheckRowsWithForm([&editor]() -> TfrmDirectoryItemBase & { return *editor; }, dataSet, {});
     return SyntaxChecker().Results().Count() == 0;
+}
+
+bool TfrmDirectoryItemBase::CheckRowsWithForm(
+    const std::function<TfrmDirectoryItemBase &()> &currentEditor, TDataSet &dataSet,
+    const TRowChecks &rows)
+{
+    TOrderSyntaxChecker &checker = SyntaxChecker();
+    bool result = true;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        if (rows.BeforeRow)
+            rows.BeforeRow();
+        TfrmDirectoryItemBase &editor = currentEditor();
+        editor.SetDataSet(&dataSet);
+        const int before = checker.Results().Count();
+        const bool rowChecked = !rows.CheckRow || rows.CheckRow();
+        editor.CheckData();
+        if (rows.Grid && !rows.KeyField.isEmpty()) {
+            const TField *key = dataSet.FindField(rows.KeyField);
+            checker.BindErrorsToRow(before, rows.Grid, rows.KeyField,
+                                    key ? key->Value() : QVariant());
+        }
+        result = result && rowChecked && checker.Results().Count() == before;
+    }
+    return result;
 }
 
 bool TfrmDirectoryItemBase::IsDataModified() const

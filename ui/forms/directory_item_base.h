@@ -66,6 +66,23 @@ public:
     CheckRowsWithEditor(const std::function<std::unique_ptr<TfrmDirectoryItemBase>()> &makeEditor,
                         TDataSet &dataSet);
 
+    // What a list adds to the walk over its rows: a step before each row, an extra check of the
+    // row, and the grid and key field that every result of a row is bound to (with the row's
+    // key value), so that the error list leads to the row.
+    struct TRowChecks
+    {
+        std::function<void()> BeforeRow;
+        std::function<bool()> CheckRow;
+        QWidget *Grid = nullptr; // null: the results keep their controls
+        QString KeyField;
+    };
+    // Walks dataSet from its first row with the editor editor() answers after BeforeRow (in
+    // check mode, its checks set up; BeforeRow may change it): the editor bound to the row,
+    // CheckRow and the editor's checks (both always run). True when every row passed:
+    // CheckRow held and the row added no result.
+    static bool CheckRowsWithForm(const std::function<TfrmDirectoryItemBase &()> &editor,
+                                  TDataSet &dataSet, const TRowChecks &rows);
+
 protected:
     bool IsDataModified() const override;
     bool CheckData() override;

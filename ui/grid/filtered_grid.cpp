@@ -181,16 +181,21 @@ void TFiltereddxDBGrid::syncColumns()
         return; // a closed dataset keeps the columns for its reopening
     std::vector<TGridColumn> columns;
     for (int logical = 0; logical < m_model->columnCount(); ++logical) {
+        // A computed column of the model goes by its name as a field column by its field's.
         const TField *field = m_model->Field(logical);
-        const int known = ColumnOfField(field->FieldName());
+        const QString name = m_model->ColumnName(logical);
+        const int known = ColumnOfField(name);
         if (known >= 0) {
             columns.push_back(m_columns[size_t(known)]);
             continue;
         }
+        const QString label = field
+            ? field->DisplayLabel
+            : m_model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         TGridColumn column;
-        column.Name = objectName() + field->FieldName();
-        column.FieldName = field->FieldName();
-        column.Caption = field->DisplayLabel.isEmpty() ? field->FieldName() : field->DisplayLabel;
+        column.Name = objectName() + name;
+        column.FieldName = name;
+        column.Caption = label.isEmpty() ? name : label;
         column.Width = m_header->defaultSectionSize();
         column.Index = int(m_columns.size() + columns.size());
         columns.push_back(column);
@@ -206,14 +211,15 @@ int TFiltereddxDBGrid::ModelColumnOf(int column) const
 {
     if (!m_model || !DataSet())
         return -1;
-    const TField *field = DataSet()->FindField(m_columns[size_t(column)].FieldName);
-    return field ? m_model->Column(field) : -1;
+    const QString &name = m_columns[size_t(column)].FieldName;
+    const TField *field = DataSet()->FindField(name);
+    return field ? m_model->Column(field) : m_model->ColumnOfName(name);
 }
 
 int TFiltereddxDBGrid::columnOfLogical(int logical) const
 {
-    const TField *field = m_model ? m_model->Field(logical) : nullptr;
-    return field ? ColumnOfField(field->FieldName()) : -1;
+    const QString name = m_model ? m_model->ColumnName(logical) : QString();
+    return name.isEmpty() ? -1 : ColumnOfField(name);
 }
 
 void TFiltereddxDBGrid::applyColumns()
@@ -316,7 +322,8 @@ void TFiltereddxDBGrid::onSectionMoved(int logical)
 void TFiltereddxDBGrid::onSectionClicked(int logical)
 {
     const int column = columnOfLogical(logical);
-    if (!SortOnHeaderClick || column < 0)
+    // A computed column has no field to sort the dataset by.
+    if (!SortOnHeaderClick || column < 0 || !m_model->Field(logical))
         return;
     TGridColumn clicked = m_columns[size_t(column)];
     clicked.Sort =

@@ -53,6 +53,8 @@ void TDataSetModel::resetFromDataSet()
         if (m_dataSet->Field(i)->Visible)
             m_columns.push_back(i);
     }
+    for (int k = 0; k < int(m_computed.size()); ++k)
+        m_columns.push_back(-1 - k);
     m_rowCount = m_dataSet->RecordCount();
 }
 
@@ -69,7 +71,40 @@ TField *TDataSetModel::Field(int column) const
     if (!m_dataSet || column < 0 || column >= int(m_columns.size()))
         return nullptr;
     const int index = m_columns[size_t(column)];
-    return index < m_dataSet->FieldCount() ? m_dataSet->Field(index) : nullptr;
+    return index >= 0 && index < m_dataSet->FieldCount() ? m_dataSet->Field(index) : nullptr;
+}
+
+void TDataSetModel::SetComputedColumns(std::vector<TComputedColumn> columns)
+{
+    m_computed = std::move(columns);
+    RefreshColumns();
+}
+
+static const TDataSetModel::TComputedColumn *
+computedColumn(const std::vector<int> &columns,
+               const std::vector<TDataSetModel::TComputedColumn> &computed, int column)
+{
+    if (column < 0 || column >= int(columns.size()) || columns[size_t(column)] >= 0)
+        return nullptr;
+    const int k = -1 - columns[size_t(column)];
+    return k < int(computed.size()) ? &computed[size_t(k)] : nullptr;
+}
+
+QString TDataSetModel::ColumnName(int column) const
+{
+    if (const TField *field = Field(column))
+        return field->FieldName();
+    const TComputedColumn *computed = computedColumn(m_columns, m_computed, column);
+    return computed ? computed->Name : QString();
+}
+
+int TDataSetModel::ColumnOfName(const QString &name) const
+{
+    for (int column = 0; column < int(m_columns.size()); ++column) {
+        if (ColumnName(column) == name)
+            return column;
+    }
+    return -1;
 }
 
 int TDataSetModel::Column(const TField *field) const
@@ -165,8 +200,18 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         return {};
     const int row = dataSetRow(index.row());
     TField *field = Field(index.column());
-    if (row < 0 || !field)
+    if (row < 0)
         return {};
+    if (!field) {
+        const TComputedColumn *computed = computedColumn(m_columns, m_computed, index.column());
+        if (!computed || !computed->Text || role != Qt::DisplayRole)
+            return {};
+        try {
+            return computed->Text(row);
+        } catch (const Exception &) {
+            return {};
+        }
+    }
     // A stored value that does not convert to the field's type, or a hook that throws, must not
     // escape into painting: the cell stays empty.
     try {
@@ -195,8 +240,10 @@ QString TDataSetModel::cellText(int row, TField &field, bool display) const
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        const TField *field = Field(section);
-        return field ? QVariant(field->DisplayLabel) : QVariant();
+        if (const TField *field = Field(section))
+            return field->DisplayLabel;
+        const TComputedColumn *computed = computedColumn(m_columns, m_computed, section);
+        return computed ? QVariant(computed->Caption) : QVariant();
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }

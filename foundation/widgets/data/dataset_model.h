@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 class QAbstractItemView;
@@ -37,8 +38,24 @@ public:
         UpdateStatus,         // the row's TUpdateStatus in the change log
     };
 
+    // A column that shows a text made for each row rather than a field's (a list's name of a
+    // code, say): shown after the fields, read-only, named by Name.
+    struct TComputedColumn
+    {
+        QString Name;
+        QString Caption;
+        std::function<QString(int row)> Text; // row of the dataset, 0-based
+    };
+
     explicit TDataSetModel(TDataSet *dataSet, QObject *parent = nullptr);
     ~TDataSetModel() override;
+
+    // Replaces the computed columns; the model is reset.
+    void SetComputedColumns(std::vector<TComputedColumn> columns);
+    // The field's name of a field column, the computed column's Name otherwise; empty when none.
+    QString ColumnName(int column) const;
+    // The column of a field or computed column of that name (exact); -1 when none.
+    int ColumnOfName(const QString &name) const;
 
     TDataSet *DataSet() const;
     // The field shown in column; null when there is none.
@@ -81,7 +98,8 @@ private:
     void showCurrentInView();
 
     QPointer<TDataSet> m_dataSet; // not owned
-    std::vector<int> m_columns;   // field indexes of the visible fields
+    std::vector<int> m_columns;   // field indexes of the visible fields; -1-k computed column k
+    std::vector<TComputedColumn> m_computed;
     int m_rowCount = 0;
     TPendingKind m_pendingKind = TPendingKind::None;
     int m_pendingRow = -1;
