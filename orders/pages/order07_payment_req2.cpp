@@ -17,6 +17,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
@@ -436,9 +437,13 @@ void TPaymentReqForm2::setupDictionary()
         columns.Add({u"bank_corr"_s, u"Счет № (корреспондентский)"_s, -20});
         dict.SetSQLText(u"select * from settlements_centres"_s);
         // The settlement centre's name, city and correspondent account come only from the
-        // directory (or by the BIC).
+        // directory (or by the BIC): the frame's own checks of them go, the rest stay applied.
         if (m_rubleFrame && m_mode == 0) {
-            for (const QString &name : {u"bank_name"_s, u"bank_city"_s, u"bank_corr"_s})
+            const QStringList fromDirectory{u"bank_name"_s, u"bank_city"_s, u"bank_corr"_s};
+            for (const QString &name : fromDirectory)
+                m_rubleFrame->GetChecks().RemoveChecks(name);
+            m_rubleFrame->ApplyChecks();
+            for (const QString &name : fromDirectory)
                 if (QWidget *edit = FindComponentByField(m_rubleFrame, name))
                     SetComponentState(edit, true, false, true);
             if (auto *bic = qobject_cast<QLineEdit *>(

@@ -14,6 +14,7 @@
 
 #include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <ui/checks/check_collection.h>
 #include <ui/forms/frame_base.h>
 #include <ui/grid/filtered_grid.h>
 #include <xml/templates/doc_to_xml_file.h>
@@ -35,8 +36,10 @@ namespace {
 class TTestRequisitesFrame final : public TFrameBaseTypeF
 {
 public:
-    TTestRequisitesFrame(QWidget *parent, const QList<std::pair<QString, QString>> &edits)
+    TTestRequisitesFrame(QWidget *parent, const QList<std::pair<QString, QString>> &edits,
+                         const QStringList &required = {})
         : TFrameBaseTypeF(parent)
+        , m_required(required)
     {
         auto *layout = new QFormLayout(this);
         for (const auto &[name, field] : edits) {
@@ -56,15 +59,29 @@ public:
             layout->addRow(field, edit);
         }
     }
+
+protected:
+    // The given fields required, as the directories' frames require their bank's fields.
+    void SetupChecks(TDataSet *dataSet) override
+    {
+        TFrameBaseTypeF::SetupChecks(dataSet);
+        for (const QString &field : m_required)
+            GetChecks().AddCheck(field, field, TCheckKind::ckRequired);
+    }
+
+private:
+    QStringList m_required;
 };
 
-TFrameBaseTypeF *makeTestRoubleFrame(QWidget *parent)
+TFrameBaseTypeF *makeTestRoubleFrame(QWidget *parent, const QStringList &required = {})
 {
     return new TTestRequisitesFrame(
-        parent, {{u"edBankName"_s, u"bank_name"_s}, {u"edBankCity"_s, u"bank_city"_s},
-                 {u"edBankBIC"_s, u"bank_bic"_s}, {u"edBankCorr"_s, u"bank_corr"_s},
-                 {u"edINN"_s, u"inn"_s}, {u"edPayName"_s, u"pay_name"_s},
-                 {u"edPayAccoun"_s, u"pay_accoun"_s}});
+        parent,
+        {{u"edBankName"_s, u"bank_name"_s}, {u"edBankCity"_s, u"bank_city"_s},
+         {u"edBankBIC"_s, u"bank_bic"_s}, {u"edBankCorr"_s, u"bank_corr"_s},
+         {u"edINN"_s, u"inn"_s}, {u"edPayName"_s, u"pay_name"_s},
+         {u"edPayAccoun"_s, u"pay_accoun"_s}},
+        required);
 }
 
 TFrameBaseTypeF *makeTestCurrencyFrame(QWidget *parent)
@@ -88,7 +105,9 @@ protected:
         Order07PageTest::SetUp();
         if (!m_ready)
             return;
-        DirectoryServices().CreateRubleRequisitesFrame = makeTestRoubleFrame;
+        DirectoryServices().CreateRubleRequisitesFrame = [](QWidget *parent) {
+            return makeTestRoubleFrame(parent);
+        };
         DirectoryServices().CreateCurrencyRequisitesFrame = makeTestCurrencyFrame;
         // Destinations: 01 everything allowed, 02 no fixing date, 03 no roubles, 08 the
         // tagged form; any receiver ("D").
@@ -429,6 +448,47 @@ TEST_P(Order07V2PagesTest, DirectoryChoiceAndTheTaggedForm)
     EXPECT_EQ(page.Requisites().FieldByName(u"add_info"_s).AsString(),
               u"//name/ЗАО Пример//tp/L//dnum/123//AO/10"_s);
     EXPECT_EQ(page.Requisites().FieldByName(u"bank_bic"_s).AsString(), u"044525999"_s);
+}
+
+TEST_P(Order07V2PagesTest, SettlementCentreFieldsComeOnlyFromTheDirectory)
+{
+    if (IsSkipped())
+        return;
+    Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest, allow_fix_date, "
+         "allow_korp_code, allow_issuer, allow_iss_type, allow_only_depon, unique_property, "
+         "allow_iss, allow_depo_acc, allow_section, fill_add_info, register_specif) values "
+         "('09', 'Расчетный центр', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N')"_s);
+    Exec(u"insert into range_bank_cur (rn_bnk_cur_id, currency_code, destination) values "
+         "(7, 'RUB', '09')"_s);
+    const QStringList bankFields{u"bank_name"_s, u"bank_city"_s, u"bank_corr"_s, u"bank_bic"_s,
+                                 u"pay_name"_s};
+    DirectoryServices().CreateRubleRequisitesFrame = [bankFields](QWidget *parent) {
+        return makeTestRoubleFrame(parent, bankFields);
+    };
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
+    TfrmOrder07View2 &page = Page(*editor);
+    const auto requiredOnTheFrame = [&bankFields](QDialog *form) {
+        auto &form2 = *qobject_cast<TPaymentReqForm2 *>(form);
+        QStringList required;
+        for (const QString &field : bankFields)
+            if (form2.RequisitesFrame()->GetChecks().HasCheck(field, TCheckKind::ckRequired))
+                required.append(field);
+        return required;
+    };
+
+    TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
+        EXPECT_EQ(requiredOnTheFrame(form), bankFields);
+        EXPECT_FALSE(Child<QLineEdit>(form, u"edBankName"_s).isReadOnly());
+    }, false);
+    TypeCode(*page.ceRekvizitAssignment(), u"09"_s);
+    InDialog(*page.bt_Add(), [&](QDialog *form) {
+        // Name, city and correspondent account are no longer the frame's to require.
+        EXPECT_EQ(requiredOnTheFrame(form), (QStringList{u"bank_bic"_s, u"pay_name"_s}));
+        for (const QString &name : {u"edBankName"_s, u"edBankCity"_s, u"edBankCorr"_s})
+            EXPECT_TRUE(Child<QLineEdit>(form, name).isReadOnly()) << name.toStdString();
+        EXPECT_FALSE(Child<QLineEdit>(form, u"edPayName"_s).isReadOnly());
+    }, false);
 }
 
 TEST_P(Order07V2PagesTest, WithoutTheDirectoriesFramesNothingOpens)
