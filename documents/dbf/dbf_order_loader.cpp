@@ -18,6 +18,7 @@
 #include <foundation/system/field_type_name.h>
 #include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_types.h>
 
 #include <map>
@@ -165,6 +166,7 @@ struct TBodyRow
     bool NewOrder;
     int Format;
     QString OrderType;
+    QByteArray Signature; // the record's signature bytes as the file keeps them
 };
 
 using TBodyRule = void (*)(TBodyRow &);
@@ -241,11 +243,10 @@ void ordersAfter(TBodyRow &row)
 {
     setRowValue(row, u"order_desc_id"_s, orderDescOf(row.OrderType, row.Format));
     setRowValue(row, u"signatur"_s, QVariant());
-    const QString signature = dbfText(row.Dbf, u"signatur"_s);
-    if (signature.isEmpty() || signature.front() == u' ')
+    const QByteArray &signature = row.Signature;
+    if (signature.isEmpty() || signature.front() == ' ')
         return;
-    const QByteArray bytes = DbfEncodeText(signature, TDbfCodePage::Windows1251).left(98);
-    setRowValue(row, u"signatur"_s, QString::fromLatin1(bytes.toHex().toUpper()));
+    setRowValue(row, u"signatur"_s, QString::fromLatin1(signature.left(98).toHex().toUpper()));
 }
 
 const TBodyTableRule *bodyTableRule(const QString &table)
@@ -403,10 +404,12 @@ namespace {
 class TDbfOrderLoad
 {
 public:
-    TDbfOrderLoad(TDataSet &dbf, int format, const TOrderLoadLog &log)
+    TDbfOrderLoad(TDataSet &dbf, int format, const TOrderLoadLog &log,
+                  QList<QByteArray> signatures)
         : m_dbf(dbf)
         , m_format(format)
         , m_log(log)
+        , m_signatures(std::move(signatures))
     {}
 
     QList<int> Run();
@@ -423,6 +426,7 @@ private:
     int m_format;
     const TOrderLoadLog &m_log;
     QString m_orderType;
+    QList<QByteArray> m_signatures;
     std::map<QString, std::unique_ptr<TQuerySlot>> m_tables;
     QList<int> m_made;
 };
@@ -437,7 +441,10 @@ void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
         it = m_tables.emplace(table, std::move(slot)).first;
     }
     TQVTQuery &target = it->second->Query();
-    TBodyRow row{m_dbf, target, docId, newOrder, m_format, m_orderType};
+    const qsizetype record = m_dbf.RecNo() - 1;
+    TBodyRow row{m_dbf,     target, docId, newOrder, m_format, m_orderType,
+                 record >= 0 && record < m_signatures.size() ? m_signatures.at(record)
+                                                             : QByteArray()};
     const TBodyTableRule *rule = bodyTableRule(table);
     target.Append();
     target.FieldByName(u"doc_id"_s).SetValue(docId);
@@ -637,6 +644,27 @@ QList<int> TDbfOrderLoad::Run()
 
 } // namespace
 
+// The signature field's bytes of every record the dataset shows (deleted ones left out), as
+// stored: the dataset's texts lose a leading blank, which tells an unsigned record. The blanks
+// and NULs that pad the field are not part of a signature.
+static QList<QByteArray> dbfSignatures(const QString &fileName)
+{
+    QList<QByteArray> signatures;
+    TDbfReader reader(fileName, TDbfCodePage::Windows1251);
+    const int field = reader.FieldIndex(u"signatur"_s);
+    if (field < 0)
+        return signatures;
+    while (reader.Next()) {
+        if (reader.IsDeleted())
+            continue;
+        QByteArray bytes = reader.RawBytes(field);
+        while (!bytes.isEmpty() && (bytes.back() == ' ' || bytes.back() == '\0'))
+            bytes.chop(1);
+        signatures << bytes;
+    }
+    return signatures;
+}
+
 QList<int> LoadOrdersFromDBF(const QString &fileName, const TOrderLoadLog &log)
 {
     if (log.Clear)
@@ -654,7 +682,7 @@ QList<int> LoadOrdersFromDBF(const QString &fileName, const TOrderLoadLog &log)
     const int format = FindDBFTemplate(*dbf, log);
     if (format == -1)
         AbortWithMessage(u"Формат DBF файла не соответствует зарегистрированному!"_s);
-    const QList<int> made = TDbfOrderLoad(*dbf, format, log).Run();
+    const QList<int> made = TDbfOrderLoad(*dbf, format, log, dbfSignatures(fileName)).Run();
     transaction.Commit();
     return made;
 }

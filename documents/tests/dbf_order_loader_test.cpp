@@ -397,22 +397,38 @@ TEST_P(DbfOrderLoad, LayoutDifferencesAreReported)
     EXPECT_EQ(count(u"select count(*) from documents"_s), 0);
 }
 
-TEST_P(DbfOrderLoad, SignatureBytesAsHex)
+// The signature's bytes as hexadecimal digits; one that begins with a blank is none.
+TEST_P(DbfOrderLoad, SignatureBytesAsHexUnlessTheyBeginWithABlank)
 {
     if (!m_ready)
         return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     TFormat1Record signed_ = rec(u"S1"_s, 1, u"A"_s, 1);
-    signed_.Signature = u"ABCD"_s;
-    TFormat1Record unsigned_ = rec(u"S2"_s, 2, u"A"_s, 1);
-    ASSERT_EQ(load(writeInput({signed_, unsigned_})), QString());
+    signed_.Signature = u"AB CЖ"_s;
+    TFormat1Record blank = rec(u"S2"_s, 2, u"A"_s, 1);
+    // python's dbf drops a leading blank: the mark is made one in the file's bytes.
+    blank.Signature = u"~ABCD"_s;
+    TFormat1Record unsigned_ = rec(u"S3"_s, 3, u"A"_s, 1);
+    const QString path = writeInput({signed_, blank, unsigned_});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.count("~ABCD"), 1);
+    bytes.replace("~ABCD", " ABCD");
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(load(path), QString());
     EXPECT_EQ(Value(u"select signatur from orders where doc_id = :d"_s, {{u"d"_s, docOf(u"S1"_s)}})
                   .toString(),
-              u"41424344"_s);
-    EXPECT_EQ(Value(u"select coalesce(signatur, '') from orders where doc_id = :d"_s,
-                    {{u"d"_s, docOf(u"S2"_s)}})
-                  .toString(),
-              QString());
+              u"41422043C6"_s);
+    for (const QString &number : {u"S2"_s, u"S3"_s}) {
+        EXPECT_EQ(Value(u"select coalesce(signatur, '') from orders where doc_id = :d"_s,
+                        {{u"d"_s, docOf(number)}})
+                      .toString(),
+                  QString())
+            << number.toStdString();
+    }
 }
 
 TEST_P(DbfOrderLoad, FilesThatAreNoOrderFilesAreRefused)
