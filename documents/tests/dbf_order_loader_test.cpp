@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,88 @@ TEST_P(DbfOrderLoad, SignatureBytesAsHexUnlessTheyBeginWithABlank)
                       .toString(),
                   QString())
             << number.toStdString();
+    }
+}
+
+// Records as a JSON array of rows (a braced list of one array would copy that array).
+static QJsonArray dbfRows(std::initializer_list<QJsonArray> rows)
+{
+    QJsonArray all;
+    for (const QJsonArray &row : rows)
+        all.append(row);
+    return all;
+}
+
+// The detail rows of the formats with questionnaires, sections and accounts, numbered within
+// their order: format 2 (securities with accounts, keyed by dep_id), 10 (a questionnaire and up
+// to four sections per record), 16 (a questionnaire and a section of order 90 per record).
+TEST_P(DbfOrderLoad, DetailRowsOfTheFormats)
+{
+    if (!m_ready)
+        return;
+    SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
+    struct TDetailCase
+    {
+        int Format;
+        QString Type;
+        QString Body;
+        QString Layout;
+        QJsonArray Rows;
+        QString Query; // rows of the loaded documents, "|"-joined, ordered
+        QStringList Expected;
+    };
+    const QString head = u"ORDER_T_ID C(8); CONTR_D_ID C(25); CREATEDATE D; CONTRAG_C C(12); "_s;
+    const TDetailCase cases[] = {
+        {2, u"02"_s, u"order02"_s,
+         head + u"DEP_ID N(10,0); SECURITY_C C(12); AMOUNT N(19,2); DEPO_ACC_C C(20)"_s,
+         dbfRows({QJsonArray({u"02"_s, u"F2-1"_s, u"2024-03-01"_s, u"C1"_s, 1, u"A"_s, 5, u"ACC1"_s}),
+          QJsonArray({u"02"_s, u"F2-1"_s, u"2024-03-01"_s, u"C1"_s, 1, u"B"_s, 6.25, u"ACC2"_s})}),
+         u"select d.doc_num, s.sec_code, s.quantity, s.depo_acc_c from order_sec s "
+         "join documents d on d.doc_id = s.doc_id order by s.order_sec_id"_s,
+         {u"F2-1|A|5.00|ACC1"_s, u"F2-1|B|6.25|ACC2"_s}},
+        {10, u"10"_s, u"order10"_s,
+         head + u"PERSON_C C(12); SECTION_1 C(20); SECTION_2 C(20); SECTION_3 C(20); "
+                "SECTION_4 C(20)"_s,
+         dbfRows({QJsonArray({u"10"_s, u"F10-1"_s, u"2024-03-01"_s, u"C1"_s, u"P1"_s, u"S1"_s, u""_s, u"S3"_s,
+               u""_s})}),
+         u"select 'anket', anket_id, person_c from ankets union all "
+         "select 'section', sec_id, section_code from order_sec order by 1, 2"_s,
+         {u"anket|1|P1"_s, u"section|1|S1"_s, u"section|3|S3"_s}},
+        {16, u"90"_s, u"order90"_s,
+         head + u"DEP_ID N(10,0); PERSON_C C(12); SECTION_CO C(20)"_s,
+         dbfRows({QJsonArray({u"90"_s, u"F16-1"_s, u"2024-03-01"_s, u"C1"_s, 1, u"P1"_s, u"S1"_s}),
+          QJsonArray({u"90"_s, u"F16-1"_s, u"2024-03-01"_s, u"C1"_s, 1, u"P2"_s, u"S2"_s}),
+          QJsonArray({u"90"_s, u"F16-2"_s, u"2024-03-01"_s, u"C1"_s, 2, u"P3"_s, u"S3"_s})}),
+         u"select d.doc_num, a.anket_id, a.person_c, s.section_id, s.anket_id, s.section_co "
+         "from ankets a join documents d on d.doc_id = a.doc_id "
+         "join o90_sections s on s.doc_id = a.doc_id and s.anket_id = a.anket_id "
+         "order by d.doc_num, a.anket_id"_s,
+         {u"F16-1|1|P1|1|1|S1"_s, u"F16-1|2|P2|2|2|S2"_s, u"F16-2|1|P3|1|1|S3"_s}},
+    };
+    for (const TDetailCase &c : cases) {
+        SCOPED_TRACE(c.Format);
+        const QString layoutPath = m_dir.filePath(u"layout-%1.dbf"_s.arg(c.Format));
+        Exec(u"insert into dbf_templates (template_id, dbf_template) values (:id, :image)"_s,
+             {{u"id"_s, c.Format},
+              {u"image"_s, test::WriteDbfWithPython(layoutPath, c.Layout, {})}});
+        addDescriptor(9200 + c.Format, c.Type, c.Format, c.Body);
+        const QString path = m_dir.filePath(u"detail-%1.dbf"_s.arg(c.Format));
+        test::WriteDbfWithPython(path, c.Layout, c.Rows);
+        ASSERT_EQ(load(path), QString()) << m_log.join(u'\n').toStdString();
+        QSqlQuery query(m_db->db());
+        ASSERT_TRUE(query.exec(c.Query));
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << query.value(i).toString();
+            rows << values.join(u'|');
+        }
+        EXPECT_EQ(rows, c.Expected);
+        EXPECT_EQ(count(u"select count(*) from "_s + c.Body), count(u"select count(*) from orders"_s));
+        for (const QString &table : {u"order_sec"_s, u"ankets"_s, u"o90_sections"_s, u"orders"_s,
+                                     c.Body, u"s_change_log"_s, u"documents"_s})
+            Exec(u"delete from "_s + table);
     }
 }
 
