@@ -9,6 +9,7 @@
 #include "incoming/ws_receiver.h"
 #include "outgoing/file_name_provider.h"
 #include "outgoing/mapi_order_sender.h"
+#include "outgoing/order_reader_writer.h"
 #include "outgoing/order_sender.h"
 #include "outgoing/smtp_order_sender.h"
 #include "outgoing/ws_order_sender.h"
@@ -31,6 +32,7 @@ void RegisterExchangeServices()
         TFileReceiver receiver(fileName);
         ReceiveDocuments(receiver);
     };
+    RegisterOrderDbfExport();
 }
 
 void RegisterReceivers()

@@ -1,10 +1,12 @@
 #include "import_with_progress.h"
 
+#include <documents/dbf/dbf_order_loader.h>
 #include <documents/lookups/order_fillers.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/receive_run.h>
 #include <foundation/core/work_control.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
@@ -12,7 +14,9 @@
 #include <ui/progress/progress_runner.h>
 #include <xml/document_loader.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 
 namespace tarn {
 
@@ -32,25 +36,52 @@ TDocFileImport::TDocFileImport(QStringList files)
     : m_files(std::move(files))
 {}
 
-// The loader writes the document under a savepoint of this transaction, the fillers its
-// summary columns; a failure of either takes back both.
-int ImportDocumentFile(const QString &fileName, bool checkDuplicates)
+bool IsOrderDbfFile(const QString &fileName)
 {
-    TTransactionScope transaction;
-    const int docId = LoadDocumentFromXML(fileName, checkDuplicates);
-    GetFillFieldsForOrderList().FillFields(docId);
-    transaction.Commit();
-    return docId;
+    return QFileInfo(fileName).suffix().compare(u"dbf"_s, Qt::CaseInsensitive) == 0;
 }
 
-int TDocFileImport::importOne(const QString &fileName)
+// The action log window lives on the GUI thread: a load on a worker hands its lines there (the
+// GUI thread keeps serving events behind the progress window).
+static TOrderLoadLog importLoadLog()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return ActionLogOfLoad();
+    QObject *gui = QCoreApplication::instance();
+    return {[gui] { QMetaObject::invokeMethod(gui, [] { ClearLogViewer(); }, Qt::QueuedConnection); },
+            [gui](const QString &line) {
+                QMetaObject::invokeMethod(gui, [line] { ShowLogLine(line); }, Qt::QueuedConnection);
+            }};
+}
+
+// The loaders write the documents under a savepoint of this transaction, the fillers their
+// summary columns; a failure of either takes back all of the file.
+QList<int> ImportDocumentsOfFile(const QString &fileName, bool checkDuplicates)
+{
+    TTransactionScope transaction;
+    const QList<int> docIds = IsOrderDbfFile(fileName)
+                                  ? LoadOrdersFromDBF(fileName, importLoadLog())
+                                  : QList<int>{LoadDocumentFromXML(fileName, checkDuplicates)};
+    for (const int docId : docIds)
+        GetFillFieldsForOrderList().FillFields(docId);
+    transaction.Commit();
+    return docIds;
+}
+
+int ImportDocumentFile(const QString &fileName, bool checkDuplicates)
+{
+    const QList<int> docIds = ImportDocumentsOfFile(fileName, checkDuplicates);
+    if (docIds.isEmpty())
+        throw EInfoException(u"Из файла не загружено ни одного поручения"_s);
+    return docIds.last();
+}
+
+QList<int> TDocFileImport::importOne(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == u"dbf"_s)
-        throw EInfoException(u"Загрузка поручений из DBF недоступна"_s);
-    if (suffix != u"xml"_s)
-        return 0;
-    return ImportDocumentFile(fileName, true);
+    if (suffix != u"xml"_s && suffix != u"dbf"_s)
+        return {};
+    return ImportDocumentsOfFile(fileName, true);
 }
 
 void TDocFileImport::Run(TWorkControl &control)
@@ -64,8 +95,7 @@ void TDocFileImport::Run(TWorkControl &control)
                        u"Загрузка документа %1 из %2"_s.arg(index + 1).arg(count));
         ++m_next;
         try {
-            if (const int docId = importOne(fileName))
-                m_imported.append(docId);
+            m_imported.append(importOne(fileName));
         } catch (const Exception &error) {
             m_failure = importFailureText(fileName, error.Message());
             return;

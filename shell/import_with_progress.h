@@ -7,9 +7,10 @@ namespace tarn {
 
 class TWorkControl;
 
-// The files of one "Загрузить" of the user, taken in the order chosen. The documents (XML; DBF
-// once its loader exists) are imported on a worker: each document with its summary columns in a
-// transaction of its own, so a document is there whole or not at all. A package (.zip) is a
+// The files of one "Загрузить" of the user, taken in the order chosen. The documents (XML, and
+// orders in DBF files of the registered layouts) are imported on a worker: each file with its
+// documents' summary columns in a transaction of its own, so a file is there whole or not at
+// all. A package (.zip) is a
 // receive run of its own and is left to the caller. Made on the GUI thread; Run on the worker
 // while the GUI thread waits for it.
 class TDocFileImport final
@@ -36,7 +37,7 @@ public:
     const QList<int> &Imported() const { return m_imported; }
 
 private:
-    int importOne(const QString &fileName);
+    QList<int> importOne(const QString &fileName);
 
     QStringList m_files;
     qsizetype m_next = 0;
@@ -44,10 +45,17 @@ private:
     QList<int> m_imported;
 };
 
-// One document file whole: the installed loader's document and its summary columns in a
-// transaction of their own, so a failure of either leaves nothing. The thread's data module;
-// a worker's in the imports. Answers the new document's id.
+// One document file whole: the documents of its loader (the XML loader's one document, or the
+// orders of a ".dbf" file, whose log lines reach the action log window) and their summary
+// columns in a transaction of their own, so a failure of any leaves nothing. The thread's data
+// module; a worker's in the imports. Answers the new documents' ids in order.
+QList<int> ImportDocumentsOfFile(const QString &fileName, bool checkDuplicates);
+// The same for a caller that wants one document: the last one made. A file that made none
+// (every order skipped) throws EInfoException "Из файла не загружено ни одного поручения".
 int ImportDocumentFile(const QString &fileName, bool checkDuplicates);
+
+// Whether the file is taken as orders in a DBF layout (".dbf" in any case).
+bool IsOrderDbfFile(const QString &fileName);
 
 // Whether the file is taken as a received package (".zip" in any case).
 bool IsPackageFile(const QString &fileName);

@@ -266,8 +266,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"MainWindowHooks.PrintDocs", "W3-21"},
         {"MainWindowHooks.SaveDocToFile", "W3-21"},
         {"MainWindowHooks.ShowAboutBox", "W3-21"},
-        // Orders exported to DBF.
-        {"ExchangeServices.ExportToDBF", "W3-22"},
     };
     return waiting;
 }

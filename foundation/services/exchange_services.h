@@ -33,7 +33,8 @@ struct TExchangeServices
     // Starts (making it once) the flashing of the application window, or stops it.
     std::function<void(bool beep)> StartAppFlasher;
     std::function<void()> StopAppFlasher;
-    // Stays until W3-22 writes the export (no caller yet).
+    // Stays: the document manager's saving of orders (documents, below the exchange) writes
+    // DBF files through the exchange's writer (exchange/outgoing/order_reader_writer).
     // Exports orders that share one DBF template into one DBF file; false when there was
     // nothing to export.
     std::function<bool(const QString &fileName, const QList<int> &docIds)> ExportToDBF;

@@ -73,11 +73,13 @@ where t.is_current = 'Y';
 -- Statements stored per descriptor, run in the order of num: sql_type 'CPY' copies an order's
 -- body, 'SGN' gives its text to sign, 'DBF', 'XML', 'RPT' its unloading and reports. sql_str is
 -- formatted with code-made values only (table names, integer ids); sql_id is a short code.
+-- For a 'DBF' statement, description lists the fields (";"-separated) written again on each
+-- further row of an order and sec_id names the DBF field that points back to its first row.
 create table sqls (
     sql_id      varchar(12) primary key,
     sql_str     text,
     description varchar(255),
-    sec_id      integer
+    sec_id      varchar(10)
 );
 
 create table sql_descriptors (

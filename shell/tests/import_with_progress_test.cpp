@@ -6,7 +6,9 @@
 
 #include <foundation/core/work_control.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/progress_turns.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
@@ -195,6 +197,59 @@ TEST_P(ImportWithProgress, AFailedFileIsReportedAndLosesNoOtherDocument)
         EXPECT_EQ(m_loadsOnGuiThread.load(), 0);
         EXPECT_EQ(ProgressWindow(), nullptr);
     }
+}
+
+// Orders in a DBF file of a registered layout, written by python's dbf module: one row per
+// order, keyed by SEC_ID.
+static QString writeOrderDbf(const QString &path, const QStringList &numbers)
+{
+    QStringList rows;
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        rows << u"('01', '%1', datetime.date(2024, 3, 1), %2, 'A', 1)"_s.arg(numbers.at(i)).arg(i);
+    const QString script =
+        u"import sys, datetime, dbf\n"
+        "t = dbf.Table(sys.argv[1], 'ORDER_T_ID C(8); CONTR_D_ID C(25); CREATEDATE D; "
+        "SEC_ID N(10,0); SECURITY_C C(12); SECURITY_Q N(19,2)', codepage='cp1251', "
+        "dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "for row in [%1]:\n"
+        "    t.append(row)\n"
+        "t.close()\n"_s.arg(rows.join(u", "_s));
+    RunPeer(u"/usr/bin/python3"_s, {u"-c"_s, script, path});
+    return path;
+}
+
+// "Загрузить" and the automation's import take a ".dbf" file through the order loader: every
+// order of the file with its summary columns, on the worker for the user's import.
+TEST_P(ImportWithProgress, DbfFilesGoThroughTheOrderLoader)
+{
+    if (IsSkipped())
+        return;
+    SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
+    const auto sqliteAgain = qScopeGuard([] { SetCurrentDBKind(TDBKind::SQLite); });
+    const QString layout = writeOrderDbf(m_dir.filePath(u"layout.dbf"_s), {});
+    QFile image(layout);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    QSqlQuery insert(m_db->db());
+    ASSERT_TRUE(insert.prepare(u"insert into dbf_templates (template_id, dbf_template) "
+                               "values (1, :image)"_s));
+    insert.bindValue(u":image"_s, image.readAll());
+    ASSERT_TRUE(insert.exec());
+    exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, template_id, "
+         "body_table) values (9101, '01', 'Y', 1, 'order01')"_s);
+
+    const QList<int> made =
+        ImportDocumentFiles({writeOrderDbf(m_dir.filePath(u"orders.DBF"_s), {u"D-1"_s, u"D-2"_s})});
+    EXPECT_EQ(made.size(), 2);
+    EXPECT_EQ(numbers(), (QStringList{u"D-1"_s, u"D-2"_s}));
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+
+    const int docId = ImportDocumentFile(writeOrderDbf(m_dir.filePath(u"one.dbf"_s), {u"D-3"_s}),
+                                         false);
+    EXPECT_EQ(value(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"D-3"_s));
+    EXPECT_EQ(value(u"select count(*) from order_sec"_s).toInt(), 3);
+    EXPECT_EQ(m_loaded.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ImportWithProgress,
