@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "about/about_form.h"
+#include "viewers/picture_view.h"
 #include "viewers/report_preview.h"
 
 #include <documents/manager/document_manager.h>
@@ -11,6 +12,7 @@ namespace tarn {
 void RegisterDocPrintingHooks()
 {
     RegisterReportPreview();
+    RegisterPictureViewer();
     TMainWindowHooks &hooks = MainWindowHooks();
     hooks.PrintDocs = [](const QList<int> &docIds) { DocumentManager().PrintDocs(docIds); };
     hooks.SaveDocToFile = [](int docId) { return DocumentManager().SaveToFile(docId); };

@@ -258,7 +258,6 @@ const std::map<std::string, std::string> &waitingHooks()
         // Printing and viewing: preview, pictures, the desktop's viewers, saving, the about box.
         {"ShellServices.ShowHTMLPreview", "W3-21"},
         {"ShellServices.CreateHTMLPreviewPane", "W3-21"},
-        {"ShellServices.ShowGraphicDocument", "W3-21"},
         // Orders exported to DBF.
         {"ExchangeServices.ExportToDBF", "W3-22"},
     };
