@@ -25,6 +25,7 @@
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
+#include <shell/doc_printing_hooks.h>
 #include <shell/viewer_hooks.h>
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
@@ -116,6 +117,7 @@ static void installShellServices()
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();
     RegisterViewerHooks();
+    RegisterDocPrintingHooks();
     RegisterDatabasePropertiesDialog();
     MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
 }

@@ -45,25 +45,6 @@ bool ErrorNeedsVersionInfo(const Exception &error)
     return !error.IsRefusal();
 }
 
-// "7.12.0.345" reads "7.12 (сборка 345)"; a third part shows unless it is 0, the second
-// unless it is 0 with no third part shown.
-static QString versionWords(const TFileVersion &version)
-{
-    const QString build = version.build ? u" (сборка %1)"_s.arg(version.build) : QString();
-    const QString release = version.release ? u".%1"_s.arg(version.release) : QString();
-    const QString minor =
-        version.minor || !release.isEmpty() ? u".%1"_s.arg(version.minor) : QString();
-    return u"Версия программы %1%2%3%4"_s.arg(QString::number(version.major), minor, release,
-                                              build);
-}
-
-QString ProgramVersionText()
-{
-    const std::optional<TFileVersion> version =
-        GetFileVersion(QCoreApplication::applicationFilePath());
-    return version ? versionWords(*version) : u"Версия программы"_s;
-}
-
 static bool guiConnectionOpen()
 {
     const TDU *du = DU();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/system/file_version.h>
+
 #include <QString>
 
 #include <functional>
@@ -22,8 +24,6 @@ bool ErrorNeedsVersionInfo(const Exception &error);
 // its server kind, CR between; the last two are empty lines without an open connection on the
 // calling thread.
 QString AppendVersionInfo(const QString &text);
-// The program's version line from the version embedded in the program file.
-QString ProgramVersionText();
 
 // Handles error: shown (a refusal as a warning with its message alone, an EInfoException as
 // information, others as an internal error), logged, written as a system message (W for a

@@ -159,6 +159,9 @@ std::vector<THook> workstationHooks()
     add("ShellServices.ShowHTMLPreview", [&shell] { return bool(shell.ShowHTMLPreview); });
     add("ShellServices.CreateHTMLPreviewPane",
         [&shell] { return bool(shell.CreateHTMLPreviewPane); });
+    add("ShellServices.PreviewReport", [&shell] { return bool(shell.PreviewReport); });
+    add("ShellServices.PrintReport", [&shell] { return bool(shell.PrintReport); });
+    add("ShellServices.CreateReportPreview", [&shell] { return bool(shell.CreateReportPreview); });
     add("ShellServices.ShowGraphicDocument", [&shell] { return bool(shell.ShowGraphicDocument); });
     add("ShellServices.ShowReestrReport", [&shell] { return bool(shell.ShowReestrReport); });
     add("ShellServices.OpenWithDesktop", [&shell] { return bool(shell.OpenWithDesktop); });
@@ -262,10 +265,6 @@ const std::map<std::string, std::string> &waitingHooks()
         // Printing and viewing: preview, pictures, the desktop's viewers, saving, the about box.
         {"ShellServices.ShowHTMLPreview", "W3-21"},
         {"ShellServices.CreateHTMLPreviewPane", "W3-21"},
-        {"ShellServices.ShowGraphicDocument", "W3-21"},
-        {"MainWindowHooks.PrintDocs", "W3-21"},
-        {"MainWindowHooks.SaveDocToFile", "W3-21"},
-        {"MainWindowHooks.ShowAboutBox", "W3-21"},
     };
     return waiting;
 }

@@ -6,4 +6,11 @@ namespace tarn {
 inline constexpr char16_t kDocOperationNotApplicable[] = u"Операция неприменима";
 inline constexpr char16_t kDocNoPermission[] = u"У Вас нет прав для совершения этой операции";
 
+// Shown before a report preview exports what it shows.
+inline constexpr char16_t kReportExportWarning[] =
+    u"Данный экспорт информации неточно передает структуру электронного документа. Для "
+    u"автоматизированной обработки отчетов ЖВТ необходимо воспользоваться рекомендациями, "
+    u"изложенными в Руководстве пользователя DOZ ADI ЖВТ (ПО \"Тивер\") в разделе \"Экспорт "
+    u"отчета с помощью непосредственного доступа в базу данных\".";
+
 } // namespace tarn

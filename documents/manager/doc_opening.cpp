@@ -19,8 +19,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Shown for the types this program has no viewer for (reports and the XML view of transit
-// documents) and for unknown types.
+// Shown for the types this program has no viewer for (the XML view of transit documents) and
+// for unknown types.
 static void docOpeningNotViewable()
 {
     LogMsgBox(u"Этот тип документов пока не поддерживает просмотр ;("_s, nullptr, MB_ICONWARNING);
@@ -76,8 +76,7 @@ void TDocManager::ShowDocumentByType(int docId, TDocType type)
         return;
     case TDocType::dtReport:
     case TDocType::dtOLAdvice:
-        // TODO(printing issue): reports and notices open in their report view.
-        docOpeningNotViewable();
+        OpenReport(docId, true, true, nullptr);
         return;
     default:
         docOpeningNotViewable();
@@ -171,8 +170,11 @@ void TDocManager::ShowCurrentDocPreview(QWidget &box)
     case TDocType::dtOwnerNot:
         OpenFileDocument(docId, true, &box);
         return;
+    case TDocType::dtReport:
+    case TDocType::dtOLAdvice:
+        OpenReport(docId, true, false, &box);
+        return;
     default:
-        // TODO(printing issue): reports and notices get their report view here.
         return;
     }
 }

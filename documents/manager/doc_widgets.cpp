@@ -20,6 +20,16 @@ public:
     {
         refuse();
     }
+    void EmbedReportPreview(QWidget &, const QString &, const QString &, const QString &) override
+    {
+        refuse();
+    }
+    std::optional<QString> AskSaveFile(const QString &, const QString &, const QStringList &,
+                                       const QString &, int *) override
+    {
+        refuse();
+    }
+    std::optional<QString> AskFolder(const QString &, const QString &) override { refuse(); }
 
 private:
     [[noreturn]] static void refuse() { throw Exception(u"Окна документов не подключены"_s); }

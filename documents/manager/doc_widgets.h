@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,19 @@ public:
     // filling the control's layout. Nothing when the shell has no HTML preview.
     virtual void EmbedHtmlPreview(QWidget &control, const QString &file,
                                   const QString &styleSheet) = 0;
+    // Puts into control, the same way, the report file's preview without frame. Nothing when
+    // the shell has no report preview.
+    virtual void EmbedReportPreview(QWidget &control, const QString &reportFile,
+                                    const QString &title, const QString &warning) = 0;
+    // Asks for a file to save into: the dialog starts in folder with suggestedName, offers
+    // filters ("XML файлы (*.xml)" ...) and adds defaultSuffix to a name without one; none
+    // when the user cancelled. filterIndex tells which filter was chosen.
+    virtual std::optional<QString> AskSaveFile(const QString &folder, const QString &suggestedName,
+                                               const QStringList &filters,
+                                               const QString &defaultSuffix,
+                                               int *filterIndex) = 0;
+    // Asks for a folder (caption) starting in folder; none when cancelled.
+    virtual std::optional<QString> AskFolder(const QString &caption, const QString &folder) = 0;
     // Puts into control, the same way, the pane that offers the body file to the desktop's
     // application.
     virtual void EmbedBodyOffer(QWidget &control, const QString &file) = 0;

@@ -24,15 +24,6 @@ void TDocManager::SetLastError(const QString &text)
     m_lastError.insert(QThread::currentThreadId(), text);
 }
 
-// TODO(printing issue): print forms by type; until then every type is refused as unviewable.
-bool TDocManager::PrintDocument([[maybe_unused]] int docId, [[maybe_unused]] bool preview,
-                                [[maybe_unused]] bool mayArchive)
-{
-    ClearLastError();
-    LogMsgBox(u"Этот тип документов пока не поддерживает просмотр ;("_s, nullptr, MB_ICONWARNING);
-    return true;
-}
-
 void RegisterDocumentManager()
 {
     SetDocManager(std::make_unique<TDocManager>());

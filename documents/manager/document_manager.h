@@ -119,6 +119,29 @@ public:
     // ---- Printing
 
     bool PrintDocument(int docId, bool preview, bool mayArchive) override;
+    // Prints each document (asks first; offers to go on after a failed one but the last).
+    void PrintDocs(const TDocIdList &ids);
+    // The order's print form, made in a private folder inside the setting report_templates
+    // (made and stored when empty): previewed, or printed through the print dialog.
+    void PrintOrderForm(int docId, bool preview);
+    QString GetOrderFormTitle(int docId);
+    // The tables the order's "RPT" statements give, as DBF files in folder.
+    void WriteOrderFormTables(int docId, const QString &folder);
+    // A received report package: its first ".rpt" previewed (embedded into control when
+    // given) or printed; the package is unpacked, capped, into a private folder.
+    void OpenReport(int docId, bool preview, bool byForm, QWidget *control);
+
+    // ---- Saving to files (doc_saving.cpp): each true when something was written.
+
+    bool SaveToFile(int docId);
+    // Bit 1: the order is written as XML; bit 2: as DBF.
+    int GetOrderExportKinds(int docId);
+    bool SaveOrderToFile(int docId);
+    bool SaveReportFiles(int docId);
+    bool SaveTranzitToFile(int docId);
+    bool SaveBinaryToFile(int docId);
+    bool SaveNoticeImage(int docId);
+    bool SaveFileDocToFile(int docId);
 
     // The calling thread's last error. The document workflow (workflow/) reports through the
     // same slot, so a window reads one last error whichever of the two acted.

@@ -53,6 +53,45 @@ public:
         return dialog.selectedFiles().constFirst();
     }
 
+    void EmbedReportPreview(QWidget &control, const QString &reportFile, const QString &title,
+                            const QString &warning) override
+    {
+        const TShellServices &shell = ShellServices();
+        if (shell.CreateReportPreview)
+            embed(control, shell.CreateReportPreview(reportFile, title, warning).release());
+    }
+
+    std::optional<QString> AskSaveFile(const QString &folder, const QString &suggestedName,
+                                       const QStringList &filters, const QString &defaultSuffix,
+                                       int *filterIndex) override
+    {
+        QFileDialog dialog(nullptr, QString(), folder, filters.join(u";;"_s));
+        dialog.setObjectName(u"DocSaveDialog"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (!suggestedName.isEmpty())
+            dialog.selectFile(suggestedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        if (filterIndex)
+            *filterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
+        return dialog.selectedFiles().constFirst();
+    }
+
+    std::optional<QString> AskFolder(const QString &caption, const QString &folder) override
+    {
+        QFileDialog dialog(nullptr, caption, folder);
+        dialog.setObjectName(u"DocFolderDialog"_s);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+
 private:
     // Puts view into control: as the scroll area's widget, or filling the control's layout.
     static void embed(QWidget &control, QWidget *view)

@@ -91,6 +91,11 @@ std::optional<TDbfFieldDef> DbfColumnOf(const TField &field)
     switch (field.DataType()) {
     case TFieldType::String:
     case TFieldType::FixedChar:
+        // A text without a width (an expression, a text column of the file database) or
+        // wider than a character field holds becomes a memo rather than a table that cannot
+        // be made.
+        if (field.Size() < 1 || field.Size() > 254)
+            return TDbfFieldDef{field.FieldName(), 'M', 10, 0};
         return TDbfFieldDef{field.FieldName(), 'C', field.Size(), 0};
     case TFieldType::Smallint:
     case TFieldType::Integer:

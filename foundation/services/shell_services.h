@@ -33,6 +33,16 @@ struct TShellServices
     // The same view without frame or tool dock, for embedding; the caller owns it.
     std::function<std::unique_ptr<QWidget>(const QString &xmlFile, const QString &xslFile)>
         CreateHTMLPreviewPane;
+    // Reports: our print forms and received report files, laid out by platform/report.
+    // The report in the modal preview window; its export shows warning first.
+    std::function<void(const QString &reportFile, const QString &title, const QString &warning)>
+        PreviewReport;
+    // The report printed through the print dialog (landscape when the report says so).
+    std::function<void(const QString &reportFile, const QString &title)> PrintReport;
+    // The preview without frame, for embedding in the list's preview pane; the caller owns it.
+    std::function<std::unique_ptr<QWidget>(const QString &reportFile, const QString &title,
+                                           const QString &warning)>
+        CreateReportPreview;
     // A picture file in the picture window.
     std::function<void(const QString &fileName)> ShowGraphicDocument;
     // The registry report window of a "RESTREP" document.

@@ -1,6 +1,7 @@
 #include "file_version.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,6 +74,24 @@ bool IsFileVersionAtLeast(const QString &fileName, quint16 major, quint16 minor,
 {
     const std::optional<TFileVersion> version = GetFileVersion(fileName);
     return version && *version >= TFileVersion{major, minor, release, build};
+}
+
+QString VersionText(const std::optional<TFileVersion> &version)
+{
+    using namespace Qt::Literals::StringLiterals;
+    if (!version)
+        return u"Версия программы"_s;
+    const QString build = version->build ? u" (сборка %1)"_s.arg(version->build) : QString();
+    const QString release = version->release ? u".%1"_s.arg(version->release) : QString();
+    const QString minor =
+        version->minor || !release.isEmpty() ? u".%1"_s.arg(version->minor) : QString();
+    return u"Версия программы %1%2%3%4"_s.arg(QString::number(version->major), minor, release,
+                                              build);
+}
+
+QString ProgramVersionText()
+{
+    return VersionText(GetFileVersion(QCoreApplication::applicationFilePath()));
 }
 
 } // namespace tarn

@@ -55,4 +55,13 @@ bool CheckFileVersion(const QString &fileName, quint16 major, quint16 minor, qui
 bool IsFileVersionAtLeast(const QString &fileName, quint16 major, quint16 minor, quint16 release,
                           quint16 build);
 
+// The version line the programs show (the about boxes, the error boxes):
+// "7.12.0.345" reads "Версия программы 7.12 (сборка 345)"; the third part shows unless it is
+// 0, the second unless it is 0 with no third part shown, the build unless it is 0. Without a
+// version the line is "Версия программы" alone.
+QString VersionText(const std::optional<TFileVersion> &version);
+
+// VersionText of the running program's own file.
+QString ProgramVersionText();
+
 } // namespace tarn

@@ -92,3 +92,21 @@ TEST(FileVersion, FindsOnlyWellFormedMarkers)
 }
 
 } // namespace tarn
+
+namespace tarn {
+
+TEST(FileVersion, VersionTextShowsThePartsThatSaySomething)
+{
+    const std::pair<std::optional<TFileVersion>, QString> cases[] = {
+        {TFileVersion{7, 12, 0, 345}, u"Версия программы 7.12 (сборка 345)"_s},
+        {TFileVersion{7, 0, 3, 0}, u"Версия программы 7.0.3"_s},
+        {TFileVersion{7, 0, 0, 0}, u"Версия программы 7"_s},
+        {TFileVersion{7, 1, 2, 3}, u"Версия программы 7.1.2 (сборка 3)"_s},
+        {std::nullopt, u"Версия программы"_s},
+    };
+    for (const auto &[version, text] : cases)
+        EXPECT_EQ(VersionText(version), text);
+    EXPECT_EQ(ProgramVersionText(), u"Версия программы 5.1"_s);
+}
+
+} // namespace tarn

@@ -17,7 +17,8 @@ namespace tarn::test {
 
 // The test databases below are built from the schema, except that the order catalog the schema
 // seeds (order_codes, order_descriptors, order_views, and the XML templates and stored
-// statements of its order types: xml_templates, sqls, sql_descriptors) is emptied: tests
+// statements and print forms of its order types: xml_templates, sqls, sql_descriptors,
+// rpt_templates, rpt_rel_od) is emptied: tests
 // describe the order types they use. RunSchemaScript brings a seed script's rows back. A test
 // of what an installation ships asks for the catalog as shipped instead.
 enum class TestCatalog { Emptied, AsShipped };

@@ -1,0 +1,281 @@
+#include "document_manager.h"
+
+#include "doc_manager_texts.h"
+#include "doc_transition_run.h"
+#include "doc_widgets.h"
+
+#include <documents/codes/doc_types_ext.h>
+#include <documents/filestore/file_store.h>
+#include <documents/lookups/stored_templates.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/dbf_export.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/progress_services.h>
+#include <foundation/services/shell_services.h>
+#include <documents/manager/stored_statement.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/zip/zip_archive.h>
+#include <platform/core/exceptions.h>
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A received report package is unpacked into a private folder under these caps.
+static constexpr TUnzipLimits kReportUnzipLimits{512LL * 1024 * 1024, 10000};
+
+static QString printingSetting(const QString &name)
+{
+    const TTARNParamStore *settings = SettingsStore();
+    return settings ? settings->GetStr(name) : QString();
+}
+
+// The reports' hooks of the shell; unset, printing refuses and changes nothing.
+static void printingRequire(bool installed)
+{
+    if (!installed)
+        throw EInfoException(u"Печать невозможна: в программе не подключено окно просмотра и "
+                             u"печати отчетов."_s);
+}
+
+// The report_templates folder, made (and stored in the setting when it was empty).
+static QString printFormsFolder()
+{
+    QString folder = printingSetting(u"report_templates"_s);
+    if (folder.isEmpty()) {
+        folder = QDir(ProgramDir()).filePath(u"Reports"_s);
+        if (TTARNParamStore *settings = SettingsStore())
+            settings->SetStr(u"report_templates"_s, folder);
+    }
+    if (!QDir().mkpath(folder))
+        throw EFileError(u"Не удалось создать папку печатных форм «%1»."_s.arg(folder));
+    return folder;
+}
+
+bool TDocManager::PrintDocument(int docId, bool preview, bool mayArchive)
+{
+    ClearLastError();
+    bool openedFile = false;
+    switch (GetDocType(docId)) {
+    case TDocType::dtOrder:
+    case TDocType::dtPattern:
+        PrintOrderForm(docId, preview);
+        return true;
+    case TDocType::dtReport:
+    case TDocType::dtOLAdvice:
+        OpenReport(docId, preview, false, nullptr);
+        openedFile = true;
+        break;
+    case TDocType::dtTranzit:
+        // The XML view of the printed-as-XML transit types is not part of this program yet.
+        if (IsXMLViewOrderType(GetOrderTypeId(docId))) {
+            LogMsgBox(u"Этот тип документов пока не поддерживает печать ;("_s, nullptr,
+                      MB_ICONWARNING);
+            return true;
+        }
+        PrintOrderForm(docId, preview);
+        return true;
+    case TDocType::dtInfoLet:
+    case TDocType::dtOwnReq:
+    case TDocType::dtNPTI:
+    case TDocType::dtOwnerNot:
+        OpenFileDocument(docId, preview, nullptr);
+        openedFile = true;
+        break;
+    case TDocType::dtFiles:
+        OpenFileWithShell(docId);
+        return true;
+    case TDocType::dtUved:
+        return true;
+    default:
+        LogMsgBox(u"Этот тип документов пока не поддерживает печать ;("_s, nullptr,
+                  MB_ICONWARNING);
+        return true;
+    }
+    const TTARNParamStore *settings = SettingsStore();
+    if (openedFile && mayArchive && settings && settings->GetBool(u"AutoMoveProcessedToArchive"_s))
+        ArchiveDocument(docId, true);
+    return true;
+}
+
+void TDocManager::PrintDocs(const TDocIdList &ids)
+{
+    if (ids.isEmpty() || !ConfirmForSelection(ids, u"Распечатать"_s))
+        return;
+    const TExchangeServices &exchange = ExchangeServices();
+    const qsizetype count = ids.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        try {
+            if (count > 1)
+                ShowProgressWindow(int(std::ceil(double(i) / double(count) * 100)),
+                                   u"Печать документа %1 из %2"_s.arg(i + 1).arg(count));
+            const auto hide = qScopeGuard([] { HideProgressWindow(); });
+            PrintDocument(ids[i], false, false);
+        } catch (const Exception &error) {
+            if (exchange.StartAppFlasher)
+                exchange.StartAppFlasher(false);
+            const auto stop = qScopeGuard([&exchange] {
+                if (exchange.StopAppFlasher)
+                    exchange.StopAppFlasher();
+            });
+            if (i == count - 1)
+                throw;
+            if (LogMsgBox(u"Ошибка при печати документа\r"_s + error.Message() +
+                              u"\rПродолжить печать остальных документов?"_s,
+                          nullptr, MB_YESNO | MB_ICONWARNING) != IDYES)
+                return;
+        }
+    }
+    const TTARNParamStore *settings = SettingsStore();
+    if (settings && settings->GetBool(u"AutoMoveProcessedToArchive"_s) &&
+        GetDocType(ids.first()) == TDocType::dtReport)
+        MoveToArchive(ids);
+}
+
+QString TDocManager::GetOrderFormTitle(int docId)
+{
+    return GetDocTypeExt(u"ORDER"_s, GetOrderTypeId(docId)) == TDocTypeExt::dteDirection
+               ? u"Распоряжение по сбору списка"_s
+               : u"Поручение депо"_s;
+}
+
+// The statements are stored data: they take the document's id and the signer as bound values
+// (":doc_id", ":signer_fio", ":signer_pos"), so a quote in a name stays a quote.
+void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
+{
+    const QString dataTable = GetDocDataTable(docId);
+    if (!IsPlainSqlIdentifier(dataTable))
+        throw Exception(u"Не определена таблица данных документа %1."_s.arg(docId));
+    QList<std::pair<QString, QString>> statements;
+    {
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(
+            u"select s.sql_str, s.description as file_name from ("_s + dataTable +
+                u" o inner join sql_descriptors sd on o.order_desc_id = sd.order_desc_id) "
+                "inner join sqls s on sd.sql_id = s.sql_id where o.doc_id = :doc_id and "
+                "sd.sql_type = 'RPT' order by sd.num"_s,
+            {{u"doc_id"_s, docId}});
+        for (query.First(); !query.Eof(); query.Next())
+            statements << std::pair(query.GetStr(u"sql_str"_s), query.GetStr(u"file_name"_s));
+    }
+    const QVariantMap values{{u"doc_id"_s, docId},
+                             {u"signer_fio"_s, printingSetting(u"SIGNER_FIO"_s)},
+                             {u"signer_pos"_s, printingSetting(u"SIGNER_POS"_s)}};
+    for (const auto &[sql, fileName] : statements) {
+        QVariantMap args;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            if (sql.contains(u':' + it.key()))
+                args.insert(it.key(), it.value());
+        }
+        // Only a plain name: the stored description never leads out of the folder.
+        const QString name = QFileInfo(fileName).fileName().isEmpty()
+                                 ? u"order.dbf"_s
+                                 : QFileInfo(fileName).fileName();
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(sql, args);
+        ExportDataSetToDBF(query, QDir(folder).filePath(name), true, true, true);
+    }
+}
+
+// The report is made in a private folder inside report_templates: the user's own files there
+// are never touched, and two printings never share their tables.
+void TDocManager::PrintOrderForm(int docId, bool preview)
+{
+    if (!SaveOpenEditor(false))
+        return;
+    const TShellServices &shell = ShellServices();
+    printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
+    QTemporaryDir work(QDir(printFormsFolder()).filePath(u"print-XXXXXX"_s));
+    if (!work.isValid())
+        throw EFileError(u"Не удалось создать папку печатной формы: %1"_s.arg(work.errorString()));
+    WriteOrderFormTables(docId, work.path());
+    const QString report = work.filePath(u"report.rpt"_s);
+    SaveDocPrintTemplate(docId, report, QString());
+    const QString title = GetOrderFormTitle(docId);
+    if (preview) {
+        shell.PreviewReport(report, title, QString::fromUtf16(kReportExportWarning));
+    } else {
+        shell.PrintReport(report, title);
+    }
+}
+
+void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *control)
+{
+    Q_UNUSED(byForm);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const TShellServices &shell = ShellServices();
+    // The list's preview pane stays empty without the embedded preview rather than refusing
+    // at every row.
+    if (preview && control && !shell.CreateReportPreview)
+        return;
+    if (!control)
+        printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
+    qint64 fileId = 0;
+    bool compressed = false;
+    QString storedName;
+    {
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(
+            u"select f.file_id, f.compressed, f.file_name, r.out_form from (reports r inner join "
+            "doc_file df on r.doc_id = df.doc_id) inner join files f on df.file_id = f.file_id "
+            "where r.doc_id = :doc_id and df.relation_type = 'REPORT'"_s,
+            {{u"doc_id"_s, docId}});
+        if (query.IsEmpty())
+            throw Exception(u"Не найден файл отчета документа %1."_s.arg(docId));
+        fileId = query.GetInt(u"file_id"_s);
+        compressed = query.GetStr(u"compressed"_s) == u"Y";
+        storedName = QFileInfo(query.GetStr(u"file_name"_s)).fileName();
+    }
+    // Everything of the package lives in a private folder and goes with it.
+    QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
+    if (!work.isValid())
+        throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
+    QString package = work.filePath(u"~~rep0.zip"_s);
+    ExtractStoredFile(fileId, package, true, true);
+    const QString unpacked = work.filePath(u"report"_s);
+    if (compressed) {
+        const QString outer = work.filePath(u"outer"_s);
+        UnzipAllLimited(package, outer, {}, kReportUnzipLimits);
+        package = QDir(outer).filePath(storedName);
+    }
+    QStringList entries;
+    ListZipFileNames(package, entries);
+    UnzipAllLimited(package, unpacked, {}, kReportUnzipLimits);
+    QString reportFile;
+    for (const QString &entry : entries) {
+        if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {
+            reportFile = QDir(unpacked).filePath(entry);
+            break;
+        }
+    }
+    if (reportFile.isEmpty() || !QFileInfo::exists(reportFile))
+        throw Exception(u"В пакете отчета нет файла отчета (.rpt)."_s);
+    const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
+    const QString warning = QString::fromUtf16(kReportExportWarning);
+    if (!preview)
+        shell.PrintReport(reportFile, title);
+    else if (control)
+        DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
+    else
+        shell.PreviewReport(reportFile, title, warning);
+    const TTARNParamStore *settings = SettingsStore();
+    if (settings && settings->GetBool(u"AutoMarkReportsAsProcessed"_s))
+        RunDocTransition(docId, TDocTransition::ShownProcessed);
+    SetDocRead(docId, true);
+}
+
+} // namespace tarn

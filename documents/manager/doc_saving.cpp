@@ -1,0 +1,272 @@
+#include "document_manager.h"
+
+#include "doc_widgets.h"
+
+#include <documents/filestore/file_store.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/services/exchange_services.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/xml_services.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/zip/zip_archive.h>
+#include <platform/core/exceptions.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static constexpr TUnzipLimits kSavedReportUnzipLimits{512LL * 1024 * 1024, 10000};
+
+static QString savingLastDir()
+{
+    const TTARNParamStore *settings = SettingsStore();
+    const QString folder = settings ? settings->GetStr(u"LASTDIR"_s) : QString();
+    return folder.isEmpty() ? ProgramDir() : folder;
+}
+
+static void savingRememberDir(const QString &file)
+{
+    if (TTARNParamStore *settings = SettingsStore()) {
+        settings->SetStr(u"LASTDIR"_s, QFileInfo(file).absolutePath());
+        settings->SetSaveToIni(u"LASTDIR"_s, true);
+    }
+}
+
+bool TDocManager::SaveToFile(int docId)
+{
+    switch (GetDocType(docId)) {
+    case TDocType::dtOrder:
+    case TDocType::dtPattern:
+        return SaveOrderToFile(docId);
+    case TDocType::dtReport:
+    case TDocType::dtOLAdvice:
+        return SaveReportFiles(docId);
+    case TDocType::dtTranzit:
+        return SaveTranzitToFile(docId);
+    case TDocType::dtInfoLet:
+    case TDocType::dtOwnReq:
+    case TDocType::dtRestRep:
+        return SaveBinaryToFile(docId);
+    case TDocType::dtUved:
+        return SaveNoticeImage(docId);
+    case TDocType::dtFiles:
+        return SaveFileDocToFile(docId);
+    default:
+        LogMsgBox(u"Этот тип документов пока не выгружается"_s, nullptr, MB_ICONWARNING);
+        return false;
+    }
+}
+
+int TDocManager::GetOrderExportKinds(int docId)
+{
+    QStringList types;
+    {
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(
+            u"select sd.sql_type from (order_descriptors od inner join orders o on "
+            "od.order_desc_id = o.order_desc_id) inner join sql_descriptors sd on "
+            "od.order_desc_id = sd.order_desc_id where o.doc_id = :doc_id and "
+            "(sd.sql_type = 'DBF' or sd.sql_type = 'XML') order by sd.sql_type"_s,
+            {{u"doc_id"_s, docId}});
+        for (query.First(); !query.Eof(); query.Next())
+            types << query.GetStr(u"sql_type"_s);
+    }
+    if (types.size() == 1)
+        return types.first() == u"XML" ? 1 : 2;
+    if (types.size() == 2)
+        return 3;
+    const QVariant xmlTemplate = GetSQLValueFmt(
+        u"select xt.xml_template from (orders o inner join order_descriptors od on "
+        "o.order_desc_id = od.order_desc_id) inner join xml_templates xt on "
+        "od.xml_template_id = xt.xml_template_id where o.doc_id = :doc_id"_s,
+        {{u"doc_id"_s, docId}});
+    return xmlTemplate.toString() == u"doc_unloader" ? 1 : 0;
+}
+
+// A document handed to the exchange is saved as the XML stored when it was signed.
+static bool savingHandedToExchange(TDocStatus status)
+{
+    return (status >= TDocStatus::dsLSend && status <= TDocStatus::dsNExecute) ||
+           status == TDocStatus::dsWebDeliveredQVT;
+}
+
+bool TDocManager::SaveOrderToFile(int docId)
+{
+    const int kinds = GetOrderExportKinds(docId);
+    QStringList filters;
+    if (kinds & 1)
+        filters << u"XML файлы (*.xml)"_s;
+    if (kinds & 2)
+        filters << u"DBF файлы (*.dbf)"_s;
+    if (filters.isEmpty())
+        filters << u"XML файлы (*.xml)"_s;
+    int filterIndex = 0;
+    const QString suffix = (kinds & 1) ? u"xml"_s : u"dbf"_s;
+    const std::optional<QString> chosen =
+        DocWidgets().AskSaveFile(savingLastDir(), {}, filters, suffix, &filterIndex);
+    if (!chosen)
+        return false;
+    QString file = *chosen;
+    const QString extension = QFileInfo(file).suffix();
+    if (!extension.isEmpty() && extension.compare(u"dbf"_s, Qt::CaseInsensitive) != 0 &&
+        extension.compare(u"xml"_s, Qt::CaseInsensitive) != 0 &&
+        LogMsgBoxFmt(u"Указанный файл имеет расширение «%s», отличное от\rрасширения «.dbf» "
+                     u"или «.xml», принятого для файлов поручений.\rВ результате файл может "
+                     u"обработаться неверно.\rСохранить поручение в файл «%s»?"_s,
+                     nullptr, MB_YESNO | MB_ICONWARNING, u"."_s + extension,
+                     QFileInfo(file).fileName()) != IDYES)
+        return false;
+    if (extension.isEmpty())
+        file += u'.' + ((filterIndex == 0 && (kinds & 1)) ? u"xml"_s : u"dbf"_s);
+    savingRememberDir(file);
+    if (kinds == 2 || file.endsWith(u".dbf"_s, Qt::CaseInsensitive)) {
+        const auto &exportToDbf = ExchangeServices().ExportToDBF;
+        if (!exportToDbf)
+            throw EInfoException(u"Выгрузка поручений в DBF пока не подключена в программе."_s);
+        return exportToDbf(file, {docId});
+    }
+    if (savingHandedToExchange(GetDocState(docId).DocStatus)) {
+        try {
+            ExtractDocFile(docId, TDocFileRelation::dfrOrderXml, file, true, true);
+            QFile::remove(file + SignFileExt());
+            LogInfoMsgFmt(u"Ранее сформированный документ выгружен в файл\r(%s)"_s, nullptr, file);
+            return true;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            // No stored XML (an order signed before they were kept): written anew below.
+        }
+    }
+    const auto &toXml = XmlServices().DocToXMLFile;
+    if (!toXml)
+        throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
+    toXml(docId, file, true);
+    return true;
+}
+
+bool TDocManager::SaveReportFiles(int docId)
+{
+    const qint64 fileId = GetDocFileId(docId, TDocFileRelation::dfrReport);
+    const std::optional<QString> chosen =
+        DocWidgets().AskFolder(u"Выберите папку для выгрузки отчета"_s, savingLastDir());
+    if (!chosen)
+        return false;
+    const QString folder = *chosen;
+    if (!QDir().mkpath(folder))
+        throw EFileError(u"Не удалось создать папку «%1»."_s.arg(folder));
+    const QString name = QFileInfo(GetStoredFileName(fileId)).fileName();
+    const QString package = QDir(folder).filePath(name.isEmpty() ? u"report.zip"_s : name);
+    ExtractStoredFile(fileId, package, false, true);
+    // The entries' names are checked before anything is written: none leads out of folder.
+    UnzipAllLimited(package, folder, {}, kSavedReportUnzipLimits);
+    LogInfoMsgFmt(u"Отчет выгружен в папку «%s»"_s, nullptr, folder);
+    return true;
+}
+
+bool TDocManager::SaveTranzitToFile(int docId)
+{
+    const QVariant typeId = GetSQLValueFmt(
+        u"select od.order_type_id from tranzit_docs td inner join order_descriptors od on "
+        "td.order_desc_id = od.order_desc_id where td.doc_id = :doc_id"_s,
+        {{u"doc_id"_s, docId}});
+    if (typeId.toString() == u"QVT0STND") {
+        LogInfoMsg(u"Для нетипизированного транзитного документа выгрузка не реализована"_s);
+        return false;
+    }
+    const std::optional<QString> chosen = DocWidgets().AskSaveFile(
+        savingLastDir(), {}, {u"XML файлы (*.xml)"_s, u"Все файлы (*)"_s}, u"xml"_s, nullptr);
+    if (!chosen)
+        return false;
+    const auto &toXml = XmlServices().DocToXMLFile;
+    if (!toXml)
+        throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
+    toXml(docId, *chosen, false);
+    LogInfoMsgFmt(u"Документ успешно выгружен в файл «%s»"_s, nullptr, *chosen);
+    return true;
+}
+
+namespace {
+
+// The extracted body and its signature, removed whatever happens.
+struct TSavingTempFile
+{
+    QString name;
+    ~TSavingTempFile()
+    {
+        if (name.isEmpty())
+            return;
+        QFile::remove(name);
+        QFile::remove(name + SignFileExt());
+    }
+};
+
+// The filters and suffix the body's first bytes suggest.
+struct TSavingKind
+{
+    QStringList filters;
+    QString suffix;
+};
+
+TSavingKind savingKindOf(const QString &file)
+{
+    QFile body(file);
+    QByteArray head;
+    if (body.open(QIODevice::ReadOnly))
+        head = body.read(30);
+    const QString all = u"Все файлы (*)"_s;
+    if (head.startsWith("<html"))
+        return {{u"WEB-страница (*.htm *.html)"_s, all}, u"htm"_s};
+    if (head.mid(1).startsWith("\\rtf1\\"))
+        return {{u"Текст в формате rtf (*.rtf)"_s, all}, u"rtf"_s};
+    if (head.startsWith("PK"))
+        return {{u"Архив (*.zip)"_s, all}, u"zip"_s};
+    return {{all}, {}};
+}
+
+bool savingCopyBody(const QString &extracted, const TSavingKind &kind, const QString &proposed)
+{
+    if (extracted.isEmpty())
+        return false;
+    const std::optional<QString> chosen =
+        DocWidgets().AskSaveFile(savingLastDir(), proposed, kind.filters, kind.suffix, nullptr);
+    if (!chosen)
+        return false;
+    if (QFileInfo::exists(*chosen) && !QFile::remove(*chosen))
+        throw EFileError(u"Не удалось заменить файл «%1»."_s.arg(*chosen));
+    if (!QFile::copy(extracted, *chosen))
+        throw EFileError(u"Не удалось записать файл «%1»."_s.arg(*chosen));
+    return true;
+}
+
+} // namespace
+
+bool TDocManager::SaveBinaryToFile(int docId)
+{
+    const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
+    return savingCopyBody(body.name, savingKindOf(body.name), {});
+}
+
+bool TDocManager::SaveNoticeImage(int docId)
+{
+    const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
+    return savingCopyBody(body.name,
+                          {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s}, {});
+}
+
+bool TDocManager::SaveFileDocToFile(int docId)
+{
+    const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrFiles)};
+    return savingCopyBody(body.name, {{u"Все файлы (*)"_s}, {}},
+                          QFileInfo(body.name).fileName());
+}
+
+} // namespace tarn

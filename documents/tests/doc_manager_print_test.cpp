@@ -1,0 +1,190 @@
+// Printing orders through their print forms, and the report packages received.
+
+#include "doc_manager_fixture.h"
+
+#include <documents/filestore/file_store.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
+#include <platform/report/report.h>
+#include <tests/support/pdf_tools.h>
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+class DocManagerPrint : public test::DocManagerTest
+{
+protected:
+    DocManagerPrint() { m_catalog = test::TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        DocManagerTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_TRUE(m_out.isValid());
+        // The printer of the tests: every printed report becomes a PDF of the folder.
+        ShellServices().PrintReport = [this](const QString &file, const QString &title) {
+            const QString pdf = m_out.filePath(u"print-%1.pdf"_s.arg(m_printed.size()));
+            ExportReportToPdf(LoadReport(file, title), pdf);
+            m_printed << pdf;
+            m_reportFolders << QFileInfo(file).absolutePath();
+        };
+    }
+    void TearDown() override
+    {
+        ShellServices().PrintReport = {};
+        ShellServices().PreviewReport = {};
+        DocManagerTest::TearDown();
+    }
+
+    // An order of the descriptor with its header, its body row and two securities lines.
+    int AddFullOrder(int orderDescId, const QString &bodyTable, const QString &number)
+    {
+        const int docId = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+        Exec(u"insert into orders (doc_id, order_desc_id, contr_d_id, deposit_c, contrag_c, "
+             "createdate) values (:d, :od, :n, 'DEP0001', 'CTR0002', :dt)"_s,
+             {{u"d"_s, docId}, {u"od"_s, orderDescId}, {u"n"_s, number},
+              {u"dt"_s, QDateTime(QDate(2026, 12, 1), QTime(10, 0))}});
+        Exec(u"insert into "_s + bodyTable + u" (doc_id) values (:d)"_s, {{u"d"_s, docId}});
+        for (const QString &code : {u"RU0001AAA"_s, u"RU0002BBB"_s})
+            Exec(u"insert into order_sec (doc_id, sec_code, quantity) values (:d, :c, '125')"_s,
+                 {{u"d"_s, docId}, {u"c"_s, code}});
+        return docId;
+    }
+
+    QTemporaryDir m_out;
+    QStringList m_printed;
+    QStringList m_reportFolders;
+};
+
+TEST_P(DocManagerPrint, EveryActiveOrderTypePrintsItsFormWithNumberPartiesLinesAndSigner)
+{
+    SettingsStore()->SetStr(u"SIGNER_FIO"_s, u"О'Брайен \"<b>\" Д.А."_s);
+    SettingsStore()->SetStr(u"SIGNER_POS"_s, u"Директор; drop table sqls"_s);
+    const QVariant statementsBefore =
+        Value(u"select count(*) || '/' || sum(length(sql_str)) from sqls"_s);
+    struct Type
+    {
+        int descId;
+        QString typeId, bodyTable, forms;
+    };
+    QList<Type> types;
+    {
+        QSqlQuery query(m_db->db());
+        ASSERT_TRUE(query.exec(
+            u"select od.order_desc_id, od.order_type_id, od.body_table, "
+            "(select count(*) from rpt_rel_od r where r.order_desc_id = od.order_desc_id "
+            "and r.isactive = 'Y') from order_descriptors od inner join order_codes oc on "
+            "oc.order_type_id = od.order_type_id where od.isactive = 'Y' and "
+            "oc.doc_type = 'ORDER' order by od.order_desc_id"_s));
+        while (query.next())
+            types << Type{query.value(0).toInt(), query.value(1).toString(),
+                          query.value(2).toString(), query.value(3).toString()};
+    }
+    ASSERT_GT(types.size(), 40);
+    QStringList withoutForm;
+    for (const Type &type : types) {
+        if (type.forms != u"1" || type.bodyTable.isEmpty())
+            withoutForm << type.typeId;
+    }
+    EXPECT_EQ(withoutForm, QStringList()) << "order types without one active print form";
+    for (const Type &type : types) {
+        if (type.bodyTable.isEmpty())
+            continue;
+        SCOPED_TRACE(type.typeId.toStdString());
+        const QString number = u"N-%1"_s.arg(type.descId);
+        const int docId = AddFullOrder(type.descId, type.bodyTable, number);
+        m_printed.clear();
+        EXPECT_TRUE(m_manager.PrintDocument(docId, false, false));
+        ASSERT_EQ(m_printed.size(), 1);
+        const QString text = PdfText(m_printed.first()).simplified();
+        const QString title = IsDirectionOrderType(type.typeId)
+                                  ? u"Распоряжение по сбору списка"_s
+                                  : u"Поручение депо"_s;
+        for (const QString &expected : QStringList
+             {QString(title + u" № "_s + number), u"01.12.2026"_s, u"DEP0001"_s, u"CTR0002"_s,
+              u"RU0001AAA"_s, u"RU0002BBB"_s, u"О'Брайен \"<b>\" Д.А."_s,
+              u"Директор; drop table sqls"_s})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                                 << text.toStdString();
+    }
+    EXPECT_EQ(Value(u"select count(*) || '/' || sum(length(sql_str)) from sqls"_s),
+              statementsBefore);
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+}
+
+// The collection of a register's owner list is a direction, whatever form it prints with.
+TEST_P(DocManagerPrint, ADirectionIsHeadedAsOne)
+{
+    const int direction = Descriptor(u"62"_s);
+    const QVariantMap ids{{u"d"_s, direction}};
+    Exec(u"update order_descriptors set body_table = 'order10' where order_desc_id = :d"_s, ids);
+    Exec(u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) select :d, "
+         "sql_id, sql_type, num from sql_descriptors where order_desc_id = 10100 and "
+         "sql_type = 'RPT'"_s,
+         ids);
+    Exec(u"insert into rpt_rel_od (order_desc_id, print_form_id, isactive) values (:d, 1, 'Y')"_s,
+         ids);
+    const int docId = AddFullOrder(direction, u"order10"_s, u"62-1"_s);
+    EXPECT_EQ(m_manager.GetOrderFormTitle(docId), u"Распоряжение по сбору списка"_s);
+    m_manager.PrintDocument(docId, false, false);
+    ASSERT_EQ(m_printed.size(), 1);
+    EXPECT_TRUE(PdfText(m_printed.first()).contains(u"Распоряжение по сбору списка № 62-1"_s));
+}
+
+TEST_P(DocManagerPrint, TheFormsFolderIsMadeWhenUnsetAndItsOwnFilesSurvive)
+{
+    const int descId = Value(u"select order_desc_id from order_descriptors "
+                             "where order_type_id = '10'"_s)
+                           .toInt();
+    const int docId = AddFullOrder(descId, u"order10"_s, u"17"_s);
+
+    SettingsStore()->SetStr(u"report_templates"_s, QString());
+    m_manager.PrintDocument(docId, false, false);
+    const QString made = QDir(ProgramDir()).filePath(u"Reports"_s);
+    EXPECT_EQ(SettingsStore()->GetStr(u"report_templates"_s), made);
+    EXPECT_TRUE(QFileInfo(made).isDir());
+
+    QTemporaryDir own;
+    QFile canary(own.filePath(u"canary.txt"_s));
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.write("mine");
+    canary.close();
+    SettingsStore()->SetStr(u"report_templates"_s, own.path());
+    m_manager.PrintDocument(docId, false, false);
+    ASSERT_EQ(m_printed.size(), 2);
+    EXPECT_TRUE(m_reportFolders[1].startsWith(own.path())) << m_reportFolders[1].toStdString();
+    EXPECT_EQ(QDir(own.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{u"canary.txt"_s})
+        << "the printing's own folder is gone, the user's file stays";
+}
+
+TEST_P(DocManagerPrint, WithoutTheReportWindowsPrintingRefusesAndOtherTypesAreNamed)
+{
+    const int descId = Value(u"select order_desc_id from order_descriptors "
+                             "where order_type_id = '10'"_s)
+                           .toInt();
+    const int docId = AddFullOrder(descId, u"order10"_s, u"18"_s);
+    ShellServices().PrintReport = {};
+    EXPECT_THROW(m_manager.PrintDocument(docId, false, false), EInfoException);
+
+    const int corpAct = AddDoc(TDocType::dtCorpAct, TDocStatus::dsEdit);
+    EXPECT_TRUE(m_manager.PrintDocument(corpAct, false, false));
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList{u"Этот тип документов пока не поддерживает печать ;("_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DocManagerPrint,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -1,0 +1,213 @@
+// Received report packages shown and printed, and orders saved to files.
+
+#include "doc_manager_fixture.h"
+
+#include <documents/filestore/file_store.h>
+#include <documents/manager/doc_widgets.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/services/xml_services.h>
+#include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_writer.h>
+#include <platform/report/report.h>
+#include <tests/support/pdf_tools.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Answers the save dialogs with the file the test names.
+class TSaveAnswers final : public IDocWidgets
+{
+public:
+    QString file;
+    QStringList offeredFilters;
+    void ClearPreview(QWidget &) override {}
+    void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
+    void EmbedBodyOffer(QWidget &, const QString &) override {}
+    std::optional<QString> AskSignTextFile(const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    void EmbedReportPreview(QWidget &, const QString &, const QString &, const QString &) override
+    {
+    }
+    std::optional<QString> AskSaveFile(const QString &, const QString &, const QStringList &filters,
+                                       const QString &, int *filterIndex) override
+    {
+        offeredFilters = filters;
+        if (filterIndex)
+            *filterIndex = 0;
+        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+    }
+    std::optional<QString> AskFolder(const QString &, const QString &) override
+    {
+        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+    }
+};
+
+} // namespace
+
+class DocManagerReportSave : public test::DocManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DocManagerTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_TRUE(m_work.isValid());
+        auto answers = std::make_unique<TSaveAnswers>();
+        m_answers = answers.get();
+        m_previousWidgets = SetDocWidgets(std::move(answers));
+        ShellServices().PrintReport = [this](const QString &file, const QString &title) {
+            const QString pdf = m_work.filePath(u"printed.pdf"_s);
+            ExportReportToPdf(LoadReport(file, title), pdf);
+            m_printed << PdfText(pdf).simplified();
+        };
+    }
+    void TearDown() override
+    {
+        ShellServices().PrintReport = {};
+        XmlServices().DocToXMLFile = {};
+        if (m_answers)
+            SetDocWidgets(std::move(m_previousWidgets));
+        DocManagerTest::TearDown();
+    }
+
+    // A file stored and linked to the document by relation.
+    void Link(int docId, const QString &file, const QString &relation)
+    {
+        const qint64 fileId = AddToFiles(file, u"BIN"_s, false, false);
+        Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, :r)"_s,
+             {{u"d"_s, docId}, {u"f"_s, fileId}, {u"r"_s, relation}});
+    }
+
+    // A zip whose entries are the given names and texts, made by Python's zipfile (entries
+    // with any name, "../x" included).
+    QString Zip(const QString &name, const QList<std::pair<QString, QByteArray>> &entries)
+    {
+        const QString zip = m_work.filePath(name);
+        QStringList args{u"-c"_s,
+                         u"import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                         "for i in range(2, len(sys.argv), 2):\n"
+                         "    z.writestr(sys.argv[i], open(sys.argv[i + 1], 'rb').read())\n"
+                         "z.close()"_s,
+                         zip};
+        int i = 0;
+        for (const auto &[entry, bytes] : entries) {
+            const QString source = m_work.filePath(u"entry%1"_s.arg(i++));
+            QFile file(source);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            args << entry << source;
+        }
+        EXPECT_EQ(QProcess::execute(u"python3"_s, args), 0);
+        return zip;
+    }
+
+    QByteArray Table(const QString &code)
+    {
+        const QString file = m_work.filePath(u"table.dbf"_s);
+        {
+            TDbfWriter writer(file, {{u"SEC_CODE"_s, 'C', 12, 0}, {u"QTY"_s, 'N', 10, 0}});
+            writer.Append();
+            writer.SetValue(0, code);
+            writer.SetValue(1, 7);
+            writer.Post();
+            writer.Close();
+        }
+        QFile read(file);
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        return read.readAll();
+    }
+
+    int AddReport(const QString &zip)
+    {
+        const int docId = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
+        Exec(u"insert into reports (doc_id, out_form) values (:d, 'IS401')"_s, {{u"d"_s, docId}});
+        Link(docId, zip, u"REPORT"_s);
+        return docId;
+    }
+
+    QTemporaryDir m_work;
+    TSaveAnswers *m_answers = nullptr;
+    std::unique_ptr<IDocWidgets> m_previousWidgets;
+    QStringList m_printed;
+};
+
+TEST_P(DocManagerReportSave, AReceivedReportPrintsItsTablesAndAnEscapingPackageIsRefused)
+{
+    const int docId = AddReport(Zip(u"rep.zip"_s, {{u"IS401.rpt"_s, "\x01closed"},
+                                                  {u"data.dbf"_s, Table(u"RU000ISS01"_s)}}));
+    EXPECT_TRUE(m_manager.PrintDocument(docId, false, false));
+    ASSERT_EQ(m_printed.size(), 1);
+    EXPECT_TRUE(m_printed[0].contains(u"Отчет об исполнении/неисполнении поручения депо"_s));
+    EXPECT_TRUE(m_printed[0].contains(u"RU000ISS01"_s)) << m_printed[0].toStdString();
+
+    const QString outside = QDir(ProgramTempDir()).filePath(u"x"_s);
+    const int bad = AddReport(Zip(u"bad.zip"_s, {{u"IS401.rpt"_s, "\x01closed"},
+                                                {u"../x"_s, "escaped"}}));
+    EXPECT_THROW(m_manager.PrintDocument(bad, false, false), Exception);
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_EQ(m_printed.size(), 1);
+}
+
+TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFreshOne)
+{
+    const int descId = Descriptor(u"10"_s);
+    QStringList written;
+    XmlServices().DocToXMLFile = [&written](int docId, const QString &file, bool) {
+        written << QString::number(docId);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<fresh/>");
+    };
+    const QString signedXml = m_work.filePath(u"signed.xml"_s);
+    {
+        QFile file(signedXml);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<signed/>");
+    }
+    struct Case
+    {
+        TDocStatus status;
+        QByteArray expected;
+    };
+    for (const Case c : {Case{TDocStatus::dsWConf, "<signed/>"}, Case{TDocStatus::dsEdit, "<fresh/>"}}) {
+        SCOPED_TRACE(DocStatusToStr(c.status).toStdString());
+        const int docId = AddDoc(TDocType::dtOrder, c.status);
+        Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
+             {{u"d"_s, docId}, {u"od"_s, descId}});
+        Link(docId, signedXml, u"ORDER_XML"_s);
+        m_answers->file = m_work.filePath(u"out-%1.xml"_s.arg(docId));
+        EXPECT_TRUE(m_manager.SaveToFile(docId));
+        QFile out(m_answers->file);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.expected);
+        EXPECT_EQ(m_answers->offeredFilters, QStringList{u"XML файлы (*.xml)"_s});
+    }
+    EXPECT_EQ(written.size(), 1);
+    m_answers->file.clear();
+    const int cancelled = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
+         {{u"d"_s, cancelled}, {u"od"_s, descId}});
+    EXPECT_FALSE(m_manager.SaveToFile(cancelled));
+    const int notice = AddDoc(TDocType::dtNPTI, TDocStatus::dsRCVD);
+    EXPECT_FALSE(m_manager.SaveToFile(notice));
+    EXPECT_EQ(m_messages->Shown().last(), u"Этот тип документов пока не выгружается"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DocManagerReportSave,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -1,0 +1,107 @@
+#include "report_paginator.h"
+
+#include <platform/core/exceptions.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TPageCodeParts ExpandPageCodes(const QString &codes, int page, int pageCount, const QDate &date)
+{
+    QStringList parts{QString()};
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QChar c = codes[i];
+        if (c != u'&' || i + 1 == codes.size()) {
+            parts.last() += c;
+            continue;
+        }
+        const QChar code = codes[++i];
+        if (code == u'p')
+            parts.last() += QString::number(page);
+        else if (code == u'P')
+            parts.last() += QString::number(pageCount);
+        else if (code == u'd')
+            parts.last() += date.toString(u"dd.MM.yyyy"_s);
+        else if (code == u'b')
+            parts << QString();
+        else if (code == u'&')
+            parts.last() += u'&';
+        else
+            parts.last() += QString(c) + code;
+    }
+    // One part is centred text; two are left and right; three are left, centre and right.
+    if (parts.size() == 1)
+        return {{}, parts[0], {}};
+    if (parts.size() == 2)
+        return {parts[0], {}, parts[1]};
+    return {parts[0], parts[1], parts.mid(2).join(QString())};
+}
+
+static void paintPageCodes(QPainter &painter, const QRectF &band, const QString &codes, int page,
+                           int pageCount)
+{
+    if (codes.isEmpty())
+        return;
+    const TPageCodeParts parts = ExpandPageCodes(codes, page, pageCount, QDate::currentDate());
+    painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, parts.left);
+    painter.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, parts.centre);
+    painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, parts.right);
+}
+
+int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
+                      const TReportPageSetup &setup)
+{
+    QPageLayout layout = device.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    layout.setOrientation(setup.orientation);
+    layout.setMinimumMargins({});
+    layout.setMargins(setup.marginsMm);
+    device.setPageLayout(layout);
+
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(u"Не удалось начать печать: устройство печати недоступно."_s);
+    const QRectF page = device.pageLayout().paintRectPixels(device.logicalDpiX()).toRectF();
+    const QRectF area(0, 0, page.width(), page.height());
+
+    QFont bandFont = document.defaultFont();
+    bandFont.setPointSizeF(8);
+    painter.setFont(bandFont);
+    const qreal bandHeight = std::ceil(painter.fontMetrics().height() * 1.5);
+    const qreal headerHeight = setup.header.isEmpty() ? 0 : bandHeight;
+    const qreal footerHeight = setup.footer.isEmpty() ? 0 : bandHeight;
+    const QRectF body(0, headerHeight, area.width(), area.height() - headerHeight - footerHeight);
+
+    document.documentLayout()->setPaintDevice(&device);
+    document.setPageSize(body.size());
+    const int pageCount = std::max(1, document.pageCount());
+
+    for (int i = 0; i < pageCount; ++i) {
+        if (i > 0 && !device.newPage())
+            throw Exception(u"Не удалось перейти к следующей странице печати."_s);
+        painter.save();
+        painter.translate(body.left(), body.top() - i * body.height());
+        const QRectF shown(0, i * body.height(), body.width(), body.height());
+        painter.setClipRect(shown);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = shown;
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.setFont(bandFont);
+        paintPageCodes(painter, QRectF(0, 0, area.width(), headerHeight), setup.header, i + 1,
+                       pageCount);
+        paintPageCodes(painter, QRectF(0, area.height() - footerHeight, area.width(), footerHeight),
+                       setup.footer, i + 1, pageCount);
+    }
+    painter.end();
+    return pageCount;
+}
+
+} // namespace tarn

@@ -1,0 +1,129 @@
+#include <shell/viewers/picture_view.h>
+
+#include <platform/core/exceptions.h>
+#include <tests/support/pdf_tools.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+class PictureViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // A picture made by ImageMagick in format, under a name that does not tell the format.
+    QString Picture(const QString &format, int width, int height)
+    {
+        const QString made = m_dir.filePath(u"made.%1"_s.arg(format));
+        EXPECT_EQ(QProcess::execute(u"convert"_s,
+                                    {u"-size"_s, u"%1x%2"_s.arg(width).arg(height),
+                                     u"xc:navy"_s, made}),
+                  0);
+        const QString hidden = m_dir.filePath(u"scan-%1.dat"_s.arg(format));
+        QFile::remove(hidden);
+        EXPECT_TRUE(QFile::rename(made, hidden));
+        return hidden;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PictureViewTest, PicturesLoadByContentAndAnUnknownFileWarns)
+{
+    for (const QString &format : {u"png"_s, u"tiff"_s, u"bmp"_s, u"jpg"_s}) {
+        SCOPED_TRACE(format.toStdString());
+        TPictureViewFrame frame;
+        frame.LoadFile(Picture(format, 300, 200));
+        EXPECT_EQ(frame.Picture().size(), QSize(300, 200));
+        EXPECT_EQ(frame.Zoom(), 100);
+    }
+    test::ScopedScriptedMessages messages;
+    const QString text = m_dir.filePath(u"note.jpg"_s);
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+    TPictureViewFrame frame;
+    EXPECT_THROW(frame.LoadFile(text), EFileError);
+    EXPECT_EQ(messages->Shown(),
+              QStringList{u"Не удалось определить формат графического файла."_s});
+}
+
+TEST_F(PictureViewTest, ZoomClampsReadsTypedTextsAndFits)
+{
+    TShowGraphicDocForm form;
+    form.resize(900, 640);
+    form.LoadFile(Picture(u"png"_s, 2000, 1000));
+    form.show();
+    TPictureViewFrame &frame = form.Frame();
+    frame.SetZoom(-20);
+    EXPECT_EQ(frame.Zoom(), 0);
+    form.ApplyZoomText(u" 150 %"_s);
+    EXPECT_EQ(frame.Zoom(), 150);
+    EXPECT_EQ(frame.ShownSize(), QSize(3000, 1500));
+    EXPECT_THROW(form.ApplyZoomText(u"много"_s), EConvertError);
+
+    const QSize view = frame.viewport()->size();
+    frame.SetZoom(100);
+    frame.ZoomToWidth();
+    EXPECT_EQ(frame.ShownSize().width(), view.width());
+    frame.SetZoom(100);
+    frame.ZoomToHeight();
+    EXPECT_EQ(frame.ShownSize().height(), view.height());
+    // Wider than high in a view that is less so: the width decides, and all of it shows.
+    frame.SetZoom(100);
+    frame.ZoomToFit();
+    EXPECT_LE(frame.ShownSize().width(), view.width());
+    EXPECT_LE(frame.ShownSize().height(), view.height());
+    EXPECT_GE(frame.ShownSize().width(), view.width() - 1);
+    test::TShotFolder shots;
+    shots.Save(form, u"picture_view"_s);
+
+    TPictureViewFrame small;
+    small.resize(800, 600);
+    small.LoadFile(Picture(u"png"_s, 100, 50));
+    small.ZoomToFit();
+    small.ZoomToWidth();
+    EXPECT_EQ(small.Zoom(), 100) << "a picture that fits keeps its size";
+}
+
+TEST_F(PictureViewTest, AWidePicturePrintsLandscapeWithItsProportions)
+{
+    TPictureViewFrame frame;
+    frame.LoadFile(Picture(u"png"_s, 2000, 1000));
+    const QString pdf = m_dir.filePath(u"picture.pdf"_s);
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(150);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        frame.PrintPicture(writer);
+    }
+    EXPECT_TRUE(PdfIsLandscape(pdf));
+    const QString prefix = m_dir.filePath(u"page"_s);
+    ASSERT_EQ(QProcess::execute(u"pdftoppm"_s, {u"-r"_s, u"30"_s, u"-png"_s, u"-singlefile"_s,
+                                                pdf, prefix}),
+              0);
+    const QImage page(prefix + u".png"_s);
+    ASSERT_FALSE(page.isNull());
+    QRect drawn;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y).lightness() < 250)
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_TRUE(drawn.isValid());
+    EXPECT_NEAR(double(drawn.width()) / drawn.height(), 2.0, 0.1);
+}
+
+} // namespace tarn

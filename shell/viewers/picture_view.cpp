@@ -1,0 +1,266 @@
+#include "picture_view.h"
+
+#include "ui_picture_view.h"
+
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static const char16_t *const kPictureZoomItems[] = {u"25%",  u"50%",  u"75%",  u"100%",
+                                                    u"125%", u"150%", u"200%", u"250%",
+                                                    u"300%", u"350%", u"400%"};
+
+TPictureViewFrame::TPictureViewFrame(QWidget *parent)
+    : QScrollArea(parent), m_image(new QLabel)
+{
+    setObjectName(u"frmPictureView"_s);
+    m_image->setObjectName(u"Img"_s);
+    setWidget(m_image);
+    setWidgetResizable(false);
+    viewport()->setCursor(Qt::OpenHandCursor);
+    m_image->installEventFilter(this);
+}
+
+void TPictureViewFrame::LoadFile(const QString &fileName)
+{
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        ShowWarning(u"Не удалось определить формат графического файла."_s);
+        throw EFileError(u"Файл «%1» не читается как изображение: %2"_s.arg(fileName,
+                                                                          reader.errorString()));
+    }
+    m_picture = std::move(picture);
+    m_fileName = fileName;
+    SetZoom(100);
+    m_image->move(0, 0);
+}
+
+QSize TPictureViewFrame::ShownSize() const
+{
+    return QSize(int(std::lrint(m_picture.width() * m_zoom / 100)),
+                 int(std::lrint(m_picture.height() * m_zoom / 100)));
+}
+
+void TPictureViewFrame::SetZoom(double percent)
+{
+    m_zoom = std::max(0.0, percent);
+    const QSize size = ShownSize();
+    if (size.isEmpty() || m_picture.isNull()) {
+        m_image->setPixmap(QPixmap());
+        m_image->resize(0, 0);
+        return;
+    }
+    m_image->setPixmap(QPixmap::fromImage(
+        m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_image->resize(size);
+}
+
+void TPictureViewFrame::ZoomToWidth()
+{
+    const int width = viewport()->width();
+    if (m_picture.isNull() || width >= m_picture.width())
+        return;
+    SetZoom(100.0 * width / m_picture.width());
+}
+
+void TPictureViewFrame::ZoomToHeight()
+{
+    const int height = viewport()->height();
+    if (m_picture.isNull() || height >= m_picture.height())
+        return;
+    SetZoom(100.0 * height / m_picture.height());
+}
+
+// Whichever side is in excess decides, so the whole picture shows.
+void TPictureViewFrame::ZoomToFit()
+{
+    const QSize view = viewport()->size();
+    if (m_picture.isNull() ||
+        (view.width() >= m_picture.width() && view.height() >= m_picture.height()))
+        return;
+    SetZoom(100.0 * std::min(double(view.width()) / m_picture.width(),
+                             double(view.height()) / m_picture.height()));
+}
+
+void TPictureViewFrame::PrintPicture(QPagedPaintDevice &device) const
+{
+    if (m_picture.isNull())
+        return;
+    QPageLayout layout = device.pageLayout();
+    const QSizeF portrait = layout.pageSize().size(QPageSize::Point);
+    const bool landscape = m_picture.width() > m_picture.height() &&
+                           m_picture.width() * 72.0 / 96.0 > portrait.width();
+    layout.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    device.setPageLayout(layout);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(u"Не удалось начать печать: устройство печати недоступно."_s);
+    const QRectF page(QPointF(0, 0),
+                      device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
+    // The picture's size at the screen's 96 pixels per inch, shrunk to the page as a whole.
+    QSizeF size(m_picture.width() * device.logicalDpiX() / 96.0,
+                m_picture.height() * device.logicalDpiY() / 96.0);
+    if (size.width() > page.width() || size.height() > page.height())
+        size.scale(page.size(), Qt::KeepAspectRatio);
+    const QRectF target((page.width() - size.width()) / 2, (page.height() - size.height()) / 2,
+                        size.width(), size.height());
+    painter.drawImage(target, m_picture);
+    painter.end();
+}
+
+bool TPictureViewFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_image) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_dragging = true;
+            m_dragFrom = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            m_image->setCursor(Qt::ClosedHandCursor);
+            return true;
+        case QEvent::MouseMove:
+            if (m_dragging) {
+                const QPoint now = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+                const QPoint moved = now - m_dragFrom;
+                m_dragFrom = now;
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() - moved.x());
+                verticalScrollBar()->setValue(verticalScrollBar()->value() - moved.y());
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_dragging = false;
+            m_image->setCursor(Qt::OpenHandCursor);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+static TPicturePrinterFactory &picturePrinterFactory()
+{
+    static TPicturePrinterFactory factory;
+    return factory;
+}
+
+TPicturePrinterFactory SetPicturePrinterFactory(TPicturePrinterFactory factory)
+{
+    return std::exchange(picturePrinterFactory(), std::move(factory));
+}
+
+TShowGraphicDocForm::TShowGraphicDocForm(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TShowGraphicDocForm>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    m_frame = new TPictureViewFrame(this);
+    ui->mainLayout->addWidget(m_frame, 1);
+    for (const char16_t *item : kPictureZoomItems)
+        ui->ZoomComboBox->addItem(QString::fromUtf16(item));
+    const auto zoomed = [this](auto action) {
+        return [this, action] {
+            action();
+            showZoom();
+        };
+    };
+    connect(ui->CloseBtn, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->PrintReportBtn, &QToolButton::clicked, this, [this] { Print(); });
+    connect(ui->ActualSizeButton, &QToolButton::clicked, this,
+            zoomed([this] { m_frame->SetZoom(100); }));
+    connect(ui->btnZoomIn, &QToolButton::clicked, this,
+            zoomed([this] { m_frame->SetZoom(m_frame->Zoom() + 10); }));
+    connect(ui->btnZoomOut, &QToolButton::clicked, this,
+            zoomed([this] { m_frame->SetZoom(m_frame->Zoom() - 10); }));
+    connect(ui->ZoomToFitButton, &QToolButton::clicked, this,
+            zoomed([this] { m_frame->ZoomToFit(); }));
+    connect(ui->ZoomToWidthButton, &QToolButton::clicked, this,
+            zoomed([this] { m_frame->ZoomToWidth(); }));
+    connect(ui->ZoomToHeightButton, &QToolButton::clicked, this,
+            zoomed([this] { m_frame->ZoomToHeight(); }));
+    connect(ui->ZoomComboBox, &QComboBox::textActivated, this,
+            [this](const QString &text) { ApplyZoomText(text); });
+}
+
+TShowGraphicDocForm::~TShowGraphicDocForm() = default;
+
+void TShowGraphicDocForm::LoadFile(const QString &fileName)
+{
+    m_frame->LoadFile(fileName);
+    showZoom();
+}
+
+void TShowGraphicDocForm::ApplyZoomText(const QString &text)
+{
+    QString number = text;
+    number.remove(u' ');
+    number = number.trimmed();
+    if (number.endsWith(u'%'))
+        number.chop(1);
+    bool ok = false;
+    const double percent = number.replace(u',', u'.').toDouble(&ok);
+    if (!ok)
+        throw EConvertError(u"«%1» не является числом."_s.arg(text));
+    m_frame->SetZoom(percent);
+    showZoom();
+}
+
+void TShowGraphicDocForm::showZoom()
+{
+    ui->ZoomComboBox->setEditText(u"%1%"_s.arg(std::lrint(m_frame->Zoom())));
+}
+
+bool TShowGraphicDocForm::Print()
+{
+    std::unique_ptr<QPrinter> printer;
+    if (const TPicturePrinterFactory &factory = picturePrinterFactory()) {
+        printer = factory();
+    } else {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            printer.reset();
+    }
+    if (!printer)
+        return false;
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    m_frame->PrintPicture(*printer);
+    return true;
+}
+
+void ShowGraphicDocument(const QString &fileName)
+{
+    TShowGraphicDocForm form(QApplication::activeWindow());
+    form.LoadFile(fileName);
+    form.setWindowState(Qt::WindowMaximized);
+    form.exec();
+}
+
+void RegisterPictureViewer()
+{
+    ShellServices().ShowGraphicDocument = [](const QString &fileName) {
+        ShowGraphicDocument(fileName);
+    };
+}
+
+} // namespace tarn

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPoint>
+#include <QScrollArea>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace Ui {
+class TShowGraphicDocForm;
+}
+
+namespace tarn {
+
+// A picture at a zoom in percent, panned by dragging with the hand cursor. The format is read
+// from the file's content (QImageReader), never from its name.
+class TPictureViewFrame final : public QScrollArea
+{
+public:
+    explicit TPictureViewFrame(QWidget *parent = nullptr);
+
+    // Loads the picture at 100 %. A file of no known format, or damaged: the warning "Не
+    // удалось определить формат графического файла." and EFileError.
+    void LoadFile(const QString &fileName);
+    // A negative percent is 0.
+    void SetZoom(double percent);
+    double Zoom() const { return m_zoom; }
+    const QImage &Picture() const { return m_picture; }
+    QSize ShownSize() const;
+    // Shrinks a picture wider (higher) than the view to its width (height); fit shrinks it to
+    // fit both, keeping its proportions. A picture that fits is left as it is.
+    void ZoomToWidth();
+    void ZoomToHeight();
+    void ZoomToFit();
+    // The picture on one page, centred, as large as the page allows with its proportions
+    // kept; landscape when it is wider than high and wider than a portrait page.
+    void PrintPicture(QPagedPaintDevice &device) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_image = nullptr;
+    QImage m_picture;
+    QString m_fileName;
+    double m_zoom = 100;
+    QPoint m_dragFrom;
+    bool m_dragging = false;
+};
+
+// Where a picture is printed; tests install one writing a PDF (null: cancelled).
+using TPicturePrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
+TPicturePrinterFactory SetPicturePrinterFactory(TPicturePrinterFactory factory);
+
+// "Просмотр графического документа": the picture frame under its toolbar.
+class TShowGraphicDocForm final : public QDialog
+{
+public:
+    explicit TShowGraphicDocForm(QWidget *parent = nullptr);
+    ~TShowGraphicDocForm() override;
+
+    TPictureViewFrame &Frame() const { return *m_frame; }
+    void LoadFile(const QString &fileName);
+    // The zoom text typed into the box, as Enter reads it ("150 %" is 150). Throws
+    // EConvertError for a text that is not a number.
+    void ApplyZoomText(const QString &text);
+    bool Print();
+
+private:
+    void showZoom();
+
+    std::unique_ptr<Ui::TShowGraphicDocForm> ui;
+    TPictureViewFrame *m_frame = nullptr;
+};
+
+// Shows the picture file modally; a file that does not load warns and raises.
+void ShowGraphicDocument(const QString &fileName);
+
+// Installs ShowGraphicDocument in ShellServices().
+void RegisterPictureViewer();
+
+} // namespace tarn

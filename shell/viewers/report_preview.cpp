@@ -1,0 +1,269 @@
+#include "report_preview.h"
+
+#include "ui_report_preview.h"
+
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScopeGuard>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static const char16_t *const kReportZoomItems[] = {
+    u"Страница целиком", u"По ширине страницы", u"25%", u"50%", u"75%", u"100%", u"125%",
+    u"150%", u"200%", u"250%", u"300%", u"350%", u"400%"};
+
+static TReportPrinterFactory &reportPrinterFactory()
+{
+    static TReportPrinterFactory factory;
+    return factory;
+}
+
+TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory)
+{
+    return std::exchange(reportPrinterFactory(), std::move(factory));
+}
+
+static std::unique_ptr<QPrinter> askReportPrinter(QWidget *parent)
+{
+    if (const TReportPrinterFactory &factory = reportPrinterFactory())
+        return factory();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return printer;
+}
+
+TfrmCRPEPreview::TfrmCRPEPreview(TReport report, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmCRPEPreview>()), m_report(std::move(report)),
+      m_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    m_printer->setPageOrientation(m_report.setup.orientation);
+    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
+    m_preview->setObjectName(u"CRPE"_s);
+    ui->mainLayout->addWidget(m_preview, 1);
+    for (const char16_t *item : kReportZoomItems)
+        ui->ZoomComboBox->addItem(QString::fromUtf16(item));
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter *printer) { paintPages(printer); });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this,
+            [this] { updatePageState(); });
+    connect(ui->CloseBtn, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->PrintReportBtn, &QToolButton::clicked, this, [this] { PrintReport(); });
+    connect(ui->ExportBtn, &QToolButton::clicked, this, [this] { ExportReport(); });
+    connect(ui->ZoomToFitButton, &QToolButton::clicked, this, [this] { setFitMode(); });
+    connect(ui->ZoomToWidthButton, &QToolButton::clicked, this, [this] { setWidthMode(); });
+    connect(ui->ActualSizeButton, &QToolButton::clicked, this, [this] { setActualSize(); });
+    connect(ui->ZoomComboBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { chooseZoom(index); });
+    connect(ui->FirstPageButton, &QToolButton::clicked, this, [this] { goToPage(1); });
+    connect(ui->PrevPageButton, &QToolButton::clicked, this,
+            [this] { goToPage(CurrentPage() - 1); });
+    connect(ui->NextPageButton, &QToolButton::clicked, this,
+            [this] { goToPage(CurrentPage() + 1); });
+    connect(ui->LastPageButton, &QToolButton::clicked, this, [this] { goToPage(m_pageCount); });
+    askExportFile = [this] {
+        return QFileDialog::getSaveFileName(this, u"Экспорт отчета"_s, QString(),
+                                            u"Документ PDF (*.pdf)"_s);
+    };
+    if (!m_report.title.isEmpty())
+        setWindowTitle(m_report.title);
+    m_preview->updatePreview();
+    setActualSize();
+    m_preview->setCurrentPage(1);
+}
+
+TfrmCRPEPreview::~TfrmCRPEPreview() = default;
+
+int TfrmCRPEPreview::CurrentPage() const
+{
+    return m_preview->currentPage();
+}
+
+void TfrmCRPEPreview::SetEmbedded()
+{
+    ui->PreviewToolbar->hide();
+    setWindowFlags(Qt::Widget);
+}
+
+void TfrmCRPEPreview::paintPages(QPrinter *printer)
+{
+    try {
+        tarn::PrintReport(m_report, *printer);
+    } catch (const Exception &error) {
+        WriteLog(error.Message());
+    }
+}
+
+void TfrmCRPEPreview::goToPage(int page)
+{
+    m_preview->setCurrentPage(std::clamp(page, 1, m_pageCount));
+    updatePageState();
+}
+
+void TfrmCRPEPreview::updatePageState()
+{
+    m_pageCount = std::max(1, m_preview->pageCount());
+    const int page = CurrentPage();
+    ui->PagePanel->setText(u"%1 из %2"_s.arg(page).arg(m_pageCount));
+    ui->FirstPageButton->setEnabled(page > 1);
+    ui->PrevPageButton->setEnabled(page > 1);
+    ui->NextPageButton->setEnabled(page < m_pageCount);
+    ui->LastPageButton->setEnabled(page < m_pageCount);
+}
+
+void TfrmCRPEPreview::setFitMode()
+{
+    m_preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    ui->ZoomToFitButton->setChecked(true);
+    ui->ZoomToWidthButton->setChecked(false);
+    ui->ActualSizeButton->setChecked(false);
+    syncZoomList();
+}
+
+void TfrmCRPEPreview::setWidthMode()
+{
+    m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    ui->ZoomToFitButton->setChecked(false);
+    ui->ZoomToWidthButton->setChecked(true);
+    ui->ActualSizeButton->setChecked(false);
+    syncZoomList();
+}
+
+void TfrmCRPEPreview::setActualSize()
+{
+    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_preview->setZoomFactor(1.0);
+    ui->ZoomToFitButton->setChecked(false);
+    ui->ZoomToWidthButton->setChecked(false);
+    ui->ActualSizeButton->setChecked(true);
+    syncZoomList();
+}
+
+void TfrmCRPEPreview::chooseZoom(int index)
+{
+    if (m_syncingZoom || index < 0)
+        return;
+    if (index == 0) {
+        setFitMode();
+        return;
+    }
+    if (index == 1) {
+        setWidthMode();
+        return;
+    }
+    const QString text = ui->ZoomComboBox->itemText(index);
+    const int percent = text.left(text.size() - 1).toInt();
+    ui->ZoomToFitButton->setChecked(false);
+    ui->ZoomToWidthButton->setChecked(false);
+    ui->ActualSizeButton->setChecked(percent == 100);
+    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_preview->setZoomFactor(percent / 100.0);
+}
+
+void TfrmCRPEPreview::syncZoomList()
+{
+    m_syncingZoom = true;
+    const auto done = qScopeGuard([this] { m_syncingZoom = false; });
+    switch (m_preview->zoomMode()) {
+    case QPrintPreviewWidget::FitToWidth:
+        ui->ZoomComboBox->setCurrentIndex(1);
+        break;
+    case QPrintPreviewWidget::FitInView:
+        ui->ZoomComboBox->setCurrentIndex(0);
+        break;
+    default:
+        ui->ZoomComboBox->setCurrentIndex(ui->ZoomComboBox->findText(
+            u"%1%"_s.arg(qRound(m_preview->zoomFactor() * 100))));
+        break;
+    }
+}
+
+bool TfrmCRPEPreview::PrintReport()
+{
+    const std::unique_ptr<QPrinter> printer = askReportPrinter(this);
+    if (!printer)
+        return false;
+    printer->setPageOrientation(m_report.setup.orientation);
+    tarn::PrintReport(m_report, *printer);
+    return true;
+}
+
+void TfrmCRPEPreview::ExportReport()
+{
+    if (!m_report.exportWarning.isEmpty())
+        ShowInfo(m_report.exportWarning, this);
+    const QString file = askExportFile ? askExportFile() : QString();
+    if (file.isEmpty())
+        return;
+    ExportReportToPdf(m_report, file);
+}
+
+void PreviewReport(const QString &reportFile, const QString &title, const QString &warning)
+{
+    ShowReportPreviewModal(PrepareReport(reportFile, title, warning));
+}
+
+std::unique_ptr<TfrmCRPEPreview> PrepareReport(const QString &reportFile, const QString &title,
+                                               const QString &warning)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    return std::make_unique<TfrmCRPEPreview>(LoadReport(reportFile, title, warning));
+}
+
+void ShowReportPreviewModal(std::unique_ptr<TfrmCRPEPreview> report)
+{
+    report->setWindowState(Qt::WindowMaximized);
+    report->exec();
+}
+
+void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report)
+{
+    report->PrintReport();
+}
+
+std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QString &title,
+                                             const QString &warning)
+{
+    try {
+        std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(reportFile, title, warning);
+        form->SetEmbedded();
+        form->Preview().setZoomMode(QPrintPreviewWidget::FitToWidth);
+        return form;
+    } catch (const Exception &error) {
+        WriteLog(error.Message());
+        return nullptr;
+    }
+}
+
+void RegisterReportPreview()
+{
+    TShellServices &shell = ShellServices();
+    shell.PreviewReport = [](const QString &file, const QString &title, const QString &warning) {
+        PreviewReport(file, title, warning);
+    };
+    shell.PrintReport = [](const QString &file, const QString &title) {
+        PrintReportAndFree(PrepareReport(file, title, {}));
+    };
+    shell.CreateReportPreview = [](const QString &file, const QString &title,
+                                   const QString &warning) {
+        return CreateReportPreview(file, title, warning);
+    };
+}
+
+} // namespace tarn
