@@ -420,6 +420,50 @@ TEST_P(ReportImporterTest, RegistrarReportIsFiledWithItsIssuer)
     EXPECT_EQ(value(u"select count(*) from restr_reports"_s).toInt(), 1);
 }
 
+// The corporate-action forms go to the steps the owner-list module sets: a set step runs with
+// the archive's tables at hand (here copying one into a table by its own columns, the new
+// report as doc_id); an unset one leaves the report filed and says so in the log.
+TEST_P(ReportImporterTest, CorporateActionFormsRunTheirSteps)
+{
+    int stepDocId = 0;
+    TReportImporter::SetFormStep(u"GS610"_s, [&stepDocId](TReportImporter &importer) {
+        stepDocId = importer.NewDocId();
+        importer.CopyDBFToTable(u"periods.dbf"_s, u"ed_lists"_s);
+    });
+    const auto reset = qScopeGuard([] { TReportImporter::SetFormStep(u"GS610"_s, {}); });
+    ReportHeaderValues header;
+    header.OutForm = u"GS610"_s;
+    const ReportTable periods{u"Periods.DBF"_s,
+                              {{u"PERIOD_END"_s, 'D', 8, 0}, {u"DOC_ID"_s, 'N', 5, 0},
+                               {u"OTHER"_s, 'C', 10, 0}},
+                              {{QDate(2026, 4, 1), 999, u"x"_s}}};
+    receiveReport(u"ca1.cry"_s, {reportHeaderTable(header), periods});
+    EXPECT_EQ(m_last.ImportedPackages, 1) << Log().toStdString();
+    ASSERT_GT(stepDocId, 0);
+    EXPECT_EQ(GetDocTypeName(stepDocId), u"REPORT"_s);
+    // DOC_ID of the table is not the report's: the report's own id is written.
+    TQuerySlot slot;
+    TQVTQuery &row = slot.Open(u"select * from ed_lists"_s);
+    ASSERT_FALSE(row.Eof());
+    EXPECT_EQ(row.FieldByName(u"doc_id"_s).AsInteger(), stepDocId);
+    EXPECT_EQ(row.FieldByName(u"period_end"_s).AsDateTime(),
+              QDateTime(QDate(2026, 4, 1), QTime(0, 0)));
+    EXPECT_TRUE(row.FieldByName(u"period_start"_s).IsNull());
+    row.Next();
+    EXPECT_TRUE(row.Eof());
+
+    header.OutForm = u"GS062"_s;
+    header.ReportId = 2;
+    const QString log = receiveReport(u"ca2.cry"_s, {reportHeaderTable(header)});
+    EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Отчет формы GS062 сохранен; его данные по корпоративному "
+                             u"действию не загружены"_s))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Отчет формы GS062 сохранен; список владельцев из него не "
+                             u"загружен"_s))
+        << log.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ReportImporterTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
