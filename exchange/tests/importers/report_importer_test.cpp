@@ -1,3 +1,5 @@
+#include "importer_test_env.h"
+
 #include "../receive_test_kit.h"
 
 #include <exchange/importers/doc_importers.h>
@@ -136,15 +138,6 @@ protected:
                     {u"r"_s, regNo.isEmpty() ? QVariant() : QVariant(regNo)}});
         return docId;
     }
-    int addAgreement(int orderDocId, TDocStatus status)
-    {
-        const int docId = InsertDocument(TDocType::dtTranzit, u"AGR-1"_s, status,
-                                         QDateTime::currentDateTime());
-        ExecSQLFmt(u"insert into doc_doc (doc1_id, doc2_id, relation_type) "
-                   u"values (:a, :o, 'AGR_ORD')"_s,
-                   {{u"a"_s, docId}, {u"o"_s, orderDocId}});
-        return docId;
-    }
     QVariant value(const QString &sql, const QVariantMap &binds = {}) const
     {
         return GetSQLValueFmt(sql, binds);
@@ -194,7 +187,7 @@ TEST_P(ReportImporterTest, ReportFormMovesTheOrderItAnswers)
         const QString number = u"П-%1"_s.arg(n);
         const QString regNo = u"R-%1"_s.arg(n);
         const int order = addOrder(number, c.From, regNo);
-        const int agreement = addAgreement(order, TDocStatus::dsReceived);
+        const int agreement = AddTestAgreement(order, TDocStatus::dsReceived);
         ReportHeaderValues header;
         header.OutForm = c.Form;
         header.ReportId = 100 + n;
