@@ -297,6 +297,24 @@ TEST_P(ReportImporterTest, HeaderTextsAreStoredExactly)
     EXPECT_EQ(value(u"select count(*) from orders"_s).toInt(), 1);
 }
 
+// A report number that is no integer (a text header field holding SQL) refuses the package:
+// it is parked and no report is filed.
+TEST_P(ReportImporterTest, ReportIdThatIsNoIntegerIsRefused)
+{
+    ReportHeaderValues header;
+    header.OutForm = u"GS001"_s;
+    ReportTable table = reportHeaderTable(header);
+    table.Fields[1] = {u"REPORT_ID"_s, 'C', 20, 0};
+    table.Records[0][1] = u"1 or 1=1"_s;
+    const QString log = receiveReport(u"id1.cry"_s, {table});
+    EXPECT_EQ(m_last.ImportedPackages, 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Номер отчета «1 or 1=1» не является целым числом"_s))
+        << log.toStdString();
+    EXPECT_TRUE(Folder(u"Bad"_s).contains(u"id1.cry"_s));
+    EXPECT_EQ(value(u"select count(*) from reports"_s).toInt(), 0);
+    EXPECT_EQ(value(u"select count(*) from documents where doc_type = 'REPORT'"_s).toInt(), 0);
+}
+
 // A list of electronic documents records its period; an unreadable one leaves both dates
 // null. No order is looked for.
 TEST_P(ReportImporterTest, EDListRecordsItsPeriod)
