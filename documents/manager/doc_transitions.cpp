@@ -17,7 +17,7 @@ static constexpr TDocStatusSet kCorpActionStatuses{dsOLNew,   dsOLProgress, dsOL
 // never lowers an agreement (statuses are declared in their order); a registration notice
 // refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
-static constexpr std::array<TDocTransitionRule, 27> kDocTransitionRules{{
+static constexpr std::array<TDocTransitionRule, 29> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
      {dsEdit}, kWorkOnly, u"DONEEDIT", true, dsCheck},
     {TDocTransition::DoneChecking, u"DoneChecking",
@@ -73,6 +73,10 @@ static constexpr std::array<TDocTransitionRule, 27> kDocTransitionRules{{
     // A list already disclosed cannot be declared not required.
     {TDocTransition::CorpActionListNotRequired, u"CorpActionListNotRequired",
      kCorpActionStatuses.Without({dsOLFinish}), kAnyKeep, {}, false, dsOLNotRequired},
+    {TDocTransition::ReportExecuted, u"ReportExecuted",
+     kAnyStatus.Without({dsExecute, dsNExecute}), kAnyKeep, {}, false, dsExecute},
+    {TDocTransition::ReportNotExecuted, u"ReportNotExecuted",
+     kAnyStatus.Without({dsNExecute}), kAnyKeep, {}, false, dsNExecute},
 }};
 // clang-format on
 
@@ -85,7 +89,7 @@ static constexpr bool docTransitionRulesInOrder()
     return true;
 }
 static_assert(docTransitionRulesInOrder(), "the rules are indexed by TDocTransition");
-static_assert(kDocTransitionRules.back().Operation == TDocTransition::CorpActionListNotRequired,
+static_assert(kDocTransitionRules.back().Operation == TDocTransition::ReportNotExecuted,
               "a rule for every transition");
 
 std::span<const TDocTransitionRule> DocTransitionRules()

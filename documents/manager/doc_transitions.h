@@ -50,6 +50,10 @@ enum class TDocTransition : quint8 {
     CorpActionListNew,
     CorpActionListInProgress,
     CorpActionListNotRequired,
+    // The depository's report on an order: a terminal form, the refusal form. An order not
+    // executed stays so.
+    ReportExecuted,
+    ReportNotExecuted,
 };
 
 // A set of codes of one enumeration, one bit per value.

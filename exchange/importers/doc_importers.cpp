@@ -5,6 +5,7 @@
 #include "confirmation_importers.h"
 #include "info_letter_importers.h"
 #include "order_importer.h"
+#include "report_importers.h"
 #include "update_importer.h"
 
 #include <exchange/incoming/file_list.h>
@@ -109,7 +110,7 @@ void RegisterDocImporters(TDocImporters &importers)
     // the RZQ update, a transit package and an archive delivery all carry a WINF.XML (1, 13, 16).
     // 1 TRZQUpdateImporter
     // 2 TOLAdviseImporter
-    // 3 TReportImporter
+    importers.AddImporter(std::make_unique<TReportImporter>()); // 3
     importers.AddImporter(std::make_unique<TOrderImporter>()); // 4
     importers.AddImporter(std::make_unique<TUpdateImporter>()); // 5
     importers.AddImporter(std::make_unique<TConfirmationImporter>()); // 6
@@ -127,7 +128,7 @@ void RegisterDocImporters(TDocImporters &importers)
     importers.AddImporter(letter(TInfoLetterKind::RPOrdersReestr)); // 15
     importers.AddImporter(std::make_unique<TArchiveDocImporter>()); // 16
     importers.AddImporter(std::make_unique<TRequestImporter>()); // 17
-    // 18 TReestrReportImporter
+    importers.AddImporter(std::make_unique<TReestrReportImporter>()); // 18
     importers.AddImporter(std::make_unique<TAsAdviceImporter>()); // 19
     Q_UNUSED(importers);
 }

@@ -12,6 +12,8 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/zip/zip_archive.h>
+#include <platform/core/exceptions.h>
 
 #include <QDate>
 #include <QFileInfo>
@@ -63,8 +65,22 @@ static bool infoLetterOpensAsDbf(const QString &path)
     return CanOpenDBFFile(path);
 }
 
+// Full entry names, case ignored: tables in a folder of the archive are not the report's.
+static bool infoLetterIsRegistrarReport(const QString &path)
+{
+    QStringList names;
+    try {
+        if (GetZipFullNames(path, names) != 0)
+            return false;
+    } catch (const Exception &) {
+        return false;
+    }
+    return names.contains(u"issues.dbf"_s, Qt::CaseInsensitive) &&
+           names.contains(u"owners.dbf"_s, Qt::CaseInsensitive);
+}
+
 // clang-format off
-static constexpr std::array<TInfoLetterRow, 6> kInfoLetterRows{{
+static constexpr std::array<TInfoLetterRow, 7> kInfoLetterRows{{
     {TInfoLetterKind::NPTI, u"NPTI", u"NPTI_NUM",
      u"Извещений о выплате и перечислении доходов",
      u"InfoLettersDir", {}, u'i', {u".HTM", {}}, &infoLetterIsNptiNotice, {}},
@@ -83,6 +99,9 @@ static constexpr std::array<TInfoLetterRow, 6> kInfoLetterRows{{
     {TInfoLetterKind::RPOrdersReestr, u"PRRSTR", u"PRRSTR_NUM",
      u"Реестры поручений по денежным требованиям",
      u"RPOrdersReestrDir", {}, u'g', {}, &infoLetterOpensAsDbf, {}},
+    {TInfoLetterKind::RestrReport, u"RESTREP", u"RESTREP_NUM",
+     u"Отчет регистратора с информацией о начисленных ценных бумагах",
+     {}, {}, u'r', {u".ZIP", {}}, &infoLetterIsRegistrarReport, {}},
 }};
 // clang-format on
 
@@ -143,6 +162,8 @@ void TInfoLetterImporter::Import(TFileList &files)
 
 QString TInfoLetterImporter::GetTargetDir()
 {
+    if (m_row.DirSetting.isEmpty())
+        return {};
     return TargetDirSetting(m_row.DirSetting.toString(), m_row.DirFallback.toString());
 }
 

@@ -14,6 +14,7 @@ enum class TInfoLetterKind : quint8 {
     Uved,             // a registrar's notice as a picture
     OwnerListNotice,  // a notice that an owner list was (not) accepted: "d….rtf" or "d….dbf"
     RPOrdersReestr,   // a register of orders on money claims: a "g…" file that opens as a DBF
+    RestrReport,      // a registrar's report: an "r….zip" holding "issues.dbf" and "owners.dbf"
 };
 
 // A single received file filed as a received document ("RCVD", unread, dated today) of its

@@ -13,6 +13,8 @@ bool TDepositoryPeer::Answer()
     QStringList args;
     if (!Refuse.isEmpty())
         args << u"--refuse"_s << Refuse;
+    if (!ReportForm.isEmpty())
+        args << u"--report"_s << ReportForm;
     if (!Xsd.isEmpty())
         args << u"--xsd"_s << Xsd;
     return Run(args);

@@ -33,6 +33,10 @@ public:
     // The test PKI's name of the certificate the workstation signs with.
     QString Participant = QStringLiteral("own");
     TFault Fault = TFault::None;
+    // When set, every accepted order is also answered with the depository's report of this
+    // form (a zip of "ReportH.dbf" naming the order), received after its notice; Lines() then
+    // holds "<doc_num> REPORT <form>" after the order's line.
+    QString ReportForm;
     // The outgoing folder is an SMTP server's spool: the packages are the ".CRY" attachments of
     // its kept NNN.eml messages.
     bool OutgoingIsMailSpool = false;

@@ -22,6 +22,13 @@ with the stranger root's "Depository", "other" encrypts for another participant,
 names another participant as the order's initiator.
 Prints one line per answered order: "<doc_num> ACCEPT <reg_no>" or "<doc_num> NACCEPT <cause>".
 
+With --report FORM every accepted order is also answered with the depository's report of that
+form: a zip archive holding the header table "ReportH.dbf" (dBASE III, Windows-1251, written by
+python's dbf module) that names the order by its registration number and by the depositor's
+number and date, delivered as its own package (signed, zipped, encrypted like the notices) named
+after the notice's with "R" for "A", so it is received after the notice. It prints
+"<doc_num> REPORT <form>" after the order's line.
+
 With --initial-update CODE it answers nothing and instead delivers, the same way as its answers
 (signed, zipped, encrypted; faults included), the directory update a new installation of the
 depositor CODE receives first: the depository and the participants, their depo accounts and
@@ -172,6 +179,37 @@ class Peer:
     def answer(self, stem, index, order, cause):
         self.deliver_package("%s_%d" % (stem, index), "n%s_%d.xml" % (stem.lower(), index),
                              self.notice(order, cause), "A%s_%d.CRY" % (stem, index))
+
+    def report_archive(self, folder, order, form, index):
+        """The report archive's bytes: ReportH.dbf naming the order, zipped."""
+        import dbf
+        doc_num, person, created = order
+        now = datetime.datetime.now()
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "ReportH.dbf")
+        table = dbf.Table(path, "OUT_FORM C(10); REPORT_ID N(10,0); REG_NO C(30); REG_DATE D; "
+                                "TREG_DATE C(8); MAKER_CODE C(12); RECIV_CODE C(12); "
+                                "PERSON_COD C(12); IN_REG_NO C(30); IN_REG_DAT D; "
+                                "REPL_TO_NO C(25); REPL_TO_DA D; ORD_TYPE_I C(10); "
+                                "ORD_TYPE_N C(100)",
+                          codepage="cp1251", dbf_type="db3")
+        table.open(mode=dbf.READ_WRITE)
+        created_date = datetime.date.fromisoformat(created) if created else None
+        table.append((form, int(now.strftime("%H%M%S")) * 100 + index, "О-" + doc_num, now.date(),
+                      now.strftime("%H:%M:%S"), self.args.depository_code, person, person,
+                      self.reg_no(doc_num), now.date(), doc_num, created_date, "", "Отчет"))
+        table.close()
+        zip_path = os.path.join(folder, "report.zip")
+        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.write(path, "ReportH.dbf")
+        with open(zip_path, "rb") as data:
+            return data.read()
+
+    def report(self, stem, index, order):
+        folder = os.path.join(self.work, "report_%s_%d" % (stem, index))
+        content = self.report_archive(folder, order, self.args.report, index)
+        self.deliver_package("R%s_%d" % (stem, index), "rep%d.zip" % index, content,
+                             "R%s_%d.CRY" % (stem, index))
 
     def deliver_package(self, folder_name, document_name, content, package_name):
         """One document of the depository as it travels: signed with a detached ".SGN", zipped
@@ -346,6 +384,9 @@ class Peer:
                 self.answer(stem, index, order, cause)
                 print("%s %s %s" % (order[0], "NACCEPT" if cause else "ACCEPT",
                                     cause or self.reg_no(order[0])))
+                if self.args.report and not cause:
+                    self.report(stem, index, order)
+                    print("%s REPORT %s" % (order[0], self.args.report))
 
 
 def main():
@@ -364,6 +405,8 @@ def main():
     parser.add_argument("--refuse", help="refuse every order with this cause")
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
     parser.add_argument("--depository-code", default="QVT000000000")
+    parser.add_argument("--report", metavar="FORM",
+                        help="also answer every accepted order with a report of this form")
     parser.add_argument("--initial-update", metavar="CODE",
                         help="deliver the first directory update of the depositor CODE instead "
                              "of answering orders")

@@ -282,6 +282,10 @@ static std::optional<bool> wfProgramMoveStartsFrom(TDocTransition operation, TDo
         return corpAction;
     case TDocTransition::CorpActionListNotRequired:
         return corpAction && status != dsOLFinish;
+    case TDocTransition::ReportExecuted:
+        return status != dsExecute && status != dsNExecute;
+    case TDocTransition::ReportNotExecuted:
+        return status != dsNExecute;
     default:
         return std::nullopt;
     }

@@ -72,6 +72,11 @@ int ImporterTest::addOrder(const QString &number, int descId, TDocStatus status,
 
 int ImporterTest::addAgreement(int orderDocId, TDocStatus status) const
 {
+    return AddTestAgreement(orderDocId, status);
+}
+
+int AddTestAgreement(int orderDocId, TDocStatus status)
+{
     const int docId = InsertDocument(TDocType::dtTranzit, u"AGR-1"_s, status,
                                      QDateTime::currentDateTime());
     ExecSQLFmt(u"insert into doc_doc (doc1_id, doc2_id, relation_type) "

@@ -42,6 +42,9 @@ protected:
     TempProgramDir m_home;
 };
 
+// A transit agreement in status under which the order was made (doc_doc 'AGR_ORD').
+int AddTestAgreement(int orderDocId, TDocStatus status);
+
 // One line of a DBF registration notice.
 struct NoticeLine
 {

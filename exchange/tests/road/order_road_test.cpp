@@ -56,6 +56,39 @@ TEST_P(OrderRoadTest, AcceptedOrderEndsAcceptWithTheNoticeLinked)
     EXPECT_EQ(StatusMoves(docId).size(), 5);
 }
 
+// The depository answers the accepted order with its notice and then with a report: the
+// refusal form "GS001" ends the order unexecuted, a form terminal for every order type
+// executed; each report is a received "REPORT" document linked to its order.
+TEST_P(OrderRoadTest, ReportAfterTheNoticeEndsTheOrder)
+{
+    if (IsSkipped())
+        return;
+    ExecSQL(u"insert into terminal_reports (order_type_id, report_form) values (null, 'GS002')"_s);
+    for (const auto &[form, status] : {std::pair{u"GS001"_s, u"NEXECUTE"_s},
+                                       std::pair{u"GS002"_s, u"EXECUTE"_s}}) {
+        SCOPED_TRACE(form.toStdString());
+        const int docId = NewFilledOrder();
+        ASSERT_TRUE(FinishAndSign(docId));
+        SendWithDialog();
+        ASSERT_EQ(Status(docId), u"WCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+        m_peer->ReportForm = form;
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        ASSERT_EQ(m_peer->Lines().size(), 2) << m_peer->Lines().join(u'\n').toStdString();
+        EXPECT_EQ(m_peer->Lines().at(1), m_number + u" REPORT "_s + form);
+
+        Receive();
+        EXPECT_EQ(Status(docId), status) << m_messages->Shown().join(u'\n').toStdString();
+        EXPECT_EQ(StatusMoves(docId).mid(4),
+                  (QStringList{u"CHANGESTATUS WCONF>ACCEPT"_s,
+                               u"CHANGESTATUS ACCEPT>"_s + status}));
+        EXPECT_EQ(GetSQLValueFmt(u"select d.doc_type from reports r, documents d where "
+                                 u"r.doc_id = d.doc_id and r.order_doc_id = :o"_s,
+                                 {{u"o"_s, docId}})
+                      .toString(),
+                  u"REPORT"_s);
+    }
+}
+
 TEST_P(OrderRoadTest, RefusedOrderEndsNacceptWithTheReasonInTheNotice)
 {
     if (IsSkipped())

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <foundation/text/bcd.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+
+class QLabel;
+class QStandardItemModel;
+class QTableWidget;
+class QTreeView;
+
+namespace tarn {
+
+class TDataSet;
+
+// One column of a grouped grid: the field it shows, its caption and width, and whether its
+// exact decimal values are summed in the group rows and the footer.
+struct TGroupedColumn
+{
+    QString FieldName;
+    QString Caption;
+    int Width = 80;
+    bool Summed = false;
+};
+
+// The report views' grid: the rows of a dataset under group rows by one or more fields (the
+// group panel above names them in order), the groups expanded, each group row carrying its
+// count and the sums of the summed columns, and a footer row with the sums over every row.
+// Groups are ordered by their values with numbers compared as numbers ("9" before "10");
+// rows keep the dataset's order within a group. Sums are exact decimals (TBcd) written with
+// the program's fixed decimal ",". The rows are read once by Load; the dataset is not kept.
+// GUI thread only.
+class TGroupedGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TGroupedGrid(QWidget *parent = nullptr);
+    ~TGroupedGrid() override;
+
+    void SetColumns(const QList<TGroupedColumn> &columns);
+    // The fields grouped by, outermost first; none: a flat list.
+    void SetGroupFields(const QStringList &fieldNames);
+    // Reads every row of the open dataset from its first and builds the groups, expanded.
+    void Load(TDataSet &dataSet);
+
+    // The sum of a summed column over every row; the null decimal for another field.
+    TBcd Total(const QString &fieldName) const;
+    // The group panel's text: the captions of the grouped fields, "Группировка: A › B".
+    QString GroupPanelText() const;
+    QTreeView *View() const { return m_view; }
+    QStandardItemModel *Model() const { return m_model; }
+    QTableWidget *Footer() const { return m_footer; }
+
+    // "9" before "10", "a" before "B"; other texts by the locale's collation.
+    static bool NaturalLess(const QString &a, const QString &b);
+    // A sum as shown: "-1234,50".
+    static QString SumText(const TBcd &value);
+
+private:
+    QString captionOf(const QString &fieldName) const;
+    void fillFooter();
+    void syncFooterWidths();
+
+    QList<TGroupedColumn> m_columns;
+    QStringList m_groupFields;
+    std::map<QString, TBcd> m_totals;
+    QLabel *m_groupPanel;
+    QTreeView *m_view;
+    QStandardItemModel *m_model;
+    QTableWidget *m_footer;
+};
+
+} // namespace tarn
