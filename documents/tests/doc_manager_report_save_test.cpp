@@ -21,10 +21,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
 // Answers the save dialogs with the file the test names.
-class TSaveAnswers final : public IDocWidgets
+class TReportSaveDialogAnswers final : public IDocWidgets
 {
 public:
     QString file;
@@ -53,8 +51,6 @@ public:
     }
 };
 
-} // namespace
-
 class DocManagerReportSave : public test::DocManagerTest
 {
 protected:
@@ -64,7 +60,7 @@ protected:
         if (!m_ready)
             return;
         ASSERT_TRUE(m_work.isValid());
-        auto answers = std::make_unique<TSaveAnswers>();
+        auto answers = std::make_unique<TReportSaveDialogAnswers>();
         m_answers = answers.get();
         m_previousWidgets = SetDocWidgets(std::move(answers));
         ShellServices().PrintReport = [this](const QString &file, const QString &title) {
@@ -139,7 +135,7 @@ protected:
     }
 
     QTemporaryDir m_work;
-    TSaveAnswers *m_answers = nullptr;
+    TReportSaveDialogAnswers *m_answers = nullptr;
     std::unique_ptr<IDocWidgets> m_previousWidgets;
     QStringList m_printed;
 };
@@ -182,7 +178,7 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
         TDocStatus status;
         QByteArray expected;
     };
-    for (const Case c : {Case{TDocStatus::dsWConf, "<signed/>"}, Case{TDocStatus::dsEdit, "<fresh/>"}}) {
+    for (const Case &c : {Case{TDocStatus::dsWConf, "<signed/>"}, Case{TDocStatus::dsEdit, "<fresh/>"}}) {
         SCOPED_TRACE(DocStatusToStr(c.status).toStdString());
         const int docId = AddDoc(TDocType::dtOrder, c.status);
         Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
