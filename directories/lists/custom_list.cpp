@@ -240,6 +240,16 @@ void TfrmCustomList::applyColumns()
 }
 
 // A positive width is that share of the grid's room; none gives a column of no width.
+int TfrmCustomList::captionWordWidth(const QString &caption) const
+{
+    const QHeaderView &header = *ui->grid->horizontalHeader();
+    const QFontMetrics metrics(header.font());
+    int widest = 0;
+    for (const QString &word : caption.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest + 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) + 2;
+}
+
 void TfrmCustomList::applyColumnWidths()
 {
     TFiltereddxDBGrid &grid = *ui->grid;
@@ -251,8 +261,11 @@ void TfrmCustomList::applyColumnWidths()
             continue;
         TGridColumn column = grid.Column(index);
         const int percent = m_columns.at(at).WidthPercent;
+        // Never narrower than the caption's longest word, so a wrapped header reads whole.
         const int width =
-            percent <= 0 ? 0 : int(std::ceil(double(std::max(room, 0)) * percent / 100.0));
+            percent <= 0 ? 0
+                         : std::max(int(std::ceil(double(std::max(room, 0)) * percent / 100.0)),
+                                    captionWordWidth(m_columns.at(at).Caption));
         if (column.Width == width)
             continue;
         column.Width = width;

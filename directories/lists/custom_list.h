@@ -171,6 +171,7 @@ private:
 
     void applyColumns();
     void applyColumnWidths();
+    int captionWordWidth(const QString &caption) const;
     void fitHeaderHeight();
     QString countMessage(const QString &own, const QString &defaultText, int limit,
                          const QString &limitPlaceholder) const;

@@ -197,6 +197,23 @@ TEST_P(AccountItems, ClearingTheExemptionsAsksFirst)
     EXPECT_EQ(accounts().FieldByName(u"tax_concession"_s).AsString(), u"Y"_s);
 }
 
+TEST_P(AccountItems, TaxExemptionEditorShowsItsDocument)
+{
+    if (IsSkipped())
+        return;
+    toAccount(u"LEG"_s, u"A-1"_s);
+    ASSERT_GT(exemptions().RecordCount(), 0);
+    TfrmTaxExemptionItem editor;
+    editor.SetDataSet(&exemptions());
+    test::TShotFolder shots;
+    test::WhenModalShown([&shots](QDialog *dialog) {
+        shots.SaveWithTitleBar(*dialog, u"tax_exemption_item"_s);
+        dialog->reject();
+    });
+    m_messages->SetDefaultAnswer(IDNO);
+    EXPECT_FALSE(editor.Execute());
+}
+
 // A list whose row check fails by an exception.
 class TThrowingList final : public TfrmCustomList
 {
