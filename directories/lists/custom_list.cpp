@@ -407,9 +407,19 @@ bool TfrmCustomList::EditItem()
     return result;
 }
 
+bool TfrmCustomList::refusedWithoutEditor()
+{
+    if (m_itemClass)
+        return false;
+    ShowWarning(u"Строки списка \"%1\" изменить нельзя: для него не задан редактор строк"_s.arg(
+                    ui->lbCaption->text()),
+                this);
+    return true;
+}
+
 void TfrmCustomList::bt_AddClick()
 {
-    if (!CanAdd() || m_readOnly || !m_dataSet || !m_dataSet->Active())
+    if (!CanAdd() || m_readOnly || !m_dataSet || !m_dataSet->Active() || refusedWithoutEditor())
         return;
     if (m_maxCount > 0 && m_dataSet->RecordCount() >= m_maxCount)
         return;
@@ -427,7 +437,7 @@ void TfrmCustomList::bt_AddClick()
 
 void TfrmCustomList::bt_EditClick()
 {
-    if (IsEmpty())
+    if (IsEmpty() || refusedWithoutEditor())
         return;
     if (m_indexList && !m_keyFieldName.isEmpty())
         if (const TField *key = m_dataSet->FindField(m_keyFieldName); key && !key->IsNull())

@@ -172,6 +172,8 @@ private:
     void applyColumns();
     void applyColumnWidths();
     int captionWordWidth(const QString &caption) const;
+    // A list without an item editor tells the user so instead of silently doing nothing.
+    bool refusedWithoutEditor();
     void fitHeaderHeight();
     QString countMessage(const QString &own, const QString &defaultText, int limit,
                          const QString &limitPlaceholder) const;

@@ -190,6 +190,24 @@ TEST_P(CustomList, AddsRowsWithTheirKeysAndKeepsOnlyConfirmedChanges)
     EXPECT_EQ(m_list->grid()->DataModel()->index(0, 3).data().toString(), u"6"_s);
 }
 
+TEST_P(CustomList, AListWithoutAnEditorRefusesToAddOrEditAndSaysWhy)
+{
+    if (IsSkipped())
+        return;
+    addRows({u"Одна"_s});
+    m_list->SetItemClass({});
+    const QString refusal =
+        u"Строки списка \"Строки\" изменить нельзя: для него не задан редактор строк"_s;
+    m_list->bt_AddClick();
+    ASSERT_FALSE(m_messages->Shown().isEmpty());
+    EXPECT_EQ(m_messages->Shown().last(), refusal);
+    m_list->bt_EditClick();
+    EXPECT_EQ(m_messages->Shown().size(), 2);
+    EXPECT_EQ(m_messages->Shown().last(), refusal);
+    EXPECT_EQ(names(), QStringList{u"Одна"_s});
+    EXPECT_FALSE(m_list->Modified());
+}
+
 TEST_P(CustomList, MaxCountTurnsAddingOffUntilARowIsDeleted)
 {
     if (IsSkipped())
