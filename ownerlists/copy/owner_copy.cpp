@@ -12,6 +12,7 @@
 #include <foundation/dm/dataset_utils.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/record_copy.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/progress_services.h>
 #include <platform/core/exceptions.h>
@@ -417,6 +418,8 @@ bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
     try {
         putOwner(order, owners);
         owners.ApplyUpdates();
+        // Written: no longer waiting to be written back (a failure keeps the mark).
+        order.ManualEdit().UnmarkCurrent();
     } catch (...) {
         // The directory's object keeps nothing of a half-copied owner.
         owners.CancelUpdates();
@@ -446,6 +449,7 @@ bool PutOwnersToDirectory(TDBOrder62 &order)
         for (lists.First(); !lists.Eof(); lists.Next())
             total += holders.RecordCount();
         int done = 0;
+        QStringList written;
         for (lists.First(); !lists.Eof(); lists.Next()) {
             const QString category = lists.FieldByName(u"register_list_category"_s).AsString();
             if (category != u"ADD"_s && category != u"REP"_s)
@@ -456,16 +460,97 @@ bool PutOwnersToDirectory(TDBOrder62 &order)
                     continue;
                 ShowProgressWindow(int(std::ceil(done * 100.0 / std::max(total, 1))), {});
                 putOwner(order, owners);
+                written << holders.FieldByName(u"ol_shareholder_id"_s).AsString();
             }
         }
         // Once, in one transaction: an error leaves the directory as it was.
         owners.ApplyUpdates();
+        for (const QString &id : std::as_const(written))
+            order.ManualEdit().Unmark(id);
     } catch (...) {
         order.EndBlockRead();
         throw;
     }
     order.EndBlockRead();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refreshing the list's owners from the directory
+
+void RefreshOwnerFromDirectory(TDBOrder62 &order, TRefreshReport &report)
+{
+    const TDBOrder62::TRefreshResult result = order.RefreshShareholderFromDirectory(
+        order.GetDataSet(TDBOrder62::dsShareholders).FieldByName(u"sh_dtl_code"_s).AsString());
+    const TDataSet &holder = order.GetDataSet(TDBOrder62::dsShareholders);
+    const QString line = holder.FieldByName(u"sh_dtl_code"_s).AsString() + u' ' +
+                         holder.FieldByName(u"short_name"_s).AsString();
+    const QString withAccount =
+        line + u" счет № "_s + holder.FieldByName(u"account_code"_s).AsString();
+    if (!result.ClientFound)
+        report.NotFound << withAccount;
+    else if (!result.AccountFound)
+        report.NoAccount << withAccount;
+    else if (result.Changed)
+        report.Updated << line;
+    else
+        report.Same << withAccount;
+}
+
+TRefreshReport RefreshOwnersFromDirectory(TDBOrder62 &order)
+{
+    TRefreshReport report;
+    ShowProgressWindow(1, {});
+    struct THide
+    {
+        ~THide() { HideProgressWindow(); }
+    } hide;
+    order.BeginBlockRead();
+    try {
+        TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
+        TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
+        int total = 0;
+        for (lists.First(); !lists.Eof(); lists.Next())
+            total += holders.RecordCount();
+        int done = 0;
+        for (lists.First(); !lists.Eof(); lists.Next())
+            for (holders.First(); !holders.Eof(); holders.Next()) {
+                if (holders.FieldByName(u"shareholder_category"_s).AsString() != u"ADD"_s)
+                    continue;
+                ++done;
+                ShowProgressWindow(int(std::ceil(done * 100.0 / std::max(total, 1))), {});
+                RefreshOwnerFromDirectory(order, report);
+            }
+    } catch (...) {
+        order.EndBlockRead();
+        throw;
+    }
+    order.EndBlockRead();
+    ShowRefreshReport(report);
+    return report;
+}
+
+void ShowRefreshReport(const TRefreshReport &report)
+{
+    ClearLogViewer();
+    for (const auto &[lines, heading] :
+         {std::pair{&report.Updated,
+                    u"Обновлены данные по следующим клиентам из Справочника: "_s},
+          std::pair{&report.NotFound,
+                    u"[Предупреждение]НЕ обновлены данные по следующим клиентам по причине "
+                    "отсутствия клиента в справочнике: "_s},
+          std::pair{&report.NoAccount,
+                    u"[Предупреждение]НЕ обновлены данные по СЧЕТАМ следующих клиентов по причине "
+                    "отсутствия счета клиента в справочнике: "_s},
+          std::pair{&report.Same,
+                    u"Данные по следующим владельцам не были обновлены из Справочника, т.к. они "
+                    "совпадают с данными в Справочнике: "_s}}) {
+        if (lines->isEmpty())
+            continue;
+        ShowLogLine(heading);
+        for (const QString &line : *lines)
+            ShowLogLine(line);
+    }
 }
 
 } // namespace tarn
