@@ -18,6 +18,7 @@
 #include <platform/core/exceptions.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tarn {
 
@@ -428,50 +429,72 @@ bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
     return true;
 }
 
-bool PutOwnersToDirectory(TDBOrder62 &order)
+namespace {
+
+// Hides the progress window on every way out.
+struct TProgressShown
 {
-    const TDirectoryWriteGuard guard;
-    if (!guard.Held())
-        return false;
-    ShowProgressWindow(1, {});
-    struct THide
-    {
-        ~THide() { HideProgressWindow(); }
-    } hide;
-    TDBOwnerList owners;
-    ShowProgressWindow(3, {});
+    TProgressShown() { ShowProgressWindow(1, {}); }
+    ~TProgressShown() { HideProgressWindow(); }
+    Q_DISABLE_COPY_MOVE(TProgressShown)
+};
+
+// Calls visit on every new ("ADD") shareholder of the register lists whose category is among
+// categories (every list when empty), framed by block reading, the progress showing the rows
+// done (every shareholder row when countAll, else the new ones) over all shareholder rows.
+void forEveryNewShareholder(TDBOrder62 &order, const QStringList &categories, bool countAll,
+                            const std::function<void()> &visit)
+{
     order.BeginBlockRead();
     try {
         TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
         TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
-        // The shareholder rows of the whole list, for the progress.
         int total = 0;
         for (lists.First(); !lists.Eof(); lists.Next())
             total += holders.RecordCount();
         int done = 0;
-        QStringList written;
         for (lists.First(); !lists.Eof(); lists.Next()) {
-            const QString category = lists.FieldByName(u"register_list_category"_s).AsString();
-            if (category != u"ADD"_s && category != u"REP"_s)
+            if (!categories.isEmpty() &&
+                !categories.contains(lists.FieldByName(u"register_list_category"_s).AsString()))
                 continue;
             for (holders.First(); !holders.Eof(); holders.Next()) {
-                ++done;
-                if (holders.FieldByName(u"shareholder_category"_s).AsString() != u"ADD"_s)
+                const bool isNew =
+                    holders.FieldByName(u"shareholder_category"_s).AsString() == u"ADD"_s;
+                if (countAll || isNew)
+                    ++done;
+                if (!isNew)
                     continue;
                 ShowProgressWindow(int(std::ceil(done * 100.0 / std::max(total, 1))), {});
-                putOwner(order, owners);
-                written << holders.FieldByName(u"ol_shareholder_id"_s).AsString();
+                visit();
             }
         }
-        // Once, in one transaction: an error leaves the directory as it was.
-        owners.ApplyUpdates();
-        for (const QString &id : std::as_const(written))
-            order.ManualEdit().Unmark(id);
     } catch (...) {
         order.EndBlockRead();
         throw;
     }
     order.EndBlockRead();
+}
+
+} // namespace
+
+bool PutOwnersToDirectory(TDBOrder62 &order)
+{
+    const TDirectoryWriteGuard guard;
+    if (!guard.Held())
+        return false;
+    const TProgressShown progress;
+    TDBOwnerList owners;
+    ShowProgressWindow(3, {});
+    QStringList written;
+    const TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
+    forEveryNewShareholder(order, {u"ADD"_s, u"REP"_s}, true, [&] {
+        putOwner(order, owners);
+        written << holders.FieldByName(u"ol_shareholder_id"_s).AsString();
+    });
+    // Once, in one transaction: an error leaves the directory as it was.
+    owners.ApplyUpdates();
+    for (const QString &id : std::as_const(written))
+        order.ManualEdit().Unmark(id);
     return true;
 }
 
@@ -500,32 +523,10 @@ void RefreshOwnerFromDirectory(TDBOrder62 &order, TRefreshReport &report)
 TRefreshReport RefreshOwnersFromDirectory(TDBOrder62 &order)
 {
     TRefreshReport report;
-    ShowProgressWindow(1, {});
-    struct THide
     {
-        ~THide() { HideProgressWindow(); }
-    } hide;
-    order.BeginBlockRead();
-    try {
-        TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
-        TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
-        int total = 0;
-        for (lists.First(); !lists.Eof(); lists.Next())
-            total += holders.RecordCount();
-        int done = 0;
-        for (lists.First(); !lists.Eof(); lists.Next())
-            for (holders.First(); !holders.Eof(); holders.Next()) {
-                if (holders.FieldByName(u"shareholder_category"_s).AsString() != u"ADD"_s)
-                    continue;
-                ++done;
-                ShowProgressWindow(int(std::ceil(done * 100.0 / std::max(total, 1))), {});
-                RefreshOwnerFromDirectory(order, report);
-            }
-    } catch (...) {
-        order.EndBlockRead();
-        throw;
+        const TProgressShown progress;
+        forEveryNewShareholder(order, {}, false, [&] { RefreshOwnerFromDirectory(order, report); });
     }
-    order.EndBlockRead();
     ShowRefreshReport(report);
     return report;
 }
