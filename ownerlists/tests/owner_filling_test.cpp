@@ -391,6 +391,34 @@ TEST_P(OwnerFilling, HandEditedShareholdersAreWrittenBackOnce)
         << "the deleted shareholder is not written";
 }
 
+// Fields the notice keeps empty for the owner's kind of person are never copied and are emptied.
+TEST_P(OwnerFilling, FieldsTheNoticeDoesNotUseStayEmpty)
+{
+    TDBOrder62 order(500);
+    goTo(order, 1, 11);
+    bool notUsed = true;
+    order.CopyAddInfoFromDirectory(u"OWN1"_s, notUsed);
+    EXPECT_FALSE(notUsed);
+    EXPECT_EQ(field(order, TDBOrder62::dsShareholders, u"add_info"_s), u"доп"_s);
+    EXPECT_TRUE(ClearNotUsedShareholderFields(order));
+    EXPECT_EQ(field(order, TDBOrder62::dsShareholders, u"inn"_s), QString());
+    EXPECT_FALSE(ClearNotUsedShareholderFields(order)) << "nothing left to empty";
+
+    // A newer notice that keeps add_info empty for resident legal entities.
+    Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (801, 7, 2)"_s);
+    Exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
+         "('Owner/AddInfo', 'add_info', 'ol_shareholders')"_s);
+    Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+         "jury_res, pers_res, jury_nres, pers_nres) values "
+         "(2, 801, 'Owner/AddInfo', 'Доп. сведения', 'N', 'O', 'O', 'O')"_s);
+    ClearLastAdviceCache();
+    order.CopyAddInfoFromDirectory(u"OWN1"_s, notUsed);
+    EXPECT_TRUE(notUsed);
+    EXPECT_EQ(field(order, TDBOrder62::dsShareholders, u"add_info"_s), QString());
+    order.CopyAddInfoFromDirectory(u"NOBODY"_s, notUsed);
+    EXPECT_FALSE(notUsed) << "an unknown owner says nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OwnerFilling,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
