@@ -119,10 +119,23 @@ void TDataSet::clearValues()
 
 qsizetype TDataSet::newSlot()
 {
-    if (m_slotCount == 0)
-        m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
-    if (m_slotCount % kRowsPerBlock == 0)
+    const qsizetype columns = std::max(m_columns, 1);
+    if (m_slotCount == 0) {
+        m_blockValues = kRowsPerBlock * columns;
+        // The first block starts small and doubles up to a whole block: a one-row lookup
+        // would otherwise make and free a thousand rows of values.
+        m_firstBlockRows = kFirstBlockRows;
+        m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_firstBlockRows * columns)));
+    } else if (m_slotCount % kRowsPerBlock == 0) {
         m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_blockValues)));
+    } else if (m_slotCount == m_firstBlockRows) {
+        const qsizetype rows = std::min(m_firstBlockRows * 2, kRowsPerBlock);
+        auto bigger = std::make_unique<QVariant[]>(size_t(rows * columns));
+        std::move(m_blocks.front().get(), m_blocks.front().get() + m_slotCount * columns,
+                  bigger.get());
+        m_blocks.front() = std::move(bigger);
+        m_firstBlockRows = rows;
+    }
     return m_slotCount++;
 }
 

@@ -359,6 +359,8 @@ private:
     std::vector<std::unique_ptr<QVariant[]>> m_blocks;
     qsizetype m_blockValues = kRowsPerBlock; // values per block: kRowsPerBlock * m_columns
     qsizetype m_slotCount = 0;               // row places handed out so far
+    static constexpr qsizetype kFirstBlockRows = 8;
+    qsizetype m_firstBlockRows = 0; // rows the first block has room for (it grows)
     int m_columns = 0;
     bool m_storedNormalized = false; // see SetFetchedValuesNormalized
     std::vector<int> m_view;         // visible rows: indexes into m_records

@@ -152,7 +152,8 @@ TCounterList::TCounterList(const QString &connectionName)
     for (const QString &name :
          {u"ol_register_id"_s, u"ol_shareholder_id"_s, u"ol_sec_balance_id"_s, u"ol_blocked_id"_s,
           u"ol_tax_exempt_id"_s, u"ol_order62_rest_id"_s, u"ol_codes_id"_s, u"bank_prop_id"_s,
-          u"person_reg_doc_id"_s, u"phone_id"_s})
+          u"person_reg_doc_id"_s, u"phone_id"_s, u"owner_list_id"_s, u"owner_account_id"_s,
+          u"tax_exemption_id"_s, u"bank_prop_acc_id"_s})
         m_cached.push_back(TCachedCounterInfo{name.toUpper(), 0, 0, kCounterIdBlockSize});
     m_source = connectionName;
     try {
@@ -190,9 +191,15 @@ void TCounterList::open()
     RepairCounter(u"ol_tax_exempt_id"_s, u"ol_tax_exempts"_s);
     RepairCounter(u"ol_order62_rest_id"_s, u"ol_order62_rest"_s);
     RepairCounter(u"ol_codes_id"_s, u"ol_codes"_s);
+    // The owner directory's requisites draw from the same counter as the lists' ones.
     RepairCounter(u"bank_prop_id"_s, u"bank_props"_s);
+    RepairCounter(u"bank_prop_id"_s, u"rd_bank_prop"_s);
     RepairCounter(u"phone_id"_s, u"phones"_s);
     RepairCounter(u"person_reg_doc_id"_s, u"person_reg_docs"_s);
+    RepairCounter(u"owner_list_id"_s, u"rd_owner_list"_s);
+    RepairCounter(u"owner_account_id"_s, u"rd_owner_account"_s);
+    RepairCounter(u"tax_exemption_id"_s, u"rd_tax_exemption"_s);
+    RepairCounter(u"bank_prop_acc_id"_s, u"rd_bank_prop_acc"_s);
 
     m_counters = std::make_unique<TQVTADOClientDataSet>();
     m_counters->setObjectName(u"cdsCounters"_s);

@@ -316,6 +316,12 @@ TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
     exec(u"insert into phones (phone_id) values (5), (25), (7)"_s);
     exec(u"insert into ol_sec_balances (ol_sec_balance_id) values (3)"_s);
     exec(u"insert into ol_register_list (ol_register_id) values (90)"_s);
+    // The owner directory's tables; its requisites share the lists' counter.
+    exec(u"insert into rd_owner_list (owner_list_id) values (30)"_s);
+    exec(u"insert into bank_props (bank_prop_id) values (4)"_s);
+    exec(u"insert into rd_bank_prop (bank_prop_id) values (60)"_s);
+    putCounter({u"owner_list_id"_s, 2, {2024, 4, 15}});
+    putCounter({u"bank_prop_id"_s, 10, {2024, 4, 15}});
     putCounter({u"phone_id"_s, 10, {2024, 4, 15}});
     putCounter({u"ol_sec_balance_id"_s, 40, {2024, 4, 15}});
     putCounter({u"ol_shareholder_id"_s, 5, {2024, 4, 15}});
@@ -326,10 +332,12 @@ TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
     FreeTarnLogFile();
 
     EXPECT_EQ(valueOf(u"phone_id"_s), 26);
+    EXPECT_EQ(valueOf(u"owner_list_id"_s), 31);
+    EXPECT_EQ(valueOf(u"bank_prop_id"_s), 61) << "past the directory's requisites too";
     EXPECT_EQ(valueOf(u"ol_sec_balance_id"_s), 40) << "ahead of its table";
     EXPECT_EQ(valueOf(u"ol_shareholder_id"_s), 5) << "its table is empty";
     EXPECT_EQ(valueOf(u"person_reg_doc_id"_s), 7) << "its table does not exist";
-    EXPECT_EQ(test::QueryValue(db(), u"select count(*) from s_counters"_s).toInt(), 4)
+    EXPECT_EQ(test::QueryValue(db(), u"select count(*) from s_counters"_s).toInt(), 6)
         << "a counter without a row is not made by the repair";
     const QString log = FromWin1251(programDir.readFile(QFileInfo(GetLogFileName()).fileName()));
     EXPECT_TRUE(log.contains(u"Были поправлен счетчик :phone_id 10 -> 26 "_s)) << log.toStdString();

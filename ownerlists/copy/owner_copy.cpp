@@ -12,11 +12,13 @@
 #include <foundation/dm/dataset_utils.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/record_copy.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/progress_services.h>
 #include <platform/core/exceptions.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tarn {
 
@@ -417,6 +419,8 @@ bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
     try {
         putOwner(order, owners);
         owners.ApplyUpdates();
+        // Written: no longer waiting to be written back (a failure keeps the mark).
+        order.ManualEdit().UnmarkCurrent();
     } catch (...) {
         // The directory's object keeps nothing of a half-copied owner.
         owners.CancelUpdates();
@@ -425,47 +429,129 @@ bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
     return true;
 }
 
-bool PutOwnersToDirectory(TDBOrder62 &order)
+namespace {
+
+// Hides the progress window on every way out.
+struct TProgressShown
 {
-    const TDirectoryWriteGuard guard;
-    if (!guard.Held())
-        return false;
-    ShowProgressWindow(1, {});
-    struct THide
-    {
-        ~THide() { HideProgressWindow(); }
-    } hide;
-    TDBOwnerList owners;
-    ShowProgressWindow(3, {});
+    TProgressShown() { ShowProgressWindow(1, {}); }
+    ~TProgressShown() { HideProgressWindow(); }
+    Q_DISABLE_COPY_MOVE(TProgressShown)
+};
+
+// Calls visit on every new ("ADD") shareholder of the register lists whose category is among
+// categories (every list when empty), framed by block reading, the progress showing the rows
+// done (every shareholder row when countAll, else the new ones) over all shareholder rows.
+void forEveryNewShareholder(TDBOrder62 &order, const QStringList &categories, bool countAll,
+                            const std::function<void()> &visit)
+{
     order.BeginBlockRead();
     try {
         TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
         TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
-        // The shareholder rows of the whole list, for the progress.
         int total = 0;
         for (lists.First(); !lists.Eof(); lists.Next())
             total += holders.RecordCount();
         int done = 0;
         for (lists.First(); !lists.Eof(); lists.Next()) {
-            const QString category = lists.FieldByName(u"register_list_category"_s).AsString();
-            if (category != u"ADD"_s && category != u"REP"_s)
+            if (!categories.isEmpty() &&
+                !categories.contains(lists.FieldByName(u"register_list_category"_s).AsString()))
                 continue;
             for (holders.First(); !holders.Eof(); holders.Next()) {
-                ++done;
-                if (holders.FieldByName(u"shareholder_category"_s).AsString() != u"ADD"_s)
+                const bool isNew =
+                    holders.FieldByName(u"shareholder_category"_s).AsString() == u"ADD"_s;
+                if (countAll || isNew)
+                    ++done;
+                if (!isNew)
                     continue;
                 ShowProgressWindow(int(std::ceil(done * 100.0 / std::max(total, 1))), {});
-                putOwner(order, owners);
+                visit();
             }
         }
-        // Once, in one transaction: an error leaves the directory as it was.
-        owners.ApplyUpdates();
     } catch (...) {
         order.EndBlockRead();
         throw;
     }
     order.EndBlockRead();
+}
+
+} // namespace
+
+bool PutOwnersToDirectory(TDBOrder62 &order)
+{
+    const TDirectoryWriteGuard guard;
+    if (!guard.Held())
+        return false;
+    const TProgressShown progress;
+    TDBOwnerList owners;
+    ShowProgressWindow(3, {});
+    QStringList written;
+    const TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
+    forEveryNewShareholder(order, {u"ADD"_s, u"REP"_s}, true, [&] {
+        putOwner(order, owners);
+        written << holders.FieldByName(u"ol_shareholder_id"_s).AsString();
+    });
+    // Once, in one transaction: an error leaves the directory as it was.
+    owners.ApplyUpdates();
+    for (const QString &id : std::as_const(written))
+        order.ManualEdit().Unmark(id);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refreshing the list's owners from the directory
+
+void RefreshOwnerFromDirectory(TDBOrder62 &order, TRefreshReport &report)
+{
+    const TDBOrder62::TRefreshResult result = order.RefreshShareholderFromDirectory(
+        order.GetDataSet(TDBOrder62::dsShareholders).FieldByName(u"sh_dtl_code"_s).AsString());
+    const TDataSet &holder = order.GetDataSet(TDBOrder62::dsShareholders);
+    const QString line = holder.FieldByName(u"sh_dtl_code"_s).AsString() + u' ' +
+                         holder.FieldByName(u"short_name"_s).AsString();
+    const QString withAccount =
+        line + u" счет № "_s + holder.FieldByName(u"account_code"_s).AsString();
+    if (!result.ClientFound)
+        report.NotFound << withAccount;
+    else if (!result.AccountFound)
+        report.NoAccount << withAccount;
+    else if (result.Changed)
+        report.Updated << line;
+    else
+        report.Same << withAccount;
+}
+
+TRefreshReport RefreshOwnersFromDirectory(TDBOrder62 &order)
+{
+    TRefreshReport report;
+    {
+        const TProgressShown progress;
+        forEveryNewShareholder(order, {}, false, [&] { RefreshOwnerFromDirectory(order, report); });
+    }
+    ShowRefreshReport(report);
+    return report;
+}
+
+void ShowRefreshReport(const TRefreshReport &report)
+{
+    ClearLogViewer();
+    for (const auto &[lines, heading] :
+         {std::pair{&report.Updated,
+                    u"Обновлены данные по следующим клиентам из Справочника: "_s},
+          std::pair{&report.NotFound,
+                    u"[Предупреждение]НЕ обновлены данные по следующим клиентам по причине "
+                    "отсутствия клиента в справочнике: "_s},
+          std::pair{&report.NoAccount,
+                    u"[Предупреждение]НЕ обновлены данные по СЧЕТАМ следующих клиентов по причине "
+                    "отсутствия счета клиента в справочнике: "_s},
+          std::pair{&report.Same,
+                    u"Данные по следующим владельцам не были обновлены из Справочника, т.к. они "
+                    "совпадают с данными в Справочнике: "_s}}) {
+        if (lines->isEmpty())
+            continue;
+        ShowLogLine(heading);
+        for (const QString &line : *lines)
+            ShowLogLine(line);
+    }
 }
 
 } // namespace tarn

@@ -62,4 +62,22 @@ bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners);
 // PutOwnerToDirectory.
 bool PutOwnersToDirectory(TDBOrder62 &order);
 
+// The lines of a refresh of the list's owners from the directory, by outcome.
+struct TRefreshReport
+{
+    QStringList Updated;
+    QStringList NotFound;
+    QStringList Same;
+    QStringList NoAccount;
+};
+// The current shareholder from the directory (TDBOrder62::RefreshShareholderFromDirectory), its
+// line ("code short name", with " счет № " and the account unless it was updated) added to
+// the list of its outcome.
+void RefreshOwnerFromDirectory(TDBOrder62 &order, TRefreshReport &report);
+// Every new owner ("ADD" shareholders of every register list) from the directory, then the
+// report in the action log. Returns the report.
+TRefreshReport RefreshOwnersFromDirectory(TDBOrder62 &order);
+// Clears the action log and writes each non-empty list under its heading.
+void ShowRefreshReport(const TRefreshReport &report);
+
 } // namespace tarn

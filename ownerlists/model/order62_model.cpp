@@ -1,4 +1,5 @@
 #include "order62_model.h"
+#include "order62_values.h"
 
 #include <ownerlists/codes/owner_codes.h>
 #include <ownerlists/directory/owner_directory.h>
@@ -213,6 +214,7 @@ TDBOrder62::TDBOrder62(int docId)
     }
     open();
     fillSecurityNames();
+    m_manualEdit = std::make_unique<TManualEdit>(*this);
 }
 
 TDBOrder62::~TDBOrder62()
@@ -765,27 +767,41 @@ void TDBOrder62::forEveryRow(int index, const std::function<void(TDataSet &set, 
     relink();
 }
 
+void TDBOrder62::deleteEveryRow(int index, const std::function<bool(TDataSet &set, int row)> &drop)
+{
+    TQVTADOClientDataSet &set = GetDataSet(index);
+    const TOrder62SetInfo &info = kOrder62Sets[index];
+    if (editing(set))
+        set.Post();
+    const bool linked = info.Master >= 0;
+    const auto relink = [&] {
+        if (linked)
+            set.SetMasterLink(&GetDataSet(info.Master), o62Text(info.LinkField), kOrder62DetailIndex);
+    };
+    if (linked)
+        set.SetMasterLink(nullptr, {}, {});
+    try {
+        // From the last row: the rows still to be asked about keep their places.
+        for (int row = set.RecordCount() - 1; row >= 0; --row)
+            if (drop(set, row)) {
+                set.SetRecNo(row + 1);
+                set.Delete();
+            }
+    } catch (...) {
+        relink();
+        throw;
+    }
+    relink();
+}
+
 namespace {
 
-TBcd decimalOf(const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    return TBcd::FromText(value.toString().trimmed()).value_or(TBcd());
-}
+using o62::DecimalOf;
+using o62::StoredTotal;
 
-QVariant valueOf(TDataSet &set, int row, const QString &field)
+QVariant o62Value(TDataSet &set, int row, const QString &field)
 {
     return set.RowValue(row, set.FieldByName(field).Index());
-}
-
-// A total as the list stores it: 14 places and at most 32 digits; nothing when it does not fit.
-std::optional<TBcd> storedTotal(const TBcd &value)
-{
-    const TBcd rounded = value.RoundedTo(14);
-    if (rounded.Precision() > 32)
-        return std::nullopt;
-    return rounded;
 }
 
 } // namespace
@@ -809,31 +825,31 @@ TDBOrder62::TRecountResult TDBOrder62::RecountRests()
     }
     QHash<int, QString> balanceSecurity;
     forEveryRow(dsSecBalances, [&](TDataSet &set, int row) {
-        balanceSecurity.insert(valueOf(set, row, u"ol_sec_balance_id"_s).toInt(),
-                               valueOf(set, row, u"proprietary_security_code"_s).toString().trimmed());
+        balanceSecurity.insert(o62Value(set, row, u"ol_sec_balance_id"_s).toInt(),
+                               o62Value(set, row, u"proprietary_security_code"_s).toString().trimmed());
     });
     QHash<int, TBcd> frozen;
     forEveryRow(dsFrozen, [&](TDataSet &set, int row) {
-        const int balance = valueOf(set, row, u"ol_sec_balance_id"_s).toInt();
-        const QString regNo = valueOf(set, row, u"order_reg_num"_s).toString().trimmed();
+        const int balance = o62Value(set, row, u"ol_sec_balance_id"_s).toInt();
+        const QString regNo = o62Value(set, row, u"order_reg_num"_s).toString().trimmed();
         if (listedFrozen.contains(balanceSecurity.value(balance) + u'\x1f' + regNo))
             return;
-        frozen[balance] += decimalOf(valueOf(set, row, u"blocked_quantity"_s));
+        frozen[balance] += DecimalOf(o62Value(set, row, u"blocked_quantity"_s));
     });
 
     QSet<int> changeLists;
     forEveryRow(dsRegisterLists, [&](TDataSet &set, int row) {
-        if (valueOf(set, row, u"register_list_category"_s).toString().trimmed() == u"CHN"_s)
-            changeLists.insert(valueOf(set, row, u"ol_register_id"_s).toInt());
+        if (o62Value(set, row, u"register_list_category"_s).toString().trimmed() == u"CHN"_s)
+            changeLists.insert(o62Value(set, row, u"ol_register_id"_s).toInt());
     });
     QSet<int> deletedHolders;
     forEveryRow(dsShareholders, [&](TDataSet &set, int row) {
-        const bool inChange = changeLists.contains(valueOf(set, row, u"ol_register_id"_s).toInt());
-        if (valueOf(set, row, u"shareholder_category"_s).toString().trimmed() != u"ADD"_s) {
+        const bool inChange = changeLists.contains(o62Value(set, row, u"ol_register_id"_s).toInt());
+        if (o62Value(set, row, u"shareholder_category"_s).toString().trimmed() != u"ADD"_s) {
             ++result.DeletedCount;
             if (!inChange)
                 ++result.DeletedOutsideChanges;
-            deletedHolders.insert(valueOf(set, row, u"ol_shareholder_id"_s).toInt());
+            deletedHolders.insert(o62Value(set, row, u"ol_shareholder_id"_s).toInt());
         } else {
             ++result.AddedCount;
             if (!inChange)
@@ -842,11 +858,11 @@ TDBOrder62::TRecountResult TDBOrder62::RecountRests()
     });
     TSecCollection totals;
     forEveryRow(dsSecBalances, [&](TDataSet &set, int row) {
-        const int balance = valueOf(set, row, u"ol_sec_balance_id"_s).toInt();
+        const int balance = o62Value(set, row, u"ol_sec_balance_id"_s).toInt();
         const TBcd quantity =
-            decimalOf(valueOf(set, row, u"total_quantity"_s)) - frozen.value(balance);
+            DecimalOf(o62Value(set, row, u"total_quantity"_s)) - frozen.value(balance);
         const QString code = balanceSecurity.value(balance);
-        if (deletedHolders.contains(valueOf(set, row, u"ol_shareholder_id"_s).toInt()))
+        if (deletedHolders.contains(o62Value(set, row, u"ol_shareholder_id"_s).toInt()))
             totals.AddDeleted(code, quantity);
         else
             totals.AddAdded(code, quantity);
@@ -861,14 +877,14 @@ TDBOrder62::TRecountResult TDBOrder62::RecountRests()
     QList<TRestTotals> rows;
     TQVTADOClientDataSet &rests = GetDataSet(dsRests);
     for (int row = 0; row < rests.RecordCount(); ++row) {
-        const QString code = valueOf(rests, row, u"security_code"_s).toString().trimmed();
+        const QString code = o62Value(rests, row, u"security_code"_s).toString().trimmed();
         const TBcd added = totals.GetAdded(code);
         const TBcd deleted = totals.GetDeleted(code);
-        TBcd total = decimalOf(valueOf(rests, row, u"rest"_s));
+        TBcd total = DecimalOf(o62Value(rests, row, u"rest"_s));
         if (m_messageFunction == 2)
-            total = total - decimalOf(valueOf(rests, row, u"opened"_s));
+            total = total - DecimalOf(o62Value(rests, row, u"opened"_s));
         total = total - added + deleted;
-        const std::optional<TBcd> stored = storedTotal(total);
+        const std::optional<TBcd> stored = StoredTotal(total);
         if (!stored)
             throw Exception(u"Итог по бумаге %1 (%2) не помещается в 32 знака с 14 знаками после "
                             "запятой"_s.arg(code, total.ToText()));
@@ -883,7 +899,7 @@ TDBOrder62::TRecountResult TDBOrder62::RecountRests()
         for (const auto &[field, value] : {std::pair{u"added"_s, row.Added},
                                            std::pair{u"deleted"_s, row.Deleted},
                                            std::pair{u"total"_s, row.Total}}) {
-            if (decimalOf(rests.FieldByName(field).Value()) == value &&
+            if (DecimalOf(rests.FieldByName(field).Value()) == value &&
                 !rests.FieldByName(field).IsNull())
                 continue;
             if (!editing(rests))
@@ -896,6 +912,7 @@ TDBOrder62::TRecountResult TDBOrder62::RecountRests()
     }
     if (at)
         rests.GotoBookmark(*at);
+    UpdateTotalRestText();
     return result;
 }
 

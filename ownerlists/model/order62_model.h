@@ -17,6 +17,7 @@
 namespace tarn {
 
 class TDataSet;
+class TDBOrder62;
 class TQVTADOClientDataSet;
 
 // Codes of the owner list.
@@ -59,6 +60,49 @@ struct TRegisterListPack
 {
     TRecordSnapshot Row;
     QList<TShareholderPack> Shareholders;
+};
+
+// The shareholders the user edited by hand in the owner-list editor, by id, so that they can be
+// written back into the owner directory before the list closes. Lives with its model.
+class TManualEdit final
+{
+public:
+    explicit TManualEdit(TDBOrder62 &model) : m_model(model) {}
+
+    // Adds the current shareholder's id once; removes it.
+    void MarkCurrent();
+    void UnmarkCurrent();
+    void Unmark(const QString &shareholderId) { m_ids.removeAll(shareholderId); }
+    // Whether a marked shareholder is still in the list.
+    bool HasEdits() const;
+    const QStringList &MarkedIds() const { return m_ids; }
+    // Writes every marked shareholder into the owner directory (PutOwnerToDirectory, with its
+    // right and lock) and forgets the marks.
+    void SaveToDirectory();
+
+private:
+    TDBOrder62 &m_model;
+    QStringList m_ids;
+};
+
+// Whether the payer of a shareholder's income may differ from the owner: the corporate action's
+// newest notice says so (corp_add_t "2" or "3" with transf_pro "N": it may not). Reads the notice
+// once.
+class TINNComparator final
+{
+public:
+    // Throws Exception "Не найдено уведомление о корпоративном действии." when the notice has no
+    // row.
+    TINNComparator(int corpActionId, TDataSet &shareholders);
+
+    bool Active() const { return m_active; }
+    // True when not active or the current shareholder's pay_inn is empty; else whether inn
+    // equals pay_inn.
+    bool Check() const;
+
+private:
+    TDataSet &m_shareholders;
+    bool m_active = false;
 };
 
 // The in-memory model of one owner list (order 62, or the registered list of a corporate
@@ -169,6 +213,57 @@ public:
         int AddedOutsideChanges = 0;
     };
     TRecountResult RecountRests();
+    // The rests as "code total" joined by ", " into the order's total_rest, when the order's
+    // row is there and the text differs.
+    void UpdateTotalRestText();
+
+    // Filling from the owner directory (order62_filling.cpp): the directory's rows are read by
+    // bound code; fields the notice's format rules mark as not used for the owner are never
+    // copied, and emptied in the shareholder.
+    // add_info of the owner into the current shareholder; notUsed tells that the rules keep it
+    // empty (it is then emptied).
+    void CopyAddInfoFromDirectory(const QString &personCode, bool &notUsed);
+    // The owner's questionnaire, documents, phones and codes; false for an unknown owner or
+    // when nothing changed.
+    bool CopyAnketFromDirectory(const QString &personCode);
+    // The owner's depo account and its tax exemptions; the shareholder stays in edit state.
+    bool CopyAccountFromDirectory(const QString &personCode, const QString &accountType,
+                                  const QString &accountCode);
+    // The directory's requisites of that kind serving the account: rouble ones into the
+    // shareholder row, currency ones as the shareholder's one bank_props row.
+    bool CopyBankPropsFromDirectory(const QString &personCode, const QString &accountType,
+                                    const QString &currencyCode, TBankPropType propType,
+                                    const QString &accountCode);
+    struct TRefreshResult
+    {
+        bool Changed = false;
+        bool AccountFound = false;
+        bool ClientFound = true;
+    };
+    // The current shareholder from the directory; in a "CHN" register list only the parts the
+    // change declares (change_anket, change_bank_prop).
+    TRefreshResult RefreshShareholderFromDirectory(const QString &personCode);
+    // RefreshShareholderFromDirectory by the shareholder's own code, a missing owner or account
+    // written to the action log (cleared first).
+    void RefreshCurrentShareholder();
+    // After the directory was saved: every shareholder once per equal code in codes; the
+    // current rows come back also on an error.
+    void RefreshShareholders(const QStringList &codes);
+
+    // The rests of the depo account from the corporate action's balances (rest_type '1', what
+    // was disclosed already from rest_type '5'), else the notice's securities with zero rests;
+    // then the balances follow them (SyncSecBalancesWithRests (true, clearBlocks)). Nothing
+    // without a corporate action. A quantity beyond 32 digits with 14 places or two type-5 rows
+    // of one security throw Exception naming the security, nothing changed.
+    void BuildRestsFromCorpAction(const QString &depoAccountCode, bool clearBlocks);
+    // Deletes blocked and frozen rows (clearBlocks) and balances of securities without a rest
+    // (removeForeign), and gives every shareholder of the current register list a balance for
+    // each rest.
+    void SyncSecBalancesWithRests(bool removeForeign, bool clearBlocks);
+
+    // Whether the current shareholder's payer INN suits the corporate action (true without one).
+    bool CheckPayerINN();
+    TManualEdit &ManualEdit() { return *m_manualEdit; }
 
     // Packed forms.
     TShareholderPack GetShareholderData();
@@ -203,7 +298,22 @@ private:
     std::array<std::unique_ptr<TQVTADOClientDataSet>, kDataSetCount> m_sets;
     TDataSet *m_order = nullptr; // not owned
     TOrder62FormatRules m_formatRules;
+    std::unique_ptr<TINNComparator> m_innComparator;
+    std::unique_ptr<TManualEdit> m_manualEdit;
+    bool m_refreshingMany = false; // RefreshShareholders: the log is cleared once
+    // Deletes the rows of a dataset that keep answers true, over the whole list.
+    void deleteEveryRow(int index, const std::function<bool(TDataSet &set, int row)> &drop);
 };
+
+// The current shareholder from the directory, the results dropped.
+void RefreshShareholderByCode(TDBOrder62 &model, const QString &personCode);
+// Empties every field of the current shareholder the format rules mark as not used for it; true
+// when any changed.
+bool ClearNotUsedShareholderFields(TDBOrder62 &model);
+// After a loaded list was stored: rests made again from the document's balances (names from the
+// notice or the securities), balances without a code get it by registration number, totals
+// recounted.
+void RebuildOrder62Rests(TDBOrder62 &model);
 
 // The open owner list: the model the editor, the pages and the frames work on. Null when none
 // is open. The page that opens a list sets it and clears it when it closes; tests swap it.

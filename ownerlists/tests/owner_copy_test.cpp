@@ -7,6 +7,7 @@
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/data/qvt_query.h>
+#include <documents/manager/doc_numbers.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/locks.h>
 #include <platform/core/exceptions.h>
@@ -162,10 +163,12 @@ TEST_P(OwnerCopy, NothingIsWrittenWithoutTheRightTheLockOrOnFailure)
         EXPECT_EQ(messages->Shown().size(), 1);
         EXPECT_EQ(GetDirectoryLock().Count(), 0);
     }
-    // The new owner's key is taken: the second owner fails after the first was copied.
-    Exec(u"insert into rd_owner_list (owner_list_id, person_code) values (1001, 'TAKEN')"_s);
+    // The new owner's key is taken: the second owner fails after the first was copied. (Taken
+    // once the counter list is open: at its opening it raises a counter past its table.)
+    ASSERT_EQ(DocCounters().NextId(u"owner_list_id"_s), 1001);
+    Exec(u"insert into rd_owner_list (owner_list_id, person_code) values (1002, 'TAKEN')"_s);
     EXPECT_THROW(PutOwnersToDirectory(order), Exception);
-    Exec(u"delete from rd_owner_list where owner_list_id = 1001"_s);
+    Exec(u"delete from rd_owner_list where owner_list_id = 1002"_s);
     EXPECT_EQ(owners(), before);
     EXPECT_EQ(count(u"select count(*) from phones"_s), phones);
     EXPECT_EQ(GetDirectoryLock().Count(), 0);

@@ -55,7 +55,7 @@ create table ol_order62 (
     corporate_action_reference_qvt varchar(30),
     message_function               varchar(4),
     currency_code                  varchar(3),
-    total_rest                     {decimal(32, 14)},
+    total_rest                     varchar(1000),
     account_code                   varchar(35),
     record_date                    {datetime}
 );
