@@ -1,7 +1,9 @@
 #include "registrar_report_pages.h"
 
 #include "order35_views.h"
+#include "order35_views4.h"
 #include "order36_views.h"
+#include "order36_views4.h"
 #include "order40_views.h"
 #include "order4c_views.h"
 
@@ -26,6 +28,16 @@ void RegisterRegistrarReportPages(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder381View>(u"381_1"_s);
     factory.RegisterView<TfrmOrder36View2>(u"36_2"_s);
     factory.RegisterView<TfrmOrder38View2>(u"38_2"_s);
+    factory.RegisterView<TfrmOrder35View4>(u"35_4"_s);
+    factory.RegisterView<TfrmOrder351View4>(u"351_4"_s);
+    factory.RegisterView<TfrmOrder37View4>(u"37_4"_s);
+    factory.RegisterView<TfrmOrder36View4>(u"36_4"_s);
+    factory.RegisterView<TfrmOrder38View4>(u"38_4"_s);
+    factory.RegisterView<TfrmOrder35View5>(u"35_5"_s);
+    factory.RegisterView<TfrmOrder351View5>(u"351_5"_s);
+    factory.RegisterView<TfrmOrder37View5>(u"37_5"_s);
+    factory.RegisterView<TfrmOrder36View5>(u"36_5"_s);
+    factory.RegisterView<TfrmOrder38View5>(u"38_5"_s);
     factory.RegisterView<TfrmOrder40View>(u"40_1"_s);
     factory.RegisterView<TfrmOrder40_2View>(u"40_2"_s);
     factory.RegisterView<TfrmOrder41View>(u"41_1"_s);

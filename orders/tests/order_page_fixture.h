@@ -72,9 +72,15 @@ protected:
     {
         return *editor.Views()->GetView(1);
     }
+    // name may be a path "frame.control" through named frames, for controls that several
+    // frames of a page name alike.
     template <class T> static T *Control(const TfrmEditOrder &editor, const QString &name)
     {
-        T *control = Page(editor).findChild<T *>(name);
+        const QStringList path = name.split(u'.');
+        const QObject *parent = &Page(editor);
+        for (qsizetype i = 0; parent && i + 1 < path.size(); ++i)
+            parent = parent->findChild<QWidget *>(path.at(i));
+        T *control = parent ? parent->findChild<T *>(path.last()) : nullptr;
         EXPECT_NE(control, nullptr) << name.toStdString();
         return control;
     }

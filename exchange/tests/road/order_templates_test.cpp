@@ -93,7 +93,11 @@ QList<TBodyRows> PlausibleBodies()
     QVariantMap receipt = registrar;
     receipt.insert({{u"sender_cod"_s, u"MC0002500000"_s},
                     {u"sr_acc_c"_s, u"LS-0001"_s},
-                    {u"reciv_payment"_s, u"N"_s}});
+                    {u"reciv_payment"_s, u"N"_s},
+                    // the sender's client as a party (version 4 on)
+                    {u"pr_client_code"_s, u"CLI-1"_s},
+                    {u"pr_client_name"_s, u"Петров Пётр Петрович"_s},
+                    {u"pr_client_acc"_s, u"ЛС-3"_s}});
     QVariantMap withdrawal = registrar;
     withdrawal.insert({{u"is_account"_s, u"Y"_s},
                        {u"acc_type"_s, u"1"_s},
@@ -103,7 +107,12 @@ QList<TBodyRows> PlausibleBodies()
                        {u"recv_part"_s, u"4500"_s},
                        {u"recv_date"_s, u"2015-05-05 00:00:00"_s},
                        {u"recv_organ"_s, u"ОВД"_s},
-                       {u"promise_ch"_s, u"N"_s}});
+                       {u"promise_ch"_s, u"N"_s},
+                       // the receiver as a party and its client (version 4 on)
+                       {u"pr_jur_or_ind"_s, u"J"_s},
+                       {u"receiver_code"_s, u"CTR1"_s},
+                       {u"pr_client_bic"_s, u"ROMAXXMM"_s},
+                       {u"pr_client_acc"_s, u"ЛС-4"_s}});
     return {
         {u"order01",
          {{u"contr_num"_s, u"Д-01"_s},

@@ -1,0 +1,636 @@
+// The receive and deliver orders 35, 35/1, 37, 36 and 38 in versions 4 and 5 of their pages, as
+// a user makes them: created in the new-document dialog, filled through the shared frames (the
+// parties, the settlement place, the bases with their dialog, the receiver's identity
+// documents), saved and reopened; the rules the settlement place and the security drive. The
+// directories' list frame is the tests' small one.
+
+#include "order_page_fixture.h"
+#include "test_list_frame.h"
+
+#include <orders/edit_order.h>
+#include <orders/order_body_table.h>
+#include <orders/pages/client_requisites_frames.h>
+#include <orders/pages/order35_views4.h>
+#include <orders/pages/order36_views4.h>
+#include <orders/pages/order_doc_bases.h>
+#include <orders/pages/registrator_code_frame.h>
+#include <orders/pages/settlement_rules.h>
+
+
+#include <foundation/data/field.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/transaction.h>
+#include <tests/support/widget_shot.h>
+#include <ui/checks/check_collection.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/edits/date_edit.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTest>
+#include <QUrl>
+
+#include <vector>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+using test::TOrderEntry;
+
+TEST(SettlementRulesTest, ThePredicatesFollowTheirCodeLists)
+{
+    struct Case
+    {
+        const char16_t *code;
+        const char16_t *bic;
+        bool depository, account, main, bank;
+    };
+    const Case cases[] = {
+        {u"", u"", false, false, false, false},
+        {u"", u"PLACEBIC", true, true, false, false},
+        {u"RDK", u"PLACEBIC", true, true, false, false},
+        {u"REG000000001", u"", true, true, false, false},
+        {u"MC0009800000", u"", false, true, true, false},
+        {u"RDK", u"", false, false, false, false},
+        {u"DRAGA_RZQV", u"", false, false, false, true},
+        // The bank's place under its other code counts as a depository in the first two lists.
+        {u"RDKRZQV", u"", true, true, false, true},
+        {u"MC0079900000", u"", true, true, false, false},
+    };
+    for (const Case &c : cases) {
+        const QString code = QString::fromUtf16(c.code);
+        const QString bic = QString::fromUtf16(c.bic);
+        SCOPED_TRACE(QString(code + u'/' + bic).toStdString());
+        EXPECT_EQ(IsDepositorySettlement(code, bic), c.depository);
+        EXPECT_EQ(RequiresAccountNumber(code, bic), c.account);
+        EXPECT_EQ(IsMainSettlementCode(code), c.main);
+        EXPECT_EQ(IsBankSettlementCode(code), c.bank);
+        EXPECT_EQ(RequiresPartyNameOf(code, QString()), c.main || c.bank);
+        EXPECT_TRUE(RequiresPartyNameOf(code, u"MC0009800000"_s));
+    }
+}
+
+namespace {
+
+// A page of the family with its descriptor, order type and body table (code constants).
+struct TV4Page
+{
+    const char16_t *Uid;
+    int Descriptor;
+    const char16_t *OrderType;
+    bool Deliver; // order36, else order35
+};
+
+const TV4Page kV4Pages[] = {
+    {u"35_4", 26014, u"35", false},  {u"35_5", 26015, u"35", false},
+    {u"351_4", 26024, u"35/1", false}, {u"351_5", 26025, u"35/1", false},
+    {u"37_4", 26034, u"37", false},  {u"37_5", 26035, u"37", false},
+    {u"36_4", 26044, u"36", true},   {u"36_5", 26045, u"36", true},
+    {u"38_4", 26054, u"38", true},   {u"38_5", 26055, u"38", true},
+};
+
+} // namespace
+
+class RegistrarOrdersV4Test : public test::OrderPageTest
+{
+protected:
+    RegistrarOrdersV4Test() { m_catalog = test::TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        OrderPageTest::SetUp();
+        if (!m_ready)
+            return;
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
+             "('DEP000000002', 'Клиент', 'Y', 'Y')"_s);
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('DEP000000001', 'S', 'MS1234567891')"_s);
+        // RU0002 is kept by the main registrar; RU0003 (a kind that wants the settlement date)
+        // and RU0005 are not settled over the bridge; RU0004
+        // is of the group that needs a client's account; RU000AT0LM00 has the issuer's rules.
+        Exec(u"insert into securities (security_c, short_name, isactive, qvt_dcc_bridge, "
+             "registrator_code, sec_type_07, dc) values "
+             "('RU0001', 'Акция первая', 'Y', 'Y', null, '1', 'QVT'), "
+             "('RU0002', 'Акция главного реестра', 'Y', 'Y', 'MC0009800000', '1', 'QVT'), "
+             "('RU0003', 'Не по мосту', 'Y', 'N', null, '3', 'QVT'), "
+             "('RU0004', 'Облигация', 'Y', 'Y', null, '5', 'QVT'), "
+             "('RU0005', 'Пай не по мосту', 'Y', 'N', null, '1', 'QVT'), "
+             "('RU000AT0LM00', 'Толмир', 'Y', 'Y', null, '1', 'QVT')"_s);
+        Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
+        Exec(u"insert into contragents (contragent_id, person_code, short_name, name, bic, "
+             "f_or_p) values (12, 'CTR2', 'Иванов', 'Иванов Иван Иванович', null, 'INDV')"_s);
+        Exec(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, "
+             "doc_type, doc_num) values (101, 12, 'DR', 'PASS', '4501 123456')"_s);
+        Exec(u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
+             "swift_code, fixed_name, base_qvt_code, display_order, in_use) values "
+             "('BASE', 'Q1', 'P1', 'Договор купли-продажи', 'SWA', 'Y', 'N', 1, 'Y'), "
+             "('ACCT', 'A1', '01', 'Счет владельца', null, 'Y', 'N', 1, 'Y'), "
+             "('ACCT', 'A2', '02', 'Счет номинального держателя', null, 'Y', 'N', 2, 'Y')"_s);
+        Exec(u"insert into settl_places (settl_place_id, person_code, settl_bic, settl_name, "
+             "in_use) values (1, 'REG000000001', null, 'Депозитарий Первый', 'Y'), "
+             "(2, 'MC0009800000', null, 'Главный реестр', 'Y'), "
+             "(3, 'MC0079900000', null, 'Мост', 'Y'), (4, 'RDK', null, 'РДК', 'Y'), "
+             "(5, null, 'PLACEBIC001', 'Место по BIC', 'Y')"_s);
+    }
+
+    int CreateOn(int descriptor, const QString &orderType)
+    {
+        ActivateDescriptor(descriptor);
+        return CreateOrderIn(orderType, u"DEP000000001"_s);
+    }
+    int CreateOn(const TV4Page &page)
+    {
+        return CreateOn(page.Descriptor, QString::fromUtf16(page.OrderType));
+    }
+
+    static TfrmOrder35BaseView4 &Receive(const TfrmEditOrder &editor)
+    {
+        return dynamic_cast<TfrmOrder35BaseView4 &>(Page(editor));
+    }
+    static TfrmOrder36BaseView4 &Deliver(const TfrmEditOrder &editor)
+    {
+        return dynamic_cast<TfrmOrder36BaseView4 &>(Page(editor));
+    }
+    static TFrameRegistratorCode &Place(const TfrmEditOrder &editor)
+    {
+        return *Page(editor).findChild<TFrameRegistratorCode *>(u"FrameRegistratorCode"_s);
+    }
+    static TfrmOrderDocBases &BasesFrame(const TfrmEditOrder &editor)
+    {
+        return *Page(editor).findChild<TfrmOrderDocBases *>(u"frmOrderDocBases"_s);
+    }
+    // Types into an edit and leaves it, as the user does.
+    static void TypeIn(QLineEdit &edit, const QString &text)
+    {
+        Type(edit, text);
+        Leave(edit);
+    }
+    // Writes the page as the editor's save does, without the checks that an unfinished order
+    // would fail.
+    static void SavePage(const TfrmEditOrder &editor)
+    {
+        {
+            TTransactionScope transaction;
+            Page(editor).Save();
+            transaction.Commit();
+        }
+        Page(editor).SaveCommitted();
+    }
+    // In a dialog Enter is its OK: the text is typed and left without it.
+    static void TypeInDialog(QLineEdit &edit, const QString &text)
+    {
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        edit.insert(text);
+        Leave(edit);
+    }
+    static void SettleAt(const TfrmEditOrder &editor, const QString &code, const QString &bic = {})
+    {
+        if (!code.isEmpty())
+            TypeIn(*Place(editor).edReestrCode(), code);
+        if (!bic.isEmpty())
+            TypeIn(*Place(editor).edReestrBic(), bic);
+    }
+
+    // A basis added in its dialog: the depository's code of a kind with a fixed name, its
+    // number and date.
+    void AddBasis(const TfrmEditOrder &editor, const QString &number)
+    {
+        auto *list = dynamic_cast<test::TTestListFrame *>(BasesFrame(editor).List());
+        ASSERT_NE(list, nullptr);
+        test::WhenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<TfrmOrderDocBase *>(shown);
+            ASSERT_NE(dialog, nullptr);
+            TypeInDialog(*dialog->edQVTCode(), u"Q1"_s);
+            TypeInDialog(*dialog->edDocNum(), number);
+            TypeInDialog(*dialog->edDocDate(), u"01.02.2024"_s);
+            dialog->findChild<QPushButton *>(u"btOk"_s)->click();
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << (*m_messages)->Shown().join(u'|').toStdString();
+                dialog->reject();
+            }
+        });
+        list->btAdd()->click();
+    }
+
+    test::TTestListFrame::TInstalled m_lists;
+};
+
+// What every page takes through its controls, and what each kind adds.
+static std::vector<TOrderEntry> v4Entries(const TV4Page &page)
+{
+    std::vector<TOrderEntry> entries = {
+        {u"frmDepAccSec1.ceAccount", u"MS1234567891", u"dep_acc_c"},
+        {u"frmDepAccSec1.ceSection", u"00000000000000001", u"sec_c"},
+        {u"edSECURITY_Q", u"1000,5", u"security_q"},
+        {u"edSEC_PRICE", u"1234,56", u"sec_price", u"1234.56"},
+        {u"edCURR_CODE", u"RUB", u"curr_code"},
+        {u"edADD_INFO", u"Срочно 'сегодня'", u"add_info"},
+        {u"DBEdit1", u"Копия договора", u"base_on"},
+    };
+    const QString uid = QString::fromUtf16(page.Uid);
+    const bool version5 = uid.endsWith(u"_5"_s);
+    if (!page.Deliver) {
+        entries.push_back({u"frameSender.edFullName", u"ООО \"Отправитель\"", u"full_name"});
+        entries.push_back({u"frameSender.edAccount", u"ЛС-12345", u"sr_acc_c"});
+        entries.push_back({u"frameClientSender.edFullName", u"Петров П.П.", u"pr_client_name"});
+        entries.push_back({u"frameClientSender.edAccount", u"ЛС-9", u"pr_client_acc"});
+        if (!uid.startsWith(u"351"_s))
+            entries.push_back({u"edOperNum", u"OP-7", u"oper_num"});
+        if (version5)
+            entries.push_back({u"frameClientReceiver.edFullName", u"Сидоров С.С.", u"client_name"});
+        else
+            entries.push_back({u"edCLIENT_COD", u"DEP000000002", u"client_cod"});
+    } else {
+        entries.push_back({u"frameReceiver.edAccount", u"ЛС-777", u"recv_acc_c"});
+        entries.push_back({u"frameReceiver.edACC_TYPE", u"02", u"acc_type"});
+        entries.push_back({u"frameReceiverClientReq.edAccount", u"ЛС-8", u"pr_client_acc"});
+        if (version5)
+            entries.push_back({u"frameSenderClientReq.edFullName", u"Сидоров С.С.", u"client_name"});
+        else
+            entries.push_back({u"edCLIENT_COD", u"DEP000000002", u"client_cod"});
+    }
+    return entries;
+}
+
+TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
+{
+    if (!m_ready)
+        return;
+    for (const TV4Page &page : kV4Pages) {
+        const QString uid = QString::fromUtf16(page.Uid);
+        SCOPED_TRACE(uid.toStdString());
+        const QString table = page.Deliver ? u"order36"_s : u"order35"_s;
+        const bool bridge = uid.startsWith(u"37"_s) || uid.startsWith(u"38"_s);
+        const int docId = CreateOn(page);
+        ASSERT_GT(docId, 0);
+        const std::vector<TOrderEntry> entries = v4Entries(page);
+        {
+            const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+            ASSERT_EQ(Page(*editor).EditorUID(), uid);
+            // The settlement place first: the securities follow it.
+            if (uid.startsWith(u"36"_s))
+                SettleAt(*editor, u"MC0009800000"_s);
+            else if (!uid.startsWith(u"38"_s))
+                SettleAt(*editor, bridge ? u"MC0079900000"_s : u"REG000000001"_s);
+            // A security not settled over the bridge: the bridge pages warn.
+            TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s),
+                   bridge ? u"RU0005"_s : u"RU0001"_s);
+            for (const TOrderEntry &entry : entries)
+                Enter(*editor, entry);
+            if (page.Deliver) {
+                // An individual from the directory brings its documents; through a registrar
+                // they are needed.
+                auto &receiver = *Page(*editor).findChild<TframeClientRequisitionsEx *>(
+                    u"frameReceiver"_s);
+                TypeIn(*receiver.edClientCode(), u"CTR2"_s);
+                EXPECT_EQ(Deliver(*editor).Documents()->RecordCount(), 1);
+                if (uid.startsWith(u"38"_s)) {
+                    // The bridge is a depository: no documents there.
+                    Deliver(*editor).Documents()->First();
+                    Deliver(*editor).Documents()->Delete();
+                }
+            }
+            AddBasis(*editor, u"Д-1"_s);
+            editor->show();
+            QApplication::sendPostedEvents();
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                test::TShotFolder().Save(*editor, u"order_"_s + uid)));
+            // The whole page as well, which the editor shows scrolled.
+            QWidget &whole = Page(*editor);
+            const QSize shown = whole.size();
+            whole.resize(whole.width(), whole.sizeHint().height());
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                test::TShotFolder().Save(whole, u"page_"_s + uid)));
+            whole.resize(shown);
+            quint8 level = 0;
+            const QStringList texts = CheckTexts(Page(*editor), level);
+            const QStringList expected =
+                bridge ? QStringList{u"1 Указанный код ценной бумаги не участвует в операциях по "
+                                     "мосту ЖВТ-ДКК. Рекомендуем обновить справочник «Ценные "
+                                     "бумаги»"_s}
+                       : QStringList();
+            ASSERT_EQ(texts, expected) << texts.join(u'|').toStdString();
+            EXPECT_EQ(level, bridge ? 1 : 0);
+            // The editor would ask about the warning; the bridge pages are written as it does.
+            if (bridge)
+                SavePage(*editor);
+            else
+                ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+        }
+        for (const TOrderEntry &entry : entries) {
+            const QString expected = QString::fromUtf16(entry.Stored ? entry.Stored : entry.Typed);
+            EXPECT_EQ(Stored(docId, table, QString::fromUtf16(entry.Column)), expected)
+                << QString::fromUtf16(entry.Column).toStdString();
+        }
+        EXPECT_EQ(Value(u"select count(*) from order_doc_bases where doc_id = :d and "
+                        "qvt_code = 'Q1' and ddoc_num = 'Д-1'"_s,
+                        {{u"d"_s, docId}}),
+                  QVariant(1));
+        if (page.Deliver) {
+            const bool registrar = uid.startsWith(u"36"_s);
+            EXPECT_EQ(Value(u"select count(*) from person_reg_docs where person_id = :d and "
+                            "person_type = 'O' and doc_num = '4501 123456'"_s,
+                            {{u"d"_s, docId}}),
+                      QVariant(registrar ? 1 : 0));
+            EXPECT_EQ(Stored(docId, table, u"receiver_code"_s), u"CTR2"_s);
+            EXPECT_EQ(Stored(docId, table, u"pr_jur_or_ind"_s), u"I"_s);
+            EXPECT_EQ(Stored(docId, table, u"promise_ch"_s), u"N"_s);
+        }
+        if (uid.startsWith(u"37"_s)) {
+            EXPECT_EQ(Stored(docId, table, u"need_cvit"_s), u"Y"_s);
+        }
+        if (uid.startsWith(u"351"_s)) {
+            EXPECT_EQ(Stored(docId, table, u"reciv_payment"_s), u"Y"_s);
+        }
+        if (uid.startsWith(u"38"_s)) {
+            EXPECT_EQ(Stored(docId, table, u"reestr_cod"_s), u"MC0079900000"_s);
+        }
+
+        const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
+        for (const TOrderEntry &entry : entries)
+            EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))
+                << QString::fromUtf16(entry.Control).toStdString();
+        EXPECT_EQ(BasesFrame(*reopened).Rows().RecordCount(), 1);
+        EXPECT_FALSE(reopened->IsModified());
+    }
+}
+
+TEST_P(RegistrarOrdersV4Test, CancelDropsBodyChangesAndAddedBases)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(kV4Pages[0]);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        TypeIn(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Первое"_s);
+        AddBasis(*editor, u"Д-1"_s);
+        SavePage(*editor);
+    }
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    TypeIn(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Второе"_s);
+    AddBasis(*editor, u"Д-2"_s);
+    EXPECT_TRUE(Page(*editor).IsModified());
+    Page(*editor).Cancel();
+    EXPECT_FALSE(Page(*editor).IsModified());
+    EXPECT_EQ(BasesFrame(*editor).Rows().RecordCount(), 1);
+    SavePage(*editor);
+    EXPECT_EQ(Stored(docId, u"order35"_s, u"add_info"_s), u"Первое"_s);
+    EXPECT_EQ(Value(u"select count(*) from order_doc_bases where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(1));
+}
+
+// The checks' texts that name a field of the sender's frame as required.
+static bool isRequired(const QStringList &texts, const QString &caption)
+{
+    return texts.contains(u"2 Обязательное поле \"%1\" должно быть заполнено"_s.arg(caption));
+}
+
+TEST_P(RegistrarOrdersV4Test, TheSettlementPlaceDecidesWhatTheSenderNeeds)
+{
+    if (!m_ready)
+        return;
+    const QString account = u"Номер счета"_s;
+    const QString name = u"Полное наименование юр.лица / ФИО физ.лица"_s;
+    const QString bicError =
+        u"2 Не допускается заполнение поля BIC/BEI при расчетах через реестродержателей"_s;
+    struct Case
+    {
+        const char16_t *uid;
+        const char16_t *code;
+        const char16_t *bic;
+        const char16_t *security;
+        const char16_t *senderBic;
+        bool accountRequired, nameRequired, bicRefused;
+    };
+    const Case cases[] = {
+        // The base rule (351_4): a depository's place wants the sender's account.
+        {u"351_4", u"", u"PLACEBIC001", u"RU0001", u"", true, false, false},
+        {u"351_4", u"REG000000001", u"", u"RU0001", u"", true, false, false},
+        {u"351_4", u"RDK", u"", u"RU0001", u"", false, false, false},
+        // 35_4: the main registrar, by place or by the security's registrar.
+        {u"35_4", u"MC0009800000", u"", u"RU0001", u"", true, true, false},
+        {u"35_4", u"REG000000001", u"", u"RU0002", u"", true, true, false},
+        {u"35_4", u"REG000000001", u"", u"RU0001", u"", false, false, false},
+        // A BIC of the sender where a registrar settles.
+        {u"37_4", u"RDK", u"", u"RU0001", u"SENDERBIC", false, false, true},
+        {u"37_4", u"", u"", u"RU0001", u"SENDERBIC", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(QString::fromUtf16(c.uid) + u' ' + QString::fromUtf16(c.code) +
+                             QString::fromUtf16(c.bic) + u' ' + QString::fromUtf16(c.security))
+                         .toStdString());
+        const TV4Page *page = nullptr;
+        for (const TV4Page &candidate : kV4Pages)
+            if (QString::fromUtf16(candidate.Uid) == QString::fromUtf16(c.uid))
+                page = &candidate;
+        ASSERT_NE(page, nullptr);
+        const int docId = CreateOn(*page);
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        SettleAt(*editor, QString::fromUtf16(c.code), QString::fromUtf16(c.bic));
+        TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), QString::fromUtf16(c.security));
+        if (*c.senderBic)
+            TypeIn(*Control<QLineEdit>(*editor, u"frameSender.edBic"_s),
+                   QString::fromUtf16(c.senderBic));
+        const QStringList texts = CheckTexts(Page(*editor));
+        EXPECT_EQ(isRequired(texts, account), c.accountRequired) << texts.join(u'|').toStdString();
+        EXPECT_EQ(isRequired(texts, name), c.nameRequired) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.contains(bicError), c.bicRefused) << texts.join(u'|').toStdString();
+    }
+}
+
+TEST_P(RegistrarOrdersV4Test, TheBridgeOffersItsSecuritiesAndFixesItsPlace)
+{
+    if (!m_ready)
+        return;
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[4])); // 37_4
+        auto &page = dynamic_cast<TfrmOrder37View4 &>(Page(*editor));
+        auto *security = Control<TCustomCodeEdit>(*editor, u"edSECURITY_C"_s);
+        // Elsewhere every security is offered, and kinds 3 and 4 want the settlement date.
+        SettleAt(*editor, u"REG000000001"_s);
+        page.edSECURITY_CEnter();
+        TypeIn(*security, u"RU0003"_s);
+        EXPECT_TRUE(security->Found());
+        const QString dateRequired = u"2 Обязательное поле \"Дата расчетов\" должно быть заполнено"_s;
+        EXPECT_TRUE(CheckTexts(page).contains(dateRequired));
+        TypeIn(*security, u"RU0001"_s);
+        EXPECT_FALSE(CheckTexts(page).contains(dateRequired));
+        // At the bridge registrar only the bridge's securities.
+        TypeIn(*Place(*editor).edReestrCode(), u"MC0079900000"_s);
+        page.edSECURITY_CEnter();
+        TypeIn(*security, u"RU0003"_s);
+        EXPECT_FALSE(security->Found());
+        TypeIn(*security, u"RU0001"_s);
+        EXPECT_TRUE(security->Found());
+    }
+    {
+        // A new 38 settles at the bridge registrar, and the place cannot be changed.
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[8])); // 38_4
+        EXPECT_EQ(Place(*editor).edReestrCode()->text(), u"MC0079900000"_s);
+        EXPECT_TRUE(Place(*editor).edReestrCode()->isReadOnly() ||
+                    !Place(*editor).edReestrCode()->isEnabled());
+        EXPECT_FALSE(Place(*editor).btChoose()->isEnabled());
+        EXPECT_FALSE(Control<QCheckBox>(*editor, u"cbNeedCvit"_s)->isEnabled());
+    }
+}
+
+TEST_P(RegistrarOrdersV4Test, AnOlderReceiveOrderLosesItsCounterOrderWhenOpened)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(kV4Pages[0]); // 35_4
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        SavePage(*editor);
+    }
+    Exec(u"update order35 set need_cvit = 'Y' where doc_id = :d"_s, {{u"d"_s, docId}});
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    EXPECT_EQ(Page(*editor).FieldText(u"need_cvit"_s), QString());
+    EXPECT_FALSE(Control<QCheckBox>(*editor, u"cbNeedCvit"_s)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*editor, u"cbNeedCvit"_s)->isEnabled());
+    EXPECT_EQ(Page(*editor).FieldText(u"reciv_payment"_s), u"N"_s);
+    SavePage(*editor);
+    EXPECT_EQ(Value(u"select count(*) from order35 where doc_id = :d and need_cvit is null"_s,
+                    {{u"d"_s, docId}}),
+              QVariant(1));
+}
+
+TEST_P(RegistrarOrdersV4Test, TheReceiversDocumentsAndKindFollowThePlace)
+{
+    if (!m_ready)
+        return;
+    const QString refused = u"2 Для расчетов, проводимых через депозитарий, недопустимо наличие "
+                            "удостоверяющих документов получателя"_s;
+    const QString needed = u"2 Необходимо наличие удостоверяющих документов получателя для "
+                           "расчетов, проводимых через реестродержателей / некоторых "
+                           "депозитариев"_s;
+    const QString individualBic =
+        u"2 Не допускается заполнения поля BIC/BEI для физического лица"_s;
+    struct Case
+    {
+        const char16_t *code;
+        bool withDocuments; // the individual CTR2 with its passport
+        const char16_t *bic;
+        bool refusedShown, neededShown, individualBicShown;
+    };
+    const Case cases[] = {
+        {u"REG000000001", true, u"", true, false, false},
+        {u"REG000000001", false, u"", false, false, false},
+        {u"MC0009800000", false, u"", false, true, false},
+        {u"MC0009800000", true, u"", false, false, false},
+        {u"REG000000001", true, u"RECVBIC", true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.code).toStdString() +
+                     (c.withDocuments ? " with documents" : "") +
+                     QString::fromUtf16(c.bic).toStdString());
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[6])); // 36_4
+        SettleAt(*editor, QString::fromUtf16(c.code));
+        if (c.withDocuments)
+            TypeIn(*Control<QLineEdit>(*editor, u"frameReceiver.edClientCode"_s), u"CTR2"_s);
+        if (*c.bic)
+            TypeIn(*Control<QLineEdit>(*editor, u"frameReceiver.edBic"_s),
+                   QString::fromUtf16(c.bic));
+        const QStringList texts = CheckTexts(Page(*editor));
+        EXPECT_EQ(texts.contains(refused), c.refusedShown) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.contains(needed), c.neededShown) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.contains(individualBic), c.individualBicShown)
+            << texts.join(u'|').toStdString();
+    }
+}
+
+TEST_P(RegistrarOrdersV4Test, OnlyANomineesAccountHasClientsAndTheIssuersSecuritiesWarn)
+{
+    if (!m_ready)
+        return;
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[6])); // 36_4
+    auto &client = *Page(*editor).findChild<TframeClientRequisitions *>(u"frameReceiverClientReq"_s);
+    auto *accountType = Control<QLineEdit>(*editor, u"frameReceiver.edACC_TYPE"_s);
+    TypeIn(*accountType, u"02"_s);
+    TypeIn(*client.edAccount(), u"ЛС-8"_s);
+    TypeIn(*client.edFullName(), u"Петров П.П."_s);
+    EXPECT_EQ(Page(*editor).FieldText(u"pr_client_acc"_s), u"ЛС-8"_s);
+    // Another type clears the client and keeps it empty.
+    TypeIn(*accountType, u"01"_s);
+    EXPECT_EQ(Page(*editor).FieldText(u"pr_client_acc"_s), QString());
+    EXPECT_EQ(Page(*editor).FieldText(u"pr_client_name"_s), QString());
+    EXPECT_TRUE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckMustBeEmpty));
+    EXPECT_FALSE(client.edAccount()->isEnabled() && !client.edAccount()->isReadOnly());
+    // A nominee's account of a security of group 5 wants the client's account.
+    TypeIn(*accountType, u"02"_s);
+    EXPECT_FALSE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckRequired));
+    TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), u"RU0004"_s);
+    EXPECT_TRUE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckRequired));
+    EXPECT_FALSE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckMustBeEmpty));
+
+    // The issuer's securities: two warnings while no place and no information are given.
+    const QString cost = u"1 При списании акций Толмира в количестве, превышающем зачисленное "
+                         "депонентом в реестр, Депонент должен будет возместить затраты ЖВТ на "
+                         "перемещение бумаг в реестр"_s;
+    const QString information = u"1 Не заполнено поле «Дополнительная информация». Смотри "
+                                "«Подсказку» по правилам заполнения поля"_s;
+    TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), u"RU000AT0LM00"_s);
+    QStringList texts = CheckTexts(Page(*editor));
+    EXPECT_TRUE(texts.contains(cost)) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(information));
+    SettleAt(*editor, u"MC0009800000"_s);
+    TypeIn(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"По правилам"_s);
+    texts = CheckTexts(Page(*editor));
+    EXPECT_FALSE(texts.contains(cost));
+    EXPECT_FALSE(texts.contains(information));
+}
+
+TEST_P(RegistrarOrdersV4Test, VersionFiveShowsTheClientsAsPartiesAndTheHelp)
+{
+    if (!m_ready)
+        return;
+    Exec(u"insert into help_files (help_id, help_file) values ('ORD35_TOLM', :page)"_s,
+         {{u"page"_s, QByteArray("<html><body>ORD35 help</body></html>")}});
+    struct Case
+    {
+        int page; // of kV4Pages
+        bool clientCodeShown, partyShown, helpShown;
+    };
+    const Case cases[] = {
+        {0, true, false, true},   // 35_4
+        {1, false, true, true},   // 35_5
+        {4, true, false, false},  // 37_4
+        {5, false, true, true},   // 37_5
+        {6, true, false, true},   // 36_4
+        {9, false, true, false},  // 38_5
+    };
+    for (const Case &c : cases) {
+        const TV4Page &page = kV4Pages[c.page];
+        SCOPED_TRACE(QString::fromUtf16(page.Uid).toStdString());
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(page));
+        const QString party = page.Deliver ? u"pnSenderClientReq"_s : u"pnClientReceiverCaption"_s;
+        EXPECT_EQ(!Control<QWidget>(*editor, u"pnClientCode"_s)->isHidden(), c.clientCodeShown);
+        EXPECT_EQ(!Control<QWidget>(*editor, party)->isHidden(), c.partyShown);
+        EXPECT_EQ(!Control<QWidget>(*editor, u"pnHelp"_s)->isHidden(), c.helpShown);
+    }
+    // "Подсказка" opens the help page of the receive orders.
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[5])); // 37_5
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler(u"file"_s, &opened, "setSource");
+    Control<QPushButton>(*editor, u"btHelp"_s)->click();
+    QDesktopServices::unsetUrlHandler(u"file"_s);
+    EXPECT_TRUE(opened.toPlainText().contains(u"ORD35 help"_s))
+        << opened.source().toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, RegistrarOrdersV4Test,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
