@@ -184,6 +184,22 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     EXPECT_EQ(test::SqliteTableCounts(m_source->fileName(), carried),
               test::PsqlTableCounts(*m_target, carried));
 
+    // A running workstation would write its settings over the switch when it exits: refused.
+    {
+        QProcess tarn;
+        ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, m_program.filePath(u"tarn"_s)));
+        tarn.start(m_program.filePath(u"tarn"_s), {u"60"_s});
+        ASSERT_TRUE(tarn.waitForStarted());
+        const qsizetype shown = m_messages->Shown().size();
+        form->btNextClick();
+        tarn.kill();
+        tarn.waitForFinished();
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_TRUE(m_messages->Shown().last().startsWith(u"Программа ТАРН запущена"_s));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+    }
+
     // "Готово": asked, then tarn.ini and tarn.udl point at the server, and the window closes.
     m_messages->QueueAnswer(IDYES);
     form->btNextClick();
