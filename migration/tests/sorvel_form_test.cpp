@@ -339,6 +339,7 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
         EXPECT_EQ(pgDatabaseExists(created.database), migrate);
     }
     test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
+    test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
 }
 
 // "Прервать" during the run: it ends with the target as before and may be started again.
@@ -355,9 +356,10 @@ TEST_F(SorvelFormTest, ARunStoppedByTheUserLeavesTheTargetAsBefore)
     ASSERT_NE(form->Migration(), nullptr);
     EXPECT_EQ(child<QPushButton>(*form, "btCancel")->text(), u"Прервать"_s);
     EXPECT_FALSE(child<QPushButton>(*form, "btNext")->isEnabled());
-    m_shots.SaveWithTitleBar(*form, u"sorvel_4_running"_s);
+    // Asked at once, long before the run could end on its own.
     m_messages->QueueAnswer(IDYES);
     form->btCancelClick();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_running"_s);
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(memo(*form).contains(MigrationCancelledText())) << memo(*form).toStdString();
