@@ -140,6 +140,7 @@ void TMigrationRun::closeConnections()
 
 void TMigrationRun::moment(const QString &name)
 {
+    ThrowIfMigrationCancelled();
     if (m_options.onMoment) {
         QSqlDatabase db = target();
         m_options.onMoment(name, db);
@@ -293,6 +294,9 @@ void TMigrationRun::copyTables()
 
     const QStringList order = copyOrder(tables);
     int k = 0;
+    // Each table's line replaces the one before it on screen (the log keeps every one), unless
+    // a warning came between them.
+    bool replace = false;
     for (const QString &name : order) {
         ++k;
         TTargetTable &table = *std::find_if(tables.begin(), tables.end(),
@@ -309,16 +313,21 @@ void TMigrationRun::copyTables()
             column.sourceName = columnsByLower.value(column.name);
             skipped.removeAll(column.sourceName);
         }
-        if (!skipped.isEmpty())
+        if (!skipped.isEmpty()) {
             Q_EMIT LogLine(u"Предупреждение: Следующие поля не переносятся из таблицы %1 - %2"_s.arg(
                 name, skipped.join(u", "_s)));
-        Q_EMIT ReplaceLastLine(u"Миграция табличных данных: %1%"_s.arg(
-            qRound(double(k) / order.size() * 100)));
+            replace = false;
+        }
         const qint64 rows = CopyTableRows(src, dst, table);
-        Q_EMIT LogLine(u"Миграция табличных данных (%1%): %2, строк %3"_s
-                         .arg(qRound(double(k) / order.size() * 100))
-                         .arg(name)
-                         .arg(rows));
+        const QString line = u"Миграция табличных данных (%1%): %2, строк %3"_s
+                                 .arg(qRound(double(k) / order.size() * 100))
+                                 .arg(name)
+                                 .arg(rows);
+        if (replace)
+            Q_EMIT ReplaceLastLine(line);
+        else
+            Q_EMIT LogLine(line);
+        replace = true;
         moment(u"copy:"_s + name);
     }
     m_copyList = order;
@@ -546,8 +555,14 @@ void TMigrationRun::returnFilesToDatabase()
         Q_EMIT LogLine(u"Ошибка при загрузки файла в базу:  %1.[ Файл: %2]"_s.arg(
             error.Message(), GetDiskFileName(folder, fileId)));
     };
+    // A line per percent, not per file: the log keeps them.
+    int shownPercent = -1;
     unload.OnProgress = [&](int position, int total, bool &) {
-        Q_EMIT ReplaceLastLine(u"%1 %2%"_s.arg(title).arg(total ? qRound(100.0 * position / total) : 100));
+        const int percent = total ? qRound(100.0 * position / total) : 100;
+        if (percent == shownPercent)
+            return;
+        shownPercent = percent;
+        Q_EMIT ReplaceLastLine(u"%1 %2%"_s.arg(title).arg(percent));
     };
     if (!unload.LoadFilesIntoDatabase()) {
         Q_EMIT LogLine(title + u" : Отменено пользователем"_s);

@@ -73,7 +73,8 @@ public:
 Q_SIGNALS:
     // A new progress line for the memo and the log.
     void LogLine(const QString &text);
-    // Replaces the memo's last line (progress within a step; not for the log).
+    // Replaces the memo's last line: a step's end, a table copied, progress within a step. The
+    // log keeps each such line too.
     void ReplaceLastLine(const QString &text);
 
 private:

@@ -16,6 +16,11 @@ public:
 
     bool Succeeded() const { return m_succeeded; }
     const QString &ErrorText() const { return m_error; }
+    // Asks the run to stop (any thread): it ends at its next row or step with
+    // MigrationCancelledText(), its transaction rolled back; Finished follows as for a failure.
+    void Cancel() { requestInterruption(); }
+    // Whether the run ended because Cancel was asked.
+    bool Cancelled() const { return !m_succeeded && m_error == MigrationCancelledText(); }
 
 Q_SIGNALS:
     void LogLine(const QString &text);

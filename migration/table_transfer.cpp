@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QVariant>
 
 namespace tarn {
@@ -252,6 +253,17 @@ static QList<int> orderColumns(const TTargetTable &table)
     return keyCarried ? table.keyColumns : carriedColumns(table);
 }
 
+QString MigrationCancelledText()
+{
+    return u"Перенос данных прерван пользователем"_s;
+}
+
+void ThrowIfMigrationCancelled()
+{
+    if (QThread::currentThread()->isInterruptionRequested())
+        throw Exception(MigrationCancelledText());
+}
+
 qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
                      const TTargetTable &table)
 {
@@ -272,6 +284,8 @@ qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
     TPgCopyIn copy(target, table.name, targetColumns);
     qint64 rows = 0;
     while (query.next()) {
+        if (rows % 1024 == 0)
+            ThrowIfMigrationCancelled();
         for (int n = 0; n < carried.size(); ++n) {
             const TTargetColumn &column = table.columns.at(carried.at(n));
             const QVariant value = query.value(n);
@@ -469,6 +483,8 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
     const QList<TCanonical> *targetRow = nextTarget();
     qint64 rows = 0;
     while (haveSource || targetRow) {
+        if (rows % 1024 == 0)
+            ThrowIfMigrationCancelled();
         const int order = !haveSource ? 1 : (!targetRow ? -1 : compareKeys(sourceRow, *targetRow));
         if (order < 0)
             throw Exception(u"Проверка: в таблице %1 на сервере нет строки %2%3"_s.arg(

@@ -46,6 +46,13 @@ TCanonical CanonicalTargetValue(const QVariant &text, const TTargetColumn &colum
 // Normalised decimal text ("0012.500" -> "12.5", "-0.00" -> "0"); empty when text is no number.
 QString CanonicalDecimal(const QString &text);
 
+// The text of a run stopped at the user's request.
+QString MigrationCancelledText();
+// Throws Exception(MigrationCancelledText()) when the thread running the move was asked to stop
+// (QThread::requestInterruption): the copy and the verification ask between rows, the run
+// between its steps, so the run's transaction is rolled back and the target left as it was.
+void ThrowIfMigrationCancelled();
+
 // Copies every row of table from source into target by COPY FROM STDIN, the target's columns
 // that the source has. A text longer than its column stops the copy with Exception naming table,
 // column and key. Returns the rows copied; progress(rows) every 10000 rows.

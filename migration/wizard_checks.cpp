@@ -9,10 +9,15 @@
 #include <schema/schema.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <functional>
+#include <optional>
 
 namespace tarn {
 
@@ -48,6 +53,23 @@ bool IsRunningProgram(qint64 processId, const QString &program)
     if (!comm.open(QIODevice::ReadOnly))
         return false;
     return QString::fromUtf8(comm.readAll()).trimmed() == program;
+}
+
+qint64 RunningProgramInFolder(const QString &program, const QString &folder)
+{
+    const QString wanted = QFileInfo(folder).canonicalFilePath();
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 process = entry.toLongLong(&number);
+        if (!number || process == QCoreApplication::applicationPid() ||
+            !IsRunningProgram(process, program))
+            continue;
+        const QString executable = QFileInfo(u"/proc/%1/exe"_s.arg(process)).symLinkTarget();
+        if (executable.isEmpty() || QFileInfo(executable).absolutePath() == wanted)
+            return process;
+    }
+    return 0;
 }
 
 qint64 LiveWorkstationSession(const QSqlDatabase &source)
@@ -107,8 +129,9 @@ bool TargetHasObjects(const QSqlDatabase &target)
     return query.next() && query.value(0).toInt() > 0;
 }
 
-// Runs one statement on the server's maintenance database as params' login.
-static void execOnMaintenanceDatabase(const TPgConnectionParams &params, const QString &statement)
+// Runs work on a connection to the server's maintenance database as params' login.
+static void onMaintenanceDatabase(const TPgConnectionParams &params,
+                                  const std::function<void(QSqlQuery &query)> &work)
 {
     TPgConnectionParams master = params;
     master.database = u"postgres"_s;
@@ -122,7 +145,7 @@ static void execOnMaintenanceDatabase(const TPgConnectionParams &params, const Q
         } else {
             try {
                 QSqlQuery query(db);
-                RunStatement(query, statement);
+                work(query);
             } catch (const EDatabaseError &e) {
                 failure.emplace(e);
             }
@@ -132,6 +155,22 @@ static void execOnMaintenanceDatabase(const TPgConnectionParams &params, const Q
     QSqlDatabase::removeDatabase(name);
     if (failure)
         throw *failure;
+}
+
+static void execOnMaintenanceDatabase(const TPgConnectionParams &params, const QString &statement)
+{
+    onMaintenanceDatabase(params, [&](QSqlQuery &query) { RunStatement(query, statement); });
+}
+
+bool PgDatabaseExists(const TPgConnectionParams &params)
+{
+    bool exists = false;
+    onMaintenanceDatabase(params, [&](QSqlQuery &query) {
+        RunStatement(query, u"select count(*) from pg_database where datname = :n"_s,
+                     {{u"n"_s, params.database}});
+        exists = query.next() && query.value(0).toInt() > 0;
+    });
+    return exists;
 }
 
 void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace)

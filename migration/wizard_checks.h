@@ -23,6 +23,11 @@ qint64 LiveWorkstationSession(const QSqlDatabase &source);
 // Whether process runs the program named program (the command name of /proc/<pid>/comm).
 bool IsRunningProgram(qint64 processId, const QString &program);
 
+// The process id of a running `program` started from folder (its executable lies there), 0 when
+// there is none. A process whose executable cannot be read (another user's) counts as started
+// there: the caller refuses rather than write files that program rewrites at its exit.
+qint64 RunningProgramInFolder(const QString &program, const QString &folder);
+
 // Whether the login may create and drop tables and views in the target: tried inside a
 // savepoint (or a transaction of its own) that is always rolled back, so nothing stays. The
 // refusal text naming database and server, empty when the rights suffice.
@@ -30,6 +35,10 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params);
 
 // Whether the target's current schema holds any table or view.
 bool TargetHasObjects(const QSqlDatabase &target);
+
+// Whether params.database exists on the server, asked on its maintenance database "postgres" as
+// params' login (a failed connection there throws EDatabaseError with the server's message).
+bool PgDatabaseExists(const TPgConnectionParams &params);
 
 // Creates params.database on the server (on its maintenance database "postgres"): quoted name,
 // owned by the login, UTF8 from template0, in tablespace when one is given. Throws

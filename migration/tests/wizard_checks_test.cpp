@@ -88,6 +88,32 @@ TEST(WizardChecks, ALiveWorkstationSessionIsFound)
     other.waitForFinished();
 }
 
+// The switch waits for a `tarn` started from the workstation's folder; one started elsewhere or
+// another program there does not count.
+TEST(WizardChecks, ARunningProgramIsFoundInItsFolder)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const auto start = [](QProcess &process, const QString &file) {
+        ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, file));
+        process.start(file, {u"60"_s});
+        ASSERT_TRUE(process.waitForStarted());
+    };
+    QProcess here;
+    QProcess there;
+    QProcess other;
+    ASSERT_NO_FATAL_FAILURE(start(there, elsewhere.filePath(u"tarn"_s)));
+    ASSERT_NO_FATAL_FAILURE(start(other, folder.filePath(u"tarnx"_s)));
+    EXPECT_EQ(RunningProgramInFolder(u"tarn"_s, folder.path()), 0);
+    ASSERT_NO_FATAL_FAILURE(start(here, folder.filePath(u"tarn"_s)));
+    EXPECT_EQ(RunningProgramInFolder(u"tarn"_s, folder.path()), here.processId());
+    for (QProcess *process : {&here, &there, &other}) {
+        process->kill();
+        process->waitForFinished();
+    }
+    EXPECT_EQ(RunningProgramInFolder(u"tarn"_s, folder.path()), 0);
+}
+
 TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
 {
     if (!test::PgTestDatabase::SkipReason().isEmpty())

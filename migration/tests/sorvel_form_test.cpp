@@ -1,0 +1,440 @@
+#include "migration_fixture.h"
+
+#include <migration/migration_thread.h>
+#include <migration/wizard_checks.h>
+#include <migration/widgets/connection_dialog.h>
+#include <migration/widgets/sorvel_form.h>
+#include <migration/widgets/wizard_about.h>
+#include <migration/widgets/wizard_help.h>
+
+#include <foundation/db/udl_file.h>
+#include <foundation/system/file_version.h>
+#include <foundation/system/system_info.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QScopeGuard>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+enum { pgWelcome, pgConnections, pgCreateBase, pgUsers, pgFinish };
+
+// The wizard in a program folder of its own beside a workstation whose tarn.ini names a file
+// database with rows in every table, and a server database of the test server. Message boxes
+// and the password prompt are scripted.
+class SorvelFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::PgTestDatabase::SkipReason().isEmpty())
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        m_source = std::make_unique<test::TempSqliteDatabase>(test::TestCatalog::AsShipped);
+        m_target = std::make_unique<test::EmptyPgDatabase>();
+        m_userCode = u"w"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        ASSERT_EQ(test::ExecSql(m_source->db(),
+                                u"insert into s_users (user_code, user_name, user_status) "
+                                "values ('%1', 'Иванова Мария', 'A')"_s.arg(m_userCode)),
+                  QString());
+        m_program.writeFile(u"tarn.ini"_s, test::Win1251Lines({u"[Params]"_s,
+                                                               u"CurrentDB=ACCESS"_s,
+                                                               u"DatabaseFile="_s +
+                                                                   m_source->fileName()}));
+        m_program.writeFile(u"tarn.udl"_s, QByteArray());
+        writeSorvelUdl(m_target->params());
+    }
+
+    void TearDown() override
+    {
+        // The role "admin" every move makes stays: other moves on the server may use it.
+        if (!m_userCode.isEmpty())
+            test::ExecOnPgServer(u"drop role if exists "_s + m_userCode.toLower());
+    }
+
+    void writeSorvelUdl(TPgConnectionParams params)
+    {
+        params.password.clear();
+        UDLFileFromPgConnectionParams(params).SaveToFile(m_program.filePath(u"sorvel.udl"_s));
+    }
+
+    std::unique_ptr<TSorvelForm> makeForm()
+    {
+        auto form = std::make_unique<TSorvelForm>();
+        form->SetPasswordPrompt([this](const TPgConnectionParams &) -> std::optional<QString> {
+            ++m_passwordAsked;
+            return m_serverPassword;
+        });
+        form->SetOsUser(u"os_"_s + m_userCode.mid(1, 8));
+        form->show();
+        return form;
+    }
+
+    template <class T> static T *child(QWidget &form, const char *name)
+    {
+        T *widget = form.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    static QString memo(QWidget &form) { return child<QPlainTextEdit>(form, "deLog")->toPlainText(); }
+
+    // Types the password for new roles, twice.
+    static void typePassword(QWidget &form, const QString &password)
+    {
+        child<QLineEdit>(form, "edDefaultPassword")->setText(password);
+        child<QLineEdit>(form, "edConfirmPassword")->setText(password);
+    }
+
+    // Presses "Начать перенос" and waits for the run's end.
+    static bool runMigration(TSorvelForm &form)
+    {
+        QSignalSpy finished(&form, &TSorvelForm::MigrationFinished);
+        form.btNextClick();
+        EXPECT_NE(form.Migration(), nullptr);
+        if (!finished.wait(120000))
+            return false;
+        return finished.at(0).at(0).toBool();
+    }
+
+    bool pgDatabaseExists(const QString &name)
+    {
+        TPgConnectionParams params = m_target->params();
+        params.database = name;
+        return PgDatabaseExists(params);
+    }
+
+    test::TempProgramDir m_program;
+    test::ScopedScriptedMessages m_messages;
+    test::TShotFolder m_shots;
+    std::unique_ptr<test::TempSqliteDatabase> m_source;
+    std::unique_ptr<test::EmptyPgDatabase> m_target;
+    QString m_userCode;
+    // The test server lets its user in without one; the wizard still asks and passes it on.
+    QString m_serverPassword = u"server-secret-Ω"_s;
+    int m_passwordAsked = 0;
+};
+
+TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
+{
+    ASSERT_NO_FATAL_FAILURE(test::FillEveryTable(m_source->db()));
+    const QString rolePassword = u"Новый-пароль 'Ω' 42"_s;
+    auto form = makeForm();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_0_welcome"_s);
+    EXPECT_FALSE(child<QPushButton>(*form, "btBack")->isVisible());
+
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgConnections);
+    // The workstation's file is offered from its tarn.ini.
+    EXPECT_EQ(child<QLineEdit>(*form, "edtFileDataBase")->text(), m_source->fileName());
+    m_shots.SaveWithTitleBar(*form, u"sorvel_1_connections"_s);
+
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(m_passwordAsked, 1);
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_GE(form->UserCodes().size(), 2);
+    EXPECT_EQ(form->UserCodes().at(0), u"admin"_s);
+    EXPECT_TRUE(form->UserCodes().contains(m_userCode));
+    m_shots.SaveWithTitleBar(*form, u"sorvel_3_users"_s);
+
+    // No built-in password: the page asks for one, typed the same twice.
+    form->btNextClick();
+    EXPECT_EQ(form->CurrentPage(), pgUsers);
+    child<QLineEdit>(*form, "edDefaultPassword")->setText(rolePassword);
+    child<QLineEdit>(*form, "edConfirmPassword")->setText(rolePassword + u"x"_s);
+    form->btNextClick();
+    EXPECT_EQ(form->CurrentPage(), pgUsers);
+    ASSERT_EQ(m_messages->Shown().size(), 2);
+    EXPECT_EQ(m_messages->Shown().at(1), u"Пароли не совпадают. Введите пароль еще раз."_s);
+    typePassword(*form, rolePassword);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgFinish);
+    EXPECT_TRUE(memo(*form).contains(u"Вернуть файлы в БД: Нет"_s));
+    EXPECT_TRUE(memo(*form).contains(u"База данных PostgreSQL: "_s + m_target->name()));
+    EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Начать перенос"_s);
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary"_s);
+
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    EXPECT_TRUE(form->MigrationDone());
+    EXPECT_TRUE(memo(*form).contains(u"Процесс переноса данных завершен успешно"_s));
+    EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Готово"_s);
+    EXPECT_FALSE(child<QPushButton>(*form, "btBack")->isVisible());
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_done"_s);
+    const QStringList carried{u"order04"_s, u"o_status"_s, u"files_arh"_s};
+    EXPECT_EQ(test::SqliteTableCounts(m_source->fileName(), carried),
+              test::PsqlTableCounts(*m_target, carried));
+
+    // A running workstation would write its settings over the switch when it exits: refused.
+    {
+        QProcess tarn;
+        ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, m_program.filePath(u"tarn"_s)));
+        tarn.start(m_program.filePath(u"tarn"_s), {u"60"_s});
+        ASSERT_TRUE(tarn.waitForStarted());
+        const qsizetype shown = m_messages->Shown().size();
+        form->btNextClick();
+        tarn.kill();
+        tarn.waitForFinished();
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_TRUE(m_messages->Shown().last().startsWith(u"Программа ТАРН запущена"_s));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+    }
+
+    // "Готово": asked, then tarn.ini and tarn.udl point at the server, and the window closes.
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
+    const TPgConnectionParams switched =
+        PgConnectionParamsFromUDL(TUDLFile(m_program.filePath(u"tarn.udl"_s)));
+    EXPECT_EQ(switched.database, m_target->name());
+    EXPECT_TRUE(switched.password.isEmpty());
+    form.reset();
+
+    // Neither password is written anywhere: the wizard's files and the workstation's.
+    for (const QString &name : {u"sorvel.log"_s, u"sorvel.ini"_s, u"sorvel.udl"_s, u"tarn.udl"_s,
+                                u"tarn.ini"_s}) {
+        QFile file(m_program.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        for (const QString &secret : {rolePassword, m_serverPassword}) {
+            EXPECT_FALSE(bytes.contains(secret.toUtf8())) << name.toStdString();
+            const QByteArray utf16(reinterpret_cast<const char *>(secret.utf16()),
+                                   secret.size() * 2);
+            EXPECT_FALSE(bytes.contains(utf16)) << name.toStdString();
+        }
+    }
+}
+
+// The refusals of the data page, each leaving the wizard on it with its message.
+TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
+{
+    QTemporaryDir folder;
+    const QString tarn = folder.filePath(u"tarn"_s);
+    ASSERT_TRUE(QFile::link(u"/bin/sleep"_s, tarn));
+    QProcess running;
+    running.start(tarn, {u"60"_s});
+    ASSERT_TRUE(running.waitForStarted());
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QList<int> answers;
+        QString message;
+        int page;
+    };
+    const TPgConnectionParams params = m_target->params();
+    TPgConnectionParams missing = params;
+    missing.database = u"sorvel_missing_"_s + QString::number(QCoreApplication::applicationPid());
+    TPgConnectionParams noDatabase = params;
+    noDatabase.database.clear();
+    const auto sql = [this](const QString &statement) {
+        ASSERT_EQ(test::ExecSql(m_source->db(), statement), QString());
+    };
+    const QList<Case> cases = {
+        {"the source is open in a running tarn",
+         [&] {
+             sql(u"insert into user_activity (user_id, mashine_name, login_time, process_id) "
+                 "values (1, '%1', '2026-01-01 10:00:00', %2)"_s.arg(GetComputerNameStr())
+                     .arg(running.processId()));
+         },
+         {}, u"открыта в программе ТАРН"_s, pgConnections},
+        {"a connection file without a database", [&] { writeSorvelUdl(noDatabase); }, {},
+         u"Не указана база данных на Сервере "_s + params.host, pgConnections},
+        {"a missing database, not to be created", [&] { writeSorvelUdl(missing); }, {IDNO},
+         u"База данных не указана"_s, pgConnections},
+        {"a missing database, to be created", [&] { writeSorvelUdl(missing); }, {IDYES},
+         QString(), pgCreateBase},
+        {"an existing database with tables, not to be cleared",
+         [&] {
+             ASSERT_EQ(test::ExecSql(m_target->db(), u"create table t_kept (id int)"_s), QString());
+         },
+         {IDNO}, u"Вы отказались удалять объекты ПО \"Тивер\" в базе данных "_s, pgConnections},
+        {"another schema version",
+         [&] { sql(u"update control set varvalue = '85' where varname = 'SCHEMA_VERSION'"_s); },
+         {}, u"Схема данных базы данных должна быть равной 86"_s, pgConnections},
+        {"a file that is not there",
+         [&] {
+             m_program.writeFile(u"sorvel.ini"_s,
+                                 test::Win1251Lines({u"[Params]"_s,
+                                                     u"DatabaseFile=/nonexistent/tarn.db"_s}));
+         },
+         {}, u"Файл не найден: /nonexistent/tarn.db"_s, pgConnections},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.arrange();
+        for (const int answer : c.answers)
+            m_messages->QueueAnswer(answer);
+        const qsizetype shownBefore = m_messages->Shown().size();
+        auto form = makeForm();
+        form->btNextClick();
+        form->btNextClick();
+        EXPECT_EQ(form->CurrentPage(), c.page);
+        const QString shown = m_messages->Shown().mid(shownBefore).join(u'\n');
+        if (c.message.isEmpty())
+            EXPECT_EQ(shown.count(u"Ошибка"_s), 0) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.contains(c.message)) << shown.toStdString();
+        if (c.page == pgCreateBase)
+            m_shots.SaveWithTitleBar(*form, u"sorvel_2_create_base"_s);
+        form.reset();
+        m_program.writeFile(u"sorvel.ini"_s, QByteArray());
+    }
+    running.kill();
+    running.waitForFinished();
+}
+
+// A database the wizard created is dropped by "Отмена" while nothing was moved into it, and kept
+// once the move succeeded; "Назад" from the users page skips the tablespace page.
+TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
+{
+    TPgConnectionParams created = m_target->params();
+    created.database = u"sorvel_new_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    writeSorvelUdl(created);
+    for (const bool migrate : {false, true}) {
+        SCOPED_TRACE(migrate ? "after a successful move" : "before the move");
+        auto form = makeForm();
+        m_messages->QueueAnswer(IDYES); // create it
+        form->btNextClick();
+        form->btNextClick();
+        ASSERT_EQ(form->CurrentPage(), pgCreateBase);
+        form->btNextClick();
+        ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+        EXPECT_TRUE(form->DatabaseCreated());
+        EXPECT_TRUE(pgDatabaseExists(created.database));
+        if (migrate) {
+            typePassword(*form, u"pw-1"_s);
+            form->btNextClick();
+            ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+            EXPECT_FALSE(form->DatabaseCreated());
+        } else {
+            form->btBackClick();
+            EXPECT_EQ(form->CurrentPage(), pgConnections);
+        }
+        form->btCancelClick();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(pgDatabaseExists(created.database), migrate);
+    }
+    test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
+    test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
+}
+
+// "Прервать" during the run: it ends with the target as before and may be started again.
+TEST_F(SorvelFormTest, ARunStoppedByTheUserLeavesTheTargetAsBefore)
+{
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*form, u"pw-2"_s);
+    form->btNextClick();
+    QSignalSpy finished(form.get(), &TSorvelForm::MigrationFinished);
+    form->btNextClick();
+    ASSERT_NE(form->Migration(), nullptr);
+    EXPECT_EQ(child<QPushButton>(*form, "btCancel")->text(), u"Прервать"_s);
+    EXPECT_FALSE(child<QPushButton>(*form, "btNext")->isEnabled());
+    // Asked at once, long before the run could end on its own.
+    m_messages->QueueAnswer(IDYES);
+    form->btCancelClick();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_running"_s);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(memo(*form).contains(MigrationCancelledText())) << memo(*form).toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Начать перенос"_s);
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_cancelled"_s);
+}
+
+// With the operating-system user logging in, the users page names that user, who cannot be
+// unchecked (the run always gives them a role).
+TEST_F(SorvelFormTest, OsAuthenticationListsTheOsUser)
+{
+    // The test server lets any role in: one of the operating-system user's name stands for
+    // peer authentication.
+    TPgConnectionParams params = m_target->params();
+    const QString osLogin = GetWindowsUserName();
+    const bool made = osLogin != params.user &&
+                      test::ExecOnPgServer(u"create role \"%1\" login superuser"_s.arg(osLogin)).isEmpty();
+    const auto dropMade = qScopeGuard([&] {
+        if (made)
+            test::ExecOnPgServer(u"drop role if exists \"%1\""_s.arg(osLogin));
+    });
+    params.osAuthentication = true;
+    writeSorvelUdl(params);
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(m_passwordAsked, 0);
+    auto *list = child<QListWidget>(*form, "lbUserList");
+    const QString osUser = u"os_"_s + m_userCode.mid(1, 8);
+    EXPECT_EQ(list->item(list->count() - 1)->text(),
+              osUser + u" (Текущий пользователь операционной системы)"_s);
+    form->findChild<QPushButton *>(u"btUnSelectAllUser"_s)->click();
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_os"_s);
+}
+
+TEST(SorvelDialogs, AboutConnectionAndHelpRender)
+{
+    test::TShotFolder shots;
+    TWizarsAbout about;
+    about.show();
+    EXPECT_EQ(about.ProgramName(), u"Мастер миграции данных ТАРН \"Тивер\""_s);
+    EXPECT_EQ(about.DBVersion(), u"Версия базы данных - 86"_s);
+    EXPECT_EQ(about.Version(), ProgramVersionText());
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.SaveWithTitleBar(about, u"sorvel_about"_s)));
+
+    TPgConnectionParams params;
+    params.host = u"db.example"_s;
+    params.port = 6543;
+    params.database = u"tarn_main"_s;
+    params.user = u"migrator"_s;
+    params.password = u"never-shown"_s;
+    TServerConnectionDialog dialog(params);
+    dialog.show();
+    shots.SaveWithTitleBar(dialog, u"sorvel_connection"_s);
+    TPgConnectionParams expected = params;
+    expected.password.clear();
+    EXPECT_EQ(dialog.Params(), expected);
+    dialog.findChild<QCheckBox *>(u"cbOsAuthentication"_s)->setChecked(true);
+    expected.osAuthentication = true;
+    expected.user.clear();
+    EXPECT_EQ(dialog.Params(), expected);
+    for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
+        EXPECT_NE(edit->text(), params.password);
+
+    TWizardHelp help;
+    help.show();
+    EXPECT_TRUE(help.Browser()->toPlainText().contains(u"Шаги мастера"_s));
+    shots.SaveWithTitleBar(help, u"sorvel_help"_s);
+}
+
+} // namespace
+} // namespace tarn

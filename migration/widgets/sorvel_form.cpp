@@ -1,0 +1,800 @@
+#include "sorvel_form.h"
+
+#include "ui_sorvel_form.h"
+#include "connection_dialog.h"
+#include "wizard_about.h"
+#include "wizard_help.h"
+
+#include <migration/migration_thread.h>
+#include <migration/sorvel_settings.h>
+#include <migration/wizard_checks.h>
+
+#include <foundation/core/program_dir.h>
+#include <foundation/db/statement.h>
+#include <foundation/db/udl_file.h>
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/system/system_info.h>
+#include <foundation/widgets/dialogs/db_login_form.h>
+#include <platform/core/exceptions.h>
+#include <schema/schema.h>
+
+#include <QCloseEvent>
+#include <QTextBlock>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kProductName = u"ПО \"Тивер\""_s;
+const QString kSourceConnection = u"sorvel-wizard-source"_s;
+const QString kTargetConnection = u"sorvel-wizard-target"_s;
+
+enum TWizardPage { pgWelcome, pgConnections, pgCreateBase, pgUsers, pgFinish };
+
+const QStringList &pageTitles()
+{
+    static const QStringList titles{u"Начало"_s, u"Данные"_s, u"Создание базы данных"_s,
+                                    u"Пользователи"_s, u"Миграция данных"_s};
+    return titles;
+}
+
+QString targetErrorText(const QString &message)
+{
+    return u"Неверные параметры подключения к серверу PostgreSQL.\r\n Обратитесь к администратору "
+           "БД:\r\n"_s +
+           message;
+}
+
+bool ask(const QString &text)
+{
+    return MessageService().Show(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void removeConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+TSorvelForm::TSorvelForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TSorvelForm>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    GetTarnLogFile().SetFileName(LogFileName());
+
+    ui->lbWelcome->setText(
+        u"<p><b>Мастер переносит базу данных %1 из файла на сервер PostgreSQL.</b></p>"
+        "<p>Мастер проверит файл базы данных рабочего места и базу данных на сервере, при "
+        "необходимости создаст ее, создаст на сервере пользователей программы, перенесет все "
+        "таблицы и сверит каждую строку в обоих направлениях. Затем рабочее место будет "
+        "настроено на работу с сервером.</p>"
+        "<p>Перенос выполняется одной транзакцией: если он прерван или не удался, база данных "
+        "на сервере остается в прежнем состоянии, а файл базы данных не изменяется никогда.</p>"
+        "<p>Перед началом:</p><ul>"
+        "<li>закройте программу ТАРН на этом компьютере;</li>"
+        "<li>узнайте у администратора сервера адрес сервера, имя базы данных и пользователя "
+        "с правом создавать объекты в ней (или базы данных);</li>"
+        "<li>сохраните копию файла базы данных.</li></ul>"
+        "<p>Мастер можно запускать на любом компьютере, с которого доступен сервер.</p>"_s.arg(
+            kProductName.toHtmlEscaped()));
+
+    connect(ui->btNext, &QPushButton::clicked, this, &TSorvelForm::btNextClick);
+    connect(ui->btBack, &QPushButton::clicked, this, &TSorvelForm::btBackClick);
+    connect(ui->btCancel, &QPushButton::clicked, this, &TSorvelForm::btCancelClick);
+    connect(ui->btHelp, &QPushButton::clicked, this, &TSorvelForm::btHelpClick);
+    connect(ui->btSQL, &QPushButton::clicked, this, &TSorvelForm::btSQLClick);
+    connect(ui->btToMicrosoft, &QPushButton::clicked, this, &TSorvelForm::btToMicrosoftClick);
+    connect(ui->btnAbout, &QPushButton::clicked, this, &TSorvelForm::btnAboutClick);
+    connect(ui->btFileDataBase, &QToolButton::clicked, this, &TSorvelForm::btFileDataBaseClick);
+    connect(ui->btSelectAllUser, &QPushButton::clicked, this, &TSorvelForm::btSelectAllUserClick);
+    connect(ui->btUnSelectAllUser, &QPushButton::clicked, this,
+            &TSorvelForm::btUnSelectAllUserClick);
+
+    m_passwordPrompt = [this](const TPgConnectionParams &params) -> std::optional<QString> {
+        const auto answer = ShowDBLoginDialog(PgServerDescription(params),
+                                              TLoginAnswer{params.user, QString(), false});
+        if (!answer)
+            return std::nullopt;
+        m_target.user = answer->UserName;
+        return answer->Password;
+    };
+    m_connectionEditor = [this](TPgConnectionParams &params) {
+        return EditServerConnection(this, params);
+    };
+
+    // "Вперед" becomes "Начать перенос" and "Готово" on the last page: wide enough for each.
+    int nextWidth = 0;
+    for (const QString &caption : {u"Начать перенос"_s, u"Готово"_s, u"Вперед"_s}) {
+        ui->btNext->setText(caption);
+        nextWidth = std::max(nextWidth, ui->btNext->sizeHint().width());
+    }
+    ui->btNext->setMinimumWidth(nextWidth);
+
+    m_settings = TSorvelParamStore::Open();
+    loadSettings();
+    updateTargetCaption();
+    showPage(pgWelcome);
+}
+
+TSorvelForm::~TSorvelForm()
+{
+    if (m_thread) {
+        m_thread->Cancel();
+        m_thread->wait();
+    }
+    closeConnections();
+    if (m_settings)
+        m_settings->WriteBack();
+}
+
+QString TSorvelForm::UdlFileName()
+{
+    return QDir(ProgramDir()).filePath(u"sorvel.udl"_s);
+}
+
+QString TSorvelForm::LogFileName()
+{
+    return QDir(ProgramDir()).filePath(u"sorvel.log"_s);
+}
+
+int TSorvelForm::CurrentPage() const
+{
+    return ui->pcWizard->currentIndex();
+}
+
+void TSorvelForm::AddLogLine(const QString &text, bool toMemo)
+{
+    WriteLog(text);
+    if (toMemo)
+        ui->deLog->appendPlainText(text);
+}
+
+void TSorvelForm::ReplaceLastLogLine(const QString &text, bool toLog)
+{
+    if (toLog)
+        WriteLog(text);
+    QTextCursor cursor(ui->deLog->document()->lastBlock());
+    cursor.select(QTextCursor::BlockUnderCursor);
+    if (ui->deLog->document()->blockCount() > 1)
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(QString());
+    ui->deLog->appendPlainText(text);
+}
+
+void TSorvelForm::loadSettings()
+{
+    ui->edtFileDataBase->setText(m_settings->GetStr(u"DatabaseFile"_s));
+    ui->cbReturnFiles->setChecked(m_settings->GetBool(u"ReturnFiles"_s));
+    updatePasswordNote();
+}
+
+void TSorvelForm::saveSettings()
+{
+    m_settings->SetStr(u"DatabaseFile"_s, ui->edtFileDataBase->text().trimmed());
+    m_settings->SetBool(u"ReturnFiles"_s, ui->cbReturnFiles->isChecked());
+    m_settings->WriteBack();
+}
+
+void TSorvelForm::updateTargetCaption()
+{
+    TPgConnectionParams params;
+    try {
+        params = PgConnectionParamsFromUDL(TUDLFile(UdlFileName()));
+    } catch (const Exception &e) {
+        ui->lbTarget->setText(e.Message());
+        return;
+    }
+    if (params.database.isEmpty() && params.host.isEmpty()) {
+        ui->lbTarget->setText(u"Не задана. Нажмите «Параметры ...» и укажите сервер и базу "
+                              "данных."_s);
+        return;
+    }
+    QString login = params.osAuthentication
+                        ? u"вход: пользователь операционной системы"_s
+                        : u"пользователь: %1"_s.arg(params.user.isEmpty() ? u"не указан"_s
+                                                                           : params.user);
+    ui->lbTarget->setText(u"%1\n%2"_s.arg(
+        params.database.isEmpty() ? u"База данных не указана"_s : PgServerDescription(params),
+        login));
+}
+
+void TSorvelForm::updatePasswordNote()
+{
+    QString note = u"Пользователи будут созданы с паролем, введенным выше. Если пользователь уже "
+                   "существует на сервере PostgreSQL, ему будет оставлен его пароль."_s;
+    if (m_osUserListed)
+        note += u"\r\nТекущий пользователь операционной системы входит на сервер без пароля."_s;
+    ui->Label4->setText(note);
+}
+
+void TSorvelForm::showPage(int page)
+{
+    ui->pcWizard->setCurrentIndex(page);
+    ui->lbStep->setText(pageTitles().at(page));
+    updateButtons();
+}
+
+void TSorvelForm::updateButtons()
+{
+    const int page = CurrentPage();
+    const bool running = m_thread != nullptr;
+    ui->btBack->setVisible(page != pgWelcome && !m_migrationDone);
+    ui->btBack->setEnabled(!running);
+    ui->btHelp->setEnabled(!running);
+    ui->btNext->setEnabled(!running);
+    ui->btCancel->setText(running ? u"Прервать"_s : u"Отмена"_s);
+    ui->pbRun->setVisible(running);
+    if (page != pgFinish)
+        ui->btNext->setText(u"Вперед"_s);
+    else if (m_migrationDone)
+        ui->btNext->setText(u"Готово"_s);
+    else
+        ui->btNext->setText(u"Начать перенос"_s);
+}
+
+void TSorvelForm::btNextClick()
+{
+    if (m_thread)
+        return;
+    int next = CurrentPage();
+    QString error;
+    const bool ok = leavePage(CurrentPage(), next, error);
+    if (!ok && !error.isEmpty()) {
+        WriteLog(u"Произошла ошибка при открытии базы данных: "_s + error);
+        MessageService().Show(error, MB_OK | MB_ICONERROR);
+    }
+    if (next >= 0 && next != CurrentPage())
+        showPage(next);
+    else
+        updateButtons();
+    saveSettings();
+}
+
+// The work of a forward press on page pressed and the page to show next (-1: the window closed).
+bool TSorvelForm::leavePage(int pressed, int &next, QString &error)
+{
+    switch (pressed) {
+    case pgWelcome:
+        next = pgConnections;
+        return true;
+    case pgConnections:
+        m_createMode = false;
+        if (!connectDatabases(error)) {
+            if (m_createMode) {
+                ui->lbCreateBase->setText(
+                    u"На сервере PostgreSQL %1 будет создана новая база данных «%2» в кодировке "
+                    "UTF8. Ее владельцем станет пользователь, указанный в параметрах подключения."_s
+                        .arg(m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
+                             m_target.database));
+                next = pgCreateBase;
+            }
+            return false;
+        }
+        loadUserList();
+        m_returnFiles = ui->cbReturnFiles->isChecked() && checkFilesFolder();
+        next = pgUsers;
+        return true;
+    case pgCreateBase:
+        try {
+            createDatabase();
+        } catch (const Exception &e) {
+            error = e.Message();
+            return false;
+        }
+        m_createMode = true;
+        if (!connectDatabases(error)) {
+            next = pgConnections;
+            return false;
+        }
+        loadUserList();
+        m_returnFiles = ui->cbReturnFiles->isChecked() && checkFilesFolder();
+        next = pgUsers;
+        return true;
+    case pgUsers:
+        if (!checkUsersPage(error))
+            return false;
+        showSummary();
+        next = pgFinish;
+        return true;
+    case pgFinish:
+        if (!m_migrationDone) {
+            startMigration();
+            return true;
+        }
+        if (switchWorkstation()) {
+            next = -1;
+            close();
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+void TSorvelForm::btBackClick()
+{
+    if (m_thread || CurrentPage() == pgWelcome)
+        return;
+    int page = CurrentPage() - 1;
+    // The tablespace page is reached only forward.
+    if (page == pgCreateBase)
+        page = pgConnections;
+    showPage(page);
+}
+
+void TSorvelForm::closeConnections()
+{
+    removeConnection(kSourceConnection);
+    removeConnection(kTargetConnection);
+}
+
+bool TSorvelForm::connectDatabases(QString &error)
+{
+    ui->deLog->clear();
+    closeConnections();
+
+    const QString fileTitle = u"Соединение с файловой базой данных:"_s;
+    AddLogLine(fileTitle);
+    const QString file = ui->edtFileDataBase->text().trimmed();
+    {
+        QSqlDatabase src = QSqlDatabase::addDatabase(u"QSQLITE"_s, kSourceConnection);
+        src.setDatabaseName(file);
+        src.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        QString failure;
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            failure = u"Файл не найден: %1"_s.arg(file);
+        else if (!src.open())
+            failure = src.lastError().text();
+        if (failure.isEmpty()) {
+            // In place of the exclusive open the file no longer has: a live session of the
+            // workstation on this computer holds it.
+            if (const qint64 process = LiveWorkstationSession(src)) {
+                error = u"База данных %1 открыта в программе ТАРН на этом компьютере (процесс %2). "
+                        "Закройте программу ТАРН и повторите попытку."_s.arg(file)
+                            .arg(process);
+                return false;
+            }
+        }
+        if (!failure.isEmpty()) {
+            error = u"Неверные параметры подключения к файловой базе данных\r\n"_s + failure;
+            return false;
+        }
+    }
+    ReplaceLastLogLine(fileTitle + u" Выполнено"_s);
+
+    TPgConnectionParams params;
+    try {
+        params = PgConnectionParamsFromUDL(TUDLFile(UdlFileName()));
+    } catch (const Exception &e) {
+        error = targetErrorText(e.Message());
+        return false;
+    }
+    if (params.database.isEmpty()) {
+        error = targetErrorText(u"Не указана база данных на Сервере "_s + params.host);
+        return false;
+    }
+    // The password typed earlier serves while the server and login stay the same.
+    TPgConnectionParams known = m_target;
+    known.password.clear();
+    TPgConnectionParams wanted = params;
+    wanted.password.clear();
+    if (!(known == wanted) || !m_havePassword) {
+        m_target = params;
+        m_havePassword = false;
+    }
+    if (!m_target.osAuthentication && !m_havePassword) {
+        const std::optional<QString> password = m_passwordPrompt(m_target);
+        if (!password) {
+            error = u"Подключение к серверу PostgreSQL отменено"_s;
+            return false;
+        }
+        m_target.password = *password;
+        m_havePassword = true;
+    }
+
+    WriteLog(u"Подключение к базе PostgreSQL"_s);
+    QSqlDatabase dst = QSqlDatabase::addDatabase(u"QPSQL"_s, kTargetConnection);
+    ApplyPgConnectionParams(dst, m_target);
+    if (!dst.open()) {
+        const QString firstError = dst.lastError().text();
+        bool exists = true;
+        try {
+            exists = PgDatabaseExists(m_target);
+        } catch (const Exception &e) {
+            m_havePassword = false;
+            error = targetErrorText(e.Message());
+            return false;
+        }
+        if (exists) {
+            m_havePassword = false;
+            error = targetErrorText(firstError);
+            return false;
+        }
+        if (!ask(u"На сервере PostgreSQL %1 не обнаружено базы %2.\r\n Создать базу данных %2?"_s
+                     .arg(m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
+                          m_target.database))) {
+            error = u"База данных не указана"_s;
+            return false;
+        }
+        m_createMode = true;
+        return false;
+    }
+    WriteLog(u"Подключение к базе PostgreSQL: Выполнено"_s);
+    {
+        QSqlQuery version(dst);
+        if (version.exec(u"show server_version"_s) && version.next())
+            WriteLog(u"Версия PostgreSQL: %1"_s.arg(version.value(0).toString()));
+    }
+
+    if (!m_createMode) {
+        try {
+            if (TargetHasObjects(dst) &&
+                !ask(u"База данных [%1] на сервере PostgreSQL %2 уже существует. Все объекты %3, если "
+                     "они существуют в этой БД, будут удалены. Продолжить?"_s.arg(
+                         m_target.database, PgServerDescription(m_target), kProductName))) {
+                error = u"Вы отказались удалять объекты %1 в базе данных %2. Переход на следующий "
+                        "шаг невозможен. Миграция данных не будет осуществлена. Выберите другую "
+                        "базу данных."_s.arg(kProductName, m_target.database);
+                return false;
+            }
+        } catch (const Exception &e) {
+            error = targetErrorText(e.Message());
+            return false;
+        }
+    }
+    error = CheckRights(dst, m_target);
+    if (!error.isEmpty())
+        return false;
+    try {
+        CheckSourceSchemaVersion(QSqlDatabase::database(kSourceConnection, false));
+    } catch (const Exception &e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+void TSorvelForm::createDatabase()
+{
+    closeConnections();
+    const QString title = u"Создание базы данных [%1]"_s.arg(m_target.database);
+    AddLogLine(title);
+    CreatePgDatabase(m_target, ui->deDirCreateDataBaseFile->text());
+    m_databaseCreated = true;
+    ReplaceLastLogLine(title + u": Выполнено"_s, true);
+}
+
+void TSorvelForm::loadUserList()
+{
+    ui->lbUserList->clear();
+    m_userCodes.clear();
+    const auto add = [this](const QString &code, const QString &caption, bool fixed) {
+        auto *item = new QListWidgetItem(caption, ui->lbUserList);
+        item->setFlags(fixed ? Qt::ItemIsUserCheckable
+                             : Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Checked);
+        m_userCodes.append(code);
+    };
+    add(u"admin"_s, u"admin (Администратор)"_s, true);
+    QSqlQuery query(QSqlDatabase::database(kSourceConnection, false));
+    RunStatement(query, u"select user_code, user_name from s_users order by user_id"_s);
+    while (query.next()) {
+        const QString code = query.value(0).toString().trimmed();
+        if (code.isEmpty() || code.compare(u"admin"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        add(code, u"%1 (%2)"_s.arg(code, query.value(1).toString().trimmed()), false);
+    }
+    m_osUserListed = m_target.osAuthentication;
+    if (m_osUserListed) {
+        // The run always gives this user a role (it logs in without a password): listed,
+        // not to be unchecked.
+        const QString name = m_osUser.isEmpty() ? GetWindowsUserName() : m_osUser;
+        add(name, u"%1 (Текущий пользователь операционной системы)"_s.arg(name), true);
+    }
+    updatePasswordNote();
+}
+
+void TSorvelForm::btSelectAllUserClick()
+{
+    for (int i = 1; i < ui->lbUserList->count(); ++i)
+        ui->lbUserList->item(i)->setCheckState(Qt::Checked);
+}
+
+void TSorvelForm::btUnSelectAllUserClick()
+{
+    for (int i = 0; i < ui->lbUserList->count(); ++i) {
+        QListWidgetItem *item = ui->lbUserList->item(i);
+        if (item->flags().testFlag(Qt::ItemIsEnabled))
+            item->setCheckState(Qt::Unchecked);
+    }
+}
+
+QList<TMigrationUser> TSorvelForm::checkedUsers() const
+{
+    QList<TMigrationUser> users;
+    const int last = ui->lbUserList->count() - (m_osUserListed ? 1 : 0);
+    for (int i = 0; i < last; ++i) {
+        if (ui->lbUserList->item(i)->checkState() == Qt::Checked)
+            users.append({m_userCodes.at(i), ui->edDefaultPassword->text()});
+    }
+    return users;
+}
+
+QString TSorvelForm::checkedUserCaptions() const
+{
+    QStringList captions;
+    for (int i = 0; i < ui->lbUserList->count(); ++i) {
+        if (ui->lbUserList->item(i)->checkState() == Qt::Checked)
+            captions.append(ui->lbUserList->item(i)->text());
+    }
+    return captions.join(u", "_s);
+}
+
+bool TSorvelForm::checkUsersPage(QString &error)
+{
+    // No password is built in: the one for new roles is typed, twice.
+    if (ui->edDefaultPassword->text().isEmpty()) {
+        error = u"Введите пароль, с которым будут созданы пользователи на сервере."_s;
+        ui->edDefaultPassword->setFocus();
+        return false;
+    }
+    if (ui->edDefaultPassword->text() != ui->edConfirmPassword->text()) {
+        error = u"Пароли не совпадают. Введите пароль еще раз."_s;
+        ui->edConfirmPassword->clear();
+        ui->edConfirmPassword->setFocus();
+        return false;
+    }
+    return true;
+}
+
+QString TSorvelForm::filesFolder() const
+{
+    QString file = ui->edtFileDataBase->text().trimmed();
+    file.remove(u'"');
+    return QDir(QFileInfo(file).absolutePath()).filePath(u"Files"_s);
+}
+
+bool TSorvelForm::isArchiveOnDisk()
+{
+    QSqlQuery query(QSqlDatabase::database(kSourceConnection, false));
+    RunStatement(query, u"select varvalue from control where systemid = 'SYS' "
+                        "and varname = 'ArhiveHDD'"_s);
+    return query.next() && query.value(0).toString() == u"YES";
+}
+
+bool TSorvelForm::checkFilesFolder()
+{
+    const QString folder = filesFolder();
+    if (QFileInfo(folder).isDir())
+        return true;
+    QSqlQuery query(QSqlDatabase::database(kSourceConnection, false));
+    RunStatement(query, u"select count(*) from files_arh where move_hdd = 'Y'"_s);
+    const int onDisk = query.next() ? query.value(0).toInt() : 0;
+    if (onDisk == 0 && !isArchiveOnDisk())
+        return true;
+    MessageService().Show(
+        u"Не найдены файлы для возвращения в БД в папке %1. Возможно, файлы находятся в другой "
+        "папке. Вы можете осуществить перенос файлов позднее, через Администрирование/Параметры/"
+        "База данных %2"_s.arg(folder, kProductName),
+        MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+void TSorvelForm::showSummary()
+{
+    ui->deLog->clear();
+    AddLogLine(u"Будет осуществлена миграция базы данных %1 из файла на сервер PostgreSQL со "
+               "следующими параметрами:"_s.arg(kProductName));
+    AddLogLine(u"Исходная БД: %1"_s.arg(ui->edtFileDataBase->text().trimmed()));
+    QString version;
+    try {
+        version = QString::number(GetSchemaVersion(QSqlDatabase::database(kSourceConnection, false)));
+    } catch (const Exception &e) {
+        version = e.Message();
+    }
+    AddLogLine(u"Версия БД: %1"_s.arg(version));
+    AddLogLine(u"Мигратор для версии : %1"_s.arg(kSchemaVersion), false);
+    AddLogLine(u"Сервер PostgreSQL: %1"_s.arg(
+        m_target.host.isEmpty() ? u"локальный"_s
+                                : m_target.host + (m_target.port ? u":%1"_s.arg(*m_target.port)
+                                                                 : QString())));
+    AddLogLine(u"База данных PostgreSQL: %1"_s.arg(m_target.database));
+    // What the run will do, not only what was asked.
+    AddLogLine(u"Вернуть файлы в БД: "_s + (m_returnFiles ? u"Да"_s : u"Нет"_s));
+    const QString users = checkedUserCaptions();
+    if (!users.isEmpty())
+        AddLogLine(u"Будут созданы пользователи: (%1) с введенным паролем и правами "
+                   "администратора БД"_s.arg(users));
+    AddLogLine(QString());
+    ui->deLog->appendPlainText(u"Нажмите «Начать перенос». Перенос можно прервать кнопкой "
+                               "«Прервать»: база данных на сервере тогда останется в прежнем "
+                               "состоянии."_s);
+}
+
+void TSorvelForm::startMigration()
+{
+    closeConnections();
+    TMigrationOptions options;
+    options.sourceFile = ui->edtFileDataBase->text().trimmed();
+    options.target = m_target;
+    options.users = checkedUsers();
+    options.osAuthentication = m_target.osAuthentication;
+    options.osUser = m_osUser;
+    options.returnFiles = m_returnFiles;
+    options.filesFolder = filesFolder();
+    options.errorLogFile = QDir(ProgramDir()).filePath(u"ErrorFile.log"_s);
+    ui->deLog->clear();
+    m_thread = new TMigrationThread(std::move(options), this);
+    connect(m_thread, &TMigrationThread::LogLine, this,
+            [this](const QString &text) { AddLogLine(text); });
+    connect(m_thread, &TMigrationThread::ReplaceLastLine, this,
+            [this](const QString &text) { ReplaceLastLogLine(text, true); });
+    connect(m_thread, &QThread::finished, this, &TSorvelForm::migrationEnded);
+    setCursor(Qt::BusyCursor);
+    updateButtons();
+    m_thread->start();
+}
+
+void TSorvelForm::migrationEnded()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    const bool succeeded = m_thread->Succeeded();
+    const bool cancelled = m_thread->Cancelled();
+    delete m_thread;
+    m_thread = nullptr;
+    unsetCursor();
+    ui->btCancel->setEnabled(true);
+    if (succeeded) {
+        m_migrationDone = true;
+        // The database now holds the moved data: "Отмена" no longer drops it.
+        m_databaseCreated = false;
+        ui->deLog->appendPlainText(u"Нажмите «Готово», чтобы настроить программу ТАРН на этом "
+                                   "компьютере на работу с сервером."_s);
+    } else if (cancelled) {
+        ui->deLog->appendPlainText(u"База данных на сервере осталась в прежнем состоянии. "
+                                   "Нажмите «Начать перенос», чтобы начать перенос заново."_s);
+    } else {
+        ui->deLog->appendPlainText(u"База данных на сервере осталась в прежнем состоянии. "
+                                   "Устраните причину ошибки и нажмите «Начать перенос» еще раз."_s);
+    }
+    updateButtons();
+    Q_EMIT MigrationFinished(succeeded);
+}
+
+bool TSorvelForm::switchWorkstation()
+{
+    // The workstation writes its settings file when it exits: switching under it would be lost.
+    if (const qint64 process = RunningProgramInFolder(u"tarn"_s, ProgramDir())) {
+        MessageService().Show(u"Программа ТАРН запущена на этом компьютере (процесс %1). Закройте "
+                              "ее и нажмите «Готово» еще раз."_s.arg(process),
+                              MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (!ask(u"Настроить %1 для работы с сервером PostgreSQL?"_s.arg(kProductName)))
+        return true;
+    const QString title = u"Настройка %1 для работы с сервером PostgreSQL"_s.arg(kProductName);
+    AddLogLine(title);
+    try {
+        SwitchWorkstationToServer(ProgramDir(), m_target);
+    } catch (const Exception &e) {
+        AddLogLine(title + u": Ошибка: "_s + e.Message());
+        MessageService().Show(e.Message(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    ReplaceLastLogLine(title + u": Выполнено"_s, true);
+    return true;
+}
+
+void TSorvelForm::dropCreatedDatabase()
+{
+    try {
+        DropPgDatabase(m_target);
+        WriteLog(u"Удалена созданная мастером база данных [%1]"_s.arg(m_target.database));
+        m_databaseCreated = false;
+    } catch (const Exception &e) {
+        WriteLog(u"Не удалось удалить базу данных [%1]: %2"_s.arg(m_target.database, e.Message()));
+        MessageService().Show(u"Не получается удалить базу данных %1, при необходимости удалите "
+                              "ее средствами управления БД (psql, pgAdmin)"_s.arg(m_target.database),
+                              MB_OK | MB_ICONERROR);
+    }
+}
+
+void TSorvelForm::btCancelClick()
+{
+    if (m_thread) {
+        if (ask(u"Прервать перенос данных? База данных на сервере останется в прежнем "
+                "состоянии."_s)) {
+            ui->btCancel->setEnabled(false);
+            AddLogLine(u"Прерывание переноса данных..."_s);
+            m_thread->Cancel();
+        }
+        return;
+    }
+    close();
+}
+
+void TSorvelForm::closeEvent(QCloseEvent *event)
+{
+    if (m_thread) {
+        // The run ends first, so its transaction is rolled back before the window goes.
+        event->ignore();
+        btCancelClick();
+        return;
+    }
+    closeConnections();
+    if (m_databaseCreated)
+        dropCreatedDatabase();
+    QWidget::closeEvent(event);
+}
+
+void TSorvelForm::btSQLClick()
+{
+    TPgConnectionParams params;
+    try {
+        params = PgConnectionParamsFromUDL(TUDLFile(UdlFileName()));
+    } catch (const Exception &) {
+        // A file we cannot read is written anew from what the user enters.
+    }
+    params.password.clear();
+    if (!m_connectionEditor(params))
+        return;
+    params.password.clear();
+    try {
+        UDLFileFromPgConnectionParams(params).SaveToFile(UdlFileName());
+    } catch (const Exception &e) {
+        MessageService().Show(e.Message(), MB_OK | MB_ICONERROR);
+    }
+    m_havePassword = false;
+    m_target.password.clear();
+    updateTargetCaption();
+}
+
+void TSorvelForm::btFileDataBaseClick()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, u"Файл базы данных"_s, ui->edtFileDataBase->text(),
+        u"Файлы базы данных (*.db *.sqlite);;Все файлы (*)"_s);
+    if (!file.isEmpty())
+        ui->edtFileDataBase->setText(QDir::toNativeSeparators(file));
+}
+
+void TSorvelForm::btHelpClick()
+{
+    ShowWizardHelp(this);
+}
+
+void TSorvelForm::btToMicrosoftClick()
+{
+    QDesktopServices::openUrl(QUrl(u"https://www.postgresql.org/download/"_s));
+}
+
+void TSorvelForm::btnAboutClick()
+{
+    TWizarsAbout about(this);
+    about.exec();
+}
+
+} // namespace tarn

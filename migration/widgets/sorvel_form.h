@@ -1,0 +1,132 @@
+#pragma once
+
+#include <foundation/db/pg_connection_params.h>
+#include <migration/migration_run.h>
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TSorvelForm;
+}
+
+namespace tarn {
+
+class TMigrationThread;
+class TSorvelParamStore;
+
+// The migration wizard: the only window of `sorvel`. Five pages: the welcome, the data (the
+// workstation's file database and the server's database from sorvel.udl, both checked when the
+// user goes on), the new database's tablespace (only when the database is to be created), the
+// users who get server roles with the password for them, and the run with its progress lines.
+// The run goes on a worker thread (TMigrationThread): the window keeps answering and "Прервать"
+// stops it, leaving the server's database as it was. After a successful run "Готово" switches
+// the workstation in the program folder to the server and closes the window.
+//
+// Files, all in ProgramDir(): sorvel.ini (settings), sorvel.udl (the server's database, without a
+// password), sorvel.log (the program log), ErrorFile.log; the workstation's tarn.ini and tarn.udl.
+// The server's password is asked when connecting and kept in memory only.
+class TSorvelForm final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Asks the password of params' login for the server; nullopt when the user cancelled.
+    using TPasswordPrompt = std::function<std::optional<QString>(const TPgConnectionParams &params)>;
+    // Edits the server's connection (the connection dialog); false when cancelled.
+    using TConnectionEditor = std::function<bool(TPgConnectionParams &params)>;
+
+    explicit TSorvelForm(QWidget *parent = nullptr);
+    ~TSorvelForm() override;
+
+    // The program's own prompts are the login dialog and the connection dialog; a test puts
+    // scripted ones in their place.
+    void SetPasswordPrompt(TPasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    void SetConnectionEditor(TConnectionEditor editor) { m_connectionEditor = std::move(editor); }
+    // The operating-system user named on the users page and given a role (empty: the process's).
+    void SetOsUser(const QString &name) { m_osUser = name; }
+
+    int CurrentPage() const;
+    // The codes of the users page's items, in order (item 0 is "admin").
+    const QStringList &UserCodes() const { return m_userCodes; }
+    bool DatabaseCreated() const { return m_databaseCreated; }
+    bool MigrationDone() const { return m_migrationDone; }
+    // The running migration, null when none runs.
+    TMigrationThread *Migration() const { return m_thread; }
+
+    // The buttons' handlers, public so that a test presses them as the user does.
+    void btNextClick();
+    void btBackClick();
+    void btCancelClick();
+
+    // Lines of the memo and of the program log.
+    void AddLogLine(const QString &text, bool toMemo = true);
+    void ReplaceLastLogLine(const QString &text, bool toLog = false);
+
+    // The paths of the wizard's files.
+    static QString UdlFileName();
+    static QString LogFileName();
+
+Q_SIGNALS:
+    // The run ended (successfully or not); the buttons are usable again.
+    void MigrationFinished(bool succeeded);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showPage(int page);
+    bool leavePage(int pressed, int &next, QString &error);
+    bool connectDatabases(QString &error);
+    bool connectTarget(QString &error);
+    void closeConnections();
+    void createDatabase();
+    void loadUserList();
+    bool checkFilesFolder();
+    bool isArchiveOnDisk();
+    bool checkUsersPage(QString &error);
+    void showSummary();
+    void startMigration();
+    void migrationEnded();
+    bool switchWorkstation();
+    void dropCreatedDatabase();
+    void loadSettings();
+    void saveSettings();
+    void updateTargetCaption();
+    void updatePasswordNote();
+    void updateButtons();
+    QString filesFolder() const;
+    QString checkedUserCaptions() const;
+    QList<TMigrationUser> checkedUsers() const;
+
+    void btSQLClick();
+    void btHelpClick();
+    void btToMicrosoftClick();
+    void btnAboutClick();
+    void btFileDataBaseClick();
+    void btSelectAllUserClick();
+    void btUnSelectAllUserClick();
+
+    std::unique_ptr<Ui::TSorvelForm> ui;
+    std::unique_ptr<TSorvelParamStore> m_settings;
+    TPasswordPrompt m_passwordPrompt;
+    TConnectionEditor m_connectionEditor;
+    QString m_osUser;
+    QString m_sourceConnection;
+    // The server's database as sorvel.udl gives it, with the password typed at connect.
+    TPgConnectionParams m_target;
+    bool m_havePassword = false;
+    QStringList m_userCodes;
+    bool m_createMode = false;
+    bool m_databaseCreated = false;
+    bool m_returnFiles = false;
+    bool m_migrationDone = false;
+    bool m_osUserListed = false;
+    TMigrationThread *m_thread = nullptr;
+};
+
+} // namespace tarn
