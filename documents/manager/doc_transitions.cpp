@@ -12,12 +12,14 @@ static constexpr TDocStatusSet kAnyStatus = TDocStatusSet::All();
 // What a corporate action's document holds.
 static constexpr TDocStatusSet kCorpActionStatuses{dsOLNew,   dsOLProgress, dsOLFinish,
                                                    dsOLDelay, dsOLExpire,   dsOLNotRequired};
+// What a transit document's answers may move: not one whose agreement is under way.
+static constexpr TDocStatusSet kTranzitMovable = kAnyStatus.Without({dsTINPROGRESS, dsTFINISHED});
 
 // The list's marks, a viewer's mark and the consent notice's report check no state; an answer
 // never lowers an agreement (statuses are declared in their order); a registration notice
 // refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
-static constexpr std::array<TDocTransitionRule, 29> kDocTransitionRules{{
+static constexpr std::array<TDocTransitionRule, 36> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
      {dsEdit}, kWorkOnly, u"DONEEDIT", true, dsCheck},
     {TDocTransition::DoneChecking, u"DoneChecking",
@@ -77,6 +79,20 @@ static constexpr std::array<TDocTransitionRule, 29> kDocTransitionRules{{
      kAnyStatus.Without({dsExecute, dsNExecute}), kAnyKeep, {}, false, dsExecute},
     {TDocTransition::ReportNotExecuted, u"ReportNotExecuted",
      kAnyStatus.Without({dsNExecute}), kAnyKeep, {}, false, dsNExecute},
+    {TDocTransition::TranzitReceived, u"TranzitReceived",
+     kTranzitMovable, kAnyKeep, {}, false, dsReceived},
+    {TDocTransition::TranzitReceivedError, u"TranzitReceivedError",
+     kTranzitMovable, kAnyKeep, {}, false, dsRECEIVEDERR},
+    {TDocTransition::TranzitAgreed, u"TranzitAgreed",
+     kTranzitMovable, kAnyKeep, {}, false, dsAgreed},
+    {TDocTransition::TranzitAccepted, u"TranzitAccepted",
+     kTranzitMovable.Without({dsDeliver}), kAnyKeep, {}, false, dsTACCEPT},
+    {TDocTransition::TranzitNotAccepted, u"TranzitNotAccepted",
+     kTranzitMovable, kAnyKeep, {}, false, dsTNACCEPT},
+    {TDocTransition::TranzitDelivered, u"TranzitDelivered",
+     kTranzitMovable, kAnyKeep, {}, false, dsDeliver},
+    {TDocTransition::TranzitDeliveryError, u"TranzitDeliveryError",
+     kTranzitMovable, kAnyKeep, {}, false, dsDELIVERERR},
 }};
 // clang-format on
 
@@ -89,7 +105,7 @@ static constexpr bool docTransitionRulesInOrder()
     return true;
 }
 static_assert(docTransitionRulesInOrder(), "the rules are indexed by TDocTransition");
-static_assert(kDocTransitionRules.back().Operation == TDocTransition::ReportNotExecuted,
+static_assert(kDocTransitionRules.back().Operation == TDocTransition::TranzitDeliveryError,
               "a rule for every transition");
 
 std::span<const TDocTransitionRule> DocTransitionRules()

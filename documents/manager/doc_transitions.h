@@ -54,6 +54,16 @@ enum class TDocTransition : quint8 {
     // executed stays so.
     ReportExecuted,
     ReportNotExecuted,
+    // A received transit document and the answers to a sent one; a document whose agreement
+    // is under way (TINPROGRESS, TFINISHED) keeps its status, and a delivered one is not put
+    // back to accepted by a late receipt of the depository.
+    TranzitReceived,
+    TranzitReceivedError,
+    TranzitAgreed,
+    TranzitAccepted,
+    TranzitNotAccepted,
+    TranzitDelivered,
+    TranzitDeliveryError,
 };
 
 // A set of codes of one enumeration, one bit per value.

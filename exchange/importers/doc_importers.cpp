@@ -6,6 +6,7 @@
 #include "info_letter_importers.h"
 #include "order_importer.h"
 #include "report_importers.h"
+#include "tranzit_importer.h"
 #include "update_importer.h"
 
 #include <exchange/incoming/file_list.h>
@@ -123,7 +124,7 @@ void RegisterDocImporters(TDocImporters &importers)
     importers.AddImporter(letter(TInfoLetterKind::InfoLetter)); // 10
     importers.AddImporter(letter(TInfoLetterKind::Uved)); // 11
     importers.AddImporter(letter(TInfoLetterKind::OwnerListNotice)); // 12
-    // 13 TTranzitImporter
+    importers.AddImporter(std::make_unique<TTranzitImporter>()); // 13
     importers.AddImporter(std::make_unique<TBadOrderNoticeImporter>()); // 14
     importers.AddImporter(letter(TInfoLetterKind::RPOrdersReestr)); // 15
     importers.AddImporter(std::make_unique<TArchiveDocImporter>()); // 16

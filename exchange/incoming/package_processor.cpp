@@ -326,6 +326,7 @@ void TPackageProcessor::Import(TFileList &entries)
 {
     TDocImporter &importer = m_receiver.Importers().FindImporter(entries);
     importer.Context = &m_context;
+    m_context.SetCrypto(&m_receiver.Crypto());
     const auto release = qScopeGuard([&importer] { importer.Context = nullptr; });
     importer.Import(entries);
     MarkImportPackageImported(entries.PackageId);

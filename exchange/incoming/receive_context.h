@@ -12,6 +12,8 @@
 
 namespace tarn {
 
+class TCryptoManager;
+
 // The folders a receive run works with, each with a trailing "/": where refused packages are
 // parked, where unknown files are kept, and the run's own working folder (made per run inside
 // setting TempDir).
@@ -69,6 +71,12 @@ public:
     void RecordMovedFile(const QString &source, const QString &target);
     // Documents (transit receipts) to send once the run has committed.
     TDocumentCollection &QueuedDocuments() { return m_queued; }
+    // The receiver's crypto module, for importers that decrypt or verify a package's files;
+    // null outside a run.
+    TCryptoManager *Crypto() const { return m_crypto; }
+    void SetCrypto(TCryptoManager *crypto) { m_crypto = crypto; }
+    // Received documents and answers are also queued for the automatic export (pg_exports).
+    bool AutoExport = false;
 
     // The run's own working folder, with a trailing "/"; empty outside a run.
     const QString &TempDir() const { return m_runDir; }
@@ -110,6 +118,7 @@ private:
     int m_messageType = 2;
     QList<int> m_importedDocIds;
     TDocumentCollection m_queued;
+    TCryptoManager *m_crypto = nullptr; // not owned
     std::vector<std::pair<QString, QString>> m_movedFiles;
     qint64 m_importId = 0;
     qint64 m_packageId = 0;

@@ -68,6 +68,21 @@ QString GetParticipantCertNames(const QString &personCode)
     return names.join(u"\r\n"_s);
 }
 
+QString GetParticipantCertKeyId(const QString &personCode, const QString &certName)
+{
+    TXMLDocHelper doc;
+    if (!LoadCerts(personCode, doc))
+        return {};
+    QString keyId;
+    ForEachCert(doc, [&](TXMLNode cert) {
+        if (doc.GetNodeValue(cert, u"name"_s, false) != certName)
+            return true;
+        keyId = doc.GetNodeValue(cert, u"key_id"_s, false).trimmed();
+        return false;
+    });
+    return keyId;
+}
+
 bool HasValidDover(const QString &personCode, const QString &certName, bool &hasDovers,
                    const QDate &today)
 {

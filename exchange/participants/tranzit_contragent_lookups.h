@@ -14,6 +14,9 @@ QString GetParticipantCertificatesXML(const QString &personCode);
 // joined with CR LF; empty without certificates. A text that does not parse throws the
 // parser's error.
 QString GetParticipantCertNames(const QString &personCode);
+// The key identifier the directory records for the participant's certificate named exactly
+// certName (its element "key_id"); empty when none is recorded.
+QString GetParticipantCertKeyId(const QString &personCode, const QString &certName);
 // Whether the certificate named exactly certName may sign for the participant today: false
 // without certificates or such a certificate; true when it has no power of attorney
 // (hasDovers false) or one that is in force on today, both ends counting.

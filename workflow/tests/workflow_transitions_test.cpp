@@ -286,6 +286,15 @@ static std::optional<bool> wfProgramMoveStartsFrom(TDocTransition operation, TDo
         return status != dsExecute && status != dsNExecute;
     case TDocTransition::ReportNotExecuted:
         return status != dsNExecute;
+    case TDocTransition::TranzitReceived:
+    case TDocTransition::TranzitReceivedError:
+    case TDocTransition::TranzitAgreed:
+    case TDocTransition::TranzitNotAccepted:
+    case TDocTransition::TranzitDelivered:
+    case TDocTransition::TranzitDeliveryError:
+        return status != dsTINPROGRESS && status != dsTFINISHED;
+    case TDocTransition::TranzitAccepted:
+        return status != dsTINPROGRESS && status != dsTFINISHED && status != dsDeliver;
     default:
         return std::nullopt;
     }

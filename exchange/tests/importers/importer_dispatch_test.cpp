@@ -6,6 +6,7 @@
 #include <exchange/importers/doc_importers.h>
 #include <exchange/importers/info_letter_importers.h>
 #include <exchange/importers/order_importer.h>
+#include <exchange/importers/tranzit_importer.h>
 #include <exchange/importers/update_importer.h>
 
 #include <foundation/dm/data_module.h>
@@ -109,7 +110,7 @@ TEST_P(ImporterDispatchTest, EachPackageGoesToItsImporter)
          &typeid(TBadOrderNoticeImporter)},
         {packageFile(u"WINF.XML"_s, "<docs_on_demand><DOC/></docs_on_demand>"),
          &typeid(TArchiveDocImporter)},
-        {packageFile(u"WINF.XML"_s, "<COVERING_LETTER/>"), &catchAll},
+        {packageFile(u"WINF.XML"_s, "<COVERING_LETTER/>"), &typeid(TTranzitImporter)},
         {packageFile(u"request.xml"_s, "<Request><answer_dt/></Request>"),
          &typeid(TRequestImporter)},
         {packageFile(u"p0001.xml"_s, "<answer/>"), &typeid(TAsAdviceImporter)},

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <exchange/importers/doc_importer.h>
+
+#include <platform/core/exceptions.h>
+#include <xml/checks/registrar_doc_errors.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+namespace tarn {
+
+class TCryptoManager;
+class TXMLDocHelper;
+class TXMLNode;
+enum class TDocTransition : quint8;
+
+// An incoming transit document that stays in the database but is answered as not received:
+// a closed file that cannot be decrypted, a parameters file against its schema.
+class EFatalTranzitException : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override;
+};
+
+// Packages with a covering letter "WINF.XML" of root COVERING_LETTER. By the letter's STATE:
+// QVT_TO_RECIP a document from another participant (a new document or the next version of its
+// conversation, its files stored and checked, a receipt queued for sending back),
+// QVT_TO_ORIG and RECIP_TO_QVT the depository's and the recipient's receipts of a document
+// sent from here, QVT_TO_RECIP_ERR a delivery error, logged. A letter error ends the package:
+// what it wrote is rolled back to the package's start, the package journaled and parked in
+// BadDocumentsDir. One package at a time, on the receive run's thread.
+class TTranzitImporter final : public TDocImporter
+{
+public:
+    TTranzitImporter();
+    ~TTranzitImporter() override;
+
+    bool CanImport(const TFileList &files) override;
+    void Import(TFileList &files) override;
+    QString GetTargetDir() override;
+    QString GetCaption() override;
+
+    // The index of the first file named "WINF.XML" (any case) when its root is COVERING_LETTER;
+    // -1 otherwise, later files unseen.
+    static int FindCoveringLetter(const TFileList &files);
+
+    // The results of the last package's checks.
+    const TRegistrarDocErrors &Errors() const { return m_errors; }
+
+private:
+    // A letter error: the package ends, its rows are undone, then it is reported.
+    struct TFatal
+    {
+        QString Text;
+        QString Action;
+    };
+
+    void ImportPackage();
+    [[noreturn]] void ReportError(const QString &text, const QString &actionName = QStringLiteral("XML"));
+    TXMLNode MustSelectNode(const QString &path);
+    QString MarkValue(const QString &name) const;
+
+    void ProcessIncomingDocument();
+    void ProcessConfirmation();
+    void ProcessDeliveryError();
+
+    bool GetDocNumberAndDate(QDateTime &date, QString &number);
+    void FindOrCreateDocument();
+    void ReadCheckings(TXMLNode node, int tranzitDocId);
+    void WriteRecipientChecking();
+    void PrepareReceipt();
+    void SetStatus(TDocTransition move);
+
+    // The files of an incoming document.
+    void ImportFiles();
+    int PackageFileIndex(const QString &name);
+    void DecryptDocFile(int index);
+    void CheckSenderSign(const QString &fileName);
+    void RegisterDocFile(int index, TXMLNode doc);
+    void CheckRegistrarDoc(const QString &fileName);
+    void LoadTransitParameters();
+
+    TCryptoManager &crypto() const;
+
+    TFileList *m_files = nullptr;
+    int m_letterIndex = -1;
+    QString m_unzipDir;
+    std::unique_ptr<TXMLDocHelper> m_letter;
+    QString m_letterType;
+    int m_docId = -1;
+    int m_tranzitDocId = -1;
+    int m_prevTranzitDocId = -1;
+    bool m_agreedByDepository = false;
+    bool m_fatal = false;
+    TRegistrarDocErrors m_errors;
+};
+
+// The depository's support telephone the delivery-error warning names: setting
+// "QVTSupportPhone"; empty when unset.
+QString DepositorySupportPhone();
+
+} // namespace tarn

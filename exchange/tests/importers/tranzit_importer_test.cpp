@@ -1,0 +1,547 @@
+#include "importer_test_env.h"
+
+#include <exchange/importers/tranzit_importer.h>
+
+#include <documents/filestore/file_store.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/settings/param_store.h>
+#include <xml/checks/registrar_doc_errors.h>
+#include <xml/xml_doc_helper.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A date-time element in the letters' older form.
+QString trzStampXml(const QString &tag, const QString &date = u"05.03.2026"_s,
+                    const QString &time = u"10:11:12"_s)
+{
+    return u"<%1><DATETIME><DATE>%2</DATE><TIME>%3</TIME></DATETIME></%1>"_s.arg(tag, date, time);
+}
+
+// One DOC of a letter.
+QString trzDocXml(const QString &fileName, const QString &docType, const QString &attributes,
+                  const QString &extra = {})
+{
+    return u"<DOC CONTR_DOC_ID=\"11\" %1><FILE_NAME>%2</FILE_NAME><DOC_TYPE>%3</DOC_TYPE>"
+           "<ORIGINAL_FILE_NAME>C:\\docs\\%2</ORIGINAL_FILE_NAME>%4</DOC>"_s.arg(
+               attributes, fileName, docType, extra);
+}
+
+// A covering letter as the depository hands it on.
+struct TrzLetter
+{
+    QString State = u"QVT_TO_RECIP"_s;
+    QString Transit = u"YES"_s;
+    QString Type = u"QVT0STND"_s;
+    QString Originator = u"DEPOA0000001"_s;
+    QString Recipient = u"DEPOB0000002"_s;
+    QString LetterId = u"{11111111-2222-3333-4444-555555555555}"_s;
+    QString Conversation;
+    QString Marks = trzStampXml(u"QVT_RECEPT_TIME"_s) + u"<QVT_LETTER_ID>Q-77</QVT_LETTER_ID>"_s +
+                    u"<QVT_CHECKING/>"_s;
+    QString Docs;
+    QString Tail;
+
+    QByteArray Xml() const
+    {
+        return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                "<COVERING_LETTER PROCESSING_MODE=\"LIVE\" STATE=\"%1\" TRANSIT=\"%2\">"
+                "<ORIGINATOR><CONTRAGENT><CONTRAGENT_CODE>%3</CONTRAGENT_CODE></CONTRAGENT>"
+                "</ORIGINATOR><RECIPIENT><CONTRAGENT><CONTRAGENT_CODE>%4</CONTRAGENT_CODE>"
+                "</CONTRAGENT></RECIPIENT><DEPOSITARY><CONTRAGENT><CONTRAGENT_CODE>"
+                "QVT000MOS000</CONTRAGENT_CODE></CONTRAGENT></DEPOSITARY><SERVICE_MARKS>"
+                "<LETTER_ID>%5</LETTER_ID><SUBJECT>Тема</SUBJECT>"
+                "<CONTR_LETTER_ID>N-7</CONTR_LETTER_ID><LETTER_TYPE>%6</LETTER_TYPE>"
+                "<CONVERSATION_ID>%7</CONVERSATION_ID>"_s.arg(State, Transit, Originator,
+                                                              Recipient, LetterId, Type,
+                                                              Conversation) +
+                trzStampXml(u"CREATE_TIME"_s, u"04.03.2026"_s, u"09:00:00"_s) + Marks +
+                u"</SERVICE_MARKS>"_s + Docs + Tail + u"</COVERING_LETTER>"_s)
+            .toUtf8();
+    }
+};
+
+} // namespace
+
+class TranzitImporterTest : public ImporterTest
+{
+protected:
+    void SetUp() override
+    {
+        ImporterTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_bad = m_home.filePath(u"bad/"_s);
+        QDir().mkpath(m_bad);
+        m_context = std::make_unique<TReceiveContext>(
+            TReceiveFolders{m_bad, m_home.filePath(u"unknown/"_s), m_home.filePath(u"tmp/"_s)});
+        // A typed kind whose parameters file loads through a template.
+        ExecSQL(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+                "values ('TRX', 3, 'Y', 'TRANZIT', 'Договор'), "
+                "('QVT0STND', 3, 'Y', 'TRANZIT', 'Нетипизированный документ')"_s);
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                "values (85, 'QVT0STND', 'Y')"_s);
+        ExecSQL(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+                "xml_template_version, xml_template) values (922, 'TRX_DOC', '3', 1, '<R>')"_s);
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, "
+                "xml_template_id) values (962, 'TRX', 'Y', 922)"_s);
+    }
+
+    // The package's files in a folder of its own, stored as the receive run stores them.
+    TFileList receive(const TrzLetter &letter, const QList<std::pair<QString, QByteArray>> &files)
+    {
+        const QString folder = m_home.filePath(u"in/pkg-%1/"_s.arg(++m_packages));
+        QDir().mkpath(folder);
+        TFileList list;
+        list.PackageId = 500 + m_packages;
+        QList<std::pair<QString, QByteArray>> all = files;
+        all.prepend({u"WINF.XML"_s, letter.Xml()});
+        for (const auto &[name, bytes] : all) {
+            QFile file(folder + name);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            const int i = list.Add(folder + name);
+            list.SetFileID(i, AddToFiles(folder + name, u"IMP_DOC"_s, false, true));
+            list.SetImpFileID(i, 3000 + i);
+        }
+        return list;
+    }
+
+    // The import inside one transaction, as the receive run holds one.
+    bool import(TFileList &files)
+    {
+        if (!m_importer.CanImport(files))
+            return false;
+        m_importer.Context = m_context.get();
+        TTransactionScope run;
+        m_importer.Import(files);
+        run.Commit();
+        m_importer.Context = nullptr;
+        return true;
+    }
+
+    QString lastAction() const
+    {
+        return value(u"select action_name || '|' || success || '|' || error_message "
+                     "from imp_actions order by object_id desc"_s)
+            .toString();
+    }
+
+    // The receipt stored for the document, read back.
+    void readReceipt(int docId, TXMLDocHelper &receipt) const
+    {
+        const qint64 fileId = value(u"select max(file_id) from doc_file where doc_id = :d "
+                                    "and relation_type = 'CVR_LET'"_s,
+                                    {{u"d"_s, docId}})
+                                  .toLongLong();
+        ASSERT_GT(fileId, 0);
+        const QString path = m_home.filePath(u"receipt-%1.xml"_s.arg(fileId));
+        ExtractStoredFile(fileId, path, true, false);
+        ASSERT_TRUE(receipt.LoadFromFile(path, false));
+    }
+
+    // A document sent from here, waiting for its receipts.
+    int addSent(const QString &letterId, const QString &conversation = {})
+    {
+        const int docId = InsertDocument(TDocType::dtTranzit, u"OUT-1"_s, TDocStatus::dsTWCONF,
+                                         QDateTime::currentDateTime());
+        ExecSQLFmt(u"insert into tranzit_docs (doc_id, order_desc_id, is_current, "
+                   "originator_code, contragent_code, recipient_code, letter_guid, "
+                   "conversation_id) values (:d, 85, 'Y', 'DEPOA0000001', 'DEPOB0000002', "
+                   "'DEPOB0000002', :g, :c)"_s,
+                   {{u"d"_s, docId}, {u"g"_s, letterId}, {u"c"_s, conversation}});
+        return docId;
+    }
+
+    QString m_bad;
+    std::unique_ptr<TReceiveContext> m_context;
+    TTranzitImporter m_importer;
+    int m_packages = 0;
+};
+
+// A document from another participant: a new received document with its version, its files
+// stored under their original names and registered with their flags (absent ones as "?"), and
+// a receipt that answers every file and the recipient's check, queued to go back.
+TEST_P(TranzitImporterTest, IncomingDocumentIsStoredAndAnswered)
+{
+    TrzLetter letter;
+    letter.Docs =
+        trzDocXml(u"A0000001.TXT"_s, u"TRZT_ATT"_s, u"STORE_IN_QVT=\"NO\" ENCRYPTED=\"NO\""_s) +
+        trzDocXml(u"A0000002.PDF"_s, u"TRZT_ATT"_s,
+                  u"STORE_IN_QVT=\"YES\" ENCRYPTED=\"NO\" DELIVERY_TIMED_OUT=\"YES\""_s,
+                  u"<QVT_STORAGE_DOC_ID>ST-9</QVT_STORAGE_DOC_ID>"_s +
+                      trzStampXml(u"MAX_DELIVERY_TIME"_s, u"10.03.2026"_s, u"18:00:00"_s));
+    TFileList files =
+        receive(letter, {{u"a0000001.txt"_s, "first"}, {u"A0000002.PDF"_s, "%PDF second"}});
+    ASSERT_TRUE(import(files));
+
+    const int docId = value(u"select doc_id from documents"_s).toInt();
+    ASSERT_GT(docId, 0) << m_context->LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(value(u"select doc_type || '|' || doc_num || '|' || doc_status || '|' || doc_read "
+                    "from documents"_s)
+                  .toString(),
+              u"TRANZIT|N-7|RECEIVED|N"_s);
+    const int tdoc = value(u"select tranzit_doc_id from tranzit_docs"_s).toInt();
+    EXPECT_EQ(value(u"select is_current || '|' || originator_code || '|' || recipient_code || '|' "
+                    "|| contragent_code || '|' || qvt_letter_id || '|' || recipient_letter_id || "
+                    "'|' || subject || '|' || letter_guid || '|' || order_desc_id "
+                    "from tranzit_docs"_s)
+                  .toString(),
+              u"Y|DEPOA0000001|DEPOB0000002|DEPOA0000001|Q-77|%1|Тема|%2|85"_s.arg(tdoc).arg(
+                  letter.LetterId));
+    EXPECT_EQ(value(u"select qvt_recept_time from tranzit_docs"_s).toDateTime(),
+              QDateTime(QDate(2026, 3, 5), QTime(10, 11, 12)));
+    // The first file's flags become the version's.
+    EXPECT_EQ(value(u"select store_in_qvt || encrypted || delivery_timed_out from tranzit_docs"_s)
+                  .toString(),
+              u"NN?"_s);
+    const qint64 first = files.GetFileID(1);
+    const qint64 second = files.GetFileID(2);
+    EXPECT_EQ(value(u"select f.file_name || '|' || f.file_type || '|' || t.sendfilename || '|' || "
+                    "t.contr_doc_id || '|' || t.store_in_qvt || t.encrypted || "
+                    "t.delivery_timed_out || '|' || t.recipient_doc_id from tranzit_files_dtl t, "
+                    "files f where f.file_id = t.file_id and t.file_id = :f"_s,
+                    {{u"f"_s, first}})
+                  .toString(),
+              u"A0000001.TXT|TRZT_ATT|a0000001.txt|11|NN?|%1"_s.arg(first));
+    EXPECT_EQ(value(u"select qvt_storage_doc_id || '|' || store_in_qvt || delivery_timed_out "
+                    "from tranzit_files_dtl where file_id = :f"_s,
+                    {{u"f"_s, second}})
+                  .toString(),
+              u"ST-9|YY"_s);
+    EXPECT_EQ(value(u"select max_delivery_time from tranzit_files_dtl where file_id = :f"_s,
+                    {{u"f"_s, second}})
+                  .toDateTime(),
+              QDateTime(QDate(2026, 3, 10), QTime(18, 0)));
+    EXPECT_EQ(count(u"select count(*) from doc_file where doc_id = :d and relation_type = "
+                    "'CVR_L_IN' and file_id = :f"_s,
+                    {{u"d"_s, docId}, {u"f"_s, files.GetFileID(0)}}),
+              1);
+    EXPECT_EQ(count(u"select count(*) from s_change_log where doc_id = :d and "
+                    "event_id = 'CREATEDOC'"_s,
+                    {{u"d"_s, docId}}),
+              1);
+
+    TXMLDocHelper receipt;
+    readReceipt(docId, receipt);
+    const TXMLNode root = receipt.GetDocumentElement();
+    EXPECT_EQ(TXMLDocHelper::GetAttribute(root, u"STATE"_s), u"RECIP_TO_QVT"_s);
+    EXPECT_EQ(receipt.GetNodeValue(root, u"SERVICE_MARKS/RECIPIENT_LETTER_ID"_s, false),
+              QString::number(tdoc));
+    EXPECT_TRUE(receipt.GetStdDateTimeAt(receipt.SelectNode(root, u"SERVICE_MARKS"_s, false, 1),
+                                         u"RECIPIENT_DELIV_TIME"_s)
+                    .isValid());
+    EXPECT_EQ(receipt.GetNodeValue(root, u"SERVICE_MARKS/QVT_LETTER_ID"_s, false), u"Q-77"_s);
+    QStringList answered;
+    for (TXMLNode doc = receipt.SelectNode(root, u"DOC"_s, false, 1); doc;
+         doc = doc.NextSiblingElement())
+        answered << receipt.GetNodeValue(doc, u"RECIPIENT_DOC_ID"_s, false);
+    EXPECT_EQ(answered, (QStringList{QString::number(first), QString::number(second)}));
+    // The recipient's block stands right after the depository's.
+    const TXMLNode qvt = receipt.SelectNode(root, u"SERVICE_MARKS/QVT_CHECKING"_s, false, 1);
+    ASSERT_FALSE(qvt.IsNull());
+    const TXMLNode answer = qvt.NextSiblingElement();
+    EXPECT_EQ(answer.NodeName(), u"RECIPIENT_CHECKING"_s);
+    EXPECT_EQ(TXMLDocHelper::GetAttribute(answer.FirstChildElement(), u"RESULT"_s),
+              u"SUCCESS"_s);
+
+    ASSERT_EQ(m_context->QueuedDocuments().Count(), 1);
+    EXPECT_EQ(m_context->QueuedDocuments().Items(0).DocId(), docId);
+    EXPECT_EQ(m_context->ImportedDocIds(), QList<int>{docId});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(files[0]).absolutePath() + u"/CV_LET_OUT.XML"_s));
+}
+
+// Packages that break the letter's rules: the package's rows are undone, the failure is
+// journaled with the package and its text, its files go to BadDocumentsDir; a file named
+// outside the package is never read, and the conversation of another document keeps its one
+// current version.
+TEST_P(TranzitImporterTest, BadLettersLeaveNothingBehind)
+{
+    const QByteArray canaryBytes = "canary";
+    m_home.writeFile(u"in/x.txt"_s, canaryBytes);
+    const int sentDoc = addSent(u"{SENT}"_s, u"CONV-1"_s);
+    const QString fileMissing = u"В полученном пакете нет файла «%1» указанного в XML описании"_s;
+    struct Case
+    {
+        const char *name;
+        std::function<void(TrzLetter &)> change;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"a file outside the package",
+         [](TrzLetter &l) { l.Docs = trzDocXml(u"../x.txt"_s, u"TRZT_ATT"_s, {}); },
+         fileMissing.arg(u"../x.txt"_s)},
+        {"an absent file",
+         [](TrzLetter &l) { l.Docs = trzDocXml(u"NOTHERE.TXT"_s, u"TRZT_ATT"_s, {}); },
+         fileMissing.arg(u"NOTHERE.TXT"_s)},
+        {"no transit mark", [](TrzLetter &l) { l.Transit = u"NO"_s; },
+         u"Не указан признак транзитного пакета (Атрибут TRANSIT)"_s},
+        {"an unknown state", [](TrzLetter &l) { l.State = u"ORIG_TO_QVT"_s; },
+         u"Неверно указано состояние транзитного пакета (Атрибут STATE)"_s},
+        {"a receipt of nothing sent", [](TrzLetter &l) { l.State = u"QVT_TO_ORIG"_s; },
+         u"Не найден отправленный транзитный документ, на который ссылается полученная "
+         "квитанция о доставке"_s},
+        {"a stranger on a conversation",
+         [](TrzLetter &l) {
+             l.Type = u"TRX"_s;
+             l.Conversation = u"CONV-1"_s;
+             l.Originator = u"STRANGER0001"_s;
+             l.Docs = trzDocXml(u"P.XML"_s, u"TRZT_PRM"_s, {});
+         },
+         u"Пакет переписки CONVERSATION_ID=CONV-1 получен от участника «STRANGER0001», который "
+         "в ней не участвует"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrzLetter letter;
+        letter.Docs = trzDocXml(u"A.TXT"_s, u"TRZT_ATT"_s, {});
+        c.change(letter);
+        TFileList files = receive(
+            letter, {{u"A.TXT"_s, "a"},
+                     {u"P.XML"_s, "<TRX_DOC><DOC_NUM>D-1</DOC_NUM><DOC_DATE>2026-03-05"
+                                  "</DOC_DATE></TRX_DOC>"}});
+        const QString folder = QFileInfo(files[0]).absolutePath();
+        ASSERT_TRUE(import(files));
+        EXPECT_EQ(lastAction(), u"XML|N|"_s + c.message);
+        EXPECT_EQ(count(u"select count(*) from documents where doc_id <> :d"_s,
+                        {{u"d"_s, sentDoc}}),
+                  0);
+        EXPECT_EQ(count(u"select count(*) from tranzit_docs"_s), 1);
+        EXPECT_EQ(count(u"select count(*) from tranzit_docs where is_current = 'Y'"_s), 1);
+        EXPECT_EQ(count(u"select count(*) from tranzit_files_dtl"_s), 0);
+        EXPECT_EQ(count(u"select count(*) from doc_file"_s), 0);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(m_bad + u"WINF.XML"_s));
+        EXPECT_TRUE(m_context->LogLines().last().contains(c.message) ||
+                    m_context->LogLines().join(u'\n').contains(c.message));
+        EXPECT_EQ(m_home.readFile(u"in/x.txt"_s), canaryBytes);
+        EXPECT_EQ(status(sentDoc), u"TWCONF"_s);
+        EXPECT_EQ(m_context->QueuedDocuments().Count(), 0);
+        QDir(m_bad).removeRecursively();
+        QDir().mkpath(m_bad);
+    }
+}
+
+// Only a covering letter found first is a transit package.
+TEST_P(TranzitImporterTest, OnlyTheFirstLetterDecides)
+{
+    const QString folder = m_home.filePath(u"in/two/"_s);
+    QDir().mkpath(folder + u"sub"_s);
+    TFileList files;
+    files.Add(m_home.writeFile(u"in/two/winf.xml"_s, "<DOCS_ON_DEMAND/>"));
+    files.Add(m_home.writeFile(u"in/two/sub/WINF.XML"_s, TrzLetter().Xml()));
+    EXPECT_FALSE(m_importer.CanImport(files));
+    EXPECT_EQ(TTranzitImporter::FindCoveringLetter(files), -1);
+    files.Delete(0);
+    EXPECT_EQ(TTranzitImporter::FindCoveringLetter(files), 0);
+}
+
+// A typed document: its number and date come from its parameters file, which loads into it;
+// the next package of its conversation, from the other party, adds a version to the same
+// document and retires the first.
+TEST_P(TranzitImporterTest, ConversationGrowsByVersions)
+{
+    const auto package = [](const QString &originator, const QString &recipient) {
+        TrzLetter letter;
+        letter.Type = u"TRX"_s;
+        letter.Conversation = u"CONV-7"_s;
+        letter.Originator = originator;
+        letter.Recipient = recipient;
+        letter.Docs = trzDocXml(u"P.XML"_s, u"TRZT_PRM"_s, u"ENCRYPTED=\"NO\""_s);
+        return letter;
+    };
+    const QByteArray parameters =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TRX_DOC version=\"3\"><DOC_NUM>D-1</DOC_NUM>"
+        "<DOC_DATE>2026-02-20</DOC_DATE></TRX_DOC>";
+    TFileList first = receive(package(u"DEPOA0000001"_s, u"DEPOB0000002"_s),
+                              {{u"P.XML"_s, parameters}});
+    ASSERT_TRUE(import(first));
+    const int docId = value(u"select doc_id from documents"_s).toInt();
+    ASSERT_GT(docId, 0) << m_context->LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(value(u"select doc_num from documents"_s).toString(), u"D-1"_s);
+    EXPECT_EQ(value(u"select doc_date from documents"_s).toDateTime().date(), QDate(2026, 2, 20));
+    EXPECT_EQ(status(docId), u"RECEIVED"_s);
+
+    TFileList second = receive(package(u"DEPOB0000002"_s, u"DEPOA0000001"_s),
+                               {{u"P.XML"_s, parameters}});
+    ASSERT_TRUE(import(second));
+    EXPECT_EQ(count(u"select count(*) from documents"_s), 1);
+    EXPECT_EQ(value(u"select originator_code || '|' || is_current from tranzit_docs "
+                    "order by tranzit_doc_id"_s)
+                  .toString(),
+              u"DEPOA0000001|N"_s);
+    EXPECT_EQ(count(u"select count(*) from tranzit_docs where doc_id = :d"_s, {{u"d"_s, docId}}),
+              2);
+    EXPECT_EQ(value(u"select originator_code from tranzit_docs where is_current = 'Y'"_s)
+                  .toString(),
+              u"DEPOB0000002"_s);
+    EXPECT_EQ(m_context->QueuedDocuments().Count(), 2);
+}
+
+// The receipts of a document sent from here, one after the other: the depository's accepts
+// it, the recipient's delivers it, and a late acceptance never takes the delivery back; the
+// depository's and the recipient's findings refuse it; a receipt naming other parties is
+// refused whole.
+TEST_P(TranzitImporterTest, ReceiptsMoveTheSentDocument)
+{
+    const QString guid = u"{SENT-1}"_s;
+    const auto receipt = [&](const QString &state, const QString &extraMarks) {
+        TrzLetter letter;
+        letter.State = state;
+        letter.LetterId = guid;
+        if (extraMarks.contains(u"<QVT_CHECKING>"_s))
+            letter.Marks.remove(u"<QVT_CHECKING/>"_s);
+        letter.Marks += extraMarks;
+        letter.Docs = trzDocXml(u"A.TXT"_s, u"TRZT_ATT"_s,
+                                u"STORE_IN_QVT=\"YES\""_s,
+                                u"<QVT_STORAGE_DOC_ID>ST-1</QVT_STORAGE_DOC_ID>"_s)
+                          .replace(u"CONTR_DOC_ID=\"11\""_s, u"CONTR_DOC_ID=\"4711\""_s);
+        return letter;
+    };
+    const QString delivered = trzStampXml(u"RECIPIENT_DELIV_TIME"_s, u"06.03.2026"_s) +
+                              u"<RECIPIENT_LETTER_ID>R-5</RECIPIENT_LETTER_ID>"_s;
+    struct Step
+    {
+        const char *name;
+        QString state;
+        QString marks;
+        QString status;
+    };
+    const QList<QList<Step>> roads = {
+        {{"accepted", u"QVT_TO_ORIG"_s, {}, u"TACCEPT"_s},
+         {"delivered", u"RECIP_TO_QVT"_s, delivered, u"DELIVER"_s},
+         {"late acceptance", u"QVT_TO_ORIG"_s, {}, u"DELIVER"_s}},
+        {{"refused by the depository", u"QVT_TO_ORIG"_s,
+          u"<QVT_CHECKING>Пакет отвергнут</QVT_CHECKING>"_s, u"TNACCEPT"_s}},
+        {{"refused by the recipient", u"RECIP_TO_QVT"_s,
+          delivered + u"<RECIPIENT_CHECKING><CHECKING RESULT=\"ERROR\"><CAPTION>Подпись неверна"
+                      "</CAPTION></CHECKING></RECIPIENT_CHECKING>"_s,
+          u"DELIVERERR"_s}},
+    };
+    for (const QList<Step> &road : roads) {
+        ExecSQL(u"delete from tranzit_files_dtl"_s);
+        ExecSQL(u"delete from tranzit_docs"_s);
+        const int docId = addSent(guid);
+        const int tdoc = value(u"select tranzit_doc_id from tranzit_docs"_s).toInt();
+        ExecSQLFmt(u"insert into tranzit_files_dtl (file_id, tranzit_doc_id, store_in_qvt) "
+                   "values (4711, :t, 'Y')"_s,
+                   {{u"t"_s, tdoc}});
+        for (const Step &step : road) {
+            SCOPED_TRACE(step.name);
+            TFileList files = receive(receipt(step.state, step.marks), {{u"A.TXT"_s, "a"}});
+            ASSERT_TRUE(import(files));
+            EXPECT_EQ(status(docId), step.status) << m_context->LogLines().join(u'\n').toStdString();
+            EXPECT_EQ(count(u"select count(*) from doc_file where doc_id = :d and file_id = :f "
+                            "and relation_type = 'CVR_L_IN'"_s,
+                            {{u"d"_s, docId}, {u"f"_s, files.GetFileID(0)}}),
+                      1);
+        }
+        EXPECT_EQ(m_context->QueuedDocuments().Count(), 0);
+    }
+    // The first road's answers are kept with the version.
+    EXPECT_EQ(value(u"select description from tranzit_doc_checkings "
+                    "where checking_type = 'QVT' order by tranzit_doc_checking_id desc"_s)
+                  .toString(),
+              u"Подпись неверна"_s);
+
+    ExecSQL(u"delete from tranzit_docs"_s);
+    const int accepted = addSent(guid);
+    TFileList accept = receive(receipt(u"QVT_TO_ORIG"_s, {}), {{u"A.TXT"_s, "a"}});
+    ASSERT_TRUE(import(accept));
+    EXPECT_EQ(value(u"select qvt_letter_id from tranzit_docs"_s).toString(), u"Q-77"_s);
+    EXPECT_EQ(value(u"select qvt_storage_doc_id from tranzit_files_dtl where file_id = 4711"_s)
+                  .toString(),
+              u"ST-1"_s);
+    TrzLetter stranger = receipt(u"RECIP_TO_QVT"_s, delivered);
+    stranger.Recipient = u"DEPOC0000003"_s;
+    TFileList other = receive(stranger, {{u"A.TXT"_s, "a"}});
+    ASSERT_TRUE(import(other));
+    EXPECT_EQ(lastAction(), u"XML|N|Изменился код отправителя / получателя пакета с LETTER_ID="_s +
+                                guid);
+    EXPECT_EQ(status(accepted), u"TACCEPT"_s);
+    EXPECT_TRUE(value(u"select recipient_deliv_time from tranzit_docs"_s).isNull());
+}
+
+// A delivery error is logged with the depository's facility and text and the telephone to
+// call; nothing is written.
+TEST_P(TranzitImporterTest, DeliveryErrorIsLogged)
+{
+    SettingsStore()->SetStr(u"QVTSupportPhone"_s, u"+7 000 000-00-00"_s);
+    TrzLetter letter;
+    letter.State = u"QVT_TO_RECIP_ERR"_s;
+    letter.Tail = u"<QVT_CHECKING><CHECKING RESULT=\"ERROR\" FACILITY=\"ROUTER\"><CAPTION>Нет "
+                  "получателя</CAPTION></CHECKING></QVT_CHECKING><QVT_CHECKING><CHECKING "
+                  "RESULT=\"SUCCESS\" FACILITY=\"SIGN\"/></QVT_CHECKING>"_s;
+    letter.Marks.clear();
+    TFileList files = receive(letter, {});
+    ASSERT_TRUE(import(files));
+    const QString log = m_context->LogLines().join(u'\n');
+    EXPECT_TRUE(log.contains(u"[Ошибка] ROUTER.Нет получателя"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"SIGN."_s));
+    EXPECT_TRUE(log.contains(u"[Предупреждение] Для получения дополнительных инструкций "
+                             "обратитесь в ЖВТ по телефону +7 000 000-00-00"_s));
+    EXPECT_EQ(count(u"select count(*) from documents"_s), 0);
+    EXPECT_EQ(count(u"select count(*) from imp_actions"_s), 0);
+}
+
+// The results list: stored with their severities and read back, the receipt's block naming
+// errors only, the error file's descriptions naming both; an unknown stored severity stops
+// the reading after what came before it.
+TEST_P(TranzitImporterTest, CheckResultsRoundTrip)
+{
+    TRegistrarDocErrors errors;
+    errors.AddError(u"passed"_s, 0, 1);
+    errors.AddError(u"warned"_s, 1, 1);
+    errors.AddError(u"first"_s, 2, 0);
+    errors.AddError(u"second 'quoted'"_s, 2, 1);
+    EXPECT_EQ(errors.MaxSeverity(), 2);
+    EXPECT_EQ(errors.MaxSeverityOfKind(0), 2);
+    EXPECT_EQ(TRegistrarDocErrors().MaxSeverity(), 0);
+    errors.SaveToDB(42);
+    EXPECT_EQ(count(u"select count(*) from tranzit_doc_checkings where tranzit_doc_id = 42 "
+                    "and checking_type = 'RCP'"_s),
+              3);
+    TRegistrarDocErrors loaded;
+    loaded.LoadFromDB(42);
+    QStringList shown;
+    loaded.ForEachError([&](const QString &text) { shown << text; });
+    EXPECT_EQ(shown, (QStringList{u"[Предупреждение] warned"_s, u"[Ошибка] first"_s,
+                                  u"[Ошибка] second 'quoted'"_s}));
+
+    TXMLDocHelper doc;
+    doc.NewDocument(u"error"_s, false, false);
+    loaded.WriteDescriptions(doc);
+    const TXMLNode block = loaded.WriteCheckingBlock(doc, doc.GetDocumentElement());
+    EXPECT_EQ(TXMLDocHelper::GetAttribute(block, u"RESULT"_s), u"ERROR"_s);
+    EXPECT_EQ(doc.GetNodeValue(block, u"CAPTION"_s, false), u"first second 'quoted'"_s);
+    EXPECT_EQ(QString::fromUtf8(doc.SaveToString()).count(u"type=\"warning\""_s), 1);
+    TRegistrarDocErrors warningsOnly;
+    warningsOnly.AddError(u"warned"_s, 1, 1);
+    EXPECT_EQ(TXMLDocHelper::GetAttribute(
+                  warningsOnly.WriteCheckingBlock(doc, doc.GetDocumentElement()), u"RESULT"_s),
+              u"SUCCESS"_s);
+
+    ExecSQL(u"insert into tranzit_doc_checkings (tranzit_doc_id, checking_type, severity, "
+            "description) values (42, 'QVT', 'BAD', 'odd')"_s);
+    TRegistrarDocErrors partial;
+    EXPECT_THROW(partial.LoadFromDB(42), Exception);
+    EXPECT_EQ(partial.Count(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, TranzitImporterTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace tarn::test
