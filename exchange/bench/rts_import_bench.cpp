@@ -65,10 +65,10 @@ public:
               u"insert into securities (security_c, short_name, rts_code) values "
               "('RU0001', 'Акция', 'RTS_SEC')"_s})
             execOrDie(query, sql);
-        CreateSettingsStore();
-        SettingsStore()->SetInt(u"UserID"_s, 1);
-        InitThreadDU(m_database.connectionName());
-        SetCurrentDBKind(tarn::TDBKind::SQLite);
+        tarn::CreateSettingsStore();
+        tarn::SettingsStore()->SetInt(u"UserID"_s, 1);
+        tarn::InitThreadDU(m_database.connectionName());
+        tarn::SetCurrentDBKind(tarn::TDBKind::SQLite);
         tarn::SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         tarn::SetControlVar(u"SYS"_s, u"RTS_BANK_CORR_ACC"_s, u"30101810400000000225"_s);
         tarn::SetControlVar(u"SYS"_s, u"RTS_BANK_BIC"_s, u"044525225"_s);
