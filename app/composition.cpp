@@ -21,6 +21,7 @@
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
+#include <shell/new_doc/import_rts_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
@@ -113,6 +114,7 @@ static void installShellServices()
     RegisterUpdateDocReadThread();
     RegisterNewOrderDialog();
     RegisterNewTranzitDialogs();
+    RegisterImportFromRTSDialog();
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();

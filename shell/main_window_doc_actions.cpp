@@ -15,6 +15,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
 
 #include <QFileDialog>
 #include <QScopeGuard>
@@ -69,6 +70,13 @@ void TfrmMain::connectDocumentActions()
         TActionCursor::Arrow);
     connectAction(
         ui->acLoadFromFile, [this] { acLoadFromFileExecute(); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acLoadFromRTS,
+        [this] {
+            const auto refresh = qScopeGuard([this] { Refresh(); });
+            DocumentManager().LoadFromRTS();
+        },
+        TActionCursor::Arrow, [] { return bool(ShellServices().ShowImportFromRTSDialog); });
     // Has no work of its own: the agreement pages create their orders.
     connectAction(ui->acCreateAgrOrder, [] {});
 

@@ -168,6 +168,8 @@ std::vector<THook> workstationHooks()
     add("ShellServices.CloseDealerReportView",
         [&shell] { return bool(shell.CloseDealerReportView); });
     add("ShellServices.EditCryptoParams", [&shell] { return bool(shell.EditCryptoParams); });
+    add("ShellServices.ShowImportFromRTSDialog",
+        [&shell] { return bool(shell.ShowImportFromRTSDialog); });
     const TMainWindowHooks &window = MainWindowHooks();
     add("MainWindowHooks.ShowDatabaseProperties",
         [&window] { return bool(window.ShowDatabaseProperties); });

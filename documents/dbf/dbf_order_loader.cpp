@@ -8,6 +8,7 @@
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/field.h>
+#include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
 #include <foundation/dm/record_copy.h>
@@ -23,6 +24,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tarn {
 
@@ -166,6 +168,7 @@ struct TBodyRow
     bool NewOrder;
     int Format;
     QString OrderType;
+    QVariant OrderDescId; // the descriptor of the order type in the file's format
     QByteArray Signature; // the record's signature bytes as the file keeps them
 };
 
@@ -241,7 +244,7 @@ void order170After(TBodyRow &row)
 // The blanks that pad the field are not part of it.
 void ordersAfter(TBodyRow &row)
 {
-    setRowValue(row, u"order_desc_id"_s, orderDescOf(row.OrderType, row.Format));
+    setRowValue(row, u"order_desc_id"_s, row.OrderDescId);
     setRowValue(row, u"signatur"_s, QVariant());
     const QByteArray &signature = row.Signature;
     if (signature.isEmpty() || signature.front() == ' ')
@@ -399,8 +402,54 @@ std::optional<TBoundStatement> BuildOrderSecInsert(const TDataSet &dbf, int docI
 
 namespace {
 
-// One file's load: the file's records walked once, the rows appended through one open
-// statement per table.
+// The rows of one table, written one at a time. A record's row is built in the dataset's one
+// row (the body rules and the copy from the file set its fields by name, as in any dataset)
+// and written through the dataset's own write, so dates and decimals are stored in the form
+// every other write of the program stores them (a statement binding the raw values would
+// store other texts on the file database, which the lookups by date then miss). The row is
+// emptied for the next record: the rows written do not stay in memory for the rest of the file.
+class TDbfTableWriter final : public TQVTADOQuery
+{
+public:
+    explicit TDbfTableWriter(const QString &table)
+    {
+        setObjectName(u"DbfLoad_"_s + table);
+        SetConnectionName(DU()->Connection());
+        SetSQL(u"select * from "_s + table + u" where 1 = 0"_s);
+        Open();
+        // The one row is a pending insert that is never applied: writes go through WriteRow.
+        SetCachedUpdates(true);
+        Append();
+        Post();
+    }
+    ~TDbfTableWriter() override
+    {
+        Cancel();
+        CancelUpdates();
+    }
+    Q_DISABLE_COPY_MOVE(TDbfTableWriter)
+
+    // The row, every field null, in edit.
+    TDataSet &StartRow()
+    {
+        Edit();
+        for (int i = 0; i < FieldCount(); ++i)
+            Field(i)->SetValue(QVariant());
+        return *this;
+    }
+    // Writes the row as a new row of the table (the database's errors are thrown).
+    void WriteRow()
+    {
+        Post();
+        TRowChange change = PendingChanges().front();
+        change.Kind = TUpdateStatus::Inserted;
+        WriteChange(change);
+    }
+};
+
+// One file's load: the file's records walked once, the rows appended through one writer per
+// table. What a load looks up once per order type (the descriptor, the body table) and the
+// import status are read once.
 class TDbfOrderLoad
 {
 public:
@@ -421,32 +470,55 @@ private:
     void appendRow(const QString &table, int docId, bool newOrder);
     void appendDetailRows(bool newOrder, bool samePayReq, int docId);
     void execBound(const TBoundStatement &statement);
+    const QVariant &orderDesc();
+    const QString &bodyTable();
 
     TDataSet &m_dbf;
     int m_format;
     const TOrderLoadLog &m_log;
     QString m_orderType;
     QList<QByteArray> m_signatures;
-    std::map<QString, std::unique_ptr<TQuerySlot>> m_tables;
+    std::map<QString, std::unique_ptr<TDbfTableWriter>> m_tables;
+    std::map<QString, QVariant> m_orderDescs;
+    std::map<QString, QString> m_bodyTables;
+    std::optional<TDocStatus> m_importStatus;
     QList<int> m_made;
 };
 
-// An empty statement over the table: its columns, to append rows through.
+const QVariant &TDbfOrderLoad::orderDesc()
+{
+    auto it = m_orderDescs.find(m_orderType);
+    if (it == m_orderDescs.end())
+        it = m_orderDescs.emplace(m_orderType, orderDescOf(m_orderType, m_format)).first;
+    return it->second;
+}
+
+const QString &TDbfOrderLoad::bodyTable()
+{
+    auto it = m_bodyTables.find(m_orderType);
+    if (it == m_bodyTables.end())
+        it = m_bodyTables.emplace(m_orderType, GetDBFBodyTable(m_format, m_orderType)).first;
+    return it->second;
+}
+
 void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
 {
     auto it = m_tables.find(table);
-    if (it == m_tables.end()) {
-        auto slot = std::make_unique<TQuerySlot>();
-        slot->Open(u"select * from "_s + table + u" where 1 = 0"_s);
-        it = m_tables.emplace(table, std::move(slot)).first;
-    }
-    TQVTQuery &target = it->second->Query();
+    if (it == m_tables.end())
+        it = m_tables.emplace(table, std::make_unique<TDbfTableWriter>(table)).first;
+    TDbfTableWriter &writer = *it->second;
     const qsizetype record = m_dbf.RecNo() - 1;
-    TBodyRow row{m_dbf,     target, docId, newOrder, m_format, m_orderType,
+    TDataSet &target = writer.StartRow();
+    TBodyRow row{m_dbf,
+                 target,
+                 docId,
+                 newOrder,
+                 m_format,
+                 m_orderType,
+                 orderDesc(),
                  record >= 0 && record < m_signatures.size() ? m_signatures.at(record)
                                                              : QByteArray()};
     const TBodyTableRule *rule = bodyTableRule(table);
-    target.Append();
     target.FieldByName(u"doc_id"_s).SetValue(docId);
     if (rule && rule->Before)
         rule->Before(row);
@@ -458,7 +530,7 @@ void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
         rule->Before(row);
     if (rule && rule->After)
         rule->After(row);
-    target.Post();
+    writer.WriteRow();
 }
 
 void TDbfOrderLoad::execBound(const TBoundStatement &statement)
@@ -570,7 +642,7 @@ bool TDbfOrderLoad::numberRefused(const QString &number)
 bool TDbfOrderLoad::startOrder(int recordNo)
 {
     m_orderType = dbfText(m_dbf, u"order_t_id"_s);
-    if (orderDescOf(m_orderType, m_format).isNull()) {
+    if (orderDesc().isNull()) {
         AbortWithMessage(u"Несоответствие кода операции "_s + m_orderType +
                          u" и формата файла!"_s);
     }
@@ -586,7 +658,9 @@ bool TDbfOrderLoad::startOrder(int recordNo)
         AbortWithMessage(u"В данный момент поручение с форматом "_s + QString::number(m_format) +
                          u" не загружается!"_s);
     }
-    const TDocStatus status = GetImportDocStatus();
+    if (!m_importStatus)
+        m_importStatus = GetImportDocStatus();
+    const TDocStatus status = *m_importStatus;
     if (status != TDocStatus::dsImport && numberRefused(number))
         return false;
     const int docId = InsertDocument(u"ORDER"_s, number, status,
@@ -594,7 +668,7 @@ bool TDbfOrderLoad::startOrder(int recordNo)
     AddChangeLog(docId, SettingsStore() ? SettingsStore()->GetInt(u"UserID"_s) : 0,
                  u"CREATEDOC"_s, {}, {}, {}, {}, {});
     appendRow(u"orders"_s, docId, true);
-    appendRow(GetDBFBodyTable(m_format, m_orderType), docId, true);
+    appendRow(bodyTable(), docId, true);
     m_made << docId;
     return true;
 }

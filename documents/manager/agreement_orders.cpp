@@ -12,6 +12,7 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QDate>
@@ -39,13 +40,15 @@ static QString agrOrderNumber(const QString &drawn, const QString &orderTypeId)
 int CreateOrderFromAgreement(const TAgrFields &f, const QString &orderTypeId)
 {
     // The number is drawn outside the transaction that uses it (the counters' rule) and given
-    // back when that transaction rolls back.
+    // back when that transaction rolls back. The give-back is registered once the transaction
+    // is open: outside one it would run at once, as after a commit, and a number of an order
+    // rolled back would be lost.
     const QString drawn = DocCounters().NextValue(u"ORDER_NUM"_s);
+    TTransactionScope transaction;
     AfterTransactionEnds([drawn](bool committed) {
         if (!committed)
             DocCounters().ReturnValue(u"ORDER_NUM"_s, drawn);
     });
-    TTransactionScope transaction;
     const QString number = agrOrderNumber(drawn, orderTypeId);
     const int docId =
         InsertDocument(TDocType::dtOrder, number, TDocStatus::dsEdit, QDateTime::currentDateTime());
@@ -240,6 +243,15 @@ int TDocManager::CreateAgrRelatedOrder(int docId)
 {
     ClearLastError();
     return CreateOrderFromTranzitAgreement(docId);
+}
+
+bool TDocManager::LoadFromRTS()
+{
+    ClearLastError();
+    if (!ShellServices().ShowImportFromRTSDialog)
+        throw EInfoException(u"Импорт из ЦЭД РТС недоступен в этой сборке программы"_s);
+    ShellServices().ShowImportFromRTSDialog();
+    return true;
 }
 
 } // namespace tarn

@@ -103,6 +103,9 @@ public:
     // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
     // its doc id, 0 when the agreement's security has no face value (the user was told).
     int CreateAgrRelatedOrder(int docId);
+    // Orders of a trading day's exchange agreements: the dialog
+    // ShellServices().ShowImportFromRTSDialog; unset, refuses with EInfoException. True.
+    bool LoadFromRTS();
     bool DeleteDocument(int docId, bool checkPermission) override;
     bool UndeleteDocument(int docId, bool checkPermission);
     bool ArchiveDocument(int docId, bool checkPermission);

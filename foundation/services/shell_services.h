@@ -55,6 +55,8 @@ struct TShellServices
     // The settings dialog with only its crypto page; true when the user confirmed it. Unset,
     // the crypto manager answers false.
     std::function<bool()> EditCryptoParams;
+    // The dialog "Импорт поручения из ЦЭД РТС" (the document manager's LoadFromRTS), modal.
+    std::function<void()> ShowImportFromRTSDialog;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

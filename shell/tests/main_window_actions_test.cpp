@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -224,9 +225,9 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         u"acDirClients"_s,      u"acTrztAgreement"_s,    u"acSendRequest"_s,
         u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
         u"acHelpAbout"_s,       u"acProgramProps"_s,     u"acQVTDelivery"_s,
-        u"acCompactDatabase"_s, u"acCreateNewOrder"_s,   u"acCreateNewPattern"_s};
-    const QStringList neverYet{u"acLoadFromRTS"_s,
-                               u"acAllowSend"_s,          u"acShowActiveUserList"_s,
+        u"acCompactDatabase"_s, u"acCreateNewOrder"_s,   u"acCreateNewPattern"_s,
+        u"acLoadFromRTS"_s};
+    const QStringList neverYet{u"acAllowSend"_s,          u"acShowActiveUserList"_s,
                                u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
                                u"acCreateNewFile"_s,      u"acCryptoParams"_s};
     {
@@ -248,6 +249,8 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
     hooks.ShowDatabaseProperties = [] {};
     ExchangeServices().ShowAutoExportImportForm = [] {};
+    ShellServices().ShowImportFromRTSDialog = [] {};
+    const auto unhook = qScopeGuard([] { ShellServices().ShowImportFromRTSDialog = {}; });
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
     });
