@@ -118,30 +118,9 @@ TEST_P(Order07PagesTest, RequisiteDialogCancelLinesAndKpp)
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     TfrmOrder07View &page = Page(*editor);
 
-    // Cancel on a new requisite leaves no row and none of its lines.
-    InDialog(*page.bt_Add(), [&](QDialog *form) {
-        FillRouble(form);
-        AddLine(form, {u"RU0002"_s, u"MS0000000001"_s, QString()});
-    }, false);
-    EXPECT_EQ(Requisites(page), QStringList());
-    page.Lines().SetFiltered(false);
-    EXPECT_EQ(page.Lines().RecordCount(), 0);
-
-    // A requisite with two lines, then Cancel after a change of fields and lines.
-    InDialog(*page.bt_Add(), [&](QDialog *form) {
-        FillRouble(form);
-        AddLine(form, {u"RU0002"_s, u"MS0000000001"_s, QString()});
-        AddLine(form, {u"RU0002"_s, u"MS0000000002"_s, QString()});
-    });
-    const QStringList before = Lines(page);
+    const QStringList before = ExpectCancelRestoresRequisites(
+        page, {u"MS0000000001"_s, u"MS0000000002"_s, u"MS0000000003"_s});
     ASSERT_EQ(before.size(), 2);
-    InDialog(*page.bt_Edit(), [&](QDialog *form) {
-        Type(Child<QLineEdit>(form, u"edBankName"_s), u"Другой банк"_s);
-        Child<QAbstractButton>(form, u"bt_Del"_s).click();
-        AddLine(form, {u"RU0001"_s, u"MS0000000003"_s, QString()});
-    }, false);
-    EXPECT_EQ(Lines(page), before);
-    EXPECT_EQ(page.Requisites().FieldByName(u"bank_name"_s).AsString(), u"ПАО Банк"_s);
 
     // Lines added in a second opening continue the numbers, past those a cancel gave away.
     InDialog(*page.bt_Edit(), [&](QDialog *form) {

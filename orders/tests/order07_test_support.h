@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
 #include <functional>
 #include <stdexcept>
 
@@ -239,6 +240,39 @@ protected:
             rows << value(row, u"pay_req_sec_id"_s) + u':' + value(row, u"security_c"_s) + u':' +
                         value(row, u"depo_acc_c"_s) + u':' + value(row, u"section_co"_s);
         return rows;
+    }
+
+    // The requisite dialog's Cancel, the same on every version of the page: on a new requisite
+    // it leaves no row and none of its lines; on a saved one, after its fields and lines were
+    // changed, it restores them. Takes three securities codes the fixture knows; gives the saved
+    // requisite's lines.
+    static QStringList ExpectCancelRestoresRequisites(TfrmOrder07View &page,
+                                                      const std::array<QString, 3> &securities)
+    {
+        InDialog(*page.bt_Add(), [&](QDialog *form) {
+            FillRouble(form);
+            AddLine(form, {u"RU0002"_s, securities[0], QString()});
+        }, false);
+        EXPECT_EQ(Requisites(page), QStringList());
+        page.Lines().SetFiltered(false);
+        EXPECT_EQ(page.Lines().RecordCount(), 0);
+
+        InDialog(*page.bt_Add(), [&](QDialog *form) {
+            FillRouble(form);
+            AddLine(form, {u"RU0002"_s, securities[0], QString()});
+            AddLine(form, {u"RU0002"_s, securities[1], QString()});
+        });
+        const QStringList before = Lines(page);
+        EXPECT_EQ(before.size(), 2);
+        InDialog(*page.bt_Edit(), [&](QDialog *form) {
+            Type(Child<QLineEdit>(form, u"edBankName"_s), u"Другой банк"_s);
+            Child<QAbstractButton>(form, u"bt_Del"_s).click();
+            AddLine(form, {u"RU0002"_s, securities[2], QString()});
+        }, false);
+        EXPECT_EQ(Lines(page), before);
+        EXPECT_EQ(page.Requisites().FieldByName(u"bank_name"_s).AsString(), u"ПАО Банк"_s);
+        EXPECT_EQ(page.Requisites().State(), TDataSetState::Browse);
+        return before;
     }
 
     std::unique_ptr<ScopedScriptedMessages> m_messages;

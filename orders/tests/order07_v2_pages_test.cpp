@@ -277,30 +277,8 @@ TEST_P(Order07V2PagesTest, CancelLeavesNewRequisitesOutAndRestoresExistingOnes)
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);
     TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
-
-    InDialog(*page.bt_Add(), [&](QDialog *form) {
-        FillRouble(form);
-        AddLine(form, {u"RU0002"_s, u"MS0000000011"_s, QString()});
-    }, false);
-    EXPECT_EQ(Requisites(page), QStringList());
-    page.Lines().SetFiltered(false);
-    EXPECT_EQ(page.Lines().RecordCount(), 0);
-
-    InDialog(*page.bt_Add(), [&](QDialog *form) {
-        FillRouble(form);
-        AddLine(form, {u"RU0002"_s, u"MS0000000011"_s, QString()});
-        AddLine(form, {u"RU0002"_s, u"MS0000000022"_s, QString()});
-    });
-    const QStringList before = Lines(page);
-    ASSERT_EQ(before.size(), 2);
-    InDialog(*page.bt_Edit(), [&](QDialog *form) {
-        Type(Child<QLineEdit>(form, u"edBankName"_s), u"Другой банк"_s);
-        Child<QAbstractButton>(form, u"bt_Del"_s).click();
-        AddLine(form, {u"RU0002"_s, u"MS0000000033"_s, QString()});
-    }, false);
-    EXPECT_EQ(Lines(page), before);
-    EXPECT_EQ(page.Requisites().FieldByName(u"bank_name"_s).AsString(), u"ПАО Банк"_s);
-    EXPECT_EQ(page.Requisites().State(), TDataSetState::Browse);
+    ExpectCancelRestoresRequisites(
+        page, {u"MS0000000011"_s, u"MS0000000022"_s, u"MS0000000033"_s});
 }
 
 TEST_P(Order07V2PagesTest, DestinationRulesOnThePage)

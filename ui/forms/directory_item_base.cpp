@@ -40,6 +40,14 @@ void TfrmDirectoryItemBase::FormDestroy()
 void TfrmDirectoryItemBase::FormShow()
 {
     TfrmBaseDialog::FormShow();
+    // The shared dialog frame opens taller than an editor of two or three rows needs; such
+    // an editor opens as tall as its rows. Only once, so a height the user chose is kept.
+    if (!m_heightFitted) {
+        m_heightFitted = true;
+        const int fitted = sizeHint().height();
+        if (fitted < height())
+            resize(width(), fitted);
+    }
     for (QWidget *next = pnBody()->nextInFocusChain(); next && next != pnBody();
          next = next->nextInFocusChain()) {
         if (!TabStop(next))

@@ -88,7 +88,8 @@ protected:
     bool CheckData() override;
     void CheckBeforeSave(QString &errorText) override;
     void FormCreate() override;
-    // Also puts the focus into the first control of the body.
+    // Also puts the focus into the first control of the body and, on the first show, fits
+    // the height to the body.
     void FormShow() override;
 
     // The key field names, ";"-separated; empty: no key to keep unique.
@@ -100,6 +101,7 @@ private:
     TFieldBinder *m_dataSource; // child of this
     std::unique_ptr<TCheckCollection> m_checks;
     bool m_checkMode = false;
+    bool m_heightFitted = false;
 };
 
 } // namespace tarn
