@@ -135,7 +135,17 @@ void TfrmRubleRequisitions2::SetupChecks(TDataSet *dataSet)
         checks.AddCheck(u"inn"_s, u"ИНН"_s, TCheckKind::ckRequired);
     checks.AddCheck(u"inn"_s, u"ИНН"_s, TCheckKind::ckDigits);
     checks.AddCheck(u"pay_name"_s, u"Получатель"_s, TCheckKind::ckRequired);
-    checks.AddLengthCheck(u"kpp"_s, u"КПП"_s, 9);
+    if (!m_kppHidden)
+        checks.AddLengthCheck(u"kpp"_s, u"КПП"_s, 9);
+}
+
+void TfrmRubleRequisitions2::HideKpp()
+{
+    m_kppHidden = true;
+    ds().Unbind(ui->edKPP);
+    ui->edKPP->hide();
+    ui->lbKPP->hide();
+    GetChecks().RemoveChecks(u"kpp"_s);
 }
 
 // A rouble account of twenty characters carries the currency code 810 in its 6th to 8th

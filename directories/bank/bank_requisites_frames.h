@@ -60,6 +60,9 @@ public:
 
     // Whether the INN is required (true at creation); the checks follow at the next SetupChecks.
     bool InnRequired = true;
+    // Hides the KPP, which then is neither shown, written nor checked (requisites whose KPP
+    // another form keeps).
+    void HideKpp();
 
     void SetupChecks(TDataSet *dataSet) override;
     // The BIK and both accounts with their keys, the field checks, the "810" rouble code of
@@ -70,6 +73,8 @@ public:
 
 private:
     bool checkRoubleCode(QLineEdit *edit);
+
+    bool m_kppHidden = false;
 
     std::unique_ptr<Ui::TfrmRubleRequisitions2> ui;
 };

@@ -453,6 +453,7 @@ void TfrmCustomList::gridDblClick()
 
 void TfrmCustomList::deleteCurrentRow()
 {
+    RowDeleting();
     if (OnDelete)
         OnDelete(*this);
     m_dataSet->Delete();
@@ -484,6 +485,7 @@ void TfrmCustomList::SetupItemForm(TfrmDirectoryItemBase &form)
 
 void TfrmCustomList::ListChanged() {}
 bool TfrmCustomList::CanDelete() { return true; }
+void TfrmCustomList::RowDeleting() {}
 bool TfrmCustomList::CheckRow() { return true; }
 
 void TfrmCustomList::BeginRowChecks()

@@ -116,6 +116,10 @@ public:
     // errors leave the answer alone (owners judge by the run's level).
     bool CheckData() override;
 
+    // Inserts a row with its keys, posts it and puts it back into edit state (a row the
+    // program adds for the user, as the owner's only account linked to new requisites).
+    void AppendRow();
+
     // The user's commands.
     void bt_AddClick();
     void bt_EditClick();
@@ -149,11 +153,11 @@ protected:
     virtual void BeginRowChecks();
     virtual void EndRowChecks();
     virtual bool CanAdd();
+    // The user's delete of the current row is about to happen (before OnDelete).
+    virtual void RowDeleting();
 
     // The parents' keys from IndexList into the current row's fields of the same names.
     void FillLinkedKeys();
-    // Inserts a row with its keys, posts it and puts it back into edit state.
-    void AppendRow();
     void UpdateAddButton();
     // Deletes the current row as the user's delete does, without asking.
     void deleteCurrentRow();

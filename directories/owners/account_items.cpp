@@ -107,6 +107,9 @@ TfrmAccountItem::TfrmAccountItem(QWidget *parent)
                                      u"Y"_s);
     ui->cbAuthorizatReceipt->addItem(
         u"Нет - депонент не уполномочен клиентом получать доход"_s, u"N"_s);
+    // Each box is as wide as its longest choice, so no choice is cut.
+    for (QComboBox *combo : {ui->cbTransferIncome, ui->cbAuthorizatReceipt})
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // The coded values are written as codes, the names only shown.
     connect(ui->cbTransferIncome, &QComboBox::activated, this, [this](int index) {
         writeCodedValue(u"transfer_income"_s, ui->cbTransferIncome->itemData(index));

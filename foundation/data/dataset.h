@@ -232,6 +232,9 @@ public:
     // disabled the dataset follows only when they are enabled again.
     void SetMasterLink(TDataSet *master, const QString &masterFields, const QString &indexName);
     TDataSet *Master() const { return m_master.data(); }
+    // Shows the master's current range now, also while the master's controls are disabled (a
+    // check walk over the master that looks at each row's details).
+    void FollowMaster() { followMaster(); }
 
     // Values of visible rows for views; row is 0-based, the edit buffer shows for the current
     // row while editing. Null is an invalid QVariant.

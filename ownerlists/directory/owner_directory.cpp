@@ -502,4 +502,20 @@ bool TDBOwnerList::OwnerBankAccountExists(const QString &accountCode, const QStr
     return false;
 }
 
+QList<TDBOwnerList::TAccountRef> TDBOwnerList::OwnerAccounts() const
+{
+    QList<TAccountRef> result;
+    const TQVTADOQuery &owners = Owners();
+    if (!owners.Active() || owners.IsEmpty())
+        return result;
+    TQVTADOQuery &accounts = GetDataSet(dsAccounts);
+    const int typeField = accounts.FieldByName(u"account_type"_s).Index();
+    const int codeField = accounts.FieldByName(u"account_code"_s).Index();
+    for (const TBookmark account : accounts.FindKeyRecords(
+             kDirectoryDetailIndex, owners.FieldByName(u"owner_list_id"_s).Value()))
+        result.append({accounts.BookmarkValue(account, typeField).toString(),
+                       accounts.BookmarkValue(account, codeField).toString()});
+    return result;
+}
+
 } // namespace tarn

@@ -103,6 +103,16 @@ public:
     bool OwnerBankAccountExists(const QString &accountCode, const QString &accountType,
                                 const QString &currencyCode, int bankPropAccId);
 
+    // The current owner's depo accounts (type, code) in their row order, read through the
+    // index, so a walk over the owners with their views resting still gets the right ones.
+    struct TAccountRef
+    {
+        QString Type;
+        QString Code;
+        bool operator==(const TAccountRef &) const = default;
+    };
+    QList<TAccountRef> OwnerAccounts() const;
+
 private:
     struct TKeptOwner
     {

@@ -65,6 +65,9 @@ public:
     // A control of our own, which shows and reads its value itself (see IFieldControl).
     void BindControl(IFieldControl *control, const QString &fieldName);
 
+    // The widget no longer shows or writes a field of this binder.
+    void Unbind(const QObject *widget) { forget(widget); }
+
     // The binder a widget is bound to (its data source), or null.
     static TFieldBinder *Of(const QWidget *widget);
 
