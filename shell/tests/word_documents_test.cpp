@@ -197,9 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Databases, WordDocumentsOnBoth,
                          test::TestDbKindName);
 
 // The office suite as the peer: a ".doc" it made, stored zipped, prints through the headless
-// path (here converting where a printer would print) to a PDF with its text.
+// path (here converting where a printer would print) to a PDF with its text. Two starts of the
+// suite take half a minute on an idle machine and over a minute beside the parallel suite, so
+// it runs only when asked for (TARN_TEST_OFFICE=1).
 TEST(OfficeSuite, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
 {
+    if (qEnvironmentVariableIsEmpty("TARN_TEST_OFFICE"))
+        GTEST_SKIP() << "the office suite's run is long: set TARN_TEST_OFFICE=1 to run it";
     if (TOfficeSuite::Program().isEmpty())
         GTEST_SKIP() << "soffice is not installed";
     test::TempProgramDir dir;
