@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "about/about_form.h"
+#include "viewers/html_preview.h"
 #include "viewers/picture_view.h"
 #include "viewers/report_preview.h"
 
@@ -13,6 +14,7 @@ void RegisterDocPrintingHooks()
 {
     RegisterReportPreview();
     RegisterPictureViewer();
+    RegisterHTMLPreview();
     TMainWindowHooks &hooks = MainWindowHooks();
     hooks.PrintDocs = [](const QList<int> &docIds) { DocumentManager().PrintDocs(docIds); };
     hooks.SaveDocToFile = [](int docId) { return DocumentManager().SaveToFile(docId); };

@@ -1,8 +1,10 @@
 #include "viewer_hooks.h"
 
 #include "main_window.h"
+#include "viewers/word_documents.h"
 
 #include <foundation/services/shell_services.h>
+#include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
 
 #include <QDesktopServices>
@@ -15,6 +17,12 @@ using namespace Qt::Literals::StringLiterals;
 
 bool OpenFileOnDesktop(const QString &fileName, bool print)
 {
+    // Word-processor documents print through the headless office suite; the desktop has no
+    // print command for anything else.
+    if (print && OfficeFileKindOf(fileName) != TOfficeFileKind::None) {
+        TOfficeSuite::Print(fileName);
+        return true;
+    }
     if (print)
         throw EInfoException(u"Файл %1 невозможно напечатать отсюда: рабочий стол не дает "
                              u"программам команды печати. Откройте файл и напечатайте его "

@@ -5,8 +5,10 @@
 namespace tarn {
 
 // Hands the local file to the desktop's application for its type (QDesktopServices); false
-// when nothing took it. The desktop offers programs no print command: print refuses with an
-// EInfoException telling the user to print from the application. GUI thread.
+// when nothing took it. With print, a word-processor document (by content) is printed by the
+// headless office suite (TOfficeSuite::Print); the desktop offers programs no print command
+// for anything else: print refuses with an EInfoException telling the user to print from the
+// application. GUI thread.
 bool OpenFileOnDesktop(const QString &fileName, bool print);
 
 // Installs the shell's viewers in ShellServices(): ShowDocumentInMainView (the main window's

@@ -23,6 +23,14 @@ void GetXMLRootAndVersion(const QString &fileName, QString &root, QString &versi
 // файл «<file>»\r<reason>" when outFile cannot be written, and what TransformNode throws.
 void TransformXMLFile(const QString &xmlFile, const QString &xslFile, const QString &outFile);
 
+// The XML file transformed by the style sheet (a file, or a style sheet's text) in the encoding
+// and form its xsl:output asks for: the bytes xsltproc writes. With readFolder, document()
+// reads only files inside that folder (links resolved); a read elsewhere fails the
+// transformation. Imports and includes of the style sheet keep the default rules. Throws what
+// TransformXMLFile throws for the XML file and the transformation.
+QByteArray TransformXMLFileToBytes(const QString &xmlFile, const QString &styleSheet,
+                                   const QString &readFolder);
+
 // Loads inFile, writes the quantity in words of every element at each path (see
 // TXMLDocHelper::AddAmountInWords for the walk) and the settlement amount of the depository
 // instructions, and saves the result to outFile (which may be inFile). A file that does not load

@@ -29,6 +29,8 @@ public:
     TXmlTransformRun() = default;
     ~TXmlTransformRun()
     {
+        if (m_readPrefs != nullptr)
+            xsltFreeSecurityPrefs(m_readPrefs);
         if (m_result != nullptr)
             xmlFreeDoc(m_result);
         if (m_context != nullptr)
@@ -68,24 +70,46 @@ public:
             fail(u"Не удалось загрузить таблицу стилей XSL"_s);
     }
 
-    // The document transformed and written in `encoding`, which its declaration then names.
+    // document() of the run reads only files inside folder: the run gets preferences of its
+    // own, the defaults with local reads checked by xmlTransformReadInside.
+    void ConfineReads(const QString &folder)
+    {
+        m_readFolder = QFileInfo(folder).canonicalFilePath();
+        m_readPrefs = xsltNewSecurityPrefs();
+        if (m_readPrefs == nullptr)
+            fail(u"Не удалось выполнить преобразование XSL"_s);
+        xsltSetSecurityPrefs(m_readPrefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(m_readPrefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(m_readPrefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(m_readPrefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(m_readPrefs, XSLT_SECPREF_READ_FILE, readInside);
+    }
+
+    // The document transformed and written in `encoding`, which its declaration then names;
+    // null: in the encoding and form xsl:output asks for, as xsltproc writes it.
     QByteArray Apply(xmlDocPtr doc, const char *encoding)
     {
         m_context = xsltNewTransformContext(m_style, doc);
         if (m_context == nullptr)
             fail(u"Не удалось выполнить преобразование XSL"_s);
-        xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), m_context);
+        m_context->_private = &m_readFolder;
+        xsltSetCtxtSecurityPrefs(m_readPrefs != nullptr ? m_readPrefs
+                                                        : xsltGetDefaultSecurityPrefs(),
+                                 m_context);
         m_result = xsltApplyStylesheetUser(m_style, doc, nullptr, nullptr, nullptr, m_context);
         if (m_result == nullptr || m_context->state != XSLT_STATE_OK)
             fail(u"Ошибка преобразования XSL"_s);
         // The text is written in the encoding the caller needs, whatever xsl:output asks for.
         xmlChar *oldEncoding = const_cast<xmlChar *>(m_style->encoding);
-        m_style->encoding = xmlStrdup(BAD_CAST encoding);
+        if (encoding != nullptr)
+            m_style->encoding = xmlStrdup(BAD_CAST encoding);
         xmlChar *text = nullptr;
         int length = 0;
         const int written = xsltSaveResultToString(&text, &length, m_result, m_style);
-        xmlFree(const_cast<xmlChar *>(m_style->encoding));
-        m_style->encoding = oldEncoding;
+        if (encoding != nullptr) {
+            xmlFree(const_cast<xmlChar *>(m_style->encoding));
+            m_style->encoding = oldEncoding;
+        }
         QByteArray bytes;
         if (text != nullptr) {
             bytes = QByteArray(reinterpret_cast<const char *>(text), length);
@@ -97,6 +121,17 @@ public:
     }
 
 private:
+    // A local read of a confined run: a file that exists inside the run's folder, links
+    // resolved, so that "../" and links lead nowhere else.
+    static int readInside(xsltSecurityPrefsPtr, xsltTransformContextPtr context, const char *path)
+    {
+        if (context == nullptr || context->_private == nullptr || path == nullptr)
+            return 0;
+        const QString &folder = *static_cast<const QString *>(context->_private);
+        const QString file = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
+        return !folder.isEmpty() && file.startsWith(folder + u'/') ? 1 : 0;
+    }
+
     [[noreturn]] void fail(const QString &what)
     {
         QString detail = m_capture.HasError() ? m_capture.Error().Reason : QString();
@@ -111,18 +146,22 @@ private:
     xsltStylesheetPtr m_style = nullptr;
     xsltTransformContextPtr m_context = nullptr;
     xmlDocPtr m_result = nullptr;
+    xsltSecurityPrefsPtr m_readPrefs = nullptr;
+    QString m_readFolder;
 };
 
 } // namespace
 
 static QByteArray xmlTransformDocument(const TXMLNode &root, const QString &styleSheet,
-                                       const char *encoding)
+                                       const char *encoding, const QString &readFolder = {})
 {
     if (!root)
         throw Exception(u"Преобразование XSL: документ пуст"_s);
     TakeXsltMessages();
     TXmlTransformRun run;
     run.LoadStyle(styleSheet);
+    if (!readFolder.isEmpty())
+        run.ConfineReads(readFolder);
     return run.Apply(XmlNodePtr<xmlNode>(root)->doc, encoding);
 }
 
@@ -134,13 +173,27 @@ QString TXMLDocHelper::TransformNode(const QString &styleSheet) const
     return decoder.decode(bytes);
 }
 
-void TransformXMLFile(const QString &xmlFile, const QString &xslFile, const QString &outFile)
+// The XML file without validation; Exception "Ошибка открытия файла <file>." when it does not load.
+static void xmlTransformLoadFile(TXMLDocHelper &doc, const QString &xmlFile)
 {
-    TXMLDocHelper doc;
     doc.SetValidateOnParse(false);
     doc.LoadFromFile(xmlFile, false);
     if (doc.GetParseError().ErrorCode != 0)
         throw Exception(u"Ошибка открытия файла %1."_s.arg(xmlFile));
+}
+
+QByteArray TransformXMLFileToBytes(const QString &xmlFile, const QString &styleSheet,
+                                   const QString &readFolder)
+{
+    TXMLDocHelper doc;
+    xmlTransformLoadFile(doc, xmlFile);
+    return xmlTransformDocument(doc.GetDocumentElement(), styleSheet, nullptr, readFolder);
+}
+
+void TransformXMLFile(const QString &xmlFile, const QString &xslFile, const QString &outFile)
+{
+    TXMLDocHelper doc;
+    xmlTransformLoadFile(doc, xmlFile);
     const QByteArray bytes =
         xmlTransformDocument(doc.GetDocumentElement(), xslFile, "windows-1251");
     QSaveFile file(outFile);

@@ -264,9 +264,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"MainWindowHooks.SendOrderStateRequest", "W3-19"},
         // The report views.
         {"ShellServices.ShowReestrReport", "W3-20"},
-        // Printing and viewing: preview, pictures, the desktop's viewers, saving, the about box.
-        {"ShellServices.ShowHTMLPreview", "W3-21"},
-        {"ShellServices.CreateHTMLPreviewPane", "W3-21"},
     };
     return waiting;
 }

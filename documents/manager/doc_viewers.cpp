@@ -11,6 +11,8 @@
 #include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
+#include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
 
 #include <QFile>
@@ -68,6 +70,30 @@ private:
 static void docViewersDropSignature(const QString &fileName)
 {
     QFile::remove(fileName + SignFileExt());
+}
+
+// What docViewersWordDocument answers for a body that is no word-processor document.
+static constexpr QStringView kDocViewersNotWord = u"<not a word document>";
+
+// The extracted body of a Word document, ready for the desktop's word processor: its signature
+// dropped and its name ending as its content says (the desktop picks the application by the
+// name). A body that is none of the office allow-list (a script named ".doc") is removed and
+// answered kDocViewersNotWord; no file gives ''.
+static QString docViewersWordDocument(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    docViewersDropSignature(fileName);
+    const TOfficeFileKind kind = OfficeFileKindOf(fileName);
+    if (kind == TOfficeFileKind::None) {
+        QFile::remove(fileName);
+        return kDocViewersNotWord.toString();
+    }
+    const QString wanted = OfficeFileNameFor(fileName, kind);
+    if (wanted == fileName)
+        return fileName;
+    const QString typed = GetUniqueFileName(wanted);
+    return QFile::rename(fileName, typed) ? typed : fileName;
 }
 
 static bool docViewersAutoMarkProcessed()
@@ -133,20 +159,29 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
 // the temporary folder.
 void TDocManager::ShowWordDocument(int docId, bool printOnly)
 {
-    const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
+    const QString file = docViewersWordDocument(
+        ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary));
     if (file.isEmpty())
         return;
-    docViewersDropSignature(file);
+    if (file == kDocViewersNotWord) {
+        // The user may still take the file and look at it knowingly.
+        ShowWarning(u"Файл документа не является документом Word: программа не передает его "
+                    u"другим приложениям. Его можно сохранить в файл."_s);
+        SaveToFile(docId);
+        return;
+    }
     HandToDesktopViewer(file, printOnly);
 }
 
 // Offered rather than embedded: no application here can be embedded in a window of ours.
 void TDocManager::ShowOleDocument(int docId, QWidget *control)
 {
-    const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
-    if (file.isEmpty() || !control)
+    if (!control)
         return;
-    docViewersDropSignature(file);
+    const QString file = docViewersWordDocument(
+        ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary));
+    if (file.isEmpty() || file == kDocViewersNotWord)
+        return;
     DocWidgets().EmbedBodyOffer(*control, file);
 }
 

@@ -9,7 +9,9 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <tests/support/peer_tools.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,36 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+// A Word 97 body as far as the viewers look: the OLE2 signature.
+static const QByteArray kOpenTestWordBody = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "body";
+
+// Records the save dialogs the manager asks for and cancels them.
+class TOpenTestSaveDialogs final : public IDocWidgets
+{
+public:
+    QStringList asked;
+    void ClearPreview(QWidget &) override {}
+    void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
+    void EmbedBodyOffer(QWidget &, const QString &file) override { asked << u"offer "_s + file; }
+    std::optional<QString> AskSignTextFile(const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    void EmbedReportPreview(QWidget &, const QString &, const QString &, const QString &) override
+    {
+    }
+    std::optional<QString> AskSaveFile(const QString &, const QString &suggested,
+                                       const QStringList &, const QString &, int *) override
+    {
+        asked << u"save "_s + suggested;
+        return std::nullopt;
+    }
+    std::optional<QString> AskFolder(const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+};
 
 class DocManagerOpen : public test::DocManagerTest
 {
@@ -140,7 +172,7 @@ TEST_P(DocManagerOpen, CopyQueuedByTheEditorIsEditedAfterTheLockIsReleased)
 
 TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
 {
-    const QString source = m_dir.writeFile(u"in/письмо.doc"_s, "body");
+    const QString source = m_dir.writeFile(u"in/письмо.doc"_s, kOpenTestWordBody);
     QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
     const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
@@ -149,7 +181,7 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
     QStringList handed;
     ShellServices().OpenWithDesktop = [&](const QString &fileName, bool print) {
         EXPECT_EQ(QFile::permissions(fileName) & (QFile::ExeOwner | QFile::ExeUser), 0);
-        EXPECT_EQ(QFile(fileName).size(), 4);
+        EXPECT_EQ(QFile(fileName).size(), kOpenTestWordBody.size());
         handed << QFileInfo(fileName).fileName() + (print ? u" print"_s : u" open"_s);
         return true;
     };
@@ -174,6 +206,69 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
     SetCurrentDocID(0);
     m_manager.ShowCurrentDocPreview(box);
     EXPECT_EQ(box.widget(), nullptr);
+}
+
+// The desktop picks the application by the name: a Word body is handed over under the name
+// its content gives, and a body that is no word-processor document (a script named ".doc") is
+// never handed over: the user is told and may save it.
+TEST_P(DocManagerOpen, WordBodiesAreHandedOverByContentOnly)
+{
+    struct Case
+    {
+        const char *what;
+        QString storedName;
+        QByteArray body;
+        QString handedName; // empty: not handed over
+    };
+    const Case cases[] = {
+        {"Word 97", u"договор.doc"_s, kOpenTestWordBody, u"договор.doc"_s},
+        {"RTF under another name", u"договор.txt"_s, "{\\rtf1 text}", u"договор.txt.rtf"_s},
+        {"Word 2007", u"соглашение.doc"_s, {}, u"соглашение.doc.docx"_s},
+        {"script named .doc", u"setup.doc"_s, "#!/bin/sh\ntouch /tmp/owned\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray body = c.body;
+        if (body.isEmpty()) {
+            // A zip with a word/ part, as a word processor writes one.
+            body = test::WriteTestZip(m_dir.filePath(u"docx.zip"_s),
+                                      {{"[Content_Types].xml", "<Types/>"},
+                                       {"word/document.xml", "<w:document/>"}});
+        }
+        const QString source = m_dir.writeFile(u"in/"_s + c.storedName, body);
+        const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+        const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
+        Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+             "values (:d, :f, 'DOC_BINARY')"_s,
+             {{u"d"_s, docId}, {u"f"_s, fileId}});
+        QStringList handed;
+        ShellServices().OpenWithDesktop = [&](const QString &fileName, bool) {
+            handed << QFileInfo(fileName).fileName();
+            return true;
+        };
+        auto dialogs = std::make_unique<TOpenTestSaveDialogs>();
+        TOpenTestSaveDialogs &asked = *dialogs;
+        SetDocWidgets(std::move(dialogs));
+        test::ScopedScriptedMessages messages;
+        m_manager.OpenDocument(docId);
+        if (c.handedName.isEmpty()) {
+            EXPECT_TRUE(handed.isEmpty());
+            ASSERT_EQ(messages->Shown().size(), 1);
+            EXPECT_TRUE(messages->Shown()[0].contains(u"не является документом Word"_s));
+            EXPECT_EQ(asked.asked.size(), 1);
+            EXPECT_TRUE(asked.asked.value(0).startsWith(u"save "_s));
+        } else {
+            EXPECT_EQ(handed, QStringList{c.handedName});
+            EXPECT_TRUE(messages->Shown().isEmpty());
+        }
+        // The quick view offers only what it would hand over.
+        QScrollArea box;
+        SetCurrentDocID(docId);
+        asked.asked.clear();
+        m_manager.ShowCurrentDocPreview(box);
+        EXPECT_EQ(asked.asked.size(), c.handedName.isEmpty() ? 0 : 1);
+        SetCurrentDocID(0);
+    }
 }
 
 // The manager links no widgets: without the document widgets the quick view refuses with a
@@ -207,7 +302,7 @@ TEST_P(DocManagerOpen, QuickViewWithoutTheDocumentWidgetsRefusesAndKeepsTheStatu
 TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
 {
     SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
-    const QString letter = m_dir.writeFile(u"in/письмо.doc"_s, "body");
+    const QString letter = m_dir.writeFile(u"in/письмо.doc"_s, kOpenTestWordBody);
     const QString page = m_dir.writeFile(u"in/письмо.htm"_s, "<html/>");
     const QString picture = m_dir.writeFile(u"in/уведомление.png"_s, "png");
     using TOpen = void (*)(TDocManager &, int);

@@ -2,6 +2,7 @@
 
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,11 +48,11 @@ QString ProgramTempDir()
 
 // A unique folder inside base that outlives the QTemporaryDir naming it; empty when base
 // cannot hold one.
-static QString makeUniqueTempDir(const QString &base)
+static QString makeUniqueTempDir(const QString &base, const QString &prefix = u"tarn"_s)
 {
     if (base.isEmpty() || !QDir().mkpath(base))
         return {};
-    QTemporaryDir dir(QDir(base).filePath(u"tarn-XXXXXX"_s));
+    QTemporaryDir dir(QDir(base).filePath(prefix + u"-XXXXXX"_s));
     if (!dir.isValid())
         return {};
     dir.setAutoRemove(false);
@@ -70,6 +71,14 @@ QString CreateProgramTempDir(const QString &base)
         slot.folder = makeUniqueTempDir(QDir::tempPath());
     }
     return slot.folder;
+}
+
+QString CreatePrivateTempDir(const QString &prefix)
+{
+    const QString folder = makeUniqueTempDir(ProgramTempDir(), prefix);
+    if (folder.isEmpty())
+        throw EFileError(u"Не удалось создать временную папку в %1"_s.arg(ProgramTempDir()));
+    return folder;
 }
 
 void RemoveProgramTempDir()

@@ -19,6 +19,11 @@ QString ProgramTempDir();
 // returns it. A folder made earlier is kept and returned.
 QString CreateProgramTempDir(const QString &base);
 
+// A new folder "<prefix>-XXXXXX" inside ProgramTempDir() that only this user may enter (0700),
+// for files handed to other programs: nobody else can read them or put a file of the same name
+// in their place. It stays until the run's folder goes. Throws EFileError when it cannot be made.
+QString CreatePrivateTempDir(const QString &prefix);
+
 // Removes the run's folder with everything in it (links are removed, never followed); nothing
 // when none was made. A failure is written to the program log.
 void RemoveProgramTempDir();

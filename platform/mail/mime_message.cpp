@@ -292,6 +292,8 @@ QByteArray ComposeMimeMessage(const TMimeDraft &draft)
     if (!draft.Mailer.isEmpty())
         g_mime_object_set_header(GMIME_OBJECT(message.ptr), "X-Mailer",
                                  draft.Mailer.toUtf8().constData(), nullptr);
+    if (draft.Unsent)
+        g_mime_object_set_header(GMIME_OBJECT(message.ptr), "X-Unsent", "1", nullptr);
     const QDateTime when = draft.Date.isValid() ? draft.Date : QDateTime::currentDateTime();
     GDateTime *date = g_date_time_new_from_unix_local(when.toSecsSinceEpoch());
     g_mime_message_set_date(message.ptr, date);

@@ -96,6 +96,7 @@ struct TMimeDraft
     QString Subject;
     QString Body;
     QString Mailer; // X-Mailer; none when empty
+    bool Unsent = false; // "X-Unsent: 1": a mail client opens the message as a draft to send
     QDateTime Date; // now when invalid
     QList<TMimeDraftFile> Files;
 };

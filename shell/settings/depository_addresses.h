@@ -10,6 +10,8 @@ namespace tarn {
 
 // The recipient of outgoing mail (setting MAILER_QVTADDRESS).
 inline constexpr char16_t kDepositoryMailAddress[] = u"qvt@depository.example";
+// The depository's support, which receives the program's log from "Переслать".
+inline constexpr char16_t kDepositorySupportMailAddress[] = u"support@depository.example";
 // The host of the depository's web service (setting WS_URL).
 inline constexpr char16_t kDepositoryWebServiceHost[] = u"ws.depository.example";
 

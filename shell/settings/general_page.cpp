@@ -2,7 +2,9 @@
 
 #include "ui_general_page.h"
 
+#include <shell/mail_item.h>
 #include <shell/main_window.h>
+#include <shell/settings/depository_addresses.h>
 #include <shell/viewer_hooks.h>
 
 #include <ui/code_edit/code_edit_presets.h>
@@ -160,7 +162,8 @@ void TGeneralSettingsPage::btnClearLogClick()
         throw EFileError(u"Не удалось удалить файл "_s + fileName);
 }
 
-// There is no mail client to hand the archive to: the user saves it and sends it himself.
+// The archive goes to the support as a draft in the desktop's mail client; without one the
+// user saves it and sends it himself.
 void TGeneralSettingsPage::btnSendLogClick()
 {
     TTarnLogFile &log = GetTarnLogFile();
@@ -172,6 +175,13 @@ void TGeneralSettingsPage::btnSendLogClick()
         QDir(ProgramTempDir()).filePath(QFileInfo(fileName).fileName() + u".zip"_s);
     QDir().mkpath(QFileInfo(zipName).absolutePath());
     ZipFile(fileName, zipName);
+    try {
+        ShowOutlookMailItem(zipName, QString::fromUtf16(kDepositorySupportMailAddress),
+                            u"Лог-файл ПО \"Тивер\""_s);
+        return;
+    } catch (const Exception &error) {
+        WriteLog(u"Лог не передан почтовой программе: %1"_s.arg(error.Message()));
+    }
 
     TabSaveDialog dialog(this);
     dialog.setObjectName(u"dlgSaveLog"_s);

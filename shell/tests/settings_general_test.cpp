@@ -5,6 +5,7 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 
@@ -12,9 +13,12 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -202,6 +206,67 @@ TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("marker-before-clear"));
     EXPECT_TRUE(GetTarnLogFile().Active());
+}
+
+// "Переслать" hands the packed log to the desktop's mail client as a draft addressed to the
+// support; a mail client that does not take it leads to the save dialog.
+TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
+{
+    const QString logName = m_dir.filePath(u"tarn.log"_s);
+    TScopedTestLog log(logName);
+    WriteLog(u"marker-for-support"_s);
+    auto form = OpenForm();
+    QStringList handed;
+    bool taken = true;
+    ShellServices().OpenWithDesktop = [&](const QString &fileName, bool print) {
+        EXPECT_FALSE(print);
+        handed << fileName;
+        return taken;
+    };
+    const auto unset = qScopeGuard([] { ShellServices().OpenWithDesktop = {}; });
+
+    Child<QPushButton>(*form, u"btnSendLog"_s).click();
+    ASSERT_EQ(handed.size(), 1);
+    const QString draft = handed[0];
+    EXPECT_TRUE(draft.endsWith(u".eml"_s));
+    EXPECT_EQ((QFileInfo(QFileInfo(draft).path()).permissions() & 0x0077).toInt(), 0);
+    // Debian's python reads the draft as a mail client would.
+    const QString attachment = m_dir.filePath(u"attachment.bin"_s);
+    QProcess python;
+    python.start(u"python3"_s,
+                 {u"-c"_s,
+                  u"import email, sys\n"
+                  "from email import policy\n"
+                  "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), "
+                  "policy=policy.default)\n"
+                  "a = next(m.iter_attachments())\n"
+                  "open(sys.argv[2], 'wb').write(a.get_content())\n"
+                  "sys.stdout.buffer.write('\\n'.join([str(m['To']), str(m['Subject']), "
+                  "str(m['X-Unsent']), a.get_filename()]).encode('utf-8'))\n"_s,
+                  draft, attachment});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(u'\n'),
+              (QStringList{u"support@depository.example"_s, u"Лог-файл ПО \"Тивер\""_s, u"1"_s,
+                           u"tarn.log.zip"_s}));
+    QStringList entries;
+    ASSERT_EQ(GetZipFileNames(attachment, entries), 1);
+    EXPECT_EQ(entries, QStringList{u"tarn.log"_s});
+
+    taken = false;
+    const QString target = m_dir.filePath(u"for-support.zip"_s);
+    bool asked = false;
+    OnNextModal(
+        [&](QDialog &dialog) {
+            asked = true;
+            static_cast<QFileDialog &>(dialog).selectFile(target);
+            dialog.accept();
+        },
+        QString());
+    Child<QPushButton>(*form, u"btnSendLog"_s).click();
+    EXPECT_EQ(handed.size(), 2);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(QFileInfo::exists(target));
 }
 
 // The folders are listed as stored ("Реестры поручений" only with RP); a changed folder is

@@ -34,7 +34,7 @@ TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory)
     return std::exchange(reportPrinterFactory(), std::move(factory));
 }
 
-static std::unique_ptr<QPrinter> askReportPrinter(QWidget *parent)
+std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent)
 {
     if (const TReportPrinterFactory &factory = reportPrinterFactory())
         return factory();
@@ -195,7 +195,7 @@ void TfrmCRPEPreview::syncZoomList()
 
 bool TfrmCRPEPreview::PrintReport()
 {
-    const std::unique_ptr<QPrinter> printer = askReportPrinter(this);
+    const std::unique_ptr<QPrinter> printer = AskReportPrinter(this);
     if (!printer)
         return false;
     printer->setPageOrientation(m_report.setup.orientation);

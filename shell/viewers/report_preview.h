@@ -21,6 +21,9 @@ namespace tarn {
 using TReportPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
 // Installs factory (empty: the print dialog again) and hands back the previous one.
 TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory);
+// The printer of the factory, else of the print dialog (null when cancelled). The report
+// preview and the HTML preview print through it.
+std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent);
 
 // The report preview "Просмотр отчета": the report's pages in a QPrintPreviewWidget with the
 // toolbar's zoom (the fit and width modes, the actual size and the 13 items of the list),

@@ -1,0 +1,237 @@
+#include <shell/viewers/word_documents.h>
+
+#include <documents/blob/blob_fields.h>
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/data/sql_dataset.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/zip/zip_memory.h>
+#include <platform/core/exceptions.h>
+#include <shell/viewer_hooks.h>
+#include <tests/support/pdf_tools.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// A Word 97 body as far as the program looks: the OLE2 signature and some text.
+static const QByteArray kWordTestBody =
+    QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "agreement text";
+
+// Agreement texts in a table of either database: "body" zipped or plain, one row each case.
+class WordDocumentsOnBoth : public test::OnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabases::SetUp();
+        if (IsSkipped())
+            return;
+        createScratchTable(u"agr_text"_s, u"id integer primary key, body blob"_s);
+        m_previousDone = SetWordEditDone([this](const QString &file) {
+            m_asked << QFileInfo(file).fileName();
+            return m_done;
+        });
+        ShellServices().OpenWithDesktop = [this](const QString &fileName, bool print) {
+            EXPECT_FALSE(print);
+            m_handed << fileName;
+            // The folder is this user's alone and the file runs nothing.
+            EXPECT_EQ((QFileInfo(QFileInfo(fileName).path()).permissions() & 0x0077).toInt(), 0);
+            EXPECT_EQ((QFile::permissions(fileName) &
+                       (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther))
+                          .toInt(),
+                      0);
+            m_handedWritable = (QFile::permissions(fileName) & QFile::WriteOwner) != 0;
+            if (!m_edit.isEmpty()) {
+                QFile file(fileName);
+                EXPECT_TRUE(file.open(QIODevice::Append));
+                file.write(m_edit);
+            }
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ShellServices() = {};
+        SetWordEditDone(std::move(m_previousDone));
+    }
+
+    void PutRow(int id, const std::optional<QByteArray> &body) const
+    {
+        QSqlQuery query(m_db->db());
+        query.prepare(u"insert into agr_text (id, body) values (:id, :body)"_s);
+        query.bindValue(u":id"_s, id);
+        query.bindValue(u":body"_s,
+                        body ? QVariant(*body) : QVariant(QMetaType::fromType<QByteArray>()));
+        ASSERT_TRUE(query.exec());
+    }
+
+    QByteArray Stored(int id) const
+    {
+        return value(u"select body from agr_text where id = :id"_s, {{u"id"_s, id}}).toByteArray();
+    }
+
+    std::unique_ptr<TSqlDataSet> OpenAt(int id) const
+    {
+        auto set = std::make_unique<TSqlDataSet>();
+        set->SetConnectionName(m_db->connectionName());
+        set->SetSQL(u"select * from agr_text order by id"_s);
+        set->Open();
+        EXPECT_TRUE(set->Locate(u"id"_s, id));
+        return set;
+    }
+
+    test::TempProgramDir m_dir;
+    TWordEditDone m_previousDone;
+    QStringList m_handed;
+    QStringList m_asked;
+    QByteArray m_edit;
+    bool m_done = true;
+    bool m_handedWritable = false;
+};
+
+TEST_P(WordDocumentsOnBoth, StoresAnEditedBodyOnlyWhenChangedAndNeverAReadOnlyOne)
+{
+    const QByteArray zipped =
+        test::WriteTestZip(m_dir.filePath(u"made.zip"_s), {{"ELAP.doc", kWordTestBody}});
+    struct Case
+    {
+        const char *what;
+        bool zipped;
+        bool readOnly;
+        QByteArray edit;
+        bool done;
+        bool stored; // the field was rewritten
+    };
+    const Case cases[] = {
+        {"edited, zipped", true, false, " and a change", true, true},
+        {"edited, plain", false, false, " and a change", true, true},
+        {"unchanged", true, false, {}, true, false},
+        {"edited, then cancelled", true, false, " and a change", false, false},
+        {"read-only", true, true, " and a change", true, false},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        const QByteArray original = c.zipped ? zipped : kWordTestBody;
+        PutRow(id, original);
+        m_handed.clear();
+        m_asked.clear();
+        m_edit = c.edit;
+        m_done = c.done;
+        auto set = OpenAt(id);
+        EditWordDocumentField(*set, u"body"_s, u"ELAP.doc"_s, c.readOnly, false, false, c.zipped);
+        ASSERT_EQ(m_handed.size(), 1);
+        EXPECT_EQ(QFileInfo(m_handed[0]).fileName(), u"ELAP.doc"_s);
+        EXPECT_EQ(m_handedWritable, !c.readOnly);
+        // A read-only view is never waited for: the user is not asked.
+        EXPECT_EQ(m_asked.size(), c.readOnly ? 0 : 1);
+        if (!c.readOnly) {
+            EXPECT_FALSE(QFileInfo::exists(m_handed[0])) << "the working file is removed";
+        }
+        const QByteArray stored = Stored(id);
+        if (!c.stored) {
+            EXPECT_EQ(stored, original);
+            continue;
+        }
+        const QByteArray expected = kWordTestBody + c.edit;
+        if (!c.zipped) {
+            EXPECT_EQ(stored, expected);
+            continue;
+        }
+        const QString zipName = m_dir.writeFile(u"stored.zip"_s, stored);
+        EXPECT_TRUE(test::RunPeer(u"unzip"_s, {u"-t"_s, zipName}).contains("No errors"));
+        ASSERT_EQ(GetZipEntryCount(stored), 1);
+        EXPECT_EQ(GetZipEntryName(stored, 0), u"ELAP.doc"_s);
+        EXPECT_EQ(UnzipEntryToBytes(stored, 0), expected);
+    }
+}
+
+TEST_P(WordDocumentsOnBoth, EmptyFieldsAndBodiesThatAreNoDocumentsAreNotHandedOver)
+{
+    PutRow(1, std::nullopt);
+    for (const bool readOnly : {true, false}) {
+        auto set = OpenAt(1);
+        try {
+            EditWordDocumentField(*set, u"body"_s, u"AgrText.doc"_s, readOnly, !readOnly, false,
+                                  true);
+            ADD_FAILURE() << "an empty field was handed over";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), u"Содержимое Word документа отсутсвует!"_s);
+        }
+    }
+    EXPECT_TRUE(m_handed.isEmpty());
+
+    // Neither required nor read-only: the user starts from an empty document.
+    m_edit = "{\\par typed}";
+    auto set = OpenAt(1);
+    EditWordDocumentField(*set, u"body"_s, u"AgrText.doc"_s, false, false, false, false);
+    ASSERT_EQ(m_handed.size(), 1);
+    EXPECT_EQ(QFileInfo(m_handed[0]).fileName(), u"AgrText.doc.rtf"_s);
+    EXPECT_TRUE(Stored(1).startsWith("{\\rtf1"));
+    EXPECT_TRUE(Stored(1).endsWith("{\\par typed}"));
+
+    // A script stored under a document's name goes nowhere.
+    m_handed.clear();
+    PutRow(2, "#!/bin/sh\ntouch /tmp/word-marker\n");
+    auto script = OpenAt(2);
+    EXPECT_THROW(
+        EditWordDocumentField(*script, u"body"_s, u"ELAP.doc"_s, false, false, false, false),
+        EInfoException);
+    EXPECT_TRUE(m_handed.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, WordDocumentsOnBoth,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// The office suite as the peer: a ".doc" it made, stored zipped, prints through the headless
+// path (here converting where a printer would print) to a PDF with its text. Two starts of the
+// suite take half a minute on an idle machine and over a minute beside the parallel suite, so
+// it runs only when asked for (TARN_TEST_OFFICE=1).
+TEST(OfficeSuite, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
+{
+    if (qEnvironmentVariableIsEmpty("TARN_TEST_OFFICE"))
+        GTEST_SKIP() << "the office suite's run is long: set TARN_TEST_OFFICE=1 to run it";
+    if (TOfficeSuite::Program().isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    test::TempProgramDir dir;
+    const QString text = dir.writeFile(u"made/agreement.txt"_s,
+                                       u"Договор транзита 42 от 01.02.2026"_s.toUtf8());
+    const QString profile = QUrl::fromLocalFile(dir.filePath(u"peer-profile"_s)).toString();
+    test::RunPeer(u"soffice"_s,
+                  {u"-env:UserInstallation="_s + profile, u"--headless"_s, u"--convert-to"_s,
+                   u"doc:MS Word 97"_s, u"--outdir"_s, dir.filePath(u"made"_s), text});
+    const QString doc = dir.filePath(u"made/agreement.doc"_s);
+    ASSERT_TRUE(QFileInfo::exists(doc));
+    // Stored zipped and taken out again, as the viewers do.
+    const QByteArray stored = ZipFileToBytes(doc);
+    const QString extracted = dir.writeFile(u"work/AgrText.doc"_s, UnzipEntryToBytes(stored, 0));
+
+    const QString out = dir.filePath(u"printer"_s);
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto previous = TOfficeSuite::SetPrintArguments([&out](const QString &file) {
+        return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
+    });
+    EXPECT_TRUE(OpenFileOnDesktop(extracted, true));
+    TOfficeSuite::SetPrintArguments(previous);
+    EXPECT_TRUE(PdfText(out + u"/AgrText.pdf"_s).contains(u"Договор транзита 42"_s));
+
+    // What is not a document of the list is never given to the suite.
+    const QString script = dir.writeFile(u"work/run.doc"_s, "#!/bin/sh\necho owned\n");
+    EXPECT_THROW(TOfficeSuite::Print(script), EInfoException);
+    EXPECT_THROW(OpenFileOnDesktop(script, true), EInfoException);
+}
+
+} // namespace tarn

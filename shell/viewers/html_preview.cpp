@@ -1,0 +1,327 @@
+#include "html_preview.h"
+
+#include "report_preview.h"
+#include "ui_html_preview.h"
+
+#include <foundation/log/tarn_log.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/system/file_utils.h>
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <platform/report/report_paginator.h>
+#include <xml/xml_doc_helper.h>
+#include <xml/xml_file_utils.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The text of a shown file: in the charset its META tag or XML declaration names; a charset
+// Qt has no converter for is the depository's Windows-1251, and so is a file without one that
+// is no valid UTF-8.
+static QString htmlPreviewDecode(const QByteArray &bytes)
+{
+    static const QRegularExpression declared(
+        uR"((?:charset|encoding)\s*=\s*["']?([A-Za-z0-9_.:-]+))"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match =
+        declared.match(QString::fromLatin1(bytes.left(2048)));
+    if (match.hasMatch()) {
+        const QString name = match.captured(1);
+        if (const std::optional<QStringConverter::Encoding> encoding =
+                QStringConverter::encodingForName(name.toLatin1().constData()))
+            return QStringDecoder(*encoding).decode(bytes);
+        if (name.contains(u"1251"_s))
+            return FromWin1251(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FromWin1251(bytes) : text;
+}
+
+static QByteArray htmlPreviewReadFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(u"Не удалось открыть файл «%1»\r%2"_s.arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+THTMLFolderBrowser::THTMLFolderBrowser(QWidget *parent)
+    : QTextBrowser(parent)
+{
+    setObjectName(u"Browser"_s);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (url.path().isEmpty() && url.scheme().isEmpty() && url.hasFragment())
+            scrollToAnchor(url.fragment());
+    });
+}
+
+void THTMLFolderBrowser::SetFolder(const QString &folder)
+{
+    m_folder = QFileInfo(folder).canonicalFilePath();
+    document()->setBaseUrl(QUrl::fromLocalFile(m_folder + u'/'));
+}
+
+QVariant THTMLFolderBrowser::loadResource(int, const QUrl &name)
+{
+    // Data addresses carry their bytes; QTextDocument decodes them when we answer null.
+    if (name.scheme().compare(u"data"_s, Qt::CaseInsensitive) == 0)
+        return {};
+    const QVariant refused = QByteArray();
+    if (m_folder.isEmpty())
+        return refused;
+    const QUrl url = name.isRelative() ? QUrl::fromLocalFile(m_folder + u'/').resolved(name) : name;
+    if (!url.isLocalFile())
+        return refused;
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (file.isEmpty() || !file.startsWith(m_folder + u'/'))
+        return refused;
+    QFile resource(file);
+    if (!resource.open(QIODevice::ReadOnly))
+        return refused;
+    return resource.readAll();
+}
+
+TfrmHTMLPreview::TfrmHTMLPreview(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmHTMLPreview>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    m_browser = new THTMLFolderBrowser(ui->ScrollBox1);
+    ui->browserLayout->addWidget(m_browser);
+    connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->btnSaveAs, &QToolButton::clicked, this, [this] { saveAsClicked(); });
+    connect(ui->PrintReportBtn, &QToolButton::clicked, this, [this] { printClicked(); });
+    askSaveFile = [this](int &filter) {
+        const QStringList filters = {u"Файлы html (*.htm *.html)"_s, u"Файлы xml (*.xml)"_s,
+                                     u"Все файлы (*.*)"_s};
+        QFileDialog dialog(this, u"Сохранить как"_s);
+        dialog.setObjectName(u"SD"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDefaultSuffix(u"xml"_s);
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters[1]);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        filter = int(filters.indexOf(dialog.selectedNameFilter()));
+        return dialog.selectedFiles().constFirst();
+    };
+}
+
+TfrmHTMLPreview::~TfrmHTMLPreview()
+{
+    if (!m_htmlFileName.isEmpty())
+        QFile::remove(m_htmlFileName);
+}
+
+void TfrmHTMLPreview::SetSource(const QString &xmlFile, const QString &xslFile)
+{
+    m_xmlFileName = xmlFile;
+    m_xslFileName = xslFile;
+}
+
+void TfrmHTMLPreview::SetPageTexts(const QString &footer, const QString &header)
+{
+    m_footerText = footer;
+    m_headerText = header;
+}
+
+void TfrmHTMLPreview::SetBeforePrint(std::function<bool(TfrmHTMLPreview &)> beforePrint)
+{
+    m_beforePrint = std::move(beforePrint);
+}
+
+void TfrmHTMLPreview::SetEmbedded()
+{
+    ui->UpperDock->hide();
+    ui->ScrollBox1->setFrameShape(QFrame::NoFrame);
+    m_browser->setFrameShape(QFrame::NoFrame);
+    setWindowFlags(Qt::Widget);
+}
+
+void TfrmHTMLPreview::BuildHTML()
+{
+    const QFileInfo source(m_xmlFileName);
+    const QByteArray sourceBytes = htmlPreviewReadFile(m_xmlFileName);
+    QByteArray output = sourceBytes;
+    QString extension = u".html"_s;
+    try {
+        if (m_xslFileName.isEmpty()) {
+            TXMLDocHelper doc;
+            doc.SetValidateOnParse(false);
+            doc.LoadFromFile(m_xmlFileName, true);
+            extension = u".xml"_s;
+        } else {
+            // document() of a received style sheet reads nothing but the document's folder.
+            output = TransformXMLFileToBytes(m_xmlFileName, m_xslFileName, source.absolutePath());
+        }
+    } catch (const Exception &error) {
+        // Not XML, or a transformation that fails: the file is shown as the HTML it may be.
+        WriteLog(u"Документ %1 показан без преобразования: %2"_s.arg(m_xmlFileName,
+                                                                     error.Message()));
+        output = sourceBytes;
+        extension = u".html"_s;
+    }
+    // Made exclusively: another window on the same source takes the next name.
+    for (int attempt = 0;; ++attempt) {
+        const QString name = GetUniqueFileName(source.absolutePath() + u'/' +
+                                               source.completeBaseName() + extension);
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.write(output) != output.size())
+                throw EFileError(u"Не удалось записать файл «%1»\r%2"_s.arg(name,
+                                                                           file.errorString()));
+            m_htmlFileName = name;
+            break;
+        }
+        if (attempt >= 10)
+            throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(name, file.errorString()));
+    }
+}
+
+void TfrmHTMLPreview::NavigateToHTML()
+{
+    m_orientation = u"portrait"_s;
+    m_margins = {};
+    try {
+        const QString orientation = GetHTMLOrientation(m_htmlFileName);
+        if (!orientation.isEmpty())
+            m_orientation = orientation;
+        m_margins = GetHTMLMargins(m_htmlFileName);
+    } catch (const Exception &error) {
+        // A META tag we cannot read leaves the page as the printer has it.
+        WriteLog(u"Параметры печати документа %1 не прочитаны: %2"_s.arg(m_htmlFileName,
+                                                                        error.Message()));
+    }
+    const QString text = htmlPreviewDecode(htmlPreviewReadFile(m_htmlFileName));
+    m_browser->clear();
+    m_browser->clearHistory();
+    m_browser->SetFolder(QFileInfo(m_htmlFileName).absolutePath());
+    // A source shown without style sheet is XML: its markup is the content.
+    if (m_htmlFileName.endsWith(u".xml"_s, Qt::CaseInsensitive))
+        m_browser->setPlainText(text);
+    else
+        m_browser->setHtml(text);
+}
+
+bool TfrmHTMLPreview::PrintDocument()
+{
+    try {
+        const std::unique_ptr<QPrinter> printer = AskReportPrinter(this);
+        if (!printer)
+            return false;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        TReportPageSetup setup;
+        setup.orientation = m_orientation.compare(u"landscape"_s, Qt::CaseInsensitive) == 0
+                                ? QPageLayout::Landscape
+                                : QPageLayout::Portrait;
+        // The depository gives its margins in inches.
+        const auto millimetres = [](double inches, double fallback) {
+            return inches > -1 ? inches * 25.4 : fallback;
+        };
+        const QMarginsF defaults = setup.marginsMm;
+        setup.marginsMm = QMarginsF(millimetres(m_margins.Left, defaults.left()),
+                                    millimetres(m_margins.Top, defaults.top()),
+                                    millimetres(m_margins.Right, defaults.right()),
+                                    millimetres(m_margins.Bottom, defaults.bottom()));
+        setup.header = m_headerText;
+        setup.footer = m_footerText;
+        // A copy is laid out on the pages; its resources load through the browser's filter.
+        const std::unique_ptr<QTextDocument> copy(m_browser->document()->clone(m_browser));
+        PrintTextDocument(*copy, *printer, setup);
+        return true;
+    } catch (const Exception &error) {
+        ShowWarning(u"Не удалось напечатать документ.\r%1"_s.arg(error.Message()), this);
+        return false;
+    }
+}
+
+void TfrmHTMLPreview::printClicked()
+{
+    if (m_beforePrint && !m_beforePrint(*this))
+        return;
+    PrintDocument();
+}
+
+void TfrmHTMLPreview::SaveAs(const QString &fileName, int filter)
+{
+    const QString from = filter == 0 ? m_htmlFileName : m_xmlFileName;
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    if (QFileInfo::exists(fileName))
+        QFile::remove(fileName);
+    QFile file(from);
+    if (!file.copy(fileName))
+        throw EFileError(u"Не удалось сохранить файл «%1»\r%2"_s.arg(fileName,
+                                                                    file.errorString()));
+}
+
+void TfrmHTMLPreview::saveAsClicked()
+{
+    int filter = 1;
+    const QString fileName = askSaveFile ? askSaveFile(filter) : QString();
+    if (fileName.isEmpty())
+        return;
+    try {
+        SaveAs(fileName, filter);
+    } catch (const Exception &error) {
+        ShowWarning(error.Message(), this);
+    }
+}
+
+void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
+                     const QString &footer, const QString &header)
+{
+    TfrmHTMLPreview form;
+    form.SetSource(xmlFile, xslFile);
+    form.SetPageTexts(footer, header);
+    form.BuildHTML();
+    form.NavigateToHTML();
+    // Printing needs no window: the document is laid out on the pages as it is.
+    if (preview)
+        form.exec();
+    else
+        form.PrintDocument();
+}
+
+std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QString &xslFile)
+{
+    auto form = std::make_unique<TfrmHTMLPreview>();
+    form->SetEmbedded();
+    form->SetSource(xmlFile, xslFile);
+    form->BuildHTML();
+    form->NavigateToHTML();
+    return form;
+}
+
+void RegisterHTMLPreview()
+{
+    TShellServices &shell = ShellServices();
+    shell.ShowHTMLPreview = [](const QString &xmlFile, const QString &xslFile, bool preview,
+                               const QString &footer) {
+        ShowHTMLPreview(xmlFile, xslFile, preview, footer);
+    };
+    shell.CreateHTMLPreviewPane = [](const QString &xmlFile, const QString &xslFile) {
+        return CreateHTMLPreviewPane(xmlFile, xslFile);
+    };
+}
+
+} // namespace tarn

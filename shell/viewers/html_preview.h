@@ -1,0 +1,101 @@
+#pragma once
+
+#include <exchange/importers/html_meta.h>
+
+#include <QDialog>
+#include <QTextBrowser>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmHTMLPreview;
+}
+
+namespace tarn {
+
+// A text browser that reads nothing outside one folder: the shown page, its pictures and style
+// sheets come from files inside the folder (links resolved); anything else, a remote address
+// included, is an empty resource. QTextDocument would read a local file itself when a loader
+// answers null, so a refusal is an empty, non-null value. Runs no scripts (it has none); links
+// inside the page only scroll to their anchors.
+class THTMLFolderBrowser final : public QTextBrowser
+{
+public:
+    explicit THTMLFolderBrowser(QWidget *parent = nullptr);
+
+    // The folder whose files may be read; the shown file must lie in it.
+    void SetFolder(const QString &folder);
+    QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    QString m_folder;
+};
+
+// "Просмотр документа": an XML document shown as HTML through its style sheet, saved and
+// printed. The HTML is written beside the source under a name of its own and removed with the
+// window. Printing lays the shown document out on pages through platform/report with the
+// document's META orientation and margins (inches) and the caller's header and footer codes.
+class TfrmHTMLPreview final : public QDialog
+{
+public:
+    explicit TfrmHTMLPreview(QWidget *parent = nullptr);
+    ~TfrmHTMLPreview() override;
+
+    // The source and its style sheet (a file name or the style sheet's text; empty: none).
+    void SetSource(const QString &xmlFile, const QString &xslFile);
+    void SetPageTexts(const QString &footer, const QString &header);
+    // Asked before printing from the print button; false prints nothing.
+    void SetBeforePrint(std::function<bool(TfrmHTMLPreview &)> beforePrint);
+
+    // Writes the file to show: the transformation with a style sheet (".html"), else the
+    // source's bytes (".xml"); a source that does not load or transform is shown as HTML
+    // unchanged (".html"). The name is the source's, made unique beside it.
+    void BuildHTML();
+    // Shows HTMLFileName, reading its orientation and margins again.
+    void NavigateToHTML();
+    // Prints the shown document on the printer AskReportPrinter gives; a failure is shown to
+    // the user. False when nothing was printed.
+    bool PrintDocument();
+    // The pane of the document list: no tool dock, no frame.
+    void SetEmbedded();
+
+    const QString &HTMLFileName() const { return m_htmlFileName; }
+    const QString &Orientation() const { return m_orientation; }
+    const THTMLMargins &Margins() const { return m_margins; }
+    THTMLFolderBrowser &Browser() const { return *m_browser; }
+
+    // Where "Сохранить как" writes, and with which filter (0 HTML, 1 XML, 2 any); by default
+    // the save dialog. An empty name saves nothing.
+    std::function<QString(int &filter)> askSaveFile;
+    // Copies the shown HTML (filter 0) or the source (other filters) to the file.
+    void SaveAs(const QString &fileName, int filter);
+
+private:
+    void saveAsClicked();
+    void printClicked();
+
+    std::unique_ptr<Ui::TfrmHTMLPreview> ui;
+    THTMLFolderBrowser *m_browser = nullptr;
+    QString m_xmlFileName;
+    QString m_xslFileName;
+    QString m_orientation = QStringLiteral("portrait");
+    QString m_footerText;
+    QString m_headerText;
+    THTMLMargins m_margins;
+    std::function<bool(TfrmHTMLPreview &)> m_beforePrint;
+    QString m_htmlFileName;
+};
+
+// The module's operations (what ShellServices() installs). ShowHTMLPreview: preview shows the
+// window modally, otherwise the document is printed at once without showing it; the footer
+// (page codes of platform/report) goes on every page. CreateHTMLPreviewPane: the embedded pane,
+// owned by the caller.
+void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
+                     const QString &footer, const QString &header = {});
+std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QString &xslFile);
+
+// Installs ShowHTMLPreview and CreateHTMLPreviewPane in ShellServices().
+void RegisterHTMLPreview();
+
+} // namespace tarn

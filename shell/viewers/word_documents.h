@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarn {
+
+class TDataSet;
+
+// The desktop's office suite run headless (LibreOffice's "soffice"): it prints and converts
+// word-processor documents without a window. Nothing of a document is ever run: each run gets
+// a fresh profile in a private folder with macro security "very high" and macros disabled,
+// the program is started through QProcess with its arguments (no shell), and the document is
+// always an absolute local path, never an address of a macro. Only documents of the office
+// allow-list (OfficeFileKindOf) are given to it. GUI thread; each call waits for the suite.
+class TOfficeSuite final
+{
+public:
+    // The suite's program on PATH; empty when none is installed.
+    static QString Program();
+    // Prints the document on the printer (the default printer when empty). Throws
+    // EInfoException when the suite is missing or the file is no document of the list,
+    // Exception when the suite fails.
+    static void Print(const QString &fileName, const QString &printer = {});
+    // Converts the document to PDF in outFolder; returns the PDF's name. Throws as Print.
+    static QString ConvertToPdf(const QString &fileName, const QString &outFolder);
+
+    // How Print runs the suite: the arguments after the common ones for this file. Tests
+    // install one that converts to PDF where a printer would print; empty: the default.
+    using TPrintArguments = std::function<QStringList(const QString &fileName)>;
+    static TPrintArguments SetPrintArguments(TPrintArguments arguments);
+
+private:
+    static void run(const QStringList &arguments);
+};
+
+// Whether the user is done editing a document handed to the desktop's application; true
+// stores it. The default asks with a message box; tests install their own.
+using TWordEditDone = std::function<bool(const QString &workingFile)>;
+TWordEditDone SetWordEditDone(TWordEditDone done);
+
+// Lets the user view or edit the word-processor document in the BLOB field of the dataset's
+// current row with the desktop's application. The body is written to a private folder of the
+// run under fileName (a plain name; the extension follows the content), with no execute bits
+// and, when readOnly, no write bit. A body that is no document of the office allow-list is not
+// handed over (EInfoException). Without readOnly the user is asked when editing is done, and
+// the file goes back into the field (zipped: a one-entry archive) only when its bytes changed.
+// An empty field: readOnly or mustExist throw Exception "Содержимое Word документа
+// отсутсвует!" before anything is written; otherwise the user starts from an empty RTF
+// document. Unless keepTempFile, the working file is removed when nothing reads it any more
+// (a read-only view stays until the run's folder goes: the application reads it on its own).
+void EditWordDocumentField(TDataSet &dataSet, const QString &fieldName, const QString &fileName,
+                           bool readOnly, bool mustExist, bool keepTempFile, bool zipped);
+
+} // namespace tarn
