@@ -1,6 +1,6 @@
 #include "text_codec.h"
 
-#include <QHash>
+#include <algorithm>
 
 #include <array>
 
@@ -26,12 +26,23 @@ static constexpr std::array<char16_t, 128> kWin1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-static const QHash<char16_t, char> &win1251ReverseTable()
+// The 128 upper characters sorted by code point, each with its byte. A plain array: it has no
+// destructor, so a log closed by a static destructor at exit can still convert its last line.
+struct TWin1251Char
 {
-    static const QHash<char16_t, char> table = [] {
-        QHash<char16_t, char> t;
+    char16_t Unicode;
+    char Byte;
+};
+
+static const std::array<TWin1251Char, 128> &win1251ReverseTable()
+{
+    static const std::array<TWin1251Char, 128> table = [] {
+        std::array<TWin1251Char, 128> t{};
         for (int i = 0; i < 128; ++i)
-            t.insert(kWin1251High[i], char(0x80 + i));
+            t[size_t(i)] = {kWin1251High[i], char(0x80 + i)};
+        std::sort(t.begin(), t.end(), [](const TWin1251Char &a, const TWin1251Char &b) {
+            return a.Unicode < b.Unicode;
+        });
         return t;
     }();
     return table;
@@ -53,8 +64,11 @@ static int win1251Byte(char16_t u)
     if (u < 0x80)
         return u;
     const auto &table = win1251ReverseTable();
-    const auto it = table.constFind(u);
-    return it == table.cend() ? -1 : static_cast<unsigned char>(*it);
+    const auto it = std::lower_bound(table.begin(), table.end(), u,
+                                     [](const TWin1251Char &c, char16_t key) {
+                                         return c.Unicode < key;
+                                     });
+    return it == table.end() || it->Unicode != u ? -1 : static_cast<unsigned char>(it->Byte);
 }
 
 QByteArray ToWin1251(const QString &text)

@@ -52,3 +52,25 @@ insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) values
 insert into xml_templates (xml_template_id, xml_template_version, xml_template_name, xml_template, sql_id, xml_version) values
     (26901, 2, 'ORDER35', '<#TEMPLATE name=ORDER_HEADER node=NONE><ORDER35><#dep_acc_c><#deponent_c><#sec_c><#client_cod><#reestr_cod><#reestr_bic><#sender_cod><#full_name><#sr_acc_c><#doc_type><#doc_num><#doc_date type=DATE><#doc2_num><#doc2_date type=DATE><#doc3_num><#doc3_date type=DATE><#base_on><#security_c><#security_q><#sec_price type=NUMBER><#curr_code><#oper_num><#oper_date type=DATE><#oper_mark><#oper_mode><#need_cvit><#add_info><#reciv_payment><#person_bic><#pr_client_code><#pr_client_name><#pr_client_bic><#pr_client_acc><#client_name><#client_bic><#client_acc></ORDER35>', 'O35XML', '1'),
     (26902, 2, 'ORDER36', '<#TEMPLATE name=ORDER_HEADER node=NONE><ORDER36><#dep_acc_c><#deponent_c><#sec_c><#client_cod><#reestr_cod><#reestr_bic><#is_account><#acc_type><#recv_acc_c><#full_name><#recv_name><#recv_num><#recv_part><#recv_date type=DATE><#recv_organ><#promise_ch><#doc_type><#doc_num><#doc_date type=DATE><#doc2_num><#doc2_date type=DATE><#doc3_num><#doc3_date type=DATE><#base_on><#security_c><#security_q><#sec_price type=NUMBER><#curr_code><#oper_date type=DATE><#oper_mode><#need_cvit><#add_info><#pr_jur_or_ind><#receiver_code><#person_bic><#pr_client_code><#pr_client_name><#pr_client_bic><#pr_client_acc><#client_name><#client_bic><#client_acc></ORDER36>', 'O36XML', '1');
+
+-- The print form every order has: its body statement, the three statements and the form.
+insert into sqls (sql_id, sql_str, description)
+select 'RPTB' || od.order_desc_id,
+       'select * from ' || od.body_table || ' where doc_id = :doc_id', 'body.dbf'
+from order_descriptors od
+where od.order_desc_id between 26014 and 26055;
+insert into sql_descriptors (order_desc_id, sql_id, sql_type, num)
+select od.order_desc_id, 'RPTHEAD', 'RPT', 1
+from order_descriptors od where od.order_desc_id between 26014 and 26055;
+insert into sql_descriptors (order_desc_id, sql_id, sql_type, num)
+select od.order_desc_id, 'RPTB' || od.order_desc_id, 'RPT', 2
+from order_descriptors od where od.order_desc_id between 26014 and 26055;
+insert into sql_descriptors (order_desc_id, sql_id, sql_type, num)
+select od.order_desc_id, 'RPTSEC', 'RPT', 3
+from order_descriptors od where od.order_desc_id between 26014 and 26055;
+insert into rpt_rel_od (order_desc_id, print_form_id, isactive, doc_version_id, caption)
+select od.order_desc_id, 1, 'Y', null, 'Поручение депо'
+from order_descriptors od where od.order_desc_id between 26014 and 26055;
+
+-- Order 38/1 shares order 36's body and is written and read with the same template.
+update order_descriptors set xml_template_id = 26902 where order_desc_id = 22061;

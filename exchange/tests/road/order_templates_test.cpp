@@ -430,11 +430,11 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
               (QStringList{u"04"_s,   u"70"_s,   u"91"_s, u"10"_s,   u"10/2"_s, u"11"_s, u"12"_s,
                            u"13"_s,   u"16"_s,   u"16/1"_s, u"20"_s, u"20/1"_s, u"20/2"_s, u"85"_s,
                            u"01"_s,   u"02"_s,   u"03"_s,   u"05"_s, u"06"_s,   u"13/0"_s, u"30"_s,
-                           u"90"_s,   u"35"_s,   u"35/1"_s, u"37"_s, u"36"_s,   u"38"_s,   u"38/1"_s,
-                           u"40"_s,   u"41"_s,   u"42"_s,   u"43"_s, u"44"_s,   u"48"_s,   u"4C"_s,
-                           u"07"_s,   u"16/4"_s, u"17/4"_s, u"17/5"_s, u"17/0"_s, u"17/1"_s,
-                           u"17/2"_s, u"17/3"_s, u"17/6"_s, u"17/7"_s, u"17/20"_s, u"17/30"_s,
-                           u"16/2"_s, u"16/3"_s}));
+                           u"90"_s,   u"38/1"_s, u"40"_s,   u"41"_s, u"42"_s,   u"43"_s,   u"44"_s,
+                           u"48"_s,   u"4C"_s,   u"07"_s,   u"16/4"_s, u"17/4"_s, u"17/5"_s,
+                           u"17/0"_s, u"17/1"_s, u"17/2"_s, u"17/3"_s, u"17/6"_s, u"17/7"_s,
+                           u"17/20"_s, u"17/30"_s, u"16/2"_s, u"16/3"_s, u"35"_s, u"35/1"_s,
+                           u"37"_s,   u"36"_s,   u"38"_s}));
 
     const QList<TBodyRows> bodies = PlausibleBodies();
     int number = 100;
