@@ -415,6 +415,8 @@ public:
     {
         setObjectName(u"DbfLoad_"_s + table);
         SetConnectionName(DU()->Connection());
+        // A file writes thousands of rows of one shape: each insert is prepared once.
+        SetKeepStatements(true);
         SetSQL(u"select * from "_s + table + u" where 1 = 0"_s);
         Open();
         // The one row is a pending insert that is never applied: writes go through WriteRow.
@@ -479,6 +481,8 @@ private:
     QString m_orderType;
     QList<QByteArray> m_signatures;
     std::map<QString, std::unique_ptr<TDbfTableWriter>> m_tables;
+    // The lookup of an order the file already loaded, prepared once for the file.
+    std::unique_ptr<TQVTADOQuery> m_existing;
     std::map<QString, QVariant> m_orderDescs;
     std::map<QString, QString> m_bodyTables;
     std::optional<TDocStatus> m_importStatus;
@@ -580,20 +584,26 @@ void TDbfOrderLoad::appendDetailRows(bool newOrder, bool samePayReq, int docId)
 bool TDbfOrderLoad::skipExisting(const QString &number)
 {
     const QDate day = m_dbf.FieldByName(u"createdate"_s).AsDateTime().date();
-    QList<int> found;
-    {
-        TQuerySlot slot;
-        TQVTQuery &orders = slot.Open(
+    if (!m_existing) {
+        m_existing = std::make_unique<TQVTADOQuery>();
+        m_existing->setObjectName(u"DbfLoad_existing"_s);
+        m_existing->SetConnectionName(DU()->Connection());
+        m_existing->SetKeepStatements(true);
+        m_existing->SetSQL(
             u"select doc_id from orders where contr_d_id = :number and createdate >= :day "
-            "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s,
-            {{u"number"_s, number},
-             {u"day"_s, QDateTime(day, QTime(0, 0))},
-             {u"next_day"_s, QDateTime(day.addDays(1), QTime(0, 0))},
-             {u"contragent"_s, dbfText(m_dbf, u"contrag_c"_s)}});
-        PreScan(&orders);
-        while (Scan(orders))
-            found << orders.FieldByName(u"doc_id"_s).AsInteger();
+            "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s);
     }
+    TQVTADOQuery &orders = *m_existing;
+    orders.Close();
+    orders.SetParam(u"number"_s, number);
+    orders.SetParam(u"day"_s, QDateTime(day, QTime(0, 0)));
+    orders.SetParam(u"next_day"_s, QDateTime(day.addDays(1), QTime(0, 0)));
+    orders.SetParam(u"contragent"_s, dbfText(m_dbf, u"contrag_c"_s));
+    orders.Open();
+    QList<int> found;
+    for (orders.First(); !orders.Eof(); orders.Next())
+        found << orders.FieldByName(u"doc_id"_s).AsInteger();
+    orders.Close();
     if (found.size() != 1)
         return false;
     const int docId = found.first();
@@ -756,7 +766,12 @@ QList<int> LoadOrdersFromDBF(const QString &fileName, const TOrderLoadLog &log)
     const int format = FindDBFTemplate(*dbf, log);
     if (format == -1)
         AbortWithMessage(u"Формат DBF файла не соответствует зарегистрированному!"_s);
-    const QList<int> made = TDbfOrderLoad(*dbf, format, log, dbfSignatures(fileName)).Run();
+    // Every order repeats the same few statements: each is prepared once for the file.
+    QList<int> made;
+    {
+        TKeptStatementsScope keptStatements;
+        made = TDbfOrderLoad(*dbf, format, log, dbfSignatures(fileName)).Run();
+    }
     transaction.Commit();
     return made;
 }

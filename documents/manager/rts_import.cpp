@@ -355,6 +355,8 @@ QList<int> ImportAgreementsFromRTS(const QString &connectionName, const QDate &d
     if (log.Clear)
         log.Clear();
     const std::vector<TRtsAgreement> agreements = readAgreements(connectionName, day);
+    // Every agreement runs the same statements: each is prepared once for the day.
+    TKeptStatementsScope keptStatements;
     TRtsImport import(log);
     QList<int> made;
     bool anyTaken = false;

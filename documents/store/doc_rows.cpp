@@ -227,15 +227,15 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
 {
     // The id of this very row: another connection may insert between an insert and a
     // highest-id query.
-    TQuerySlot slot;
-    slot.Open(u"insert into documents (doc_date, doc_type, doc_num, doc_status, keep_status, "
-              "doc_read) values (:doc_date, :doc_type, :doc_num, :doc_status, 'WORK', 'N') "
-              "returning doc_id"_s,
-              {{u"doc_date"_s, docRowsDateValue(date)},
-               {u"doc_type"_s, typeCode},
-               {u"doc_num"_s, docRowsOneLine(number)},
-               {u"doc_status"_s, DocStatusToStr(status)}});
-    return slot->GetInt(u"doc_id"_s);
+    return GetSQLValueFmt(
+               u"insert into documents (doc_date, doc_type, doc_num, doc_status, keep_status, "
+               "doc_read) values (:doc_date, :doc_type, :doc_num, :doc_status, 'WORK', 'N') "
+               "returning doc_id"_s,
+               {{u"doc_date"_s, docRowsDateValue(date)},
+                {u"doc_type"_s, typeCode},
+                {u"doc_num"_s, docRowsOneLine(number)},
+                {u"doc_status"_s, DocStatusToStr(status)}})
+        .toInt();
 }
 
 void SetDocKeepStatus(int docId, TDocKeepStatus status)

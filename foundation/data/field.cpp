@@ -174,7 +174,7 @@ static QDateTime toFieldDateTime(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     if (value.metaType().id() == QMetaType::QDate)
-        return value.toDate().startOfDay();
+        return localWallTime(value.toDate(), QTime(0, 0));
     const QString text = value.toString().trimmed();
     QDateTime result = parseStoredDateTime(text);
     if (!result.isValid())
@@ -314,7 +314,7 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
         throw fieldConvertError(value, "логическим значением");
     }
     case TFieldType::Date:
-        return toFieldDateTime(value).date().startOfDay();
+        return localWallTime(toFieldDateTime(value).date(), QTime(0, 0));
     case TFieldType::DateTime:
         return toFieldDateTime(value);
     case TFieldType::Time: {

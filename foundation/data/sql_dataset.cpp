@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,11 +101,40 @@ QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TPa
 // ---------------------------------------------------------------------------------------------
 // The dataset
 
+// What a dataset that keeps its statements holds prepared: the statement it opens or runs, for
+// one connection and text (it outlives Close: running again with new values is its purpose),
+// and, while open, the resolver and statements of its writes, for one connection, table and
+// criteria.
+struct TSqlDataSet::TKeptRun
+{
+    QString Connection;
+    QString Sql;
+    QSqlQuery Query;
+};
+
+struct TSqlDataSet::TKeptWrites
+{
+    QString Connection;
+    QString Table;
+    bool WhereChanged;
+    TSqlResolver Resolver;
+    TPreparedStatements Statements;
+};
+
 TSqlDataSet::TSqlDataSet(QObject *parent)
     : TDataSet(parent)
 {}
 
 TSqlDataSet::~TSqlDataSet() = default;
+
+void TSqlDataSet::SetKeepStatements(bool keep)
+{
+    m_keepStatements = keep;
+    if (!keep) {
+        m_keptRun.reset();
+        m_keptWrites.reset();
+    }
+}
 
 QSqlDatabase TSqlDataSet::Database() const
 {
@@ -214,6 +245,50 @@ QSqlDatabase TSqlDataSet::openDatabase()
     return db;
 }
 
+QSqlQuery &TSqlDataSet::runQuery(const QSqlDatabase &db, const TStatement &statement,
+                                  std::optional<QSqlQuery> &own,
+                                  const std::function<void(QSqlQuery &)> &setUp)
+{
+    // One without parameters runs as text, as every statement does (the server cannot prepare
+    // its definitions).
+    if (!m_keepStatements || statement.Params.Items().empty()) {
+        own.emplace(db);
+        if (setUp)
+            setUp(*own);
+        runStatement(*own, statement);
+        return *own;
+    }
+    if (m_keptRun && (m_keptRun->Connection != m_connectionName || m_keptRun->Sql != statement.Sql))
+        m_keptRun.reset();
+    if (!m_keptRun) {
+        auto kept = std::make_unique<TKeptRun>(TKeptRun{m_connectionName, statement.Sql,
+                                                        QSqlQuery(db)});
+        if (setUp)
+            setUp(kept->Query);
+        try {
+            PrepareStatement(kept->Query, statement.Sql);
+        } catch (const EDatabaseError &e) {
+            LogError(e);
+            throw;
+        }
+        m_keptRun = std::move(kept);
+    }
+    runPrepared(m_keptRun->Query, statement);
+    return m_keptRun->Query;
+}
+
+void TSqlDataSet::runPrepared(QSqlQuery &query, const TStatement &statement)
+{
+    LogSQL();
+    try {
+        RunPrepared(query, statement.Sql,
+                    StatementBinds(Database(), statement.Sql, statement.Params));
+    } catch (const EDatabaseError &e) {
+        LogError(e);
+        throw;
+    }
+}
+
 void TSqlDataSet::runStatement(QSqlQuery &query, const TStatement &statement)
 {
     LogSQL();
@@ -230,17 +305,19 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
 {
     const QSqlDatabase db = openDatabase();
     const TStatement statement = EffectiveStatement();
-    QSqlQuery query(db);
-    // Forward-only streams the file database's rows. The server driver would stream them in
-    // single-row mode, which blocks every other statement on the connection, the lookups of
-    // column tables included, until the last row: there it fetches the result whole.
     const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
-    query.setForwardOnly(fileDatabase);
-    // The server's exact decimals arrive as texts instead of being rounded through double. The
-    // file database keeps numbers as integers or doubles anyway; texts would only cost time.
-    if (!fileDatabase)
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    runStatement(query, statement);
+    const auto setUp = [fileDatabase](QSqlQuery &query) {
+        // Forward-only streams the file database's rows. The server driver would stream them in
+        // single-row mode, which blocks every other statement on the connection, the lookups of
+        // column tables included, until the last row: there it fetches the result whole.
+        query.setForwardOnly(fileDatabase);
+        // The server's exact decimals arrive as texts instead of being rounded through double.
+        // The file database keeps numbers as integers or doubles anyway; texts would only cost.
+        if (!fileDatabase)
+            query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    };
+    std::optional<QSqlQuery> own;
+    QSqlQuery &query = runQuery(db, statement, own, setUp);
     // The catalog is read before the rows: the file database runs its lookups beside the open
     // statement, and the server's result is already whole. Every value is stored in its field's
     // form as it arrives, so reading the list later costs no conversion. A value that does not
@@ -280,9 +357,12 @@ std::unique_ptr<TWriteScope> TSqlDataSet::StartWriteScope()
 
 int TSqlDataSet::ExecSQL()
 {
-    QSqlQuery query(openDatabase());
-    runStatement(query, EffectiveStatement());
-    return query.numRowsAffected();
+    std::optional<QSqlQuery> own;
+    QSqlQuery &query = runQuery(openDatabase(), EffectiveStatement(), own, {});
+    const int rows = query.numRowsAffected();
+    // A kept statement left with a returned row would hold the file database's commit back.
+    query.finish();
+    return rows;
 }
 
 void TSqlDataSet::Requery()
@@ -312,6 +392,25 @@ static QVariant columnValue(const TField &field, const QVariant &value)
     return TBcd::FromText(normal.toString())->RoundedTo(field.Scale()).ToText();
 }
 
+TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(const std::vector<const TField *> &fields,
+                                                 bool whereChanged)
+{
+    if (!m_keptWrites || m_keptWrites->Connection != m_connectionName ||
+        m_keptWrites->Table != m_updateTable || m_keptWrites->WhereChanged != whereChanged) {
+        m_keptWrites.reset();
+        m_keptWrites.reset(new TKeptWrites{m_connectionName, m_updateTable, whereChanged,
+                                           TSqlResolver(Database(), m_updateTable, fields,
+                                                        whereChanged),
+                                           {}});
+    }
+    return *m_keptWrites;
+}
+
+void TSqlDataSet::InternalClose()
+{
+    m_keptWrites.reset();
+}
+
 void TSqlDataSet::WriteChange(TRowChange &change)
 {
     std::vector<const TField *> fields;
@@ -322,10 +421,14 @@ void TSqlDataSet::WriteChange(TRowChange &change)
         change.Values[i] = columnValue(*field, change.Values.at(i));
         change.OldValues[i] = columnValue(*field, change.OldValues.at(i));
     }
+    const bool whereChanged = UpdateCriteria == TUpdateCriteria::KeyAndChanged;
     try {
-        TSqlResolver(Database(), m_updateTable, fields,
-                     UpdateCriteria == TUpdateCriteria::KeyAndChanged)
-            .Write(change);
+        if (m_keepStatements) {
+            TKeptWrites &kept = keptWrites(fields, whereChanged);
+            kept.Resolver.Write(change, &kept.Statements);
+        } else {
+            TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(change);
+        }
     } catch (const Exception &e) {
         LogError(e);
         throw;

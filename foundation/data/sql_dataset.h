@@ -8,6 +8,8 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,11 @@ public:
     enum class TUpdateCriteria { KeyOnly, KeyAndChanged };
     TUpdateCriteria UpdateCriteria = TUpdateCriteria::KeyOnly;
 
+    // Keeps the statements prepared for a dataset that runs the same ones many times (a file's
+    // load): the statement with parameters it opens or runs, run again with new values, and
+    // while it is open those that write changed rows back. Off, each is prepared anew.
+    void SetKeepStatements(bool keep);
+
     // Runs the text as a statement without rows; returns the number of rows it touched.
     int ExecSQL();
     // Closes and opens again, keeping the cursor on the same key when it can.
@@ -85,6 +92,7 @@ public:
 
 protected:
     QList<TFieldDef> InternalOpen() override;
+    void InternalClose() override;
     void WriteChange(TRowChange &change) override;
     // One transaction on the dataset's connection, or a savepoint in the one already open.
     std::unique_ptr<TWriteScope> StartWriteScope() override;
@@ -109,12 +117,25 @@ private:
     QSqlDatabase openDatabase();
     // Runs the statement with its parameters; a failure is logged and thrown.
     void runStatement(QSqlQuery &query, const TStatement &statement);
+    // Runs the statement already prepared on query with its parameters' values.
+    void runPrepared(QSqlQuery &query, const TStatement &statement);
+    // Runs the statement on the kept query (see SetKeepStatements) or on own, made and set up
+    // here; the query it ran on.
+    QSqlQuery &runQuery(const QSqlDatabase &db, const TStatement &statement,
+                        std::optional<QSqlQuery> &own,
+                        const std::function<void(QSqlQuery &)> &setUp);
     QList<TFieldDef> fieldDefsOf(const QSqlRecord &record, bool withCatalog) const;
+    struct TKeptRun;
+    struct TKeptWrites;
+    TKeptWrites &keptWrites(const std::vector<const TField *> &fields, bool whereChanged);
 
     QString m_connectionName;
     QString m_sql;
     TParams m_params;
     QString m_updateTable;
+    bool m_keepStatements = false;
+    std::unique_ptr<TKeptRun> m_keptRun;
+    std::unique_ptr<TKeptWrites> m_keptWrites;
 };
 
 } // namespace tarn

@@ -9,6 +9,8 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -75,24 +77,50 @@ static QString resolverBind(QVariantMap &binds, const QString &prefix, const QSt
     return u':' + name;
 }
 
-void TSqlResolver::Write(TRowChange &change) const
+QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &sql)
+{
+    auto it = m_queries.find(sql);
+    if (it == m_queries.end()) {
+        QSqlQuery query(db);
+        PrepareStatement(query, sql);
+        it = m_queries.emplace(sql, std::move(query)).first;
+    }
+    return it->second;
+}
+
+// Runs sql with binds: on the statement kept in statements, or on own, prepared for this run.
+// The statement is finished when the caller has read what it returns.
+static QSqlQuery &runWrite(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds,
+                           TPreparedStatements *statements, std::optional<QSqlQuery> &own)
+{
+    if (!statements) {
+        own.emplace(db);
+        RunStatement(*own, sql, binds);
+        return *own;
+    }
+    QSqlQuery &query = statements->Prepared(db, sql);
+    RunPrepared(query, sql, binds);
+    return query;
+}
+
+void TSqlResolver::Write(TRowChange &change, TPreparedStatements *statements) const
 {
     switch (change.Kind) {
     case TUpdateStatus::Inserted:
-        insertRow(change);
+        insertRow(change, statements);
         break;
     case TUpdateStatus::Modified:
-        updateRow(change);
+        updateRow(change, statements);
         break;
     case TUpdateStatus::Deleted:
-        deleteRow(change);
+        deleteRow(change, statements);
         break;
     case TUpdateStatus::Unmodified:
         break;
     }
 }
 
-void TSqlResolver::insertRow(TRowChange &change) const
+void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
 {
     QStringList names;
     QStringList holders;
@@ -117,12 +145,15 @@ void TSqlResolver::insertRow(TRowChange &change) const
         sql += u" ("_s + names.join(u", "_s) + u") values ("_s + holders.join(u", "_s) + u')';
     if (!returning.isEmpty())
         sql += u" returning "_s + returning.join(u", "_s);
-    QSqlQuery query(m_db);
-    RunStatement(query, sql, binds);
+    std::optional<QSqlQuery> own;
+    QSqlQuery &query = runWrite(m_db, sql, binds, statements, own);
     if (!returning.isEmpty() && query.next()) {
         for (int i = 0; i < int(returnedFields.size()); ++i)
             change.Values[returnedFields[size_t(i)]] = query.value(i);
     }
+    // A kept statement that still has its returned row open would hold the file database's
+    // commit back.
+    query.finish();
 }
 
 static bool resolverValueChanged(const QVariant &value, const QVariant &old)
@@ -165,7 +196,7 @@ static void checkOneRow(const QSqlQuery &query, const QString &table)
                       .arg(rows));
 }
 
-void TSqlResolver::updateRow(const TRowChange &change) const
+void TSqlResolver::updateRow(const TRowChange &change, TPreparedStatements *statements) const
 {
     QStringList assignments;
     QVariantMap binds;
@@ -182,18 +213,16 @@ void TSqlResolver::updateRow(const TRowChange &change) const
         return;
     const QString sql = u"update "_s + quoted(m_table, true) + u" set "_s +
                         assignments.join(u", "_s) + whereClause(change, binds, m_whereChanged);
-    QSqlQuery query(m_db);
-    RunStatement(query, sql, binds);
-    checkOneRow(query, m_table);
+    std::optional<QSqlQuery> own;
+    checkOneRow(runWrite(m_db, sql, binds, statements, own), m_table);
 }
 
-void TSqlResolver::deleteRow(const TRowChange &change) const
+void TSqlResolver::deleteRow(const TRowChange &change, TPreparedStatements *statements) const
 {
     QVariantMap binds;
     const QString sql = u"delete from "_s + quoted(m_table, true) + whereClause(change, binds);
-    QSqlQuery query(m_db);
-    RunStatement(query, sql, binds);
-    checkOneRow(query, m_table);
+    std::optional<QSqlQuery> own;
+    checkOneRow(runWrite(m_db, sql, binds, statements, own), m_table);
 }
 
 } // namespace tarn

@@ -2,16 +2,29 @@
 
 #include <foundation/data/dataset.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantMap>
 
+#include <unordered_map>
 #include <vector>
-
-class QSqlDatabase;
 
 namespace tarn {
 
 class TField;
+
+// Statements kept prepared by their text, for a writer of many rows of one shape: each text is
+// prepared once on its connection and run again with new values.
+class TPreparedStatements final
+{
+public:
+    // The query of sql on db, prepared on first use (a failure throws EDatabaseError).
+    QSqlQuery &Prepared(const QSqlDatabase &db, const QString &sql);
+
+private:
+    std::unordered_map<QString, QSqlQuery> m_queries;
+};
 
 // Writes one changed row back into one table by its key: INSERT (returning the key the database
 // made), UPDATE of the changed columns, or DELETE. Columns come from the fields' origins; the
@@ -28,7 +41,8 @@ public:
                  bool whereChanged = false);
 
     const QString &Table() const { return m_table; }
-    void Write(TRowChange &change) const;
+    // statements: where the writing statements are kept prepared; null prepares each anew.
+    void Write(TRowChange &change, TPreparedStatements *statements = nullptr) const;
 
 private:
     struct TColumn
@@ -40,14 +54,14 @@ private:
         bool Generated; // the database numbers it
     };
 
-    void insertRow(TRowChange &change) const;
-    void updateRow(const TRowChange &change) const;
-    void deleteRow(const TRowChange &change) const;
+    void insertRow(TRowChange &change, TPreparedStatements *statements) const;
+    void updateRow(const TRowChange &change, TPreparedStatements *statements) const;
+    void deleteRow(const TRowChange &change, TPreparedStatements *statements) const;
     QString whereClause(const TRowChange &change, QVariantMap &binds,
                         bool withChanged = false) const;
     QString quoted(const QString &identifier, bool table = false) const;
 
-    const QSqlDatabase &m_db;
+    QSqlDatabase m_db;
     QString m_table;
     std::vector<TColumn> m_columns;
     bool m_whereChanged = false;

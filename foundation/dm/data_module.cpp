@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <utility>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -157,6 +159,7 @@ struct TThreadDataState
     std::unique_ptr<TDU> du;
     int valueQuerySlot = -1;
     std::unique_ptr<TQVTQuery> commandQuery;
+    TKeptStatementsScope *keptStatements = nullptr; // not owned
     bool scanStarted = false;
     const TDataSet *scanDataSet = nullptr; // not owned
 };
@@ -235,6 +238,52 @@ int ExecSQL(const QString &sql, const QString &connectionName)
     return ExecSQLFmt(sql, {}, connectionName);
 }
 
+TKeptStatementsScope::TKeptStatementsScope()
+    : m_outer(std::exchange(threadDataState().keptStatements, this))
+{}
+
+TKeptStatementsScope::~TKeptStatementsScope()
+{
+    threadDataState().keptStatements = m_outer;
+}
+
+TKeptStatementsScope *TKeptStatementsScope::Current()
+{
+    return threadDataState().keptStatements;
+}
+
+TQVTQuery &TKeptStatementsScope::Query(const QString &sql)
+{
+    std::unique_ptr<TQVTQuery> &query = m_queries[sql];
+    if (!query) {
+        query = std::make_unique<TQVTQuery>();
+        query->setObjectName(u"KeptQuery"_s);
+        query->SetKeepStatements(true);
+        query->SetSQL(sql);
+    }
+    query->Close();
+    query->SetConnectionName(requireDU().Connection());
+    query->Params().Clear();
+    return *query;
+}
+
+// The query a one-shot helper runs sql on, set up with the text and values: one kept by the
+// thread's scope for a statement with parameters (when mayKeep), else fallback.
+static TQVTQuery &oneShotQuery(TQVTQuery &fallback, const QString &sql, const QVariantMap &args,
+                               bool mayKeep = true)
+{
+    TKeptStatementsScope *kept =
+        mayKeep && !args.isEmpty() ? TKeptStatementsScope::Current() : nullptr;
+    TQVTQuery &query = kept ? kept->Query(sql) : fallback;
+    if (!kept) {
+        query.Close();
+        query.SetConnectionName(requireDU().Connection());
+        query.SetSQL(sql);
+    }
+    setQueryArgs(query, args);
+    return query;
+}
+
 int ExecSQLFmt(const QString &sql, const QVariantMap &args, const QString &)
 {
     TThreadDataState &state = threadDataState();
@@ -242,12 +291,7 @@ int ExecSQLFmt(const QString &sql, const QVariantMap &args, const QString &)
         state.commandQuery = std::make_unique<TQVTQuery>();
         state.commandQuery->setObjectName(u"CommandQuery"_s);
     }
-    TQVTQuery &query = *state.commandQuery;
-    query.Close();
-    query.SetConnectionName(requireDU().Connection());
-    query.SetSQL(sql);
-    setQueryArgs(query, args);
-    return ExecQuery(query);
+    return ExecQuery(oneShotQuery(*state.commandQuery, sql, args));
 }
 
 static TQVTQuery &valueQuery()
@@ -272,11 +316,8 @@ QVariant GetSQLValueFmt(const QString &sql, const QVariantMap &args, const QStri
 QVariant GetSQLValueFmtEx(const QString &sql, const QVariantMap &args, const QString &,
                           bool closeAfter, bool raiseIfMany)
 {
-    TQVTQuery &query = valueQuery();
-    query.Close();
-    query.SetConnectionName(requireDU().Connection());
-    query.SetSQL(sql);
-    setQueryArgs(query, args);
+    // A value left open for the caller stays on the thread's value query.
+    TQVTQuery &query = oneShotQuery(valueQuery(), sql, args, closeAfter);
     query.Open();
     QVariant value = -1;
     if (query.RecordCount() == 1) {

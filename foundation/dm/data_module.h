@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,27 @@ void PreScan(TDataSet *dataSet);
 // other than PreScan's throws "PreScan и Scan вызваны с разными DS!" on the first call.
 bool Scan(TDataSet &dataSet);
 bool IsEmptyDS(const TDataSet &dataSet);
+
+// While it lives, ExecSQLFmt and GetSQLValueFmt on this thread keep each statement with
+// parameters prepared and run it again with new values, for a run that repeats a few statements
+// thousands of times (a file's load). Scopes nest; the statements go with the scope that made
+// them. Not for a run whose connection changes while it lasts.
+class TKeptStatementsScope final
+{
+public:
+    TKeptStatementsScope();
+    ~TKeptStatementsScope();
+    Q_DISABLE_COPY_MOVE(TKeptStatementsScope)
+
+    // The innermost scope of the calling thread, or null.
+    static TKeptStatementsScope *Current();
+    // The query kept for sql on the thread's connection, closed, its parameters cleared.
+    TQVTQuery &Query(const QString &sql);
+
+private:
+    TKeptStatementsScope *m_outer;
+    std::map<QString, std::unique_ptr<TQVTQuery>> m_queries;
+};
 
 // Takes a query slot and gives it back when it goes out of scope: the standard loop's
 // protected block.

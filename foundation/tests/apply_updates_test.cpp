@@ -3,6 +3,8 @@
 
 #include <tests/support/test_databases.h>
 
+#include <QSqlError>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,6 +76,55 @@ TEST_P(ApplyUpdatesUnit, AbortInsideTheCallersTransactionKeepsTheCallersWork)
     ASSERT_TRUE(db.commit()) << "the caller's transaction is still usable";
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(value(u"select note from ledger"_s).toString(), u"caller"_s);
+}
+
+// A dataset that keeps its statements prepared writes the same rows the same way: ids come back
+// per row, a failed row does not spoil the statement for the next, and inside the caller's
+// transaction nothing is left running that would hold the commit back. Its select, reopened
+// with new values, answers for those values.
+TEST_P(ApplyUpdatesUnit, KeptStatementsWriteAndReadAsPreparedOnes)
+{
+    m_set.SetKeepStatements(true);
+    m_set.OnReconcileError = [](TDataSet &, const Exception &, const TRowChange &) {
+        return TReconcileAction::Skip;
+    };
+    QSqlDatabase db = m_db->db();
+    ASSERT_TRUE(db.transaction());
+    EXPECT_EQ(m_set.ApplyUpdates(), 1);
+    m_set.Locate(u"note"_s, QVariant());
+    m_set.Edit();
+    m_set.FieldByName(u"note"_s).SetValue(u"three"_s);
+    m_set.Post();
+    m_set.Locate(u"note"_s, u"two"_s);
+    m_set.Edit();
+    m_set.FieldByName(u"note"_s).SetValue(u"second"_s);
+    m_set.Post();
+    m_set.Locate(u"note"_s, u"four"_s);
+    m_set.Delete();
+    EXPECT_EQ(m_set.ApplyUpdates(), 0);
+    ASSERT_TRUE(db.commit()) << db.lastError().text().toStdString();
+    EXPECT_EQ(value(u"select count(*) from ledger"_s).toInt(), 4);
+    EXPECT_EQ(value(u"select note from ledger where id = :id"_s,
+                    {{u"id"_s, m_set.Locate(u"note"_s, u"second"_s)
+                                   ? m_set.FieldByName(u"id"_s).Value()
+                                   : QVariant()}})
+                  .toString(),
+              u"second"_s)
+        << "the id read back names the row written";
+
+    TSqlDataSet lookup;
+    lookup.SetConnectionName(m_db->connectionName());
+    lookup.SetKeepStatements(true);
+    lookup.SetSQL(u"select note from ledger where note = :note"_s);
+    for (const QString &note : {u"one"_s, u"three"_s, u"four"_s, u"second"_s}) {
+        SCOPED_TRACE(note.toStdString());
+        lookup.Close();
+        lookup.SetParam(u"note"_s, note);
+        lookup.Open();
+        EXPECT_EQ(lookup.RecordCount(), note == u"four"_s ? 0 : 1);
+        if (!lookup.IsEmpty())
+            EXPECT_EQ(lookup.FieldByName(u"note"_s).AsString(), note);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApplyUpdatesUnit,

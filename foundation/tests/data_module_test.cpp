@@ -1,6 +1,7 @@
 #include <foundation/dm/data_module.h>
 
 #include <foundation/dm/connection_registry.h>
+#include <foundation/dm/transaction.h>
 
 #include <tests/support/test_databases.h>
 
@@ -121,6 +122,40 @@ TEST_P(DataModule, StandardLoopVisitsEveryRowAndGivesTheSlotBack)
     PreScan(nullptr);
     EXPECT_FALSE(Scan(b.Query())) << "an empty dataset ends the loop at once";
     EXPECT_TRUE(IsEmptyDS(b.Query()));
+}
+
+// A load repeats a few statements inside one transaction: kept prepared, they must still see
+// each run's own values, survive a failed run, leave the file database free to commit (an
+// "insert ... returning" left unfinished would hold it back) and go with their scope.
+TEST_P(DataModule, KeptStatementsRunWithEachRunsValuesAndLetTheTransactionCommit)
+{
+    const QString insert = u"insert into person (id, name, code) values (:id, :name, 'K') "
+                           "returning id"_s;
+    {
+        TTransactionScope transaction;
+        TKeptStatementsScope kept;
+        for (int id = 10; id < 13; ++id) {
+            EXPECT_EQ(GetSQLValueFmt(insert, {{u"id"_s, id}, {u"name"_s, u"n%1"_s.arg(id)}})
+                          .toInt(),
+                      id);
+            EXPECT_EQ(ExecSQLFmt(u"update person set code = :code where id = :id"_s,
+                                 {{u"code"_s, u"U%1"_s.arg(id)}, {u"id"_s, id}}),
+                      1);
+        }
+        EXPECT_EQ(GetSQLValueFmt(u"select name from person where code = :code"_s,
+                                 {{u"code"_s, u"U12"_s}})
+                      .toString(),
+                  u"n12"_s);
+        EXPECT_NO_THROW(transaction.Commit());
+    }
+    EXPECT_EQ(TKeptStatementsScope::Current(), nullptr);
+    EXPECT_EQ(GetSQLValue(u"select count(*) from person where code like 'U%'"_s).toInt(), 3);
+
+    TKeptStatementsScope kept;
+    EXPECT_THROW(GetSQLValueFmt(insert, {{u"id"_s, 10}, {u"name"_s, u"again"_s}}),
+                 EDatabaseError);
+    EXPECT_EQ(GetSQLValueFmt(insert, {{u"id"_s, 13}, {u"name"_s, u"after"_s}}).toInt(), 13)
+        << "the statement runs again after a failed run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataModule,
