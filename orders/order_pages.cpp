@@ -24,6 +24,7 @@
 #include "pages/order164_174_views.h"
 #include "pages/order164_view2.h"
 #include "pages/order90_views.h"
+#include "pages/order_tabs_views.h"
 #include "pages/transfer_variant_views.h"
 
 #include <documents/manager/document_manager.h>
@@ -78,6 +79,10 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder90View>(u"90_1"_s);
     factory.RegisterView<TfrmOrder90View2>(u"90_2"_s);
     factory.RegisterView<TfrmOrder90View3>(u"90_3"_s);
+    // The tabbed pages: order 84 and where sections are opened.
+    factory.RegisterView<TfrmOrder84View>(u"84_1"_s);
+    factory.RegisterView<TfrmOrder84View2>(u"84_2"_s);
+    factory.RegisterView<TfrmOrder901View>(u"90_1_1"_s);
     factory.RegisterView<TfrmOrder30View>(u"30_1"_s);
     factory.RegisterView<TfrmOrder31View>(u"31_1"_s);
     factory.RegisterView<TfrmOrder130View>(u"130_1"_s);

@@ -24,6 +24,7 @@
 #include <ui/controls/control_access.h>
 #include <ui/controls/component_state.h>
 #include <ui/forms/frame_base.h>
+#include <ui/grid/filtered_grid.h>
 
 #include <QGridLayout>
 #include <QGuiApplication>

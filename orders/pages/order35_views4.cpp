@@ -19,32 +19,21 @@
 #include <ui/edits/date_edit.h>
 
 #include <QEvent>
-#include <QScopedValueRollback>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The chooser's person lookups: the depository's counterparties, or clients and investors.
-static constexpr int kOrder35v4Counterparties = 2;
-static constexpr int kOrder35v4Clients = 1;
-static constexpr int kOrder35v4SectionLength = 17;
 
 TfrmOrder35BaseView4::TfrmOrder35BaseView4(QWidget *parent, bool operMarkBound,
                                            bool needCvitBound)
-    : TfrmBaseOrderView(parent)
+    : TfrmRegistrarBaseView4(parent)
     , ui(std::make_unique<Ui::TfrmOrder35BaseView4>())
 {
     ui->setupUi(RzPanel1());
-    m_parts = std::make_unique<TRegistrarPage4Parts>(*this, *ui->frmOrderDocBases,
-                                                     *ui->FrameRegistratorCode, *ui->edSECURITY_C);
+    MakeParts(*ui->frmDepAccSec1, *ui->frmOrderDocBases, *ui->FrameRegistratorCode,
+              *ui->edSECURITY_C);
     tblOrder->SetTableName(u"order35"_s);
-    TfrmDepAccSec &chooser = *ui->frmDepAccSec1;
-    chooser.layout()->setContentsMargins(0, 0, 0, 0);
-    chooser.ceSection()->setMaxLength(kOrder35v4SectionLength);
-    ds->BindControl(chooser.ceDeponent(), u"deponent_c"_s);
-    ds->BindControl(chooser.ceAccount(), u"dep_acc_c"_s);
-    ds->BindControl(chooser.ceSection(), u"sec_c"_s);
 
     SetupCodeLookup(*ui->edCLIENT_COD, u"select person_code, short_name from q_clients"_s,
                     u"person_code"_s, u"short_name"_s, u"Клиенты и инвесторы"_s,
@@ -83,30 +72,25 @@ TfrmOrder35BaseView4::TfrmOrder35BaseView4(QWidget *parent, bool operMarkBound,
         ds->BindControl(control, QString::fromUtf16(field));
 
     if (operMarkBound)
-        m_boxes.Add(*this, ui->cbOperMark, u"oper_mark"_s);
+        Boxes().Add(*this, ui->cbOperMark, u"oper_mark"_s);
     else
         ui->cbOperMark->setEnabled(false);
     if (needCvitBound)
-        m_boxes.Add(*this, ui->cbNeedCvit, u"need_cvit"_s);
+        Boxes().Add(*this, ui->cbNeedCvit, u"need_cvit"_s);
     else
         ui->cbNeedCvit->setEnabled(false);
-    m_boxes.Add(*this, ui->cbRecivPayment, u"reciv_payment"_s);
+    Boxes().Add(*this, ui->cbRecivPayment, u"reciv_payment"_s);
     ShowHelpButton(false);
 
     connect(ui->edSECURITY_C, &TCustomCodeEdit::codeChanged, this,
-            &TfrmOrder35BaseView4::FieldValueChange);
+            &TfrmRegistrarBaseView4::FieldValueChange);
     for (TCustomCodeEdit *edit : {static_cast<TCustomCodeEdit *>(ui->FrameRegistratorCode->edReestrCode()),
                                   static_cast<TCustomCodeEdit *>(ui->FrameRegistratorCode->edReestrBic())})
-        connect(edit, &TCustomCodeEdit::codeChanged, this, &TfrmOrder35BaseView4::FieldValueChange);
+        connect(edit, &TCustomCodeEdit::codeChanged, this, &TfrmRegistrarBaseView4::FieldValueChange);
     connect(ui->btHelp, &QPushButton::clicked, this, &TfrmOrder35BaseView4::btHelpClick);
 }
 
 TfrmOrder35BaseView4::~TfrmOrder35BaseView4() = default;
-
-TOrderBodyTable &TfrmOrder35BaseView4::Bases() const
-{
-    return ui->frmOrderDocBases->Rows();
-}
 
 void TfrmOrder35BaseView4::ShowHelpButton(bool shown)
 {
@@ -115,10 +99,10 @@ void TfrmOrder35BaseView4::ShowHelpButton(bool shown)
 
 void TfrmOrder35BaseView4::Open(int docId)
 {
-    TfrmBaseOrderView::Open(docId);
+    TfrmRegistrarBaseView4::Open(docId);
     ConfigureFrames();
     const bool readOnly = ReadOnlyDocument();
-    m_parts->OpenLists(docId, readOnly);
+    Parts().OpenLists(docId, readOnly);
     ui->frameSender->SetDataSet(tblOrder);
     ui->frameSender->NameOrBicRequired = true;
     ui->frameClientSender->SetDataSet(tblOrder);
@@ -127,60 +111,16 @@ void TfrmOrder35BaseView4::Open(int docId)
     ui->FrameRegistratorCode->SetDataSet(tblOrder);
     ui->FrameRegistratorCode->SetChooseLocked(readOnly);
     UpdateChecks();
-    m_parts->SetupSecurities();
-    m_boxes.Show(*tblOrder);
+    Parts().SetupSecurities();
+    Boxes().Show(*tblOrder);
     ClearModified();
 }
 
 void TfrmOrder35BaseView4::AfterOpen()
 {
-    TfrmBaseOrderView::AfterOpen();
+    TfrmRegistrarBaseView4::AfterOpen();
     if (EnsureEditMode())
         SetValueIfNull(u"oper_mark"_s, u"N"_s);
-}
-
-void TfrmOrder35BaseView4::Activate()
-{
-    TfrmBaseOrderView::Activate();
-    const QString initiator = Initiator();
-    const bool byDepository = initiator == QString::fromUtf16(kDepositoryParticipantCode);
-    ui->frmDepAccSec1->SetMode(byDepository ? kOrder35v4Counterparties : kOrder35v4Clients,
-                               u"Депонент"_s, u"Счет депо"_s, u"Раздел счета депо"_s);
-    SetDefaultIfKnown(u"deponent_c"_s, initiator);
-}
-
-void TfrmOrder35BaseView4::Cancel()
-{
-    TfrmBaseOrderView::Cancel();
-    m_parts->Cancel();
-    if (tblOrder->Active())
-        m_boxes.Show(*tblOrder);
-}
-
-void TfrmOrder35BaseView4::Save()
-{
-    if (EnsureEditMode())
-        m_boxes.Write(*tblOrder);
-    TfrmBaseOrderView::Save();
-    m_parts->WritePending();
-}
-
-void TfrmOrder35BaseView4::SaveCommitted()
-{
-    TfrmBaseOrderView::SaveCommitted();
-    m_parts->AcceptWritten();
-    m_boxes.Show(*tblOrder);
-}
-
-bool TfrmOrder35BaseView4::IsModified() const
-{
-    return TfrmBaseOrderView::IsModified() || m_parts->IsModified();
-}
-
-void TfrmOrder35BaseView4::Close()
-{
-    TfrmBaseOrderView::Close();
-    m_parts->Close();
 }
 
 void TfrmOrder35BaseView4::ConfigureFrames()
@@ -192,17 +132,9 @@ void TfrmOrder35BaseView4::UpdateChecks()
 {
     TCheckCollection &checks = ui->frameSender->GetChecks();
     checks.RemoveCheck(u"sr_acc_c"_s, TCheckKind::ckRequired);
-    if (IsDepositorySettlement(m_parts->SettlementCode(), m_parts->SettlementBic()))
+    if (IsDepositorySettlement(Parts().SettlementCode(), Parts().SettlementBic()))
         checks.AddCheck(u"sr_acc_c"_s, u"Номер счета"_s, TCheckKind::ckRequired);
     ui->frameSender->ApplyChecks();
-}
-
-void TfrmOrder35BaseView4::FieldValueChange()
-{
-    if (State() != 1 || m_updatingChecks)
-        return;
-    const QScopedValueRollback updating(m_updatingChecks, true);
-    UpdateChecks();
 }
 
 void TfrmOrder35BaseView4::btHelpClick()
@@ -220,8 +152,8 @@ quint8 TfrmOrder35BaseView4::SyntaxCheck(int docId)
     if (!ui->pnClientReceiverCaption->isHidden())
         framesOk = ui->frameClientReceiver->CheckData() && framesOk;
     Q_UNUSED(framesOk); // the frames' findings are in the run
-    TfrmBaseOrderView::SyntaxCheck(docId);
-    if (!IsDepositorySettlement(m_parts->SettlementCode(), m_parts->SettlementBic()) &&
+    TfrmRegistrarBaseView4::SyntaxCheck(docId);
+    if (!IsDepositorySettlement(Parts().SettlementCode(), Parts().SettlementBic()) &&
         !ui->frameSender->edBic()->text().trimmed().isEmpty()) {
         SyntaxChecker().AddError(
             lvError, u"Не допускается заполнение поля BIC/BEI при расчетах через реестродержателей"_s,
@@ -317,7 +249,7 @@ TfrmOrder37View4::TfrmOrder37View4(QWidget *parent)
     Form().cbRecivPayment->setEnabled(false);
     // The security's change has a handler of its own here.
     disconnect(Form().edSECURITY_C, &TCustomCodeEdit::codeChanged, this,
-               &TfrmOrder35BaseView4::FieldValueChange);
+               &TfrmRegistrarBaseView4::FieldValueChange);
     connect(Form().edSECURITY_C, &TCustomCodeEdit::codeChanged, this,
             &TfrmOrder37View4::edSECURITY_CChange);
     Form().edSECURITY_C->installEventFilter(this);

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "registrar_page4_parts.h"
-#include "registrar_page_parts.h"
-
-#include <orders/base_order_view.h>
+#include "registrar_base_view4.h"
 
 #include <memory>
 
@@ -18,7 +15,7 @@ namespace tarn {
 // the order's bases and the check boxes of the operation, the counter-order and who pays. The
 // receiver's client as a party is hidden in version 4 (ConfigureFrames). The check boxes are
 // the house's unbound Y/N boxes. GUI thread.
-class TfrmOrder35BaseView4 : public TfrmBaseOrderView
+class TfrmOrder35BaseView4 : public TfrmRegistrarBaseView4
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOrder35BaseView4)
@@ -28,43 +25,27 @@ public:
 
     void Open(int docId) override;
     void AfterOpen() override;
-    void Activate() override;
-    void Cancel() override;
-    void Save() override;
-    void SaveCommitted() override;
-    bool IsModified() const override;
-    void Close() override;
     quint8 SyntaxCheck(int docId) override;
 
     // Recomputes the checks that follow the settlement place and the security.
-    virtual void UpdateChecks();
+    void UpdateChecks() override;
     // Shows or hides the optional blocks at open.
-    virtual void ConfigureFrames();
+    void ConfigureFrames() override;
 
-    // The security or the settlement place changed (shown pages only).
-    void FieldValueChange();
     void btHelpClick();
 
     Ui::TfrmOrder35BaseView4 &Form() const { return *ui; }
-    TOrderBodyTable &Bases() const;
 
 protected:
     // operMarkBound, needCvitBound: the box shows and writes its field; an unbound one stays
     // empty and disabled.
     TfrmOrder35BaseView4(QWidget *parent, bool operMarkBound, bool needCvitBound);
 
-    TRegistrarPage4Parts &Parts() { return *m_parts; }
-    TYesNoBoxes &Boxes() { return m_boxes; }
-    bool ReadOnlyDocument() const { return ParamIsYes(QStringLiteral("ReadOnly")); }
     // The help button's panel shows.
     void ShowHelpButton(bool shown);
 
 private:
     std::unique_ptr<Ui::TfrmOrder35BaseView4> ui;
-    TYesNoBoxes m_boxes;
-    std::unique_ptr<TRegistrarPage4Parts> m_parts;
-    // UpdateChecks runs: the lookups it refreshes report their codes as changed again.
-    bool m_updatingChecks = false;
 };
 
 // "35_4": no counter-order; the sender's name and account required by the settlement place or

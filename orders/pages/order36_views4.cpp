@@ -20,15 +20,11 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <QEvent>
-#include <QScopedValueRollback>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr int kOrder36v4Counterparties = 2;
-static constexpr int kOrder36v4Clients = 1;
-static constexpr int kOrder36v4SectionLength = 17;
 static constexpr int kOrder36v4ClientLength = 25;
 
 // The receiver's client: the fields that stay empty unless the receiver's account is of type
@@ -41,20 +37,14 @@ static constexpr std::pair<const char16_t *, const char16_t *> kOrder36ReceiverC
 };
 
 TfrmOrder36BaseView4::TfrmOrder36BaseView4(QWidget *parent, bool needCvitBound)
-    : TfrmBaseOrderView(parent)
+    : TfrmRegistrarBaseView4(parent)
     , ui(std::make_unique<Ui::TfrmOrder36BaseView4>())
 {
     ui->setupUi(RzPanel1());
-    m_parts = std::make_unique<TRegistrarPage4Parts>(*this, *ui->frmOrderDocBases,
-                                                     *ui->FrameRegistratorCode, *ui->edSECURITY_C);
-    m_parts->KeepDocumentsOf(*ui->frameReceiver);
+    MakeParts(*ui->frmDepAccSec1, *ui->frmOrderDocBases, *ui->FrameRegistratorCode,
+              *ui->edSECURITY_C);
+    Parts().KeepDocumentsOf(*ui->frameReceiver);
     tblOrder->SetTableName(u"order36"_s);
-    TfrmDepAccSec &chooser = *ui->frmDepAccSec1;
-    chooser.layout()->setContentsMargins(0, 0, 0, 0);
-    chooser.ceSection()->setMaxLength(kOrder36v4SectionLength);
-    ds->BindControl(chooser.ceDeponent(), u"deponent_c"_s);
-    ds->BindControl(chooser.ceAccount(), u"dep_acc_c"_s);
-    ds->BindControl(chooser.ceSection(), u"sec_c"_s);
 
     SetupCodeLookup(*ui->edCLIENT_COD, u"select person_code, short_name from q_clients"_s,
                     u"person_code"_s, u"short_name"_s, u"Клиенты и инвесторы"_s,
@@ -101,7 +91,7 @@ TfrmOrder36BaseView4::TfrmOrder36BaseView4(QWidget *parent, bool needCvitBound)
         ds->BindControl(control, QString::fromUtf16(field));
 
     if (needCvitBound)
-        m_boxes.Add(*this, ui->cbNeedCvit, u"need_cvit"_s);
+        Boxes().Add(*this, ui->cbNeedCvit, u"need_cvit"_s);
     else
         ui->cbNeedCvit->setEnabled(false);
 
@@ -109,97 +99,40 @@ TfrmOrder36BaseView4::TfrmOrder36BaseView4(QWidget *parent, bool needCvitBound)
          {static_cast<TCustomCodeEdit *>(ui->frameReceiver->edACC_TYPE()),
           static_cast<TCustomCodeEdit *>(ui->edSECURITY_C),
           static_cast<TCustomCodeEdit *>(ui->FrameRegistratorCode->edReestrCode())})
-        connect(edit, &TCustomCodeEdit::codeChanged, this, &TfrmOrder36BaseView4::FieldValueChange);
+        connect(edit, &TCustomCodeEdit::codeChanged, this, &TfrmRegistrarBaseView4::FieldValueChange);
     connect(ui->btHelp, &QPushButton::clicked, this, &TfrmOrder36BaseView4::btHelpClick);
 }
 
 TfrmOrder36BaseView4::~TfrmOrder36BaseView4() = default;
 
-TOrderBodyTable &TfrmOrder36BaseView4::Bases() const
-{
-    return ui->frmOrderDocBases->Rows();
-}
-
 void TfrmOrder36BaseView4::Open(int docId)
 {
-    TfrmBaseOrderView::Open(docId);
+    TfrmRegistrarBaseView4::Open(docId);
     ConfigureFrames();
     const bool readOnly = ReadOnlyDocument();
-    m_parts->OpenLists(docId, readOnly);
-    m_parts->BindReceiver(tblOrder, docId, readOnly);
+    Parts().OpenLists(docId, readOnly);
+    Parts().BindReceiver(tblOrder, docId, readOnly);
     ui->frameReceiver->NameOrBicRequired = true;
     ui->FrameRegistratorCode->SetDataSet(tblOrder);
     ui->FrameRegistratorCode->SetChooseLocked(readOnly);
     ui->frameReceiverClientReq->SetDataSet(tblOrder);
     ui->frameSenderClientReq->SetDataSet(tblOrder);
     UpdateChecks();
-    m_parts->SetupSecurities();
-    m_boxes.Show(*tblOrder);
+    Parts().SetupSecurities();
+    Boxes().Show(*tblOrder);
     ClearModified();
 }
 
 void TfrmOrder36BaseView4::AfterOpen()
 {
-    TfrmBaseOrderView::AfterOpen();
+    TfrmRegistrarBaseView4::AfterOpen();
     if (EnsureEditMode())
         SetValueIfNull(u"promise_ch"_s, u"N"_s);
-}
-
-void TfrmOrder36BaseView4::Activate()
-{
-    TfrmBaseOrderView::Activate();
-    const QString initiator = Initiator();
-    const bool byDepository = initiator == QString::fromUtf16(kDepositoryParticipantCode);
-    ui->frmDepAccSec1->SetMode(byDepository ? kOrder36v4Counterparties : kOrder36v4Clients,
-                               u"Депонент"_s, u"Счет депо"_s, u"Раздел счета депо"_s);
-    SetDefaultIfKnown(u"deponent_c"_s, initiator);
-}
-
-void TfrmOrder36BaseView4::Cancel()
-{
-    TfrmBaseOrderView::Cancel();
-    m_parts->Cancel();
-    if (tblOrder->Active())
-        m_boxes.Show(*tblOrder);
-}
-
-void TfrmOrder36BaseView4::Save()
-{
-    if (EnsureEditMode())
-        m_boxes.Write(*tblOrder);
-    TfrmBaseOrderView::Save();
-    m_parts->WritePending();
-}
-
-void TfrmOrder36BaseView4::SaveCommitted()
-{
-    TfrmBaseOrderView::SaveCommitted();
-    m_parts->AcceptWritten();
-    m_boxes.Show(*tblOrder);
-}
-
-bool TfrmOrder36BaseView4::IsModified() const
-{
-    return TfrmBaseOrderView::IsModified() || m_parts->IsModified();
-}
-
-void TfrmOrder36BaseView4::Close()
-{
-    TfrmBaseOrderView::Close();
-    m_parts->Close();
 }
 
 void TfrmOrder36BaseView4::ConfigureFrames()
 {
     ui->pnSenderClientReq->setVisible(false);
-}
-
-void TfrmOrder36BaseView4::FieldValueChange()
-{
-    if (State() != 1 || m_updatingChecks)
-        return;
-    const QScopedValueRollback updating(m_updatingChecks, true);
-    UpdateChecks();
 }
 
 void TfrmOrder36BaseView4::btHelpClick()
@@ -238,7 +171,7 @@ void TfrmOrder36BaseView4::UpdateChecks()
     TCheckCollection &checks = receiver.GetChecks();
     checks.RemoveCheck(u"recv_acc_c"_s, TCheckKind::ckRequired);
     checks.RemoveCheck(u"acc_type"_s, TCheckKind::ckRequired);
-    if (RequiresAccountNumber(m_parts->SettlementCode(), m_parts->SettlementBic()))
+    if (RequiresAccountNumber(Parts().SettlementCode(), Parts().SettlementBic()))
         checks.AddCheck(u"recv_acc_c"_s, u"Номер счета"_s, TCheckKind::ckRequired);
     else
         checks.AddCheck(u"acc_type"_s, u"Тип счета"_s, TCheckKind::ckRequired);
@@ -250,9 +183,9 @@ bool TfrmOrder36BaseView4::checkIdentityDocuments()
     TframeClientRequisitionsEx &receiver = *ui->frameReceiver;
     QWidget *grid = receiver.frmPersonRegDocs() ? receiver.frmPersonRegDocs()->Grid()
                                                 : static_cast<QWidget *>(&receiver);
-    const TOrderBodyTable *documents = m_parts->Documents();
+    const TOrderBodyTable *documents = Parts().Documents();
     const bool hasDocuments = documents && documents->Active() && documents->RecordCount() > 0;
-    if (IsDepositorySettlement(m_parts->SettlementCode(), m_parts->SettlementBic())) {
+    if (IsDepositorySettlement(Parts().SettlementCode(), Parts().SettlementBic())) {
         if (!hasDocuments)
             return true;
         SyntaxChecker().AddError(lvError,
@@ -301,10 +234,10 @@ quint8 TfrmOrder36BaseView4::SyntaxCheck(int docId)
     checkIndividualBic();
     if (!ui->pnSenderClientReq->isHidden())
         ui->frameSenderClientReq->CheckData();
-    TfrmBaseOrderView::SyntaxCheck(docId);
+    TfrmRegistrarBaseView4::SyntaxCheck(docId);
     CheckDepoAccountEdit(ui->frmDepAccSec1->ceAccount());
     if (IsTolmSecCode(ui->edSECURITY_C->text())) {
-        if (m_parts->SettlementCode().isEmpty() && m_parts->SettlementBic().isEmpty()) {
+        if (Parts().SettlementCode().isEmpty() && Parts().SettlementBic().isEmpty()) {
             SyntaxChecker().AddError(
                 lvWarning,
                 u"При списании акций Толмира в количестве, превышающем зачисленное депонентом в "

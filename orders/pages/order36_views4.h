@@ -1,9 +1,6 @@
 #pragma once
 
-#include "registrar_page4_parts.h"
-#include "registrar_page_parts.h"
-
-#include <orders/base_order_view.h>
+#include "registrar_base_view4.h"
 
 #include <memory>
 
@@ -17,7 +14,7 @@ namespace tarn {
 // chooser, the receiver as a party with its person kind, account type and identity documents,
 // the receiver's client, the settlement place, the security, the pledge, the order's bases.
 // The sender's client as a party is hidden in version 4 (ConfigureFrames). GUI thread.
-class TfrmOrder36BaseView4 : public TfrmBaseOrderView
+class TfrmOrder36BaseView4 : public TfrmRegistrarBaseView4
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOrder36BaseView4)
@@ -27,32 +24,20 @@ public:
 
     void Open(int docId) override;
     void AfterOpen() override;
-    void Activate() override;
-    void Cancel() override;
-    void Save() override;
-    void SaveCommitted() override;
-    bool IsModified() const override;
-    void Close() override;
     quint8 SyntaxCheck(int docId) override;
 
-    virtual void UpdateChecks();
-    virtual void ConfigureFrames();
+    void UpdateChecks() override;
+    void ConfigureFrames() override;
 
-    // The account type, the security or the settlement place changed (shown pages only).
-    void FieldValueChange();
     void btHelpClick();
 
     Ui::TfrmOrder36BaseView4 &Form() const { return *ui; }
-    TOrderBodyTable &Bases() const;
     // The receiver's identity documents; null until the page opened.
-    TOrderBodyTable *Documents() const { return m_parts->Documents(); }
+    TOrderBodyTable *Documents() const { return Parts().Documents(); }
 
 protected:
     // needCvitBound: the counter-order box shows and writes need_cvit.
     TfrmOrder36BaseView4(QWidget *parent, bool needCvitBound);
-
-    TRegistrarPage4Parts &Parts() { return *m_parts; }
-    bool ReadOnlyDocument() const { return ParamIsYes(QStringLiteral("ReadOnly")); }
 
 private:
     // The receiver's documents go with the settlement place: none at a depository, some at a
@@ -62,10 +47,6 @@ private:
     bool checkIndividualBic();
 
     std::unique_ptr<Ui::TfrmOrder36BaseView4> ui;
-    std::unique_ptr<TRegistrarPage4Parts> m_parts;
-    // UpdateChecks runs: the lookups it refreshes report their codes as changed again.
-    bool m_updatingChecks = false;
-    TYesNoBoxes m_boxes;
 };
 
 // "36_4": the settlement date for some kinds of security, the receiver's name by the settlement

@@ -298,6 +298,25 @@ QList<TBodyRows> PlausibleBodies()
           {u"undo_date"_s, u"2024-02-02 00:00:00"_s},
           {u"base_on"_s, u"Ошибка в количестве"_s}},
          {}},
+        // The code lists of an order 84 as its tab lines.
+        {u"order84",
+         {{u"depo_acc_c"_s, u"MS0000000022"_s},
+          {u"person_c"_s, u"DEP000000001"_s},
+          {u"sec_c"_s, u"10000000000000001"_s},
+          {u"permit_oper_da"_s, u"2"_s},
+          {u"rule_code_da"_s, u"R1"_s},
+          {u"permit_oper_ns"_s, u"0"_s},
+          {u"permit_oper"_s, u"1"_s},
+          {u"rule_code"_s, u"R2"_s},
+          {u"based_on"_s, u"Решение суда & приложение"_s},
+          {u"doc_no"_s, u"А-1"_s},
+          {u"doc_date"_s, u"2024-02-01 00:00:00"_s},
+          {u"doc_no_off"_s, u"А-0"_s},
+          {u"doc_dt_off"_s, u"2024-01-15 00:00:00"_s}},
+         {{u"o84_tabs",
+           {{u"tab_id"_s, 1}, {u"tab_type"_s, u"AT"_s}, {u"tab_value"_s, u"S"_s}}},
+          {u"o84_tabs",
+           {{u"tab_id"_s, 2}, {u"tab_type"_s, u"DC"_s}, {u"tab_value"_s, u"DEP000000002"_s}}}}},
         {u"order91",
          {{u"deponent_c"_s, u"DEP000000001"_s},
           {u"depo_acc_c"_s, u"MS0000000022"_s},
@@ -434,7 +453,7 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
                            u"48"_s,   u"4C"_s,   u"07"_s,   u"16/4"_s, u"17/4"_s, u"17/5"_s,
                            u"17/0"_s, u"17/1"_s, u"17/2"_s, u"17/3"_s, u"17/6"_s, u"17/7"_s,
                            u"17/20"_s, u"17/30"_s, u"16/2"_s, u"16/3"_s, u"35"_s, u"35/1"_s,
-                           u"37"_s,   u"36"_s,   u"38"_s}));
+                           u"37"_s,   u"36"_s,   u"38"_s,   u"84"_s}));
 
     const QList<TBodyRows> bodies = PlausibleBodies();
     int number = 100;
@@ -468,6 +487,37 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
         }
         EXPECT_EQ(FromWin1251(Written(loaded, u"loaded_"_s + name)), text);
     }
+}
+
+// "90_1_1" is offered by no installation as shipped (its descriptor is inactive), yet a
+// document made with it is written in a version of its own and loads back into order901 with
+// its code lists, not into order 90's body.
+TEST_P(ShippedOrderTemplatesTest, AnOrder901IsReadBackByItsOwnDescriptor)
+{
+    if (IsSkipped())
+        return;
+    RegisterXmlLoader();
+    const TSeededDescriptor descriptor{26091, u"90"_s, u"order901"_s};
+    const TBodyRows body{u"order901",
+                         {{u"based_on"_s, u"Решение депонента"_s}, {u"open_sections"_s, u"2"_s}},
+                         {{u"o84_tabs",
+                           {{u"tab_id"_s, 1}, {u"tab_type"_s, u"AT"_s}, {u"tab_value"_s, u"S"_s}}},
+                          {u"o84_tabs",
+                           {{u"tab_id"_s, 2},
+                            {u"tab_type"_s, u"DP"_s},
+                            {u"tab_value"_s, u"DEP000000002"_s}}}}};
+    const int docId = MakeOrder(descriptor, body, 901);
+    const QString text = FromWin1251(Written(docId, u"order901.xml"_s));
+    EXPECT_TRUE(text.contains(u"<open_sections>2</open_sections>"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"<tab_value>DEP000000002</tab_value>"_s)) << text.toStdString();
+    const int loaded = LoadXMLDocument(m_home.filePath(u"order901.xml"_s), false);
+    {
+        TQuerySlot slot;
+        TQVTQuery &row = slot.Open(u"select order_desc_id from orders where doc_id = :d"_s,
+                                   {{u"d"_s, loaded}});
+        EXPECT_EQ(row.GetInt(u"order_desc_id"_s), 26091);
+    }
+    EXPECT_EQ(FromWin1251(Written(loaded, u"loaded_order901.xml"_s)), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ShippedOrderTemplatesTest,

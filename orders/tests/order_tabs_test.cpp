@@ -1,0 +1,330 @@
+// The tabbed order pages as a user makes them: order 84 in both versions and "90_1_1", created
+// in the new-document dialog, filled through their controls and their code lists, saved and
+// reopened; the block codes' defaults and rules, and what "90_1_1" keeps of its depositories.
+
+#include "order_page_fixture.h"
+
+#include <orders/edit_order.h>
+#include <orders/order_body_table.h>
+#include <orders/pages/db_radio_group.h>
+#include <orders/pages/order_tabs_views.h>
+
+#include <foundation/data/field.h>
+#include <foundation/dm/transaction.h>
+#include <tests/support/widget_shot.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <vector>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+using test::TOrderEntry;
+
+namespace {
+
+// A page of the family with its descriptor and order type (code constants).
+struct TTabsPage
+{
+    const char16_t *Uid;
+    int Descriptor;
+    const char16_t *OrderType;
+    const char16_t *BodyTable;
+};
+
+constexpr TTabsPage kOrder84v1 = {u"84_1", 26081, u"84", u"order84"};
+constexpr TTabsPage kOrder84v2 = {u"84_2", 26082, u"84", u"order84"};
+constexpr TTabsPage kOrder901 = {u"90_1_1", 26091, u"90", u"order901"};
+
+} // namespace
+
+class OrderTabsTest : public test::OrderPageTest
+{
+protected:
+    OrderTabsTest() { m_catalog = test::TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        OrderPageTest::SetUp();
+        if (!m_ready)
+            return;
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
+             "('DEP000000002', 'Второй депонент', 'Y', 'N')"_s);
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('DEP000000001', 'S', 'MS1234567891')"_s);
+        // The block codes in the order a lookup lists them: the first is the default.
+        Exec(u"insert into display_values (group_id, field_name, field_value, display_value, "
+             "in_use) values ('permit_oper', 'permit_oper', '0', 'Не блокировать', 'Y')"_s);
+        Exec(u"insert into display_values (group_id, field_name, field_value, display_value, "
+             "in_use) values ('permit_oper', 'permit_oper', '1', 'Блокировать', 'Y')"_s);
+        Exec(u"insert into display_values (group_id, field_name, field_value, display_value, "
+             "in_use) values ('permit_oper', 'permit_oper', '2', 'Разблокировать', 'Y')"_s);
+        Exec(u"insert into o_permit_oper (permit_oper, description) values "
+             "('R1', 'Арест'), ('R2', 'Залог')"_s);
+        Exec(u"insert into account_types (account_type, description) values "
+             "('S', 'Собственный'), ('D', 'Депо'), ('T', 'Доверительный')"_s);
+        Exec(u"insert into section_types (section_type, description) values "
+             "('01', 'Основной')"_s);
+        Exec(u"insert into bases (base) values ('РЕШЕНИЕ ДЕПОНЕНТА')"_s);
+    }
+
+    int CreateOn(const TTabsPage &page)
+    {
+        ActivateDescriptor(page.Descriptor);
+        return CreateOrderIn(QString::fromUtf16(page.OrderType), u"DEP000000001"_s);
+    }
+    static TfrmBaseOrderTabsView &TabsPage(const TfrmEditOrder &editor)
+    {
+        return dynamic_cast<TfrmBaseOrderTabsView &>(Page(editor));
+    }
+    // Adds codes through the page's button and the list dialog, one line dialog per code, and
+    // closes the list with OK (or Cancel).
+    void AddCodes(const TfrmEditOrder &editor, const QString &button,
+                         const QString &lineInput, const QStringList &codes, bool accept = true,
+                         const QString &shot = {})
+    {
+        test::WhenModalShown([&](QDialog *list) {
+            for (const QString &code : codes) {
+                test::WhenModalShown([&](QDialog *line) {
+                    auto *edit = line->findChild<QLineEdit *>(lineInput);
+                    ASSERT_NE(edit, nullptr);
+                    edit->setFocus();
+                    QTest::keyClicks(edit, code);
+                    line->accept();
+                    if (line->isVisible()) {
+                        ADD_FAILURE() << (*m_messages)->Shown().join(u'|').toStdString();
+                        line->reject();
+                    }
+                });
+                list->findChild<QPushButton *>(u"bt_Add"_s)->click();
+            }
+            if (!shot.isEmpty()) {
+                EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(*list, shot)));
+            }
+            accept ? list->accept() : list->reject();
+        });
+        Control<QPushButton>(editor, button)->click();
+    }
+    // The stored code lists of the document as "id:type:value" in id order.
+    QStringList StoredTabs(int docId) const
+    {
+        QStringList rows;
+        const int count =
+            Value(u"select count(*) from o84_tabs where doc_id = :d"_s, {{u"d"_s, docId}}).toInt();
+        for (int i = 0; i < count; ++i)
+            rows << Value(u"select cast(tab_id as varchar(10)) || ':' || tab_type || ':' || "
+                          "tab_value from o84_tabs where doc_id = :d order by tab_id "
+                          "limit 1 offset :n"_s,
+                          {{u"d"_s, docId}, {u"n"_s, i}})
+                        .toString();
+        return rows;
+    }
+    void AddStoredTab(int docId, int tabId, const QString &type, const QString &value)
+    {
+        Exec(u"insert into o84_tabs (doc_id, tab_id, tab_type, tab_value) "
+             "values (:d, :id, :t, :v)"_s,
+             {{u"d"_s, docId}, {u"id"_s, tabId}, {u"t"_s, type}, {u"v"_s, value}});
+    }
+    static void Shoot(TfrmEditOrder &editor, const QString &name)
+    {
+        editor.show();
+        QApplication::sendPostedEvents();
+        EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(editor, name)));
+    }
+};
+
+TEST_P(OrderTabsTest, EveryPageIsFilledWithItsListsSavedAndReopened)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        TTabsPage Page;
+        std::vector<TOrderEntry> Entries;
+        const char16_t *Button;
+        const char16_t *LineInput;
+        QStringList Codes;
+        QStringList Stored;
+    };
+    const Case cases[] = {
+        {kOrder84v1,
+         {{u"DBEdit1", u"MS1234567891", u"depo_acc_c"},
+          {u"DBEdit2", u"00000000000000001", u"sec_c"},
+          {u"edPermitOperDa", u"1", u"permit_oper_da"},
+          {u"edRuleCodeDa", u"R1", u"rule_code_da"},
+          {u"edPermitOperNS", u"2", u"permit_oper_ns"},
+          {u"edRuleCodeNS", u"R2", u"rule_code_ns"},
+          {u"edPermitOper", u"0", u"permit_oper"}},
+         u"Button1", u"edAccType", {u"S"_s, u"D"_s}, {u"1:AT:S"_s, u"2:AT:D"_s}},
+        {kOrder84v2,
+         {{u"frmDepAccSec.ceAccount", u"MS1234567891", u"depo_acc_c"},
+          {u"DBEdit2", u"00000000000000001", u"sec_c"},
+          {u"edPermitOperNS", u"2", u"permit_oper_ns"},
+          {u"edRuleCodeNS", u"R2", u"rule_code_ns"},
+          {u"DBEdit3", u"Постановление 'суда'", u"based_on"},
+          {u"DBEdit4", u"П-15", u"doc_no"},
+          {u"edDealDate", u"01.02.2024", u"doc_date", nullptr, true},
+          {u"edDocNoOff", u"П-1", u"doc_no_off"},
+          {u"edDocDtOff", u"15.01.2024", u"doc_dt_off", nullptr, true}},
+         u"Button3", u"edDeponent", {u"DEP000000002"_s}, {u"1:DC:DEP000000002"_s}},
+        {kOrder901,
+         {{u"DBCodeEdit2", u"РЕШЕНИЕ ДЕПОНЕНТА", u"based_on"},
+          {u"rgOpenSections", u"2", u"open_sections"}},
+         u"btDeposits", u"edDeposit", {u"DEP000000002"_s}, {u"1:DP:DEP000000002"_s}},
+    };
+    for (const Case &c : cases) {
+        const QString uid = QString::fromUtf16(c.Page.Uid);
+        SCOPED_TRACE(uid.toStdString());
+        const QString table = QString::fromUtf16(c.Page.BodyTable);
+        const int docId = CreateOn(c.Page);
+        ASSERT_GT(docId, 0);
+        {
+            const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+            ASSERT_EQ(Page(*editor).EditorUID(), uid);
+            for (const TOrderEntry &entry : c.Entries)
+                Enter(*editor, entry);
+            AddCodes(*editor, QString::fromUtf16(c.Button), QString::fromUtf16(c.LineInput),
+                     c.Codes, true, u"tabs_"_s + uid);
+            EXPECT_TRUE(editor->IsModified());
+            Shoot(*editor, u"order_"_s + uid);
+            const QStringList errors = CheckTexts(Page(*editor));
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+            ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+        }
+        for (const TOrderEntry &entry : c.Entries) {
+            EXPECT_EQ(Stored(docId, table, QString::fromUtf16(entry.Column), entry.IsDate),
+                      QString::fromUtf16(entry.Typed))
+                << QString::fromUtf16(entry.Column).toStdString();
+        }
+        EXPECT_EQ(StoredTabs(docId), c.Stored);
+        const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
+        for (const TOrderEntry &entry : c.Entries)
+            EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))
+                << QString::fromUtf16(entry.Control).toStdString();
+        EXPECT_FALSE(reopened->IsModified());
+    }
+}
+
+TEST_P(OrderTabsTest, ANew84TakesTheFirstBlockCodeThriceAndNumbersItsAccountTypes)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(kOrder84v1);
+    ASSERT_GT(docId, 0);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    for (const QString &field : {u"permit_oper_da"_s, u"permit_oper_ns"_s, u"permit_oper"_s})
+        EXPECT_EQ(Page(*editor).FieldText(field), u"0"_s) << field.toStdString();
+    EXPECT_EQ(Control<QLineEdit>(*editor, u"edPermitOperDaName"_s)->text(), u"Не блокировать"_s);
+    EXPECT_FALSE(TabsPage(*editor).tblTabs()->Active());
+
+    AddCodes(*editor, u"Button1"_s, u"edAccType"_s, {u"S"_s, u"D"_s, u"T"_s});
+    ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+    EXPECT_EQ(StoredTabs(docId), (QStringList{u"1:AT:S"_s, u"2:AT:D"_s, u"3:AT:T"_s}));
+
+    // Codes added and then cancelled with the document leave the stored lists as they were;
+    // so does a list dialog closed with Cancel.
+    AddCodes(*editor, u"Button2"_s, u"edSecType"_s, {u"01"_s});
+    AddCodes(*editor, u"Button1"_s, u"edAccType"_s, {u"T"_s});
+    EXPECT_TRUE(editor->IsModified());
+    Page(*editor).Cancel();
+    EXPECT_FALSE(TabsPage(*editor).tblTabs()->HasPendingChanges());
+    AddCodes(*editor, u"Button1"_s, u"edAccType"_s, {u"T"_s}, false);
+    ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+    EXPECT_EQ(StoredTabs(docId), (QStringList{u"1:AT:S"_s, u"2:AT:D"_s, u"3:AT:T"_s}));
+}
+
+TEST_P(OrderTabsTest, Version2RequiresTheLiftedBlocksBasisAndTheFirstEmptyReason)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(kOrder84v2);
+    ASSERT_GT(docId, 0);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        Enter(*editor, {u"frmDepAccSec.ceAccount", u"MS1234567891", u"depo_acc_c"});
+        auto *reasonNs = Control<QLineEdit>(*editor, u"edRuleCodeNS"_s);
+        EXPECT_FALSE(reasonNs->isEnabled());
+        // Block code "2" for new sections with its reason given: the lifted block's number and
+        // date are the two errors.
+        Enter(*editor, {u"edPermitOperNS", u"2", u"permit_oper_ns"});
+        EXPECT_TRUE(reasonNs->isEnabled());
+        Enter(*editor, {u"edRuleCodeNS", u"R2", u"rule_code_ns"});
+        EXPECT_EQ(CheckTexts(Page(*editor)),
+                  (QStringList{u"2 Обязательное поле 'Номер основания снимаемой блокировки' "
+                               "должно быть заполнено"_s,
+                               u"2 Обязательное поле 'Дата основания снимаемой блокировки' "
+                               "должно быть заполнено"_s}));
+        // Two codes that take a reason without one: only the first empty reason is reported.
+        Enter(*editor, {u"edDocNoOff", u"П-1", u"doc_no_off"});
+        Enter(*editor, {u"edDocDtOff", u"15.01.2024", u"doc_dt_off", nullptr, true});
+        Enter(*editor, {u"edPermitOperDa", u"1", u"permit_oper_da"});
+        Enter(*editor, {u"edPermitOper", u"1", u"permit_oper"});
+        EXPECT_EQ(CheckTexts(Page(*editor)),
+                  (QStringList{u"2 Обязательное поле 'Причина блокировки' должно быть "
+                               "заполнено"_s}));
+        Enter(*editor, {u"edRuleCodeDa", u"R1", u"rule_code_da"});
+        Enter(*editor, {u"edRuleCode", u"R1", u"rule_code"});
+        ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+    }
+    EXPECT_EQ(Stored(docId, u"order84"_s, u"rule_code_ns"_s), u"R2"_s);
+
+    // A code other than "1" or "2" on a stored document clears its saved reason and disables
+    // the reason's edit.
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    Shoot(*editor, u"order_84_2_rules"_s);
+    Enter(*editor, {u"edPermitOperNS", u"0", u"permit_oper_ns"});
+    EXPECT_FALSE(Control<QLineEdit>(*editor, u"edRuleCodeNS"_s)->isEnabled());
+    EXPECT_EQ(Page(*editor).FieldText(u"rule_code_ns"_s), QString());
+    EXPECT_EQ(CheckTexts(Page(*editor)), QStringList());
+    ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+    EXPECT_EQ(Stored(docId, u"order84"_s, u"rule_code_ns"_s), QString());
+    EXPECT_EQ(Stored(docId, u"order84"_s, u"rule_code_da"_s), u"R1"_s);
+}
+
+TEST_P(OrderTabsTest, Order901ShowsDepositoriesForSubDepositoriesOnlyAndDropsThemOtherwise)
+{
+    if (!m_ready)
+        return;
+    const int docId = CreateOn(kOrder901);
+    ASSERT_GT(docId, 0);
+    AddStoredTab(docId, 1, u"DP"_s, u"DEP000000002"_s);
+    AddStoredTab(docId, 2, u"AT"_s, u"S"_s);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        auto *group = Control<TDBRadioGroup>(*editor, u"rgOpenSections"_s);
+        auto *deposits = Control<QPushButton>(*editor, u"btDeposits"_s);
+        EXPECT_EQ(group->Value(), u"3"_s);
+        editor->show();
+        EXPECT_FALSE(deposits->isVisible());
+        group->Button(u"2"_s)->click();
+        EXPECT_TRUE(deposits->isVisible());
+        // "Субдепозитарии" kept and no list opened: the body row only.
+        ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+        EXPECT_FALSE(TabsPage(*editor).tblTabs()->Active());
+        EXPECT_EQ(StoredTabs(docId), (QStringList{u"1:DP:DEP000000002"_s, u"2:AT:S"_s}));
+        // Another choice, no list opened in this session: the depositories go all the same.
+        group->Button(u"1"_s)->click();
+        EXPECT_FALSE(deposits->isVisible());
+        Shoot(*editor, u"order_90_1_1_choice"_s);
+        ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+    }
+    EXPECT_EQ(Stored(docId, u"order901"_s, u"open_sections"_s), u"1"_s);
+    EXPECT_EQ(StoredTabs(docId), (QStringList{u"2:AT:S"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, OrderTabsTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
