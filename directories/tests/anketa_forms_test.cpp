@@ -256,8 +256,9 @@ TEST_F(AnketaForms, IndividualRulesReportTheirTexts)
         SyntaxChecker().EndCheck();
         const QString expected = QString::fromUtf16(c.error);
         EXPECT_EQ(passed, expected.isEmpty()) << texts.join(u" | "_s).toStdString();
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_TRUE(texts.contains(expected)) << texts.join(u" | "_s).toStdString();
+        }
         set(field, former);
     }
 }

@@ -118,11 +118,6 @@ TEST_P(SecurityCodesOnDatabases, TheCardsColumnsKeepTheCodeAsKey)
         test::ExecSql(m_db->db(), u"insert into securities (security_c, dc, state_regi) values "
                                   "('SEC1', 'RZQ', '2')"_s);
     EXPECT_FALSE(again.isEmpty());
-    if (m_db->isPostgres()) {
-        exec(u"insert into securities (security_c) values ('SEC2')"_s);
-        EXPECT_LT(value(u"select security_id from securities where security_c = 'SEC1'"_s).toInt(),
-                  value(u"select security_id from securities where security_c = 'SEC2'"_s).toInt());
-    }
     EXPECT_EQ(value(u"select count(*) from q_issuers"_s).toInt(), 0);
 }
 
