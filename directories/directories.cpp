@@ -1,5 +1,6 @@
 #include "directories.h"
 
+#include "anketa/anketa_forms.h"
 #include "bank/bank_requisites_frames.h"
 #include "lists/custom_list.h"
 #include "lists/person_reg_docs.h"
@@ -11,6 +12,7 @@ namespace tarn {
 void RegisterDirectories()
 {
     TDirectoryServices &services = DirectoryServices();
+    services.CreateAnketaForm = &MakeAnketaFormAdapter;
     services.CreateListFrame = [](QWidget *parent) -> std::unique_ptr<IListFrame> {
         return std::make_unique<TfrmCustomList>(parent);
     };

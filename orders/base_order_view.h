@@ -149,10 +149,6 @@ public:
     void MarkRequiredFields(const QString &variant);
     // Every data-entry control of the page gets the normal colour again.
     void ClearRequiredMarks();
-    // Keeps a number typed into edit within intDigits before the decimal separator and
-    // fracDigits after it: a longer text undoes the last change. The undo history is cleared
-    // every time, so each key stroke is undone alone. For key-up handlers.
-    static void LimitNumericEditDigits(QLineEdit *edit, int intDigits, int fracDigits);
 
 protected:
     // The panel on which the page's controls lie.

@@ -244,8 +244,6 @@ std::vector<THook> workstationHooks()
 const std::map<std::string, std::string> &waitingHooks()
 {
     static const std::map<std::string, std::string> waiting = {
-        // The questionnaire forms.
-        {"DirectoryServices.CreateAnketaForm", "W3-09"},
         // The directory window.
         {"MainWindowHooks.ShowDirectory", "W3-10"},
         // The owner-list editor's copy of a list.

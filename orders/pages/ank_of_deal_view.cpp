@@ -14,6 +14,7 @@
 #include <platform/core/exceptions.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/bcd_string_edit.h>
+#include <ui/edits/numeric_limit.h>
 #include <ui/qvt_lookup_combo.h>
 
 namespace tarn {

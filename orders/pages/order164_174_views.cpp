@@ -17,6 +17,7 @@
 #include <ui/controls/component_state.h>
 #include <ui/edits/bcd_string_edit.h>
 #include <ui/edits/date_edit.h>
+#include <ui/edits/numeric_limit.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <QKeyEvent>

@@ -25,6 +25,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/bcd_string_edit.h>
 #include <ui/controls/component_state.h>
+#include <ui/edits/numeric_limit.h>
 #include <ui/forms/wait_cursor.h>
 
 #include <QEvent>

@@ -16,6 +16,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/controls/component_state.h>
+#include <ui/edits/numeric_limit.h>
 
 #include <QEvent>
 #include <QKeyEvent>

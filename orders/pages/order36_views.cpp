@@ -13,6 +13,7 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/controls/component_state.h>
+#include <ui/edits/numeric_limit.h>
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -37,7 +37,7 @@ create table o_state_deal (
 -- The exchange's codes of persons (persons.rts_code) and securities, and the face value by
 -- which a face amount of an agreement becomes a number of securities.
 alter table securities add column rts_code varchar(12);
-alter table securities add column face_value {decimal(18, 2)};
+alter table securities add column face_value {decimal(18, 4)};
 
 -- The settlement requisites of a transit agreement's sides (seller_or_buyer 'S', 'B', and 'C'
 -- the clearing organisation): rouble requisites in trzt_agr_r_prop, currency ones in

@@ -45,10 +45,13 @@ insert into file_types (file_type, description, file_name_template, allowed_ext)
 insert into doc_type_categories (doc_tc_id, order_type_id) values ('RPO', '4RESTR08');
 
 -- The participants that are distribution centres of a bank (distribution_center 'RZQ': the
--- RZQ bank's depository, to which its depository orders go).
+-- RZQ bank's depository, to which its depository orders go; 'SLF' the workstation's own
+-- depositor, which the security card enters as the centre of the securities it adds), with the
+-- centre's name.
 create table distribution_centers (
     person_code         varchar(12) not null,
     distribution_center varchar(12) not null,
+    name                varchar(120),
     constraint distribution_centers_key primary key (person_code, distribution_center)
 );
 

@@ -1,0 +1,382 @@
+// The questionnaire forms: the choosers by date and version, the marked-field list, the
+// versions' own rules, and the order pages reaching the forms through the directory services.
+
+#include <directories/anketa/anketa_forms.h>
+#include <directories/directories.h>
+
+#include <foundation/data/field.h>
+#include <foundation/data/memory_dataset.h>
+#include <foundation/services/directory_services.h>
+#include <platform/core/exceptions.h>
+#include <ui/checks/check_collection.h>
+#include <ui/checks/order_syntax_checker.h>
+
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+// The clock of the choosers for the life of the scope.
+class TAnketaDate final
+{
+public:
+    explicit TAnketaDate(QDate date)
+    {
+        SetAnketaClock([date] { return date; });
+    }
+    ~TAnketaDate() { SetAnketaClock({}); }
+    Q_DISABLE_COPY_MOVE(TAnketaDate)
+};
+
+const char *versionName(TAnketaVersion version)
+{
+    static const char *const names[] = {"J", "I", "IV2", "JV2", "J3", "J4"};
+    return names[int(version)];
+}
+
+TEST(AnketaChooser, PicksTheFormByDateAndVersion)
+{
+    struct Case
+    {
+        QDate date;
+        int kind;
+        int version; // 0: the current form
+        TAnketaVersion expected;
+    };
+    const QDate d18072004(2004, 7, 18), d19072004(2004, 7, 19), d31052009(2009, 5, 31),
+        d01062009(2009, 6, 1);
+    const Case cases[] = {
+        {d18072004, 0, 0, TAnketaVersion::JV2},
+        {d19072004, 0, 0, TAnketaVersion::J3},
+        {d31052009, 0, 0, TAnketaVersion::J3},
+        {d01062009, 0, 0, TAnketaVersion::J4},
+        {QDate(2003, 7, 27), 0, 0, TAnketaVersion::J},
+        {QDate(2003, 7, 28), 0, 0, TAnketaVersion::JV2},
+        {d18072004, 1, 0, TAnketaVersion::I},
+        {d19072004, 1, 0, TAnketaVersion::I},
+        {d31052009, 1, 0, TAnketaVersion::I},
+        {d01062009, 1, 0, TAnketaVersion::IV2},
+        {d31052009, 0, 1, TAnketaVersion::J},
+        {d31052009, 0, 2, TAnketaVersion::JV2},
+        {d31052009, 0, 3, TAnketaVersion::J3},
+        {d01062009, 0, 3, TAnketaVersion::J4},
+        {d18072004, 0, 3, TAnketaVersion::J3},
+        {d31052009, 1, 1, TAnketaVersion::I},
+        {d01062009, 1, 3, TAnketaVersion::IV2},
+        {d01062009, 1, 1, TAnketaVersion::IV2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(u"dd.MM.yyyy"_s).toStdString() + " kind " +
+                     std::to_string(c.kind) + " version " + std::to_string(c.version));
+        const TAnketaDate today(c.date);
+        const std::unique_ptr<TfrmDirectoryItemAnketa> form =
+            c.version == 0 ? CreateCurrentAnketaForm(c.kind) : CreateAnketaForm(c.kind, c.version);
+        ASSERT_TRUE(form);
+        EXPECT_STREQ(versionName(form->Version()), versionName(c.expected));
+    }
+    EXPECT_FALSE(CreateCurrentAnketaForm(2));
+    EXPECT_FALSE(CreateAnketaForm(2, 1));
+}
+
+TEST(AnketaChooser, UnknownVersionsRaiseTheirTexts)
+{
+    struct Case
+    {
+        int kind;
+        int version;
+        const char16_t *text;
+    };
+    static constexpr Case cases[] = {
+        {0, 0, u"Версия анкеты (0) юридического лица не определена"},
+        {0, 4, u"Версия анкеты (4) юридического лица не определена"},
+        {1, 0, u"Ошибочная версия анкеты (0) физического лица"},
+        {1, 4, u"Ошибочная версия анкеты (4) физического лица"},
+    };
+    for (const Case &c : cases) {
+        try {
+            CreateAnketaForm(c.kind, c.version);
+            ADD_FAILURE() << "no exception for " << c.kind << "/" << c.version;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf16(c.text));
+        }
+    }
+}
+
+// One questionnaire row with every column of ankets (and the directory's person_code).
+class AnketaForms : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char16_t *name :
+             {u"person_code", u"person_c",  u"f_or_p",     u"latin_name",
+              u"country_c",   u"region_c",  u"num_reg",    u"docum_type",
+              u"docum_ser",   u"inn",       u"iin",        u"own_bic",
+              u"who_r_out",   u"registr_c", u"regist_org", u"jury_addr",
+              u"post_addr",   u"telephone", u"fax",        u"swift",
+              u"e_mail",      u"cor_rur",   u"bank_name",  u"mrc_name",
+              u"corr_bank",   u"corr_fil",  u"bic",        u"cor_val",
+              u"fc_bank_n",   u"fc_mrc_n",  u"fc_corr_b",  u"fc_corr_f",
+              u"fc_bic",      u"license_n", u"license_o",  u"serv_place",
+              u"client_typ",  u"ogrn_code", u"cor_inn",    u"bank_city",
+              u"sector_c",    u"name",      u"org_form",   u"full_latin_name",
+              u"cor_name",    u"add_info",  u"short_name", u"kpp"})
+            m_row.AddField(QString::fromUtf16(name), TFieldType::String, 120);
+        for (const char16_t *name : {u"rat_o_date", u"regist_dat", u"license_d", u"ogrn_date"})
+            m_row.AddField(QString::fromUtf16(name), TFieldType::DateTime);
+        m_row.AppendRecord({});
+    }
+    void set(const QString &field, const QString &value)
+    {
+        m_row.Edit();
+        m_row.FieldByName(field).SetValue(value);
+        m_row.Post();
+    }
+    QString value(const QString &field) const { return m_row.FieldByName(field).AsString(); }
+
+    TMemoryDataSet m_row;
+    test::ScopedScriptedMessages m_messages;
+};
+
+TEST_F(AnketaForms, UnfilledMarkedFieldsAreNamedByTheirLabels)
+{
+    // Version 2 in mode 1 marks only the code, the short name and the country.
+    set(u"country_c"_s, u"RU"_s);
+    struct Case
+    {
+        const char16_t *code;
+        const char16_t *shortName;
+        const char16_t *expected;
+    };
+    static constexpr Case cases[] = {
+        {u"P1", u"Ромашка", u""},
+        {u"P1", u"", u"Не заполнено поле: \r\t«Сокр. наименование на рус. языке»"},
+        {u"", u"",
+         u"Не заполнены поля: \r\t«Депозитарный код»,\r\t«Сокр. наименование на рус. языке»"},
+    };
+    for (const Case &c : cases) {
+        set(u"person_code"_s, QString::fromUtf16(c.code));
+        set(u"short_name"_s, QString::fromUtf16(c.shortName));
+        TfrmDirectoryItemAnketaJV2 form;
+        form.SetDataSet(&m_row);
+        form.SetMode(1);
+        QString text;
+        EXPECT_EQ(form.CheckMarkedFields(text), QString::fromUtf16(c.expected).isEmpty());
+        EXPECT_EQ(text, QString::fromUtf16(c.expected));
+    }
+}
+
+TEST_F(AnketaForms, AnIndividualAbroadGetsRegion9999AndNoInnRequirement)
+{
+    struct Case
+    {
+        const char16_t *country;
+        bool innRequired;
+        const char16_t *region;
+        bool regionEnabled;
+    };
+    static constexpr Case cases[] = {
+        {u"RU", true, u"77", true}, {u"", true, u"77", true}, {u"DE", false, u"9999", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.country).toStdString());
+        set(u"country_c"_s, QString::fromUtf16(c.country));
+        set(u"region_c"_s, u"77"_s);
+        TfrmDirectoryItemAnketaI form;
+        form.SetDataSet(&m_row);
+        form.SetMode(0);
+        EXPECT_EQ(form.IsRequired(u"inn"_s), c.innRequired);
+        EXPECT_EQ(form.GetChecks().HasCheck(u"inn"_s, TCheckKind::ckRequired), c.innRequired);
+        EXPECT_EQ(value(u"region_c"_s), QString::fromUtf16(c.region));
+        EXPECT_EQ(form.Control(u"region_c"_s)->isEnabled(), c.regionEnabled);
+        if (m_row.State() != TDataSetState::Browse)
+            m_row.Post();
+    }
+}
+
+TEST_F(AnketaForms, IndividualRulesReportTheirTexts)
+{
+    // Filled as the version asks, but for the rule each case breaks.
+    for (const auto &[field, text] : {std::pair{u"person_code"_s, u"P1"_s},
+                                      {u"name"_s, u"Иванов Иван Иванович"_s},
+                                      {u"short_name"_s, u"Иванов И.И."_s},
+                                      {u"country_c"_s, u"RU"_s},
+                                      {u"region_c"_s, u"77"_s},
+                                      {u"docum_type"_s, u"P"_s},
+                                      {u"num_reg"_s, u"123456"_s},
+                                      {u"docum_ser"_s, u"4500"_s},
+                                      {u"rat_o_date"_s, u"2001-01-01"_s},
+                                      {u"who_r_out"_s, u"ОВД"_s},
+                                      {u"jury_addr"_s, u"Москва"_s},
+                                      {u"serv_place"_s, u"1"_s},
+                                      {u"cor_rur"_s, u"40817810000000000001"_s},
+                                      {u"inn"_s, u"770000000001"_s},
+                                      {u"corr_bank"_s, u"30101810000000000002"_s}})
+        set(field, text);
+    struct Case
+    {
+        const char16_t *field;
+        const char16_t *value;
+        const char16_t *error; // empty: passes
+    };
+    static constexpr Case cases[] = {
+        {u"fax", u"", u""},
+        {u"iin", u"12345",
+         u"Значения полей \"КОД ИНН\" и \"КОД ИИН\" не могут быть заполнены "
+         u"одновременно."},
+        {u"docum_type", u"X",
+         u"Значением поля \"Тип документа\" может быть только \"Паспорт\" или "
+         u"\"Удостоверение личности\""},
+        {u"corr_bank", u"40817810000000000001",
+         u"Значения \"Счет получателя (расчеты по рублям)\" и \"Корреспондентский счет банка\" не "
+         u"должны совпадать"},
+        {u"cor_rur", u"4081781",
+         u"Поле \"Счет получателя (расчеты по рублям)\" должно содержать строго 20 символов"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.field).toStdString());
+        const QString field = QString::fromUtf16(c.field);
+        const QString former = value(field);
+        set(field, QString::fromUtf16(c.value));
+        TfrmDirectoryItemAnketaIV2 form;
+        form.SetDataSet(&m_row);
+        SyntaxChecker().BeginCheck(nullptr);
+        const bool passed = form.RunChecks();
+        QStringList texts;
+        for (int i = 0; i < SyntaxChecker().Results().Count(); ++i)
+            texts.append(SyntaxChecker().Results().GetItem(i).Text);
+        SyntaxChecker().EndCheck();
+        const QString expected = QString::fromUtf16(c.error);
+        EXPECT_EQ(passed, expected.isEmpty()) << texts.join(u" | "_s).toStdString();
+        if (!expected.isEmpty()) {
+            EXPECT_TRUE(texts.contains(expected)) << texts.join(u" | "_s).toStdString();
+        }
+        set(field, former);
+    }
+}
+
+TEST_F(AnketaForms, Version2WithANineCharacterOkpoIsAskedToReturn)
+{
+    for (const auto &[field, text] : {std::pair{u"person_code"_s, u"P1"_s},
+                                      {u"short_name"_s, u"Ромашка"_s},
+                                      {u"country_c"_s, u"RU"_s},
+                                      {u"num_reg"_s, u"123456789"_s}})
+        set(field, text);
+    TfrmDirectoryItemAnketaJV2 form;
+    form.SetDataSet(&m_row);
+    form.SetMode(1);
+    m_messages->QueueAnswer(IDYES); // back to editing
+    m_messages->QueueAnswer(IDNO);  // then: not saved on cancel
+    bool stayedOpen = false;
+    test::WhenModalShown([&stayedOpen](QDialog *dialog) {
+        dialog->accept();
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    EXPECT_FALSE(form.Execute());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(form.Confirmed());
+    ASSERT_FALSE(m_messages->Shown().isEmpty());
+    EXPECT_EQ(m_messages->Shown().front(),
+              u"Найдены следующие ошибки:\rДлина значения \"Кода ОКПО\" должна составлять ровно 8 "
+              "или 10 символов\rВернуться к редактированию ?"_s);
+}
+
+TEST_F(AnketaForms, TheLatinNamesRefuseCyrillicFromJune2009)
+{
+    set(u"latin_name"_s, u"Romashka Ltd"_s);
+    set(u"full_latin_name"_s, u"ООО Romashka"_s);
+    const QString error =
+        u"Поле \"Полное наименование на иностранном языке\" не может содержать русские символы."_s;
+    struct Case
+    {
+        QDate date;
+        bool refused;
+    };
+    const Case cases[] = {{QDate(2009, 5, 31), false}, {QDate(2009, 6, 1), true}};
+    for (const Case &c : cases) {
+        const TAnketaDate today(c.date);
+        const std::unique_ptr<TfrmDirectoryItemAnketa> form = CreateAnketaForm(0, 3);
+        form->SetDataSet(&m_row);
+        SyntaxChecker().BeginCheck(nullptr);
+        form->RunChecks();
+        bool found = false;
+        for (int i = 0; i < SyntaxChecker().Results().Count(); ++i)
+            found = found || SyntaxChecker().Results().GetItem(i).Text == error;
+        SyntaxChecker().EndCheck();
+        EXPECT_EQ(found, c.refused);
+    }
+    // Typing drops such letters from the version that refuses them.
+    const TAnketaDate today(QDate(2009, 6, 1));
+    const std::unique_ptr<TfrmDirectoryItemAnketa> form = CreateAnketaForm(0, 3);
+    form->SetDataSet(&m_row);
+    QLineEdit *edit = form->Control(u"latin_name"_s);
+    edit->setText(u"Rom"_s);
+    edit->setFocus();
+    edit->insert(u"аш"_s);
+    Q_EMIT edit->textEdited(edit->text());
+    EXPECT_EQ(edit->text(), u"Rom"_s);
+}
+
+TEST_F(AnketaForms, OrderPagesGetTheFormsThroughTheDirectoryServices)
+{
+    DirectoryServices().CreateAnketaForm = nullptr;
+    RegisterDirectories();
+    ASSERT_TRUE(DirectoryServices().CreateAnketaForm);
+    const TAnketaDate today(QDate(2010, 1, 1));
+    const std::unique_ptr<IAnketaForm> form = DirectoryServices().CreateAnketaForm(0, 3);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(dynamic_cast<TfrmDirectoryItemAnketaJ4 *>(form->Widget()));
+    // Bound to the order's column of the person code, the form checks the row in the page's
+    // run: the code and the service place are filled, the short name is not.
+    set(u"person_c"_s, u"P9"_s);
+    set(u"country_c"_s, u"RU"_s);
+    set(u"serv_place"_s, u"1"_s);
+    form->BindPersonCode(u"PERSON_C"_s);
+    form->SetDataSet(&m_row);
+    form->SetMode(1);
+    EXPECT_EQ(form->Widget()->findChild<QLineEdit *>(u"edPersonCode"_s)->text(), u"P9"_s);
+    SyntaxChecker().BeginCheck(nullptr);
+    EXPECT_FALSE(form->CheckData());
+    QStringList texts;
+    for (int i = 0; i < SyntaxChecker().Results().Count(); ++i)
+        texts.append(SyntaxChecker().Results().GetItem(i).Text);
+    SyntaxChecker().EndCheck();
+    EXPECT_EQ(texts.size(), 1) << texts.join(u" | "_s).toStdString();
+    EXPECT_NE(form->ButtonPanel(), nullptr);
+    EXPECT_THROW(DirectoryServices().CreateAnketaForm(1, 7), Exception);
+}
+
+TEST_F(AnketaForms, EveryVersionIsShown)
+{
+    set(u"country_c"_s, u"RU"_s);
+    const test::TShotFolder shots;
+    for (const auto &[kind, version, date] :
+         {std::tuple{0, 1, QDate(2009, 1, 1)}, std::tuple{1, 1, QDate(2009, 1, 1)},
+          std::tuple{1, 2, QDate(2009, 6, 1)}, std::tuple{0, 2, QDate(2009, 1, 1)},
+          std::tuple{0, 3, QDate(2009, 1, 1)}, std::tuple{0, 3, QDate(2009, 6, 1)}}) {
+        const TAnketaDate today(date);
+        const std::unique_ptr<TfrmDirectoryItemAnketa> form = CreateAnketaForm(kind, version);
+        form->SetDataSet(&m_row);
+        form->SetMode(0);
+        const QString name = u"anketa_"_s + QString::fromLatin1(versionName(form->Version()));
+        test::WhenModalShown([&shots, &name](QDialog *dialog) {
+            shots.SaveWithTitleBar(*dialog, name + u"_common"_s);
+            dialog->findChild<QTabWidget *>(u"pcMain"_s)->setCurrentIndex(1);
+            shots.Save(*dialog, name + u"_payment"_s);
+            dialog->reject();
+        });
+        EXPECT_FALSE(form->Execute());
+    }
+}
+
+} // namespace
+} // namespace tarn

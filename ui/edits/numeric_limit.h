@@ -1,0 +1,13 @@
+#pragma once
+
+class QLineEdit;
+
+namespace tarn {
+
+// Keeps a number typed into edit within intDigits before the decimal separator and fracDigits
+// after it: a longer text undoes the last change. The undo history is cleared every time, so
+// each key stroke is undone alone. For the key-up and text-edited handlers of amount edits
+// (order pages, the security editor's face value).
+void LimitNumericEditDigits(QLineEdit *edit, int intDigits, int fracDigits);
+
+} // namespace tarn
