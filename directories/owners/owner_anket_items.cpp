@@ -116,7 +116,13 @@ TfrmCustomOwnerAnketItem::TfrmCustomOwnerAnketItem(QWidget *parent)
         connect(edit, &QLineEdit::textChanged, this, &TfrmCustomOwnerAnketItem::receiverChanged);
 }
 
-TfrmCustomOwnerAnketItem::~TfrmCustomOwnerAnketItem() = default;
+TfrmCustomOwnerAnketItem::~TfrmCustomOwnerAnketItem()
+{
+    // The edits are destroyed after the descendant: their signals and focus changes must not
+    // reach its rules.
+    m_owners = nullptr;
+    delete m_shortName;
+}
 
 QWidget *TfrmCustomOwnerAnketItem::pnPerson() const { return ui->pnPerson; }
 
@@ -318,6 +324,32 @@ void TfrmCustomOwnerAnketItem::FormShow()
     ui->sbMain->verticalScrollBar()->setValue(0);
 }
 
+void TfrmCustomOwnerAnketItem::ConnectTaxCategory(TDBCodeEdit *edit)
+{
+    connect(edit, &TCustomCodeEdit::codeChanged, this, [this] {
+        if (!CheckMode() && m_owners) {
+            ApplyTaxCategoryRule();
+            ApplyChecks();
+        }
+    });
+    // Leaving the edit: the legal entity keeps a resident's "1" or "7", the individual's
+    // type follows the category.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (!CheckMode() && m_owners && !IsReadOnly())
+            SetTaxType(TaxTypeForced(), GetTextFromComponent(edit));
+    });
+}
+
+bool TfrmCustomOwnerAnketItem::CheckDuplicates(TPersonType personType, QWidget *inn,
+                                               QWidget *ogrn, QWidget *iin)
+{
+    // The collection takes the owner as it is being edited.
+    m_owners->RefreshOwnerItem();
+    const TOwnerCollectionValidator duplicates(
+        m_owners->OwnerItems(), m_owners->Owners().FieldByName(u"owner_list_id"_s).AsInteger());
+    return duplicates.CheckDuplicates(personType, inn, ui->frmPersonRegDocs->grid(), ogrn, iin);
+}
+
 bool TfrmCustomOwnerAnketItem::IsDataModified() const
 {
     return TfrmDirectoryItemBase::IsDataModified() || ui->frmPersonRegDocs->Modified() ||
@@ -359,14 +391,7 @@ TfrmOwnerAnketJItem::TfrmOwnerAnketJItem(QWidget *parent)
     uj->edINN->setMaxLength(10);
     uj->edOKPO->setMaxLength(8);
     setupHolderLookup(*uj->edHolderCode, uj->edHolderCodeName);
-    connect(uj->edTaxCategory, &TCustomCodeEdit::codeChanged, this, [this] {
-        if (!CheckMode() && HasOwners()) {
-            applyTaxCategoryRule();
-            ApplyChecks();
-        }
-    });
-    connect(uj->edTaxCategory, &QLineEdit::editingFinished, this,
-            &TfrmOwnerAnketJItem::edTaxCategoryExit);
+    ConnectTaxCategory(uj->edTaxCategory);
     ConnectShortName(uj->edName, uj->edShortName);
     FormCreate();
 }
@@ -407,10 +432,10 @@ void TfrmOwnerAnketJItem::SetupChecks(TDataSet *dataSet)
     CodeEditUtil().SetupPartadCodeEdit(checks, *uj->edTaxCategory, u"Статус налогоплательщика"_s,
                                        u"TAXS"_s, u"Статусы налогоплательщика"_s,
                                        uj->edTaxCategoryName, nullptr);
-    applyTaxCategoryRule();
+    ApplyTaxCategoryRule();
 }
 
-void TfrmOwnerAnketJItem::applyTaxCategoryRule()
+void TfrmOwnerAnketJItem::ApplyTaxCategoryRule()
 {
     TCheckCollection &checks = GetChecks();
     checks.RemoveChecks(u"iin"_s);
@@ -431,22 +456,11 @@ void TfrmOwnerAnketJItem::applyTaxCategoryRule()
     frmPersonRegDocs()->CheckForOGRN = resident;
 }
 
-void TfrmOwnerAnketJItem::edTaxCategoryExit()
-{
-    if (!CheckMode() && !IsReadOnly())
-        SetTaxType(false, GetTextFromComponent(uj->edTaxCategory));
-}
-
 bool TfrmOwnerAnketJItem::CheckData()
 {
     bool result = TfrmCustomOwnerAnketItem::CheckData();
     result = CheckTaxResidence(edRegCountry()) && result;
-    Owners().RefreshOwnerItem();
-    const TOwnerCollectionValidator duplicates(
-        Owners().OwnerItems(), Owners().Owners().FieldByName(u"owner_list_id"_s).AsInteger());
-    result = duplicates.CheckDuplicates(TPersonType::Legal, uj->edINN, frmPersonRegDocs()->grid(),
-                                        uj->edOGRN, uj->edIIN) &&
-             result;
+    result = CheckDuplicates(TPersonType::Legal, uj->edINN, uj->edOGRN, uj->edIIN) && result;
     return result;
 }
 
@@ -474,14 +488,7 @@ TfrmOwnerAnketIItem::TfrmOwnerAnketIItem(QWidget *parent)
     ui_->edName->setMaxLength(254);
     setupCountryLookup(*ui_->edNationality, ui_->edNationalityName);
     setupHolderLookup(*ui_->edHolderCode, ui_->edHolderCodeName);
-    connect(ui_->edTaxCategory, &TCustomCodeEdit::codeChanged, this, [this] {
-        if (!CheckMode() && HasOwners()) {
-            applyTaxCategoryRule();
-            ApplyChecks();
-        }
-    });
-    connect(ui_->edTaxCategory, &QLineEdit::editingFinished, this,
-            &TfrmOwnerAnketIItem::edTaxCategoryExit);
+    ConnectTaxCategory(ui_->edTaxCategory);
     ConnectShortName(ui_->edName, ui_->edShortName);
     FormCreate();
 }
@@ -513,10 +520,10 @@ void TfrmOwnerAnketIItem::SetupChecks(TDataSet *dataSet)
     CodeEditUtil().SetupPartadCodeEdit(checks, *ui_->edTaxCategory, u"Статус налогоплательщика"_s,
                                        u"TAXS"_s, u"Статусы налогоплательщика"_s,
                                        ui_->edTaxCategoryName, nullptr);
-    applyTaxCategoryRule();
+    ApplyTaxCategoryRule();
 }
 
-void TfrmOwnerAnketIItem::applyTaxCategoryRule()
+void TfrmOwnerAnketIItem::ApplyTaxCategoryRule()
 {
     TCheckCollection &checks = GetChecks();
     const bool resident = GetTextFromComponent(ui_->edTaxCategory).trimmed() != u"2"_s;
@@ -542,22 +549,11 @@ void TfrmOwnerAnketIItem::applyTaxCategoryRule()
     }
 }
 
-void TfrmOwnerAnketIItem::edTaxCategoryExit()
-{
-    if (!CheckMode() && !IsReadOnly())
-        SetTaxType(true, GetTextFromComponent(ui_->edTaxCategory));
-}
-
 bool TfrmOwnerAnketIItem::CheckData()
 {
     bool result = TfrmCustomOwnerAnketItem::CheckData();
     result = CheckTaxResidence(ui_->edNationality) && result;
-    Owners().RefreshOwnerItem();
-    const TOwnerCollectionValidator duplicates(
-        Owners().OwnerItems(), Owners().Owners().FieldByName(u"owner_list_id"_s).AsInteger());
-    result = duplicates.CheckDuplicates(TPersonType::Individual, ui_->edINN,
-                                        frmPersonRegDocs()->grid(), nullptr, ui_->edIIN) &&
-             result;
+    result = CheckDuplicates(TPersonType::Individual, ui_->edINN, nullptr, ui_->edIIN) && result;
     const TField &birthday = Owners().Owners().FieldByName(u"birthday"_s);
     if (!birthday.IsNull()) {
         const QDate date = birthday.AsDateTime().date();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ownerlists/codes/owner_codes.h>
 #include <ui/forms/directory_item_base.h>
 
 #include <functional>
@@ -105,6 +106,13 @@ protected:
     // The short name follows the name (legal: with abbreviated legal forms) until edited.
     virtual QString ShortNameOf(const QString &name) const = 0;
     void ConnectShortName(QLineEdit *name, QLineEdit *shortName);
+    // A change of the tax category applies its rule and the checks again; leaving the edit
+    // sets the tax type (SetTaxType with TaxTypeForced()).
+    void ConnectTaxCategory(TDBCodeEdit *edit);
+    virtual void ApplyTaxCategoryRule() = 0;
+    virtual bool TaxTypeForced() const = 0;
+    // The duplicate-owner warnings for the owner as edited; true when none.
+    bool CheckDuplicates(TPersonType personType, QWidget *inn, QWidget *ogrn, QWidget *iin);
     void InitData() override;
     bool IsDataModified() const override;
     bool CheckData() override;
@@ -135,16 +143,15 @@ public:
     TDBCodeEdit *edTaxCategory() const;
 
     void SetupChecks(TDataSet *dataSet) override;
-    void edTaxCategoryExit();
 
 protected:
     void InitData() override;
     bool CheckData() override;
     QString ShortNameOf(const QString &name) const override;
+    void ApplyTaxCategoryRule() override;
+    bool TaxTypeForced() const override { return false; }
 
 private:
-    void applyTaxCategoryRule();
-
     std::unique_ptr<Ui::TfrmOwnerAnketJItem> uj;
 };
 
@@ -163,16 +170,15 @@ public:
     TqvtDBDateEdit *edBirthday() const;
 
     void SetupChecks(TDataSet *dataSet) override;
-    void edTaxCategoryExit();
 
 protected:
     void InitData() override;
     bool CheckData() override;
     QString ShortNameOf(const QString &name) const override;
+    void ApplyTaxCategoryRule() override;
+    bool TaxTypeForced() const override { return true; }
 
 private:
-    void applyTaxCategoryRule();
-
     std::unique_ptr<Ui::TfrmOwnerAnketIItem> ui_;
 };
 

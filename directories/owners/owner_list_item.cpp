@@ -166,7 +166,11 @@ TfrmOwnerListItem::TfrmOwnerListItem(QWidget *parent)
     FormCreate();
 }
 
-TfrmOwnerListItem::~TfrmOwnerListItem() = default;
+TfrmOwnerListItem::~TfrmOwnerListItem()
+{
+    // The name edit may lose the focus while the children go, after the field binder.
+    delete m_shortName;
+}
 
 QAbstractButton *TfrmOwnerListItem::rbLegal() const { return ui->rbLegal; }
 QAbstractButton *TfrmOwnerListItem::rbIndividual() const { return ui->rbIndividual; }
