@@ -334,6 +334,8 @@ void TDBOwnerList::StoreOwnerAnket()
     kept->Row = SaveRecordToVariant(Owners());
     kept->RegDocs = keepRows(dsRegDocs);
     kept->Phones = keepRows(dsPhones);
+    // The questionnaire edits the party codes too; its Cancel puts them back with the rest.
+    kept->Codes = keepRows(dsCodes);
     m_keptAnket = std::move(kept);
 }
 
@@ -349,6 +351,7 @@ void TDBOwnerList::RestoreOwnerAnket()
         owners.Post();
     replaceRows(dsRegDocs, kept->RegDocs);
     replaceRows(dsPhones, kept->Phones);
+    replaceRows(dsCodes, kept->Codes);
 }
 
 void TDBOwnerList::StoreBankProp()

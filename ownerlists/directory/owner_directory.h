@@ -75,8 +75,8 @@ public:
     // Moves to the depo account of the current owner with that type and code.
     bool FindAccount(const QString &accountType, const QString &accountCode);
 
-    // Copies for the item editors' Cancel. The owner copy keeps its party codes too, so a
-    // cancelled owner editor restores them as well.
+    // Copies for the item editors' Cancel. The owner and questionnaire copies keep the party
+    // codes too, so a cancelled owner editor or questionnaire restores them as well.
     void StoreOwner();
     void RestoreOwner();
     void StoreOwnerAnket();
