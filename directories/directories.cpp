@@ -4,8 +4,10 @@
 #include "bank/bank_requisites_frames.h"
 #include "lists/custom_list.h"
 #include "lists/person_reg_docs.h"
+#include "window/show_directory.h"
 
 #include <foundation/services/directory_services.h>
+#include <shell/main_window.h>
 
 namespace tarn {
 
@@ -25,6 +27,14 @@ void RegisterDirectories()
     services.CreateCurrencyRequisitesFrame = [](QWidget *parent) -> TFrameBaseTypeF * {
         return new TfrmCurrencyReq2(parent);
     };
+    services.EditOwnDepositor = [](const QString &personCode) {
+        return EditOwnDepositor(personCode);
+    };
+    TMainWindowHooks &window = MainWindowHooks();
+    window.ShowDirectory = [](int directoryType) {
+        ShowDirectory(TDirectoryType(directoryType));
+    };
+    window.DirectoryAvailable = [](int directoryType) { return DirectoryAvailable(directoryType); };
 }
 
 } // namespace tarn

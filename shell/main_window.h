@@ -44,8 +44,11 @@ struct TMainWindowHooks
     // something was written).
     std::function<void(const QList<int> &docIds)> PrintDocs;
     std::function<bool(int docId)> SaveDocToFile;
-    // The directory window of a directory type.
+    // The directory window of a directory type (TDirectoryType), and whether that type has an
+    // editor or plug-in (its action is enabled only then; unset: every type that ShowDirectory
+    // serves).
     std::function<void(int directoryType)> ShowDirectory;
+    std::function<bool(int directoryType)> DirectoryAvailable;
     // The about box.
     std::function<void()> ShowAboutBox;
     // The securities remains window of the web exchange.

@@ -47,9 +47,14 @@ static void tileSubWindows(QMdiArea &area, Qt::Orientation orientation)
     }
 }
 
-static bool directoriesAvailable()
+// A directory's action stands enabled when the directory window is there and the type has an
+// editor or plug-in.
+static bool directoryAvailable(int directoryType)
 {
-    return bool(MainWindowHooks().ShowDirectory);
+    const TMainWindowHooks &hooks = MainWindowHooks();
+    if (!hooks.ShowDirectory)
+        return false;
+    return !hooks.DirectoryAvailable || hooks.DirectoryAvailable(directoryType);
 }
 
 // Every directory action opens the window of the directory type its tag names.
@@ -71,7 +76,7 @@ void TfrmMain::connectDirectoryActions()
                 const IDocManager *manager = DocManager();
                 RefreshAfterAction(true, !(manager && manager->IsEditorOpen()));
             },
-            TActionCursor::Arrow, directoriesAvailable);
+            TActionCursor::Arrow, [directoryType] { return directoryAvailable(directoryType); });
     }
     connectAction(ui->acUpdateDictionaries, [this] { showApplyUpdateForm(); }, TActionCursor::Arrow);
 }

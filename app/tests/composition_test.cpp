@@ -177,6 +177,8 @@ std::vector<THook> workstationHooks()
     add("MainWindowHooks.PrintDocs", [&window] { return bool(window.PrintDocs); });
     add("MainWindowHooks.SaveDocToFile", [&window] { return bool(window.SaveDocToFile); });
     add("MainWindowHooks.ShowDirectory", [&window] { return bool(window.ShowDirectory); });
+    add("MainWindowHooks.DirectoryAvailable",
+        [&window] { return bool(window.DirectoryAvailable); });
     add("MainWindowHooks.ShowAboutBox", [&window] { return bool(window.ShowAboutBox); });
     add("MainWindowHooks.ShowSecurityRemains",
         [&window] { return bool(window.ShowSecurityRemains); });
@@ -235,6 +237,8 @@ std::vector<THook> workstationHooks()
         [] { return bool(DirectoryServices().CreateCurrencyRequisitesFrame); });
     add("DirectoryServices.CreatePersonRegDocsFrame",
         [] { return bool(DirectoryServices().CreatePersonRegDocsFrame); });
+    add("DirectoryServices.EditOwnDepositor",
+        [] { return bool(DirectoryServices().EditOwnDepositor); });
     return hooks;
 }
 
@@ -244,8 +248,6 @@ std::vector<THook> workstationHooks()
 const std::map<std::string, std::string> &waitingHooks()
 {
     static const std::map<std::string, std::string> waiting = {
-        // The directory window.
-        {"MainWindowHooks.ShowDirectory", "W3-10"},
         // The owner-list editor's copy of a list.
         {"EditorDocOperations.CopyOwnerList", "W3-12"},
         // Documents made from a corporate action, and the dealer report's view.

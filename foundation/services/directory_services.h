@@ -126,6 +126,11 @@ struct TDirectoryServices
     // parent (which owns their widgets; the objects are the caller's).
     std::function<std::unique_ptr<IListFrame>(QWidget *parent)> CreateListFrame;
     std::function<std::unique_ptr<IPersonRegDocsFrame>(QWidget *parent)> CreatePersonRegDocsFrame;
+    // The settings page's "Анкета": the depositor's row of personCode (q_deponents) in the
+    // editor registered for the depositors' directory, under the directory lock, its code
+    // field disabled; OK posts and saves the row, any other close cancels. Tells the user
+    // when there is no such row, no editor or no lock; true when the row was saved.
+    std::function<bool(const QString &personCode)> EditOwnDepositor;
 };
 
 // The process's directory services; empty until the reference directories install them. An

@@ -16,6 +16,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -129,17 +130,27 @@ void TGeneralSettingsPage::cbLogClick()
     GetTarnLogFile().SetLogLevel(ui->cbLogExt->isChecked() ? 2 : logging ? 1 : 0);
 }
 
-// The depositor's item editor is not part of this program: the button only tells whether the
-// own code is in the directory at all.
+// The own depositor's row in the depositors' editor of the directories; without its row in
+// the directory only the warning.
 void TGeneralSettingsPage::btnAnketaClick()
 {
     TQuerySlot deponent;
     deponent.Open(u"select * from q_deponents where person_code = :code"_s,
                   {{u"code"_s, OwnCode()}});
-    if (IsEmptyDS(deponent.Query()))
+    if (IsEmptyDS(deponent.Query())) {
         ShowWarning(u"Код не найден в справочнике \"Депоненты\".\rДля продолжения добавьте свой "
                     u"код в справочник."_s,
                     ui->OwnDepCode);
+        return;
+    }
+    const auto &edit = DirectoryServices().EditOwnDepositor;
+    if (!edit) {
+        ShowWarning(u"Редактор справочника \"Клиенты ЖВТ\" недоступен в этой программе."_s,
+                    ui->btnAnketa);
+        return;
+    }
+    deponent->Close();
+    edit(OwnCode());
 }
 
 void TGeneralSettingsPage::btnShowLogClick()

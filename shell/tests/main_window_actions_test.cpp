@@ -264,6 +264,26 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
 }
 
+// A directory's action is enabled exactly when the directories say its kind has an editor or
+// plug-in, and opens the kind of its tag.
+TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
+{
+    QList<int> opened;
+    TMainWindowHooks &hooks = MainWindowHooks();
+    hooks.ShowDirectory = [&opened](int type) { opened.append(type); };
+    hooks.DirectoryAvailable = [](int type) { return type == 5 || type == 24; };
+    TfrmMain window;
+    for (const auto &[name, enabled] :
+         std::initializer_list<std::pair<QString, bool>>{{u"acDirDeponents"_s, true},
+                                                         {u"acDirTrztContragents"_s, true},
+                                                         {u"acDirCountries"_s, false},
+                                                         {u"acDirOwnerList"_s, false},
+                                                         {u"acDirSecurity"_s, false}})
+        EXPECT_EQ(action(window, name)->isEnabled(), enabled) << name.toStdString();
+    action(window, u"acDirTrztContragents"_s)->trigger();
+    EXPECT_EQ(opened, QList<int>{24});
+}
+
 // A transit kind is offered once its dialog is registered and its group has an active type:
 // the seeded untyped document and owner-list registry order are, the kinds without a seeded
 // type are not, and a type switched off takes its kind away.

@@ -5,6 +5,7 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/directory_services.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
@@ -124,22 +125,34 @@ TEST_P(SettingsGeneralTest, OwnCodeIsShownWithItsNameAndSaved)
     Shot(*form, TGlobalPropsForm::pgGeneral, u"settings_general"_s);
 }
 
-// "Анкета" warns only when the own code is not among the depositors.
-TEST_P(SettingsGeneralTest, AnketaWarnsOfACodeMissingFromTheDirectory)
+// "Анкета" hands the own code to the directories' editing of the own depositor; it warns when
+// the code is not among the depositors or the directories have no such editing.
+TEST_P(SettingsGeneralTest, AnketaEditsTheOwnDepositorOrWarns)
 {
     Exec(u"insert into persons (person_code, short_name, is_deponent) "
          "values ('DEP000000001', 'Первый депонент', 'Y'), ('CLI000000001', 'Клиент', 'N')"_s);
     auto form = OpenForm();
-    auto &code = Child<TCodeEdit>(*form, u"OwnDepCode"_s);
-    auto &anketa = Child<QPushButton>(*form, u"btnAnketa"_s);
-    code.SetCode(u"DEP000000001"_s);
-    anketa.click();
-    EXPECT_TRUE((*m_messages)->Shown().isEmpty());
-    code.SetCode(u"CLI000000001"_s);
-    anketa.click();
+    auto &code = Child<QPushButton>(*form, u"btnAnketa"_s);
+    auto &ownCode = Child<TCodeEdit>(*form, u"OwnDepCode"_s);
+    ownCode.SetCode(u"DEP000000001"_s);
+    DirectoryServices().EditOwnDepositor = nullptr;
+    code.click();
     EXPECT_EQ((*m_messages)->Shown(),
-              QStringList{u"Код не найден в справочнике \"Депоненты\".\rДля продолжения "
-                          "добавьте свой код в справочник."_s});
+              QStringList{u"Редактор справочника \"Клиенты ЖВТ\" недоступен в этой программе."_s});
+    QStringList edited;
+    DirectoryServices().EditOwnDepositor = [&edited](const QString &personCode) {
+        edited << personCode;
+        return true;
+    };
+    const auto unset = qScopeGuard([] { DirectoryServices().EditOwnDepositor = nullptr; });
+    code.click();
+    EXPECT_EQ(edited, QStringList{u"DEP000000001"_s});
+    ownCode.SetCode(u"CLI000000001"_s);
+    code.click();
+    EXPECT_EQ(edited.size(), 1);
+    EXPECT_EQ((*m_messages)->Shown().last(),
+              u"Код не найден в справочнике \"Депоненты\".\rДля продолжения "
+              "добавьте свой код в справочник."_s);
 }
 
 // The log boxes set the running log's level at the click; without logging the detailed box
