@@ -73,7 +73,7 @@ void BareCopy(benchmark::State &state)
             writer.Append();
             for (int f = 0; f < count; ++f)
                 writer.SetValue(f, reader.Value(f));
-            writer.SetValue(count, reader.Text(14) + u' ' + reader.Text(15));
+            writer.SetValue(count, QString(reader.Text(14) + u' ' + reader.Text(15)));
             writer.SetValue(count + 1, reader.Text(18));
             writer.Post();
         }

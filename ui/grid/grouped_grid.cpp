@@ -289,7 +289,7 @@ bool TGroupedGrid::NaturalLess(const QString &a, const QString &b)
 
 QString TGroupedGrid::SumText(const TBcd &value)
 {
-    return value.ToText(u',');
+    return value.IsNull() ? QString() : value.ToText(u',');
 }
 
 void TGroupedGrid::Load(TDataSet &dataSet)
@@ -352,7 +352,8 @@ void TGroupedGrid::Load(TDataSet &dataSet)
         QList<TBcd> sums(m_columns.size());
         for (const TGroupedRow *row : members) {
             for (int c = 0; c < m_columns.size(); ++c) {
-                if (m_columns[c].Summed)
+                // A column without any value keeps the null sum, shown empty.
+                if (m_columns[c].Summed && !row->Sums[c].IsNull())
                     sums[c] += row->Sums[c];
             }
         }

@@ -94,7 +94,7 @@ public:
     // A decimal text as written in reports, "." or "," before the fraction; the null decimal
     // for anything else.
     static TBcd DecimalOf(const QString &text);
-    // A sum as shown: "-1234,50".
+    // A sum as shown: "-1234,50"; empty for the null decimal (no value to sum).
     static QString SumText(const TBcd &value);
 
 private:
