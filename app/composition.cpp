@@ -18,6 +18,7 @@
 #include <orders/order_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
+#include <shell/reports/report_view_hooks.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
@@ -120,6 +121,7 @@ static void installShellServices()
     RegisterAppFlasher();
     RegisterViewerHooks();
     RegisterDocPrintingHooks();
+    RegisterReportViews();
     RegisterDatabasePropertiesDialog();
     MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
 }

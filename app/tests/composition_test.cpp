@@ -164,6 +164,8 @@ std::vector<THook> workstationHooks()
     add("ShellServices.CreateReportPreview", [&shell] { return bool(shell.CreateReportPreview); });
     add("ShellServices.ShowGraphicDocument", [&shell] { return bool(shell.ShowGraphicDocument); });
     add("ShellServices.ShowReestrReport", [&shell] { return bool(shell.ShowReestrReport); });
+    add("ShellServices.ShowReportView", [&shell] { return bool(shell.ShowReportView); });
+    add("ShellServices.ShowReportViewIS4A1", [&shell] { return bool(shell.ShowReportViewIS4A1); });
     add("ShellServices.OpenWithDesktop", [&shell] { return bool(shell.OpenWithDesktop); });
     add("ShellServices.CloseDealerReportView",
         [&shell] { return bool(shell.CloseDealerReportView); });
@@ -262,8 +264,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
         {"MainWindowHooks.ShowSecurityRemains", "W3-19"},
         {"MainWindowHooks.SendOrderStateRequest", "W3-19"},
-        // The report views.
-        {"ShellServices.ShowReestrReport", "W3-20"},
     };
     return waiting;
 }

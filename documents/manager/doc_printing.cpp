@@ -3,6 +3,7 @@
 #include "doc_manager_texts.h"
 #include "doc_transition_run.h"
 #include "doc_widgets.h"
+#include "report_package.h"
 
 #include <documents/codes/doc_types_ext.h>
 #include <documents/filestore/file_store.h>
@@ -33,9 +34,6 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-// A received report package is unpacked into a private folder under these caps.
-static constexpr TUnzipLimits kReportUnzipLimits{512LL * 1024 * 1024, 10000};
 
 static QString printingSetting(const QString &name)
 {
@@ -225,36 +223,22 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     if (!control)
         printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
     qint64 fileId = 0;
-    bool compressed = false;
-    QString storedName;
     {
         TQuerySlot slot;
         TQVTQuery &query = slot.Open(
-            u"select f.file_id, f.compressed, f.file_name, r.out_form from (reports r inner join "
-            "doc_file df on r.doc_id = df.doc_id) inner join files f on df.file_id = f.file_id "
+            u"select df.file_id from reports r inner join doc_file df on r.doc_id = df.doc_id "
             "where r.doc_id = :doc_id and df.relation_type = 'REPORT'"_s,
             {{u"doc_id"_s, docId}});
         if (query.IsEmpty())
             throw Exception(u"Не найден файл отчета документа %1."_s.arg(docId));
         fileId = query.GetInt(u"file_id"_s);
-        compressed = query.GetStr(u"compressed"_s) == u"Y";
-        storedName = QFileInfo(query.GetStr(u"file_name"_s)).fileName();
     }
     // Everything of the package lives in a private folder and goes with it.
     QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
     if (!work.isValid())
         throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
-    QString package = work.filePath(u"~~rep0.zip"_s);
-    ExtractStoredFile(fileId, package, true, true);
     const QString unpacked = work.filePath(u"report"_s);
-    if (compressed) {
-        const QString outer = work.filePath(u"outer"_s);
-        UnzipAllLimited(package, outer, {}, kReportUnzipLimits);
-        package = QDir(outer).filePath(storedName);
-    }
-    QStringList entries;
-    ListZipFileNames(package, entries);
-    UnzipAllLimited(package, unpacked, {}, kReportUnzipLimits);
+    const QStringList entries = UnpackStoredReport(fileId, work.path(), unpacked);
     QString reportFile;
     for (const QString &entry : entries) {
         if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {

@@ -47,6 +47,11 @@ struct TShellServices
     std::function<void(const QString &fileName)> ShowGraphicDocument;
     // The registry report window of a "RESTREP" document.
     std::function<void(int docId)> ShowReestrReport;
+    // A received report package unpacked in folder, shown modally by its kind: 0 holdings
+    // ("IS401"), 1 operations ("IS411"), 2 transfers of a trading session ("MS140").
+    std::function<void(int docId, const QString &folder, int kind)> ShowReportView;
+    // The trust managers' holdings ("IS4A1") unpacked in folder, shown modally.
+    std::function<void(int docId, const QString &folder)> ShowReportViewIS4A1;
     // Hands the file to the desktop's application for its type, or with print to its printer;
     // false when nothing took it. Returns at once: the application works on its own.
     std::function<bool(const QString &fileName, bool print)> OpenWithDesktop;

@@ -3,6 +3,7 @@
 #include "filtered_grid.h"
 
 #include <foundation/data/dataset.h>
+#include <foundation/data/memory_dataset.h>
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>
@@ -106,8 +107,8 @@ static void geWriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, cons
     }
 }
 
-void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
-                          const std::optional<QString> &title)
+void WriteDataSetSpreadsheet(const TDataSet &set, const QList<TSpreadsheetColumn> &columns,
+                             const QString &path, const std::optional<QString> &title)
 {
     const QByteArray fileName = QFile::encodeName(path);
     std::unique_ptr<lxw_workbook, TWorkbookCloser> book(workbook_new(fileName.constData()));
@@ -126,24 +127,40 @@ void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
         worksheet_write_string(sheet, 0, 0, text.constData(), nullptr);
         headerRow = 1;
     }
-    const TDataSet *set = grid.DataSet();
     lxw_col_t col = 0;
-    for (int i = 0; set && set->Active() && i < grid.ColumnCount(); ++i) {
-        const TGridColumn column = grid.Column(i);
-        const TField *field = set->FindField(column.FieldName);
-        if (!column.Visible || !field)
+    for (const TSpreadsheetColumn &column : columns) {
+        const TField *field = set.Active() ? set.FindField(column.FieldName) : nullptr;
+        if (!field)
             continue;
         worksheet_set_column(sheet, col, col, column.Width / 7.0, nullptr);
         worksheet_write_string(sheet, headerRow, col, column.Caption.toUtf8().constData(),
                                formats.Header);
-        for (int row = 0; row < set->RecordCount(); ++row)
-            geWriteCell(sheet, lxw_row_t(headerRow + 1 + row), col, *set, row, *field, formats);
+        for (int row = 0; row < set.RecordCount(); ++row)
+            geWriteCell(sheet, lxw_row_t(headerRow + 1 + row), col, set, row, *field, formats);
         ++col;
     }
     const lxw_error result = workbook_close(book.release());
     if (result != LXW_NO_ERROR)
         throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(
             path, QString::fromUtf8(lxw_strerror(result))));
+}
+
+void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
+                          const std::optional<QString> &title)
+{
+    QList<TSpreadsheetColumn> columns;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const TGridColumn column = grid.Column(i);
+        if (column.Visible)
+            columns.append({column.FieldName, column.Caption, column.Width});
+    }
+    const TDataSet *set = grid.DataSet();
+    if (set) {
+        WriteDataSetSpreadsheet(*set, columns, path, title);
+    } else {
+        TMemoryDataSet empty;
+        WriteDataSetSpreadsheet(empty, columns, path, title);
+    }
 }
 
 } // namespace tarn

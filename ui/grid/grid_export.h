@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -7,7 +8,16 @@
 
 namespace tarn {
 
+class TDataSet;
 class TFiltereddxDBGrid;
+
+// A column of a spreadsheet export: the dataset's field, its caption, its width in pixels.
+struct TSpreadsheetColumn
+{
+    QString FieldName;
+    QString Caption;
+    int Width = 64;
+};
 
 // Opens a finished spreadsheet export with the desktop's application for its type; tests put
 // in their own. Replaced at start-up only (GUI thread).
@@ -24,5 +34,9 @@ void OpenGridExport(const QString &path);
 // characters) are cut. Throws EFileError naming path when the file cannot be written.
 void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
                           const std::optional<QString> &title = std::nullopt);
+// The same for the given columns of an open dataset (a field it lacks is left out).
+void WriteDataSetSpreadsheet(const TDataSet &set, const QList<TSpreadsheetColumn> &columns,
+                             const QString &path,
+                             const std::optional<QString> &title = std::nullopt);
 
 } // namespace tarn

@@ -1,6 +1,8 @@
 #include <ui/grid/grouped_grid.h>
 
 #include <foundation/data/memory_dataset.h>
+#include <foundation/settings/window_position_store.h>
+#include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 
 #include <QStandardItemModel>
@@ -80,6 +82,63 @@ TEST(GroupedGrid, GroupsRowsWithExactSums)
 
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(grid, u"grouped_grid"_s)));
+}
+
+// Rows sorted within their group by a decimal and a text column, coloured per row, the bands
+// spanning their columns; grouping, sorting and widths come back from the layout section.
+TEST(GroupedGrid, SortsColoursBandsAndKeepsItsLayout)
+{
+    const test::TempProgramDir home;
+    TMemoryDataSet data;
+    data.AddField(u"SECTION"_s, TFieldType::String, 20);
+    data.AddField(u"CODE"_s, TFieldType::String, 20);
+    data.AddField(u"QTY"_s, TFieldType::String, 20);
+    data.Open();
+    data.AppendRecord({u"A"_s, u"x10"_s, u"-5"_s});
+    data.AppendRecord({u"A"_s, u"x9"_s, u"3,5"_s});
+    data.AppendRecord({u"A"_s, u"x9"_s, u"-7"_s});
+
+    TGroupedGrid grid;
+    grid.SetColumns({{u"SECTION"_s, u"Раздел"_s, 100, false, false, u"Счет"_s},
+                     {u"CODE"_s, u"Код"_s, 100, false, false, u"Бумага"_s},
+                     {u"QTY"_s, u"Количество"_s, 100, false, true, u"Бумага"_s}});
+    grid.SetGroupFields({u"SECTION"_s});
+    grid.SetSortFields({u"CODE"_s, u"QTY"_s});
+    grid.SetRowColor([](const TDataSet &row) {
+        return row.FieldByName(u"QTY"_s).AsString().startsWith(u'-') ? QColor(Qt::red)
+                                                                      : QColor();
+    });
+    grid.Load(data);
+    const QStandardItem *group = grid.Model()->item(0, 0);
+    ASSERT_EQ(group->rowCount(), 3);
+    QStringList order;
+    for (int r = 0; r < 3; ++r)
+        order << group->child(r, 1)->text() + u'/' + group->child(r, 2)->text();
+    EXPECT_EQ(order, (QStringList{u"x9/-7"_s, u"x9/3,5"_s, u"x10/-5"_s}));
+    EXPECT_EQ(group->child(0, 0)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(group->child(1, 0)->background().style(), Qt::NoBrush);
+    const auto *bands = grid.findChild<QTableWidget *>(u"Bands"_s);
+    ASSERT_TRUE(bands);
+    EXPECT_EQ(bands->item(0, 1)->text(), u"Бумага"_s);
+    EXPECT_EQ(bands->columnSpan(0, 1), 2);
+    EXPECT_FALSE(grid.Footer()->isVisibleTo(&grid)) << "no summed column, no footer";
+
+    grid.View()->setColumnWidth(1, 150);
+    grid.SetGroupFields({u"CODE"_s});
+    {
+        auto store = TINIParamStore::Create<TWindowPositionStore>(u"Grid"_s);
+        store->Load();
+        grid.SaveLayout(*store);
+        store->Save();
+    }
+    TGroupedGrid again;
+    again.SetColumns(grid.Columns());
+    auto store = TINIParamStore::Create<TWindowPositionStore>(u"Grid"_s);
+    store->Load();
+    again.RestoreLayout(*store);
+    EXPECT_EQ(again.GroupFields(), QStringList{u"CODE"_s});
+    EXPECT_EQ(again.SortFields(), (QStringList{u"CODE"_s, u"QTY"_s}));
+    EXPECT_EQ(again.View()->columnWidth(1), 150);
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "report_view_is4a1.h"
+
+#include "report_save_dialog.h"
+#include "report_tables.h"
+#include "ui_report_view_is4a1.h"
+
+#include <documents/manager/doc_manager_texts.h>
+#include <foundation/data/memory_dataset.h>
+#include <foundation/dm/dbf_export.h>
+#include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
+#include <ui/grid/grid_export.h>
+#include <ui/grid/grouped_grid.h>
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void WriteReportGridSpreadsheet(const TGroupedGrid &grid, const TDbfDataSet *rows,
+                                const QString &fileName, const QString &title)
+{
+    QList<TSpreadsheetColumn> columns;
+    for (const TGroupedColumn &column : grid.Columns()) {
+        if (!column.Hidden)
+            columns.append({column.FieldName, column.Caption, column.Width});
+    }
+    if (rows) {
+        WriteDataSetSpreadsheet(*rows, columns, fileName, title);
+    } else {
+        const TMemoryDataSet empty;
+        WriteDataSetSpreadsheet(empty, columns, fileName, title);
+    }
+}
+
+// The grid placed to fill its panel.
+static TGroupedGrid *is4a1Grid(QWidget *panel, const QString &name)
+{
+    auto *grid = new TGroupedGrid(panel);
+    grid->setObjectName(name);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    return grid;
+}
+
+// The table opened when it is there and readable; null otherwise, without a message.
+static std::unique_ptr<TDbfDataSet> is4a1Table(const QString &folder, const QString &name)
+{
+    const QString path = FindFileIgnoringCase(folder, name);
+    if (path.isEmpty())
+        return nullptr;
+    try {
+        return OpenDBFFile(path, TDbfCodePage::Windows1251);
+    } catch (const Exception &) {
+        return nullptr;
+    }
+}
+
+TfrmReportViewIS4A1::TfrmReportViewIS4A1(const QString &folder, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TfrmReportViewIS4A1>())
+    , m_folder(folder)
+    , m_upper(nullptr)
+    , m_lower(nullptr)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    m_upper = is4a1Grid(ui->pnUpper, u"grdReportView"_s);
+    m_lower = is4a1Grid(ui->pnLower, u"grdReportAgrView"_s);
+    const QString issuer = u"Эмитент"_s;
+    const QString regNum = u"Гос.рег.номер / идентиф.номер / Номер правил ПИФ"_s;
+    const QString face = u"Номинальная стоимость"_s;
+    const QString currency = u"Валюта ном.стоимости"_s;
+    m_upper->SetColumns({{u"issuer_nm"_s, issuer, 200},
+                         {u"st_reg_num"_s, regNum, 190},
+                         {u"face_value"_s, face, 130, false, true},
+                         {u"nom_curr"_s, currency, 130},
+                         {u"du_code"_s, u"Депозитарный код Д.У."_s, 150},
+                         {u"du_name"_s, u"Наименование Д.У."_s, 200},
+                         {u"rest"_s, u"Остаток, шт."_s, 110, true}});
+    m_upper->SetGroupFields({u"st_reg_num"_s});
+    m_upper->SetSortFields({u"st_reg_num"_s});
+    m_lower->SetColumns({{u"issuer_nm"_s, issuer, 200},
+                         {u"st_reg_num"_s, regNum, 190},
+                         {u"face_value"_s, face, 130, false, true},
+                         {u"nom_curr"_s, currency, 130},
+                         {u"du_code"_s, u"Депозитерный код Д.У."_s, 150, false, false, {}, true},
+                         {u"du_name"_s, u"Наименование Д.У."_s, 200, false, false, {}, true},
+                         {u"rest"_s, u"Итого, шт."_s, 110, true}});
+    m_holdings = is4a1Table(folder, u"GHKH_REPORT.dbf"_s);
+    if (m_holdings)
+        m_upper->Load(*m_holdings);
+    m_totals = is4a1Table(folder, u"GHKH_REPORT_AGR.dbf"_s);
+    if (m_totals)
+        m_lower->Load(*m_totals);
+    m_lower->SetGroupPanelVisible(false);
+    m_upper->FitColumns();
+    m_lower->FitColumns();
+
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"pmnSaveToExcel"_s);
+    for (const auto &[name, text] : {std::pair{u"miGrid1"_s, u"Остатки"_s},
+                                     std::pair{u"miGrid2"_s, u"Агрегир. данные"_s}}) {
+        QAction *action = menu->addAction(text, this, [this, name] { miGrid1Click(name); });
+        action->setObjectName(name);
+    }
+    ui->btGotoExcel->setMenu(menu);
+    connect(ui->btViewReport, &QToolButton::clicked, this, [this] { viewReport(); });
+    connect(ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TfrmReportViewIS4A1::~TfrmReportViewIS4A1() = default;
+
+void TfrmReportViewIS4A1::ExportGrid(const QString &itemName, const QString &fileName) const
+{
+    if (itemName == u"miGrid1"_s)
+        WriteReportGridSpreadsheet(*m_upper, m_holdings.get(), fileName, windowTitle());
+    else
+        WriteReportGridSpreadsheet(*m_lower, m_totals.get(), fileName,
+                                   ui->lbReportAgrView->text());
+}
+
+void TfrmReportViewIS4A1::miGrid1Click(const QString &itemName)
+{
+    const QString name = AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s);
+    if (!name.isEmpty())
+        ExportGrid(itemName, name);
+}
+
+void TfrmReportViewIS4A1::viewReport()
+{
+    const auto &preview = ShellServices().PreviewReport;
+    if (!preview)
+        throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
+                             u"просмотра отчетов."_s);
+    const QString file = FindFileIgnoringCase(m_folder, u"ghkh_report.rpt"_s);
+    if (file.isEmpty())
+        throw EInfoException(u"В пакете отчета нет файла ghkh_report.rpt"_s);
+    preview(file, u"Отчет об исполнении/неисполнении поручения депо"_s,
+            QString::fromUtf16(kReportExportWarning));
+}
+
+void ShowReportViewIS4A1(int docId, const QString &folder)
+{
+    Q_UNUSED(docId);
+    TfrmReportViewIS4A1 view(folder);
+    view.exec();
+}
+
+} // namespace tarn

@@ -1,0 +1,448 @@
+#include <shell/reports/reestr_report.h>
+#include <shell/reports/report_tables.h>
+#include <shell/reports/report_view.h>
+#include <shell/reports/report_view_is4a1.h>
+
+#include <documents/codes/doc_codes.h>
+#include <documents/filestore/file_store.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/zip/zip_archive.h>
+#include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
+#include <platform/dbf/dbf_writer.h>
+#include <ui/grid/grouped_grid.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+// One cell of the spreadsheet's first sheet, read back by openpyxl.
+QString cellOf(const QString &file, const QString &cell)
+{
+    return QString::fromUtf8(test::RunPeer(
+                                 u"/usr/bin/python3"_s,
+                                 {u"-c"_s,
+                                  u"import sys, openpyxl\n"
+                                  "print(openpyxl.load_workbook(sys.argv[1]).active[sys.argv[2]]"
+                                  ".value)"_s,
+                                  file, cell}))
+        .trimmed();
+}
+
+// The field names of a dBASE table as python3-dbfread reads them.
+QString dbfreadFields(const QString &file)
+{
+    return QString::fromUtf8(test::RunPeer(
+                                 u"/usr/bin/python3"_s,
+                                 {u"-c"_s,
+                                  u"import sys, dbfread\n"
+                                  "print(';'.join(dbfread.DBF(sys.argv[1]).field_names))"_s,
+                                  file}))
+        .trimmed();
+}
+
+// A dBASE table of character fields; a name ending in "#" makes a numeric field, "@" a date.
+void writeTable(const QString &path, const QStringList &fields, const QList<QStringList> &rows)
+{
+    QList<TDbfFieldDef> defs;
+    for (const QString &field : fields) {
+        if (field.endsWith(u'#'))
+            defs << TDbfFieldDef{field.chopped(1), 'N', 18, 2};
+        else if (field.endsWith(u'@'))
+            defs << TDbfFieldDef{field.chopped(1), 'D', 8, 0};
+        else
+            defs << TDbfFieldDef{field, 'C', 60, 0};
+    }
+    TDbfWriter writer(path, defs);
+    for (const QStringList &row : rows) {
+        writer.Append();
+        for (int i = 0; i < row.size(); ++i)
+            writer.SetValue(i, row[i]);
+    }
+    writer.Close();
+}
+
+// The texts of the model's rows, depth first: a group row's first shown cell, a data row's
+// cells joined by "|".
+QStringList treeTexts(const QStandardItemModel &model)
+{
+    QStringList lines;
+    std::function<void(const QStandardItem *, int)> walk = [&](const QStandardItem *parent,
+                                                               int depth) {
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const QStandardItem *item = parent->child(r, c);
+                cells << (item ? item->text() : QString());
+            }
+            lines << QString(depth * 2, u' ') + cells.join(u'|');
+            walk(parent->child(r, 0), depth + 1);
+        }
+    };
+    walk(model.invisibleRootItem(), 0);
+    return lines;
+}
+
+class ReportViews : public ::testing::Test
+{
+protected:
+    QString package(const QString &name)
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    test::TempProgramDir m_home;
+    QTemporaryDir m_dir;
+    test::TShotFolder m_shots;
+};
+
+TEST_F(ReportViews, NumbersNormalizeAndSortNaturally)
+{
+    const std::pair<QString, QString> numbers[] = {
+        {u"1 234.5"_s, u"1234,5"_s}, {u"-12.00"_s, u"-12,00"_s}, {u"7"_s, u"7"_s}, {u""_s, u""_s}};
+    for (const auto &[text, expected] : numbers)
+        EXPECT_EQ(NormalizeNumber(text), expected) << text.toStdString();
+    EXPECT_TRUE(TGroupedGrid::NaturalLess(u"9"_s, u"10"_s));
+    EXPECT_LT(TGroupedGrid::DecimalOf(u"-5"_s), TGroupedGrid::DecimalOf(u"3,5"_s));
+    EXPECT_EQ(ReportColorToTColor(Qt::white), 0xFFFFFE);
+    EXPECT_EQ(ReportColorToTColor(QColor(0xFE, 0xBB, 0xAF)), 0xAFBBFE);
+}
+
+TEST_F(ReportViews, HoldingsGroupBySectionWithSumsInNumericOrder)
+{
+    const QString folder = package(u"is401"_s);
+    writeTable(QDir(folder).filePath(u"hdsttds.dbf"_s),
+               {u"depo_acc_c"_s, u"start_date@"_s, u"end_date@"_s},
+               {{u"ДЕП-0042"_s, u"01.03.2024"_s, u"05.03.2024"_s}});
+    writeTable(QDir(folder).filePath(u"sttds.dbf"_s),
+               {u"rp_rest_id"_s, u"SECTION_CO"_s, u"SECURITY_C"_s, u"SECURITY_S"_s,
+                u"STATE_REGI"_s, u"SEQ_AMO"_s},
+               {{u"1"_s, u"00"_s, u"10"_s, u"Акции Б"_s, u"1-01-0001"_s, u"1 234.5"_s},
+                {u"2"_s, u"00"_s, u"9"_s, u"Акции А"_s, u"1-01-0002"_s, u"10"_s},
+                {u"3"_s, u"01"_s, u"11"_s, u"Облигации"_s, u"4-01-0003"_s, u"0.5"_s}});
+    QString work;
+    {
+    TfrmReportView view(7, folder);
+    view.Prepare(TReportViewKind::Holdings);
+    view.resize(1000, 420);
+    EXPECT_EQ(view.windowTitle(), u"Отчет/Выписка по счету ДЕП-0042 на 5 марта 2024г."_s);
+    const QStringList rows = treeTexts(*view.Grid().Model());
+    ASSERT_EQ(rows.size(), 5) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows[0], u"Раздел счета депо: 00 (2)||||1244,5"_s);
+    EXPECT_TRUE(rows[1].startsWith(u"  00|9|"_s)) << rows[1].toStdString();
+    EXPECT_EQ(rows[2], u"  00|10|Акции Б|1-01-0001|1234,5"_s);
+    EXPECT_EQ(view.Grid().Total(u"SEQ_AMO"_s).ToText(u','), u"1245,0"_s);
+    // The package's own tables stay untouched; the working table lives beside the copy.
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(u"rep.dbf"_s)));
+    work = view.WorkFolder();
+    EXPECT_TRUE(QFile::exists(QDir(work).filePath(u"rep.dbf"_s)));
+    m_shots.SaveWithTitleBar(view, u"report_view_is401"_s);
+    view.reject();
+    }
+    EXPECT_FALSE(QDir(work).exists()) << "the working folder goes with the window";
+}
+
+TEST_F(ReportViews, OperationsColourRowsAndKeepColoursAndLayout)
+{
+    const QString folder = package(u"is411"_s);
+    writeTable(QDir(folder).filePath(u"hdsttds.dbf"_s),
+               {u"depo_acc_c"_s, u"start_date@"_s, u"end_date@"_s},
+               {{u"ДЕП-7"_s, u"01.03.2024"_s, u"05.03.2024"_s}});
+    const QStringList fields{u"oprp_id"_s,    u"SECTION_CO"_s, u"SECURITY_C"_s, u"STATE_REGI"_s,
+                             u"SECURITY_S"_s, u"ORDERS_TYP"_s, u"DEPO_OPER_"_s, u"BALANCE_TU"_s,
+                             u"CONTRAGENT"_s, u"CREATE_DAT"_s, u"CVIT_CONTR"_s, u"CVIT_CREAT"_s,
+                             u"SHORT_NAME"_s, u"ACC_D"_s,      u"SORT_ORDER"_s};
+    writeTable(QDir(folder).filePath(u"oprp.dbf"_s), fields,
+               {{u"1"_s, u"00"_s, u"A1"_s, u"r1"_s, u"Акция"_s, QString(), u"Вх. ост"_s, u"100"_s,
+                 QString(), QString(), QString(), QString(), QString(), QString(), u"1"_s},
+                {u"2"_s, u"00"_s, u"A1"_s, u"r1"_s, u"Акция"_s, u"16"_s, u"77"_s, u"-1 000.5"_s,
+                 u"П-5"_s, u"01.02.2024"_s, u"К-9"_s, u"02.02.2024"_s, u"Брокер"_s, u"Д"_s,
+                 u"2"_s},
+                {u"3"_s, u"00"_s, u"A1"_s, u"r1"_s, u"Акция"_s, u"10"_s, u"78"_s, u"25"_s,
+                 u"П-6"_s, u"03.02.2024"_s, QString(), QString(), u"Банк"_s, QString(), u"3"_s}});
+    {
+        TfrmReportView view(8, folder);
+        view.Prepare(TReportViewKind::Operations);
+        view.resize(1200, 420);
+        EXPECT_EQ(view.windowTitle(),
+                  u"Отчет об операциях по счету ДЕП-7 с 1 марта 2024г. по 5 марта 2024г."_s);
+        TDbfReader rep(QDir(view.WorkFolder()).filePath(u"rep.dbf"_s));
+        QStringList seen;
+        while (rep.Next()) {
+            seen << rep.Value(u"BASE_ON"_s).toString() + u'/' + rep.Value(u"SNAME"_s).toString() +
+                        u'/' + rep.Value(u"BALANCE_TU"_s).toString();
+        }
+        EXPECT_EQ(seen, (QStringList{u"//100"_s, u"П-5 01.02.2024; К-9 02.02.2024/Брокер Д.У./-1000,5"_s,
+                                     u"П-6 03.02.2024/Банк/25"_s}));
+        const QStandardItem *group = view.Grid().Model()->item(0, 0);
+        ASSERT_TRUE(group);
+        ASSERT_EQ(group->rowCount(), 3);
+        EXPECT_EQ(group->child(0, 1)->background().color(), view.ColorRest());
+        EXPECT_EQ(group->child(1, 1)->background().color(), view.ColorNegative());
+        EXPECT_EQ(group->child(2, 1)->background().color(), view.ColorPositive());
+        m_shots.SaveWithTitleBar(view, u"report_view_is411"_s);
+        view.SetColor(1, Qt::white);
+        view.Grid().SetGroupFields({u"SECURITY_C"_s});
+        view.accept();
+    }
+    TfrmReportView again(8, folder);
+    again.Prepare(TReportViewKind::Operations);
+    EXPECT_EQ(ReportColorToTColor(again.ColorNegative()), 0xFFFFFE);
+    EXPECT_EQ(again.Grid().GroupFields(), QStringList{u"SECURITY_C"_s});
+    again.SetDefaults(false);
+    EXPECT_EQ(again.Grid().GroupFields(), QStringList{u"SECTION_CO"_s});
+}
+
+TEST_F(ReportViews, TrustManagersWithoutTotalsShowTheirHoldingsAndExport)
+{
+    const QString folder = package(u"is4a1"_s);
+    writeTable(QDir(folder).filePath(u"GHKH_REPORT.dbf"_s),
+               {u"issuer_nm"_s, u"st_reg_num"_s, u"face_value#"_s, u"nom_curr"_s, u"du_code"_s,
+                u"du_name"_s, u"rest#"_s},
+               {{u"ПАО Ромашка"_s, u"1-02-0001"_s, u"10"_s, u"RUB"_s, u"DU1"_s, u"Управляющий 1"_s,
+                 u"100"_s},
+                {u"ПАО Ромашка"_s, u"1-02-0001"_s, u"10"_s, u"RUB"_s, u"DU2"_s,
+                 u"Управляющий 2"_s, u"50"_s}});
+    TfrmReportViewIS4A1 view(folder);
+    view.resize(1100, 560);
+    EXPECT_EQ(view.grdReportView().Total(u"rest"_s).ToText(u','), u"150,00"_s);
+    EXPECT_EQ(view.grdReportAgrView().Model()->rowCount(), 0);
+    m_shots.SaveWithTitleBar(view, u"report_view_is4a1"_s);
+    const QString upper = m_dir.filePath(u"upper.xlsx"_s);
+    const QString lower = m_dir.filePath(u"lower.xlsx"_s);
+    view.ExportGrid(u"miGrid1"_s, upper);
+    view.ExportGrid(u"miGrid2"_s, lower);
+    EXPECT_EQ(cellOf(upper, u"A1"_s), view.windowTitle().trimmed());
+    EXPECT_EQ(cellOf(upper, u"A3"_s), u"ПАО Ромашка"_s);
+    EXPECT_EQ(cellOf(lower, u"A1"_s), u"Агрегированные данные по выпускам ценных бумаг"_s);
+}
+
+// The registrar's archive in a folder.
+void writeRestrArchive(const QString &folder, const QString &zip, bool shortNames,
+                       const QList<QStringList> &quantities)
+{
+    QDir().mkpath(folder);
+    const QDir dir(folder);
+    writeTable(dir.filePath(u"issues.dbf"_s),
+               {u"issuer_c"_s, u"issuer_n"_s, u"cod_stock"_s, u"stock_kind"_s, u"stock_cate"_s,
+                u"security_c"_s, u"reg_num"_s},
+               {{u"E1"_s, u"ПАО Эмитент"_s, u"S1"_s, u"А"_s, u"О"_s, u"ZV1"_s, u"1-01"_s},
+                {u"E1"_s, u"ПАО Эмитент"_s, u"S2"_s, u"А"_s, u"П"_s, u"ZV2"_s, u"2-01"_s}});
+    writeTable(dir.filePath(u"owners.dbf"_s),
+               {u"owner_id"_s, u"client_id"_s, u"name"_s, u"depo_acc_c"_s, u"adr_reg"_s,
+                u"aoi#"_s, u"api#"_s},
+               {{u"1"_s, u"C1"_s, u"Иванов"_s, u"A1"_s, u"Москва"_s, u"10"_s, u"0"_s},
+                {u"1"_s, u"C1"_s, u"Иванов"_s, u"A2"_s, u"Москва"_s, u"5"_s, u"0"_s},
+                {u"2"_s, u"C2"_s, u"Петров"_s, u"B1"_s, u"Тверь"_s, u"1"_s, u"1"_s}});
+    writeTable(dir.filePath(shortNames ? u"issquant.dbf"_s : u"iss_quantity.dbf"_s),
+               {u"owner_id"_s, u"depo_acc_c"_s, u"cod_stock"_s, u"quantity#"_s}, quantities);
+    writeTable(dir.filePath(shortNames ? u"base_iss.dbf"_s : u"base_issues.dbf"_s),
+               {u"base_iss_c"_s, u"base_iss_n"_s, u"base_sec_c"_s, u"base_sec_n"_s,
+                u"base_reg_n"_s, u"withdrow_s"_s},
+               {{u"B"_s, u"ПАО База"_s, u"BZ1"_s, u"База ао"_s, u"1-05"_s, u"Y"_s}});
+    writeTable(dir.filePath(shortNames ? u"ord_info.dbf"_s : u"order_info.dbf"_s),
+               {u"reg_no"_s, u"reg_date"_s}, {{u"РЕГ-1"_s, u"05.03.2024"_s}});
+    QStringList files;
+    for (const QString &entry : dir.entryList(QDir::Files))
+        files << dir.filePath(entry);
+    ASSERT_EQ(ZipFiles(files, zip), 0);
+}
+
+TEST_F(ReportViews, OwnersMergeByOwnerAndAccountInAnyOrder)
+{
+    const QList<QStringList> unsorted{{u"2"_s, u"B1"_s, u"S2"_s, u"7"_s},
+                                      {u"1"_s, u"A2"_s, u"S1"_s, u"3.5"_s},
+                                      {u"1"_s, u"A1"_s, u"S2"_s, u"2"_s},
+                                      {u"1"_s, u"A1"_s, u"S1"_s, u"1"_s}};
+    for (const bool shortNames : {false, true}) {
+        SCOPED_TRACE(shortNames);
+        const QString folder = package(shortNames ? u"short"_s : u"long"_s);
+        writeRestrArchive(folder, m_dir.filePath(u"unused.zip"_s), shortNames, unsorted);
+        BuildOwnersTable(folder, {u"S1"_s, u"S2"_s});
+        TDbfReader owners(QDir(folder).filePath(u"owners1.dbf"_s));
+        QStringList rows;
+        while (owners.Next()) {
+            rows << owners.Value(u"depo_acc_c"_s).toString() + u':' +
+                        owners.NumberText(owners.FieldIndex(u"fld0"_s)) + u'/' +
+                        owners.NumberText(owners.FieldIndex(u"fld1"_s));
+        }
+        EXPECT_EQ(rows, (QStringList{u"A1:1.0000/2.0000"_s, u"A2:3.5000/"_s, u"B1:/7.0000"_s}));
+    }
+    const QString folder = package(u"unknown"_s);
+    writeRestrArchive(folder, m_dir.filePath(u"unused.zip"_s), false,
+                      {{u"1"_s, u"A1"_s, u"S9"_s, u"1"_s}});
+    try {
+        BuildOwnersTable(folder, {u"S1"_s, u"S2"_s});
+        ADD_FAILURE() << "an unknown issue code was taken";
+    } catch (const Exception &error) {
+        EXPECT_TRUE(error.Message().contains(u"«S9»"_s)) << error.Message().toStdString();
+    }
+    QString path;
+    try {
+        FindFirstExistingFile(folder, {u"a.dbf"_s, u"b.dbf"_s}, path);
+        ADD_FAILURE() << "nothing was found yet no error";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.Message(), u"Файлы не найдены: \ra.dbf\rb.dbf"_s);
+    }
+}
+
+// The views that read stored packages, on both databases.
+class ReportViewsOnDb : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    // A document with its stored file under the relation; its id.
+    int storeDocument(TDocType type, const QString &number, const QDateTime &date,
+                      const QString &zip, const QString &relation)
+    {
+        const int docId = InsertDocument(type, number, TDocStatus::dsRCVD, date);
+        const qint64 fileId = AddToFiles(zip, u"ZIP"_s, false, false);
+        ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) values "
+                   "(:doc_id, :file_id, :relation)"_s,
+                   {{u"doc_id"_s, docId}, {u"file_id"_s, fileId}, {u"relation"_s, relation}});
+        return docId;
+    }
+
+    // An MS140 package: its folder, zipped as zip, filed as a report of the day.
+    int storeMs140(const QString &name, const QString &reportId, const QString &person,
+                   const QDateTime &when, const QString &amount)
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        writeTable(QDir(folder).filePath(u"reporth.dbf"_s),
+                   {u"person_cod"_s, u"maker_code"_s, u"Reg_Date"_s},
+                   {{person, u"QVT000000000"_s, when.toString(u"dd.MM.yyyy"_s)}});
+        writeTable(QDir(folder).filePath(u"clirtr.dbf"_s),
+                   {u"rpclir_id"_s, u"depo_acc_c"_s, u"deponent_c"_s, u"deponent_s"_s,
+                    u"SECTION_CO"_s, u"SECT_type_"_s, u"SECURITY_C"_s, u"ISS_SHORT_"_s,
+                    u"STATE_REGI"_s, u"SEQ_AMO"_s, u"report_id"_s},
+                   {{u"1"_s, u"ACC"_s, u"D1"_s, u"Депонент"_s, u"00"_s, u"Т"_s, u"SEC"_s,
+                     u"Бумага"_s, u"1-1"_s, amount, reportId}});
+        const QString zip = m_dir.filePath(name + u".zip"_s);
+        const QDir dir(folder);
+        QStringList files;
+        for (const QString &entry : dir.entryList(QDir::Files))
+            files << dir.filePath(entry);
+        EXPECT_EQ(ZipFiles(files, zip), 0);
+        const int docId = storeDocument(TDocType::dtReport, name, when, zip, u"REPORT"_s);
+        ExecSQLFmt(u"insert into reports (doc_id, out_form, report_id, person_code, maker_code) "
+                   "values (:doc_id, 'MS140', :report_id, :person, 'QVT000000000')"_s,
+                   {{u"doc_id"_s, docId}, {u"report_id"_s, reportId.toInt()},
+                    {u"person"_s, person}});
+        return docId;
+    }
+
+    test::TempProgramDir m_home;
+    QTemporaryDir m_dir;
+    test::TShotFolder m_shots;
+};
+
+TEST_P(ReportViewsOnDb, TransfersListOneOrEverySameDayPackage)
+{
+    if (IsSkipped())
+        return;
+    const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));
+    // Quotes and SQL text within the column's 12 characters.
+    const QString person = u"O'B\"; drop--"_s;
+    const int first = storeMs140(u"П-1"_s, u"11"_s, person, day, u"1 000.5"_s);
+    storeMs140(u"П-2"_s, u"12"_s, person, day.addSecs(3600), u"2"_s);
+    storeMs140(u"П-3"_s, u"13"_s, person, day.addDays(1), u"4"_s);
+    storeMs140(u"П-4"_s, u"14"_s, u"другой"_s, day, u"8"_s);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        TfrmReportView view(first, m_dir.filePath(u"П-1"_s));
+        view.Prepare(TReportViewKind::SessionTransfers);
+        view.SetAllReportsForDay(all);
+        view.resize(1200, 400);
+        QStringList repNos;
+        for (int r = 0; r < view.Grid().Model()->rowCount(); ++r)
+            repNos << view.Grid().Model()->item(r, 9)->text();
+        EXPECT_EQ(repNos, (all ? QStringList{u"П-1"_s, u"П-2"_s} : QStringList{u"П-1"_s}));
+        EXPECT_EQ(view.Grid().Total(u"SEQ_AMO"_s).ToText(u','), all ? u"1002,5"_s : u"1000,5"_s);
+        if (all) {
+            m_shots.SaveWithTitleBar(view, u"report_view_ms140_%1"_s.arg(GetParam() ==
+                                                                           test::TestDbKind::SQLite
+                                                                       ? u"sqlite"_s
+                                                                       : u"pg"_s));
+            const QString exported = m_dir.filePath(u"export.dbf"_s);
+            view.ExportToDbf(exported);
+            const QString fields = dbfreadFields(exported);
+            EXPECT_FALSE(fields.contains(u"REP_NO"_s, Qt::CaseInsensitive))
+                << fields.toStdString();
+            EXPECT_TRUE(fields.contains(u"SEQ_AMO"_s)) << fields.toStdString();
+            const QString sheet = m_dir.filePath(u"ms140.xlsx"_s);
+            view.ExportToExcel(sheet);
+            EXPECT_EQ(cellOf(sheet, u"A1"_s), view.windowTitle());
+        }
+        EXPECT_THROW(view.ShowMS140Report(u"11 or 1=1"_s), EInfoException);
+        view.reject();
+    }
+    EXPECT_EQ(value(u"select count(*) from reports"_s).toInt(), 4);
+}
+
+TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
+{
+    if (IsSkipped())
+        return;
+    const QString zip = m_dir.filePath(u"resrep.zip"_s);
+    writeRestrArchive(m_dir.filePath(u"restr"_s), zip, true,
+                      {{u"1"_s, u"A2"_s, u"S1"_s, u"3"_s}, {u"1"_s, u"A1"_s, u"S1"_s, u"1"_s}});
+    const int docId = storeDocument(TDocType::dtRestRep, u"Р-1"_s, QDateTime::currentDateTime(),
+                                    zip, u"DOC_BINARY"_s);
+    QString firstFolder;
+    QString secondFolder;
+    {
+        TReestrReportForm first(docId);
+        TReestrReportForm second(docId);
+        firstFolder = first.Folder();
+        secondFolder = second.Folder();
+        EXPECT_NE(firstFolder, secondFolder);
+        EXPECT_EQ(first.IssueCodes(), (QStringList{u"S1"_s, u"S2"_s}));
+        EXPECT_EQ(first.IssuerText(), u"   -   Эмитент: \"E1\" - ПАО Эмитент"_s);
+        EXPECT_EQ(first.RegNo(), u"РЕГ-1"_s);
+        EXPECT_EQ(first.grdOwners().Model()->rowCount(), 3);
+        EXPECT_EQ(first.grdOwners().Total(u"fld0"_s).ToText(u','), u"4,0000"_s);
+        EXPECT_EQ(first.grdBaseIssues().Model()->item(0, 3)->text(), u"Да"_s);
+        const QTableWidget *bands = first.grdOwners().findChild<QTableWidget *>(u"Bands"_s);
+        ASSERT_TRUE(bands);
+        EXPECT_EQ(bands->item(0, 0)->text(), u"Сведения о владельцах"_s);
+        EXPECT_EQ(bands->item(0, 6)->text(), u"Начисленные бумаги"_s);
+        first.resize(1100, 720);
+        first.show();
+        m_shots.SaveWithTitleBar(first, u"reestr_report"_s);
+        const QString sheet = m_dir.filePath(u"owners.xlsx"_s);
+        first.ExportOwners(sheet);
+        EXPECT_EQ(cellOf(sheet, u"A1"_s), QString(first.windowTitle() + first.IssuerText()).trimmed());
+        const QString copy = m_dir.filePath(u"copy.zip"_s);
+        first.CopyArchive(copy);
+        QFile a(zip), b(copy);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll());
+    }
+    EXPECT_FALSE(QDir(firstFolder).exists());
+    EXPECT_FALSE(QDir(secondFolder).exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ReportViewsOnDb,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace
+} // namespace tarn
