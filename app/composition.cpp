@@ -16,6 +16,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
+#include <transit/tranzit_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
 #include <shell/reports/report_view_hooks.h>
@@ -136,6 +137,7 @@ static void installDirectoryServices()
 static void installOrderServices()
 {
     RegisterOrderPages();
+    RegisterTranzitPages();
 }
 
 void InstallWorkstationServices()

@@ -39,6 +39,17 @@ void SaveDocPrintTemplate(int docId, const QString &templateFile, const QString 
         SaveBlobToFile(query, cssFile, u"css_template"_s);
 }
 
+void SavePrintFormTemplate(int printFormId, const QString &templateFile)
+{
+    TQuerySlot slot;
+    TQVTQuery &query =
+        slot.Open(u"select rpt_template from rpt_templates where print_form_id = :id"_s,
+                  {{u"id"_s, printFormId}});
+    if (query.IsEmpty() || query.FieldByName(u"rpt_template"_s).IsNull())
+        throw Exception(u"Отсутствует шаблон печатной формы для документа."_s);
+    SaveBlobToFile(query, templateFile, u"rpt_template"_s);
+}
+
 void SaveXsdSchemaToFile(const TDocDescriptorRef &ref, const QString &fileName)
 {
     const QString sql =

@@ -16,6 +16,9 @@ struct TDocDescriptorRef;
 // active template, and EFileError (its text led by the advice to close an open print form)
 // when the template file cannot be written.
 void SaveDocPrintTemplate(int docId, const QString &templateFile, const QString &cssFile);
+// Writes the template of the print form (rpt_templates) to templateFile. Throws Exception
+// "Отсутствует шаблон печатной формы для документа." when there is none.
+void SavePrintFormTemplate(int printFormId, const QString &templateFile);
 // Writes the XSD schema of the descriptor to the file. Throws Exception "Не определена
 // xsd-схема." when the descriptor has none.
 void SaveXsdSchemaToFile(const TDocDescriptorRef &ref, const QString &fileName);

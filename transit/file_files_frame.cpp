@@ -1,0 +1,98 @@
+#include "file_files_frame.h"
+
+#include "tranzit_file_list.h"
+#include "ui_file_files_frame.h"
+
+#include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/system/file_utils.h>
+
+#include <QFileDialog>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TFileFilesFrame::TFileFilesFrame(QWidget *parent)
+    : TfrmBaseOrderView(parent)
+    , ui(std::make_unique<Ui::TFileFilesFrame>())
+{
+    ui->setupUi(RzPanel1());
+    connect(ui->btnSaveAsFile, &QPushButton::clicked, this, [this] { askSaveTarget(feFile); });
+    connect(ui->btnSaveAsPacket, &QPushButton::clicked, this,
+            [this] { askSaveTarget(fePacket); });
+}
+
+TFileFilesFrame::~TFileFilesFrame() = default;
+
+bool TFileFilesFrame::AppliesToDocType(TDocType docKind)
+{
+    return docKind == TDocType::dtFiles;
+}
+
+// The first row of the statement as an entry; "<нет данных>" when there is none.
+static TFileFilesFrame::TFileEntry fileFilesEntry(const QString &sql, const QVariantMap &args)
+{
+    TFileFilesFrame::TFileEntry entry{-1, u"<нет данных>"_s};
+    TQuerySlot slot;
+    TQVTQuery &query = slot.Open(sql, args);
+    if (!query.IsEmpty())
+        entry = {query.GetValue(u"file_id"_s).toLongLong(), query.GetStr(u"file_name"_s)};
+    query.Close();
+    return entry;
+}
+
+void TFileFilesFrame::Open(int docId)
+{
+    SetDocID(docId);
+    SetCaption(u"Файлы"_s);
+    m_entries[feFile] = fileFilesEntry(
+        u"select f.file_id, f.file_name from doc_file df inner join files f "
+        "on df.file_id = f.file_id where df.doc_id = :d and df.relation_type = 'FILES' "
+        "order by f.file_id"_s,
+        {{u"d"_s, docId}});
+    m_entries[fePacket] = m_entries[feFile].FileId < 0
+                              ? TFileEntry{-1, u"<нет данных>"_s}
+                              : fileFilesEntry(u"select ff.file1_id as file_id, f.file_name "
+                                               "from files f, file_file ff where ff.file2_id = "
+                                               ":f and ff.file1_id = f.file_id and "
+                                               "ff.file_file_rel_type = 'PED'"_s,
+                                               {{u"f"_s, m_entries[feFile].FileId}});
+    ui->edFileName->setText(m_entries[feFile].Name);
+    ui->edPacketName->setText(m_entries[fePacket].Name);
+    ui->btnSaveAsFile->setEnabled(m_entries[feFile].FileId > 0);
+    ui->btnSaveAsPacket->setEnabled(m_entries[fePacket].FileId > 0);
+}
+
+void TFileFilesFrame::Save() {}
+
+quint8 TFileFilesFrame::SyntaxCheck(int)
+{
+    return 0;
+}
+
+bool TFileFilesFrame::IsModified() const
+{
+    return false;
+}
+
+void TFileFilesFrame::SaveEntryAs(TEntry entry, const QString &target) const
+{
+    if (m_entries[size_t(entry)].FileId > 0)
+        SaveStoredFileWithSign(m_entries[size_t(entry)].FileId, target);
+}
+
+void TFileFilesFrame::askSaveTarget(TEntry entry)
+{
+    if (m_entries[size_t(entry)].FileId <= 0)
+        return;
+    QFileDialog dialog(this, u"Сохранить файл"_s, QString(), u"Все файлы (*.*)"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(PlainFileName(m_entries[size_t(entry)].Name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    SaveEntryAs(entry, dialog.selectedFiles().constFirst());
+}
+
+} // namespace tarn

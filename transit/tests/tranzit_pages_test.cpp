@@ -1,0 +1,575 @@
+// The pages of transit and plain file documents in the order editor: the registration forms
+// with their file lists, the answers' frame, the letters page and the files page.
+
+#include <transit/file_doc_view.h>
+#include <transit/file_files_frame.h>
+#include <transit/file_tranzit_page.h>
+#include <transit/tranzit_file_list.h>
+#include <transit/tranzit_file_page.h>
+#include <transit/tranzit_pages.h>
+#include <transit/trzt_file_info_frame.h>
+
+#include <orders/edit_order.h>
+#include <orders/order_view_list.h>
+#include <orders/tests/order_page_fixture.h>
+
+#include <documents/filestore/file_store.h>
+#include <foundation/settings/param_store.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <orders/pages/file_frame.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/widget_shot.h>
+#include <ui/checks/order_syntax_checker.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTableWidget>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(TranzitFileList, UniqueNameCountsBeforeTheLastDotIgnoringCase)
+{
+    const struct
+    {
+        QStringList listed;
+        const char16_t *added;
+        const char16_t *expected;
+    } cases[] = {
+        {{u"report.doc"_s, u"report1.doc"_s}, u"report.doc", u"report12.doc"},
+        {{u"README"_s}, u"README", u"README1"},
+        {{u"A.TXT"_s}, u"a.txt", u"a1.txt"},
+        {{u"arc.tar.gz"_s}, u"arc.tar.gz", u"arc.tar1.gz"},
+        {{u"other.doc"_s}, u"report.doc", u"report.doc"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TTranzitFileList::UniqueName(c.listed, QString::fromUtf16(c.added)),
+                  QString::fromUtf16(c.expected))
+            << c.listed.join(u',').toStdString();
+}
+
+TEST(TranzitFilePage, OwnerListTestReadsTheHeadOfTheFile)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        QByteArray bytes;
+        const char16_t *version; // null: refused
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><REGISTER_OF_SHAREHOLDERS><version>1.2"
+         "</version></REGISTER_OF_SHAREHOLDERS>",
+         u"1.2"},
+        {"<?xml version='1.0' encoding='windows-1251'?>\n<REGISTER_OF_SHAREHOLDERS a=\"1\">"
+         "<version>1.2</version>",
+         u"1.2"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.2"
+         "</version>",
+         nullptr},
+        {"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><version>1.2</version>",
+         nullptr},
+        {"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><REGISTER_OF_SHAREHOLDERS><version>"
+         "9.9</version>",
+         nullptr},
+        // The root beyond the first 1000 bytes is not seen.
+        {"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>" + QByteArray(1000, ' ') +
+             "<REGISTER_OF_SHAREHOLDERS><version>1.2</version>",
+         nullptr},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(u"list%1.xml"_s.arg(i++));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QString version;
+        EXPECT_EQ(TfrmTranzitFilePage::IsOwnerListFile(path, version), c.version != nullptr)
+            << c.bytes.left(80).toStdString();
+        EXPECT_EQ(version, c.version ? QString::fromUtf16(c.version) : QString());
+    }
+}
+
+// The shipped catalog: QVT0STND (85) and 4RESTR08 (34008) on "trz_stnd" and "trzfiles",
+// FILEDOC (34090) on "file_doc" and "filefiles".
+class TranzitPagesTest : public test::OrderPageTest
+{
+protected:
+    TranzitPagesTest() { m_catalog = test::TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        OrderPageTest::SetUp();
+        if (!m_ready)
+            return;
+        test::ProgramOrderPages();
+        RegisterTranzitPages();
+        Exec(u"insert into persons (person_code, short_name, is_deponent) values "
+             "('DEP000000001', 'Мы', 'Y'), ('DEP000000002', 'Соседи', 'Y')"_s);
+        ASSERT_TRUE(m_files.isValid());
+    }
+
+    // A transit document in EDIT of the descriptor, from us to our neighbours.
+    int AddTranzit(int descriptor, const QString &number = u"T-1"_s)
+    {
+        const int docId = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit,
+                                 TDocKeepStatus::dksWork, number);
+        // The registry order's versions are those of its descriptor (one, 1.2).
+        Exec(u"insert into tranzit_docs (doc_id, order_desc_id, doc_version_id, is_current, "
+             "originator_code, recipient_code, contragent_code, store_in_qvt, encrypted, "
+             "delivery_timed_out, max_delivery_time) values (:d, :od, :v, 'Y', 'DEP000000001', "
+             "'DEP000000002', 'DEP000000002', 'Y', 'N', 'Y', :until)"_s,
+             {{u"d"_s, docId},
+              {u"od"_s, descriptor},
+              {u"v"_s, descriptor == 34008 ? QVariant(34008) : QVariant()},
+              {u"until"_s, QDateTime(QDate::currentDate().addDays(3), QTime(0, 0))}});
+        return docId;
+    }
+    int AddFileDoc()
+    {
+        const int docId =
+            AddDoc(TDocType::dtFiles, TDocStatus::dsEdit, TDocKeepStatus::dksWork, u"F-1"_s);
+        Exec(u"insert into document_file (doc_id, order_desc_id) values (:d, 34090)"_s,
+             {{u"d"_s, docId}});
+        return docId;
+    }
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_files.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    static QByteArray Body(qint64 fileId)
+    {
+        QTemporaryDir out;
+        SaveStoredFileAs(fileId, out.filePath(u"body"_s));
+        QFile file(out.filePath(u"body"_s));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    // name|file_type|body of the document's files linked with relation, by id.
+    QStringList Stored(int docId, const QString &relation)
+    {
+        QStringList rows;
+        const int count =
+            Value(u"select count(*) from doc_file where doc_id = :d and relation_type = :r"_s,
+                  {{u"d"_s, docId}, {u"r"_s, relation}})
+                .toInt();
+        for (int i = 0; i < count; ++i) {
+            const qint64 id =
+                Value(u"select file_id from doc_file where doc_id = :d and relation_type = :r "
+                      "order by file_id limit 1 offset "_s +
+                          QString::number(i),
+                      {{u"d"_s, docId}, {u"r"_s, relation}})
+                    .toLongLong();
+            rows << Value(u"select file_name || '|' || file_type from files where file_id = :f"_s,
+                          {{u"f"_s, id}})
+                            .toString() +
+                        u'|' + QString::fromLatin1(Body(id));
+        }
+        return rows;
+    }
+    template <class TPage> static TPage &PageAt(const TfrmEditOrder &editor, int index)
+    {
+        auto *page = qobject_cast<TPage *>(editor.Views()->GetView(index));
+        Q_ASSERT(page);
+        return *page;
+    }
+    static std::unique_ptr<TfrmEditOrder> Edit(int docId)
+    {
+        auto editor = std::make_unique<TfrmEditOrder>(test::ProgramOrderPages());
+        editor->OpenDocument(docId);
+        editor->ShowPage(0);
+        return editor;
+    }
+    static void Shoot(QWidget &widget, const QString &name, QSize size = {960, 720})
+    {
+        widget.resize(size);
+        widget.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(widget, name)));
+    }
+
+    QTemporaryDir m_files;
+};
+
+// Two files of one name: the second is offered renamed and stored under that name; both are
+// stored zipped with their bodies byte-exact, linked as transit files, and listed again on
+// reopening; a removed one loses its link on the next save.
+TEST_P(TranzitPagesTest, UntypedDocumentKeepsItsFilesUnderUniqueNames)
+{
+    const int docId = AddTranzit(85);
+    const QString first = Write(u"a/report.doc"_s, "first body");
+    const QString second = Write(u"b/REPORT.doc"_s, QByteArray("second\0body", 11));
+    const QString third = Write(u"c/report.doc"_s, "declined");
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        EXPECT_EQ(page.Caption(), u"Рег.форма"_s);
+        EXPECT_EQ(page.Kind(), TTranzitPageKind::tpkFreeFiles);
+        EXPECT_EQ(editor->Params().GetStr(u"TranzitType"_s), u"QVT0STND"_s);
+        EXPECT_EQ(editor->Params().GetStr(u"TranzitDocId"_s).toInt(), page.TranzitDocId());
+        QString reason;
+        EXPECT_FALSE(page.CanSave(reason));
+        EXPECT_EQ(reason, u"Документ должен содержать хотя бы один файл."_s);
+
+        (*m_messages)->QueueAnswer(IDYES);
+        (*m_messages)->QueueAnswer(IDNO);
+        EXPECT_EQ(page.AddFiles({first, second, third}), 2);
+        EXPECT_EQ(page.FileList().Names(), (QStringList{u"report.doc"_s, u"REPORT1.doc"_s}));
+        ASSERT_EQ((*m_messages)->Shown().size(), 2);
+        EXPECT_EQ((*m_messages)->Shown().at(0),
+                  u"Список файлов уже содержит файл «REPORT.doc».\rДобавление файлов с "
+                  "одинаковыми именами не допускается\rВключить данный файл в список под "
+                  "именем «REPORT1.doc»?"_s);
+        EXPECT_TRUE(page.IsModified());
+        Shoot(*editor, u"trz_stnd"_s);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s),
+              (QStringList{u"report.doc|TRZT|first body"_s,
+                           u"REPORT1.doc|TRZT|"_s + QString::fromLatin1(QByteArray("second\0body", 11))}));
+    EXPECT_EQ(Value(u"select count(*) from files where compressed = 'Y'"_s).toInt(), 2);
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        EXPECT_EQ(page.FileList().Names(), (QStringList{u"report.doc"_s, u"REPORT1.doc"_s}));
+        EXPECT_FALSE(page.IsModified());
+        page.FileList().SetCurrentRow(0);
+        (*m_messages)->QueueAnswer(IDYES);
+        EXPECT_TRUE(page.FileList().DeleteCurrent());
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s),
+              (QStringList{u"REPORT1.doc|TRZT|"_s + QString::fromLatin1(QByteArray("second\0body", 11))}));
+}
+
+// A detached signature is listed under ".~SGN" after a warning; a structured type takes no
+// files at all.
+TEST_P(TranzitPagesTest, SignatureFilesAreRenamedAndStructuredTypesTakeNoFiles)
+{
+    const int docId = AddTranzit(85);
+    const auto editor = Edit(docId);
+    auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+    EXPECT_EQ(page.AddFiles({Write(u"letter.sgn"_s, "sig")}), 1);
+    EXPECT_EQ(page.FileList().Names(), QStringList{u"letter.~SGN"_s});
+    ASSERT_EQ((*m_messages)->Shown().size(), 1);
+    EXPECT_TRUE((*m_messages)->Shown().at(0).startsWith(
+        u"В файле типа \".sgn\" в \"Тивере\" принято сохранять подпись"_s));
+    EXPECT_EQ(TfrmTranzitFilePage::KindOfType(u"2SELL_RU"_s), TTranzitPageKind::tpkStructured);
+}
+
+// The registry order of owner lists takes one owner-list file of a known version, which sets
+// the version; anything else is refused with the reason.
+TEST_P(TranzitPagesTest, OwnerListOrderTakesOneOwnerListOfAKnownVersion)
+{
+    const int docId = AddTranzit(34008);
+    const QString list = Write(
+        u"owners.xml"_s, "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"
+                         "<REGISTER_OF_SHAREHOLDERS><version>1.2</version>"
+                         "</REGISTER_OF_SHAREHOLDERS>");
+    const QString other = Write(u"other.xml"_s, "<?xml version=\"1.0\"?><Batch/>");
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        EXPECT_EQ(page.Kind(), TTranzitPageKind::tpkOwnerList);
+        auto *add = page.findChild<QPushButton *>(u"bt_Add"_s);
+        EXPECT_TRUE(add->isEnabled());
+        EXPECT_EQ(page.AddFiles({other}), 0);
+        ASSERT_EQ((*m_messages)->Shown().size(), 1);
+        EXPECT_EQ((*m_messages)->Shown().at(0),
+                  u"Невозможно добавить файл (%1), отличный от xml файла со списком владельцев "
+                  "(REGISTER_OF_SHAREHOLDERS) одной из поддерживаемых версий (1.2)"_s.arg(other));
+        EXPECT_EQ(page.AddFiles({list}), 1);
+        EXPECT_FALSE(add->isEnabled());
+        Shoot(*editor, u"trz_stnd_owner_list"_s);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s).size(), 1);
+    EXPECT_TRUE(Stored(docId, u"TRNZT_FILE"_s).value(0).startsWith(u"owners.xml|TRZT_PRM|"_s));
+    EXPECT_EQ(Value(u"select doc_version_id from tranzit_docs where doc_id = :d"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              34008);
+}
+
+// The envelope: a type that fixes it overrides the row and refuses the other choice; a
+// recipient that fixes it asks, and No restores it.
+TEST_P(TranzitPagesTest, EnvelopeFollowsTheTypeOrTheRecipient)
+{
+    const int byType = AddTranzit(85);
+    Exec(u"insert into tedics (ident_code, envelope, in_use) values ('QVT0%', 'CLS', 'Y')"_s);
+    {
+        const auto editor = Edit(byType);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        auto *box = page.findChild<QCheckBox *>(u"cbClosedEnvelope"_s);
+        EXPECT_EQ(box->text(), u"\"Закрытый конверт\""_s);
+        EXPECT_TRUE(box->isChecked());
+        box->click();
+        EXPECT_TRUE(box->isChecked());
+        ASSERT_EQ((*m_messages)->Shown().size(), 1);
+        EXPECT_EQ((*m_messages)->Shown().at(0),
+                  u"Для данного документа доступен только способ отправки «Закрытый конверт»"_s);
+        EXPECT_EQ(page.AddFiles({Write(u"a.txt"_s, "a")}), 1);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select encrypted from tranzit_docs where doc_id = :d"_s, {{u"d"_s, byType}}),
+              QVariant(u"Y"_s));
+
+    Exec(u"delete from tedics"_s);
+    Exec(u"insert into tranzit_contragents (person_code, encrypted_type) "
+         "values ('DEP000000002', 'OPN')"_s);
+    const int byRecipient = AddTranzit(85, u"T-2"_s);
+    Exec(u"update tranzit_docs set encrypted = 'Y' where doc_id = :d"_s, {{u"d"_s, byRecipient}});
+    const auto editor = Edit(byRecipient);
+    auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+    auto *box = page.findChild<QCheckBox *>(u"cbClosedEnvelope"_s);
+    EXPECT_FALSE(box->isChecked());
+    (*m_messages)->QueueAnswer(IDNO);
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    (*m_messages)->QueueAnswer(IDYES);
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    // Asked both times (the type's refusal above was the first box).
+    ASSERT_EQ((*m_messages)->Shown().size(), 3);
+    EXPECT_EQ((*m_messages)->Shown().at(2),
+              u"В справочнике «Участники транзита» для данного получателя установлен способ "
+              "отправки «Открытый конверт».\r Вы уверены, что хотите изменить способ отправки?"_s);
+}
+
+// "Действителен до" of today is not red when the page opens, but is after leaving it.
+TEST_P(TranzitPagesTest, DeliveryTimeOfTodayTurnsRedOnlyOnLeaving)
+{
+    const int docId = AddTranzit(85);
+    Exec(u"update tranzit_docs set max_delivery_time = :t where doc_id = :d"_s,
+         {{u"t"_s, QDateTime(QDate::currentDate(), QTime(0, 0))}, {u"d"_s, docId}});
+    const auto editor = Edit(docId);
+    auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+    EXPECT_FALSE(page.DeliveryTimeShownExpired());
+    page.DeliveryTimeExit();
+    EXPECT_TRUE(page.DeliveryTimeShownExpired());
+}
+
+// The questionnaire's address: the mail type is dropped on saving while it is checked.
+TEST_P(TranzitPagesTest, QuestionnaireAddressDropsTheMailType)
+{
+    const int docId = AddTranzit(85);
+    Exec(u"update tranzit_docs set mail_type = 'INT', mail_address = 'a@b' where doc_id = :d"_s,
+         {{u"d"_s, docId}});
+    Exec(u"insert into files (file_id, file_name, file_type) values (900, 'x.txt', 'TRZT')"_s);
+    Exec(u"insert into doc_file (doc_id, relation_type, file_id) values (:d, 'TRNZT_FILE', 900)"_s,
+         {{u"d"_s, docId}});
+    const auto editor = Edit(docId);
+    auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+    auto *edo = page.findChild<QCheckBox *>(u"SendToEDO"_s);
+    EXPECT_FALSE(edo->isChecked());
+    EXPECT_TRUE(page.findChild<QWidget *>(u"edMailAddress"_s)->isEnabled());
+    edo->click();
+    EXPECT_FALSE(page.findChild<QWidget *>(u"edMailAddress"_s)->isEnabled());
+    EXPECT_TRUE(page.IsModified());
+    ASSERT_TRUE(editor->Save(true));
+    EXPECT_TRUE(Value(u"select mail_type from tranzit_docs where doc_id = :d"_s, {{u"d"_s, docId}})
+                    .isNull());
+}
+
+// The answers' frame: the depository's letter number with its reasons, ERR first.
+TEST_P(TranzitPagesTest, AnswerFrameStepsThroughTheReasons)
+{
+    const int docId = AddTranzit(85);
+    Exec(u"update tranzit_docs set qvt_letter_id = 'Q-7', recipient_letter_id = 'R-9' "
+         "where doc_id = :d"_s,
+         {{u"d"_s, docId}});
+    const QVariant trz =
+        Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s, {{u"d"_s, docId}});
+    Exec(u"insert into tranzit_doc_checkings (tranzit_doc_id, checking_type, severity, "
+         "description) values (:t, 'QVT', 'ERR', 'Подпись неверна'), "
+         "(:t, 'QVT', 'WRN', 'Файл велик'), (:t, 'RCP', 'INF', 'Принят')"_s,
+         {{u"t"_s, trz}});
+    TTrzt_FileInfo_Frm qvt;
+    qvt.Setup(trz.toInt(), false);
+    ASSERT_EQ(qvt.Reasons().size(), 2u);
+    EXPECT_EQ(qvt.Reasons()[0].Description, u"Подпись неверна"_s);
+    auto *up = qvt.findChild<QPushButton *>(u"btnUp"_s);
+    auto *down = qvt.findChild<QPushButton *>(u"btnDown"_s);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_TRUE(down->isEnabled());
+    EXPECT_EQ(qvt.findChild<QLineEdit *>(u"edRegNum"_s)->text(), u"Q-7"_s);
+    Shoot(qvt, u"trzt_file_info"_s, {420, 200});
+    down->click();
+    EXPECT_EQ(qvt.Current(), 1);
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());
+
+    TTrzt_FileInfo_Frm recipient;
+    recipient.Setup(trz.toInt(), true);
+    EXPECT_TRUE(recipient.Reasons().empty()); // only ERR and WRN are reasons
+    EXPECT_EQ(recipient.findChild<QLineEdit *>(u"edRegNum"_s)->text(), u"R-9"_s);
+    EXPECT_TRUE(recipient.findChild<QWidget *>(u"pnReasons"_s)->isHidden());
+}
+
+// A file document holds one file, stored with the type's code as its file type; its files
+// page shows it and saves it with its signature.
+TEST_P(TranzitPagesTest, FileDocumentHoldsOneFile)
+{
+    const int docId = AddFileDoc();
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmFileDocView>(*editor, 0);
+        EXPECT_EQ(page.OrderType(), u"FILEDOC"_s);
+        QString reason;
+        EXPECT_FALSE(page.CanSave(reason));
+        EXPECT_EQ(reason, u"Документ должен содержать файл."_s);
+        EXPECT_EQ(page.AddFiles({Write(u"one.pdf"_s, "%PDF one"), Write(u"two.pdf"_s, "two")}),
+                  1);
+        EXPECT_FALSE(page.findChild<QPushButton *>(u"bt_Add"_s)->isEnabled());
+        Shoot(*editor, u"file_doc"_s);
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Stored(docId, u"FILES"_s), QStringList{u"one.pdf|FILEDOC|%PDF one"_s});
+    const qint64 fileId =
+        Value(u"select file_id from doc_file where doc_id = :d"_s, {{u"d"_s, docId}}).toLongLong();
+    Exec(u"update files set file_sign = :s where file_id = :f"_s,
+         {{u"s"_s, QByteArray("SIGNATURE")}, {u"f"_s, fileId}});
+
+    const auto editor = Edit(docId);
+    editor->ShowPage(1);
+    auto &files = PageAt<TFileFilesFrame>(*editor, 1);
+    EXPECT_EQ(files.Caption(), u"Файлы"_s);
+    EXPECT_EQ(files.Entry(TFileFilesFrame::feFile).Name, u"one.pdf"_s);
+    EXPECT_EQ(files.Entry(TFileFilesFrame::fePacket).Name, u"<нет данных>"_s);
+    EXPECT_FALSE(files.findChild<QPushButton *>(u"btnSaveAsPacket"_s)->isEnabled());
+    Shoot(*editor, u"filefiles"_s, {700, 300});
+    QTemporaryDir out;
+    files.SaveEntryAs(TFileFilesFrame::feFile, out.filePath(u"copy.pdf"_s));
+    QFile body(out.filePath(u"copy.pdf"_s));
+    QFile sign(out.filePath(u"copy.SGN"_s));
+    ASSERT_TRUE(body.open(QIODevice::ReadOnly) && sign.open(QIODevice::ReadOnly));
+    EXPECT_EQ(body.readAll(), QByteArray("%PDF one"));
+    EXPECT_EQ(sign.readAll(), QByteArray("SIGNATURE"));
+}
+
+TEST_P(TranzitPagesTest, ExchangeOrderFilesNeedTheirRoot)
+{
+    const struct
+    {
+        QByteArray bytes;
+        bool accepted;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><Batch/>", true},
+        {"<REGISTER_OF_SHAREHOLDERS a=\"1\"/>", true},
+        {"<batch/>", false},
+        {"not xml", false},
+    };
+    int i = 0;
+    for (const auto &c : cases)
+        EXPECT_EQ(TfrmFileDocView::HasExchangeOrderRoot(Write(u"x%1.xml"_s.arg(i++), c.bytes)),
+                  c.accepted)
+            << c.bytes.toStdString();
+}
+
+// The letters page: the package's letter, the depository's receipt and the recipient's
+// receipt of each sent version, told apart by STATE and the delivery mark.
+TEST_P(TranzitPagesTest, LettersPageTellsThePackageAndBothReceiptsApart)
+{
+    const int docId = AddTranzit(85);
+    Exec(u"update tranzit_docs set letter_guid = 'G-1', orig_conf_send_time = :t where doc_id = :d"_s,
+         {{u"d"_s, docId}, {u"t"_s, QDateTime(QDate(2026, 12, 1), QTime(10, 0))}});
+    // An earlier version, sent but not answered.
+    Exec(u"insert into tranzit_docs (doc_id, order_desc_id, is_current, originator_code, "
+         "letter_guid) values (:d, 85, 'N', 'DEP000000001', 'G-0')"_s,
+         {{u"d"_s, docId}});
+    const auto letter = [](const char *state, const char *guid, bool delivered) {
+        QByteArray text = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"
+                          "<!DOCTYPE COVERING_LETTER><COVERING_LETTER STATE=\"";
+        text += state;
+        text += "\" TRANSIT=\"YES\"><SERVICE_MARKS><LETTER_ID>";
+        text += guid;
+        text += "</LETTER_ID>";
+        if (delivered)
+            text += "<RECIPIENT_DELIV_TIME><DATETIME><DATE>02.12.2026</DATE><TIME>10:00:00"
+                    "</TIME></DATETIME></RECIPIENT_DELIV_TIME>";
+        text += "</SERVICE_MARKS></COVERING_LETTER>";
+        return text;
+    };
+    qint64 nextId = 1000;
+    const auto store = [&](const QString &name, const QByteArray &bytes, const char *relation) {
+        const qint64 id = nextId++;
+        Exec(u"insert into files (file_id, file_name, file_type, file_body, compressed) "
+             "values (:f, :n, 'CVR_LET', :b, 'N')"_s,
+             {{u"f"_s, id}, {u"n"_s, name}, {u"b"_s, bytes}});
+        if (relation)
+            Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, :r)"_s,
+                 {{u"d"_s, docId}, {u"f"_s, id}, {u"r"_s, QString::fromLatin1(relation)}});
+        return id;
+    };
+    const qint64 sent = store(u"WINF.XML"_s, letter("ORIG_TO_QVT", "G-1", false), "CVR_LET");
+    const qint64 package = store(u"W0001.CRY"_s, "package", nullptr);
+    Exec(u"insert into file_file (file1_id, file2_id, file_file_rel_type) values (:p, :l, 'PED')"_s,
+         {{u"p"_s, package}, {u"l"_s, sent}});
+    const qint64 qvt = store(u"Winf.xml"_s, letter("QVT_TO_ORIG", "G-1", false), "CVR_L_IN");
+    const qint64 delivered = store(u"winf.xml"_s, letter("QVT_TO_ORIG", "G-1", true), "CVR_L_IN");
+    store(u"WINF.XML"_s, letter("ORIG_TO_QVT", "G-0", false), "CVR_LET");
+    store(u"WINF.XML"_s, "<broken", "CVR_L_IN");
+
+    const auto editor = Edit(docId);
+    editor->ShowPage(1);
+    auto &page = PageAt<TfrmFileTranzit>(*editor, 1);
+    ASSERT_EQ(page.Rows().size(), 2u);
+    // The rows in the order the versions were made: the current one first here.
+    const int currentRow = page.Rows()[0].LetterGuid == u"G-1"_s ? 0 : 1;
+    const auto &current = page.Rows()[size_t(currentRow)];
+    EXPECT_EQ(current.LetterGuid, u"G-1"_s);
+    EXPECT_EQ(current.OriginatorCode, u"DEP000000001"_s);
+    EXPECT_EQ(current.Letters[TfrmFileTranzit::lPackage].LetterFileId, sent);
+    EXPECT_EQ(current.Letters[TfrmFileTranzit::lPackage].Name, u"W0001"_s);
+    EXPECT_EQ(current.Letters[TfrmFileTranzit::lQvtReceipt].LetterFileId, qvt);
+    EXPECT_EQ(current.Letters[TfrmFileTranzit::lRecipientReceipt].LetterFileId, delivered);
+    page.SetCurrentRow(currentRow);
+    EXPECT_TRUE(page.findChild<QPushButton *>(u"btViewPTedReciv"_s)->isEnabled());
+    Shoot(*editor, u"trzfiles"_s, {900, 400});
+
+    page.SetCurrentRow(1 - currentRow);
+    const auto &earlier = page.Rows()[size_t(1 - currentRow)];
+    EXPECT_GT(earlier.Letters[TfrmFileTranzit::lPackage].LetterFileId, 0);
+    // No package known: the letter's own name.
+    EXPECT_EQ(earlier.Letters[TfrmFileTranzit::lPackage].Name, u"WINF.XML"_s);
+    EXPECT_EQ(earlier.Letters[TfrmFileTranzit::lQvtReceipt].LetterFileId, -1);
+    EXPECT_FALSE(page.findChild<QPushButton *>(u"btViewPTedQVT"_s)->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton *>(u"btSavePTedReciv"_s)->isEnabled());
+
+    page.SetCurrentRow(currentRow);
+    QTemporaryDir out;
+    page.SaveLetterAs(TfrmFileTranzit::lPackage, out.filePath(u"pkg.cry"_s));
+    QFile saved(out.filePath(u"pkg.cry"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("package"));
+    // Without the shell's preview the view refuses, naming why.
+    EXPECT_THROW(page.ViewLetter(TfrmFileTranzit::lPackage), EInfoException);
+}
+
+// A version without letters: every button is disabled.
+TEST_P(TranzitPagesTest, LettersPageWithoutLettersDisablesEverything)
+{
+    const int docId = AddTranzit(85);
+    const auto editor = Edit(docId);
+    editor->ShowPage(1);
+    auto &page = PageAt<TfrmFileTranzit>(*editor, 1);
+    EXPECT_TRUE(page.Rows().empty());
+    for (const char16_t *name : {u"btViewPTed", u"btSavePTed", u"btViewPTedQVT",
+                                 u"btSavePTedQVT", u"btViewPTedReciv", u"btSavePTedReciv"})
+        EXPECT_FALSE(page.findChild<QPushButton *>(QString::fromUtf16(name))->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, TranzitPagesTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -1,0 +1,26 @@
+#include "tranzit_pages.h"
+
+#include "file_doc_view.h"
+#include "file_files_frame.h"
+#include "file_tranzit_page.h"
+#include "tranzit_file_page.h"
+
+#include <orders/order_editor_factory.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+void RegisterTranzitPages()
+{
+    TOrderEditorFactory &factory = OrderEditorFactory();
+    // The composition may run more than once in one process (its tests): the pages once.
+    if (factory.Find(u"trz_stnd"_s))
+        return;
+    factory.RegisterView<TfrmTranzitFilePage>(u"trz_stnd"_s);
+    factory.RegisterView<TfrmFileTranzit>(u"trzfiles"_s);
+    factory.RegisterView<TfrmFileDocView>(u"file_doc"_s);
+    factory.RegisterView<TFileFilesFrame>(u"filefiles"_s);
+}
+
+} // namespace tarn
