@@ -122,8 +122,9 @@ TEST_P(ApplyUpdatesUnit, KeptStatementsWriteAndReadAsPreparedOnes)
         lookup.SetParam(u"note"_s, note);
         lookup.Open();
         EXPECT_EQ(lookup.RecordCount(), note == u"four"_s ? 0 : 1);
-        if (!lookup.IsEmpty())
+        if (!lookup.IsEmpty()) {
             EXPECT_EQ(lookup.FieldByName(u"note"_s).AsString(), note);
+        }
     }
 }
 
