@@ -26,6 +26,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -147,6 +148,25 @@ QLineEdit *TfrmBankPropItem::edAuthorizationInfo() const { return ui->edAuthoriz
 QString TfrmBankPropItem::GetCurrency() const
 {
     return u"RUB"_s;
+}
+
+void TfrmBankPropItem::showEvent(QShowEvent *event)
+{
+    TfrmDirectoryItemBase::showEvent(event);
+    alignBasisWithRequisites();
+}
+
+// The basis row lies outside the requisites frame: its edit is moved to start where the frame's
+// edits do, so the form reads as one column of fields.
+void TfrmBankPropItem::alignBasisWithRequisites()
+{
+    const auto *field = m_requisites ? m_requisites->findChild<QLineEdit *>() : nullptr;
+    if (!field)
+        return;
+    QLabel &label = *ui->lbAuthorizationInfo;
+    const int room = field->mapTo(pnBody(), QPoint()).x() - label.mapTo(pnBody(), QPoint()).x() -
+                     ui->layAuthorizationInfo->spacing();
+    label.setFixedWidth(std::max(room, label.sizeHint().width()));
 }
 
 void TfrmBankPropItem::SetRequisites(TframeCustomBankRequisition *frame)

@@ -89,10 +89,12 @@ protected:
     bool CheckData() override;
     bool IsDataModified() const override;
     void CancelData() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void linkOnlyAccount();
     void prepareDictionary();
+    void alignBasisWithRequisites();
 
     std::unique_ptr<Ui::TfrmBankPropItem> ui;
     TframeCustomBankRequisition *m_requisites = nullptr; // child of the body
