@@ -176,9 +176,11 @@ void Trd_OwnersF::ReadItem(TOwnerItem &item) const
 
 // ---------------------------------------------------------------------------------------------
 
-bool EditPayment(TPaymentItem &item, bool readOnly, QWidget *parent)
+// The item in a dialog of its kind, shown modally and read back on OK.
+template <class TDialog, class TItem>
+static bool redemptEditItem(TItem &item, bool readOnly, QWidget *parent)
 {
-    Trd_PaymentsF dialog(parent);
+    TDialog dialog(parent);
     dialog.ShowItem(item, readOnly);
     if (!dialog.Execute())
         return false;
@@ -187,15 +189,14 @@ bool EditPayment(TPaymentItem &item, bool readOnly, QWidget *parent)
     return true;
 }
 
+bool EditPayment(TPaymentItem &item, bool readOnly, QWidget *parent)
+{
+    return redemptEditItem<Trd_PaymentsF>(item, readOnly, parent);
+}
+
 bool EditOwner(TOwnerItem &item, bool readOnly, QWidget *parent)
 {
-    Trd_OwnersF dialog(parent);
-    dialog.ShowItem(item, readOnly);
-    if (!dialog.Execute())
-        return false;
-    if (!readOnly)
-        dialog.ReadItem(item);
-    return true;
+    return redemptEditItem<Trd_OwnersF>(item, readOnly, parent);
 }
 
 } // namespace tarn::redempt

@@ -134,17 +134,26 @@ void TfrmRedemptReportView::btAddOwnerClick()
         m_payments->AddOwner(m_payments->Model()->PaymentOf(focused));
 }
 
+// The focused node as the collection's indexes: (-1, payment) or (payment, owner); false when
+// nothing is focused.
+static bool redemptFocusedNode(const QTreeView &tree, const redempt::TRedemptReportModel &model,
+                               int &parentIndex, int &index)
+{
+    const QModelIndex focused = tree.currentIndex();
+    if (!focused.isValid())
+        return false;
+    const int owner = model.OwnerOf(focused);
+    parentIndex = owner >= 0 ? model.PaymentOf(focused) : -1;
+    index = owner >= 0 ? owner : model.PaymentOf(focused);
+    return true;
+}
+
 void TfrmRedemptReportView::btEditClick()
 {
-    const QModelIndex focused = ui->tlDoc->currentIndex();
-    if (!focused.isValid())
-        return;
-    const redempt::TRedemptReportModel &model = *m_payments->Model();
-    const int owner = model.OwnerOf(focused);
-    if (owner >= 0)
-        m_payments->EditItem(model.PaymentOf(focused), owner);
-    else
-        m_payments->EditItem(-1, model.PaymentOf(focused));
+    int parentIndex = -1;
+    int index = -1;
+    if (redemptFocusedNode(*ui->tlDoc, *m_payments->Model(), parentIndex, index))
+        m_payments->EditItem(parentIndex, index);
 }
 
 void TfrmRedemptReportView::tlDocDblClick()
@@ -154,15 +163,10 @@ void TfrmRedemptReportView::tlDocDblClick()
 
 void TfrmRedemptReportView::btDelClick()
 {
-    const QModelIndex focused = ui->tlDoc->currentIndex();
-    if (!focused.isValid())
-        return;
-    const redempt::TRedemptReportModel &model = *m_payments->Model();
-    const int owner = model.OwnerOf(focused);
-    if (owner >= 0)
-        m_payments->DeleteItem(model.PaymentOf(focused), owner);
-    else
-        m_payments->DeleteItem(-1, model.PaymentOf(focused));
+    int parentIndex = -1;
+    int index = -1;
+    if (redemptFocusedNode(*ui->tlDoc, *m_payments->Model(), parentIndex, index))
+        m_payments->DeleteItem(parentIndex, index);
 }
 
 bool TfrmRedemptReportView::tlDocCollapsing(const QModelIndex &index)
