@@ -25,6 +25,7 @@
 #include "pages/order164_view2.h"
 #include "pages/order90_views.h"
 #include "pages/order_tabs_views.h"
+#include "pages/redempt_report_view.h"
 #include "pages/transfer_variant_views.h"
 
 #include <documents/manager/document_manager.h>
@@ -89,6 +90,7 @@ static void registerOrderViews(TOrderEditorFactory &factory)
     factory.RegisterView<TfrmOrder131View>(u"131_1"_s);
     RegisterRegistrarReportPages(factory);
     RegisterDealOrderPages(factory);
+    RegisterDealerReportPages(factory);
 }
 
 void RegisterOrderPages()
