@@ -159,17 +159,26 @@ void TPgCopyIn::AppendNull()
 
 void TPgCopyIn::AppendText(const QString &value)
 {
-    separate();
     const QByteArray utf8 = value.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\': m_buffer.append("\\\\"); break;
-        case '\t': m_buffer.append("\\t"); break;
-        case '\n': m_buffer.append("\\n"); break;
-        case '\r': m_buffer.append("\\r"); break;
-        default: m_buffer.append(c);
-        }
+    AppendUtf8(utf8.constData(), utf8.size());
+}
+
+void TPgCopyIn::AppendUtf8(const char *data, qsizetype size)
+{
+    separate();
+    // The runs between the characters the copy format escapes go in whole.
+    const char *run = data;
+    const char *const end = data + size;
+    for (const char *p = data; p != end; ++p) {
+        const char c = *p;
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        m_buffer.append(run, p - run);
+        m_buffer.append('\\');
+        m_buffer.append(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+        run = p + 1;
     }
+    m_buffer.append(run, end - run);
 }
 
 void TPgCopyIn::AppendBytes(const QByteArray &value)
@@ -194,7 +203,8 @@ void TPgCopyIn::flush()
         return;
     if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
         throw serverError(m_conn, nullptr, u"copy "_s + m_table);
-    m_buffer.clear();
+    // Keeps its room for the next rows.
+    m_buffer.resize(0);
 }
 
 void TPgCopyIn::Finish()

@@ -49,6 +49,8 @@ public:
     void AppendNull();
     // A text value as it is (escaped for the copy format).
     void AppendText(const QString &value);
+    // The same for a text already in UTF-8, which the caller has checked.
+    void AppendUtf8(const char *data, qsizetype size);
     // A bytea value in hex form.
     void AppendBytes(const QByteArray &value);
     void EndRow();
