@@ -225,6 +225,33 @@ void TPgCopyIn::Finish()
         throw *error;
 }
 
+QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement)
+{
+    PGconn *conn = PgHandle(db);
+    PGresult *result = PQexec(conn, statement.toUtf8().constData());
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        EDatabaseError error = serverError(conn, result, statement);
+        PQclear(result);
+        throw error;
+    }
+    const int count = PQntuples(result);
+    const int columns = PQnfields(result);
+    QList<QList<QVariant>> rows;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(PQgetisnull(result, r, c)
+                           ? QVariant()
+                           : QVariant(QString::fromUtf8(PQgetvalue(result, r, c),
+                                                        PQgetlength(result, r, c))));
+        rows.append(std::move(row));
+    }
+    PQclear(result);
+    return rows;
+}
+
 QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QString &password)
 {
     PGconn *conn = PgHandle(db);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +68,11 @@ private:
     bool m_rowStarted = false;
     bool m_open = false;
 };
+
+// The rows a statement answers on db's connection, read through libpq all at once (the driver
+// reads a result row by row): each value as its text, null as an invalid QVariant. For reading
+// a cursor a batch at a time. Throws EDatabaseError with the server's message.
+QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement);
 
 // The SCRAM-SHA-256 verifier of password for role, made by libpq on the client, so the password
 // itself never reaches the server or its statement log. Throws Exception when libpq refuses.

@@ -45,13 +45,18 @@ QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target)
     QList<TTargetTable> tables;
     QHash<QString, qsizetype> byName;
     QSqlQuery query(target);
-    RunStatement(query, u"select c.table_name, c.column_name, c.data_type, "
-                        "coalesce(c.character_maximum_length, 0), coalesce(c.numeric_scale, 0) "
-                        "from information_schema.columns c "
-                        "join information_schema.tables t on t.table_schema = c.table_schema "
-                        "and t.table_name = c.table_name "
-                        "where c.table_schema = current_schema() and t.table_type = 'BASE TABLE' "
-                        "order by c.table_name, c.ordinal_position"_s);
+    // From the catalog itself: information_schema.columns answers the same in a tenth of a
+    // second per hundred tables. The type's name as information_schema gives it ("character
+    // varying", "numeric"...), varchar(n)/char(n)'s n, numeric(p, s)'s s.
+    RunStatement(query, u"select c.relname, a.attname, format_type(a.atttypid, null), "
+                        "case when a.atttypid in ('varchar'::regtype, 'bpchar'::regtype) "
+                        "and a.atttypmod > 4 then a.atttypmod - 4 else 0 end, "
+                        "case when a.atttypid = 'numeric'::regtype and a.atttypmod > 4 "
+                        "then (a.atttypmod - 4) & 65535 else 0 end "
+                        "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                        "and a.attnum > 0 and not a.attisdropped "
+                        "where c.relnamespace = current_schema()::regnamespace "
+                        "and c.relkind in ('r', 'p') order by c.relname, a.attnum"_s);
     while (query.next()) {
         const QString tableName = query.value(0).toString();
         auto found = byName.constFind(tableName);
@@ -525,11 +530,10 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
                            u" nulls first"_s);
     }
 
-    QSqlQuery sourceQuery(source);
-    sourceQuery.setForwardOnly(true);
-    RunStatement(sourceQuery, u"select %1 from %2 order by %3"_s.arg(
-                                  sourceColumns.join(u", "_s), sqliteIdentifier(table.sourceName),
-                                  sourceOrder.join(u", "_s)));
+    // The file's values as the copy read them.
+    TSqliteRows sourceRows(source, u"select %1 from %2 order by %3"_s.arg(
+                                       sourceColumns.join(u", "_s),
+                                       sqliteIdentifier(table.sourceName), sourceOrder.join(u", "_s)));
     // The driver reads a forward-only result row by row and holds the connection until its
     // end: the target is read through a cursor, one batch at a time.
     QSqlQuery cursor(target);
@@ -546,14 +550,11 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
             return nullptr;
         batch.clear();
         batchPos = 0;
-        QSqlQuery fetch(target);
-        fetch.setForwardOnly(true);
-        RunStatement(fetch, u"fetch forward 2000 from sorvel_verify"_s);
-        while (fetch.next()) {
+        for (const QList<QVariant> &values : PgRows(target, u"fetch forward 2000 from sorvel_verify"_s)) {
             QList<TCanonical> row;
             row.reserve(carried.size());
             for (int n = 0; n < carried.size(); ++n)
-                row.append(CanonicalTargetValue(fetch.value(n), table.columns.at(carried.at(n))));
+                row.append(CanonicalTargetValue(values.at(n), table.columns.at(carried.at(n))));
             batch.append(std::move(row));
         }
         if (batch.size() < 2000)
@@ -563,11 +564,11 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
         return &batch.at(batchPos++);
     };
     const auto nextSource = [&](QList<TCanonical> &row) {
-        if (!sourceQuery.next())
+        if (!sourceRows.Next())
             return false;
         row.clear();
         for (int n = 0; n < carried.size(); ++n)
-            row.append(CanonicalSourceValue(sourceQuery.value(n), table.columns.at(carried.at(n))));
+            row.append(CanonicalSourceValue(sourceRows.Value(n), table.columns.at(carried.at(n))));
         return true;
     };
     const auto rowKey = [&](const QList<TCanonical> &row) {
