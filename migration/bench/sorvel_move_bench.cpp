@@ -27,8 +27,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,10 +37,11 @@ constexpr int kDocuments = 500000; // and as many orders 170: 1,000,000 rows
 constexpr double kLimit = 1.5;
 constexpr int kRounds = 2;
 
+// Stops the benchmark with what went wrong; main catches it, so the databases and the server
+// are cleaned up on the way out.
 [[noreturn]] void Fail(const QString &what)
 {
-    std::fprintf(stderr, "sorvel_move_bench: %s\n", qPrintable(what));
-    std::exit(1);
+    throw std::runtime_error(what.toStdString());
 }
 
 // A cluster of scripts/pg_cluster for the length of the benchmark, unless TARN_TEST_PG names a
@@ -203,9 +203,8 @@ TMoveTimes move(const QString &sourceFile, const tarn::TPgConnectionParams &targ
 
 } // namespace
 
-int main(int argc, char **argv)
+static int run()
 {
-    QCoreApplication app(argc, argv);
     TBenchServer server;
     tarn::test::TempSqliteDatabase source(tarn::test::TestCatalog::AsShipped);
     fillSource(source.db());
@@ -261,4 +260,15 @@ int main(int argc, char **argv)
         u"move (verification %1 ms more)"_s.arg(best.verification, 0, 'f', 1).toUtf8();
     return tarn::bench::PrintRatioLine("PostgreSQL COPY", copyBest, measured.constData(),
                                        best.total - best.verification, kLimit);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sorvel_move_bench: %s\n", e.what());
+        return 1;
+    }
 }
