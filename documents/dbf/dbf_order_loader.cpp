@@ -596,8 +596,8 @@ bool TDbfOrderLoad::skipExisting(const QString &number)
     TQVTADOQuery &orders = *m_existing;
     orders.Close();
     orders.SetParam(u"number"_s, number);
-    orders.SetParam(u"day"_s, QDateTime(day, QTime(0, 0)));
-    orders.SetParam(u"next_day"_s, QDateTime(day.addDays(1), QTime(0, 0)));
+    orders.SetParam(u"day"_s, LocalWallTime(day, QTime(0, 0)));
+    orders.SetParam(u"next_day"_s, LocalWallTime(day.addDays(1), QTime(0, 0)));
     orders.SetParam(u"contragent"_s, dbfText(m_dbf, u"contrag_c"_s));
     orders.Open();
     QList<int> found;

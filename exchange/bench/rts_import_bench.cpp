@@ -180,6 +180,13 @@ void BareLoop(benchmark::State &state)
             agreements.addBindValue(kDay);
             agreements.addBindValue(kDay.addDays(1));
             execPrepared(agreements);
+            // The order's number is drawn as the import draws it: on a connection of its own,
+            // committed before the order's transaction starts.
+            QSqlDatabase counters = QSqlDatabase::cloneDatabase(db, u"rts-bench-counter"_s);
+            if (!counters.open())
+                qFatal("counter connection not opened");
+            QSqlQuery draw = prepared(counters, u"update s_counters set counter_value = "
+                                                "counter_value + 1 where counter_id = 'ORDER_NUM'"_s);
             QSqlQuery duplicate =
                 prepared(db, u"select count(*) from order170 where deal_num = ?"_s);
             QSqlQuery person =
@@ -216,6 +223,7 @@ void BareLoop(benchmark::State &state)
                 const QString number = u"RTS"_s + agreements.value(0).toString().right(13);
                 if (lookup(duplicate, number) != u"0"_s)
                     continue;
+                execPrepared(draw);
                 QSqlDatabase(db).transaction();
                 const QString seller = lookup(person, agreements.value(1));
                 const QString buyer = lookup(person, agreements.value(2));
@@ -259,6 +267,7 @@ void BareLoop(benchmark::State &state)
                 qFatal("%d orders made", made);
         }
         QSqlDatabase::removeDatabase(u"rts-bench-bare"_s);
+        QSqlDatabase::removeDatabase(u"rts-bench-counter"_s);
     }
 }
 

@@ -124,11 +124,7 @@ static EConvertError fieldConvertError(const QVariant &value, const char *what)
 
 // Dates reach us as QDateTime (PostgreSQL), QDate, or ISO text (SQLite keeps
 // "yyyy-MM-dd HH:mm:ss"; "T" and fractions also occur).
-// A local wall time as a date-time. Building one in the local zone asks the C library for the
-// zone's offset every time, which dominates reading a list with dates; the offset is asked
-// once per day and hour instead and the value made with it. Such values compare, print and
-// bind as the local wall time they are.
-static QDateTime localWallTime(QDate date, QTime time)
+QDateTime LocalWallTime(QDate date, QTime time)
 {
     thread_local QHash<qint64, int> offsets;
     const qint64 key = date.toJulianDay() * 24 + time.hour();
@@ -161,12 +157,12 @@ static QDateTime parseStoredDateTime(QStringView text)
     if (!date.isValid())
         return {};
     if (text.size() == 10)
-        return localWallTime(date, QTime(0, 0));
+        return LocalWallTime(date, QTime(0, 0));
     if (text.size() != 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':'
         || text[16] != u':')
         return {};
     const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
-    return time.isValid() ? localWallTime(date, time) : QDateTime();
+    return time.isValid() ? LocalWallTime(date, time) : QDateTime();
 }
 
 static QDateTime toFieldDateTime(const QVariant &value)
@@ -174,7 +170,7 @@ static QDateTime toFieldDateTime(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     if (value.metaType().id() == QMetaType::QDate)
-        return localWallTime(value.toDate(), QTime(0, 0));
+        return LocalWallTime(value.toDate(), QTime(0, 0));
     const QString text = value.toString().trimmed();
     QDateTime result = parseStoredDateTime(text);
     if (!result.isValid())
@@ -314,7 +310,7 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
         throw fieldConvertError(value, "логическим значением");
     }
     case TFieldType::Date:
-        return localWallTime(toFieldDateTime(value).date(), QTime(0, 0));
+        return LocalWallTime(toFieldDateTime(value).date(), QTime(0, 0));
     case TFieldType::DateTime:
         return toFieldDateTime(value);
     case TFieldType::Time: {

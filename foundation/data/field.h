@@ -145,6 +145,11 @@ QString FormatFloatPattern(const QString &pattern, double value);
 // The same for an exact decimal: every digit kept, halves rounded away from zero.
 QString FormatBcdPattern(const QString &pattern, const TBcd &value);
 
+// A local wall time as a date-time, the zone's offset asked once per day and hour: building one
+// in the local zone asks the C library every time, which dominates a run over thousands of rows.
+// The value compares, prints and binds as the local wall time it is.
+QDateTime LocalWallTime(QDate date, QTime time);
+
 // Converts a value read from the database, or set by code, to the field type's canonical form:
 // texts QString, integers qint64, Float double, BCD the exact decimal's text with "." (a TBcd
 // in a QVariant is taken too), Boolean bool, Date

@@ -120,36 +120,62 @@ void TSqlResolver::Write(TRowChange &change, TPreparedStatements *statements) co
     }
 }
 
-void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
+const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &change) const
 {
+    QByteArray key(qsizetype(m_columns.size()), '0');
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const TColumn &column = m_columns[i];
+        if (column.InUpdate &&
+            !(column.Generated && !change.Values.at(column.FieldIndex).isValid()))
+            key[qsizetype(i)] = '1';
+    }
+    auto found = m_insertShapes.find(key);
+    if (found != m_insertShapes.end())
+        return found->second;
+    TInsertShape shape;
     QStringList names;
     QStringList holders;
     QStringList returning;
     QVariantMap binds;
-    std::vector<int> returnedFields;
-    for (const TColumn &column : m_columns) {
-        const QVariant &value = change.Values.at(column.FieldIndex);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const TColumn &column = m_columns[i];
         if (column.Generated || column.InWhere) {
             returning.append(quoted(column.Name));
-            returnedFields.push_back(column.FieldIndex);
+            shape.ReturnedFields.push_back(column.FieldIndex);
         }
-        if (!column.InUpdate || (column.Generated && !value.isValid()))
+        if (key.at(qsizetype(i)) != '1')
             continue;
         names.append(quoted(column.Name));
-        holders.append(resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
+        const QString holder = resolverBind(binds, u"new_"_s, column.Name, {});
+        holders.append(holder);
+        shape.Columns.push_back(int(i));
+        shape.BindNames.append(holder.mid(1));
     }
-    QString sql = u"insert into "_s + quoted(m_table, true);
+    shape.Sql = u"insert into "_s + quoted(m_table, true);
     if (names.isEmpty())
-        sql += u" default values"_s;
+        shape.Sql += u" default values"_s;
     else
-        sql += u" ("_s + names.join(u", "_s) + u") values ("_s + holders.join(u", "_s) + u')';
+        shape.Sql +=
+            u" ("_s + names.join(u", "_s) + u") values ("_s + holders.join(u", "_s) + u')';
     if (!returning.isEmpty())
-        sql += u" returning "_s + returning.join(u", "_s);
+        shape.Sql += u" returning "_s + returning.join(u", "_s);
+    return m_insertShapes.emplace(key, std::move(shape)).first->second;
+}
+
+void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
+{
+    const TInsertShape &shape = insertShape(change);
+    QVariantMap binds;
+    for (size_t i = 0; i < shape.Columns.size(); ++i) {
+        const TColumn &column = m_columns[size_t(shape.Columns[i])];
+        binds.insert(shape.BindNames.at(qsizetype(i)),
+                     ToDbValue(m_db, change.Values.at(column.FieldIndex)));
+    }
     std::optional<QSqlQuery> own;
-    QSqlQuery &query = runWrite(m_db, sql, binds, statements, own);
-    if (!returning.isEmpty() && query.next()) {
-        for (int i = 0; i < int(returnedFields.size()); ++i)
-            change.Values[returnedFields[size_t(i)]] = query.value(i);
+    QSqlQuery &query = runWrite(m_db, shape.Sql, binds, statements, own);
+    if (!shape.ReturnedFields.empty() && query.next()) {
+        for (int i = 0; i < int(shape.ReturnedFields.size()); ++i)
+            change.Values[shape.ReturnedFields[size_t(i)]] = query.value(i);
     }
     // A kept statement that still has its returned row open would hold the file database's
     // commit back.

@@ -2,9 +2,11 @@
 
 #include <foundation/data/dataset.h>
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <unordered_map>
@@ -54,7 +56,17 @@ private:
         bool Generated; // the database numbers it
     };
 
+    // An INSERT of one set of columns: a row whose generated key is null leaves the key out.
+    struct TInsertShape
+    {
+        QString Sql;
+        std::vector<int> Columns; // into m_columns, in the statement's order
+        QStringList BindNames;    // one per column
+        std::vector<int> ReturnedFields;
+    };
+
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;
+    const TInsertShape &insertShape(const TRowChange &change) const;
     void updateRow(const TRowChange &change, TPreparedStatements *statements) const;
     void deleteRow(const TRowChange &change, TPreparedStatements *statements) const;
     QString whereClause(const TRowChange &change, QVariantMap &binds,
@@ -65,6 +77,8 @@ private:
     QString m_table;
     std::vector<TColumn> m_columns;
     bool m_whereChanged = false;
+    // Made once per set of columns: a load writes thousands of rows of the same few shapes.
+    mutable std::unordered_map<QByteArray, TInsertShape> m_insertShapes;
 };
 
 } // namespace tarn

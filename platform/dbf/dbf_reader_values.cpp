@@ -87,8 +87,20 @@ QVariant TDbfReader::dateValue(int field) const
         blank = blank && (c == ' ' || c == '0' || c == '\0');
     if (blank)
         return {};
-    const QDate date =
-        width == 8 ? QDate::fromString(QString::fromLatin1(text), u"yyyyMMdd"_s) : QDate();
+    // "yyyyMMdd" read by hand: the general parser costs more than the rest of a record.
+    const auto digits = [&text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text.at(i) < '0' || text.at(i) > '9')
+                return -1;
+            value = value * 10 + (text.at(i) - '0');
+        }
+        return value;
+    };
+    const int year = width == 8 ? digits(0, 4) : -1;
+    const int month = width == 8 ? digits(4, 2) : -1;
+    const int day = width == 8 ? digits(6, 2) : -1;
+    const QDate date = year > 0 && month > 0 && day > 0 ? QDate(year, month, day) : QDate();
     if (!date.isValid())
         throwBadValue(field, text);
     return date;

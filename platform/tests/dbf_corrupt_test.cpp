@@ -133,6 +133,8 @@ TEST_F(DbfCorrupt, BrokenTableGivesErrorNamingFile)
          u"запись 1, поле QTY"_s},
         {"bad_date", [=](QByteArray &t) { t.replace(firstRecord + 19, 8, "20241340"); },
          u"поле BORN"_s},
+        {"date_with_a_sign", [=](QByteArray &t) { t.replace(firstRecord + 19, 8, "-0240101"); },
+         u"поле BORN"_s},
         {"memo_block_past_end",
          [=](QByteArray &t) { t.replace(firstRecord + kCorruptNoteOffset, 10, "      9999"); },
          u"блок 9999 за концом файла"_s},

@@ -102,9 +102,10 @@ TfrmReportViewIS4A1::TfrmReportViewIS4A1(const QString &folder, QWidget *parent)
 
     auto *menu = new QMenu(this);
     menu->setObjectName(u"pmnSaveToExcel"_s);
-    for (const auto &[name, text] : {std::pair{u"miGrid1"_s, u"Остатки"_s},
-                                     std::pair{u"miGrid2"_s, u"Агрегир. данные"_s}}) {
-        QAction *action = menu->addAction(text, this, [this, name] { miGrid1Click(name); });
+    for (const auto &item : {std::pair{u"miGrid1"_s, u"Остатки"_s},
+                             std::pair{u"miGrid2"_s, u"Агрегир. данные"_s}}) {
+        const QString name = item.first;
+        QAction *action = menu->addAction(item.second, this, [this, name] { miGrid1Click(name); });
         action->setObjectName(name);
     }
     ui->btGotoExcel->setMenu(menu);
