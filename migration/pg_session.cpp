@@ -159,17 +159,26 @@ void TPgCopyIn::AppendNull()
 
 void TPgCopyIn::AppendText(const QString &value)
 {
-    separate();
     const QByteArray utf8 = value.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\': m_buffer.append("\\\\"); break;
-        case '\t': m_buffer.append("\\t"); break;
-        case '\n': m_buffer.append("\\n"); break;
-        case '\r': m_buffer.append("\\r"); break;
-        default: m_buffer.append(c);
-        }
+    AppendUtf8(utf8.constData(), utf8.size());
+}
+
+void TPgCopyIn::AppendUtf8(const char *data, qsizetype size)
+{
+    separate();
+    // The runs between the characters the copy format escapes go in whole.
+    const char *run = data;
+    const char *const end = data + size;
+    for (const char *p = data; p != end; ++p) {
+        const char c = *p;
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        m_buffer.append(run, p - run);
+        m_buffer.append('\\');
+        m_buffer.append(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+        run = p + 1;
     }
+    m_buffer.append(run, end - run);
 }
 
 void TPgCopyIn::AppendBytes(const QByteArray &value)
@@ -194,7 +203,8 @@ void TPgCopyIn::flush()
         return;
     if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
         throw serverError(m_conn, nullptr, u"copy "_s + m_table);
-    m_buffer.clear();
+    // Keeps its room for the next rows.
+    m_buffer.resize(0);
 }
 
 void TPgCopyIn::Finish()
@@ -213,6 +223,33 @@ void TPgCopyIn::Finish()
         PQclear(rest);
     if (error)
         throw *error;
+}
+
+QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement)
+{
+    PGconn *conn = PgHandle(db);
+    PGresult *result = PQexec(conn, statement.toUtf8().constData());
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        EDatabaseError error = serverError(conn, result, statement);
+        PQclear(result);
+        throw error;
+    }
+    const int count = PQntuples(result);
+    const int columns = PQnfields(result);
+    QList<QList<QVariant>> rows;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(PQgetisnull(result, r, c)
+                           ? QVariant()
+                           : QVariant(QString::fromUtf8(PQgetvalue(result, r, c),
+                                                        PQgetlength(result, r, c))));
+        rows.append(std::move(row));
+    }
+    PQclear(result);
+    return rows;
 }
 
 QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QString &password)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,8 @@ public:
     void AppendNull();
     // A text value as it is (escaped for the copy format).
     void AppendText(const QString &value);
+    // The same for a text already in UTF-8, which the caller has checked.
+    void AppendUtf8(const char *data, qsizetype size);
     // A bytea value in hex form.
     void AppendBytes(const QByteArray &value);
     void EndRow();
@@ -64,6 +68,11 @@ private:
     bool m_rowStarted = false;
     bool m_open = false;
 };
+
+// The rows a statement answers on db's connection, read through libpq all at once (the driver
+// reads a result row by row): each value as its text, null as an invalid QVariant. For reading
+// a cursor a batch at a time. Throws EDatabaseError with the server's message.
+QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement);
 
 // The SCRAM-SHA-256 verifier of password for role, made by libpq on the client, so the password
 // itself never reaches the server or its statement log. Throws Exception when libpq refuses.

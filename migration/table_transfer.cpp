@@ -3,6 +3,7 @@
 #include "pg_session.h"
 
 #include <foundation/db/statement.h>
+#include <foundation/dm/sqlite_handle.h>
 #include <platform/core/exceptions.h>
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 namespace tarn {
 
@@ -42,13 +45,18 @@ QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target)
     QList<TTargetTable> tables;
     QHash<QString, qsizetype> byName;
     QSqlQuery query(target);
-    RunStatement(query, u"select c.table_name, c.column_name, c.data_type, "
-                        "coalesce(c.character_maximum_length, 0), coalesce(c.numeric_scale, 0) "
-                        "from information_schema.columns c "
-                        "join information_schema.tables t on t.table_schema = c.table_schema "
-                        "and t.table_name = c.table_name "
-                        "where c.table_schema = current_schema() and t.table_type = 'BASE TABLE' "
-                        "order by c.table_name, c.ordinal_position"_s);
+    // From the catalog itself: information_schema.columns answers the same in a tenth of a
+    // second per hundred tables. The type's name as information_schema gives it ("character
+    // varying", "numeric"...), varchar(n)/char(n)'s n, numeric(p, s)'s s.
+    RunStatement(query, u"select c.relname, a.attname, format_type(a.atttypid, null), "
+                        "case when a.atttypid in ('varchar'::regtype, 'bpchar'::regtype) "
+                        "and a.atttypmod > 4 then a.atttypmod - 4 else 0 end, "
+                        "case when a.atttypid = 'numeric'::regtype and a.atttypmod > 4 "
+                        "then (a.atttypmod - 4) & 65535 else 0 end "
+                        "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                        "and a.attnum > 0 and not a.attisdropped "
+                        "where c.relnamespace = current_schema()::regnamespace "
+                        "and c.relkind in ('r', 'p') order by c.relname, a.attnum"_s);
     while (query.next()) {
         const QString tableName = query.value(0).toString();
         auto found = byName.constFind(tableName);
@@ -264,6 +272,95 @@ void ThrowIfMigrationCancelled()
         throw Exception(MigrationCancelledText());
 }
 
+namespace {
+
+// A prepared statement of the file database's C library, finalized with the object.
+class TSqliteRows final
+{
+public:
+    TSqliteRows(const QSqlDatabase &db, const QString &sql)
+        : m_db(SqliteHandle(db))
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) !=
+            SQLITE_OK)
+            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
+    }
+    ~TSqliteRows() { sqlite3_finalize(m_statement); }
+    Q_DISABLE_COPY_MOVE(TSqliteRows)
+
+    bool Next()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)),
+                                 QString::fromUtf8(sqlite3_sql(m_statement)));
+        return false;
+    }
+    int Type(int column) const { return sqlite3_column_type(m_statement, column); }
+    // The value as TEXT in UTF-8 (SQLite's own text of a number); valid until the next call.
+    QByteArrayView Utf8(int column) const
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return {data, sqlite3_column_bytes(m_statement, column)};
+    }
+    QByteArrayView Blob(int column) const
+    {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        return {data, sqlite3_column_bytes(m_statement, column)};
+    }
+    // The value as Qt's SQLite driver gives it.
+    QVariant Value(int column) const
+    {
+        switch (Type(column)) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(m_statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_statement, column);
+        case SQLITE_BLOB:
+            return Blob(column).toByteArray();
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        default:
+            return QString::fromUtf8(Utf8(column));
+        }
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// Stops the copy at a text longer than its column (the file database does not enforce widths,
+// the server does), naming the table, the column and the row's key.
+void checkTextWidth(const TTargetTable &table, const TTargetColumn &column,
+                    qsizetype length, const QList<int> &keys, const QList<int> &carried,
+                    const TSqliteRows &rows)
+{
+    if (column.maxLength <= 0 || length <= column.maxLength)
+        return;
+    const QString key = keyText(table, keys, [&](int c) {
+        return CanonicalSourceValue(rows.Value(int(carried.indexOf(c))), table.columns.at(c));
+    });
+    throw Exception(u"Текст длиннее поля: таблица %1, поле %2, ключ %3 (%4 символов при ширине "
+                    "поля %5)"_s.arg(table.name, column.name, key)
+                        .arg(length)
+                        .arg(column.maxLength));
+}
+
+QByteArrayView trimmedUtf8(QByteArrayView text)
+{
+    while (!text.isEmpty() && QChar::isSpace(uchar(text.front())))
+        text = text.sliced(1);
+    while (!text.isEmpty() && QChar::isSpace(uchar(text.back())))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
                      const TTargetTable &table)
 {
@@ -276,63 +373,76 @@ qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
         sourceColumns.append(sqliteIdentifier(table.columns.at(i).sourceName));
         targetColumns.append(table.columns.at(i).name);
     }
-    QSqlQuery query(source);
-    query.setForwardOnly(true);
-    RunStatement(query, u"select %1 from %2"_s.arg(sourceColumns.join(u", "_s),
-                                                   sqliteIdentifier(table.sourceName)));
+    // The file's rows through its C library: each value goes from the file's UTF-8 into the
+    // copy without a QVariant and two conversions of its text (the driver reads texts as UTF-16).
+    TSqliteRows rows(source, u"select %1 from %2"_s.arg(sourceColumns.join(u", "_s),
+                                                        sqliteIdentifier(table.sourceName)));
     const QList<int> keys = orderColumns(table);
     TPgCopyIn copy(target, table.name, targetColumns);
-    qint64 rows = 0;
-    while (query.next()) {
-        if (rows % 1024 == 0)
+    qint64 count = 0;
+    while (rows.Next()) {
+        if (count % 1024 == 0)
             ThrowIfMigrationCancelled();
         for (int n = 0; n < carried.size(); ++n) {
             const TTargetColumn &column = table.columns.at(carried.at(n));
-            const QVariant value = query.value(n);
-            if (value.isNull()) {
+            const int type = rows.Type(n);
+            if (type == SQLITE_NULL) {
                 copy.AppendNull();
                 continue;
             }
             switch (column.kind) {
             case TValueKind::Bytes:
-                copy.AppendBytes(value.typeId() == QMetaType::QByteArray
-                                     ? value.toByteArray()
-                                     : value.toString().toUtf8());
+                // A text kept in a blob column goes as its UTF-8 bytes.
+                copy.AppendBytes(QByteArray::fromRawData(rows.Blob(n).data(), rows.Blob(n).size()));
                 break;
             case TValueKind::Integer:
+                if (type == SQLITE_INTEGER) {
+                    const QByteArrayView digits = rows.Utf8(n);
+                    copy.AppendUtf8(digits.data(), digits.size());
+                    break;
+                }
+                [[fallthrough]];
             case TValueKind::Decimal:
             case TValueKind::Double:
             case TValueKind::Boolean:
-                copy.AppendText(*CanonicalSourceValue(value, column));
+                copy.AppendText(*CanonicalSourceValue(rows.Value(n), column));
                 break;
             case TValueKind::Text:
             case TValueKind::FixedText: {
-                const QString text = value.toString();
-                if (column.maxLength > 0 && text.size() > column.maxLength) {
-                    const QString key = keyText(table, keys, [&](int c) {
-                        return CanonicalSourceValue(query.value(int(carried.indexOf(c))),
-                                                    table.columns.at(c));
-                    });
-                    throw Exception(
-                        u"Текст длиннее поля: таблица %1, поле %2, ключ %3 (%4 символов при "
-                        "ширине поля %5)"_s.arg(table.name, column.name, key)
-                            .arg(text.size())
-                            .arg(column.maxLength));
+                const QByteArrayView utf8 = type == SQLITE_TEXT ? rows.Utf8(n) : QByteArrayView();
+                // Stored numbers and blobs, and texts that are not UTF-8, as the driver reads them.
+                if (type != SQLITE_TEXT || !utf8.isValidUtf8()) {
+                    const QString text = rows.Value(n).toString();
+                    checkTextWidth(table, column, text.size(), keys, carried, rows);
+                    copy.AppendText(text);
+                    break;
                 }
-                copy.AppendText(text);
+                // A UTF-8 text has at least as many bytes as UTF-16 units: only a text with more
+                // bytes than the column's width is counted.
+                if (column.maxLength > 0 && utf8.size() > column.maxLength)
+                    checkTextWidth(table, column, QString::fromUtf8(utf8).size(), keys, carried,
+                                   rows);
+                copy.AppendUtf8(utf8.data(), utf8.size());
                 break;
             }
             case TValueKind::Timestamp:
             case TValueKind::Date:
-                copy.AppendText(value.toString().trimmed());
+                if (type == SQLITE_TEXT) {
+                    const QByteArrayView text = trimmedUtf8(rows.Utf8(n));
+                    if (text.isValidUtf8()) {
+                        copy.AppendUtf8(text.data(), text.size());
+                        break;
+                    }
+                }
+                copy.AppendText(rows.Value(n).toString().trimmed());
                 break;
             }
         }
         copy.EndRow();
-        ++rows;
+        ++count;
     }
     copy.Finish();
-    return rows;
+    return count;
 }
 
 static bool isTextOrdered(TValueKind kind)
@@ -420,11 +530,10 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
                            u" nulls first"_s);
     }
 
-    QSqlQuery sourceQuery(source);
-    sourceQuery.setForwardOnly(true);
-    RunStatement(sourceQuery, u"select %1 from %2 order by %3"_s.arg(
-                                  sourceColumns.join(u", "_s), sqliteIdentifier(table.sourceName),
-                                  sourceOrder.join(u", "_s)));
+    // The file's values as the copy read them.
+    TSqliteRows sourceRows(source, u"select %1 from %2 order by %3"_s.arg(
+                                       sourceColumns.join(u", "_s),
+                                       sqliteIdentifier(table.sourceName), sourceOrder.join(u", "_s)));
     // The driver reads a forward-only result row by row and holds the connection until its
     // end: the target is read through a cursor, one batch at a time.
     QSqlQuery cursor(target);
@@ -441,14 +550,11 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
             return nullptr;
         batch.clear();
         batchPos = 0;
-        QSqlQuery fetch(target);
-        fetch.setForwardOnly(true);
-        RunStatement(fetch, u"fetch forward 2000 from sorvel_verify"_s);
-        while (fetch.next()) {
+        for (const QList<QVariant> &values : PgRows(target, u"fetch forward 2000 from sorvel_verify"_s)) {
             QList<TCanonical> row;
             row.reserve(carried.size());
             for (int n = 0; n < carried.size(); ++n)
-                row.append(CanonicalTargetValue(fetch.value(n), table.columns.at(carried.at(n))));
+                row.append(CanonicalTargetValue(values.at(n), table.columns.at(carried.at(n))));
             batch.append(std::move(row));
         }
         if (batch.size() < 2000)
@@ -458,11 +564,11 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
         return &batch.at(batchPos++);
     };
     const auto nextSource = [&](QList<TCanonical> &row) {
-        if (!sourceQuery.next())
+        if (!sourceRows.Next())
             return false;
         row.clear();
         for (int n = 0; n < carried.size(); ++n)
-            row.append(CanonicalSourceValue(sourceQuery.value(n), table.columns.at(carried.at(n))));
+            row.append(CanonicalSourceValue(sourceRows.Value(n), table.columns.at(carried.at(n))));
         return true;
     };
     const auto rowKey = [&](const QList<TCanonical> &row) {

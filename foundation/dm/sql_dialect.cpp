@@ -1,4 +1,5 @@
 #include "sql_dialect.h"
+#include "sqlite_handle.h"
 
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
@@ -265,7 +266,7 @@ static void sqliteCheck(int rc, const char *name)
             QString::fromLatin1(name), QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
-void RegisterSqliteFunctions(const QSqlDatabase &db)
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
 {
     // The handle is only usable with the C library the driver itself uses: the system SQLite,
     // which the Qt SQLite plugin of the distribution links and so do we.
@@ -276,6 +277,12 @@ void RegisterSqliteFunctions(const QSqlDatabase &db)
     if (!connection)
         throw EArgumentError(
             u"Соединение «%1» не является открытым соединением SQLite"_s.arg(db.connectionName()));
+    return connection;
+}
+
+void RegisterSqliteFunctions(const QSqlDatabase &db)
+{
+    sqlite3 *connection = SqliteHandle(db);
 
     // Deterministic and innocuous like the built-ins they replace, so that indexes, views and
     // triggers may still use them.

@@ -1,12 +1,18 @@
 #include "migration_fixture.h"
 
+#include <tests/support/peer_tools.h>
 #include <tests/support/test_databases.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -243,6 +249,141 @@ QStringList PgBaseTables(EmptyPgDatabase &db)
     while (query.next())
         tables.append(query.value(0).toString());
     return tables;
+}
+
+} // namespace tarn::test
+
+namespace tarn::test {
+
+static QString exportKind(const QString &dataType, int scale)
+{
+    if (dataType == u"integer" || dataType == u"smallint" || dataType == u"bigint")
+        return u"integer"_s;
+    if (dataType == u"numeric")
+        return u"numeric:"_s + QString::number(scale);
+    if (dataType == u"double precision" || dataType == u"real")
+        return u"double"_s;
+    if (dataType.startsWith(u"timestamp"))
+        return u"timestamp"_s;
+    if (dataType == u"date" || dataType == u"boolean" || dataType == u"bytea")
+        return dataType;
+    if (dataType == u"character")
+        return u"bpchar"_s;
+    return u"text"_s;
+}
+
+QList<ExportTable> PgExportTables(EmptyPgDatabase &db)
+{
+    QList<ExportTable> tables;
+    QSqlQuery query(db.db());
+    query.exec(u"select c.table_name, c.column_name, c.data_type, coalesce(c.numeric_scale, 0), "
+               "exists (select 1 from information_schema.table_constraints k "
+               "join information_schema.key_column_usage u on u.constraint_name = k.constraint_name "
+               "and u.table_schema = k.table_schema and u.table_name = k.table_name "
+               "where k.constraint_type = 'PRIMARY KEY' and k.table_schema = c.table_schema "
+               "and k.table_name = c.table_name and u.column_name = c.column_name) "
+               "from information_schema.columns c join information_schema.tables t "
+               "on t.table_schema = c.table_schema and t.table_name = c.table_name "
+               "where c.table_schema = 'public' and t.table_type = 'BASE TABLE' "
+               "order by c.table_name, c.ordinal_position"_s);
+    while (query.next()) {
+        if (tables.isEmpty() || tables.last().name != query.value(0).toString())
+            tables.append({query.value(0).toString(), {}, {}, {}});
+        ExportTable &table = tables.last();
+        if (query.value(4).toBool())
+            table.key.append(int(table.columns.size()));
+        table.columns.append(query.value(1).toString());
+        table.kinds.append(exportKind(query.value(2).toString(), query.value(3).toInt()));
+    }
+    return tables;
+}
+
+namespace {
+
+enum class ExportTool { Sqlite, Psql };
+
+// One select per table, its rows as JSON in key order, the table's name first: sqlite3 -json
+// names each column (c0, c1...), psql prints one json_build_array per line. Blobs as hex.
+QString exportScript(const QList<ExportTable> &tables, ExportTool tool)
+{
+    QString script;
+    for (const ExportTable &table : tables) {
+        QStringList values{u"'%1'"_s.arg(table.name)}, order;
+        for (int i = 0; i < table.columns.size(); ++i) {
+            const QString column = u'"' + table.columns.at(i) + u'"';
+            const QString &kind = table.kinds.at(i);
+            QString value = column;
+            if (kind == u"bytea")
+                // hex(null) is '' in the file database.
+                value = tool == ExportTool::Sqlite
+                            ? u"case when %1 is null then null else hex(%1) end"_s.arg(column)
+                                                   : u"encode(%1, 'hex')"_s.arg(column);
+            values.append(tool == ExportTool::Sqlite ? value + u" as c"_s + QString::number(i + 1)
+                                                     : value);
+            if (table.key.contains(i))
+                order.append(kind == u"text" || kind == u"bpchar"
+                                 ? column + (tool == ExportTool::Sqlite ? u" collate binary"_s
+                                                                        : u" collate \"C\""_s)
+                                 : column);
+        }
+        const QString orderBy = order.isEmpty() ? QString() : u" order by "_s + order.join(u", "_s);
+        script += tool == ExportTool::Sqlite
+                      ? u"select %1 from \"%2\"%3;\n"_s.arg(values.join(u", "_s), table.name, orderBy)
+                      : u"select json_build_array(%1) from \"%2\"%3;\n"_s.arg(
+                            values.join(u", "_s), table.name, orderBy);
+    }
+    return script;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QMap<QString, QString> digestsOf(const QList<ExportTable> &tables, ExportTool tool,
+                                 const QString &program, const QStringList &arguments)
+{
+    QMap<QString, QString> digests;
+    QTemporaryDir dir;
+    QJsonObject shapes;
+    for (const ExportTable &table : tables) {
+        QJsonArray key;
+        for (const int i : table.key)
+            key.append(i);
+        shapes.insert(table.name, QJsonObject{{u"kinds"_s, QJsonArray::fromStringList(table.kinds)},
+                                              {u"key"_s, key}});
+    }
+    const QString script = dir.filePath(u"export.sql"_s);
+    const QString shapeFile = dir.filePath(u"shapes.json"_s);
+    const QString rows = dir.filePath(u"rows.json"_s);
+    EXPECT_TRUE(writeFile(script, exportScript(tables, tool).toUtf8()));
+    EXPECT_TRUE(writeFile(shapeFile, QJsonDocument(shapes).toJson()));
+    QStringList args = arguments;
+    args.replaceInStrings(u"%script"_s, script);
+    EXPECT_TRUE(writeFile(rows, RunPeer(program, args)));
+    const QString lines = QString::fromUtf8(RunPeer(
+        u"/usr/bin/python3"_s,
+        {QStringLiteral(TARN_SOURCE_DIR "/migration/tests/canonical_digest.py"), shapeFile, rows}));
+    for (const QString &line : lines.split(u'\n', Qt::SkipEmptyParts))
+        digests.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1).replace(u'\t', u' '));
+    return digests;
+}
+
+} // namespace
+
+QMap<QString, QString> SqliteTableDigests(const QString &file, const QList<ExportTable> &tables)
+{
+    return digestsOf(tables, ExportTool::Sqlite, u"sqlite3"_s,
+                     {u"-readonly"_s, u"-json"_s, file, u".read %script"_s});
+}
+
+QMap<QString, QString> PsqlTableDigests(const EmptyPgDatabase &db, const QList<ExportTable> &tables)
+{
+    return digestsOf(tables, ExportTool::Psql, u"psql"_s,
+                     {u"-X"_s, u"-At"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-h"_s,
+                      TestPgSetting(u"host"_s), u"-p"_s, TestPgSetting(u"port"_s), u"-U"_s,
+                      TestPgSetting(u"user"_s), u"-d"_s, db.name(), u"-f"_s, u"%script"_s});
 }
 
 } // namespace tarn::test

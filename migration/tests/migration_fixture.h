@@ -46,6 +46,25 @@ QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringL
 // The base tables of the database's public schema.
 QStringList PgBaseTables(EmptyPgDatabase &db);
 
+// A table as the canonical export reads it: its columns as the server names them, each column's
+// kind for canonical_digest.py ("integer", "numeric:<scale>", "double", "timestamp", "date",
+// "boolean", "bytea", "bpchar", "text") and the primary key's positions among them.
+struct ExportTable
+{
+    QString name;
+    QStringList columns;
+    QStringList kinds;
+    QList<int> key;
+};
+// Every base table of the database's public schema, from the server's catalog.
+QList<ExportTable> PgExportTables(EmptyPgDatabase &db);
+// Per-table digests of a canonical export, by table name: the rows exported by the command-line
+// tools sqlite3 and psql (not the code under test), canonicalised and hashed by
+// canonical_digest.py, so equal data give equal texts ("<rows> <sha256>"). Empty on a tool's
+// failure, which is printed.
+QMap<QString, QString> SqliteTableDigests(const QString &file, const QList<ExportTable> &tables);
+QMap<QString, QString> PsqlTableDigests(const EmptyPgDatabase &db, const QList<ExportTable> &tables);
+
 // The value of a key of TARN_TEST_PG ("host", "port", "user").
 QString TestPgSetting(const QString &key);
 // Runs a statement on the test server's maintenance database; the error text, empty on success.

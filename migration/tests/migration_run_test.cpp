@@ -240,27 +240,37 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
     EXPECT_TRUE(m_log.join(u'\n').contains(u"роль уже существует"_s));
 }
 
-TEST_F(MigrationRunTest, VerificationNamesADifferenceAndLeavesTheTargetAsBefore)
+// Changes to the target after its copy that row counts alone do not see, each with what the
+// verification says of it.
+struct TargetFault
 {
-    struct Fault
-    {
-        const char *name;
-        QString statement;
-        QString expected;
-    };
-    const QList<Fault> faults = {
-        {"a row deleted", u"delete from s_users where user_id = 900005"_s,
+    const char *name;
+    QString table;
+    QString statement;
+    QString expected;
+};
+
+QList<TargetFault> TargetFaults()
+{
+    return {
+        {"a row deleted", u"s_users"_s, u"delete from s_users where user_id = 900005"_s,
          u"в таблице s_users на сервере нет строки user_id=900005"_s},
-        {"a decimal changed in its last digit",
+        {"a decimal changed in its last digit", u"order170"_s,
          u"update order170 set pay_sum = pay_sum + 0.01 where doc_id = 900001"_s,
          u"в таблице order170, строка doc_id=900001, поле pay_sum различается"_s},
-        {"a date shifted by an hour",
+        {"a date shifted by an hour", u"documents"_s,
          u"update documents set doc_date = doc_date + interval '1 hour' where doc_id = 900100"_s,
          u"в таблице documents, строка doc_id=900100, поле doc_date различается"_s},
-        {"an extra row", u"insert into documents (doc_id, doc_type) values (950000, 'X')"_s,
+        {"an extra row", u"documents"_s,
+         u"insert into documents (doc_id, doc_type) values (950000, 'X')"_s,
          u"в таблице documents на сервере лишняя строка doc_id=950000"_s},
     };
-    for (const Fault &fault : faults) {
+}
+
+TEST_F(MigrationRunTest, VerificationNamesADifferenceAndLeavesTheTargetAsBefore)
+{
+    const QList<TargetFault> faults = TargetFaults();
+    for (const TargetFault &fault : faults) {
         SCOPED_TRACE(fault.name);
         TMigrationOptions o = options();
         QString applied;
@@ -279,6 +289,49 @@ TEST_F(MigrationRunTest, VerificationNamesADifferenceAndLeavesTheTargetAsBefore)
         EXPECT_EQ(targetValue(u"select count(*) from pg_roles where rolname = '%1'"_s.arg(m_userCode))
                       .toInt(),
                   0);
+    }
+}
+
+// The check apart from the code under test: every table exported by sqlite3 and by psql in key
+// order, in one canonical text, gives the same digest on both sides; a value changed on the
+// server after the move (the faults above, committed) changes its table's digest.
+TEST_F(MigrationRunTest, DigestsOfACanonicalExportAgreeAndSeeAChange)
+{
+    // The operating-system user has its rows in the file already: the run adds none, and every
+    // table stays as copied.
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_status) "
+                                            "values ('%1', 'A')"_s.arg(options().osUser)),
+              QString());
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into s_group_members (user_id, group_id) "
+                                            "select user_id, 1 from s_users where user_code = '%1'"_s
+                                                .arg(options().osUser)),
+              QString());
+    QString error;
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    const QList<test::ExportTable> tables = test::PgExportTables(*m_target);
+    ASSERT_GT(tables.size(), 100);
+    const auto inFile = test::SqliteTableDigests(m_source->fileName(), tables);
+    auto onServer = test::PsqlTableDigests(*m_target, tables);
+    ASSERT_EQ(inFile.size(), tables.size());
+    for (auto it = inFile.cbegin(); it != inFile.cend(); ++it) {
+        EXPECT_EQ(it.value(), onServer.value(it.key())) << it.key().toStdString();
+        // Rows in every table: the digests compare data, not empty exports.
+        EXPECT_GE(it.value().section(u' ', 0, 0).toInt(), 3) << it.key().toStdString();
+    }
+
+    for (const TargetFault &fault : TargetFaults()) {
+        SCOPED_TRACE(fault.name);
+        QSqlQuery query(m_target->db());
+        ASSERT_TRUE(query.exec(fault.statement)) << query.lastError().text().toStdString();
+        QList<test::ExportTable> changed;
+        for (const test::ExportTable &table : tables) {
+            if (table.name == fault.table)
+                changed.append(table);
+        }
+        const QString digest = test::PsqlTableDigests(*m_target, changed).value(fault.table);
+        EXPECT_NE(digest, onServer.value(fault.table));
+        EXPECT_NE(digest, inFile.value(fault.table));
+        onServer[fault.table] = digest;
     }
 }
 
