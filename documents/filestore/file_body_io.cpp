@@ -3,6 +3,7 @@
 #include <foundation/data/db_kind.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sqlite_handle.h>
 #include <foundation/dm/transaction.h>
 
 #include <QFile>
@@ -105,19 +106,10 @@ static bool fsSavePgColumn(const QString &table, const QString &column, qint64 f
     return true;
 }
 
-// The handle of the thread's connection; only usable with the C library the Qt driver uses,
-// the system SQLite, which we link as well.
+// The handle of the thread's connection (the system SQLite, which we link as well).
 static sqlite3 *fsSqliteHandle()
 {
-    const QSqlDatabase db = fsDatabase();
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    sqlite3 *connection = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        connection = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!connection)
-        throw EDatabaseError(
-            u"Соединение «%1» не является открытым соединением SQLite"_s.arg(db.connectionName()));
-    return connection;
+    return SqliteHandle(fsDatabase());
 }
 
 static void fsCheckSqlite(sqlite3 *connection, int rc, const QString &table, const QString &column)
