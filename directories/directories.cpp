@@ -4,6 +4,7 @@
 #include "bank/bank_requisites_frames.h"
 #include "lists/custom_list.h"
 #include "lists/person_reg_docs.h"
+#include "plugins/directory_plugins.h"
 #include "window/show_directory.h"
 
 #include <foundation/services/directory_services.h>
@@ -30,6 +31,7 @@ void RegisterDirectories()
     services.EditOwnDepositor = [](const QString &personCode) {
         return EditOwnDepositor(personCode);
     };
+    RegisterDirectoryEditors();
     TMainWindowHooks &window = MainWindowHooks();
     window.ShowDirectory = [](int directoryType) {
         ShowDirectory(TDirectoryType(directoryType));

@@ -448,8 +448,10 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
     const auto &available = MainWindowHooks().DirectoryAvailable;
     ASSERT_TRUE(available);
     for (int kind = 0; kind < kDirectoryTypeCount; ++kind) {
+        // The test's editors, and those the library registers itself.
         const bool registered = kind == dtDeponents || kind == dtAccounts || kind == dtSections ||
-                                kind == dtEntrustors || kind == dtClients;
+                                kind == dtEntrustors || kind == dtClients || kind == dtSecurities ||
+                                kind == dtOwnerList;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;
@@ -459,6 +461,29 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
     });
     MainWindowHooks().ShowDirectory(dtEntrustors);
     EXPECT_EQ(caption, u"Филиалы и доверители"_s);
+}
+
+// The securities' window opens with the library's own security card, its rows in code order
+// (rows the directory update writes have no security_id).
+TEST_P(DirectoryWindow, SecuritiesOpenWithTheSecurityCard)
+{
+    if (IsSkipped())
+        return;
+    RegisterDirectories();
+    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
+    Exec(u"insert into securities (security_c, short_name, state_regi) values "
+         "('S2', 'Бумага два', '1-02'), ('S1', 'Бумага один', '1-01')"_s);
+    QStringList codes;
+    withWindow(
+        dtSecurities,
+        [&](TfrmDirectory &window) {
+            EXPECT_EQ(window.windowTitle(), u"Ценные бумаги"_s);
+            codes = shown(window, u"SECURITY_C"_s);
+            m_shots.SaveWithTitleBar(window, u"securities"_s);
+        },
+        QDialog::Rejected);
+    EXPECT_EQ(codes, (QStringList{u"S1"_s, u"S2"_s}));
+    EXPECT_TRUE(DirectoryAvailable(dtSecurities));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryWindow,

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarn {
@@ -207,6 +208,8 @@ void TfrmDirectory::bindPlugin()
     applyColumns(m_pluginGrid);
     QString caption;
     m_plugin->GetCaption(caption);
+    if (m_readOnly)
+        caption += u" [Только просмотр]"_s;
     setWindowTitle(caption);
 }
 
@@ -269,7 +272,14 @@ void TfrmDirectory::applyColumns(const TDirectoryGrid &grid)
             int(std::ceil(double(std::max(usable, 0)) * column->WidthPercent / 100.0));
         const int captionWidth =
             view.horizontalHeader()->fontMetrics().horizontalAdvance(column->Caption) + 16;
-        gridColumn.Width = column->WidthPercent > 0 ? std::max(share, captionWidth) : 0;
+        // A short code (an INN, a date) is not cut either: up to 14 characters of a text
+        // field's size fit.
+        const int size = dataSet->FindField(column->FieldName)->Size();
+        const int valueWidth =
+            size > 0 ? view.fontMetrics().horizontalAdvance(QString(std::min(size, 14), u'0')) + 12
+                     : 0;
+        gridColumn.Width =
+            column->WidthPercent > 0 ? std::max({share, captionWidth, valueWidth}) : 0;
         view.SetColumn(gridColumn);
     }
 }
@@ -340,16 +350,16 @@ void TfrmDirectory::SetKeyFilter(const QString &keyFields, const QString &keyVal
         applyColumns(m_setup->Grid);
         return;
     }
-    // A plug-in's rows are its own: they are filtered on the client.
+    // A plug-in's rows are its own: they are restricted on the client, apart from the record
+    // filter that the quick-filter panel owns.
     TDataSet *dataSet = GetDataSet();
     if (!dataSet || m_keyFields.isEmpty())
         return;
     const QStringList fields = m_keyFields;
     const QStringList values = m_keyValues;
-    dataSet->SetOnFilterRecord([fields, values, noQuotes](TDataSet &rows) {
+    dataSet->SetRestriction([fields, values, noQuotes](TDataSet &rows) {
         return KeyFilterAccepts(rows, fields, values, noQuotes);
     });
-    dataSet->SetFiltered(true);
 }
 
 bool TfrmDirectory::refuseReadOnly()

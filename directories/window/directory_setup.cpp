@@ -13,23 +13,25 @@ static const QString kPersonKey = u"person_code"_s;
 static std::vector<TDirectorySetup> makeDirectorySetups()
 {
     std::vector<TDirectorySetup> rows;
-    rows.push_back({.Kind = dtSecurities,
-                    .Caption = u"Ценные бумаги"_s,
-                    .Source = u"securities"_s,
-                    .IndexFields = u"security_id"_s,
-                    .Grid = {u"security_id"_s,
-                             {{u"SECURITY_C"_s, u"Код ц.б."_s, 20},
-                              {u"state_regi"_s, u"№ гос. регистрации"_s, 20},
-                              {u"SHORT_NAME"_s, u"Краткое наименование"_s, 40},
-                              {u"rts_code"_s, u"Код РТС"_s, 10},
-                              {u"isin_code"_s, u"ISIN"_s, 10},
-                              {u"registrator_code"_s, u"Код Регистратора"_s, 20},
-                              {u"sec_type_07"_s, u"Группа ценных бумаг"_s, 10},
-                              {u"issuer_code"_s, u"Код Эмитента/УК (для инв.паев)"_s, 20},
-                              {u"issuer_short_name"_s,
-                               u"Наименование эмитента/УК (для инв.паев)"_s, 50},
-                              {u"dc"_s, u"Центр распространения данных"_s, 10}}},
-                    .TwoHeaderRows = true});
+    rows.push_back(
+        {.Kind = dtSecurities,
+         .Caption = u"Ценные бумаги"_s,
+         .Source = u"securities"_s,
+         // Keyed and sorted by the code: rows the directory update writes carry
+         // no security_id.
+         .IndexFields = u"SECURITY_C"_s,
+         .Grid = {u"SECURITY_C"_s,
+                  {{u"SECURITY_C"_s, u"Код ц.б."_s, 20},
+                   {u"state_regi"_s, u"№ гос. регистрации"_s, 20},
+                   {u"SHORT_NAME"_s, u"Краткое наименование"_s, 40},
+                   {u"rts_code"_s, u"Код РТС"_s, 10},
+                   {u"isin_code"_s, u"ISIN"_s, 10},
+                   {u"registrator_code"_s, u"Код Регистратора"_s, 20},
+                   {u"sec_type_07"_s, u"Группа ценных бумаг"_s, 10},
+                   {u"issuer_code"_s, u"Код Эмитента/УК (для инв.паев)"_s, 20},
+                   {u"issuer_short_name"_s, u"Наименование эмитента/УК (для инв.паев)"_s, 50},
+                   {u"dc"_s, u"Центр распространения данных"_s, 10}}},
+         .TwoHeaderRows = true});
     rows.push_back({.Kind = dtCountries,
                     .Caption = u"Страны"_s,
                     .Source = u"countries"_s,

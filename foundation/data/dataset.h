@@ -135,6 +135,10 @@ public:
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool value);
     void SetOnFilterRecord(std::function<bool(TDataSet &)> filter);
+    // A restriction of the rows that stays whatever the filter does (a window showing one
+    // client's rows under a quick-filter panel that owns OnFilterRecord and Filtered): a row is
+    // visible only when it accepts it. Null lifts it. Refilters at once.
+    void SetRestriction(std::function<bool(TDataSet &)> restriction);
     // The text in the language of CompileFilter (foundation/data/filter_expression.h), compiled
     // once against the fields. Throws EFilterError for a text that does not compile, keeping
     // the previous filter. Before the first opening the text is only kept and compiled by Open,
@@ -380,6 +384,7 @@ private:
     // asked about, or the one RowText reads.
     mutable int m_filterRecord = -1;
     std::function<bool(TDataSet &)> m_filter;
+    std::function<bool(TDataSet &)> m_restriction;
     QString m_filterText;
     std::unique_ptr<TFilterPredicate> m_filterPredicate; // null: the text accepts every row
     int m_controlsDisabled = 0;

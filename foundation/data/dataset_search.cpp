@@ -18,23 +18,27 @@ using namespace Qt::Literals::StringLiterals;
 
 bool TDataSet::passesFilter(int recordIndex)
 {
+    // The fields read the row being judged while a handler runs.
+    const auto accepts = [this, recordIndex](const std::function<bool(TDataSet &)> &handler) {
+        m_filterRecord = recordIndex;
+        bool accepted = false;
+        try {
+            accepted = handler(*this);
+        } catch (...) {
+            m_filterRecord = -1;
+            throw;
+        }
+        m_filterRecord = -1;
+        return accepted;
+    };
+    if (m_restriction && !accepts(m_restriction))
+        return false;
     if (!m_filtered)
         return true;
     const TRecord &record = m_records[size_t(recordIndex)];
     if (m_filterPredicate && !m_filterPredicate->Accepts(rowStart(record.Slot)))
         return false;
-    if (!m_filter)
-        return true;
-    m_filterRecord = recordIndex;
-    bool accepted = false;
-    try {
-        accepted = m_filter(*this);
-    } catch (...) {
-        m_filterRecord = -1;
-        throw;
-    }
-    m_filterRecord = -1;
-    return accepted;
+    return !m_filter || accepts(m_filter);
 }
 
 void TDataSet::rebuildView()
@@ -62,6 +66,15 @@ void TDataSet::SetOnFilterRecord(std::function<bool(TDataSet &)> filter)
     m_filter = std::move(filter);
     if (m_filtered)
         Refilter();
+}
+
+void TDataSet::SetRestriction(std::function<bool(TDataSet &)> restriction)
+{
+    m_restriction = std::move(restriction);
+    if (!Active())
+        return;
+    checkBrowse();
+    rebuildViewAt(GetBookmark());
 }
 
 void TDataSet::SetFilter(const QString &text)

@@ -305,6 +305,26 @@ static QStringList dsTestNames(TDataSet &set)
     return names;
 }
 
+// A restriction holds whatever the record filter does: switched off, replaced or combined.
+TEST_F(DataSetCursor, RestrictionStaysUnderAnyFilter)
+{
+    m_set.SetRestriction([](TDataSet &set) {
+        return set.FieldByName(u"name"_s).AsString().compare(u"вера"_s, Qt::CaseInsensitive) != 0;
+    });
+    EXPECT_FALSE(dsTestNames(m_set).contains(u"Вера"_s));
+    const int restricted = m_set.RecordCount();
+    m_set.SetOnFilterRecord([](TDataSet &set) { return set.FieldByName(u"n"_s).AsInteger() > 0; });
+    m_set.SetFiltered(true);
+    EXPECT_FALSE(dsTestNames(m_set).contains(u"Вера"_s));
+    m_set.SetOnFilterRecord(
+        [](TDataSet &set) { return set.FieldByName(u"name"_s).AsString() != u"Глеб"_s; });
+    EXPECT_EQ(dsTestNames(m_set).size(), restricted - 1);
+    m_set.SetFiltered(false);
+    EXPECT_EQ(m_set.RecordCount(), restricted);
+    m_set.SetRestriction(nullptr);
+    EXPECT_TRUE(dsTestNames(m_set).contains(u"Вера"_s));
+}
+
 TEST_F(DataSetCursor, SortKeepsCursorBookmarksFilterAndSurvivesReopening)
 {
     ASSERT_TRUE(m_set.Locate(u"name"_s, u"Вера"_s));

@@ -1,0 +1,20 @@
+#include "directory_plugins.h"
+
+#include "owner_list_dir.h"
+
+#include <directories/securities/security_item.h>
+#include <directories/window/directory_registry.h>
+
+namespace tarn {
+
+void RegisterDirectoryEditors()
+{
+    // RegisterDirectories may run again (tests); a kind is registered once.
+    TDirectoryRegistry &registry = DirectoryRegistry();
+    if (!registry.HasEditor(dtSecurities))
+        registry.RegisterItemForm(dtSecurities, &MakeSecurityEditor);
+    if (!registry.HasEditor(dtOwnerList))
+        registry.RegisterPlugin(dtOwnerList, [] { return std::make_unique<TOwnerListDir>(); });
+}
+
+} // namespace tarn
