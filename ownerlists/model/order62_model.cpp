@@ -197,6 +197,11 @@ void SetOpenOrder62Model(TDBOrder62 *model)
 // ---------------------------------------------------------------------------------------------
 // Creation
 
+const QString &TDBOrder62::DetailIndexName()
+{
+    return kOrder62DetailIndex;
+}
+
 TDBOrder62::TDBOrder62(int docId)
     : m_docId(docId)
 {

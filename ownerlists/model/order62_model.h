@@ -176,6 +176,17 @@ public:
     // per notice.
     const TOrder62FormatRules &GetFormatRules();
 
+    // Visits every row of a dataset, not only those of the current master's range, in row order;
+    // the dataset's cursor and link come back afterwards, also on an exception.
+    void ForEveryRow(int index, const std::function<void(TDataSet &set, int row)> &visit)
+    {
+        forEveryRow(index, visit);
+    }
+    // The name of the index every linked dataset keeps on its link field (ol_register_id,
+    // ol_shareholder_id, ol_sec_balance_id): FindKeyRecords on it finds a master's rows without
+    // moving anything, outside the current range too.
+    static const QString &DetailIndexName();
+
     // From the cache of the rests' security names; '' when unknown.
     QString GetSecurityName(const QString &securityCode) const;
 

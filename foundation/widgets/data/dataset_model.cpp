@@ -194,6 +194,13 @@ int TDataSetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+void TDataSetModel::SetCellStyle(TCellStyle style)
+{
+    m_cellStyle = std::move(style);
+    if (m_rowCount > 0 && !m_columns.empty())
+        Q_EMIT dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1));
+}
+
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.model() != this)
@@ -202,6 +209,15 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     TField *field = Field(index.column());
     if (row < 0)
         return {};
+    if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole) {
+        if (!m_cellStyle)
+            return {};
+        try {
+            return m_cellStyle(row, index.column(), role);
+        } catch (const Exception &) {
+            return {};
+        }
+    }
     if (!field) {
         const TComputedColumn *computed = computedColumn(m_columns, m_computed, index.column());
         if (!computed || !computed->Text || role != Qt::DisplayRole)

@@ -52,6 +52,12 @@ public:
 
     // Replaces the computed columns; the model is reset.
     void SetComputedColumns(std::vector<TComputedColumn> columns);
+    // How a cell looks besides its text: asked for Qt::BackgroundRole, Qt::ForegroundRole and
+    // Qt::FontRole with the dataset's row (0-based) and the model's column, without moving the
+    // cursor; an invalid answer leaves the view's default. Unset: every cell plain.
+    using TCellStyle = std::function<QVariant(int row, int column, int role)>;
+    void SetCellStyle(TCellStyle style);
+
     // The field's name of a field column, the computed column's Name otherwise; empty when none.
     QString ColumnName(int column) const;
     // The column of a field or computed column of that name (exact); -1 when none.
@@ -100,6 +106,7 @@ private:
     QPointer<TDataSet> m_dataSet; // not owned
     std::vector<int> m_columns;   // field indexes of the visible fields; -1-k computed column k
     std::vector<TComputedColumn> m_computed;
+    TCellStyle m_cellStyle;
     int m_rowCount = 0;
     TPendingKind m_pendingKind = TPendingKind::None;
     int m_pendingRow = -1;
