@@ -210,9 +210,18 @@ void TDocManager::PrintOrderForm(int docId, bool preview)
     }
 }
 
+// The received report forms that have a view of their own: the view's kind for
+// ShowReportView, kReportViewIS4A1 for the trust managers' holdings, -1 for every other form.
+static constexpr int kReportViewIS4A1 = 3;
+
+static int reportViewKind(const QString &outForm)
+{
+    static const QStringList forms{u"IS401"_s, u"IS411"_s, u"MS140"_s, u"IS4A1"_s};
+    return int(forms.indexOf(outForm.trimmed()));
+}
+
 void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *control)
 {
-    Q_UNUSED(byForm);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     const TShellServices &shell = ShellServices();
@@ -220,18 +229,29 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     // at every row.
     if (preview && control && !shell.CreateReportPreview)
         return;
-    if (!control)
-        printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
     qint64 fileId = 0;
+    QString outForm;
     {
         TQuerySlot slot;
         TQVTQuery &query = slot.Open(
-            u"select df.file_id from reports r inner join doc_file df on r.doc_id = df.doc_id "
-            "where r.doc_id = :doc_id and df.relation_type = 'REPORT'"_s,
+            u"select df.file_id, r.out_form from reports r inner join doc_file df "
+            "on r.doc_id = df.doc_id where r.doc_id = :doc_id and df.relation_type = 'REPORT'"_s,
             {{u"doc_id"_s, docId}});
         if (query.IsEmpty())
             throw Exception(u"Не найден файл отчета документа %1."_s.arg(docId));
         fileId = query.GetInt(u"file_id"_s);
+        outForm = query.GetStr(u"out_form"_s).trimmed();
+    }
+    const int viewKind = byForm ? reportViewKind(outForm) : -1;
+    // Refused before anything is unpacked or marked: the user learns which window is missing.
+    if (viewKind >= 0) {
+        const bool installed = viewKind == kReportViewIS4A1 ? bool(shell.ShowReportViewIS4A1)
+                                                            : bool(shell.ShowReportView);
+        if (!installed)
+            throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
+                                 u"просмотра отчета «%1»."_s.arg(outForm));
+    } else if (!control) {
+        printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
     }
     // Everything of the package lives in a private folder and goes with it.
     QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
@@ -239,23 +259,29 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
         throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
     const QString unpacked = work.filePath(u"report"_s);
     const QStringList entries = UnpackStoredReport(fileId, work.path(), unpacked);
-    QString reportFile;
-    for (const QString &entry : entries) {
-        if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {
-            reportFile = QDir(unpacked).filePath(entry);
-            break;
+    if (viewKind == kReportViewIS4A1) {
+        shell.ShowReportViewIS4A1(docId, unpacked);
+    } else if (viewKind >= 0) {
+        shell.ShowReportView(docId, unpacked, viewKind);
+    } else {
+        QString reportFile;
+        for (const QString &entry : entries) {
+            if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {
+                reportFile = QDir(unpacked).filePath(entry);
+                break;
+            }
         }
+        if (reportFile.isEmpty() || !QFileInfo::exists(reportFile))
+            throw Exception(u"В пакете отчета нет файла отчета (.rpt)."_s);
+        const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
+        const QString warning = QString::fromUtf16(kReportExportWarning);
+        if (!preview)
+            shell.PrintReport(reportFile, title);
+        else if (control)
+            DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
+        else
+            shell.PreviewReport(reportFile, title, warning);
     }
-    if (reportFile.isEmpty() || !QFileInfo::exists(reportFile))
-        throw Exception(u"В пакете отчета нет файла отчета (.rpt)."_s);
-    const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
-    const QString warning = QString::fromUtf16(kReportExportWarning);
-    if (!preview)
-        shell.PrintReport(reportFile, title);
-    else if (control)
-        DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
-    else
-        shell.PreviewReport(reportFile, title, warning);
     const TTARNParamStore *settings = SettingsStore();
     if (settings && settings->GetBool(u"AutoMarkReportsAsProcessed"_s))
         RunDocTransition(docId, TDocTransition::ShownProcessed);

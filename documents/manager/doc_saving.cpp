@@ -119,9 +119,9 @@ bool TDocManager::SaveOrderToFile(int docId)
     const QString extension = QFileInfo(file).suffix();
     if (!extension.isEmpty() && extension.compare(u"dbf"_s, Qt::CaseInsensitive) != 0 &&
         extension.compare(u"xml"_s, Qt::CaseInsensitive) != 0 &&
-        LogMsgBoxFmt(u"Указанный файл имеет расширение «%s», отличное от\rрасширения «.dbf» "
+        LogMsgBoxFmt(u"Указанный файл имеет расширение «%1», отличное от\rрасширения «.dbf» "
                      u"или «.xml», принятого для файлов поручений.\rВ результате файл может "
-                     u"обработаться неверно.\rСохранить поручение в файл «%s»?"_s,
+                     u"обработаться неверно.\rСохранить поручение в файл «%2»?"_s,
                      nullptr, MB_YESNO | MB_ICONWARNING, u"."_s + extension,
                      QFileInfo(file).fileName()) != IDYES)
         return false;
@@ -138,7 +138,7 @@ bool TDocManager::SaveOrderToFile(int docId)
         try {
             ExtractDocFile(docId, TDocFileRelation::dfrOrderXml, file, true, true);
             QFile::remove(file + SignFileExt());
-            LogInfoMsgFmt(u"Ранее сформированный документ выгружен в файл\r(%s)"_s, nullptr, file);
+            LogInfoMsgFmt(u"Ранее сформированный документ выгружен в файл\r(%1)"_s, nullptr, file);
             return true;
         } catch (const EAbort &) {
             throw;
@@ -168,7 +168,7 @@ bool TDocManager::SaveReportFiles(int docId)
     ExtractStoredFile(fileId, package, false, true);
     // The entries' names are checked before anything is written: none leads out of folder.
     UnzipAllLimited(package, folder, {}, kSavedReportUnzipLimits);
-    LogInfoMsgFmt(u"Отчет выгружен в папку «%s»"_s, nullptr, folder);
+    LogInfoMsgFmt(u"Отчет выгружен в папку «%1»"_s, nullptr, folder);
     return true;
 }
 
@@ -190,7 +190,7 @@ bool TDocManager::SaveTranzitToFile(int docId)
     if (!toXml)
         throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
     toXml(docId, *chosen, false);
-    LogInfoMsgFmt(u"Документ успешно выгружен в файл «%s»"_s, nullptr, *chosen);
+    LogInfoMsgFmt(u"Документ успешно выгружен в файл «%1»"_s, nullptr, *chosen);
     return true;
 }
 

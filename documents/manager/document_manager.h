@@ -130,8 +130,9 @@ public:
     QString GetOrderFormTitle(int docId);
     // The tables the order's "RPT" statements give, as DBF files in folder.
     void WriteOrderFormTables(int docId, const QString &folder);
-    // A received report package: its first ".rpt" previewed (embedded into control when
-    // given) or printed; the package is unpacked, capped, into a private folder.
+    // A received report package, unpacked (capped) into a private folder: with byForm the
+    // forms "IS401", "IS411", "MS140" and "IS4A1" open their report views; otherwise its first
+    // ".rpt" is previewed (embedded into control when given) or printed.
     void OpenReport(int docId, bool preview, bool byForm, QWidget *control);
 
     // ---- Saving to files (doc_saving.cpp): each true when something was written.

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -72,6 +73,9 @@ protected:
     void TearDown() override
     {
         ShellServices().PrintReport = {};
+        ShellServices().PreviewReport = {};
+        ShellServices().ShowReportView = {};
+        ShellServices().ShowReportViewIS4A1 = {};
         XmlServices().DocToXMLFile = {};
         if (m_answers)
             SetDocWidgets(std::move(m_previousWidgets));
@@ -126,12 +130,19 @@ protected:
         return read.readAll();
     }
 
-    int AddReport(const QString &zip)
+    int AddReport(const QString &zip, const QString &form = u"IS401"_s)
     {
         const int docId = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
-        Exec(u"insert into reports (doc_id, out_form) values (:d, 'IS401')"_s, {{u"d"_s, docId}});
+        Exec(u"insert into reports (doc_id, out_form) values (:d, :form)"_s,
+             {{u"d"_s, docId}, {u"form"_s, form}});
         Link(docId, zip, u"REPORT"_s);
         return docId;
+    }
+
+    QString ReadMark(int docId) const
+    {
+        return Value(u"select doc_read from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+            .toString();
     }
 
     QTemporaryDir m_work;
@@ -155,6 +166,66 @@ TEST_P(DocManagerReportSave, AReceivedReportPrintsItsTablesAndAnEscapingPackageI
     EXPECT_THROW(m_manager.PrintDocument(bad, false, false), Exception);
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(m_printed.size(), 1);
+}
+
+TEST_P(DocManagerReportSave, OpeningAReportShowsTheViewOfItsFormAndOtherFormsTheirTables)
+{
+    // What each hook saw: the form's view with its kind, or the tables' preview; the package
+    // must be unpacked when the window is shown.
+    QStringList shown;
+    const auto unpackedTable = [](const QString &folder) {
+        return QFile::exists(QDir(folder).filePath(u"data.dbf"_s)) ? u"+dbf"_s : u"-dbf"_s;
+    };
+    ShellServices().ShowReportView = [&](int docId, const QString &folder, int kind) {
+        shown << u"view %1 %2 %3"_s.arg(docId).arg(kind).arg(unpackedTable(folder));
+    };
+    ShellServices().ShowReportViewIS4A1 = [&](int docId, const QString &folder) {
+        shown << u"is4a1 %1 %2"_s.arg(docId).arg(unpackedTable(folder));
+    };
+    ShellServices().PreviewReport = [&](const QString &file, const QString &, const QString &) {
+        shown << u"tables %1"_s.arg(QFileInfo(file).fileName());
+    };
+    const QByteArray table = Table(u"RU000ISS01"_s);
+    struct Case
+    {
+        QString form;
+        QString expected; // %1 is the document's id
+    };
+    const Case cases[] = {{u"IS401"_s, u"view %1 0 +dbf"_s},
+                          {u"IS411"_s, u"view %1 1 +dbf"_s},
+                          {u"MS140"_s, u"view %1 2 +dbf"_s},
+                          {u"IS4A1"_s, u"is4a1 %1 +dbf"_s},
+                          {u"GS001"_s, u"tables rep.rpt"_s},
+                          {u"IS40"_s, u"tables rep.rpt"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form.toStdString());
+        const int docId = AddReport(
+            Zip(c.form + u".zip"_s, {{u"rep.rpt"_s, "\x01closed"}, {u"data.dbf"_s, table}}),
+            c.form);
+        shown.clear();
+        EXPECT_TRUE(m_manager.OpenDocument(docId));
+        EXPECT_EQ(shown, QStringList{c.expected.contains(u"%1"_s) ? c.expected.arg(docId)
+                                                                  : c.expected});
+        EXPECT_EQ(ReadMark(docId), u"Y"_s);
+        // Previewing from the list never takes the form's view.
+        shown.clear();
+        m_manager.PrintDocument(docId, true, false);
+        EXPECT_EQ(shown, QStringList{u"tables rep.rpt"_s});
+    }
+
+    // A view that the program did not install refuses by name and shows nothing instead.
+    ShellServices().ShowReportView = {};
+    const int unset = AddReport(
+        Zip(u"unset.zip"_s, {{u"rep.rpt"_s, "\x01closed"}, {u"data.dbf"_s, table}}), u"IS411"_s);
+    shown.clear();
+    try {
+        m_manager.OpenReport(unset, true, true, nullptr);
+        ADD_FAILURE() << "an unset report view answered";
+    } catch (const EInfoException &error) {
+        EXPECT_TRUE(error.Message().contains(u"«IS411»"_s)) << error.Message().toStdString();
+    }
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_NE(ReadMark(unset), u"Y"_s);
 }
 
 TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFreshOne)
@@ -189,6 +260,10 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
         QFile out(m_answers->file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll(), c.expected);
+        if (c.status == TDocStatus::dsWConf) {
+            EXPECT_EQ(m_messages->Shown().last(),
+                      u"Ранее сформированный документ выгружен в файл\r(%1)"_s.arg(m_answers->file));
+        }
         EXPECT_EQ(m_answers->offeredFilters, QStringList{u"XML файлы (*.xml)"_s});
     }
     EXPECT_EQ(written.size(), 1);
