@@ -254,6 +254,7 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
         printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
     }
     // Everything of the package lives in a private folder and goes with it.
+    QDir().mkpath(ProgramTempDir());
     QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
     if (!work.isValid())
         throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));

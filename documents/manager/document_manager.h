@@ -142,7 +142,11 @@ public:
     int GetOrderExportKinds(int docId);
     bool SaveOrderToFile(int docId);
     bool SaveReportFiles(int docId);
+    // Through the stored transform the user chooses ("dos" ones rewritten in IBM866), or as
+    // plain XML.
     bool SaveTranzitToFile(int docId);
+    // The document's XML, made in a private folder, transformed by xslFile into outFile.
+    void TransformDocToFile(int docId, const QString &xslFile, const QString &outFile);
     bool SaveBinaryToFile(int docId);
     bool SaveNoticeImage(int docId);
     bool SaveFileDocToFile(int docId);

@@ -11,11 +11,13 @@
 #include <platform/dbf/dbf_writer.h>
 #include <platform/report/report.h>
 #include <tests/support/pdf_tools.h>
+#include <xml/templates/doc_to_xml_file.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 namespace tarn {
@@ -50,6 +52,16 @@ public:
     {
         return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
     }
+    // The transform chosen with file; the document type asked about is kept.
+    int transformId = -1;
+    QString transformDocType;
+    std::optional<std::pair<QString, int>> AskTransformation(const QString &docType) override
+    {
+        transformDocType = docType;
+        if (file.isEmpty())
+            return std::nullopt;
+        return std::pair(file, transformId);
+    }
 };
 
 class DocManagerReportSave : public test::DocManagerTest
@@ -76,7 +88,7 @@ protected:
         ShellServices().PreviewReport = {};
         ShellServices().ShowReportView = {};
         ShellServices().ShowReportViewIS4A1 = {};
-        XmlServices().DocToXMLFile = {};
+        XmlServices() = {};
         if (m_answers)
             SetDocWidgets(std::move(m_previousWidgets));
         DocManagerTest::TearDown();
@@ -275,6 +287,78 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
     const int notice = AddDoc(TDocType::dtNPTI, TDocStatus::dsRCVD);
     EXPECT_FALSE(m_manager.SaveToFile(notice));
     EXPECT_EQ(m_messages->Shown().last(), u"Этот тип документов пока не выгружается"_s);
+}
+
+TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)
+{
+    RegisterXmlTemplateWriter();
+    XmlServices().DocToXMLFile = [](int, const QString &file, bool) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc name=\"Иванов\"/>"_s.toUtf8());
+    };
+    // A transform stored as the system keeps them: a zip whose first entry is the style
+    // sheet, here including a second one beside it.
+    const QByteArray sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:include href=\"part.xsl\"/><xsl:output method=\"text\"/>"
+        "<xsl:template match=\"/doc\"><xsl:call-template name=\"label\"/>"
+        "<xsl:value-of select=\"@name\"/></xsl:template></xsl:stylesheet>";
+    const QByteArray part = u"<xsl:stylesheet version=\"1.0\" "
+                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                            "<xsl:template name=\"label\">Имя: </xsl:template>"
+                            "</xsl:stylesheet>"_s.toUtf8();
+    const auto addTransform = [this](int id, const QString &zip, const QString &dos) {
+        QFile body(zip);
+        EXPECT_TRUE(body.open(QIODevice::ReadOnly));
+        Exec(u"insert into transforms (transform_id, description, doc_type, ext, file_body, dos) "
+             "values (:id, 'Текст', 'TRANZIT', 'txt', :body, :dos)"_s,
+             {{u"id"_s, id}, {u"body"_s, body.readAll()}, {u"dos"_s, dos}});
+    };
+    addTransform(1, Zip(u"t1.zip"_s, {{u"main.xsl"_s, sheet}, {u"part.xsl"_s, part}}), u"N"_s);
+    addTransform(2, Zip(u"t2.zip"_s, {{u"main.xsl"_s, sheet}, {u"part.xsl"_s, part}}), u"Y"_s);
+    addTransform(3, Zip(u"t3.zip"_s, {{u"main.xsl"_s, sheet}, {u"../part.xsl"_s, part}}), u"N"_s);
+
+    const int docId = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
+    AddTranzitRow(docId, u"3RZQ01"_s);
+    struct Case
+    {
+        int transformId;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {-1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc name=\"Иванов\"/>"_s.toUtf8()},
+        {1, QStringEncoder("windows-1251")(u"Имя: Иванов"_s)},
+        {2, QStringEncoder("IBM866")(u"Имя: Иванов"_s)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.transformId);
+        m_answers->file = m_work.filePath(u"out%1.txt"_s.arg(c.transformId));
+        m_answers->transformId = c.transformId;
+        EXPECT_TRUE(m_manager.SaveToFile(docId));
+        EXPECT_EQ(m_answers->transformDocType, u"TRANZIT"_s);
+        QFile out(m_answers->file);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().trimmed(), c.expected);
+        EXPECT_EQ(m_messages->Shown().last(),
+                  u"Документ успешно выгружен в файл «%1»"_s.arg(m_answers->file));
+    }
+
+    // A transform whose zip leads out of its folder is refused and writes nothing.
+    m_answers->file = m_work.filePath(u"out3.txt"_s);
+    m_answers->transformId = 3;
+    EXPECT_THROW(m_manager.SaveToFile(docId), EZipError);
+    EXPECT_FALSE(QFile::exists(m_answers->file));
+    EXPECT_FALSE(QFile::exists(QDir(ProgramTempDir()).filePath(u"part.xsl"_s)));
+    // Cancelled, and the untyped transit document that is never saved.
+    m_answers->file.clear();
+    EXPECT_FALSE(m_manager.SaveToFile(docId));
+    const int untyped = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
+    AddTranzitRow(untyped, u"QVT0STND"_s);
+    m_answers->file = m_work.filePath(u"untyped.xml"_s);
+    EXPECT_FALSE(m_manager.SaveToFile(untyped));
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Для нетипизированного транзитного документа выгрузка не реализована"_s);
+    EXPECT_FALSE(QFile::exists(m_answers->file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerReportSave,
