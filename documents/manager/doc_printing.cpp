@@ -150,6 +150,11 @@ QString TDocManager::GetOrderFormTitle(int docId)
                : u"Поручение депо"_s;
 }
 
+// The DBF number formats of the print tables' money and rate fields: width * 256 + decimals.
+static const std::pair<QString, int> kOrderFormNumberFormats[] = {
+    {u"pay_sum"_s, 18 * 256 + 2}, {u"sum_credit"_s, 18 * 256 + 2}, {u"rate_credi"_s, 18 * 256 + 3}};
+static_assert(18 * 256 + 2 == 4610 && 18 * 256 + 3 == 4611);
+
 // The statements are stored data: they take the document's id and the signer as bound values
 // (":doc_id", ":signer_fio", ":signer_pos"), so a quote in a name stays a quote.
 void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
@@ -184,6 +189,21 @@ void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
                                  : QFileInfo(fileName).fileName();
         TQuerySlot slot;
         TQVTQuery &query = slot.Open(sql, args);
+        // The money and the rate keep their kopecks and thousandths in the table: a decimal
+        // column is otherwise written with no decimals. Every table gets them, as the body
+        // rows carry these fields, not the header. The pooled query's fields are given back
+        // untagged.
+        QList<TField *> tagged;
+        const auto untag = qScopeGuard([&tagged] {
+            for (TField *field : tagged)
+                field->Tag = 0;
+        });
+        for (const auto &[fieldName, tag] : kOrderFormNumberFormats) {
+            if (TField *field = query.FindField(fieldName)) {
+                field->Tag = tag;
+                tagged << field;
+            }
+        }
         ExportDataSetToDBF(query, QDir(folder).filePath(name), true, true, true);
     }
 }
