@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -221,17 +222,64 @@ TEST(OfficeSuite, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
 
     const QString out = dir.filePath(u"printer"_s);
     ASSERT_TRUE(QDir().mkpath(out));
-    const auto previous = TOfficeSuite::SetPrintArguments([&out](const QString &file) {
-        return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
-    });
+    const auto previous =
+        TOfficeSuite::SetPrintArguments([&out](const QString &file, const QString &) {
+            return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
+        });
+    const auto previousPrinter =
+        TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
     EXPECT_TRUE(OpenFileOnDesktop(extracted, true));
     TOfficeSuite::SetPrintArguments(previous);
+    TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
     EXPECT_TRUE(PdfText(out + u"/AgrText.pdf"_s).contains(u"Договор транзита 42"_s));
 
     // What is not a document of the list is never given to the suite.
     const QString script = dir.writeFile(u"work/run.doc"_s, "#!/bin/sh\necho owned\n");
     EXPECT_THROW(TOfficeSuite::Print(script), EInfoException);
     EXPECT_THROW(OpenFileOnDesktop(script, true), EInfoException);
+}
+
+// Office documents print on the default printer without asking, named to the suite; with no
+// default printer nothing is handed over and the user is told.
+TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
+{
+    test::TempProgramDir dir;
+    const QString doc = dir.writeFile(u"work/letter.rtf"_s, "{\\rtf1\\ansi letter}");
+    const QString absolute = QFileInfo(doc).absoluteFilePath();
+    struct Case
+    {
+        QString defaultPrinter, explicitPrinter, expected;
+    };
+    const Case cases[] = {{u"Office-Laser"_s, QString(), u"Office-Laser"_s},
+                          {u"Office-Laser"_s, u"Floor 2; rm -rf"_s, u"Floor 2; rm -rf"_s},
+                          {QString(), u"Floor 2"_s, u"Floor 2"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        const QString printer = c.defaultPrinter;
+        const auto previous = TOfficeSuite::SetDefaultPrinterSource([printer] { return printer; });
+        EXPECT_EQ(TOfficeSuite::PrintArguments(doc, c.explicitPrinter),
+                  (QStringList{u"--pt"_s, c.expected, absolute}));
+        TOfficeSuite::SetDefaultPrinterSource(previous);
+    }
+    QStringList runs;
+    const auto previous = TOfficeSuite::SetPrintArguments(
+        [&runs](const QString &file, const QString &printer) {
+            runs << file + u" -> "_s + printer;
+            return QStringList();
+        });
+    const auto previousSource = TOfficeSuite::SetDefaultPrinterSource([] { return QString(); });
+    const auto restore = qScopeGuard([&] {
+        TOfficeSuite::SetPrintArguments(previous);
+        TOfficeSuite::SetDefaultPrinterSource(previousSource);
+    });
+    try {
+        TOfficeSuite::Print(doc);
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const EInfoException &error) {
+        EXPECT_EQ(error.Message(),
+                  u"Документ letter.rtf не напечатан: в системе не назначен принтер по умолчанию."_s);
+    }
+    EXPECT_TRUE(runs.isEmpty());
 }
 
 } // namespace tarn
