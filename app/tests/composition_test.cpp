@@ -116,6 +116,7 @@ std::vector<THook> workstationHooks()
     const TXmlServices &xml = XmlServices();
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
+    add("XmlServices.TransformXMLFile", [&xml] { return bool(xml.TransformXMLFile); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
     // The document workflow above crypto, XML and the exchange.

@@ -150,6 +150,11 @@ QString TDocManager::GetOrderFormTitle(int docId)
                : u"Поручение депо"_s;
 }
 
+// The DBF number formats of the print tables' money and rate fields: width * 256 + decimals.
+static const std::pair<QString, int> kOrderFormNumberFormats[] = {
+    {u"pay_sum"_s, 18 * 256 + 2}, {u"sum_credit"_s, 18 * 256 + 2}, {u"rate_credi"_s, 18 * 256 + 3}};
+static_assert(18 * 256 + 2 == 4610 && 18 * 256 + 3 == 4611);
+
 // The statements are stored data: they take the document's id and the signer as bound values
 // (":doc_id", ":signer_fio", ":signer_pos"), so a quote in a name stays a quote.
 void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
@@ -184,6 +189,21 @@ void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
                                  : QFileInfo(fileName).fileName();
         TQuerySlot slot;
         TQVTQuery &query = slot.Open(sql, args);
+        // The money and the rate keep their kopecks and thousandths in the table: a decimal
+        // column is otherwise written with no decimals. Every table gets them, as the body
+        // rows carry these fields, not the header. The pooled query's fields are given back
+        // untagged.
+        QList<TField *> tagged;
+        const auto untag = qScopeGuard([&tagged] {
+            for (TField *field : tagged)
+                field->Tag = 0;
+        });
+        for (const auto &[fieldName, tag] : kOrderFormNumberFormats) {
+            if (TField *field = query.FindField(fieldName)) {
+                field->Tag = tag;
+                tagged << field;
+            }
+        }
         ExportDataSetToDBF(query, QDir(folder).filePath(name), true, true, true);
     }
 }
@@ -210,9 +230,18 @@ void TDocManager::PrintOrderForm(int docId, bool preview)
     }
 }
 
+// The received report forms that have a view of their own: the view's kind for
+// ShowReportView, kReportViewIS4A1 for the trust managers' holdings, -1 for every other form.
+static constexpr int kReportViewIS4A1 = 3;
+
+static int reportViewKind(const QString &outForm)
+{
+    static const QStringList forms{u"IS401"_s, u"IS411"_s, u"MS140"_s, u"IS4A1"_s};
+    return int(forms.indexOf(outForm.trimmed()));
+}
+
 void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *control)
 {
-    Q_UNUSED(byForm);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     const TShellServices &shell = ShellServices();
@@ -220,42 +249,60 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     // at every row.
     if (preview && control && !shell.CreateReportPreview)
         return;
-    if (!control)
-        printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
     qint64 fileId = 0;
+    QString outForm;
     {
         TQuerySlot slot;
         TQVTQuery &query = slot.Open(
-            u"select df.file_id from reports r inner join doc_file df on r.doc_id = df.doc_id "
-            "where r.doc_id = :doc_id and df.relation_type = 'REPORT'"_s,
+            u"select df.file_id, r.out_form from reports r inner join doc_file df "
+            "on r.doc_id = df.doc_id where r.doc_id = :doc_id and df.relation_type = 'REPORT'"_s,
             {{u"doc_id"_s, docId}});
         if (query.IsEmpty())
             throw Exception(u"Не найден файл отчета документа %1."_s.arg(docId));
         fileId = query.GetInt(u"file_id"_s);
+        outForm = query.GetStr(u"out_form"_s).trimmed();
+    }
+    const int viewKind = byForm ? reportViewKind(outForm) : -1;
+    // Refused before anything is unpacked or marked: the user learns which window is missing.
+    if (viewKind >= 0) {
+        const bool installed = viewKind == kReportViewIS4A1 ? bool(shell.ShowReportViewIS4A1)
+                                                            : bool(shell.ShowReportView);
+        if (!installed)
+            throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
+                                 u"просмотра отчета «%1»."_s.arg(outForm));
+    } else if (!control) {
+        printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
     }
     // Everything of the package lives in a private folder and goes with it.
+    QDir().mkpath(ProgramTempDir());
     QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
     if (!work.isValid())
         throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
     const QString unpacked = work.filePath(u"report"_s);
     const QStringList entries = UnpackStoredReport(fileId, work.path(), unpacked);
-    QString reportFile;
-    for (const QString &entry : entries) {
-        if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {
-            reportFile = QDir(unpacked).filePath(entry);
-            break;
+    if (viewKind == kReportViewIS4A1) {
+        shell.ShowReportViewIS4A1(docId, unpacked);
+    } else if (viewKind >= 0) {
+        shell.ShowReportView(docId, unpacked, viewKind);
+    } else {
+        QString reportFile;
+        for (const QString &entry : entries) {
+            if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {
+                reportFile = QDir(unpacked).filePath(entry);
+                break;
+            }
         }
+        if (reportFile.isEmpty() || !QFileInfo::exists(reportFile))
+            throw Exception(u"В пакете отчета нет файла отчета (.rpt)."_s);
+        const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
+        const QString warning = QString::fromUtf16(kReportExportWarning);
+        if (!preview)
+            shell.PrintReport(reportFile, title);
+        else if (control)
+            DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
+        else
+            shell.PreviewReport(reportFile, title, warning);
     }
-    if (reportFile.isEmpty() || !QFileInfo::exists(reportFile))
-        throw Exception(u"В пакете отчета нет файла отчета (.rpt)."_s);
-    const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
-    const QString warning = QString::fromUtf16(kReportExportWarning);
-    if (!preview)
-        shell.PrintReport(reportFile, title);
-    else if (control)
-        DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
-    else
-        shell.PreviewReport(reportFile, title, warning);
     const TTARNParamStore *settings = SettingsStore();
     if (settings && settings->GetBool(u"AutoMarkReportsAsProcessed"_s))
         RunDocTransition(docId, TDocTransition::ShownProcessed);

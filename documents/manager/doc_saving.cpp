@@ -2,6 +2,7 @@
 
 #include "doc_widgets.h"
 
+#include <documents/blob/blob_fields.h>
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_dir.h>
@@ -17,7 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 namespace tarn {
@@ -119,9 +123,9 @@ bool TDocManager::SaveOrderToFile(int docId)
     const QString extension = QFileInfo(file).suffix();
     if (!extension.isEmpty() && extension.compare(u"dbf"_s, Qt::CaseInsensitive) != 0 &&
         extension.compare(u"xml"_s, Qt::CaseInsensitive) != 0 &&
-        LogMsgBoxFmt(u"Указанный файл имеет расширение «%s», отличное от\rрасширения «.dbf» "
+        LogMsgBoxFmt(u"Указанный файл имеет расширение «%1», отличное от\rрасширения «.dbf» "
                      u"или «.xml», принятого для файлов поручений.\rВ результате файл может "
-                     u"обработаться неверно.\rСохранить поручение в файл «%s»?"_s,
+                     u"обработаться неверно.\rСохранить поручение в файл «%2»?"_s,
                      nullptr, MB_YESNO | MB_ICONWARNING, u"."_s + extension,
                      QFileInfo(file).fileName()) != IDYES)
         return false;
@@ -138,7 +142,7 @@ bool TDocManager::SaveOrderToFile(int docId)
         try {
             ExtractDocFile(docId, TDocFileRelation::dfrOrderXml, file, true, true);
             QFile::remove(file + SignFileExt());
-            LogInfoMsgFmt(u"Ранее сформированный документ выгружен в файл\r(%s)"_s, nullptr, file);
+            LogInfoMsgFmt(u"Ранее сформированный документ выгружен в файл\r(%1)"_s, nullptr, file);
             return true;
         } catch (const EAbort &) {
             throw;
@@ -168,8 +172,30 @@ bool TDocManager::SaveReportFiles(int docId)
     ExtractStoredFile(fileId, package, false, true);
     // The entries' names are checked before anything is written: none leads out of folder.
     UnzipAllLimited(package, folder, {}, kSavedReportUnzipLimits);
-    LogInfoMsgFmt(u"Отчет выгружен в папку «%s»"_s, nullptr, folder);
+    LogInfoMsgFmt(u"Отчет выгружен в папку «%1»"_s, nullptr, folder);
     return true;
+}
+
+// A stored transform's zip (the style sheet first, with what it includes) unpacks under these.
+static constexpr TUnzipLimits kTransformUnzipLimits{64LL * 1024 * 1024, 1000};
+
+// The written file, Windows-1251 as the transformation writes it, rewritten in the DOS code
+// page that the older receivers of "dos" transforms read.
+static void savingRewriteInDosCodePage(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFileError(u"Не удалось прочитать файл «%1»: %2"_s.arg(file, in.errorString()));
+    QStringDecoder decode("windows-1251");
+    const QString text = decode(in.readAll());
+    in.close();
+    QStringEncoder encode("IBM866");
+    const QByteArray bytes = encode(text);
+    if (decode.hasError() || encode.hasError())
+        throw EFileError(u"Не удалось перевести файл «%1» в кодировку DOS."_s.arg(file));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(file, out.errorString()));
 }
 
 bool TDocManager::SaveTranzitToFile(int docId)
@@ -182,16 +208,62 @@ bool TDocManager::SaveTranzitToFile(int docId)
         LogInfoMsg(u"Для нетипизированного транзитного документа выгрузка не реализована"_s);
         return false;
     }
-    const std::optional<QString> chosen = DocWidgets().AskSaveFile(
-        savingLastDir(), {}, {u"XML файлы (*.xml)"_s, u"Все файлы (*)"_s}, u"xml"_s, nullptr);
-    if (!chosen)
+    const auto choice = DocWidgets().AskTransformation(GetDocTypeName(docId));
+    if (!choice)
         return false;
-    const auto &toXml = XmlServices().DocToXMLFile;
-    if (!toXml)
-        throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
-    toXml(docId, *chosen, false);
-    LogInfoMsgFmt(u"Документ успешно выгружен в файл «%s»"_s, nullptr, *chosen);
+    const auto &[file, transformId] = *choice;
+    if (transformId == -1) {
+        const auto &toXml = XmlServices().DocToXMLFile;
+        if (!toXml)
+            throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
+        toXml(docId, file, false);
+    } else {
+        // The transform's files live in a private folder: two saves never share them.
+        QDir().mkpath(ProgramTempDir());
+        QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"xsl-XXXXXX"_s));
+        if (!work.isValid())
+            throw EFileError(u"Не удалось создать папку преобразования: %1"_s.arg(
+                work.errorString()));
+        const QString zip = work.filePath(u"xslTemplate.zip"_s);
+        bool dos = false;
+        {
+            TQuerySlot slot;
+            TQVTQuery &query = slot.Open(
+                u"select file_body, dos from transforms where transform_id = :transform_id"_s,
+                {{u"transform_id"_s, transformId}});
+            if (query.IsEmpty())
+                throw Exception(u"Не найдено преобразование %1."_s.arg(transformId));
+            dos = query.GetStr(u"dos"_s).trimmed() == u"Y";
+            SaveBlobToFile(query, zip, u"file_body"_s);
+        }
+        QStringList entries;
+        ListZipFileNames(zip, entries);
+        if (entries.isEmpty())
+            throw Exception(u"Преобразование %1 не содержит файла XSL."_s.arg(transformId));
+        const QString folder = work.filePath(u"xsl"_s);
+        // A name leading out of the folder refuses the whole transform.
+        if (UnzipAllLimited(zip, folder, {}, kTransformUnzipLimits) != 0)
+            throw EZipError(u"Не удалось распаковать преобразование %1."_s.arg(transformId));
+        TransformDocToFile(docId, QDir(folder).filePath(entries.constFirst()), file);
+        if (dos)
+            savingRewriteInDosCodePage(file);
+    }
+    LogInfoMsgFmt(u"Документ успешно выгружен в файл «%1»"_s, nullptr, file);
     return true;
+}
+
+void TDocManager::TransformDocToFile(int docId, const QString &xslFile, const QString &outFile)
+{
+    const TXmlServices &xml = XmlServices();
+    if (!xml.DocToXMLFile || !xml.TransformXMLFile)
+        throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
+    QDir().mkpath(ProgramTempDir());
+    QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"xml-XXXXXX"_s));
+    if (!work.isValid())
+        throw EFileError(u"Не удалось создать папку документа: %1"_s.arg(work.errorString()));
+    const QString xmlFile = work.filePath(u"tmp.XML"_s);
+    xml.DocToXMLFile(docId, xmlFile, false);
+    xml.TransformXMLFile(xmlFile, xslFile, outFile);
 }
 
 namespace {

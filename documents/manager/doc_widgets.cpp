@@ -30,6 +30,10 @@ public:
         refuse();
     }
     std::optional<QString> AskFolder(const QString &, const QString &) override { refuse(); }
+    std::optional<std::pair<QString, int>> AskTransformation(const QString &) override
+    {
+        refuse();
+    }
 
 private:
     [[noreturn]] static void refuse() { throw Exception(u"Окна документов не подключены"_s); }

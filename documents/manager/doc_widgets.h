@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -44,6 +45,10 @@ public:
     // when the user cancelled.
     virtual std::optional<QString> AskSignTextFile(const QString &folder,
                                                    const QString &suggestedName) = 0;
+    // Asks how a document of docType (its type name) is saved: the file and the stored
+    // transform (-1 for none), through "Сохранить, используя преобразование", or only the save
+    // dialog when the type has no transforms; none when the user cancelled.
+    virtual std::optional<std::pair<QString, int>> AskTransformation(const QString &docType) = 0;
 };
 
 // Installs widgets and hands back the previous ones (null for the refusing ones).

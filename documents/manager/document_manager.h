@@ -130,8 +130,9 @@ public:
     QString GetOrderFormTitle(int docId);
     // The tables the order's "RPT" statements give, as DBF files in folder.
     void WriteOrderFormTables(int docId, const QString &folder);
-    // A received report package: its first ".rpt" previewed (embedded into control when
-    // given) or printed; the package is unpacked, capped, into a private folder.
+    // A received report package, unpacked (capped) into a private folder: with byForm the
+    // forms "IS401", "IS411", "MS140" and "IS4A1" open their report views; otherwise its first
+    // ".rpt" is previewed (embedded into control when given) or printed.
     void OpenReport(int docId, bool preview, bool byForm, QWidget *control);
 
     // ---- Saving to files (doc_saving.cpp): each true when something was written.
@@ -141,7 +142,11 @@ public:
     int GetOrderExportKinds(int docId);
     bool SaveOrderToFile(int docId);
     bool SaveReportFiles(int docId);
+    // Through the stored transform the user chooses ("dos" ones rewritten in IBM866), or as
+    // plain XML.
     bool SaveTranzitToFile(int docId);
+    // The document's XML, made in a private folder, transformed by xslFile into outFile.
+    void TransformDocToFile(int docId, const QString &xslFile, const QString &outFile);
     bool SaveBinaryToFile(int docId);
     bool SaveNoticeImage(int docId);
     bool SaveFileDocToFile(int docId);

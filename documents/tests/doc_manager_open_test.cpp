@@ -50,6 +50,10 @@ public:
     {
         return std::nullopt;
     }
+    std::optional<std::pair<QString, int>> AskTransformation(const QString &) override
+    {
+        return std::nullopt;
+    }
 };
 
 class DocManagerOpen : public test::DocManagerTest

@@ -7,6 +7,7 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
 #include <platform/report/report.h>
 #include <tests/support/pdf_tools.h>
 
@@ -181,6 +182,37 @@ TEST_P(DocManagerPrint, WithoutTheReportWindowsPrintingRefusesAndOtherTypesAreNa
     EXPECT_TRUE(m_manager.PrintDocument(corpAct, false, false));
     EXPECT_EQ(m_messages->Shown(),
               QStringList{u"Этот тип документов пока не поддерживает печать ;("_s});
+}
+
+// A decimal column of the print tables would otherwise be written without decimals.
+TEST_P(DocManagerPrint, MoneyAndRateKeepTheirDecimalsInThePrintTables)
+{
+    const int descId = Value(u"select min(order_desc_id) from order_descriptors "
+                             "where body_table = 'order170' and isactive = 'Y'"_s)
+                           .toInt();
+    ASSERT_NE(descId, 0);
+    const int docId = AddFullOrder(descId, u"order170"_s, u"170-1"_s);
+    Exec(u"update order170 set pay_sum = :p, sum_credit = :s, rate_credi = :r "
+         "where doc_id = :d"_s,
+         {{u"d"_s, docId}, {u"p"_s, u"1234.56"_s}, {u"s"_s, u"99.99"_s}, {u"r"_s, u"7.125"_s}});
+    const QString folder = m_out.filePath(u"tables"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_manager.WriteOrderFormTables(docId, folder);
+    TDbfReader body(QDir(folder).filePath(u"body.dbf"_s));
+    ASSERT_TRUE(body.Next());
+    const std::pair<QString, QString> expected[] = {
+        {u"PAY_SUM"_s, u"1234.56"_s}, {u"SUM_CREDIT"_s, u"99.99"_s}, {u"RATE_CREDI"_s, u"7.125"_s}};
+    for (const auto &[field, text] : expected) {
+        const int index = body.FieldIndex(field);
+        ASSERT_GE(index, 0) << field.toStdString();
+        EXPECT_EQ(body.Text(index).trimmed(), text) << field.toStdString();
+    }
+    // Printed, the form shows them as well.
+    m_manager.PrintDocument(docId, false, false);
+    ASSERT_EQ(m_printed.size(), 1);
+    const QString printed = PdfText(m_printed.first());
+    for (const auto &[field, text] : expected)
+        EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerPrint,

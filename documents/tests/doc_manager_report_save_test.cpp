@@ -11,10 +11,13 @@
 #include <platform/dbf/dbf_writer.h>
 #include <platform/report/report.h>
 #include <tests/support/pdf_tools.h>
+#include <xml/templates/doc_to_xml_file.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 namespace tarn {
@@ -49,6 +52,16 @@ public:
     {
         return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
     }
+    // The transform chosen with file; the document type asked about is kept.
+    int transformId = -1;
+    QString transformDocType;
+    std::optional<std::pair<QString, int>> AskTransformation(const QString &docType) override
+    {
+        transformDocType = docType;
+        if (file.isEmpty())
+            return std::nullopt;
+        return std::pair(file, transformId);
+    }
 };
 
 class DocManagerReportSave : public test::DocManagerTest
@@ -72,7 +85,10 @@ protected:
     void TearDown() override
     {
         ShellServices().PrintReport = {};
-        XmlServices().DocToXMLFile = {};
+        ShellServices().PreviewReport = {};
+        ShellServices().ShowReportView = {};
+        ShellServices().ShowReportViewIS4A1 = {};
+        XmlServices() = {};
         if (m_answers)
             SetDocWidgets(std::move(m_previousWidgets));
         DocManagerTest::TearDown();
@@ -126,12 +142,19 @@ protected:
         return read.readAll();
     }
 
-    int AddReport(const QString &zip)
+    int AddReport(const QString &zip, const QString &form = u"IS401"_s)
     {
         const int docId = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
-        Exec(u"insert into reports (doc_id, out_form) values (:d, 'IS401')"_s, {{u"d"_s, docId}});
+        Exec(u"insert into reports (doc_id, out_form) values (:d, :form)"_s,
+             {{u"d"_s, docId}, {u"form"_s, form}});
         Link(docId, zip, u"REPORT"_s);
         return docId;
+    }
+
+    QString ReadMark(int docId) const
+    {
+        return Value(u"select doc_read from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+            .toString();
     }
 
     QTemporaryDir m_work;
@@ -155,6 +178,66 @@ TEST_P(DocManagerReportSave, AReceivedReportPrintsItsTablesAndAnEscapingPackageI
     EXPECT_THROW(m_manager.PrintDocument(bad, false, false), Exception);
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(m_printed.size(), 1);
+}
+
+TEST_P(DocManagerReportSave, OpeningAReportShowsTheViewOfItsFormAndOtherFormsTheirTables)
+{
+    // What each hook saw: the form's view with its kind, or the tables' preview; the package
+    // must be unpacked when the window is shown.
+    QStringList shown;
+    const auto unpackedTable = [](const QString &folder) {
+        return QFile::exists(QDir(folder).filePath(u"data.dbf"_s)) ? u"+dbf"_s : u"-dbf"_s;
+    };
+    ShellServices().ShowReportView = [&](int docId, const QString &folder, int kind) {
+        shown << u"view %1 %2 %3"_s.arg(docId).arg(kind).arg(unpackedTable(folder));
+    };
+    ShellServices().ShowReportViewIS4A1 = [&](int docId, const QString &folder) {
+        shown << u"is4a1 %1 %2"_s.arg(docId).arg(unpackedTable(folder));
+    };
+    ShellServices().PreviewReport = [&](const QString &file, const QString &, const QString &) {
+        shown << u"tables %1"_s.arg(QFileInfo(file).fileName());
+    };
+    const QByteArray table = Table(u"RU000ISS01"_s);
+    struct Case
+    {
+        QString form;
+        QString expected; // %1 is the document's id
+    };
+    const Case cases[] = {{u"IS401"_s, u"view %1 0 +dbf"_s},
+                          {u"IS411"_s, u"view %1 1 +dbf"_s},
+                          {u"MS140"_s, u"view %1 2 +dbf"_s},
+                          {u"IS4A1"_s, u"is4a1 %1 +dbf"_s},
+                          {u"GS001"_s, u"tables rep.rpt"_s},
+                          {u"IS40"_s, u"tables rep.rpt"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form.toStdString());
+        const int docId = AddReport(
+            Zip(c.form + u".zip"_s, {{u"rep.rpt"_s, "\x01closed"}, {u"data.dbf"_s, table}}),
+            c.form);
+        shown.clear();
+        EXPECT_TRUE(m_manager.OpenDocument(docId));
+        EXPECT_EQ(shown, QStringList{c.expected.contains(u"%1"_s) ? c.expected.arg(docId)
+                                                                  : c.expected});
+        EXPECT_EQ(ReadMark(docId), u"Y"_s);
+        // Previewing from the list never takes the form's view.
+        shown.clear();
+        m_manager.PrintDocument(docId, true, false);
+        EXPECT_EQ(shown, QStringList{u"tables rep.rpt"_s});
+    }
+
+    // A view that the program did not install refuses by name and shows nothing instead.
+    ShellServices().ShowReportView = {};
+    const int unset = AddReport(
+        Zip(u"unset.zip"_s, {{u"rep.rpt"_s, "\x01closed"}, {u"data.dbf"_s, table}}), u"IS411"_s);
+    shown.clear();
+    try {
+        m_manager.OpenReport(unset, true, true, nullptr);
+        ADD_FAILURE() << "an unset report view answered";
+    } catch (const EInfoException &error) {
+        EXPECT_TRUE(error.Message().contains(u"«IS411»"_s)) << error.Message().toStdString();
+    }
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_NE(ReadMark(unset), u"Y"_s);
 }
 
 TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFreshOne)
@@ -189,6 +272,10 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
         QFile out(m_answers->file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll(), c.expected);
+        if (c.status == TDocStatus::dsWConf) {
+            EXPECT_EQ(m_messages->Shown().last(),
+                      u"Ранее сформированный документ выгружен в файл\r(%1)"_s.arg(m_answers->file));
+        }
         EXPECT_EQ(m_answers->offeredFilters, QStringList{u"XML файлы (*.xml)"_s});
     }
     EXPECT_EQ(written.size(), 1);
@@ -200,6 +287,78 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
     const int notice = AddDoc(TDocType::dtNPTI, TDocStatus::dsRCVD);
     EXPECT_FALSE(m_manager.SaveToFile(notice));
     EXPECT_EQ(m_messages->Shown().last(), u"Этот тип документов пока не выгружается"_s);
+}
+
+TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)
+{
+    RegisterXmlTemplateWriter();
+    XmlServices().DocToXMLFile = [](int, const QString &file, bool) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc name=\"Иванов\"/>"_s.toUtf8());
+    };
+    // A transform stored as the system keeps them: a zip whose first entry is the style
+    // sheet, here including a second one beside it.
+    const QByteArray sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:include href=\"part.xsl\"/><xsl:output method=\"text\"/>"
+        "<xsl:template match=\"/doc\"><xsl:call-template name=\"label\"/>"
+        "<xsl:value-of select=\"@name\"/></xsl:template></xsl:stylesheet>";
+    const QByteArray part = u"<xsl:stylesheet version=\"1.0\" "
+                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                            "<xsl:template name=\"label\">Имя: </xsl:template>"
+                            "</xsl:stylesheet>"_s.toUtf8();
+    const auto addTransform = [this](int id, const QString &zip, const QString &dos) {
+        QFile body(zip);
+        EXPECT_TRUE(body.open(QIODevice::ReadOnly));
+        Exec(u"insert into transforms (transform_id, description, doc_type, ext, file_body, dos) "
+             "values (:id, 'Текст', 'TRANZIT', 'txt', :body, :dos)"_s,
+             {{u"id"_s, id}, {u"body"_s, body.readAll()}, {u"dos"_s, dos}});
+    };
+    addTransform(1, Zip(u"t1.zip"_s, {{u"main.xsl"_s, sheet}, {u"part.xsl"_s, part}}), u"N"_s);
+    addTransform(2, Zip(u"t2.zip"_s, {{u"main.xsl"_s, sheet}, {u"part.xsl"_s, part}}), u"Y"_s);
+    addTransform(3, Zip(u"t3.zip"_s, {{u"main.xsl"_s, sheet}, {u"../part.xsl"_s, part}}), u"N"_s);
+
+    const int docId = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
+    AddTranzitRow(docId, u"3RZQ01"_s);
+    struct Case
+    {
+        int transformId;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {-1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc name=\"Иванов\"/>"_s.toUtf8()},
+        {1, QStringEncoder("windows-1251")(u"Имя: Иванов"_s)},
+        {2, QStringEncoder("IBM866")(u"Имя: Иванов"_s)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.transformId);
+        m_answers->file = m_work.filePath(u"out%1.txt"_s.arg(c.transformId));
+        m_answers->transformId = c.transformId;
+        EXPECT_TRUE(m_manager.SaveToFile(docId));
+        EXPECT_EQ(m_answers->transformDocType, u"TRANZIT"_s);
+        QFile out(m_answers->file);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().trimmed(), c.expected);
+        EXPECT_EQ(m_messages->Shown().last(),
+                  u"Документ успешно выгружен в файл «%1»"_s.arg(m_answers->file));
+    }
+
+    // A transform whose zip leads out of its folder is refused and writes nothing.
+    m_answers->file = m_work.filePath(u"out3.txt"_s);
+    m_answers->transformId = 3;
+    EXPECT_THROW(m_manager.SaveToFile(docId), EZipError);
+    EXPECT_FALSE(QFile::exists(m_answers->file));
+    EXPECT_FALSE(QFile::exists(QDir(ProgramTempDir()).filePath(u"part.xsl"_s)));
+    // Cancelled, and the untyped transit document that is never saved.
+    m_answers->file.clear();
+    EXPECT_FALSE(m_manager.SaveToFile(docId));
+    const int untyped = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
+    AddTranzitRow(untyped, u"QVT0STND"_s);
+    m_answers->file = m_work.filePath(u"untyped.xml"_s);
+    EXPECT_FALSE(m_manager.SaveToFile(untyped));
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Для нетипизированного транзитного документа выгрузка не реализована"_s);
+    EXPECT_FALSE(QFile::exists(m_answers->file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerReportSave,

@@ -4,6 +4,7 @@
 
 #include <documents/manager/doc_widgets.h>
 #include <foundation/services/shell_services.h>
+#include <ui/dialogs/transformation_dialog.h>
 
 #include <QFileDialog>
 #include <QLayout>
@@ -51,6 +52,15 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
+    }
+
+    std::optional<std::pair<QString, int>> AskTransformation(const QString &docType) override
+    {
+        QString file;
+        int transformId = -1;
+        if (!ChooseTransformation(docType, file, transformId))
+            return std::nullopt;
+        return std::pair(file, transformId);
     }
 
     void EmbedReportPreview(QWidget &control, const QString &reportFile, const QString &title,

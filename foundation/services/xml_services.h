@@ -20,6 +20,10 @@ struct TXmlServices
     // Stays: the document store's copy (documents, below xml) reaches the unloaders with it.
     std::function<bool(int orderDescId, int sourceTranzitDocId, int targetTranzitDocId)>
         CopyUnloaderData;
+    // Transforms the XML file by the XSL file into outFile, written in Windows-1251 (the xml
+    // library's TransformXMLFile); the document store saves transit documents through it.
+    std::function<void(const QString &xmlFile, const QString &xslFile, const QString &outFile)>
+        TransformXMLFile;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

@@ -1,10 +1,12 @@
 #include <shell/reports/reestr_report.h>
 #include <shell/reports/report_tables.h>
 #include <shell/reports/report_view.h>
+#include <shell/reports/report_view_hooks.h>
 #include <shell/reports/report_view_is4a1.h>
 
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
+#include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/shell_services.h>
@@ -18,11 +20,14 @@
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -438,6 +443,94 @@ TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
     }
     EXPECT_FALSE(QDir(firstFolder).exists());
     EXPECT_FALSE(QDir(secondFolder).exists());
+}
+
+// A received package of each viewed form, filed as a REPORT document, opened as the main
+// window's "Открыть" opens it: the form's own view comes up over the unpacked tables.
+TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
+{
+    if (IsSkipped())
+        return;
+    const TShellServices saved = ShellServices();
+    const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
+    RegisterReportViews();
+    const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));
+    const auto file = [this](const QString &form, const QString &folder) {
+        const QString zip = m_dir.filePath(form + u".zip"_s);
+        const QDir dir(folder);
+        QStringList files;
+        for (const QString &entry : dir.entryList(QDir::Files))
+            files << dir.filePath(entry);
+        EXPECT_EQ(ZipFiles(files, zip), 0);
+        const int docId =
+            storeDocument(TDocType::dtReport, form, QDateTime::currentDateTime(), zip, u"REPORT"_s);
+        ExecSQLFmt(u"insert into reports (doc_id, out_form) values (:doc_id, :form)"_s,
+                   {{u"doc_id"_s, docId}, {u"form"_s, form}});
+        return docId;
+    };
+    const QString is401 = m_dir.filePath(u"pkg401"_s);
+    QDir().mkpath(is401);
+    writeTable(QDir(is401).filePath(u"hdsttds.dbf"_s),
+               {u"depo_acc_c"_s, u"start_date@"_s, u"end_date@"_s},
+               {{u"ДЕП-0042"_s, u"01.03.2024"_s, u"05.03.2024"_s}});
+    writeTable(QDir(is401).filePath(u"sttds.dbf"_s),
+               {u"rp_rest_id"_s, u"SECTION_CO"_s, u"SECURITY_C"_s, u"SECURITY_S"_s,
+                u"STATE_REGI"_s, u"SEQ_AMO"_s},
+               {{u"1"_s, u"00"_s, u"10"_s, u"Акции Б"_s, u"1-01-0001"_s, u"12"_s}});
+    const QString is411 = m_dir.filePath(u"pkg411"_s);
+    QDir().mkpath(is411);
+    QFile::copy(QDir(is401).filePath(u"hdsttds.dbf"_s), QDir(is411).filePath(u"hdsttds.dbf"_s));
+    writeTable(QDir(is411).filePath(u"oprp.dbf"_s),
+               {u"oprp_id"_s, u"SECTION_CO"_s, u"SECURITY_C"_s, u"STATE_REGI"_s, u"SECURITY_S"_s,
+                u"ORDERS_TYP"_s, u"DEPO_OPER_"_s, u"BALANCE_TU"_s, u"CONTRAGENT"_s,
+                u"CREATE_DAT"_s, u"CVIT_CONTR"_s, u"CVIT_CREAT"_s, u"SHORT_NAME"_s, u"ACC_D"_s,
+                u"SORT_ORDER"_s},
+               {{u"1"_s, u"00"_s, u"A1"_s, u"r1"_s, u"Акция"_s, u"10"_s, u"78"_s, u"25"_s,
+                 u"П-6"_s, u"03.02.2024"_s, QString(), QString(), u"Банк"_s, QString(), u"1"_s}});
+    const QString is4a1 = m_dir.filePath(u"pkg4a1"_s);
+    QDir().mkpath(is4a1);
+    writeTable(QDir(is4a1).filePath(u"GHKH_REPORT.dbf"_s),
+               {u"issuer_nm"_s, u"st_reg_num"_s, u"face_value#"_s, u"nom_curr"_s, u"du_code"_s,
+                u"du_name"_s, u"rest#"_s},
+               {{u"ПАО Ромашка"_s, u"1-02-0001"_s, u"10"_s, u"RUB"_s, u"DU1"_s,
+                 u"Управляющий 1"_s, u"100"_s}});
+    struct Case
+    {
+        int docId;
+        QString viewClass;
+        QString shot;
+    };
+    const Case cases[] = {
+        {file(u"IS401"_s, is401), u"tarn::TfrmReportView"_s, u"open_is401"_s},
+        {file(u"IS411"_s, is411), u"tarn::TfrmReportView"_s, u"open_is411"_s},
+        {storeMs140(u"П-1"_s, u"11"_s, u"P1"_s, day, u"5"_s), u"tarn::TfrmReportView"_s,
+         u"open_ms140"_s},
+        {file(u"IS4A1"_s, is4a1), u"tarn::TfrmReportViewIS4A1"_s, u"open_is4a1"_s}};
+    const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
+    TDocManager manager;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shot.toStdString());
+        QString seenClass;
+        int seenRows = -1;
+        // The view is modal: looked at and closed from within its own event loop.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto *view = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!view)
+                return;
+            closer.stop();
+            seenClass = QString::fromLatin1(view->metaObject()->className());
+            for (const TGroupedGrid *grid : view->findChildren<TGroupedGrid *>())
+                seenRows = std::max(seenRows, grid->Model()->rowCount());
+            view->resize(1100, 420);
+            m_shots.SaveWithTitleBar(*view, c.shot + u'_' + db);
+            view->reject();
+        });
+        closer.start(20);
+        manager.OpenReport(c.docId, true, true, nullptr);
+        EXPECT_EQ(seenClass, c.viewClass);
+        EXPECT_GT(seenRows, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ReportViewsOnDb,

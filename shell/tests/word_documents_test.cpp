@@ -4,6 +4,7 @@
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/system/office_file_kind.h>
 #include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
 #include <shell/viewer_hooks.h>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -221,11 +223,15 @@ TEST(OfficeSuite, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
 
     const QString out = dir.filePath(u"printer"_s);
     ASSERT_TRUE(QDir().mkpath(out));
-    const auto previous = TOfficeSuite::SetPrintArguments([&out](const QString &file) {
-        return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
-    });
+    const auto previous =
+        TOfficeSuite::SetPrintArguments([&out](const QString &file, const QString &) {
+            return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
+        });
+    const auto previousPrinter =
+        TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
     EXPECT_TRUE(OpenFileOnDesktop(extracted, true));
     TOfficeSuite::SetPrintArguments(previous);
+    TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
     EXPECT_TRUE(PdfText(out + u"/AgrText.pdf"_s).contains(u"Договор транзита 42"_s));
 
     // What is not a document of the list is never given to the suite.
@@ -234,4 +240,162 @@ TEST(OfficeSuite, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
     EXPECT_THROW(OpenFileOnDesktop(script, true), EInfoException);
 }
 
+// Office documents print on the default printer without asking, named to the suite; with no
+// default printer nothing is handed over and the user is told.
+TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
+{
+    test::TempProgramDir dir;
+    const QString doc = dir.writeFile(u"work/letter.rtf"_s, "{\\rtf1\\ansi letter}");
+    const QString absolute = QFileInfo(doc).absoluteFilePath();
+    struct Case
+    {
+        QString defaultPrinter, explicitPrinter, expected;
+    };
+    const Case cases[] = {{u"Office-Laser"_s, QString(), u"Office-Laser"_s},
+                          {u"Office-Laser"_s, u"Floor 2; rm -rf"_s, u"Floor 2; rm -rf"_s},
+                          {QString(), u"Floor 2"_s, u"Floor 2"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        const QString printer = c.defaultPrinter;
+        const auto previous = TOfficeSuite::SetDefaultPrinterSource([printer] { return printer; });
+        EXPECT_EQ(TOfficeSuite::PrintArguments(doc, c.explicitPrinter),
+                  (QStringList{u"--pt"_s, c.expected, absolute}));
+        TOfficeSuite::SetDefaultPrinterSource(previous);
+    }
+    QStringList runs;
+    const auto previous = TOfficeSuite::SetPrintArguments(
+        [&runs](const QString &file, const QString &printer) {
+            runs << file + u" -> "_s + printer;
+            return QStringList();
+        });
+    const auto previousSource = TOfficeSuite::SetDefaultPrinterSource([] { return QString(); });
+    const auto restore = qScopeGuard([&] {
+        TOfficeSuite::SetPrintArguments(previous);
+        TOfficeSuite::SetDefaultPrinterSource(previousSource);
+    });
+    try {
+        TOfficeSuite::Print(doc);
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const EInfoException &error) {
+        EXPECT_EQ(error.Message(),
+                  u"Документ letter.rtf не напечатан: в системе не назначен принтер по умолчанию."_s);
+    }
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+// A text document in the suite's own format whose open event runs a Basic macro that writes a
+// marker file. It also carries a "word/" entry, so that it passes the content check as a Word
+// 2007 file: what stops its macro is the suite's profile, not the check. Made by Python's
+// zipfile (the format's first entry stored, uncompressed).
+static QString writeMacroDocument(const QString &file, const QString &marker)
+{
+    const QString script = uR"(import sys, zipfile
+marker = sys.argv[2]
+ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+      'xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0" '
+      'xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dom="http://www.w3.org/2001/xml-events" '
+      'xmlns:ooo="http://openoffice.org/2004/office"')
+listener = ('<script:event-listener script:language="ooo:script" script:event-name="%s" '
+            'xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;'
+            'location=document" xlink:type="simple"/>')
+content = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content ' + ns +
+           ' office:version="1.2"><office:scripts><office:event-listeners>' +
+           listener % 'dom:load' + listener % 'ooo:OnLoadFinished' +
+           '</office:event-listeners></office:scripts><office:body><office:text>'
+           '<text:p>Macro document</text:p></office:text></office:body>'
+           '</office:document-content>')
+entries = ['content.xml', 'Basic/script-lc.xml', 'Basic/Standard/script-lb.xml',
+           'Basic/Standard/Module1.xml']
+manifest = ('<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest='
+            '"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+            '<manifest:file-entry manifest:full-path="/" manifest:media-type='
+            '"application/vnd.oasis.opendocument.text"/>' +
+            ''.join('<manifest:file-entry manifest:full-path="%s" manifest:media-type="text/xml"/>'
+                    % e for e in entries) + '</manifest:manifest>')
+doctype = '<!DOCTYPE %s PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "%s">'
+libraries = ('<?xml version="1.0" encoding="UTF-8"?>' + doctype % ('library:libraries', 'libraries.dtd') +
+             '<library:libraries xmlns:library="http://openoffice.org/2000/library" '
+             'xmlns:xlink="http://www.w3.org/1999/xlink"><library:library library:name="Standard" '
+             'library:link="false"/></library:libraries>')
+library = ('<?xml version="1.0" encoding="UTF-8"?>' + doctype % ('library:library', 'library.dtd') +
+           '<library:library xmlns:library="http://openoffice.org/2000/library" '
+           'library:name="Standard" library:readonly="false" library:passwordprotected="false">'
+           '<library:element library:name="Module1"/></library:library>')
+module = ('<?xml version="1.0" encoding="UTF-8"?>' + doctype % ('script:module', 'module.dtd') +
+          '<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" '
+          'script:language="StarBasic">\nSub Main\n  Open &quot;' + marker +
+          '&quot; For Output As #1\n  Print #1, &quot;ran&quot;\n  Close #1\nEnd Sub\n'
+          '</script:module>')
+z = zipfile.ZipFile(sys.argv[1], 'w')
+z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.text')
+for name, data in [('content.xml', content), ('META-INF/manifest.xml', manifest),
+                   ('Basic/script-lc.xml', libraries), ('Basic/Standard/script-lb.xml', library),
+                   ('Basic/Standard/Module1.xml', module), ('word/document.xml', '<w/>')]:
+    z.writestr(name, data, compress_type=zipfile.ZIP_DEFLATED)
+z.close()
+)"_s;
+    test::RunPeer(u"/usr/bin/python3"_s, {u"-c"_s, script, file, marker});
+    return file;
+}
+
+// The suite started by the program never runs a document's macros. The same document through
+// a profile that allows macros shows first that its macro does run; a suite without a Basic
+// runtime (the "nogui" packages have none) cannot run it at all, and the test says so.
+TEST(OfficeSuite, ADocumentWhoseOpenEventRunsAMacroNeverWritesTheMarker)
+{
+    if (qEnvironmentVariableIsEmpty("TARN_TEST_OFFICE"))
+        GTEST_SKIP() << "the office suite's run is long: set TARN_TEST_OFFICE=1 to run it";
+    if (TOfficeSuite::Program().isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    test::TempProgramDir dir;
+    const QString marker = dir.filePath(u"marker.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"work"_s)));
+    const QString doc = writeMacroDocument(dir.filePath(u"work/macro.docx"_s), marker);
+    ASSERT_EQ(OfficeFileKindOf(doc), TOfficeFileKind::WordOpenXml);
+
+    // The control: a profile with macro security low and macros allowed.
+    const QString open = dir.filePath(u"open-profile/user"_s);
+    ASSERT_TRUE(QDir().mkpath(open));
+    {
+        QFile settings(open + u"/registrymodifications.xcu"_s);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+            "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+            "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+            "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+            "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+            "oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>false</value></prop>"
+            "</item>\n</oor:items>\n");
+    }
+    test::RunPeer(u"soffice"_s,
+                  {u"-env:UserInstallation="_s +
+                       QUrl::fromLocalFile(dir.filePath(u"open-profile"_s)).toString(),
+                   u"--headless"_s, u"--norestore"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s,
+                   dir.filePath(u"control"_s), doc});
+    if (!QFile::exists(marker))
+        GTEST_SKIP() << "this office suite runs no Basic macros even when allowed: nothing to stop";
+    ASSERT_TRUE(QFile::remove(marker));
+
+    // The program's roads: converting and printing (converting where a printer would print).
+    const QString out = dir.filePath(u"out"_s);
+    ASSERT_TRUE(QDir().mkpath(out));
+    EXPECT_TRUE(QFileInfo::exists(TOfficeSuite::ConvertToPdf(doc, out)));
+    EXPECT_FALSE(QFile::exists(marker)) << "the macro ran while converting";
+    const auto previous =
+        TOfficeSuite::SetPrintArguments([&out](const QString &file, const QString &) {
+            return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
+        });
+    const auto previousPrinter =
+        TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
+    TOfficeSuite::Print(doc);
+    TOfficeSuite::SetPrintArguments(previous);
+    TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
+    EXPECT_FALSE(QFile::exists(marker)) << "the macro ran while printing";
+}
+
 } // namespace tarn
+

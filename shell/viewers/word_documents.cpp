@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -100,15 +101,45 @@ void TOfficeSuite::run(const QStringList &arguments)
                             .arg(QString::fromLocal8Bit(process.readAll()).trimmed()));
 }
 
-void TOfficeSuite::Print(const QString &fileName, const QString &printer)
+static TOfficeSuite::TDefaultPrinterSource &officeDefaultPrinterSource()
+{
+    static TOfficeSuite::TDefaultPrinterSource source;
+    return source;
+}
+
+TOfficeSuite::TDefaultPrinterSource
+TOfficeSuite::SetDefaultPrinterSource(TDefaultPrinterSource source)
+{
+    return std::exchange(officeDefaultPrinterSource(), std::move(source));
+}
+
+QString TOfficeSuite::DefaultPrinter()
+{
+    if (const TDefaultPrinterSource &source = officeDefaultPrinterSource())
+        return source();
+    return QPrinterInfo::defaultPrinterName();
+}
+
+QStringList TOfficeSuite::PrintArguments(const QString &fileName, const QString &printer)
 {
     const QString document = officeDocumentArgument(fileName);
-    if (const TPrintArguments &arguments = officePrintArguments()) {
-        run(arguments(document));
+    // The printer is named to the suite: its own "default" without one set up prints nowhere
+    // and still reports success.
+    const QString chosen = printer.isEmpty() ? DefaultPrinter() : printer;
+    if (chosen.isEmpty())
+        throw EInfoException(u"Документ %1 не напечатан: в системе не назначен принтер по "
+                             u"умолчанию."_s.arg(QFileInfo(fileName).fileName()));
+    return {u"--pt"_s, chosen, document};
+}
+
+void TOfficeSuite::Print(const QString &fileName, const QString &printer)
+{
+    const QStringList arguments = PrintArguments(fileName, printer);
+    if (const TPrintArguments &instead = officePrintArguments()) {
+        run(instead(arguments.at(2), arguments.at(1)));
         return;
     }
-    run(printer.isEmpty() ? QStringList{u"-p"_s, document}
-                          : QStringList{u"--pt"_s, printer, document});
+    run(arguments);
 }
 
 QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFolder)

@@ -20,17 +20,29 @@ class TOfficeSuite final
 public:
     // The suite's program on PATH; empty when none is installed.
     static QString Program();
-    // Prints the document on the printer (the default printer when empty). Throws
-    // EInfoException when the suite is missing or the file is no document of the list,
-    // Exception when the suite fails.
+    // Prints the document on the printer without asking, as the word processor's own print
+    // command does: on the system's default printer when printer is empty (the one the print
+    // dialogs of the program offer first). Throws EInfoException when there is no printer to
+    // print on, the suite is missing or the file is no document of the list, Exception when
+    // the suite fails.
     static void Print(const QString &fileName, const QString &printer = {});
+    // The system's default printer; empty when none is set up.
+    static QString DefaultPrinter();
+    // The suite's arguments that print the document on the printer (as Print chooses it);
+    // throws as Print before anything runs.
+    static QStringList PrintArguments(const QString &fileName, const QString &printer = {});
     // Converts the document to PDF in outFolder; returns the PDF's name. Throws as Print.
     static QString ConvertToPdf(const QString &fileName, const QString &outFolder);
 
-    // How Print runs the suite: the arguments after the common ones for this file. Tests
-    // install one that converts to PDF where a printer would print; empty: the default.
-    using TPrintArguments = std::function<QStringList(const QString &fileName)>;
+    // How Print runs the suite: the arguments after the common ones for this file and the
+    // printer chosen. Tests install one that converts to PDF where a printer would print;
+    // empty: the default.
+    using TPrintArguments =
+        std::function<QStringList(const QString &fileName, const QString &printer)>;
     static TPrintArguments SetPrintArguments(TPrintArguments arguments);
+    // Where DefaultPrinter looks: tests install a machine of their own; empty: the system's.
+    using TDefaultPrinterSource = std::function<QString()>;
+    static TDefaultPrinterSource SetDefaultPrinterSource(TDefaultPrinterSource source);
 
 private:
     static void run(const QStringList &arguments);

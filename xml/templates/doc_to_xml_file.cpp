@@ -4,6 +4,7 @@
 
 #include <xml/typed/doc_unloader.h>
 #include <xml/xml_doc_helper.h>
+#include <xml/xml_file_utils.h>
 #include <xml/xml_saved_form.h>
 
 #include <documents/filestore/file_store.h>
@@ -171,6 +172,10 @@ void RegisterXmlTemplateWriter()
 {
     XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool showMessage) {
         DocToXMLFile(docId, fileName, showMessage);
+    };
+    XmlServices().TransformXMLFile = [](const QString &xmlFile, const QString &xslFile,
+                                        const QString &outFile) {
+        TransformXMLFile(xmlFile, xslFile, outFile);
     };
 }
 

@@ -27,7 +27,8 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
                           const QString &envelopeName, bool omitEmpty, const QString &fileName,
                           const QString &version);
 
-// Installs DocToXMLFile as the document store's hook (XmlServices). At start-up.
+// Installs DocToXMLFile and TransformXMLFile as the document store's hooks (XmlServices). At
+// start-up.
 void RegisterXmlTemplateWriter();
 
 } // namespace tarn
