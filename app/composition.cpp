@@ -30,6 +30,7 @@
 #include <shell/settings_gate.h>
 #include <shell/doc_printing_hooks.h>
 #include <shell/viewer_hooks.h>
+#include <ui/dialogs/choice_form.h>
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/garbage_file_list.h>
@@ -37,6 +38,7 @@
 #include <xml/templates/order_loader.h>
 #include <xml/typed/doc_unloader.h>
 #include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
 #include <workflow/workstation_parts.h>
 
 namespace tarn {
@@ -108,6 +110,9 @@ static void installWorkflow()
     };
     SetDocWorkflow(std::make_unique<TDocWorkflow>(DocumentManager(),
                                                   MakeWorkstationWorkflowParts(sendFiles)));
+    // The answers to received transit documents ask with the program's choice dialog.
+    SetTranzitOperations(
+        std::make_unique<TTranzitOperations>(DocumentManager(), DocWorkflow(), &ChooseOneOfCombo));
 }
 
 // The shell's windows and commands, and the exchange's work its commands start.
