@@ -34,6 +34,7 @@
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/garbage_file_list.h>
+#include <xml/print/tranzit_print_view.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
 #include <xml/typed/doc_unloader.h>
@@ -77,6 +78,7 @@ static void installXmlServices()
     RegisterDocUnloaders();
     RegisterXmlTemplateWriter();
     RegisterXmlLoader();
+    RegisterXmlPrintView();
 }
 
 // The crypto manager, the order signer and the windows they ask through.

@@ -118,6 +118,7 @@ std::vector<THook> workstationHooks()
     const TXmlServices &xml = XmlServices();
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
+    add("XmlServices.ShowXMLDocument", [&xml] { return bool(xml.ShowXMLDocument); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
     // The document workflow above crypto, XML and the exchange.

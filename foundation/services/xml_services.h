@@ -20,6 +20,9 @@ struct TXmlServices
     // Stays: the document store's copy (documents, below xml) reaches the unloaders with it.
     std::function<bool(int orderDescId, int sourceTranzitDocId, int targetTranzitDocId)>
         CopyUnloaderData;
+    // Shows the transit document of an XML-viewed type (IsXMLViewOrderType) through the HTML
+    // preview, which can print it; preview false goes to the printer. Throws on failure.
+    std::function<void(int docId, bool preview)> ShowXMLDocument;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.
