@@ -39,14 +39,20 @@ static QString storedStatementValue(const QString &text, const QVariantList &arg
     return name;
 }
 
-QString FormatStoredStatement(const QString &text, const QVariantList &args)
+// Formats text; with bound, an integer item outside a quoted literal becomes a placeholder
+// whose value goes into bound's binds, so that one text serves every value.
+static QString formatStoredStatement(const QString &text, const QVariantList &args,
+                                     QVariantMap *binds)
 {
     QString result;
     result.reserve(text.size());
     qsizetype next = 0;
+    bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'%') {
+            if (c == u'\'')
+                quoted = !quoted;
             result += c;
             continue;
         }
@@ -67,11 +73,30 @@ QString FormatStoredStatement(const QString &text, const QVariantList &args)
         const QChar kind = j < text.size() ? text.at(j).toLower() : QChar();
         if (kind != u's' && kind != u'd')
             storedStatementRefuse(text, u"неизвестный элемент формата"_s);
-        result += storedStatementValue(text, args, index, kind);
+        const QString value = storedStatementValue(text, args, index, kind);
+        if (binds && kind == u'd' && !quoted) {
+            const QString name = u"stored_arg%1"_s.arg(index);
+            binds->insert(name, value.toLongLong());
+            result += u':' + name;
+        } else {
+            result += value;
+        }
         next = index + 1;
         i = j;
     }
     return result;
+}
+
+QString FormatStoredStatement(const QString &text, const QVariantList &args)
+{
+    return formatStoredStatement(text, args, nullptr);
+}
+
+TBoundStoredStatement BindStoredStatement(const QString &text, const QVariantList &args)
+{
+    TBoundStoredStatement bound;
+    bound.Sql = formatStoredStatement(text, args, &bound.Binds);
+    return bound;
 }
 
 } // namespace tarn

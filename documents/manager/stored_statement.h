@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace tarn {
 
@@ -11,6 +12,15 @@ namespace tarn {
 // a plain SQL identifier (a table or column name), a "%d" argument an integer. Any other item,
 // a missing argument or a value of the wrong kind throws Exception naming the statement.
 QString FormatStoredStatement(const QString &text, const QVariantList &args);
+
+// The same statement with its integer items outside quoted literals as bound placeholders:
+// one text for every value, so a statement run per document is prepared once.
+struct TBoundStoredStatement
+{
+    QString Sql;
+    QVariantMap Binds;
+};
+TBoundStoredStatement BindStoredStatement(const QString &text, const QVariantList &args);
 
 // Letters, digits and "_", not starting with a digit, at most 63 characters: a name that needs
 // no quoting on either database and can change nothing but the name it stands for.

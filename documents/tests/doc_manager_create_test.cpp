@@ -264,4 +264,17 @@ TEST(StoredStatement, FillsItemsWithIdentifiersAndIntegersOnly)
     }
 }
 
+// The bound form gives one text for every document: integers outside quotes become
+// placeholders with their values, identifiers and quoted integers stay in the text.
+TEST(StoredStatement, BindsIntegersOutsideQuotedLiterals)
+{
+    const TBoundStoredStatement bound = BindStoredStatement(
+        u"select * from %1:s where doc_id = %0:d and code = 'a''%2:d' and n = %0:d"_s,
+        {7, u"order35"_s, 8});
+    EXPECT_EQ(bound.Sql, u"select * from order35 where doc_id = :stored_arg0 and code = 'a''8' "
+                         "and n = :stored_arg0"_s);
+    EXPECT_EQ(bound.Binds, (QVariantMap{{u"stored_arg0"_s, 7LL}}));
+    EXPECT_THROW(BindStoredStatement(u"select %d"_s, {u"1 or 1=1"_s}), Exception);
+}
+
 } // namespace tarn

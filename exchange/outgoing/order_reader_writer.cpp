@@ -5,6 +5,7 @@
 #include <documents/manager/stored_statement.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/services/exchange_services.h>
 #include <platform/core/exceptions.h>
@@ -13,8 +14,12 @@
 
 #include <QDateTime>
 
-#include <functional>
+#include <QHash>
+#include <QSet>
+
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace tarn {
 
@@ -29,29 +34,89 @@ const QStringList kPayReqExcept{u"deposit_c"_s,  u"contrag_c"_s, u"contr_d_id"_s
                                 u"destinatio"_s, u"order_t_id"_s};
 const QStringList kPayReqSecFields{u"security_c"_s, u"depo_acc_c"_s, u"section_co"_s};
 
-// An order's "DBF" statement: its text and what it says of the rows.
+// Orders are looked up this many bound ids to a statement; a shorter last slice repeats its
+// last id, so that one prepared text serves every slice.
+constexpr qsizetype kIdsPerStatement = 64;
+
+// The orders' descriptors and the layouts they name, read a slice of bound ids at a time.
+class TOrderLayouts
+{
+public:
+    explicit TOrderLayouts(const QList<int> &docIds)
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < kIdsPerStatement; ++i)
+            marks << u"id%1"_s.arg(i);
+        const QString sql = u"select o.doc_id, o.order_desc_id, od.template_id "
+                            "from order_descriptors od, orders o "
+                            "where od.order_desc_id = o.order_desc_id and o.doc_id in (:%1)"_s.arg(
+                                marks.join(u", :"_s));
+        TKeptStatementsScope kept;
+        for (qsizetype from = 0; from < docIds.size(); from += kIdsPerStatement) {
+            TQVTQuery &query = kept.Query(sql);
+            for (qsizetype i = 0; i < kIdsPerStatement; ++i)
+                query.SetParam(marks.at(i), docIds.at(qMin(from + i, docIds.size() - 1)));
+            query.Open();
+            read(query);
+            query.Close();
+        }
+    }
+
+    // The one layout of the orders found; throws when they have several or none.
+    int TemplateId() const
+    {
+        if (m_templates.size() != 1 || m_nullTemplate) {
+            throw Exception(
+                u"Поручения имеют разный формат!\rСохранение в один DBF-файл невозможно."_s);
+        }
+        return *m_templates.cbegin();
+    }
+
+    std::optional<int> DescriptorOf(int docId) const
+    {
+        const auto found = m_descriptors.constFind(docId);
+        return found == m_descriptors.cend() ? std::nullopt : std::optional<int>(*found);
+    }
+
+private:
+    void read(TQVTQuery &query)
+    {
+        for (; !query.Eof(); query.Next()) {
+            m_descriptors.insert(query.Field(0)->AsInteger(), query.Field(1)->AsInteger());
+            if (query.Field(2)->IsNull())
+                m_nullTemplate = true;
+            else
+                m_templates.insert(query.Field(2)->AsInteger());
+        }
+    }
+
+    QHash<int, int> m_descriptors;
+    QSet<int> m_templates;
+    bool m_nullTemplate = false;
+};
+
+// A descriptor's "DBF" statement: its text and what it says of the rows.
 struct TDbfStatement
 {
-    QString Sql;
+    QString Text;         // a stored statement over the order's id
     QStringList Repeated; // fields written again on each further row
     QString BackField;    // the field that points back to the order's first row
     QString OrderType;
 };
 
-TDbfStatement dbfStatementOf(int docId)
+TDbfStatement dbfStatementOf(int orderDescId)
 {
     TQuerySlot slot;
     TQVTQuery &query = slot.Open(
-        u"select sd.num, ss.sql_str, ss.description, ss.sec_id, od.order_type_id "
-        "from sql_descriptors sd, sqls ss, orders o, order_descriptors od "
-        "where o.doc_id = :doc_id and o.order_desc_id = sd.order_desc_id "
-        "and sd.sql_id = ss.sql_id and sd.sql_type = 'DBF' "
-        "and od.order_desc_id = o.order_desc_id order by sd.num"_s,
-        {{u"doc_id"_s, docId}});
+        u"select ss.sql_str, ss.description, ss.sec_id, od.order_type_id "
+        "from sql_descriptors sd, sqls ss, order_descriptors od "
+        "where sd.order_desc_id = :desc_id and sd.sql_id = ss.sql_id and sd.sql_type = 'DBF' "
+        "and od.order_desc_id = sd.order_desc_id order by sd.num"_s,
+        {{u"desc_id"_s, orderDescId}});
     if (query.Eof())
         throw Exception(u"Для поручения не определен способ выгрузки в dbf-файл"_s);
     TDbfStatement statement;
-    statement.Sql = FormatStoredStatement(query.FieldByName(u"sql_str"_s).AsString(), {docId});
+    statement.Text = query.FieldByName(u"sql_str"_s).AsString();
     for (const QString &name :
          query.FieldByName(u"description"_s).AsString().split(u';', Qt::SkipEmptyParts))
         statement.Repeated << name.trimmed().toLower();
@@ -66,6 +131,68 @@ bool isZeroDate(const QDateTime &value)
     return !value.isValid() || value.date().year() <= 1899;
 }
 
+// Which of a statement's columns a row of the file takes.
+enum class TRowPart {
+    Whole,       // an order's first row
+    Repeated,    // a further row: the statement's repeated fields
+    NewRequest,  // order 07, a row that starts a payment request: all but the order's own
+    RequestLine, // order 07, a further row of the same request: the security's fields
+};
+
+// A statement's columns matched once to the layout's fields, by name.
+class TRowPlan
+{
+public:
+    TRowPlan(const TDataSet &row, const TDbfWriter &writer, const TDbfStatement &statement)
+    {
+        for (int i = 0; i < row.FieldCount(); ++i) {
+            const QString name = row.Field(i)->FieldName().toLower();
+            if (name == u"pay_req_id"_s)
+                m_payRequest = i;
+            const int target = writer.FieldIndex(name);
+            if (target < 0)
+                continue;
+            m_columns.push_back({i, target, statement.Repeated.contains(name),
+                                 !kPayReqExcept.contains(name), kPayReqSecFields.contains(name)});
+        }
+        m_backField = statement.BackField.isEmpty() ? -1 : writer.FieldIndex(statement.BackField);
+    }
+
+    struct TColumn
+    {
+        int Source;
+        int Target;
+        bool Repeated;
+        bool InRequest;
+        bool InRequestLine;
+
+        bool In(TRowPart part) const
+        {
+            switch (part) {
+            case TRowPart::Whole:
+                return true;
+            case TRowPart::Repeated:
+                return Repeated;
+            case TRowPart::NewRequest:
+                return InRequest;
+            case TRowPart::RequestLine:
+                return InRequestLine;
+            }
+            return false;
+        }
+    };
+
+    const std::vector<TColumn> &Columns() const { return m_columns; }
+    // The column of the payment request's id, or -1.
+    int PayRequest() const { return m_payRequest; }
+    int BackField() const { return m_backField; }
+
+private:
+    std::vector<TColumn> m_columns;
+    int m_payRequest = -1;
+    int m_backField = -1;
+};
+
 // Writes the rows of one export into the layout's fields.
 class TOrderDbfRows
 {
@@ -78,30 +205,25 @@ public:
             if (index >= 0 && writer.Fields().at(index).Type == 'C')
                 m_dateAsText << index;
         }
-        m_signature = -1;
         for (int i = 0; i < writer.Fields().size(); ++i) {
             if (writer.Fields().at(i).Name == u"SIGNATUR"_s)
                 m_signature = i;
         }
     }
 
-    // The fields of the query row that the layout has and accept takes.
-    void CopyRow(const TDataSet &row, const std::function<bool(const QString &)> &accept)
+    // The fields of the query row that the layout has and the part takes.
+    void CopyRow(const TDataSet &row, const TRowPlan &plan, TRowPart part)
     {
-        for (int i = 0; i < row.FieldCount(); ++i) {
-            const TField &field = *row.Field(i);
-            const QString name = field.FieldName().toLower();
-            const int target = m_writer.FieldIndex(name);
-            if (target < 0 || !accept(name))
-                continue;
-            m_writer.SetValue(target, valueFor(target, field));
+        for (const TRowPlan::TColumn &column : plan.Columns()) {
+            if (column.In(part))
+                m_writer.SetValue(column.Target, valueFor(column.Target, *row.Field(column.Source)));
         }
     }
 
-    void SetNumber(const QString &name, qint64 value)
+    void SetNumber(int field, qint64 value)
     {
-        if (!name.isEmpty() && m_writer.FieldIndex(name) >= 0)
-            m_writer.SetValue(name, value);
+        if (field >= 0)
+            m_writer.SetValue(field, value);
     }
 
 private:
@@ -126,33 +248,26 @@ private:
     int m_signature = -1;
 };
 
+// A descriptor's statement with its plan, made at its first order.
+struct TDescriptorExport
+{
+    TDbfStatement Statement;
+    std::optional<TRowPlan> Plan;
+};
+
 } // namespace
 
 int TOrderReaderWriter::FindTemplate(const QList<int> &docIds)
 {
-    QStringList marks;
-    QVariantMap binds;
-    for (qsizetype i = 0; i < docIds.size(); ++i) {
-        marks << u":id%1"_s.arg(i);
-        binds.insert(u"id%1"_s.arg(i), docIds.at(i));
-    }
-    TQuerySlot slot;
-    TQVTQuery &query = slot.Open(
-        u"select distinct od.template_id from order_descriptors od, orders o "
-        "where od.order_desc_id = o.order_desc_id and o.doc_id in (%1)"_s.arg(marks.join(u", "_s)),
-        binds);
-    if (query.RecordCount() != 1 || query.Field(0)->IsNull()) {
-        throw Exception(
-            u"Поручения имеют разный формат!\rСохранение в один DBF-файл невозможно."_s);
-    }
-    return query.Field(0)->AsInteger();
+    return TOrderLayouts(docIds).TemplateId();
 }
 
 bool TOrderReaderWriter::ExportToDBF(const QString &fileName, const QList<int> &docIds)
 {
     if (docIds.isEmpty())
         return false;
-    const int templateId = FindTemplate(docIds);
+    const TOrderLayouts layouts(docIds);
+    const int templateId = layouts.TemplateId();
     QList<TDbfFieldDef> fields;
     TDbfCodePage codePage = TDbfCodePage::Windows1251;
     {
@@ -163,59 +278,72 @@ bool TOrderReaderWriter::ExportToDBF(const QString &fileName, const QList<int> &
     }
     TDbfWriter writer(fileName, fields, codePage);
     TOrderDbfRows rows(writer);
+    const int idField = writer.FieldIndex(u"ID"_s);
+    const int depIdField = writer.FieldIndex(u"Dep_ID"_s);
+    const int secIdField = writer.FieldIndex(u"Sec_ID"_s);
+    // Every order is read from one state of the database, and the file database takes its
+    // read lock once instead of once per statement. Nothing is written.
+    TTransactionScope reading;
+    // Each order runs its descriptor's statement with its own id: prepared once, run again.
+    TKeptStatementsScope kept;
+    std::map<int, TDescriptorExport> descriptors;
     qint64 rowNo = 0;
     for (const int docId : docIds) {
-        const TDbfStatement statement = dbfStatementOf(docId);
-        TQuerySlot slot;
-        TQVTQuery &query = slot.Open(statement.Sql);
+        const std::optional<int> descId = layouts.DescriptorOf(docId);
+        if (!descId)
+            throw Exception(u"Для поручения не определен способ выгрузки в dbf-файл"_s);
+        auto found = descriptors.find(*descId);
+        if (found == descriptors.end())
+            found = descriptors.emplace(*descId, TDescriptorExport{dbfStatementOf(*descId), {}}).first;
+        TDescriptorExport &descriptor = found->second;
+        const TDbfStatement &statement = descriptor.Statement;
+        const TBoundStoredStatement bound = BindStoredStatement(statement.Text, {docId});
+        TQVTQuery &query = kept.Query(bound.Sql);
+        for (auto bind = bound.Binds.cbegin(); bind != bound.Binds.cend(); ++bind)
+            query.SetParam(bind.key(), bind.value());
+        query.Open();
+        if (!descriptor.Plan)
+            descriptor.Plan.emplace(query, writer, statement);
+        const TRowPlan &plan = *descriptor.Plan;
         const bool payRequests = statement.OrderType == u"07"_s;
         qint64 first = 0;
         qint64 requestStart = 0;
         QString lastRequest;
-        PreScan(&query);
-        while (Scan(query)) {
+        for (; !query.Eof(); query.Next()) {
             writer.Append();
             ++rowNo;
             const bool firstRow = first == 0;
             if (firstRow)
                 first = rowNo;
             if (!payRequests) {
-                if (firstRow)
-                    rows.CopyRow(query, [](const QString &) { return true; });
-                else
-                    rows.CopyRow(query, [&statement](const QString &name) {
-                        return statement.Repeated.contains(name);
-                    });
-                rows.SetNumber(u"ID"_s, rowNo);
-                rows.SetNumber(statement.BackField, first);
+                rows.CopyRow(query, plan, firstRow ? TRowPart::Whole : TRowPart::Repeated);
+                rows.SetNumber(idField, rowNo);
+                rows.SetNumber(plan.BackField(), first);
                 writer.Post();
                 continue;
             }
             // Order 07: a row whose payment request differs from the last one remembered
             // starts a new group of requisites.
-            const TField *request = query.FindField(u"pay_req_id"_s);
-            const QString requestText = request ? request->AsString() : QString();
+            const QString requestText =
+                plan.PayRequest() >= 0 ? query.Field(plan.PayRequest())->AsString() : QString();
             const bool startsRequest = firstRow || requestText != lastRequest;
             if (startsRequest) {
                 lastRequest = requestText;
                 requestStart = rowNo;
             }
-            if (firstRow) {
-                rows.CopyRow(query, [](const QString &) { return true; });
-            } else if (startsRequest) {
-                rows.CopyRow(query,
-                             [](const QString &name) { return !kPayReqExcept.contains(name); });
-            } else {
-                rows.CopyRow(query,
-                             [](const QString &name) { return kPayReqSecFields.contains(name); });
-            }
-            rows.SetNumber(u"ID"_s, rowNo);
-            rows.SetNumber(u"Dep_ID"_s, first);
-            rows.SetNumber(u"Sec_ID"_s, requestStart);
+            rows.CopyRow(query, plan,
+                         firstRow        ? TRowPart::Whole
+                         : startsRequest ? TRowPart::NewRequest
+                                         : TRowPart::RequestLine);
+            rows.SetNumber(idField, rowNo);
+            rows.SetNumber(depIdField, first);
+            rows.SetNumber(secIdField, requestStart);
             writer.Post();
         }
+        query.Close();
     }
     writer.Close();
+    reading.Commit();
     ShowLogLine((docIds.size() == 1 ? u"Поручение успешно выгружено в dbf файл\r(%1)"_s
                                     : u"Поручения успешно выгружены в dbf файл\r(%1)"_s)
                     .arg(fileName));

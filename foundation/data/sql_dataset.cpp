@@ -110,6 +110,12 @@ struct TSqlDataSet::TKeptRun
     QString Connection;
     QString Sql;
     QSqlQuery Query;
+    // The field definitions of the last result and the record they were read from: a statement
+    // run again mostly returns the same columns, and reading the catalog for them is most of
+    // the cost of a short result.
+    QSqlRecord Record;
+    QList<TFieldDef> FetchDefs;
+    QList<TFieldDef> Defs;
 };
 
 struct TSqlDataSet::TKeptWrites
@@ -323,8 +329,14 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     // form as it arrives, so reading the list later costs no conversion. A value that does not
     // convert is kept as read and fails when it is read, as before: then reads convert again.
     const QSqlRecord record = query.record();
-    const QList<TFieldDef> fetchDefs = fieldDefsOf(record, false);
-    const QList<TFieldDef> defs = fieldDefsOf(record, true);
+    TKeptRun *kept = m_keptRun && &query == &m_keptRun->Query ? m_keptRun.get() : nullptr;
+    if (kept && (kept->Record != record || kept->Defs.size() != record.count())) {
+        kept->Record = record;
+        kept->FetchDefs = fieldDefsOf(record, false);
+        kept->Defs = fieldDefsOf(record, true);
+    }
+    const QList<TFieldDef> fetchDefs = kept ? kept->FetchDefs : fieldDefsOf(record, false);
+    const QList<TFieldDef> defs = kept ? kept->Defs : fieldDefsOf(record, true);
     const int columns = int(fetchDefs.size());
     BeginFetch(columns, std::max(query.size(), 0));
     const bool reads = ReadsValues();

@@ -274,6 +274,25 @@ TEST_P(OrderDbfExport, OrdersOfOneLayoutGoIntoOneFile)
     EXPECT_FALSE(QFile::exists(refused));
 }
 
+// A long list is looked up in slices: every order is written, and a second layout in the
+// last, shorter slice is still refused.
+TEST_P(OrderDbfExport, ALongListIsLookedUpInSlices)
+{
+    if (!m_ready)
+        return;
+    QList<int> orders;
+    for (int i = 0; i < 70; ++i)
+        orders << addOrder(9101, u"N%1"_s.arg(i), {u"A=1"_s});
+    const QString path = m_dir.filePath(u"long.dbf"_s);
+    ASSERT_TRUE(TOrderReaderWriter().ExportToDBF(path, orders));
+    const QJsonArray rows = readWithDbfread(path).value(u"rows"_s).toArray();
+    ASSERT_EQ(rows.size(), 70);
+    EXPECT_EQ(rowText(rows.at(69).toObject(), {u"ID"_s, u"CONTR_D_ID"_s}), u"70|N69"_s);
+    orders << addOrder07(u"P1"_s, {u"1:X"_s});
+    EXPECT_THROW(TOrderReaderWriter().ExportToDBF(m_dir.filePath(u"refused.dbf"_s), orders),
+                 Exception);
+}
+
 // Order 07: a row whose payment request differs from the last one remembered starts a group;
 // requests 1, 1, 2, 1 give three groups, started by rows 1, 3 and 4.
 TEST_P(OrderDbfExport, PaymentRequestsOfOrder07AreGroupedByTheLastRequest)
