@@ -84,33 +84,21 @@ TPersonCheckSettings::TPersonCheckSettings(const QString &personCode, int checkK
         if (IsEmptyDS(row.Query()))
             return;
         m_found = true;
-        const QString nameMode = row->GetStr(u"check_type_name"_s).trimmed();
-        if (nameMode == u"1"_s)
-            m_nameMode = TNameCheckMode::ncExact;
-        else if (nameMode == u"2"_s)
-            m_nameMode = TNameCheckMode::ncIgnoreCase;
-        else if (nameMode == u"3"_s)
-            m_nameMode = TNameCheckMode::ncPart;
-        else if (nameMode == u"0"_s)
-            m_nameMode = TNameCheckMode::ncNone;
-        else
-            throw Exception(regDocCheckInvalid(u"Способ проверки наименования участника транзита"_s,
-                                               u"check_type_name"_s, nameMode, personCode));
+        // Both modes are stored as "1", "2", "3" for the checks and "0" for none.
+        const auto mode = [&row, &personCode](const QString &column, const QString &field) {
+            const QString value = row->GetStr(column).trimmed();
+            const int index = QStringList{u"1"_s, u"2"_s, u"3"_s, u"0"_s}.indexOf(value);
+            if (index < 0)
+                throw Exception(regDocCheckInvalid(field, column, value, personCode));
+            return index;
+        };
+        m_nameMode = TNameCheckMode(mode(u"check_type_name"_s,
+                                         u"Способ проверки наименования участника транзита"_s));
+        m_docMode = TDocCheckMode(
+            mode(u"check_type_doc"_s, u"Варианты проверки информации о документах"_s));
         m_name = row->GetStr(u"name"_s).trimmed();
         m_ogrn = row->GetStr(u"ogrn"_s).trimmed();
         contragentId = row->GetInt(u"tranzit_contragent_id"_s);
-        const QString docMode = row->GetStr(u"check_type_doc"_s).trimmed();
-        if (docMode == u"1"_s)
-            m_docMode = TDocCheckMode::dcExactly;
-        else if (docMode == u"2"_s)
-            m_docMode = TDocCheckMode::dcAllListed;
-        else if (docMode == u"3"_s)
-            m_docMode = TDocCheckMode::dcAtLeastOne;
-        else if (docMode == u"0"_s)
-            m_docMode = TDocCheckMode::dcNone;
-        else
-            throw Exception(regDocCheckInvalid(u"Варианты проверки информации о документах"_s,
-                                               u"check_type_doc"_s, docMode, personCode));
     }
     {
         TQuerySlot docs;

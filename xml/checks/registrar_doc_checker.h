@@ -31,7 +31,8 @@ struct TRegDoc
     bool Matches(const TRegDoc &other) const;
 };
 
-// How the directory's documents must appear among the document's.
+// How the directory's documents must appear among the document's; the values in the order of
+// their stored codes "1", "2", "3" and "0" (check_type_doc), as TNameCheckMode's (check_type_name).
 enum class TDocCheckMode : quint8 { dcExactly, dcAllListed, dcAtLeastOne, dcNone };
 // How the directory's name is compared with the document's.
 enum class TNameCheckMode : quint8 { ncExact, ncIgnoreCase, ncPart, ncNone };
