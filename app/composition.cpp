@@ -30,13 +30,16 @@
 #include <shell/settings_gate.h>
 #include <shell/doc_printing_hooks.h>
 #include <shell/viewer_hooks.h>
+#include <ui/dialogs/choice_form.h>
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/garbage_file_list.h>
+#include <xml/print/tranzit_print_view.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
 #include <xml/typed/doc_unloader.h>
 #include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
 #include <workflow/workstation_parts.h>
 
 namespace tarn {
@@ -75,6 +78,7 @@ static void installXmlServices()
     RegisterDocUnloaders();
     RegisterXmlTemplateWriter();
     RegisterXmlLoader();
+    RegisterXmlPrintView();
 }
 
 // The crypto manager, the order signer and the windows they ask through.
@@ -108,6 +112,9 @@ static void installWorkflow()
     };
     SetDocWorkflow(std::make_unique<TDocWorkflow>(DocumentManager(),
                                                   MakeWorkstationWorkflowParts(sendFiles)));
+    // The answers to received transit documents ask with the program's choice dialog.
+    SetTranzitOperations(
+        std::make_unique<TTranzitOperations>(DocumentManager(), DocWorkflow(), &ChooseOneOfCombo));
 }
 
 // The shell's windows and commands, and the exchange's work its commands start.

@@ -10,6 +10,7 @@
 #include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
 #include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/data/qvt_query.h>
@@ -79,6 +80,30 @@ void TfrmMain::connectDocumentActions()
         TActionCursor::Arrow, [] { return bool(ShellServices().ShowImportFromRTSDialog); });
     // Has no work of its own: the agreement pages create their orders.
     connectAction(ui->acCreateAgrOrder, [] {});
+
+    // The answers to received transit documents; the last four may ask the user first.
+    const std::pair<QAction *, bool (TTranzitOperations::*)(int)> tranzitActions[] = {
+        {ui->acAgreeAgrement, &TTranzitOperations::AgreeAgreement},
+        {ui->acEditAgrement, &TTranzitOperations::EditAgreement},
+        {ui->acAgreementSettletd, &TTranzitOperations::AgreementSettled},
+        {ui->acAcceptDepo, &TTranzitOperations::AcceptDepo},
+        {ui->acCancelDepo, &TTranzitOperations::CancelDepo},
+        {ui->acAgreeTrzt, &TTranzitOperations::AgreeTrzt},
+        {ui->acSendAdviceRegister, &TTranzitOperations::SendAdviceRegister},
+    };
+    for (const auto &entry : tranzitActions) {
+        // A copy: clang 14 cannot capture a structured binding.
+        const auto operation = entry.second;
+        connectAction(
+            entry.first,
+            [this, operation] {
+                // The list shows a copy made also when a later step failed.
+                bool done = false;
+                const auto refresh = qScopeGuard([this, &done] { Refresh(done); });
+                done = (TranzitOperations().*operation)(CurrentDocID());
+            },
+            TActionCursor::Arrow, &HasTranzitOperations);
+    }
 
     const std::pair<QAction *, bool (TDocManager::*)(const TDocIdList &)> selectionActions[] = {
         {ui->acDeleteDoc, &TDocManager::DeleteDocs},

@@ -38,6 +38,7 @@
 #include <shell/main_window.h>
 #include <tests/support/temp_program_dir.h>
 #include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
 #include <xml/document_loader.h>
 
 #include <QRegularExpression>
@@ -100,6 +101,7 @@ std::vector<THook> workstationHooks()
     // The document manager and its windows.
     add("DocManager", [] { return DocManager() != nullptr; });
     add("DocWidgets", [] { return holds<std::unique_ptr<IDocWidgets>>(&SetDocWidgets); });
+    add("TranzitOperations", [] { return HasTranzitOperations(); });
     const std::pair<const char *, TNewDocDialogKind> newDocKinds[] = {
         {"NewDocDialogs.Order", TNewDocDialogKind::Order},
         {"NewDocDialogs.Tranzit", TNewDocDialogKind::Tranzit},
@@ -117,6 +119,7 @@ std::vector<THook> workstationHooks()
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
     add("XmlServices.TransformXMLFile", [&xml] { return bool(xml.TransformXMLFile); });
+    add("XmlServices.ShowXMLDocument", [&xml] { return bool(xml.ShowXMLDocument); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
     // The document workflow above crypto, XML and the exchange.
@@ -279,6 +282,7 @@ void clearInstalledServices()
     SetLoginPrompt({});
     SetSchemaCheckHooks({});
     ProgressServices() = {};
+    SetTranzitOperations(nullptr);
     SetDocWorkflow(nullptr);
     SetDocManager(nullptr);
     SetDocWidgets(nullptr);
@@ -310,6 +314,7 @@ protected:
     {
         // The crypto manager made by the composition is freed as the run's end frees it.
         CryptoServices() = {};
+        SetTranzitOperations(nullptr);
         SetDocWorkflow(nullptr);
         SetDocManager(nullptr);
     }

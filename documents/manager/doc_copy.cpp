@@ -4,6 +4,7 @@
 #include "doc_manager_texts.h"
 #include "doc_numbers.h"
 #include "stored_statement.h"
+#include "tranzit_versions.h"
 
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
@@ -28,9 +29,7 @@ bool TDocManager::CopyToNewDoc(int docId)
         return false;
     }
     const TDocType type = GetDocType(docId);
-    // Only orders and patterns are copied.
-    // TODO(transit operations issue): copy transit documents with their versions and files.
-    if (type != TDocType::dtOrder && type != TDocType::dtPattern) {
+    if (type != TDocType::dtOrder && type != TDocType::dtPattern && type != TDocType::dtTranzit) {
         SetLastError(QString::fromUtf16(kCannotCopyType));
         return false;
     }
@@ -213,7 +212,10 @@ bool TDocManager::CopyDocumentRows(int docId, TDocType docType, QString &number,
         SetCurrentDocID(newDocId);
         AddChangeLog(newDocId, DocManagerUserId(), u"CREATEDOC"_s, QString::number(docId), {}, {},
                      {}, {});
-        docCopyOrderBody(docId, newDocId, descriptor->DescId, number, rows);
+        if (docType == TDocType::dtTranzit)
+            CopyTranzitBody(docId, newDocId, descriptor->DescId);
+        else
+            docCopyOrderBody(docId, newDocId, descriptor->DescId, number, rows);
         transaction.Commit();
         return true;
     } catch (const Exception &e) {

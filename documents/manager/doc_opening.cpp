@@ -8,6 +8,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/order_services.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/services/xml_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QCursor>
@@ -19,8 +20,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Shown for the types this program has no viewer for (the XML view of transit documents) and
-// for unknown types.
+// Shown for the types this program has no viewer for (the XML view of transit documents without
+// the XML formats) and for unknown types.
 static void docOpeningNotViewable()
 {
     LogMsgBox(u"Этот тип документов пока не поддерживает просмотр ;("_s, nullptr, MB_ICONWARNING);
@@ -56,10 +57,13 @@ void TDocManager::ShowDocumentByType(int docId, TDocType type)
         OpenInEditor(docId, false);
         return;
     case TDocType::dtTranzit:
-        // TODO(transit XML view issue): the XML view of these types.
-        if (IsXMLViewOrderType(GetOrderTypeId(docId)))
-            docOpeningNotViewable();
-        else
+        // The types shown as XML go to their print view, when the XML formats brought it.
+        if (IsXMLViewOrderType(GetOrderTypeId(docId))) {
+            if (const auto &showXml = XmlServices().ShowXMLDocument)
+                showXml(docId, true);
+            else
+                docOpeningNotViewable();
+        } else
             OpenInEditor(docId, false);
         return;
     case TDocType::dtInfoLet:

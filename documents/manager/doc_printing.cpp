@@ -17,6 +17,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/services/xml_services.h>
 #include <documents/manager/stored_statement.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
@@ -78,8 +79,12 @@ bool TDocManager::PrintDocument(int docId, bool preview, bool mayArchive)
         openedFile = true;
         break;
     case TDocType::dtTranzit:
-        // The XML view of the printed-as-XML transit types is not part of this program yet.
+        // The printed-as-XML transit types go through their print view, when it is there.
         if (IsXMLViewOrderType(GetOrderTypeId(docId))) {
+            if (const auto &showXml = XmlServices().ShowXMLDocument) {
+                showXml(docId, preview);
+                return true;
+            }
             LogMsgBox(u"Этот тип документов пока не поддерживает печать ;("_s, nullptr,
                       MB_ICONWARNING);
             return true;

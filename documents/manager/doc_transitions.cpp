@@ -19,7 +19,7 @@ static constexpr TDocStatusSet kTranzitMovable = kAnyStatus.Without({dsTINPROGRE
 // never lowers an agreement (statuses are declared in their order); a registration notice
 // refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
-static constexpr std::array<TDocTransitionRule, 36> kDocTransitionRules{{
+static constexpr std::array<TDocTransitionRule, 41> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
      {dsEdit}, kWorkOnly, u"DONEEDIT", true, dsCheck},
     {TDocTransition::DoneChecking, u"DoneChecking",
@@ -93,6 +93,16 @@ static constexpr std::array<TDocTransitionRule, 36> kDocTransitionRules{{
      kTranzitMovable, kAnyKeep, {}, false, dsDeliver},
     {TDocTransition::TranzitDeliveryError, u"TranzitDeliveryError",
      kTranzitMovable, kAnyKeep, {}, false, dsDELIVERERR},
+    {TDocTransition::AgreeAgreement, u"AgreeAgreement",
+     {dsReceived}, kWorkOnly, u"DOAGREE", true, dsSign},
+    {TDocTransition::EditAgreement, u"EditAgreement",
+     {dsReceived}, kWorkOnly, u"DOEDIT", true, dsEdit},
+    {TDocTransition::AgreementSettled, u"AgreementSettled",
+     {dsAgreed, dsTINPROGRESS}, kWorkOnly, u"DOAGREE", true, dsTFINISHED},
+    {TDocTransition::AcceptDepo, u"AcceptDepo",
+     {dsReceived}, kWorkOnly, u"DOAGREE", true, dsSign},
+    {TDocTransition::CancelDepo, u"CancelDepo",
+     {dsReceived}, kWorkOnly, u"DOAGREE", true, dsCanceled},
 }};
 // clang-format on
 
@@ -105,7 +115,7 @@ static constexpr bool docTransitionRulesInOrder()
     return true;
 }
 static_assert(docTransitionRulesInOrder(), "the rules are indexed by TDocTransition");
-static_assert(kDocTransitionRules.back().Operation == TDocTransition::TranzitDeliveryError,
+static_assert(kDocTransitionRules.back().Operation == TDocTransition::CancelDepo,
               "a rule for every transition");
 
 std::span<const TDocTransitionRule> DocTransitionRules()

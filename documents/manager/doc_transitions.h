@@ -64,6 +64,14 @@ enum class TDocTransition : quint8 {
     TranzitNotAccepted,
     TranzitDelivered,
     TranzitDeliveryError,
+    // The user's answers to received transit documents (TTranzitOperations): an offer accepted
+    // or taken back to editing, an agreement settled, a depository order received in transit
+    // accepted or cancelled.
+    AgreeAgreement,
+    EditAgreement,
+    AgreementSettled,
+    AcceptDepo,
+    CancelDepo,
 };
 
 // A set of codes of one enumeration, one bit per value.

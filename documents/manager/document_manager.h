@@ -95,6 +95,10 @@ public:
     // "ORDER" (order, direction, advice) or of the transit document.
     bool CreateDocument(TDocType docType, int tranzitKind, TDocTypeExt kind);
     bool CopyToNewDoc(int docId);
+    // The rows of a copy of the order, pattern or transit document in one transaction: a new
+    // document numbered from its kind's counter (number) in "EDIT", with its body (a transit
+    // document's through CopyTranzitBody). False with the reason as the last error.
+    bool CopyDocumentRows(int docId, TDocType docType, QString &number, int &newDocId);
     // A cancel order (order type "70") of a registered order.
     bool CancelOrder(int docId);
     // Opens a new document for its first editing under its lock and removes it with its body
@@ -167,7 +171,6 @@ private:
     bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);
     bool CreateFileDocByDialog();
     bool CopyAndOpen(int docId, TDocType docType);
-    bool CopyDocumentRows(int docId, TDocType docType, QString &number, int &newDocId);
 
     // One row of the list operations' table.
     struct TKeepStatusRun;

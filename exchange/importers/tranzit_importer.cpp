@@ -23,6 +23,7 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
+#include <xml/checks/registrar_doc_checker.h>
 #include <xml/templates/order_loader.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_errors.h>
@@ -755,16 +756,32 @@ void TTranzitImporter::CheckRegistrarDoc(const QString &fileName)
                                          u"STATEMENT_OF_TRANSACTIONS"_s,
                                          u"STATEMENT_OF_CONFIRMED_TRANSACTION"_s};
     QString caption;
-    if (checkReqv && senderRoots.contains(rootName))
+    QString personCode;
+    int checkKind = 0;
+    if (checkReqv && senderRoots.contains(rootName)) {
         caption = u"Проверять соответствие лицевого счета и информации об участнике транзита "
                   "сертификату"_s;
-    else if (checkOwn && ownRoots.contains(rootName))
+        personCode = m_letter->GetNodeValue(m_letter->GetDocumentElement(),
+                                            u"ORIGINATOR/CONTRAGENT/CONTRAGENT_CODE"_s, false);
+    } else if (checkOwn && ownRoots.contains(rootName)) {
         caption = u"Проверять, что получен документ по Вашей организации"_s;
+        personCode = GetOwnCode();
+        checkKind = 1;
+    }
     if (caption.isEmpty())
         return;
-    // The comparison of the party with the participants directory is not in this program yet:
-    // the check the settings ask for is said not to have run rather than passed.
-    m_errors.AddError(u"Проверка «%1» не производилась."_s.arg(caption), 1, 1);
+    // A check that cannot run (a directory value it does not know, a date it cannot read) is
+    // the document's error: the document is still received, and its receipt says why.
+    try {
+        const TRegistrarDocErrors result =
+            TRegistrarXmlDocChecker(doc, personCode, caption, checkKind).Check();
+        if (result.MaxSeverity() > 0)
+            m_errors.AddErrors(result);
+    } catch (const EDatabaseError &) {
+        throw;
+    } catch (const Exception &e) {
+        m_errors.AddError(e.Message(), 2, 1);
+    }
 }
 
 void TTranzitImporter::LoadTransitParameters()

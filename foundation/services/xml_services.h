@@ -24,6 +24,9 @@ struct TXmlServices
     // library's TransformXMLFile); the document store saves transit documents through it.
     std::function<void(const QString &xmlFile, const QString &xslFile, const QString &outFile)>
         TransformXMLFile;
+    // Shows the transit document of an XML-viewed type (IsXMLViewOrderType) through the HTML
+    // preview, which can print it; preview false goes to the printer. Throws on failure.
+    std::function<void(int docId, bool preview)> ShowXMLDocument;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

@@ -8,6 +8,7 @@
 #include <shell/main_window.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
 #include <workflow/workstation_parts.h>
 #include <shell/migration_start.h>
 #include <shell/settings_gate.h>
@@ -165,8 +166,8 @@ protected:
 };
 
 // An order in each status, and a report: enabled exactly what the rules allow of what has an
-// operation to call. Printing, export to a file and the agreement and depository operations
-// are not there yet and stay disabled whatever the rules say.
+// operation to call. Printing, export to a file and the transit answers are not installed here
+// and stay disabled whatever the rules say.
 TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 {
     const QStringList always{
@@ -312,6 +313,72 @@ TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
     TfrmMain window;
     EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
     EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
+}
+
+// The answers to received transit documents are enabled exactly where their rules allow once
+// the program has installed them, and stand disabled without them.
+TEST_P(MainWindowActions, TransitAnswersFollowTheirRulesOnceInstalled)
+{
+    const QStringList answers{u"acAgreeAgrement"_s,  u"acEditAgrement"_s, u"acAgreementSettletd"_s,
+                              u"acAcceptDepo"_s,     u"acCancelDepo"_s,   u"acAgreeTrzt"_s,
+                              u"acSendAdviceRegister"_s};
+    int descId = 9000;
+    const auto addTranzit = [&](const QString &orderType, const QString &status) {
+        const int docId = addDocument(u"TRANZIT"_s, status);
+        ++descId;
+        exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+             "values (%1, '%2', 'Y')"_s.arg(descId)
+                 .arg(orderType));
+        exec(u"insert into tranzit_docs (doc_id, order_desc_id, is_current) "
+             "values (%1, %2, 'Y')"_s.arg(docId)
+                 .arg(descId));
+        return docId;
+    };
+    const std::pair<int, QStringList> cases[] = {
+        {addTranzit(u"2SELL4RU"_s, u"RECEIVED"_s), {u"acAgreeAgrement"_s, u"acEditAgrement"_s}},
+        {addTranzit(u"2LISTRU"_s, u"AGREED"_s), {u"acAgreementSettletd"_s}},
+        {addTranzit(u"2SELL4CU"_s, u"TINPROGRESS"_s), {u"acAgreementSettletd"_s}},
+        {addTranzit(u"3RZQ01"_s, u"RECEIVED"_s), {u"acAcceptDepo"_s, u"acCancelDepo"_s}},
+        {addTranzit(u"QVT0STND"_s, u"RECEIVED"_s), {u"acAgreeTrzt"_s}},
+        {addTranzit(u"QVT0STND"_s, u"RECEIVEDERR"_s), {u"acAgreeTrzt"_s}},
+        {addTranzit(u"5RESTR04"_s, u"RECEIVED"_s), {u"acSendAdviceRegister"_s}},
+        {addTranzit(u"2SELL4RU"_s, u"EDIT"_s), {}},
+        {addTranzit(u"3RZQ01"_s, u"SIGN"_s), {}},
+        {addTranzit(u"QVT0STND"_s, u"EDIT"_s), {}},
+    };
+    const auto enabledAnswers = [&answers](const TfrmMain &window) {
+        QStringList names;
+        for (const QString &name : answers) {
+            if (action(window, name)->isEnabled())
+                names << name;
+        }
+        return names;
+    };
+    {
+        TfrmMain window;
+        for (const auto &[docId, expected] : cases) {
+            window.UpdateActionAvailability(docId, false);
+            EXPECT_EQ(enabledAnswers(window), QStringList()) << docId;
+        }
+    }
+    SetTranzitOperations(std::make_unique<TTranzitOperations>(
+        DocumentManager(), DocWorkflow(),
+        [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+            return -1;
+        }));
+    const auto uninstall = qScopeGuard([] { SetTranzitOperations(nullptr); });
+    TfrmMain window;
+    for (const auto &[docId, expected] : cases) {
+        window.UpdateActionAvailability(docId, false);
+        EXPECT_EQ(enabledAnswers(window), expected) << docId;
+    }
+
+    // Triggered, an action answers through the manager: a refusal is shown.
+    window.UpdateActionAvailability(cases[0].first, false);
+    SetCurrentDocID(cases[0].first);
+    const qsizetype shown = m_messages->Shown().size();
+    action(window, u"acAgreeAgrement"_s)->trigger();
+    EXPECT_EQ(shownSince(shown), QStringList{QString::fromUtf16(kNoRights)});
 }
 
 // What the shell checks itself before it calls the exchange or a window: the right first or the

@@ -5,6 +5,7 @@
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <xml/checks/registrar_doc_errors.h>
@@ -261,6 +262,52 @@ TEST_P(TranzitImporterTest, IncomingDocumentIsStoredAndAnswered)
     EXPECT_EQ(m_context->QueuedDocuments().Items(0).DocId(), docId);
     EXPECT_EQ(m_context->ImportedDocIds(), QList<int>{docId});
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(files[0]).absolutePath() + u"/CV_LET_OUT.XML"_s));
+}
+
+// With CHECK_REQV a registrar instruction's account holder is compared with the sender's entry
+// in the participants directory: a stranger is the receipt's error, the sender itself passes.
+TEST_P(TranzitImporterTest, RegistrarInstructionsPartyIsCheckedAgainstTheSender)
+{
+    SetControlVar(u"SYS"_s, u"CHECK_REQV"_s, u"YES"_s);
+    ExecSQL(u"delete from tranzit_check_reqv"_s);
+    ExecSQL(u"insert into tranzit_check_reqv (root_name) values ('INSTRUCTION_TO_DELIVER')"_s);
+    ExecSQL(u"insert into tranzit_contragents (person_code, name, check_type_name, "
+            "check_type_doc, tranzit_contragent_id) values ('DEPOA0000001', 'АО Альфа', '1', "
+            "'0', 41)"_s);
+    struct Case
+    {
+        const char *name;
+        QString holder;
+        QString result;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"stranger", u"ООО Бета"_s, u"ERROR"_s,
+         u"Отправитель «DEPOA0000001» не является зарегистрированным лицом по счету «40701»"_s},
+        {"the sender", u"АО Альфа"_s, u"SUCCESS"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrzLetter letter;
+        letter.LetterId = u"{LETTER-%1}"_s.arg(QString::fromUtf8(c.name));
+        letter.Docs = trzDocXml(u"P.XML"_s, u"TRZT_PRM"_s, u"ENCRYPTED=\"NO\""_s);
+        const QByteArray instruction =
+            (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><INSTRUCTION_TO_DELIVER><account_dtls>"
+             "<account_id><id>40701</id></account_id></account_dtls><account_holder><name>%1"
+             "</name></account_holder></INSTRUCTION_TO_DELIVER>"_s.arg(c.holder))
+                .toUtf8();
+        TFileList files = receive(letter, {{u"P.XML"_s, instruction}});
+        ASSERT_TRUE(import(files));
+        const int docId = value(u"select max(doc_id) from documents"_s).toInt();
+        ASSERT_GT(docId, 0) << m_context->LogLines().join(u'\n').toStdString();
+        TXMLDocHelper receipt;
+        readReceipt(docId, receipt);
+        const TXMLNode checking = receipt.FindNode(receipt.GetDocumentElement(),
+                                                   u"RECIPIENT_CHECKING/CHECKING"_s);
+        ASSERT_FALSE(checking.IsNull());
+        EXPECT_EQ(TXMLDocHelper::GetAttribute(checking, u"RESULT"_s), c.result);
+        EXPECT_EQ(receipt.GetNodeValue(checking, u"CAPTION"_s, false), c.caption);
+    }
 }
 
 // Packages that break the letter's rules: the package's rows are undone, the failure is

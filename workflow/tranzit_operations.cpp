@@ -1,0 +1,355 @@
+#include "tranzit_operations.h"
+
+#include "doc_workflow.h"
+
+#include <documents/filestore/file_store.h>
+#include <documents/lookups/system_params.h>
+#include <documents/manager/doc_manager_texts.h>
+#include <documents/manager/doc_numbers.h>
+#include <documents/manager/doc_transition_run.h>
+#include <documents/manager/document_manager.h>
+#include <documents/manager/stored_statement.h>
+#include <documents/manager/tranzit_versions.h>
+#include <documents/store/doc_rows.h>
+#include <documents/store/tranzit_doc_rows.h>
+#include <documents/store/user_permissions.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/services/message_service.h>
+#include <foundation/services/order_services.h>
+#include <foundation/system/system_info.h>
+#include <platform/core/exceptions.h>
+
+#include <QHash>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The descriptor of depository orders that travel in transit.
+static constexpr int kDepoOrderDescId = 303;
+
+TTranzitOperations::TTranzitOperations(TDocManager &manager, TDocWorkflow &workflow,
+                                       TChooseOne chooseOne)
+    : m_manager(manager)
+    , m_workflow(workflow)
+    , m_chooseOne(std::move(chooseOne))
+{}
+
+// The refusal of a run becomes the last error; the run's answer.
+static bool trzOpsFinish(TDocManager &manager, const TDocTransitionRun &run, bool done)
+{
+    if (!done)
+        manager.SetLastError(run.Refusal());
+    return done;
+}
+
+bool TTranzitOperations::AgreeAgreement(int docId)
+{
+    m_manager.ClearLastError();
+    // The editor of the offer is ended as accepted before its document moves on.
+    if (IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get(); ruler && ruler->HasEditor())
+        ruler->EditDone(true);
+    TDocTransitionRun run(docId, TDocTransition::AgreeAgreement);
+    if (!run.Start())
+        return trzOpsFinish(m_manager, run, false);
+    TTransactionScope transaction;
+    const int oldVersion = GetCurrentTranzitDocId(docId);
+    const int newVersion = AddTranzitVersion(docId, docId, true);
+    const QString agreementTable = GetAgreementTableOfDoc(docId);
+    if (!IsPlainSqlIdentifier(agreementTable))
+        throw Exception(u"Недопустимое имя таблицы договора: %1"_s.arg(agreementTable));
+    ExecSQLFmt(u"update "_s + agreementTable + u" set agreed = 'Y' where tranzit_doc_id = :id"_s,
+               {{u"id"_s, newVersion}});
+    if (const qint64 offer = TranzitOfferFileId(oldVersion); offer > 0)
+        LinkCopiedTranzitFile(offer, newVersion);
+    if (!run.Move())
+        return trzOpsFinish(m_manager, run, false);
+    AddChangeLog(docId, DocManagerUserId(), u"AGREED"_s, {}, {}, {}, {}, {});
+    transaction.Commit();
+    return true;
+}
+
+bool TTranzitOperations::EditAgreement(int docId)
+{
+    m_manager.ClearLastError();
+    bool done = false;
+    {
+        TDocTransitionRun run(docId, TDocTransition::EditAgreement);
+        if (run.Start()) {
+            TTransactionScope transaction;
+            AddTranzitVersion(docId, docId, true);
+            done = run.Move();
+            if (done)
+                transaction.Commit();
+        }
+        trzOpsFinish(m_manager, run, done);
+    }
+    // Refused or not, the open editor gives way and the document opens again after it.
+    if (IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
+        ruler && ruler->HasEditor()) {
+        AfterItOpenDoc().SetDocument(docId, false);
+        ruler->CloseEditor();
+    }
+    return done;
+}
+
+bool TTranzitOperations::AgreementSettled(int docId)
+{
+    m_manager.ClearLastError();
+    TDocTransitionRun run(docId, TDocTransition::AgreementSettled);
+    if (!run.CheckState() || !run.CheckPermission())
+        return trzOpsFinish(m_manager, run, false);
+    if (!LogYesNoMsg(u"Договор будет помечен как исполненный.\rПродолжить?"_s))
+        return false;
+    return trzOpsFinish(m_manager, run, run.TakeLock() && run.Move());
+}
+
+int TTranzitOperations::receivedDepoVersion(int docId)
+{
+    const int version = GetCurrentTranzitDocId(docId);
+    if (version <= 0)
+        return 0;
+    const QVariant descId = GetSQLValueFmt(
+        u"select order_desc_id from tranzit_docs where tranzit_doc_id = :id "
+        "and recipient_code <> depositary_code and recipient_code = :own"_s,
+        {{u"id"_s, version}, {u"own"_s, GetOwnCode()}});
+    return descId.toInt() == kDepoOrderDescId ? version : 0;
+}
+
+bool TTranzitOperations::AcceptDepo(int docId)
+{
+    m_manager.ClearLastError();
+    const int version = receivedDepoVersion(docId);
+    if (version == 0) {
+        m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
+        return false;
+    }
+    TDocTransitionRun run(docId, TDocTransition::AcceptDepo);
+    if (!run.CheckState() || !run.CheckPermission())
+        return trzOpsFinish(m_manager, run, false);
+    if (!LogYesNoMsg(u"Подтвердить поручение?"_s))
+        return true;
+    if (!run.TakeLock())
+        return trzOpsFinish(m_manager, run, false);
+    {
+        TTransactionScope transaction;
+        ExecSQLFmt(u"update tranzit_docs set is_current = 'N' where tranzit_doc_id = :id"_s,
+                   {{u"id"_s, version}});
+        // Sent by the own participant to the depository.
+        const int newVersion =
+            GetSQLValueFmt(
+                u"insert into tranzit_docs (doc_id, order_desc_id, is_current, conversation_id, "
+                "originator_code, store_in_qvt, encrypted, delivery_timed_out, recipient_code, "
+                "contragent_code, depositary_code) select doc_id, order_desc_id, 'Y', "
+                ":conversation, :own, store_in_qvt, encrypted, delivery_timed_out, "
+                "depositary_code, depositary_code, depositary_code from tranzit_docs "
+                "where tranzit_doc_id = :id returning tranzit_doc_id"_s,
+                {{u"conversation"_s, CreateGUIDString()},
+                 {u"own"_s, GetOwnCode()},
+                 {u"id"_s, version}})
+                .toInt();
+        // The copy of the offer goes with the version that is signed and sent.
+        if (const qint64 offer = TranzitOfferFileId(version); offer > 0)
+            LinkCopiedTranzitFile(offer, newVersion);
+        if (!run.Move())
+            return trzOpsFinish(m_manager, run, false);
+        transaction.Commit();
+    }
+    // Signed after the commit: signing draws the files' send names from the counter, whose own
+    // connection a file database keeps waiting behind an open transaction. A failed signing
+    // leaves the accepted version to be signed again.
+    return m_workflow.SignDocument(docId);
+}
+
+bool TTranzitOperations::CancelDepo(int docId)
+{
+    m_manager.ClearLastError();
+    if (receivedDepoVersion(docId) == 0) {
+        m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
+        return false;
+    }
+    TDocTransitionRun run(docId, TDocTransition::CancelDepo);
+    if (!run.CheckState() || !run.CheckPermission())
+        return trzOpsFinish(m_manager, run, false);
+    if (!LogYesNoMsg(u"Аннулировать поручение?"_s))
+        return true;
+    return trzOpsFinish(m_manager, run, run.TakeLock() && run.Move());
+}
+
+// Every file of the document's own links and of its current version, once each.
+static QList<qint64> trzOpsSourceFiles(int docId)
+{
+    QList<qint64> files;
+    TQuerySlot rows;
+    rows.Open(u"select l.file_id from (select file_id from doc_file "
+              "where relation_type = 'TRNZT_FILE' and doc_id = :d1 union "
+              "select f.file_id from tranzit_files_dtl f, tranzit_docs t "
+              "where t.is_current = 'Y' and t.doc_id = :d2 "
+              "and t.tranzit_doc_id = f.tranzit_doc_id) l group by l.file_id order by l.file_id"_s,
+              {{u"d1"_s, docId}, {u"d2"_s, docId}});
+    PreScan(&rows.Query());
+    while (Scan(rows.Query()))
+        files << rows->GetValue(u"file_id"_s).toLongLong();
+    return files;
+}
+
+static void trzOpsLinkDocFile(int docId, qint64 fileId)
+{
+    ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
+               "values (:doc_id, :file_id, 'TRNZT_FILE')"_s,
+               {{u"doc_id"_s, docId}, {u"file_id"_s, fileId}});
+}
+
+int TTranzitOperations::copyForSending(int docId,
+                                       const std::function<void(int newDocId)> &copyFiles)
+{
+    QString number;
+    int newDocId = 0;
+    if (!m_manager.CopyDocumentRows(docId, GetDocType(docId), number, newDocId))
+        return 0;
+    try {
+        TTransactionScope transaction;
+        copyFiles(newDocId);
+        transaction.Commit();
+    } catch (...) {
+        // The copy without its files is no document to send. Removed on the program's behalf:
+        // a user without the right to delete would otherwise keep a broken copy.
+        m_manager.DeleteDocument(newDocId, false);
+        throw;
+    }
+    return newDocId;
+}
+
+bool TTranzitOperations::AgreeTrzt(int docId)
+{
+    m_manager.ClearLastError();
+    if (!UserHasPermission(u"CREATE"_s) || !UserHasPermission(u"DOAGREE"_s)) {
+        m_manager.SetLastError(QString::fromUtf16(kDocNoPermission));
+        return false;
+    }
+    if (GetOrderTypeId(docId) != u"QVT0STND"_s) {
+        m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
+        return false;
+    }
+    const int newDocId = copyForSending(docId, [docId](int newDoc) {
+        for (const qint64 fileId : trzOpsSourceFiles(docId))
+            trzOpsLinkDocFile(newDoc, CopyStoredFile(fileId, true));
+    });
+    if (newDocId != 0)
+        m_workflow.PrepareToSend(newDocId);
+    return false;
+}
+
+// The depositors of system parameter SYS/RECIPIENTS_CODES, ";"-separated. Installation data: a
+// new parameter is empty, so nothing is forwarded before one is named.
+static QStringList trzOpsRecipientCodes()
+{
+    QStringList codes;
+    const QString value = GetControlVar(
+        u"SYS"_s, u"RECIPIENTS_CODES"_s,
+        u"Список Кодов Депонента для пересылки документов регистратора "_s, {});
+    for (const QString &part : value.split(u';')) {
+        if (!part.trimmed().isEmpty())
+            codes << part.trimmed();
+    }
+    return codes;
+}
+
+bool TTranzitOperations::SendAdviceRegister(int docId)
+{
+    m_manager.ClearLastError();
+    const QStringList codes = trzOpsRecipientCodes();
+    if (codes.isEmpty()) {
+        LogWarningMsg(u"Не указан список депонентов для рассылки уведомлений, заполните параметр "
+                      "RECIPIENTS_CODES !!!"_s);
+        return false;
+    }
+    QString recipient = codes.first();
+    if (codes.size() > 1) {
+        if (!m_chooseOne)
+            throw Exception(u"Выбор получателя документа не подключен"_s);
+        QStringList names;
+        for (const QString &code : codes) {
+            const QVariant name = GetSQLValueFmt(
+                u"select short_name from persons where person_code = :code"_s,
+                {{u"code"_s, code}});
+            names << (name.isValid() && name.toString() != u"-1"_s ? name.toString().trimmed()
+                                                                   : QString());
+        }
+        const int chosen = m_chooseOne(codes, u"Выберите получателя документа"_s,
+                                       u"Получатель:"_s, 0, names);
+        if (chosen < 0 || chosen >= codes.size())
+            return false;
+        recipient = codes.at(chosen);
+    }
+    if (!UserHasPermission(u"CREATE"_s) || !UserHasPermission(u"DOAGREE"_s)) {
+        m_manager.SetLastError(QString::fromUtf16(kDocNoPermission));
+        return false;
+    }
+    const int newDocId = copyForSending(docId, [docId, recipient](int newDoc) {
+        const int newVersion = GetCurrentTranzitDocId(newDoc);
+        ExecSQLFmt(u"update tranzit_docs set contragent_code = :code, encrypted = 'N' "
+                   "where tranzit_doc_id = :id"_s,
+                   {{u"code"_s, recipient}, {u"id"_s, newVersion}});
+        QHash<qint64, qint64> copies;
+        for (const qint64 fileId : trzOpsSourceFiles(docId))
+            copies.insert(fileId, CopyStoredFile(fileId, true));
+        {
+            TQuerySlot links;
+            links.Open(u"select file_id from doc_file where relation_type = 'TRNZT_FILE' "
+                       "and doc_id = :doc_id"_s,
+                       {{u"doc_id"_s, docId}});
+            PreScan(&links.Query());
+            while (Scan(links.Query()))
+                trzOpsLinkDocFile(newDoc,
+                                  copies.value(links->GetValue(u"file_id"_s).toLongLong()));
+        }
+        TQuerySlot details;
+        details.Open(u"select f.file_id, f.sendfilename, f.store_in_qvt, f.encrypted "
+                     "from tranzit_files_dtl f, tranzit_docs t where t.is_current = 'Y' "
+                     "and t.doc_id = :doc_id and t.tranzit_doc_id = f.tranzit_doc_id"_s,
+                     {{u"doc_id"_s, docId}});
+        PreScan(&details.Query());
+        while (Scan(details.Query())) {
+            ExecSQLFmt(u"insert into tranzit_files_dtl (tranzit_doc_id, file_id, store_in_qvt, "
+                       "sendfilename, encrypted) values (:id, :file_id, :store, :send, :enc)"_s,
+                       {{u"id"_s, newVersion},
+                        {u"file_id"_s, copies.value(details->GetValue(u"file_id"_s).toLongLong())},
+                        {u"store"_s, details->GetValue(u"store_in_qvt"_s)},
+                        {u"send"_s, details->GetValue(u"sendfilename"_s)},
+                        {u"enc"_s, details->GetValue(u"encrypted"_s)}});
+        }
+    });
+    if (newDocId != 0)
+        m_workflow.PrepareToSend(newDocId);
+    return false;
+}
+
+static std::unique_ptr<TTranzitOperations> &trzOpsInstalled()
+{
+    static std::unique_ptr<TTranzitOperations> operations;
+    return operations;
+}
+
+TTranzitOperations &TranzitOperations()
+{
+    if (!trzOpsInstalled())
+        throw Exception(u"Операции транзитных документов не подключены"_s);
+    return *trzOpsInstalled();
+}
+
+bool HasTranzitOperations()
+{
+    return trzOpsInstalled() != nullptr;
+}
+
+std::unique_ptr<TTranzitOperations> SetTranzitOperations(
+    std::unique_ptr<TTranzitOperations> operations)
+{
+    std::swap(trzOpsInstalled(), operations);
+    return operations;
+}
+
+} // namespace tarn
