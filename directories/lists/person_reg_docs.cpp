@@ -247,10 +247,11 @@ void TfrmPersonRegDocs::setupColumns()
     const bool legal = m_personKind == u"LEGL"_s;
     ClearColumns();
     AddColumn(u"doc_type"_s, u"Тип документа"_s, 10);
-    AddColumn(u"doc_type"_s, u"Наименование типа документа"_s, individual ? 22 : 28,
+    AddColumn(u"doc_type"_s, u"Наименование типа документа"_s, individual ? 22 : legal ? 25 : 28,
               [this](const TDataSet &dataSet, int row) { return typeNameText(dataSet, row); });
     AddColumn(u"doc_ser"_s, u"Серия документа"_s, 11);
-    AddColumn(u"doc_num"_s, legal ? u"Номер"_s : u"Номер документа"_s, 12);
+    // A legal entity's registration number (OGRN) has 13 digits: its column is wider.
+    AddColumn(u"doc_num"_s, legal ? u"Номер"_s : u"Номер документа"_s, legal ? 15 : 12);
     if (individual || legal) {
         AddColumn(u"doc_date"_s, individual ? u"Дата выдачи документа"_s : u"Дата регистрации"_s,
                   12);
