@@ -21,6 +21,7 @@
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/code_edit_presets.h>
 #include <xml/doc_versions.h>
 #include <xml/templates/order_loader.h>
 #include <documents/store/doc_orders.h>
@@ -35,18 +36,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static const QString kTrzRelation = u"TRNZT_FILE"_s;
-
-static void trzPagePersonLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit,
-                                const QString &dialogCaption)
-{
-    edit.SetNameEdit(nameEdit);
-    edit.SetCaptionDialog(dialogCaption);
-    edit.SetNameNotFoundStr(u"Депонент не найден"_s);
-    TCodeEditColumns &columns = edit.Columns();
-    columns.Clear();
-    columns.Add({u"person_code"_s, u"Код"_s, -20});
-    columns.Add({u"short_name"_s, u"Наименование"_s, -80});
-}
 
 TfrmTranzitFilePage::TfrmTranzitFilePage(QWidget *parent)
     : TfrmBaseOrderView(parent)
@@ -63,9 +52,9 @@ TfrmTranzitFilePage::TfrmTranzitFilePage(QWidget *parent)
     m_recipientInfo->setObjectName(u"RecipientInfo"_s);
     ui->layAnswers->addWidget(m_qvtInfo);
     ui->layAnswers->addWidget(m_recipientInfo);
-    trzPagePersonLookup(*ui->ed_RECIPIENT_CODE, ui->ed_RECIPIENT_NAME,
+    SetupDepositorLookup(*ui->ed_RECIPIENT_CODE, ui->ed_RECIPIENT_NAME,
                         u"Возможные получатели (депоненты)"_s);
-    trzPagePersonLookup(*ui->ed_ORIGINATOR_CODE, ui->ed_ORIGINATOR_NAME, u"Отправители"_s);
+    SetupDepositorLookup(*ui->ed_ORIGINATOR_CODE, ui->ed_ORIGINATOR_NAME, u"Отправители"_s);
     ui->ed_ORIGINATOR_CODE->SetSQLText(u"select * from q_persons"_s);
     ui->cbClosedEnvelope->setText(u"\"Закрытый конверт\""_s);
     ds->BindControl(ui->ed_RECIPIENT_CODE, u"recipient_code"_s);

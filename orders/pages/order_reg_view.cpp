@@ -32,26 +32,14 @@ static constexpr char16_t kRegViewDepository[] = u"QVT000000000";
 static constexpr char16_t kRegViewCodeChars[] =
     u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-()+:?";
 
-static void regViewPersonLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit,
-                                const QString &dialogCaption)
-{
-    edit.SetNameEdit(nameEdit);
-    edit.SetCaptionDialog(dialogCaption);
-    edit.SetNameNotFoundStr(u"Депонент не найден"_s);
-    TCodeEditColumns &columns = edit.Columns();
-    columns.Clear();
-    columns.Add({u"person_code"_s, u"Код"_s, -20});
-    columns.Add({u"short_name"_s, u"Наименование"_s, -80});
-}
-
 TfrmOrderRegView::TfrmOrderRegView(QWidget *parent)
     : TfrmBaseOrderView(parent)
     , ui(std::make_unique<Ui::TfrmOrderRegView>())
 {
     ui->setupUi(RzPanel1());
-    regViewPersonLookup(*ui->ed_deposit_c, ui->ed_deposit_c_name, u"Возможные получатели"_s);
+    SetupDepositorLookup(*ui->ed_deposit_c, ui->ed_deposit_c_name, u"Возможные получатели"_s);
     ui->ed_deposit_c->SetSQLText(u"select * from q_deposit"_s);
-    regViewPersonLookup(*ui->ed_contrag_c, ui->ed_contrag_c_name, u"Депоненты"_s);
+    SetupDepositorLookup(*ui->ed_contrag_c, ui->ed_contrag_c_name, u"Депоненты"_s);
     ui->ed_contrag_c->SetSQLText(u"select * from q_persons"_s);
     TCodeEdit &code = *ui->ed_ORDER_T_ID;
     code.SetFieldCode(u"order_type_id"_s);

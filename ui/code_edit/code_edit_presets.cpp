@@ -79,6 +79,18 @@ void SetupCodeNameLookup(TCustomCodeEdit &edit, const QString &fieldCode,
         edit.SetNameEdit(nameEdit);
 }
 
+void SetupDepositorLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit,
+                          const QString &dialogCaption)
+{
+    edit.SetNameEdit(nameEdit);
+    edit.SetCaptionDialog(dialogCaption);
+    edit.SetNameNotFoundStr(u"Депонент не найден"_s);
+    TCodeEditColumns &columns = edit.Columns();
+    columns.Clear();
+    columns.Add({u"person_code"_s, u"Код"_s, -20});
+    columns.Add({u"short_name"_s, u"Наименование"_s, -80});
+}
+
 static void setupContragentLookup(TCustomCodeEdit &edit, const QString &depositorCode)
 {
     if (depositorCode == u"QVT000000000"_s) {

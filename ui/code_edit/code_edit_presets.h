@@ -36,6 +36,11 @@ void SetupCodeNameLookup(TCustomCodeEdit &edit, const QString &fieldCode,
                          QLineEdit *nameEdit = nullptr,
                          const QString &captionName = QStringLiteral("Наименование"));
 
+// A lookup of depositors by code with their short names ("Депонент не найден" when unknown);
+// the chosen one's name is shown in nameEdit.
+void SetupDepositorLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit,
+                          const QString &dialogCaption);
+
 // The counterparties a depositor works with: the depository itself ("QVT000000000") sees its
 // branches and entrustors, any other depositor the investors too.
 void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode);
