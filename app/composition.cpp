@@ -9,6 +9,7 @@
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/online/online_monitor.h>
+#include <exchange/online/requests.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
@@ -115,6 +116,8 @@ static void installWorkflow()
     // The answers to received transit documents ask with the program's choice dialog.
     SetTranzitOperations(
         std::make_unique<TTranzitOperations>(DocumentManager(), DocWorkflow(), &ChooseOneOfCombo));
+    // The requests file their documents and prepare them for sending through the workflow.
+    RegisterRequests({.PrepareToSend = [](int docId) { return DocWorkflow().PrepareToSend(docId); }});
 }
 
 // The shell's windows and commands, and the exchange's work its commands start.
@@ -132,6 +135,9 @@ static void installShellServices()
     RegisterReportViews();
     RegisterDatabasePropertiesDialog();
     MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
+    MainWindowHooks().SendOrderStateRequest = [] {
+        SendRequest(int(TRequestKind::OrderState));
+    };
 }
 
 // The reference directories' frames that order pages embed.

@@ -146,6 +146,7 @@ std::vector<THook> workstationHooks()
         [&exchange] { return bool(exchange.AutoStartOnlineMode); });
     add("ExchangeServices.OnlineMonitorRunning",
         [&exchange] { return bool(exchange.OnlineMonitorRunning); });
+    add("ExchangeServices.SendRequest", [&exchange] { return bool(exchange.SendRequest); });
     add("ExchangeServices.StopOnlineMonitor",
         [&exchange] { return bool(exchange.StopOnlineMonitor); });
     add("ExchangeServices.StartOnlineMode", [&exchange] { return bool(exchange.StartOnlineMode); });
@@ -267,7 +268,6 @@ const std::map<std::string, std::string> &waitingHooks()
         // The background exchange, its requests and the automatic export/import.
         {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
         {"MainWindowHooks.ShowSecurityRemains", "W3-19"},
-        {"MainWindowHooks.SendOrderStateRequest", "W3-19"},
     };
     return waiting;
 }

@@ -72,6 +72,9 @@ enum class TDocTransition : quint8 {
     AgreementSettled,
     AcceptDepo,
     CancelDepo,
+    // The order-state request: an order accepted a day or more ago that the depository's web
+    // service does not know.
+    OrderStateUnknown,
 };
 
 // A set of codes of one enumeration, one bit per value.

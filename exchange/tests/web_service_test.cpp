@@ -253,7 +253,7 @@ TEST_F(WebServiceTest, ANonZeroErrorCodeRaisesWSExceptionAfterItIsLogged)
         m_ws.GetOrderState(u"DEP"_s, u"UNKNOWN"_s);
         ADD_FAILURE() << "no exception";
     } catch (const WSException &e) {
-        EXPECT_EQ(e.ErrorCode(), 404);
+        EXPECT_EQ(e.ErrorCode(), 200);
     }
 }
 

@@ -54,10 +54,11 @@ struct TExchangeServices
     // Starts the background mode, asking first when this computer or user is not the one
     // configured for its automatic start; true when it started.
     std::function<bool()> StartOnlineMode;
-    // Stays until W3-19 writes the requests: the directories (below the exchange's windows)
-    // send the transit participants' certificate request. Kind 1 prepares that request as a
-    // document and hands it to the document manager for sending (telling the user when they
-    // may not prepare it). Unset: the directory's button stands disabled.
+    // Stays: the directories (below the exchange's windows) send the transit participants'
+    // certificate request. Kind 1 prepares that request as a document and hands it to the
+    // workflow for sending (telling the user when they may not prepare it); kind 0 asks the
+    // state of the accepted orders. Installed by the requests (exchange/online/requests).
+    // Unset: the directory's button stands disabled.
     std::function<void(int kind)> SendRequest;
 };
 

@@ -37,12 +37,16 @@ QString SoapPeer::SkipReason()
     return {};
 }
 
-SoapPeer::SoapPeer(const QString &gostConf, const QString &rootPem)
+SoapPeer::SoapPeer(const QString &gostConf, const QString &rootPem, TScheme scheme)
+    : m_scheme(scheme)
 {
-    m_cert = MakeTestCertificate(m_dir.path());
+    if (scheme == TScheme::Https)
+        m_cert = MakeTestCertificate(m_dir.path());
     m_port = FreeLoopbackPort();
+    const bool plain = scheme == TScheme::PlainHttp;
     QStringList args{QStringLiteral(TARN_SOAP_PEER_SCRIPT), QString::number(m_port),
-                     m_dir.path(), m_cert.CertFile, m_cert.KeyFile};
+                     m_dir.path(), plain ? u"-"_s : m_cert.CertFile,
+                     plain ? u"-"_s : m_cert.KeyFile};
     if (!gostConf.isEmpty())
         args << gostConf << rootPem;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -68,7 +72,9 @@ SoapPeer::~SoapPeer()
 
 QString SoapPeer::Url() const
 {
-    return u"https://127.0.0.1:%1/WsTiver/WstService"_s.arg(m_port);
+    return u"%1://127.0.0.1:%2/WsTiver/WstService"_s
+        .arg(m_scheme == TScheme::Https ? u"https"_s : u"http"_s)
+        .arg(m_port);
 }
 
 QString SoapPeer::OutDir() const

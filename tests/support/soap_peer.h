@@ -19,7 +19,10 @@ namespace tarn::test {
 class SoapPeer
 {
 public:
-    explicit SoapPeer(const QString &gostConf = {}, const QString &rootPem = {});
+    // PlainHttp serves without TLS: an unauthenticated service.
+    enum class TScheme { Https, PlainHttp };
+    explicit SoapPeer(const QString &gostConf = {}, const QString &rootPem = {},
+                      TScheme scheme = TScheme::Https);
     ~SoapPeer();
     Q_DISABLE_COPY_MOVE(SoapPeer)
 
@@ -62,6 +65,7 @@ private:
     TestCertificate m_cert;
     QProcess m_process;
     int m_port = 0;
+    TScheme m_scheme = TScheme::Https;
     QString m_error;
 };
 

@@ -111,7 +111,7 @@ class Wst(ServiceBase):
             with open(path('states.json'), encoding='utf-8') as f:
                 states = json.load(f)
         if RegNo not in states:
-            return orderState(errorCode=404, errorDesc='Поручение не найдено')
+            return orderState(errorCode=200, errorDesc='Поручение не найдено')
         return orderState(orderState=states[RegNo], errorCode=0)
 
     @rpc(Unicode, Unicode, Unicode, _returns=packageIdList)
@@ -255,9 +255,11 @@ for sub in ('out', 'in'):
     os.makedirs(path(sub), exist_ok=True)
 server = make_server('127.0.0.1', int(port), application, server_class=Server,
                      handler_class=Quiet)
-context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-context.load_cert_chain(cert, key)
-server.socket = context.wrap_socket(server.socket, server_side=True,
-                                    do_handshake_on_connect=False)
+# A certificate '-' serves plain HTTP: an unauthenticated service, for the clients' refusals.
+if cert != '-':
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
 print('ready', flush=True)
 server.serve_forever()
