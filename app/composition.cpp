@@ -13,6 +13,7 @@
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/webservice/remains_security_form.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/foundation_widgets.h>
@@ -135,6 +136,7 @@ static void installShellServices()
     RegisterReportViews();
     RegisterDatabasePropertiesDialog();
     MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
+    MainWindowHooks().ShowSecurityRemains = [] { ShowRemainsSecurity(); };
     MainWindowHooks().SendOrderStateRequest = [] {
         SendRequest(int(TRequestKind::OrderState));
     };

@@ -267,7 +267,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
         // The background exchange, its requests and the automatic export/import.
         {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
-        {"MainWindowHooks.ShowSecurityRemains", "W3-19"},
     };
     return waiting;
 }

@@ -27,7 +27,7 @@ TAdminListForm::TAdminListForm(bool readOnly, QWidget *parent)
 TAdminListForm::~TAdminListForm() = default;
 
 void TAdminListForm::OpenList(const QString &sql, const QString &keyField,
-                              std::span<const TListColumn> columns)
+                              std::span<const TGridListColumn> columns)
 {
     m_keyField = keyField;
     m_columns.assign(columns.begin(), columns.end());

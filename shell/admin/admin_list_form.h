@@ -43,7 +43,7 @@ protected:
 
     // Opens the list; called by the descendant's constructor.
     void OpenList(const QString &sql, const QString &keyField,
-                  std::span<const TListColumn> columns);
+                  std::span<const TGridListColumn> columns);
     // The editor for id (-1: a new row); the saved row's id, or nothing when nothing was saved.
     virtual std::optional<int> EditItem(int id) = 0;
     // The descendant's "Удалить" for the focused row.
@@ -58,7 +58,7 @@ private:
     std::unique_ptr<Ui::TAdminListForm> ui;
     std::unique_ptr<TQVTQuery> m_list;
     QString m_keyField;
-    std::vector<TListColumn> m_columns;
+    std::vector<TGridListColumn> m_columns;
     bool m_readOnly;
 };
 

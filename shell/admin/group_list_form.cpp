@@ -12,7 +12,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr std::array<TListColumn, 1> kGroupListColumns{{
+static constexpr std::array<TGridListColumn, 1> kGroupListColumns{{
     {u"group_name", u"Название", 400},
 }};
 

@@ -16,7 +16,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr std::array<TListColumn, 5> kLockColumns{{
+static constexpr std::array<TGridListColumn, 5> kLockColumns{{
     {u"user_name", u"Имя пользователя", 160},
     {u"pc_name", u"Имя компьютера", 130},
     {u"create_date", u"Дата/Время наложения блокировки", 250},

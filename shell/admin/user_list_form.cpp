@@ -13,7 +13,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr std::array<TListColumn, 2> kUserListColumns{{
+static constexpr std::array<TGridListColumn, 2> kUserListColumns{{
     {u"user_code", u"Код пользователя", 160},
     {u"user_name", u"Имя пользователя", 300},
 }};

@@ -7,7 +7,7 @@
 #include "doc_list_statement.h"
 #include "filter/filter_doc.h"
 #include "filter/filter_frame_cache.h"
-#include "grid_export.h"
+#include <ui/grid/grid_excel_export.h>
 #include "main_view_host.h"
 #include "selection_order.h"
 #include "ui_main_view.h"

@@ -33,7 +33,7 @@ static constexpr char16_t kSystemMessagesOrder[] = u"ORDER BY sm.sm_id desc";
 
 // The grid's columns in order: field, caption and a width that shows a whole date and time;
 // the other fields stay hidden.
-static constexpr std::array<TListColumn, 4> kMessageColumns{{
+static constexpr std::array<TGridListColumn, 4> kMessageColumns{{
     {u"create_date", u"Дата/Время", 150},
     {u"sm_type_desc", u"Тип сообщения", 130},
     {u"user_name", u"Пользователь", 180},

@@ -1,4 +1,4 @@
-#include <shell/doc_list/grid_export.h>
+#include <ui/grid/grid_excel_export.h>
 
 #include <foundation/data/sql_dataset.h>
 #include <platform/core/exceptions.h>

@@ -8,18 +8,18 @@
 namespace tarn {
 
 void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
-                     std::span<const TListColumn> columns)
+                     std::span<const TGridListColumn> columns)
 {
     for (int i = 0; i < dataSet.FieldCount(); ++i)
         dataSet.Field(i)->Visible = false;
-    for (const TListColumn &column : columns) {
+    for (const TGridListColumn &column : columns) {
         TField &field = dataSet.FieldByName(QString::fromUtf16(column.FieldName));
         field.Visible = true;
         field.DisplayLabel = QString::fromUtf16(column.Caption);
     }
     grid.DataModel()->RefreshColumns();
     int index = 0;
-    for (const TListColumn &column : columns) {
+    for (const TGridListColumn &column : columns) {
         TGridColumn shown = grid.Column(grid.ColumnOfField(QString::fromUtf16(column.FieldName)));
         // The grid made its columns when the dataset opened, captioned with the field names.
         shown.Caption = QString::fromUtf16(column.Caption);

@@ -9,7 +9,7 @@ class TFiltereddxDBGrid;
 
 // A column of a list: the field it shows, its caption and width; a column not visible is
 // there for the column chooser only.
-struct TListColumn
+struct TGridListColumn
 {
     const char16_t *FieldName;
     const char16_t *Caption;
@@ -20,6 +20,6 @@ struct TListColumn
 // Shows exactly columns of the open dataset in grid, in their order; the other fields are
 // hidden. A missing field throws the dataset's error.
 void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
-                     std::span<const TListColumn> columns);
+                     std::span<const TGridListColumn> columns);
 
 } // namespace tarn

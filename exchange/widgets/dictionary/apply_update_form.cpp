@@ -31,7 +31,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr std::array<TListColumn, 5> kUpdateColumns{{
+constexpr std::array<TGridListColumn, 5> kUpdateColumns{{
     {u"release_date", u"Дата формирования", 150, true},
     {u"apply_date", u"Дата выполнения", 150, true},
     {u"applied", u"Выполнено", 90, true},

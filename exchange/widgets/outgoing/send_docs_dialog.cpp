@@ -27,7 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr std::array<TListColumn, 3> kOrderColumns{{
+constexpr std::array<TGridListColumn, 3> kOrderColumns{{
     {u"order_kind", u"Тип операции / Тип документа", 250},
     {u"doc_num", u"Рег номер", 90},
     {u"doc_date", u"Дата регистрации", 150},

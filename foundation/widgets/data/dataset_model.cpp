@@ -209,7 +209,8 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     TField *field = Field(index.column());
     if (row < 0)
         return {};
-    if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole) {
+    if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole ||
+        role == Qt::TextAlignmentRole) {
         if (!m_cellStyle)
             return {};
         try {

@@ -52,8 +52,8 @@ public:
 
     // Replaces the computed columns; the model is reset.
     void SetComputedColumns(std::vector<TComputedColumn> columns);
-    // How a cell looks besides its text: asked for Qt::BackgroundRole, Qt::ForegroundRole and
-    // Qt::FontRole with the dataset's row (0-based) and the model's column, without moving the
+    // How a cell looks besides its text: asked for Qt::BackgroundRole, Qt::ForegroundRole,
+    // Qt::FontRole and Qt::TextAlignmentRole with the dataset's row (0-based) and the model's column, without moving the
     // cursor; an invalid answer leaves the view's default. Unset: every cell plain.
     using TCellStyle = std::function<QVariant(int row, int column, int role)>;
     void SetCellStyle(TCellStyle style);

@@ -1,7 +1,8 @@
+#include "grid_excel_export.h"
+
 #include "grid_export.h"
 
 #include <ui/dialogs/file_dialogs.h>
-#include <ui/grid/grid_export.h>
 
 namespace tarn {
 
