@@ -9,6 +9,7 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/counters.h>
 #include <ownerlists/model/order62_model.h>
+#include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 
@@ -134,6 +135,24 @@ TEST_P(ClientFrames, TheAccountShowsAndWritesTheIncomeChoiceAndChecksAnIndividua
         EXPECT_EQ(errors.contains({kIndividualAccountError, -1}), c.error);
     }
     SetOpenOrder62Model(m_model.get());
+
+    // The format's rule of the income choice, bound to no field of the frame, goes to the
+    // control that shows the choice.
+    TCheckCollection rules;
+    rules.AddCheck(u"payment_from_nominee"_s, u"Перечисление дохода"_s, TCheckKind::ckRequired);
+    account.AssignChecks(rules, false);
+    shareholders().Edit();
+    shareholders().FieldByName(u"payment_from_nominee"_s).Clear();
+    shareholders().Post();
+    SyntaxChecker().BeginCheck(nullptr);
+    account.CheckData();
+    QWidget *control = nullptr;
+    for (int i = 0; i < SyntaxChecker().Results().Count(); ++i)
+        if (SyntaxChecker().Results().GetItem(i).Text.contains(u"Перечисление дохода"_s))
+            control = SyntaxChecker().Results().GetItem(i).Control;
+    SyntaxChecker().EndCheck();
+    EXPECT_EQ(control, account.cbPaymentFromNominee());
+
     account.resize(640, 330);
     account.show();
     m_shots.Save(account, u"ol_account"_s);
