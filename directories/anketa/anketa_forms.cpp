@@ -15,9 +15,13 @@
 #include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/code_edit_presets.h>
 #include <ui/edits/date_edit.h>
 
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +46,33 @@ bool anketaIsLegal(TAnketaVersion version)
 {
     return version != TAnketaVersion::I && version != TAnketaVersion::IV2;
 }
+
+// Keeps the Russian name on one line: Enter there neither ends the line nor closes the form,
+// and a tab or line break never gets into it, typed or pasted (the validator refuses the
+// input). Tab still moves on to the next field, as everywhere in the form.
+class TOneLineNameGuard final : public QObject
+{
+public:
+    explicit TOneLineNameGuard(QLineEdit *edit) : QObject(edit)
+    {
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(u"[^\\t\\r\\n]*"_s), edit));
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 std::function<QDate()> &anketaClock()
 {
@@ -72,13 +103,14 @@ TfrmDirectoryItemAnketa::TfrmDirectoryItemAnketa(TAnketaVersion version, QWidget
         QLineEdit *edit = Control(rule.Field);
         if (!edit)
             continue;
+        // A code edit shares its row with the name it shows: the label stands for the row.
+        auto *label = pnBody()->findChild<QLabel *>(u"lb"_s + anketaEditName(rule.Field).mid(2));
+        QWidget *rowWidget = label ? static_cast<QWidget *>(label) : edit;
         for (QFormLayout *layout : layouts)
-            if (layout->indexOf(edit) >= 0)
-                layout->setRowVisible(edit, rule.Shown);
-        if (!rule.Caption.isEmpty())
-            if (auto *label = qobject_cast<QLabel *>(
-                    pnBody()->findChild<QLabel *>(u"lb"_s + anketaEditName(rule.Field).mid(2))))
-                label->setText(rule.Caption);
+            if (layout->indexOf(rowWidget) >= 0)
+                layout->setRowVisible(rowWidget, rule.Shown);
+        if (label && !rule.Caption.isEmpty())
+            label->setText(rule.Caption);
         // The checks name a field by its control's hint, which its label gives.
         edit->setToolTip(Caption(rule.Field));
     }
@@ -92,6 +124,7 @@ TfrmDirectoryItemAnketa::TfrmDirectoryItemAnketa(TAnketaVersion version, QWidget
         group->setVisible(any);
     }
     bindControls();
+    setupLookups();
     // The captions are never squeezed below their own widths.
     for (QLabel *label : pnBody()->findChildren<QLabel *>())
         label->setMinimumWidth(label->sizeHint().width());
@@ -113,9 +146,77 @@ void TfrmDirectoryItemAnketa::bindControls()
         const QString field = rule.Field == u"person_code"_s ? m_personCodeField : rule.Field;
         if (auto *date = qobject_cast<TqvtDBDateEdit *>(edit))
             DataSource().BindControl(date, field);
+        else if (auto *code = qobject_cast<TDBCodeEdit *>(edit))
+            DataSource().BindControl(code, field);
         else
             DataSource().Bind(edit, field);
     }
+}
+
+void TfrmDirectoryItemAnketa::setupLookups()
+{
+    auto *country = qobject_cast<TDBCodeEdit *>(Control(u"country_c"_s));
+    auto *region = qobject_cast<TDBCodeEdit *>(Control(u"region_c"_s));
+    SetupCountryLookup(*country, pnBody()->findChild<QLineEdit *>(u"edCountryCName"_s));
+    SetupRegionLookup(*region, pnBody()->findChild<QLineEdit *>(u"edRegionCName"_s));
+    country->setMaxLength(2);
+    region->setMaxLength(4);
+    // A code taken from the selection dialog counts as the field left: the rules that depend
+    // on it run again.
+    for (TDBCodeEdit *edit : {country, region})
+        connect(edit, &TCustomCodeEdit::codeChanged, this,
+                [edit](TChangeCircumstances circumstances) {
+                    if (circumstances == TChangeCircumstances::ccAfterDialog)
+                        Q_EMIT edit->editingFinished();
+                });
+
+    m_orgLegalForm = pnBody()->findChild<TCodeEdit *>(u"edOrgLegalForm"_s);
+    if (!m_orgLegalForm)
+        return;
+    // Only the later legal versions pick the organisational form from the legal forms.
+    const bool picks = m_version == TAnketaVersion::JV2 || m_version == TAnketaVersion::J3 ||
+                       m_version == TAnketaVersion::J4;
+    m_orgLegalForm->setVisible(picks);
+    if (!picks) {
+        m_orgLegalForm = nullptr;
+        return;
+    }
+    SetupOrgLegalFormLookup(*m_orgLegalForm, nullptr);
+    connect(m_orgLegalForm, &TCustomCodeEdit::codeChanged, this,
+            [this](TChangeCircumstances circumstances) {
+                if (circumstances == TChangeCircumstances::ccAfterDialog ||
+                    circumstances == TChangeCircumstances::ccOnExit)
+                    takeOrgLegalForm();
+            });
+    updateOrgLegalFormLookup();
+}
+
+void TfrmDirectoryItemAnketa::takeOrgLegalForm()
+{
+    if (!m_orgLegalForm || m_orgLegalForm->text().trimmed().isEmpty() ||
+        !m_orgLegalForm->Found() || !isRowEdited())
+        return;
+    SetValue(u"org_form"_s, m_orgLegalForm->NameText());
+    // The picker only fills the form's name; what stays is the name.
+    m_orgLegalForm->clear();
+    if (QLineEdit *orgForm = Control(u"org_form"_s))
+        orgForm->setFocus();
+}
+
+bool TfrmDirectoryItemAnketa::isRowEdited() const
+{
+    const TDataSet *dataSet = DataSource().DataSet();
+    return dataSet && dataSet->Active() && !dataSet->ReadOnly() &&
+           (dataSet->State() == TDataSetState::Edit || dataSet->State() == TDataSetState::Insert);
+}
+
+void TfrmDirectoryItemAnketa::updateOrgLegalFormLookup()
+{
+    if (!m_orgLegalForm)
+        return;
+    const bool edited = isRowEdited();
+    m_orgLegalForm->setReadOnly(!edited);
+    m_orgLegalForm->SetTableReadOnly(!edited);
 }
 
 void TfrmDirectoryItemAnketa::BindPersonCode(const QString &fieldName)
@@ -169,6 +270,11 @@ void TfrmDirectoryItemAnketa::SetMode(int mode)
 void TfrmDirectoryItemAnketa::SetDataSet(TDataSet *dataSet)
 {
     TfrmDirectoryItemBase::SetDataSet(dataSet);
+    disconnect(m_stateConnection);
+    if (dataSet)
+        m_stateConnection = connect(dataSet, &TDataSet::stateChanged, this,
+                                    &TfrmDirectoryItemAnketa::updateOrgLegalFormLookup);
+    updateOrgLegalFormLookup();
     UpdateRules();
 }
 
@@ -346,6 +452,7 @@ TfrmDirectoryItemAnketaV2::~TfrmDirectoryItemAnketaV2() = default;
 TfrmDirectoryItemAnketaJ::TfrmDirectoryItemAnketaJ(QWidget *parent)
     : TfrmDirectoryItemAnketa(TAnketaVersion::J, parent)
 {
+    new TOneLineNameGuard(Control(u"name"_s));
     // A SWIFT code of eight characters names the head office: "XXX" completes it.
     QLineEdit *swift = Control(u"swift"_s);
     connect(swift, &QLineEdit::editingFinished, this, [this, swift] {

@@ -19,6 +19,7 @@ class TfrmAnketaIndividual;
 namespace tarn {
 
 class IAnketaForm;
+class TCodeEdit;
 
 // The versions of a depositor's questionnaire, one form class each.
 enum class TAnketaVersion { J, I, IV2, JV2, J3, J4 };
@@ -120,6 +121,13 @@ protected:
 
 private:
     void bindControls();
+    // The country and region lookups; the legal-form picker of the later legal versions.
+    void setupLookups();
+    // The legal form picked: its name goes into org_form.
+    void takeOrgLegalForm();
+    // The picker takes a choice only while the row is being edited.
+    void updateOrgLegalFormLookup();
+    bool isRowEdited() const;
     void markByColour();
     void rebuildRequiredChecks();
 
@@ -131,6 +139,8 @@ private:
     bool m_updating = false;
     QSet<QString> m_required;
     QString m_personCodeField = QStringLiteral("person_code");
+    TCodeEdit *m_orgLegalForm = nullptr; // child of the body; null unless the version picks
+    QMetaObject::Connection m_stateConnection;
 };
 
 // The version-2 base: the payment page of the version-2 block, UpdateMarks and CollectErrors.

@@ -48,12 +48,12 @@ QValidator *makeSwiftCharacters(QObject *parent)
         QRegularExpression(u"[0-9A-Za-z .,\\-()/'+:?]*"_s), parent);
 }
 
-bool fieldTextsEmpty(const TDataSet *dataSet, std::initializer_list<const char16_t *> names)
+bool fieldTextsEmpty(const TDataSet *dataSet, const QStringList &names)
 {
     if (!dataSet || !dataSet->Active())
         return true;
-    for (const char16_t *name : names) {
-        const TField *field = dataSet->FindField(QString::fromUtf16(name));
+    for (const QString &name : names) {
+        const TField *field = dataSet->FindField(name);
         if (field && !field->AsString().isEmpty())
             return false;
     }
@@ -96,18 +96,42 @@ TfrmRubleRequisitions2::TfrmRubleRequisitions2(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmRubleRequisitions2>())
 {
     ui->setupUi(this);
-    const std::pair<QLineEdit *, const char16_t *> bindings[] = {
-        {ui->edBankName, u"bank_name"},   {ui->edBankCity, u"bank_city"},
-        {ui->edBankBIC, u"bank_bic"},     {ui->edBankCorr, u"bank_corr"},
-        {ui->edPayAccoun, u"pay_accoun"}, {ui->edINN, u"inn"},
-        {ui->edPayName, u"pay_name"},     {ui->edKPP, u"kpp"},
-        {ui->edAddition, u"addition"}};
-    for (const auto &[edit, field] : bindings) {
-        ds().Bind(edit, QString::fromUtf16(field));
+    bindFields();
+    for (QLineEdit *edit : {ui->edBankName, ui->edBankCity, ui->edBankBIC, ui->edBankCorr,
+                            ui->edPayAccoun, ui->edINN, ui->edPayName, ui->edKPP, ui->edAddition})
         edit->setMinimumWidth(edit->maxLength() <= 12 ? 120 : 260);
-    }
     for (QLineEdit *account : {ui->edBankCorr, ui->edPayAccoun})
         account->installEventFilter(new TNumericKeys(account));
+}
+
+TRubleRequisiteFields TRubleRequisiteFields::OwnerListShareholder()
+{
+    TRubleRequisiteFields fields;
+    fields.Bic = u"ruic"_s;
+    fields.Corr = u"bank_corr_code"_s;
+    fields.Account = u"pay_account_code"_s;
+    fields.Inn = u"pay_inn"_s;
+    fields.Addition = u"pay_add_info"_s;
+    return fields;
+}
+
+void TfrmRubleRequisitions2::SetFields(const TRubleRequisiteFields &fields)
+{
+    m_fields = fields;
+    bindFields();
+}
+
+void TfrmRubleRequisitions2::bindFields()
+{
+    const std::pair<QLineEdit *, const QString *> bindings[] = {
+        {ui->edBankName, &m_fields.BankName}, {ui->edBankCity, &m_fields.BankCity},
+        {ui->edBankBIC, &m_fields.Bic},       {ui->edBankCorr, &m_fields.Corr},
+        {ui->edPayAccoun, &m_fields.Account}, {ui->edINN, &m_fields.Inn},
+        {ui->edPayName, &m_fields.PayName},   {ui->edKPP, &m_fields.Kpp},
+        {ui->edAddition, &m_fields.Addition}};
+    for (const auto &[edit, field] : bindings)
+        if (!m_kppHidden || edit != ui->edKPP)
+            ds().Bind(edit, *field);
 }
 
 TfrmRubleRequisitions2::~TfrmRubleRequisitions2() = default;
@@ -126,17 +150,17 @@ void TfrmRubleRequisitions2::SetupChecks(TDataSet *dataSet)
 {
     TframeCustomBankRequisition::SetupChecks(dataSet);
     TCheckCollection &checks = GetChecks();
-    checks.AddCheck(u"bank_name"_s, u"Банк получателя"_s, TCheckKind::ckRequired);
-    checks.AddCheck(u"bank_city"_s, u"Город банка получателя"_s, TCheckKind::ckRequired);
-    checks.AddCheck(u"bank_bic"_s, u"БИК"_s, TCheckKind::ckRequired);
-    checks.AddCheck(u"bank_corr"_s, u"Сч.№"_s, TCheckKind::ckRequired);
-    checks.AddCheck(u"pay_accoun"_s, u"Сч.№"_s, TCheckKind::ckRequired);
+    checks.AddCheck(m_fields.BankName, u"Банк получателя"_s, TCheckKind::ckRequired);
+    checks.AddCheck(m_fields.BankCity, u"Город банка получателя"_s, TCheckKind::ckRequired);
+    checks.AddCheck(m_fields.Bic, u"БИК"_s, TCheckKind::ckRequired);
+    checks.AddCheck(m_fields.Corr, u"Сч.№"_s, TCheckKind::ckRequired);
+    checks.AddCheck(m_fields.Account, u"Сч.№"_s, TCheckKind::ckRequired);
     if (InnRequired)
-        checks.AddCheck(u"inn"_s, u"ИНН"_s, TCheckKind::ckRequired);
-    checks.AddCheck(u"inn"_s, u"ИНН"_s, TCheckKind::ckDigits);
-    checks.AddCheck(u"pay_name"_s, u"Получатель"_s, TCheckKind::ckRequired);
+        checks.AddCheck(m_fields.Inn, u"ИНН"_s, TCheckKind::ckRequired);
+    checks.AddCheck(m_fields.Inn, u"ИНН"_s, TCheckKind::ckDigits);
+    checks.AddCheck(m_fields.PayName, u"Получатель"_s, TCheckKind::ckRequired);
     if (!m_kppHidden)
-        checks.AddLengthCheck(u"kpp"_s, u"КПП"_s, 9);
+        checks.AddLengthCheck(m_fields.Kpp, u"КПП"_s, 9);
 }
 
 void TfrmRubleRequisitions2::HideKpp()
@@ -145,7 +169,7 @@ void TfrmRubleRequisitions2::HideKpp()
     ds().Unbind(ui->edKPP);
     ui->edKPP->hide();
     ui->lbKPP->hide();
-    GetChecks().RemoveChecks(u"kpp"_s);
+    GetChecks().RemoveChecks(m_fields.Kpp);
 }
 
 // A rouble account of twenty characters carries the currency code 810 in its 6th to 8th
@@ -179,9 +203,9 @@ bool TfrmRubleRequisitions2::CheckData()
 
 bool TfrmRubleRequisitions2::IsBlockEmpty() const
 {
-    return fieldTextsEmpty(ds().DataSet(), {u"bank_name", u"bank_city", u"inn", u"pay_name",
-                                            u"bank_bic", u"bank_corr", u"pay_accoun",
-                                            u"addition"});
+    return fieldTextsEmpty(ds().DataSet(),
+                           {m_fields.BankName, m_fields.BankCity, m_fields.Inn, m_fields.PayName,
+                            m_fields.Bic, m_fields.Corr, m_fields.Account, m_fields.Addition});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,10 +368,10 @@ bool TfrmCurrencyReq2::CheckData()
 bool TfrmCurrencyReq2::IsBlockEmpty() const
 {
     return fieldTextsEmpty(ds().DataSet(),
-                           {u"currency_c", u"ow_acc", u"ow_swift", u"ow_acc_n1", u"ow_acc_n2",
-                            u"ow_addr1", u"ow_addr2", u"bank_acc_c", u"ow_b_swift", u"ow_bn_n1",
-                            u"ow_bn_n2", u"ow_bn_a1", u"ow_bn_a2", u"md_b_swift", u"md_bn_n1",
-                            u"md_bn_n2", u"md_bn_a1", u"md_bn_a2"});
+                           {u"currency_c"_s, u"ow_acc"_s, u"ow_swift"_s, u"ow_acc_n1"_s, u"ow_acc_n2"_s,
+                            u"ow_addr1"_s, u"ow_addr2"_s, u"bank_acc_c"_s, u"ow_b_swift"_s, u"ow_bn_n1"_s,
+                            u"ow_bn_n2"_s, u"ow_bn_a1"_s, u"ow_bn_a2"_s, u"md_b_swift"_s, u"md_bn_n1"_s,
+                            u"md_bn_n2"_s, u"md_bn_a1"_s, u"md_bn_a2"_s});
 }
 
 } // namespace tarn

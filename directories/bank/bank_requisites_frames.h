@@ -2,6 +2,8 @@
 
 #include <ui/forms/frame_base.h>
 
+#include <QString>
+
 #include <memory>
 
 class QLineEdit;
@@ -38,6 +40,24 @@ public:
     void ResetChecks() override;
 };
 
+// The columns the rouble frame's edits show: those of bank_props unless the row keeps them under
+// other names.
+struct TRubleRequisiteFields
+{
+    QString BankName = QStringLiteral("bank_name");
+    QString BankCity = QStringLiteral("bank_city");
+    QString Bic = QStringLiteral("bank_bic");
+    QString Corr = QStringLiteral("bank_corr");
+    QString Account = QStringLiteral("pay_accoun");
+    QString Inn = QStringLiteral("inn");
+    QString PayName = QStringLiteral("pay_name");
+    QString Kpp = QStringLiteral("kpp");
+    QString Addition = QStringLiteral("addition");
+
+    // An owner-list shareholder's row, which holds its payer's rouble requisites itself.
+    static TRubleRequisiteFields OwnerListShareholder();
+};
+
 // Rouble requisites.
 class TfrmRubleRequisitions2 final : public TframeCustomBankRequisition
 {
@@ -63,6 +83,8 @@ public:
     // Hides the KPP, which then is neither shown, written nor checked (requisites whose KPP
     // another form keeps).
     void HideKpp();
+    // Binds the edits to other columns; before SetDataSet.
+    void SetFields(const TRubleRequisiteFields &fields);
 
     void SetupChecks(TDataSet *dataSet) override;
     // The BIK and both accounts with their keys, the field checks, the "810" rouble code of
@@ -74,7 +96,10 @@ public:
 private:
     bool checkRoubleCode(QLineEdit *edit);
 
+    void bindFields();
+
     bool m_kppHidden = false;
+    TRubleRequisiteFields m_fields;
 
     std::unique_ptr<Ui::TfrmRubleRequisitions2> ui;
 };

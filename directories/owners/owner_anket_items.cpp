@@ -36,15 +36,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kCountriesSql =
-    u"select country_code, russian_name from countries order by country_code"_s;
-
-void setupCountryLookup(TDBCodeEdit &edit, QLineEdit *nameEdit)
-{
-    SetupCodeNameLookup(edit, u"country_code"_s, u"russian_name"_s, u"Страны"_s, nameEdit);
-    edit.SetSQLText(kCountriesSql);
-}
-
 void setupHolderLookup(TDBCodeEdit &edit, QLineEdit *nameEdit)
 {
     SetupCodeNameLookup(edit, u"holder_code"_s, u"holder_name"_s, u"Номинальные держатели"_s,
@@ -108,8 +99,8 @@ TfrmCustomOwnerAnketItem::TfrmCustomOwnerAnketItem(QWidget *parent)
     source.Bind(ui->edRegAddress, u"reg_address"_s);
     source.Bind(ui->edEMail, u"e_mail"_s);
     source.Bind(ui->edAddInfo, u"add_info"_s);
-    setupCountryLookup(*ui->edPostCountry, ui->edPostCountryName);
-    setupCountryLookup(*ui->edRegCountry, ui->edRegCountryName);
+    SetupCountryLookup(*ui->edPostCountry, ui->edPostCountryName);
+    SetupCountryLookup(*ui->edRegCountry, ui->edRegCountryName);
     for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->edReceiver),
                             static_cast<QLineEdit *>(ui->edPostCountry),
                             static_cast<QLineEdit *>(ui->edPostAddress)})
@@ -486,7 +477,7 @@ TfrmOwnerAnketIItem::TfrmOwnerAnketIItem(QWidget *parent)
     source.Bind(ui_->edGPS, u"gps"_s);
     source.BindControl(ui_->edHolderCode, u"holder_code"_s);
     ui_->edName->setMaxLength(254);
-    setupCountryLookup(*ui_->edNationality, ui_->edNationalityName);
+    SetupCountryLookup(*ui_->edNationality, ui_->edNationalityName);
     setupHolderLookup(*ui_->edHolderCode, ui_->edHolderCodeName);
     ConnectTaxCategory(ui_->edTaxCategory);
     ConnectShortName(ui_->edName, ui_->edShortName);

@@ -10,13 +10,17 @@
 #include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
 
 #include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +329,125 @@ TEST_F(AnketaForms, TheLatinNamesRefuseCyrillicFromJune2009)
     Q_EMIT edit->textEdited(edit->text());
     EXPECT_EQ(edit->text(), u"Rom"_s);
 }
+
+TEST_F(AnketaForms, TheRussianNameOfVersion1TakesNoEnterTabOrLineBreak)
+{
+    set(u"name"_s, u"ООО Ромашка"_s);
+    struct Case
+    {
+        TAnketaVersion version;
+        bool refuses;
+    };
+    for (const Case &c : {Case{TAnketaVersion::J, true}, Case{TAnketaVersion::JV2, false}}) {
+        SCOPED_TRACE(versionName(c.version));
+        std::unique_ptr<TfrmDirectoryItemAnketa> form =
+            c.version == TAnketaVersion::J
+                ? std::unique_ptr<TfrmDirectoryItemAnketa>(new TfrmDirectoryItemAnketaJ)
+                : std::unique_ptr<TfrmDirectoryItemAnketa>(new TfrmDirectoryItemAnketaJV2);
+        form->SetDataSet(&m_row);
+        QLineEdit *name = form->Control(u"name"_s);
+        QSignalSpy returns(name, &QLineEdit::returnPressed);
+        form->show();
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Enter);
+        // Enter neither reaches the edit nor closes the form.
+        EXPECT_EQ(returns.count(), c.refuses ? 0 : 2);
+        if (c.refuses) {
+            EXPECT_TRUE(form->isVisible());
+        }
+        if (c.refuses) {
+            // A tab or a line break, pasted or typed, is refused whole; other text is taken.
+            for (const QString &text : {u"\tи К"_s, u" и\r\nК"_s, u" и\nК"_s}) {
+                name->end(false);
+                name->insert(text);
+                EXPECT_EQ(name->text(), u"ООО Ромашка"_s);
+            }
+            name->end(false);
+            name->insert(u" и К"_s);
+            EXPECT_EQ(name->text(), u"ООО Ромашка и К"_s);
+        }
+        form->hide();
+    }
+}
+
+// The code fields of the forms over their directories, on both databases.
+class AnketaLookups : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        exec(u"insert into countries (country_code, short_name, russian_name) values "
+             "('RU', 'Russia', 'Россия'), ('DE', 'Germany', 'Германия')"_s);
+        exec(u"insert into display_values (group_id, field_name, field_value, display_value) "
+             "values ('ANKETA', 'org_legal_form', '12300', "
+             "'Общество с ограниченной ответственностью'), "
+             "('ANKETA', 'org_legal_form', '12267', 'Публичное акционерное общество')"_s);
+        for (const char *name : {"person_code", "name", "short_name", "org_form", "country_c",
+                                 "region_c", "inn", "iin", "client_typ", "license_n",
+                                 "ogrn_code", "latin_name", "full_latin_name", "num_reg"})
+            m_row.AddField(QString::fromLatin1(name), TFieldType::String, 120);
+        m_row.AppendRecord({});
+    }
+
+    TMemoryDataSet m_row;
+};
+
+TEST_P(AnketaLookups, TheCountryShowsItsNameAndALegalFormIsPickedIntoTheForm)
+{
+    m_row.Edit();
+    m_row.FieldByName(u"country_c"_s).SetValue(u"DE"_s);
+    m_row.Post();
+    TfrmDirectoryItemAnketaI individual;
+    individual.SetDataSet(&m_row);
+    EXPECT_EQ(individual.findChild<QLineEdit *>(u"edCountryCName"_s)->text(), u"Германия"_s);
+    EXPECT_EQ(individual.findChild<TCodeEdit *>(u"edOrgLegalForm"_s), nullptr);
+    // Abroad: the region became "9999".
+    EXPECT_EQ(m_row.FieldByName(u"region_c"_s).AsString(), u"9999"_s);
+    m_row.Post();
+
+    // Version 1 names its form by hand; the later versions pick it too.
+    TfrmDirectoryItemAnketaJ first;
+    EXPECT_FALSE(first.findChild<TCodeEdit *>(u"edOrgLegalForm"_s)->isVisibleTo(&first));
+
+    TfrmDirectoryItemAnketaJV2 form;
+    form.SetDataSet(&m_row);
+    auto *picker = form.findChild<TCodeEdit *>(u"edOrgLegalForm"_s);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisibleTo(&form));
+    // Browsing: the picker takes no choice.
+    EXPECT_TRUE(picker->isReadOnly());
+    EXPECT_TRUE(picker->TableReadOnly());
+    m_row.Edit();
+    EXPECT_FALSE(picker->isReadOnly());
+    EXPECT_FALSE(picker->TableReadOnly());
+    picker->setText(u"12300"_s);
+    EXPECT_TRUE(picker->Found());
+    picker->CheckExit();
+    EXPECT_EQ(m_row.FieldByName(u"org_form"_s).AsString(),
+              u"Общество с ограниченной ответственностью"_s);
+    EXPECT_EQ(picker->text(), QString());
+    // An unknown code changes nothing.
+    picker->setText(u"99999"_s);
+    picker->CheckExit();
+    EXPECT_EQ(m_row.FieldByName(u"org_form"_s).AsString(),
+              u"Общество с ограниченной ответственностью"_s);
+    m_row.Post();
+    EXPECT_EQ(m_row.State(), TDataSetState::Browse);
+    EXPECT_TRUE(picker->isReadOnly());
+
+    const test::TShotFolder shots;
+    form.resize(900, 620);
+    form.show();
+    shots.Save(form, u"anketa_lookups_JV2"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AnketaLookups,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 TEST_F(AnketaForms, OrderPagesGetTheFormsThroughTheDirectoryServices)
 {

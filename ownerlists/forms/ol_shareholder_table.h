@@ -65,6 +65,9 @@ public:
     // The shareholders of the register lists of a category ("ADD", "REP", "CHN", "DEL"); empty:
     // every shareholder. Throws Exception for a register list without a category.
     void ShowCategory(const QString &category);
+    // Every shareholder of the list the depository registered for the model's corporate action,
+    // unfiltered (ol_shareholder_table_registered.cpp); an empty table without one.
+    void ShowRegisteredList();
     // ol_shareholder_id of the current row; -1 when the grid is empty.
     int GetShareholderID() const;
     bool IsListEmpty() const;

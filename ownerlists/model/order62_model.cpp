@@ -409,6 +409,7 @@ void TDBOrder62::SetCorpActionID(int id)
         return;
     m_corpActionId = id;
     m_corpActionDocId = id == -1 ? -1 : GetCorpActionDocID(id);
+    m_corpActionList.reset();
 }
 
 QString TDBOrder62::GetOrderCurrencyCode() const

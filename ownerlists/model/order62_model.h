@@ -163,7 +163,12 @@ public:
     int CorpActionID() const { return m_corpActionId; }
     int CorpActionDocID() const { return m_corpActionDocId; }
     bool HasCorpAction() const { return m_corpActionId != -1; }
+    // Another corporate action drops the list of the previous one.
     void SetCorpActionID(int id);
+    // The owner list the depository registered for the corporate action: the model of the
+    // corporate action's document, opened on the first call and kept until the corporate action
+    // changes (order62_corp_action_list.cpp). Null without a corporate action or its document.
+    TDBOrder62 *GetCorpActionList();
     // The order's header row (ol_order62), set by the order page; not owned, may be null.
     void SetOrderDataSet(TDataSet *order) { m_order = order; }
     TDataSet *OrderDataSet() const { return m_order; }
@@ -311,6 +316,7 @@ private:
     TOrder62FormatRules m_formatRules;
     std::unique_ptr<TINNComparator> m_innComparator;
     std::unique_ptr<TManualEdit> m_manualEdit;
+    std::unique_ptr<TDBOrder62> m_corpActionList; // GetCorpActionList's, made on first use
     bool m_refreshingMany = false; // RefreshShareholders: the log is cleared once
     // Deletes the rows of a dataset that keep answers true, over the whole list.
     void deleteEveryRow(int index, const std::function<bool(TDataSet &set, int row)> &drop);

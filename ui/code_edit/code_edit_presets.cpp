@@ -91,6 +91,29 @@ void SetupDepositorLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit,
     columns.Add({u"short_name"_s, u"Наименование"_s, -80});
 }
 
+void SetupCountryLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit)
+{
+    SetupCodeNameLookup(edit, u"country_code"_s, u"russian_name"_s, u"Страны"_s, nameEdit);
+    edit.SetNameNotFoundStr(u"Страна не найдена"_s);
+    edit.SetSQLText(u"select country_code, russian_name from countries order by country_code"_s);
+}
+
+void SetupRegionLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit)
+{
+    SetupCodeNameLookup(edit, u"region_code"_s, u"name"_s, u"Регионы"_s, nameEdit);
+    edit.SetNameNotFoundStr(u"Регион не найден"_s);
+    edit.SetSQLText(u"select region_code, name from regions order by region_code"_s);
+}
+
+void SetupOrgLegalFormLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit)
+{
+    SetupCodeNameLookup(edit, u"field_value"_s, u"display_value"_s,
+                        u"Организационно-правовые формы"_s, nameEdit);
+    edit.SetSQLText(u"select field_value, display_value from display_values "
+                    u"where field_name = :field_name order by field_value"_s,
+                    {{u"field_name"_s, u"org_legal_form"_s}});
+}
+
 static void setupContragentLookup(TCustomCodeEdit &edit, const QString &depositorCode)
 {
     if (depositorCode == u"QVT000000000"_s) {

@@ -41,6 +41,13 @@ void SetupCodeNameLookup(TCustomCodeEdit &edit, const QString &fieldCode,
 void SetupDepositorLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit,
                           const QString &dialogCaption);
 
+// The countries (code and Russian name), looked up in their directory.
+void SetupCountryLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit);
+// The regions (code and name), looked up in their directory.
+void SetupRegionLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit);
+// The organisational legal forms of a legal entity: the display values of 'org_legal_form'.
+void SetupOrgLegalFormLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit);
+
 // The counterparties a depositor works with: the depository itself ("QVT000000000") sees its
 // branches and entrustors, any other depositor the investors too.
 void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode);
