@@ -466,20 +466,7 @@ void TDataSet::Post()
         setState(TDataSetState::Browse);
         return;
     }
-    if (m_cachedUpdates) {
-        if (!inserting && !record.Original)
-            record.Original = rowValues(record);
-        if (record.Status == TUpdateStatus::Unmodified)
-            record.Status = TUpdateStatus::Modified;
-        setRowValues(record, m_buffer);
-    } else {
-        TRowChange change{inserting ? TUpdateStatus::Inserted : TUpdateStatus::Modified, m_buffer,
-                          record.Original ? *record.Original : rowValues(record)};
-        writeChangeNow(change); // throws: the dataset stays in its edit state
-        setRowValues(record, change.Values);
-        record.Original.reset();
-        record.Status = TUpdateStatus::Unmodified;
-    }
+    storeRecordValues(record, m_buffer, inserting); // throws: the dataset stays in its edit state
     m_insertedRecord = -1;
     m_buffer.clear();
     indexRecordChanged(m_view[size_t(m_current)]);
@@ -531,31 +518,11 @@ void TDataSet::Delete()
         BeforeDelete(*this);
     const int row = m_current;
     const int index = m_view[size_t(row)];
-    TRecord &record = m_records[size_t(index)];
+    const bool erase = logRecordDeletion(m_records[size_t(index)]);
     indexRecordGone(index);
-    bool erase = false;
-    if (!m_cachedUpdates) {
-        const QList<QVariant> values = rowValues(record);
-        TRowChange change{TUpdateStatus::Deleted, values,
-                          record.Original ? *record.Original : values};
-        writeChangeNow(change);
-        erase = true;
-    } else if (record.Status == TUpdateStatus::Inserted) {
-        erase = true; // never written: nothing to undo in the source
-    } else {
-        if (!record.Original)
-            record.Original = rowValues(record);
-        record.Status = TUpdateStatus::Deleted;
-    }
     m_view.erase(m_view.begin() + row);
-    if (erase) {
-        m_records.erase(m_records.begin() + index);
-        invalidateIndexes(); // the records after it moved
-        for (int &i : m_view) {
-            if (i > index)
-                --i;
-        }
-    }
+    if (erase)
+        eraseRecord(index);
     m_current = -1; // the row is gone: nothing may read it while views catch up
     if (!ControlsDisabled())
         Q_EMIT rowRemoved(row);

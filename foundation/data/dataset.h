@@ -248,6 +248,23 @@ public:
     // moving the cursor: the fields answer for that row while the text is made.
     QString RowText(int row, int field, bool display) const;
 
+    // Rows by bookmark, for a second cursor over the same rows (a clone, see
+    // ownerlists/model/cursor_clone.h) that keeps in step without moving this dataset's cursor
+    // or range. Every row that is not deleted takes part, filtered-out ones and those outside a
+    // master's range included; values are the stored ones in the fields' types (an edit buffer
+    // is not read). The changes go into the change log (or are written at once) as a post or a
+    // deletion of that row would, without this dataset's cursor events; a pending edit of this
+    // dataset is posted first. They throw EDatabaseError for a bookmark of no row.
+    TBookmark RowBookmark(int row) const;
+    bool HasRecord(TBookmark bookmark) const;
+    QList<QVariant> RecordValues(TBookmark bookmark) const;
+    void ForEveryRecord(const std::function<void(TBookmark, const QList<QVariant> &)> &visit) const;
+    void SetRecordValues(TBookmark bookmark, const QList<QVariant> &values);
+    void DeleteRecord(TBookmark bookmark);
+    // A new row at the end of the rows, shown when the filter and the range take it.
+    TBookmark AppendRecordValues(const QList<QVariant> &values);
+    // The three above also tell recordChanged (the row may be one the view does not show).
+
     // Events, as forms set them.
     std::function<void(TDataSet &)> AfterOpen;
     std::function<void(TDataSet &)> BeforeClose;
@@ -273,6 +290,9 @@ Q_SIGNALS:
     void currentRowChanged(int row);
     void stateChanged(tarn::TDataSetState state);
     void fieldChanged(tarn::TField *field);
+    // A row was changed, added or deleted by bookmark (SetRecordValues, AppendRecordValues,
+    // DeleteRecord), shown or not.
+    void recordChanged(tarn::TBookmark bookmark);
 
 protected:
     // Reads the source: calls BeginFetch with the column count, fills rows through
@@ -358,6 +378,13 @@ private:
     static bool pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds);
     void markWritten(const std::vector<std::pair<size_t, TRowChange>> &written);
     void emitRowChanged(int row);
+    // The change log's part of a post (store == the row's new values, in stored form) and of a
+    // deletion (answers whether the record is to be erased); shared by the cursor's Post and
+    // Delete and the by-bookmark changes (dataset_records.cpp).
+    void storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting);
+    bool logRecordDeletion(TRecord &record);
+    void eraseRecord(int recordIndex);
+    int liveRecordIndex(TBookmark bookmark) const;
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TRecord> m_records;

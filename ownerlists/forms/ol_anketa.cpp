@@ -175,6 +175,15 @@ TfrmOLAnketa::TfrmOLAnketa(QWidget *parent)
 
 TfrmOLAnketa::~TfrmOLAnketa() = default;
 
+TOrder62CheckFrames TfrmOLAnketa::CheckFrames()
+{
+    TOrder62CheckFrames frames;
+    frames.Questionnaire = this;
+    frames.Legal = m_ui->frmUr;
+    frames.Individual = m_ui->frmFiz;
+    return frames;
+}
+
 TfrmOlAnketaFiz *TfrmOLAnketa::frmFiz() const { return m_ui->frmFiz; }
 TfrmOlAnketaUr *TfrmOLAnketa::frmUr() const { return m_ui->frmUr; }
 QWidget *TfrmOLAnketa::pnlUndefined() const { return m_ui->pnlUndefined; }

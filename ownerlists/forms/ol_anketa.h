@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ownerlists/widgets/checks/order62_format_check.h>
 #include <ui/forms/frame_base.h>
 
 #include <QPointer>
@@ -92,6 +93,9 @@ public:
     void DisableData();
     // The shown person's checks, the lists', then the residency rule.
     bool CheckData() override;
+    // The questionnaire's part of a client's frames for the notice's format rules
+    // (TXMLOrder62FormatCheck::ApplyToFrames): itself and the two persons' frames.
+    TOrder62CheckFrames CheckFrames();
 
 private:
     void dataChanged();

@@ -5,9 +5,9 @@
 #include "ol_sec_balances.h"
 
 #include <foundation/data/client_dataset.h>
-#include <foundation/data/memory_dataset.h>
 #include <foundation/text/bcd.h>
 #include <foundation/widgets/data/dataset_model.h>
+#include <ownerlists/model/cursor_clone.h>
 #include <ownerlists/model/order62_model.h>
 #include <platform/core/exceptions.h>
 #include <ui/grid/filtered_grid.h>
@@ -45,19 +45,17 @@ QString operationText(const QString &category)
     return category;
 }
 
-// The table's columns: the copy's field, its caption and width; the first three are kept
-// hidden for filters and keys.
+// The table's columns in their order: a field of the shareholders or one of the texts of
+// what a client holds (TShareholderBalanceTexts), its caption and width. Every other field of
+// the shareholders is hidden.
 struct TTableColumn
 {
-    const char16_t *Field;
+    const char16_t *Name;
     const char16_t *Caption;
     int Width;
 };
 const TTableColumn kTableColumns[] = {
-    {u"ol_shareholder_id", u"", 0},
-    {u"ol_register_id", u"", 0},
-    {u"shareholder_category", u"", 0},
-    {u"operation", u"Операция", 90},
+    {u"shareholder_category", u"Операция", 90},
     {u"sh_dtl_code", u"Код клиента", 100},
     {u"short_name", u"Наименование", 200},
     {u"account_type", u"Тип счета", 70},
@@ -66,9 +64,10 @@ const TTableColumn kTableColumns[] = {
     {u"payment_from_nominee", u"Перечисление дохода через расчетный счет ЖВТ", 160},
     {u"frozen", u"Есть ЦБ в поставке", 90},
     {u"blocked", u"Есть обременения", 100},
-    {u"add_info", u"Код ценной бумаги. Количество", 200},
+    {u"securities", u"Код ценной бумаги. Количество", 200},
 };
-constexpr int kHiddenColumns = 3;
+// The first of the computed columns above.
+constexpr int kFirstTextColumn = 7;
 
 QString fieldText(TDataSet &set, int row, const QString &name)
 {
@@ -141,58 +140,72 @@ void TfrmOlShareholderTable::Setup(TDBOrder62 *order, bool greyDeleted, bool sho
     m_ui->pnlReplace->setVisible(showReplacePanel);
     m_onDblClick = std::move(onDblClick);
     m_onAfterScroll = std::move(onAfterScroll);
-    copyShareholders();
+    cloneShareholders();
 }
 
 void TfrmOlShareholderTable::Refresh()
 {
-    copyShareholders();
-    if (m_shown == m_shareholders.get())
-        applyFilter();
+    if (m_shareholders)
+        m_shareholders->Resync();
+    balancesChanged();
 }
 
-void TfrmOlShareholderTable::copyShareholders()
+void TfrmOlShareholderTable::cloneShareholders()
 {
     m_ui->SHTable->SetDataSet(nullptr);
     m_shown = nullptr;
     m_cachedShareholder = -1;
-    auto copy = std::make_unique<TMemoryDataSet>();
-    for (const TTableColumn &column : kTableColumns)
-        copy->AddField(QString::fromUtf16(column.Field),
-                       column.Field == kTableColumns[0].Field || column.Field == kTableColumns[1].Field
-                           ? TFieldType::Integer
-                           : TFieldType::String,
-                       0);
-    copy->Open();
-    if (m_order) {
-        m_order->ForEveryRow(TDBOrder62::dsShareholders, [&](TDataSet &set, int row) {
-            const int id = fieldText(set, row, u"ol_shareholder_id"_s).toInt();
-            const TShareholderBalanceTexts &texts = BalanceTexts(id);
-            QString name = fieldText(set, row, u"short_name"_s);
-            if (name.trimmed().isEmpty())
-                name = fieldText(set, row, u"name"_s);
-            const QString category = fieldText(set, row, u"shareholder_category"_s);
-            copy->AppendRecord({id, fieldText(set, row, u"ol_register_id"_s).toInt(), category,
-                                operationText(category), fieldText(set, row, u"sh_dtl_code"_s),
-                                name, fieldText(set, row, u"account_type"_s),
-                                fieldText(set, row, u"account_code"_s),
-                                yesNoText(fieldText(set, row, u"tax_exempt_indicator"_s)),
-                                yesNoText(fieldText(set, row, u"payment_from_nominee"_s)),
-                                texts.Frozen, texts.Blocked, texts.Securities});
-        });
-        copy->First();
+    for (const QMetaObject::Connection &connection : m_balanceConnections)
+        disconnect(connection);
+    m_balanceConnections.clear();
+    m_shareholders.reset();
+    if (!m_order)
+        return;
+    m_shareholders = m_order->CloneCursor(TDBOrder62::dsShareholders);
+    TCursorClone &clone = *m_shareholders;
+    for (int i = 0; i < clone.FieldCount(); ++i)
+        clone.Field(i)->Visible = false;
+    for (const TTableColumn &column : kTableColumns) {
+        if (TField *field = clone.FindField(QString::fromUtf16(column.Name))) {
+            field->Visible = true;
+            field->DisplayLabel = QString::fromUtf16(column.Caption);
+            field->DisplayWidth = column.Width;
+        }
     }
-    for (int i = 0; i < copy->FieldCount(); ++i) {
-        TField *field = copy->Field(i);
-        field->Visible = i >= kHiddenColumns;
-        field->DisplayLabel = QString::fromUtf16(kTableColumns[i].Caption);
-        field->DisplayWidth = kTableColumns[i].Width;
-    }
-    copy->AfterScroll = [this](TDataSet &) {
+    // The grid's texts; filters and the grey of deleted clients read the values.
+    clone.FieldByName(u"shareholder_category"_s).OnGetText = [](const TField &field, bool display) {
+        return display ? operationText(field.AsString()) : field.AsString();
+    };
+    clone.FieldByName(u"short_name"_s).OnGetText = [](const TField &field, bool display) {
+        const QString name = field.AsString();
+        if (!display || !name.trimmed().isEmpty())
+            return name;
+        return field.DataSet().FieldByName(u"name"_s).AsString();
+    };
+    for (const QString &name : {u"tax_exempt_indicator"_s, u"payment_from_nominee"_s})
+        clone.FieldByName(name).OnGetText = [](const TField &field, bool display) {
+            return display ? yesNoText(field.AsString()) : field.AsString();
+        };
+    clone.AfterScroll = [this](TDataSet &) {
         if (m_onAfterScroll)
             m_onAfterScroll();
     };
-    m_shareholders = std::move(copy);
+    // What a client holds is read from the balances and their blocks: a change there shows.
+    for (const int index : {TDBOrder62::dsSecBalances, TDBOrder62::dsBlocked, TDBOrder62::dsFrozen}) {
+        TDataSet *set = &m_order->GetDataSet(index);
+        const auto changed = [this] { balancesChanged(); };
+        m_balanceConnections.push_back(connect(set, &TDataSet::rowChanged, this, changed));
+        m_balanceConnections.push_back(connect(set, &TDataSet::rowInserted, this, changed));
+        m_balanceConnections.push_back(connect(set, &TDataSet::rowRemoved, this, changed));
+    }
+    clone.First();
+}
+
+void TfrmOlShareholderTable::balancesChanged()
+{
+    m_cachedShareholder = -1;
+    if (m_shown && m_shown == m_shareholders.get())
+        m_ui->SHTable->viewport()->update();
 }
 
 const TShareholderBalanceTexts &TfrmOlShareholderTable::BalanceTexts(int shareholderId)
@@ -217,7 +230,6 @@ void TfrmOlShareholderTable::ShowDataSet(TDataSet *dataSet, const QString &filte
 void TfrmOlShareholderTable::ShowCategory(const QString &category)
 {
     m_ui->SHTable->SetDataSet(nullptr);
-    copyShareholders();
     m_ownerFilter.clear();
     m_registerIds.reset();
     m_byCategory = true;
@@ -272,17 +284,46 @@ void TfrmOlShareholderTable::applyFilter()
     m_shown->SetFiltered(!text.isEmpty() || m_registerIds.has_value());
     m_shown->First();
     m_ui->SHTable->SetDataSet(m_shown);
-    if (TDataSetModel *model = m_ui->SHTable->DataModel())
+    if (TDataSetModel *model = m_ui->SHTable->DataModel()) {
         model->SetCellStyle([this](int row, int, int role) { return cellStyle(row, role); });
-    for (int i = 0; i < m_ui->SHTable->ColumnCount(); ++i) {
-        TGridColumn column = m_ui->SHTable->Column(i);
+        if (m_shown == m_shareholders.get())
+            model->SetComputedColumns(balanceTextColumns());
+    }
+    // The columns in the table's order, each as wide as it is meant to be.
+    int at = 0;
+    for (const TTableColumn &entry : kTableColumns) {
+        const int index = m_ui->SHTable->ColumnOfField(QString::fromUtf16(entry.Name));
+        if (index < 0)
+            continue;
+        TGridColumn column = m_ui->SHTable->Column(index);
         const TField *field = m_shown->FindField(column.FieldName);
-        if (field && field->DisplayWidth > 0 && column.Width != field->DisplayWidth) {
-            column.Width = field->DisplayWidth;
-            m_ui->SHTable->SetColumn(column);
-        }
+        column.Width = field && field->DisplayWidth > 0 ? field->DisplayWidth : entry.Width;
+        column.Index = at++;
+        m_ui->SHTable->SetColumn(column);
     }
     LayOutOwnerListGrid(*m_ui->SHTable);
+}
+
+std::vector<TDataSetModel::TComputedColumn> TfrmOlShareholderTable::balanceTextColumns()
+{
+    using TPart = QString TShareholderBalanceTexts::*;
+    const TPart parts[] = {&TShareholderBalanceTexts::Frozen, &TShareholderBalanceTexts::Blocked,
+                           &TShareholderBalanceTexts::Securities};
+    std::vector<TDataSetModel::TComputedColumn> columns;
+    for (int i = 0; i < 3; ++i) {
+        const TTableColumn &entry = kTableColumns[kFirstTextColumn + i];
+        const TPart part = parts[i];
+        columns.push_back({QString::fromUtf16(entry.Name), QString::fromUtf16(entry.Caption),
+                           [this, part](int row) {
+                               if (!m_shown)
+                                   return QString();
+                               const int id =
+                                   m_shown->RowValue(row, m_shown->FieldByName(u"ol_shareholder_id"_s).Index())
+                                       .toInt();
+                               return BalanceTexts(id).*part;
+                           }});
+    }
+    return columns;
 }
 
 QVariant TfrmOlShareholderTable::cellStyle(int row, int role) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <foundation/widgets/data/dataset_model.h>
 #include <ui/forms/frame_base.h>
 
 #include <QSet>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 
@@ -19,8 +21,8 @@ namespace tarn {
 
 class TDataSet;
 class TDBOrder62;
+class TCursorClone;
 class TFiltereddxDBGrid;
-class TMemoryDataSet;
 
 // What an owner list's shareholder holds, as the folder table shows it: "Да" when a balance has
 // securities in delivery (frozen) or an encumbrance (blocked), and the securities with their
@@ -40,9 +42,10 @@ TShareholderBalanceTexts ShareholderBalanceTexts(TDBOrder62 &model, const QVaria
 // operation, account, tax and income-transfer choice and what they hold; deleted ones greyed,
 // and, on an amendment, the check box that also shows the clients being replaced.
 //
-// The grid shows the frame's own copy of the model's shareholders, taken when the table is set
-// up and again for every ShowCategory, since the model's datasets follow the editor's cursor.
-// Owned by its parent; GUI thread.
+// The grid shows the frame's own clone of the model's shareholder cursor (TCursorClone), made
+// when the table is set up: every client of the list, whatever register list the editor's
+// cursor is on, and edits made in the model show at once. What a client holds is shown in
+// columns of texts made per row. Owned by its parent; GUI thread.
 class TfrmOlShareholderTable final : public TFrameBaseTypeF
 {
     Q_OBJECT
@@ -55,8 +58,8 @@ public:
     QCheckBox *cbShowReplaceClient() const;
     TFiltereddxDBGrid *SHTable() const;
 
-    // Remembers the model and the handlers, shows the replacement panel when asked, and takes
-    // the frame's copy of the shareholders.
+    // Remembers the model and the handlers, shows the replacement panel when asked, and clones
+    // the model's shareholder cursor.
     void Setup(TDBOrder62 *order, bool greyDeleted, bool showReplacePanel,
                std::function<void()> onDblClick, std::function<void()> onAfterScroll);
     // Binds the grid to dataSet with the owner's filter (a filter text of the dataset's
@@ -77,20 +80,24 @@ public:
     // The balance texts of a shareholder, read again only for another shareholder than the
     // last one asked about.
     const TShareholderBalanceTexts &BalanceTexts(int shareholderId);
-    // The copy is taken anew (after the model changed).
+    // Takes the shareholders and what they hold again (the clone follows the model by itself;
+    // this is for changes made while the model's controls were disabled).
     void Refresh();
 
     void cbShowReplaceClientClick();
 
 private:
-    void copyShareholders();
+    void cloneShareholders();
+    void balancesChanged();
+    std::vector<TDataSetModel::TComputedColumn> balanceTextColumns();
     void applyFilter();
     QVariant cellStyle(int row, int role) const;
 
     std::unique_ptr<Ui::TfrmOlShareholderTable> m_ui;
     TDBOrder62 *m_order = nullptr; // not owned
-    std::unique_ptr<TMemoryDataSet> m_shareholders;
-    TDataSet *m_shown = nullptr; // not owned (the copy or the caller's)
+    std::unique_ptr<TCursorClone> m_shareholders;
+    TDataSet *m_shown = nullptr; // not owned (the clone or the caller's)
+    std::vector<QMetaObject::Connection> m_balanceConnections;
     bool m_greyDeleted = false;
     QString m_ownerFilter;
     std::optional<QSet<int>> m_registerIds; // ShowCategory's lists; none: every list

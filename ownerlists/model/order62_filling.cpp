@@ -10,6 +10,7 @@
 #include <ownerlists/lookups/corp_action_lookups.h>
 
 #include <documents/lookups/reference_lookups.h>
+#include <documents/manager/doc_numbers.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>

@@ -1,4 +1,5 @@
 #include "order62_model.h"
+#include "cursor_clone.h"
 #include "order62_values.h"
 
 #include <ownerlists/codes/owner_codes.h>
@@ -324,6 +325,30 @@ TQVTADOClientDataSet &TDBOrder62::GetDataSet(int index) const
     if (index < 0 || index >= kDataSetCount)
         throw EArgumentError(u"Нет набора данных списка владельцев с номером %1"_s.arg(index));
     return *m_sets[size_t(index)];
+}
+
+const QString &TDBOrder62::ShareholderCloneIndexName()
+{
+    static const QString name = u"fs"_s;
+    return name;
+}
+
+std::unique_ptr<TCursorClone> TDBOrder62::CloneCursor(int index) const
+{
+    return std::make_unique<TCursorClone>(GetDataSet(index));
+}
+
+TCursorClone &TDBOrder62::GetCloneDataSet(int index)
+{
+    TDataSet &source = GetDataSet(index); // throws for an index of no dataset
+    std::unique_ptr<TCursorClone> &clone = m_clones[size_t(index)];
+    if (!clone) {
+        clone = std::make_unique<TCursorClone>(source);
+        if (index == dsShareholders)
+            clone->AddIndex(ShareholderCloneIndexName(),
+                            u"sh_dtl_code;account_code;shareholder_category"_s);
+    }
+    return *clone;
 }
 
 QList<TDataSet *> TDBOrder62::DataSets() const

@@ -16,6 +16,7 @@
 
 namespace tarn {
 
+class TCursorClone;
 class TDataSet;
 class TDBOrder62;
 class TQVTADOClientDataSet;
@@ -143,6 +144,14 @@ public:
     TQVTADOClientDataSet &GetDataSet(int index) const;
     QList<TDataSet *> DataSets() const;
     TIndexList &IndexList() { return m_indexList; }
+    // A second cursor over a dataset's rows (TCursorClone): every row of the list, not only the
+    // current master's range, with a cursor, filter and indexes of its own; edits through it
+    // are the model's. GetCloneDataSet is the model's own, made at the first call (the
+    // shareholders' with the index "fs" on sh_dtl_code, account_code and shareholder_category);
+    // CloneCursor makes one for the caller to own.
+    TCursorClone &GetCloneDataSet(int index);
+    std::unique_ptr<TCursorClone> CloneCursor(int index) const;
+    static const QString &ShareholderCloneIndexName();
 
     // Writes every change of the twelve datasets in one transaction (ApplyClientDataSetUpdates);
     // a failure leaves everything pending. Clears Modified.
@@ -312,6 +321,8 @@ private:
     TIndexList m_indexList;
     QStringList m_securityNames; // "code=short name"
     std::array<std::unique_ptr<TQVTADOClientDataSet>, kDataSetCount> m_sets;
+    // Declared after the datasets, so destroyed before them.
+    std::array<std::unique_ptr<TCursorClone>, kDataSetCount> m_clones;
     TDataSet *m_order = nullptr; // not owned
     TOrder62FormatRules m_formatRules;
     std::unique_ptr<TINNComparator> m_innComparator;

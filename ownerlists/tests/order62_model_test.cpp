@@ -1,4 +1,5 @@
 #include <ownerlists/lookups/corp_action_lookups.h>
+#include <ownerlists/model/cursor_clone.h>
 #include <ownerlists/model/order62_model.h>
 
 #include <foundation/data/client_dataset.h>
@@ -281,6 +282,98 @@ TEST_P(Order62Model, ACopiedListGetsRenewedCodesAndEveryRow)
     EXPECT_EQ(value(u"select shareholder_code from ol_shareholders where sh_dtl_code = "
                     "'ABCDEFGHIJKLMNOPQRSTUVWXY' and ol_shareholder_id = 123456"_s).toString(),
               u"ABCDEFGHIJKLM_123456"_s);
+}
+
+// A clone of the shareholder cursor shows the whole list, whatever register list the model's
+// cursor is on; an edit, a new row or a deletion through either cursor is seen by the other at
+// once, and both stay usable when the row under one of them goes.
+TEST_P(Order62Model, CursorClonesShareTheRowsOfTheList)
+{
+    TDBOrder62 model(500);
+    auto &lists = model.GetDataSet(TDBOrder62::dsRegisterLists);
+    auto &holders = model.GetDataSet(TDBOrder62::dsShareholders);
+    TCursorClone &clone = model.GetCloneDataSet(TDBOrder62::dsShareholders);
+    const std::unique_ptr<TCursorClone> other = model.CloneCursor(TDBOrder62::dsShareholders);
+    EXPECT_EQ(&model.GetCloneDataSet(TDBOrder62::dsShareholders), &clone) << "made once";
+    ASSERT_EQ(holders.RecordCount(), 1) << "the model's cursor: register list 1 only";
+    ASSERT_EQ(clone.RecordCount(), 2);
+    EXPECT_FALSE(clone.FindField(TCursorClone::SourceBookmarkField())->Visible);
+    const auto codeOf = [](TDataSet &set, int id) {
+        return set.Lookup(u"ol_shareholder_id"_s, id, u"sh_dtl_code"_s).toString();
+    };
+
+    // The model's edit, seen by both clones; the clone's own index finds the row.
+    holders.Edit();
+    holders.FieldByName(u"sh_dtl_code"_s).SetValue(u"EDITED-ONE"_s);
+    EXPECT_EQ(codeOf(clone, 11), u"OWNER-ONE"_s) << "not posted yet";
+    holders.Post();
+    EXPECT_EQ(codeOf(clone, 11), u"EDITED-ONE"_s);
+    EXPECT_EQ(codeOf(*other, 11), u"EDITED-ONE"_s);
+    ASSERT_TRUE(clone.FindKey(TDBOrder62::ShareholderCloneIndexName(),
+                              QVariantList{u"EDITED-ONE"_s, QVariant(), u"ADD"_s}));
+    EXPECT_EQ(clone.FieldByName(u"ol_shareholder_id"_s).AsInteger(), 11);
+
+    // An edit through the clone of a row outside the model's range: in the model's change log.
+    ASSERT_TRUE(clone.Locate(u"ol_shareholder_id"_s, 21));
+    clone.Edit();
+    clone.FieldByName(u"sh_dtl_code"_s).SetValue(u"EDITED-TWO"_s);
+    clone.Post();
+    EXPECT_EQ(codeOf(*other, 21), u"EDITED-TWO"_s);
+    EXPECT_EQ(holders.FieldByName(u"ol_shareholder_id"_s).AsInteger(), 11) << "the model's cursor stays";
+    ASSERT_TRUE(lists.Locate(u"register_list_category"_s, u"REP"_s));
+    EXPECT_EQ(holders.FieldByName(u"sh_dtl_code"_s).AsString(), u"EDITED-TWO"_s);
+    EXPECT_EQ(holders.UpdateStatus(), TUpdateStatus::Modified);
+
+    // A new row through the clone lands in its register list's range of the model.
+    clone.Append();
+    clone.FieldByName(u"ol_shareholder_id"_s).SetValue(5000);
+    clone.FieldByName(u"ol_register_id"_s).SetValue(2);
+    clone.FieldByName(u"sh_dtl_code"_s).SetValue(u"NEW-ROW"_s);
+    clone.FieldByName(u"shareholder_category"_s).SetValue(u"ADD"_s);
+    clone.Post();
+    EXPECT_EQ(holders.RecordCount(), 2);
+    EXPECT_EQ(codeOf(holders, 5000), u"NEW-ROW"_s);
+    EXPECT_EQ(other->RecordCount(), 3);
+
+    // The model deletes the row both clones stand on: they move on and stay usable.
+    ASSERT_TRUE(clone.Locate(u"ol_shareholder_id"_s, 21));
+    ASSERT_TRUE(other->Locate(u"ol_shareholder_id"_s, 21));
+    ASSERT_TRUE(holders.Locate(u"ol_shareholder_id"_s, 21));
+    model.DeleteCurrentShareholder();
+    for (TCursorClone *c : {&clone, other.get()}) {
+        EXPECT_EQ(c->RecordCount(), 2);
+        ASSERT_GE(c->CurrentRow(), 0);
+        EXPECT_NE(c->FieldByName(u"ol_shareholder_id"_s).AsInteger(), 21);
+        EXPECT_EQ(c->SourceBookmark(), c->FieldByName(TCursorClone::SourceBookmarkField()).AsLargeInt());
+    }
+
+    // The clone deletes the row the model's cursor stands on: the model's cursor moves on.
+    ASSERT_TRUE(holders.Locate(u"ol_shareholder_id"_s, 5000));
+    ASSERT_TRUE(clone.Locate(u"ol_shareholder_id"_s, 5000));
+    clone.Delete();
+    EXPECT_TRUE(holders.IsEmpty());
+    EXPECT_EQ(holders.CurrentRow(), -1);
+    EXPECT_EQ(other->RecordCount(), 1);
+    EXPECT_EQ(clone.FieldByName(u"ol_shareholder_id"_s).AsInteger(), 11);
+
+    // What the model changes with its controls disabled is seen once they are enabled; a
+    // save point's roll-back as well.
+    const QList<int> points = model.GetSavePoints();
+    ASSERT_TRUE(lists.Locate(u"register_list_category"_s, u"ADD"_s));
+    holders.DisableControls();
+    holders.Edit();
+    holders.FieldByName(u"sh_dtl_code"_s).SetValue(u"QUIET"_s);
+    holders.Post();
+    holders.EnableControls();
+    EXPECT_EQ(codeOf(clone, 11), u"QUIET"_s);
+    model.SetSavePoints(points);
+    EXPECT_EQ(codeOf(clone, 11), u"EDITED-ONE"_s);
+    EXPECT_EQ(codeOf(*other, 11), u"EDITED-ONE"_s);
+
+    // Saved: the edits made through the clone are written as the model's own.
+    model.ApplyUpdates();
+    EXPECT_EQ(value(u"select count(*) from ol_shareholders where sh_dtl_code = 'EDITED-ONE'"_s).toInt(), 1);
+    EXPECT_EQ(value(u"select count(*) from ol_shareholders where ol_shareholder_id in (21, 5000)"_s).toInt(), 0);
 }
 
 // The totals of the rests over the whole list. Balances: shareholder 11 ("ADD") 10 of SEC1 with

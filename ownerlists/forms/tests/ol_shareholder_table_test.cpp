@@ -11,6 +11,8 @@
 #include <foundation/dm/counters.h>
 #include <foundation/widgets/data/dataset_model.h>
 #include <ownerlists/model/order62_model.h>
+#include <ownerlists/widgets/checks/order62_format_check.h>
+#include <ownerlists/widgets/frames/frame_tolmir_add_info.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
@@ -128,6 +130,19 @@ protected:
         return values;
     }
 
+    // The texts the table shows in a row: operation, name, tax, income, frozen, blocked and
+    // securities.
+    static QStringList cells(TfrmOlShareholderTable &table, int row)
+    {
+        TDataSetModel &model = *table.SHTable()->DataModel();
+        QStringList texts;
+        for (const QString &name : {u"shareholder_category"_s, u"short_name"_s,
+                                    u"tax_exempt_indicator"_s, u"payment_from_nominee"_s,
+                                    u"frozen"_s, u"blocked"_s, u"securities"_s})
+            texts << model.data(model.index(row, model.ColumnOfName(name))).toString();
+        return texts;
+    }
+
     // The run's error texts of a check.
     template <class TCheck> static QStringList errorsOf(TCheck check)
     {
@@ -163,21 +178,29 @@ TEST_P(OwnerListFrames, TheTableShowsEachClientsOperationChoicesAndHoldings)
         {"NEW-CLIENT", "Регистрация", "Новый", "", "Да", "Да", "Нет", "SEC1  0 шт."},
     };
     ASSERT_EQ(shown.RecordCount(), 3);
+    TDataSetModel &model = *table.SHTable()->DataModel();
     for (int i = 0; i < 3; ++i) {
         const Row &r = rows[i];
         SCOPED_TRACE(r.code);
         ASSERT_TRUE(shown.Locate(u"sh_dtl_code"_s, QString::fromLatin1(r.code)));
-        EXPECT_EQ(shown.FieldByName(u"operation"_s).AsString(), QString::fromUtf8(r.operation));
-        EXPECT_EQ(shown.FieldByName(u"short_name"_s).AsString(), QString::fromUtf8(r.name));
-        EXPECT_EQ(shown.FieldByName(u"tax_exempt_indicator"_s).AsString(), QString::fromUtf8(r.tax));
-        EXPECT_EQ(shown.FieldByName(u"payment_from_nominee"_s).AsString(), QString::fromUtf8(r.payment));
-        EXPECT_EQ(shown.FieldByName(u"frozen"_s).AsString(), QString::fromUtf8(r.frozen));
-        EXPECT_EQ(shown.FieldByName(u"blocked"_s).AsString(), QString::fromUtf8(r.blocked));
-        EXPECT_EQ(shown.FieldByName(u"add_info"_s).AsString(), QString::fromUtf8(r.securities));
+        const QStringList expected = {
+            QString::fromUtf8(r.operation), QString::fromUtf8(r.name), QString::fromUtf8(r.tax),
+            QString::fromUtf8(r.payment), QString::fromUtf8(r.frozen), QString::fromUtf8(r.blocked),
+            QString::fromUtf8(r.securities)};
+        EXPECT_EQ(cells(table, shown.CurrentRow()), expected);
     }
+    // The columns in the table's order, with their captions.
+    QStringList captions;
+    for (int i = 0; i < table.SHTable()->ColumnCount(); ++i)
+        if (table.SHTable()->Column(i).Visible)
+            captions << table.SHTable()->Column(i).Caption;
+    EXPECT_EQ(captions, (QStringList{u"Операция"_s, u"Код клиента"_s, u"Наименование"_s,
+                                     u"Тип счета"_s, u"Номер счета депо"_s, u"Налоговые льготы"_s,
+                                     u"Перечисление дохода через расчетный счет ЖВТ"_s,
+                                     u"Есть ЦБ в поставке"_s, u"Есть обременения"_s,
+                                     u"Код ценной бумаги. Количество"_s}));
 
     // The deleted client's cells are grey through the model's background role; others plain.
-    TDataSetModel &model = *table.SHTable()->DataModel();
     for (int row = 0; row < model.rowCount(); ++row) {
         const QVariant background = model.data(model.index(row, 0), Qt::BackgroundRole);
         const bool deleted = shown.RowText(row, shown.FieldByName(u"sh_dtl_code"_s).Index(), false) ==
@@ -249,6 +272,105 @@ TEST_P(OwnerListFrames, FoldersAndTheReplacementFilter)
         ADD_FAILURE() << "no exception";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), u"У register_list не заполнено поле register_list_category"_s);
+    }
+}
+
+// The table is a clone of the model's shareholder cursor: what the editor changes shows at once,
+// also what a client holds, and a client deleted under the table's cursor leaves it usable.
+TEST_P(OwnerListFrames, TheTableFollowsTheModelWithoutTakingACopy)
+{
+    TfrmOlShareholderTable table;
+    table.Setup(m_model.get(), true, false, {}, {});
+    table.ShowCategory(QString());
+    TDataSet &shown = *table.GetDataSet();
+    ASSERT_TRUE(shown.Locate(u"ol_shareholder_id"_s, 22));
+
+    toShareholder(22);
+    auto &holders = m_model->GetDataSet(TDBOrder62::dsShareholders);
+    holders.Edit();
+    holders.FieldByName(u"short_name"_s).SetValue(u"Переименован"_s);
+    holders.Post();
+    ASSERT_EQ(table.GetShareholderID(), 22);
+    EXPECT_EQ(cells(table, shown.CurrentRow()).at(1), u"Переименован"_s);
+
+    toBalance(22, 221);
+    auto &balances = m_model->GetDataSet(TDBOrder62::dsSecBalances);
+    balances.Edit();
+    balances.FieldByName(u"total_quantity"_s).SetValue(7);
+    balances.Post();
+    EXPECT_EQ(cells(table, shown.CurrentRow()).at(6), u"SEC1  7 шт."_s);
+
+    // The client under the table's cursor goes: the table moves to another and stays usable.
+    m_model->DeleteCurrentShareholder();
+    EXPECT_EQ(shown.RecordCount(), 2);
+    EXPECT_FALSE(table.IsListEmpty());
+    EXPECT_NE(table.GetShareholderID(), 22);
+    EXPECT_EQ(table.SHTable()->DataModel()->rowCount(), 2);
+    const QStringList codes = column(shown, u"sh_dtl_code"_s);
+    EXPECT_FALSE(codes.contains(u"NEW-CLIENT"_s));
+}
+
+// The notice's rules go to a client's frames by the kind of person: only the shown person's
+// questionnaire has checks, the questionnaire frame keeps its nested frames' checks out, and
+// the undefined kind clears every frame.
+TEST_P(OwnerListFrames, TheNoticesRulesGoToTheFramesOfThePersonsKind)
+{
+    exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
+         "('Owner/INN', 'inn', 'ol_shareholders'), ('Owner/OGRN', 'ogrn', 'ol_shareholders'), "
+         "('Owner/Birthday', 'birthday', 'ol_shareholders'), "
+         "('Owner/TaxType', 'tm_tax_type', 'ol_shareholders')"_s);
+    exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+         "jury_res, pers_res, jury_nres, pers_nres) values "
+         "(1, 800, 'Owner/INN', 'ИНН', 'M', 'M', 'M', 'D'), "
+         "(2, 800, 'Owner/OGRN', 'ОГРН', 'M', 'O', 'N', 'O'), "
+         "(3, 800, 'Owner/Birthday', 'Дата рождения', 'O', 'M', 'O', 'N'), "
+         "(4, 800, 'Owner/TaxType', 'Категория', 'D', 'D', 'O', 'O')"_s);
+    TXMLOrder62FormatCheck rules;
+    rules.LoadRules(800);
+    TfrmOLAnketa anketa;
+    anketa.Bind(m_model.get());
+    TFrameTolMirAddInfoF extra;
+    extra.SetDataSet(&m_model->GetDataSet(TDBOrder62::dsShareholders));
+    TOrder62CheckFrames frames = anketa.CheckFrames();
+    frames.ExtraData = &extra;
+    // The field checks a frame holds, "field=kind" sorted (the code edits' own directory
+    // checks left out).
+    const auto checksOf = [](TFrameBaseTypeF *frame) {
+        QStringList out;
+        TCheckCollection &checks = frame->GetChecks();
+        for (int i = 0; i < checks.Count(); ++i)
+            if (const auto *check = dynamic_cast<const TCustomCheckItem *>(&checks.GetItem(i));
+                check && check->Kind != TCheckKind::ckInDirectory)
+                out << u"%1=%2"_s.arg(check->FieldName).arg(int(check->Kind));
+        out.sort();
+        return out.join(u',');
+    };
+    struct Case
+    {
+        const char *personType, *taxStatus;
+        bool individualShown;
+        QString individual, legal, extra;
+    };
+    const Case cases[] = {
+        {"INDV", "1", true, u"birthday=0,inn=0"_s, u""_s, u"tm_tax_type=6"_s},
+        {"INDV", "2", true, u"birthday=2,inn=6"_s, u""_s, u"tm_tax_type=3"_s},
+        {"LEGL", "1", false, u""_s, u"inn=0,ogrn=0"_s, u"tm_tax_type=6"_s},
+        {"LEGL", "2", false, u""_s, u"inn=0,ogrn=2"_s, u"tm_tax_type=3"_s},
+        {"", "1", false, u""_s, u""_s, u""_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.personType + std::string("/") + c.taxStatus);
+        rules.ApplyToFrames(QString::fromLatin1(c.personType), QString::fromLatin1(c.taxStatus),
+                            true, frames);
+        EXPECT_EQ(checksOf(frames.Individual), c.individual);
+        EXPECT_EQ(checksOf(frames.Legal), c.legal);
+        EXPECT_EQ(checksOf(&extra), c.extra);
+        EXPECT_EQ(checksOf(frames.Questionnaire), QString()) << "its own controls have no rule";
+        if (*c.personType) {
+            EXPECT_EQ(frames.Individual->isVisibleTo(&anketa), c.individualShown);
+            EXPECT_EQ(frames.Legal->isVisibleTo(&anketa), !c.individualShown);
+            EXPECT_FALSE(frames.Questionnaire->GetChecks().SearchFrames);
+        }
     }
 }
 

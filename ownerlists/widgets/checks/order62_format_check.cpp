@@ -1,5 +1,7 @@
 #include "order62_format_check.h"
 
+#include <ui/forms/frame_base.h>
+
 namespace tarn {
 
 static TCheckKind formatRuleKind(TFormatRuleCode code)
@@ -44,6 +46,48 @@ TCheckCollection &TXMLOrder62FormatCheck::GetRules(int kind) const
 {
     m_rules.GetRules(kind); // throws for the undefined kind
     return *m_checks[size_t(kind)];
+}
+
+void TXMLOrder62FormatCheck::ApplyToFrames(const QString &personType, const QString &taxStatus,
+                                           bool apply, const TOrder62CheckFrames &frames) const
+{
+    const auto each = [&](const auto &action) {
+        for (TFrameBaseTypeF *frame : {frames.ExtraData, frames.Account, frames.Bank,
+                                       frames.BankRequisites, frames.Questionnaire, frames.Legal,
+                                       frames.Individual})
+            if (frame)
+                action(*frame);
+    };
+    const int kind = GetPersonKind(personType, taxStatus);
+    if (kind == kUndefinedKind) {
+        each([apply](TFrameBaseTypeF &frame) { frame.ClearChecks(apply); });
+        return;
+    }
+    const TCheckCollection &checks = *m_checks[size_t(kind)];
+    const bool individual = kind == 1 || kind == 3;
+    TFrameBaseTypeF *shown = individual ? frames.Individual : frames.Legal;
+    TFrameBaseTypeF *hidden = individual ? frames.Legal : frames.Individual;
+    if (hidden) {
+        hidden->setVisible(false);
+        hidden->ClearChecks(apply);
+    }
+    if (shown) {
+        shown->setVisible(true);
+        shown->AssignChecks(checks, apply);
+    }
+    if (frames.Questionnaire) {
+        frames.Questionnaire->GetChecks().SearchFrames = false;
+        frames.Questionnaire->AssignChecks(checks, apply);
+    }
+    for (TFrameBaseTypeF *frame : {frames.Account, frames.ExtraData})
+        if (frame)
+            frame->AssignChecks(checks, apply);
+    for (TFrameBaseTypeF *frame : {frames.Bank, frames.BankRequisites}) {
+        if (frame) {
+            frame->ClearChecks(false);
+            frame->AssignChecks(checks, apply);
+        }
+    }
 }
 
 } // namespace tarn

@@ -12,6 +12,19 @@
 namespace tarn {
 
 class TDataSet;
+class TFrameBaseTypeF;
+
+// The frames of a shareholder's dialog that take the notice's format rules; any may be null.
+struct TOrder62CheckFrames
+{
+    TFrameBaseTypeF *ExtraData = nullptr;      // the issuer's extra data
+    TFrameBaseTypeF *Account = nullptr;        // depo account and tax exemptions
+    TFrameBaseTypeF *Bank = nullptr;           // the bank frame
+    TFrameBaseTypeF *BankRequisites = nullptr; // the requisites frame inside it
+    TFrameBaseTypeF *Questionnaire = nullptr;
+    TFrameBaseTypeF *Legal = nullptr;      // the questionnaire of a legal entity
+    TFrameBaseTypeF *Individual = nullptr; // the questionnaire of an individual
+};
 
 // The notice's owner-list format rules (TOrder62FormatRules) as check collections of the forms,
 // one per kind of person: "M" required, "B" required within its block, "D" desirable, "N" must
@@ -55,6 +68,14 @@ public:
     {
         return m_rules.IsAddInfoNotUsed(shareholder);
     }
+
+    // Gives the frames the checks of the person's kind (apply: the controls are marked at once).
+    // The undefined kind clears every frame's checks. Otherwise only the individual's or only the
+    // legal entity's questionnaire is shown, the hidden one without checks; the questionnaire
+    // frame takes the checks for its own controls only (not its nested frames'), and the bank
+    // frames lose their earlier checks first.
+    void ApplyToFrames(const QString &personType, const QString &taxStatus, bool apply,
+                       const TOrder62CheckFrames &frames) const;
 
 private:
     TOrder62FormatRules m_rules;
