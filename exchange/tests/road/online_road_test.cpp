@@ -6,12 +6,17 @@
 #include "order_road_fixture.h"
 
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/ws_receiver.h>
 #include <exchange/online/moscow_time.h>
 #include <exchange/online/online_monitor.h>
+#include <exchange/online/requests.h>
+#include <exchange/outgoing/ws_order_sender.h>
+#include <exchange/webservice/web_service.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/settings/param_store.h>
 #include <shell/main_window.h>
+#include <tests/support/soap_peer.h>
 
 #include <QAction>
 #include <QDir>
@@ -50,7 +55,11 @@ protected:
         monitor.Clock = [] {
             return MoscowToLocal(QDateTime(QDate(2026, 3, 2), QTime(10, 0), MoscowTimeZone()));
         };
-        monitor.Request = [this] { ++m_requests; };
+        monitor.Request = [this] {
+        if (m_orderStateRequest)
+            m_orderStateRequest();
+        ++m_requests;
+    };
         monitor.Waiter().OnText = [this](const QString &, const QString &text) {
             m_texts << text;
         };
@@ -96,6 +105,8 @@ protected:
     std::unique_ptr<TfrmMain> m_window;
     TOnlineMonitor::TExchangerFactory m_savedReceiver;
     std::atomic<int> m_requests = 0;
+    // What the turn's order-state request does besides counting; none by default.
+    std::function<void()> m_orderStateRequest;
     QStringList m_texts;
 };
 
@@ -147,6 +158,98 @@ TEST_P(OnlineRoadTest, OneTurnReceivesSendsAndAsksThenTheActionStopsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, OnlineRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// The same turn with the web transport: the depository's service over HTTPS (the SOAP peer,
+// checking every signature), the depository peer answering the packages uploaded to it; the
+// turn's order-state request asks the service and stores the state of the accepted order.
+class OnlineWebRoadTest : public OnlineRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString reason = SoapPeer::SkipReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        OnlineRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const TestPki &pki = m_env->Pki();
+        m_soap = std::make_unique<SoapPeer>(pki.File(u"gost.cnf"_s), pki.File(u"root.pem"_s));
+        ASSERT_EQ(m_soap->Error(), QString());
+        SettingsStore()->SetStr(u"WS_URL"_s, m_soap->Url());
+        SettingsStore()->SetStr(u"TLS_CAFILE"_s, m_soap->CaFile());
+        SettingsStore()->SetStr(u"ExchangeMethod"_s, u"web"_s);
+        // The program's registry gets the web transport once; the setting makes it active.
+        static TOrderSender *webSender =
+            &SenderCollection().Add(std::make_unique<TWSOrderSender>());
+        m_webSender = webSender;
+        m_webSender->SetCryptoManager(&m_env->Manager());
+        m_webSender->ShowResult = false;
+        TOrderReceiver &receiver = m_webReceivers.Add(std::make_unique<TWSReceiver>());
+        receiver.SetCryptoManager(&m_env->Manager());
+        receiver.SetImporters(&m_importers);
+        receiver.ShowResults = false;
+        m_peer = std::make_unique<TDepositoryPeer>(pki, m_soap->InDir(), m_soap->OutDir());
+        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+        GetOnlineMonitor().MakeReceiver = [this](TExchangerEventsWaiter *window) {
+            auto online = std::make_unique<TOnlineReceiver>(window);
+            online->SetReceiver(GetActiveReceiver(m_webReceivers));
+            return online;
+        };
+        m_orderStateRequest = [] {
+            TTarnRequest(int(TRequestKind::OrderState), {}, SenderCollection()).Execute();
+        };
+    }
+    void TearDown() override
+    {
+        if (m_webSender)
+            m_webSender->SetCryptoManager(nullptr);
+        OnlineRoadTest::TearDown();
+        m_soap.reset();
+    }
+
+    std::unique_ptr<SoapPeer> m_soap;
+    TOrderSender *m_webSender = nullptr; // owned by SenderCollection()
+    TReceiverCollection m_webReceivers;
+};
+
+TEST_P(OnlineWebRoadTest, OneTurnOverTheWebServiceReceivesSendsAndStoresTheOrderState)
+{
+    if (IsSkipped())
+        return;
+    const int answered = NewFilledOrder();
+    ASSERT_TRUE(FinishAndSign(answered));
+    SendWithDialog();
+    ASSERT_EQ(Status(answered), u"DELIVEREDQVT"_s) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    ASSERT_EQ(m_peer->Lines().size(), 1);
+    const QString regNo = m_peer->Lines().first().section(u' ', 2);
+    m_soap->SetOrderState(regNo, u"Исполнено"_s);
+    const int waiting = NewFilledOrder();
+    ASSERT_TRUE(FinishAndSign(waiting));
+
+    QAction *toggle = m_window->findChild<QAction *>(u"acStartStopOnlineMode"_s);
+    ASSERT_NE(toggle, nullptr);
+    m_window->UpdateActionAvailability(0, false);
+    toggle->trigger();
+    ASSERT_TRUE(GetOnlineMonitor().Running()) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_TRUE(SpinUntil([this] { return m_requests == 1; }))
+        << m_texts.join(u'\n').toStdString();
+    EXPECT_EQ(Status(answered), u"ACCEPT"_s) << m_texts.join(u'\n').toStdString();
+    EXPECT_EQ(Status(waiting), u"DELIVEREDQVT"_s) << m_texts.join(u'\n').toStdString();
+    EXPECT_EQ(Count(u"docs_info where doc_id = :d and info_type = 'COE' and info_text = :t"_s,
+                    {{u"d"_s, answered}, {u"t"_s, u"Исполнено"_s}}),
+              1);
+    EXPECT_EQ(m_soap->Calls(u"GetOrderState"_s).size(), 1);
+    for (const QJsonObject &call : m_soap->Journal())
+        EXPECT_TRUE(call[u"sign_ok"_s].toBool()) << call[u"op"_s].toString().toStdString();
+    toggle->trigger();
+    EXPECT_FALSE(GetOnlineMonitor().Running());
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OnlineWebRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
