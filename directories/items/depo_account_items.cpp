@@ -29,13 +29,63 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+void SetupAgreementNameLookup(TDBCodeEdit &edit)
+{
+    SetupCodeNameLookup(edit, u"base"_s, u"base"_s, u"Основания"_s);
+    edit.SetSQLText(u"select * from bases"_s);
+    edit.setValidator(nullptr);
+    edit.setMaxLength(255);
+}
+
+TDependentRows::TDependentRows(QObject *owner, TDirectoryType kind)
+    : QObject(owner)
+    , m_rows(new TSqlDataSet(this))
+    , m_table(FindDirectorySetup(kind)->WriteTable)
+    , m_keyFields(FindDirectorySetup(kind)->WriteKey)
+{
+    m_rows->SetConnectionName(DU()->Connection());
+    m_rows->SetSQL(u"select * from "_s + m_table);
+    m_rows->SetCachedUpdates(true);
+    FailBatchOnWriteError(*m_rows);
+}
+
+void TDependentRows::DeleteWhere(const QString &fields, const QVariant &values)
+{
+    if (!m_rows->Active()) {
+        m_rows->Open();
+        WriteDataSetInto(*m_rows, m_table, m_keyFields);
+    }
+    while (m_rows->Locate(fields, values))
+        m_rows->Delete();
+}
+
+void TDependentRows::CancelUpdates()
+{
+    if (m_rows->Active())
+        m_rows->CancelUpdates();
+}
+
+void TDependentRows::ApplyTogether(TDataSet &rows, const QList<TDependentRows *> &dependents)
+{
+    QList<TDataSet *> sets;
+    // The dependent rows go first: a row that refers to the directory's is gone before it.
+    for (TDependentRows *dependent : dependents)
+        if (dependent->m_rows->Active())
+            sets.append(dependent->m_rows);
+    sets.append(&rows);
+    WriteDataSetsInOneTransaction(sets, [&sets] {
+        for (TDataSet *set : sets)
+            set->WriteUpdates();
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Depo account
 
 TfrmDirectoryItemAccount::TfrmDirectoryItemAccount(QWidget *parent)
     : TfrmDirectoryItemBase(parent)
     , ui(std::make_unique<Ui::TfrmDirectoryItemAccount>())
-    , qSections(new TSqlDataSet(this))
+    , qSections(new TDependentRows(this, dtSections))
 {
     ui->setupUi(pnBody());
     setWindowTitle(u"Счет депо"_s);
@@ -48,17 +98,7 @@ TfrmDirectoryItemAccount::TfrmDirectoryItemAccount(QWidget *parent)
     SetupCodeNameLookup(*ui->edAccType, u"account_type"_s, u"description"_s, u"Типы счетов"_s,
                         ui->edAccTypeName);
     ui->edAccType->SetSQLText(u"select * from account_types"_s);
-    // The agreement's name is a ground of the bases directory, written as it is named there.
-    SetupCodeNameLookup(*ui->edAgrName, u"base"_s, u"base"_s, u"Основания"_s);
-    ui->edAgrName->SetSQLText(u"select * from bases"_s);
-    ui->edAgrName->setValidator(nullptr);
-    ui->edAgrName->setMaxLength(255);
-
-    qSections->setObjectName(u"qSections"_s);
-    qSections->SetConnectionName(DU()->Connection());
-    qSections->SetSQL(u"select * from sections"_s);
-    qSections->SetCachedUpdates(true);
-    FailBatchOnWriteError(*qSections);
+    SetupAgreementNameLookup(*ui->edAgrName);
 
     connect(ui->btnSections, &QPushButton::clicked, this,
             &TfrmDirectoryItemAccount::btnSectionsClick);
@@ -87,20 +127,13 @@ bool TfrmDirectoryItemAccount::CheckData()
 // The accounts and the sections deleted with them are written together or not at all.
 void TfrmDirectoryItemAccount::ApplyUpdates(TDataSet &dataSet)
 {
-    QList<TDataSet *> sets{&dataSet};
-    if (qSections->Active())
-        sets.append(qSections);
-    WriteDataSetsInOneTransaction(sets, [&sets] {
-        for (TDataSet *set : sets)
-            set->WriteUpdates();
-    });
+    TDependentRows::ApplyTogether(dataSet, {qSections});
 }
 
 void TfrmDirectoryItemAccount::CancelUpdates(TDataSet &dataSet)
 {
     TfrmDirectoryItemBase::CancelUpdates(dataSet);
-    if (qSections->Active())
-        qSections->CancelUpdates();
+    qSections->CancelUpdates();
 }
 
 void TfrmDirectoryItemAccount::DeleteRecord()
@@ -108,16 +141,10 @@ void TfrmDirectoryItemAccount::DeleteRecord()
     TDataSet *rows = DataSource().DataSet();
     if (!rows)
         return;
-    if (rows->State() != TDataSetState::Insert) {
-        if (!qSections->Active()) {
-            qSections->Open();
-            WriteDataSetInto(*qSections, u"sections"_s, u"person_code;account_code;section_code"_s);
-        }
-        const QVariantList key{rows->FieldByName(u"person_code"_s).Value(),
-                               rows->FieldByName(u"account_code"_s).Value()};
-        while (qSections->Locate(u"person_code;account_code"_s, key))
-            qSections->Delete();
-    }
+    if (rows->State() != TDataSetState::Insert)
+        qSections->DeleteWhere(u"person_code;account_code"_s,
+                               QVariantList{rows->FieldByName(u"person_code"_s).Value(),
+                                            rows->FieldByName(u"account_code"_s).Value()});
     TfrmDirectoryItemBase::DeleteRecord();
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <foundation/services/directory_types.h>
 #include <ui/forms/directory_item_base.h>
+
+#include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -14,7 +18,33 @@ class TfrmDirectoryItemSubSection;
 
 namespace tarn {
 
+class TDBCodeEdit;
 class TSqlDataSet;
+
+// Rows of another table that an editor deletes along with its directory row (an account's
+// sections, a depositor's accounts), kept in a batch until the window saves them with its own.
+// The tables have no primary key: rows are written by keyFields. Child of its editor.
+class TDependentRows final : public QObject
+{
+public:
+    // The rows of kind's table, written by its key (the kind's setup).
+    TDependentRows(QObject *owner, TDirectoryType kind);
+
+    // Deletes every row whose fields (";"-separated) hold values (a QVariantList for several).
+    void DeleteWhere(const QString &fields, const QVariant &values);
+    void CancelUpdates();
+    // The directory's rows and the dependent ones written in one transaction, or none.
+    static void ApplyTogether(TDataSet &rows, const QList<TDependentRows *> &dependents);
+
+private:
+    TSqlDataSet *m_rows; // child
+    QString m_table;
+    QString m_keyFields;
+};
+
+// The name of the agreement an account or a depositor is served under: a ground of the bases
+// directory, as it is written there (not upper case, up to 255 characters).
+void SetupAgreementNameLookup(TDBCodeEdit &edit);
 
 // A depositor's depo account: the number (two Latin capitals, nine digits and their check
 // character), its type and the agreement it was opened under; "Разделы ..." opens its
@@ -40,7 +70,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmDirectoryItemAccount> ui;
-    TSqlDataSet *qSections; // child; opened by the first deletion
+    TDependentRows *qSections; // child
 };
 
 // A section of a depo account: its type and code. The block of the KRVH client it is tied to

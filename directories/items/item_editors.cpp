@@ -1,6 +1,7 @@
 #include "item_editors.h"
 
 #include "depo_account_items.h"
+#include "deponent_item.h"
 #include "plain_items.h"
 
 #include <directories/window/directory_registry.h>
@@ -30,6 +31,8 @@ void RegisterDirectoryItemEditors(TDirectoryRegistry &registry)
         {dtBases, &makeEditor<TfrmDirectoryItemBaseName>},
         {dtEntrustors, &makeEditor<TfrmDirectoryItemSubDeponent>},
         {dtKRVHSections, &makeEditor<TfrmDirectoryItemSubSection>},
+        {dtDeponents, &makeEditor<TfrmDirectoryItemDeponent>},
+        {dtClients, &makeEditor<TfrmDirectoryItemDeponent>},
     };
     for (const auto &[kind, factory] : editors)
         if (!registry.HasEditor(kind))

@@ -3,6 +3,7 @@
 // entrustors and KRVH sections; the pictures of every editor.
 
 #include <directories/items/depo_account_items.h>
+#include <directories/items/deponent_item.h>
 #include <directories/items/plain_items.h>
 #include <directories/plugins/directory_plugins.h>
 #include <directories/window/directory_form.h>
@@ -11,7 +12,9 @@
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/field.h>
 #include <foundation/data/memory_dataset.h>
+#include <foundation/dm/record_copy.h>
 #include <foundation/dm/system_settings.h>
+#include <platform/core/exceptions.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
@@ -20,6 +23,7 @@
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -457,6 +461,98 @@ TEST_P(DirectoryItems, KrvhSectionsAreTiedToTheClient)
     });
     EXPECT_TRUE(editor.Execute());
     EXPECT_EQ(rows.FieldByName(u"person_id_krvh"_s).AsInteger(), 5);
+}
+
+// A depositor without a code leads nowhere; deleting a depositor deletes its accounts and
+// sections in the same save; a client's editor shows its KRVH sections' button.
+TEST_P(DirectoryItems, ADepositorGoesWithItsAccountsAndSections)
+{
+    withWindow(dtDeponents, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"deponent"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemDeponent &>(dialog);
+            EXPECT_FALSE(dialog.findChild<QWidget *>(u"pnKRVH"_s)->isVisible());
+            EXPECT_THROW(editor.btAccountsClick(), EAbort);
+            EXPECT_THROW(editor.btAnketClick(), EAbort);
+            return false;
+        });
+    });
+    ASSERT_GE(m_messages->Shown().size(), 2);
+    EXPECT_EQ(m_messages->Shown().front(),
+              u"Обязательное поле \"Код депонента\" должно быть заполнено"_s);
+
+    withWindow(dtClients, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"C1"_s));
+        inEditor(window, false, u"client"_s, [&](QDialog &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), u"Клиент (инвестор)"_s);
+            EXPECT_TRUE(dialog.findChild<QWidget *>(u"pnKRVH"_s)->isVisible());
+            return false;
+        });
+    });
+
+    m_messages->QueueAnswer(IDYES);
+    withWindow(dtDeponents, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"D1"_s));
+        window.btDelClick();
+    });
+    EXPECT_EQ(column(u"select count(*) from persons where person_code = 'D1'"_s),
+              QStringList{u"0"_s});
+    EXPECT_EQ(column(u"select count(*) from accounts where person_code = 'D1'"_s),
+              QStringList{u"0"_s});
+    EXPECT_EQ(column(u"select person_code from sections"_s), QStringList{u"O'K"_s});
+}
+
+// A cancelled questionnaire gives the depositor's row back as it was.
+TEST_P(DirectoryItems, ACancelledQuestionnaireRestoresTheDepositor)
+{
+    const auto questionnaire = [&](bool accept) {
+        withWindow(dtDeponents, [&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"D1"_s));
+            inEditor(window, false, {}, [&](QDialog &dialog) {
+                test::WhenModalShown([this, accept](QDialog *anketa) {
+                    auto *item = dynamic_cast<TfrmDirectoryItemBase *>(anketa);
+                    ASSERT_NE(item, nullptr);
+                    m_shots.SaveWithTitleBar(*anketa, u"deponent_anketa"_s);
+                    TDataSet &row = *item->DataSource().DataSet();
+                    EnsureEditState(row);
+                    row.FieldByName(u"short_name"_s).SetValue(u"Из анкеты"_s);
+                    row.Post();
+                    accept ? anketa->accept() : anketa->reject();
+                    if (anketa->isVisible())
+                        anketa->reject();
+                });
+                dynamic_cast<TfrmDirectoryItemDeponent &>(dialog).btAnketClick();
+                return true;
+            });
+        });
+    };
+    Exec(u"update persons set f_or_p = 'J' where person_code = 'D1'"_s);
+    m_messages->SetDefaultAnswer(IDNO);
+    questionnaire(false);
+    EXPECT_EQ(column(u"select short_name from persons where person_code = 'D1'"_s),
+              QStringList{u"Депонент один"_s});
+}
+
+// The settings' "Анкета" opens the own depositor in the depositors' editor, its code fixed;
+// a code that is no depositor's gets the warning.
+TEST_P(DirectoryItems, TheSettingsQuestionnaireOpensTheOwnDepositor)
+{
+    QString title;
+    bool codeEnabled = true;
+    test::WhenModalShown([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        codeEnabled = dialog->findChild<QLineEdit *>(u"edPersonCode"_s)->isEnabled();
+        m_shots.SaveWithTitleBar(*dialog, u"own_deponent"_s);
+        type(dialog->findChild<QLineEdit *>(u"edRtsCode"_s), u"RTS'1"_s);
+        dynamic_cast<TfrmDirectoryItemBase *>(dialog)->DataSource().UpdateRecord();
+        dialog->accept();
+    });
+    EXPECT_TRUE(EditOwnDepositor(u"O'K"_s));
+    EXPECT_EQ(title, u"Депонент"_s);
+    EXPECT_FALSE(codeEnabled);
+    EXPECT_EQ(column(u"select rts_code from persons where person_code = 'O''K'"_s),
+              QStringList{u"RTS'1"_s});
+    EXPECT_FALSE(EditOwnDepositor(u"N1"_s));
+    EXPECT_EQ(m_messages->Shown().value(0).left(34), u"Код не найден в справочнике \"Депон"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryItems,
