@@ -10,6 +10,7 @@
 #include <directories/window/directory_setup.h>
 #include <directories/window/show_directory.h>
 #include <documents/lookups/system_params.h>
+#include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/data_module.h>

@@ -5,6 +5,7 @@
 
 #include <directories/anketa/anketa_forms.h>
 #include <directories/window/show_directory.h>
+#include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/dm/record_snapshot.h>

@@ -3,6 +3,7 @@
 #include "depo_account_items.h"
 #include "deponent_item.h"
 #include "plain_items.h"
+#include "transform_item.h"
 
 #include <directories/window/directory_registry.h>
 
@@ -33,6 +34,7 @@ void RegisterDirectoryItemEditors(TDirectoryRegistry &registry)
         {dtKRVHSections, &makeEditor<TfrmDirectoryItemSubSection>},
         {dtDeponents, &makeEditor<TfrmDirectoryItemDeponent>},
         {dtClients, &makeEditor<TfrmDirectoryItemDeponent>},
+        {dtTransform, &makeEditor<TfrmDirectoryItemTransform>},
     };
     for (const auto &[kind, factory] : editors)
         if (!registry.HasEditor(kind))

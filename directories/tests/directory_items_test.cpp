@@ -5,6 +5,7 @@
 #include <directories/items/depo_account_items.h>
 #include <directories/items/deponent_item.h>
 #include <directories/items/plain_items.h>
+#include <directories/items/transform_item.h>
 #include <directories/plugins/directory_plugins.h>
 #include <directories/window/directory_form.h>
 #include <directories/window/show_directory.h>
@@ -12,6 +13,7 @@
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/field.h>
 #include <foundation/data/memory_dataset.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
@@ -24,6 +26,11 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,6 +87,12 @@ protected:
         Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
              {{u"u"_s, test::kDocTestUserId}});
         RegisterDirectoryEditors();
+    }
+    void TearDown() override
+    {
+        // The transforms' ids come from the program's counter list, made on this connection.
+        FreeCounterList();
+        DocStoreTest::TearDown();
     }
 
     QStringList column(const QString &sql) const
@@ -553,6 +566,71 @@ TEST_P(DirectoryItems, TheSettingsQuestionnaireOpensTheOwnDepositor)
               QStringList{u"RTS'1"_s});
     EXPECT_FALSE(EditOwnDepositor(u"N1"_s));
     EXPECT_EQ(m_messages->Shown().value(0).left(34), u"Код не найден в справочнике \"Депон"_s);
+}
+
+// New transforms draw consecutive ids above the largest stored one from the counter, which
+// another connection's list never hands out again; the style sheet is stored zipped as one
+// entry that unzip gives back byte for byte. One the program brought is only shown.
+TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
+{
+    Exec(u"insert into transforms (transform_id, description, is_system) values "
+         "(100, 'Отчет дилера', 'Y')"_s);
+    Exec(u"update s_counters set counter_value = 100 where counter_id = 'transform_id'"_s);
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(u"sheet.xsl"_s);
+    const QByteArray body = "<xsl:stylesheet version=\"1.0\">\r\n\x01\xff</xsl:stylesheet>";
+    {
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+    }
+    withWindow(dtTransform, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"transform"_s, [&](QDialog &dialog) {
+            type(dialog.findChild<QLineEdit *>(u"edDescription"_s), u"Выгрузка"_s);
+            test::WhenModalShown([&sheet](QDialog *open) {
+                dynamic_cast<QFileDialog *>(open)->selectFile(sheet);
+                open->accept();
+            });
+            dynamic_cast<TfrmDirectoryItemTransform &>(dialog).btOpenClick();
+            EXPECT_EQ(dialog.findChild<QListWidget *>(u"lvFile"_s)->count(), 1);
+            return true;
+        });
+        inEditor(window, true, {}, [&](QDialog &dialog) {
+            type(dialog.findChild<QLineEdit *>(u"edDescription"_s), u"Вторая"_s);
+            return true;
+        });
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"transform_id"_s, 100));
+        inEditor(window, false, u"transform_system"_s, [&](QDialog &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), u"Преобразование [Только просмотр]"_s);
+            EXPECT_FALSE(dialog.findChild<QWidget *>(u"btOpen"_s)->isEnabled());
+            return false;
+        });
+    });
+    EXPECT_EQ(column(u"select transform_id || '/' || description || '/' || is_system from "
+                     "transforms order by transform_id"_s),
+              (QStringList{u"100/Отчет дилера/Y"_s, u"101/Выгрузка/N"_s, u"102/Вторая/N"_s}));
+    TCounterList other(m_db->db().connectionName());
+    EXPECT_GT(other.NextId(u"transform_id"_s), 102);
+
+    // The stored body is a zip of one entry holding the file as it was.
+    QSqlQuery query(m_db->db());
+    ASSERT_TRUE(query.exec(u"select file_body, file_name from transforms where transform_id = 101"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(1).toString(), u"sheet.xsl"_s);
+    const QString zip = dir.filePath(u"body.zip"_s);
+    {
+        QFile file(zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(query.value(0).toByteArray());
+    }
+    QProcess list;
+    list.start(u"unzip"_s, {u"-Z1"_s, zip});
+    ASSERT_TRUE(list.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 1);
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, zip});
+    ASSERT_TRUE(unzip.waitForFinished());
+    EXPECT_EQ(unzip.readAllStandardOutput(), body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryItems,

@@ -457,7 +457,7 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
             kind == dtEntrustors || kind == dtClients || kind == dtSecurities ||
             kind == dtOwnerList || kind == dtCurrencies || kind == dtCountries ||
             kind == dtRegions || kind == dtDistributionCenters || kind == dtPeriods ||
-            kind == dtBases || kind == dtKRVHSections;
+            kind == dtBases || kind == dtKRVHSections || kind == dtTransform;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;

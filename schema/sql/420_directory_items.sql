@@ -10,6 +10,12 @@ create table regions (
 alter table accounts add column agr_name varchar(255);
 alter table accounts add column agr_num varchar(30);
 alter table accounts add column agr_date {datetime};
+-- The own accounts' view is made again to show them on the server as well.
+drop view q_self_account_s;
+create view q_self_account_s as
+select a.* from accounts a
+where a.account_type = 'S'
+  and a.person_code = (select own_code from q_own_code);
 create view q_krvh_sections as
 select s.* from sections s
 where s.person_code = (select c.varvalue from control c

@@ -9,6 +9,7 @@ drop view q_deponents;
 drop view q_clients;
 drop view q_deposit;
 drop view q_registrators;
+drop view q_entrustors;
 create view q_persons as
 select * from persons;
 create view q_deponents as
@@ -22,3 +23,5 @@ where person_code = 'QVT000000000'
                      where c.systemid = 'SYS' and c.varname = 'OWN_CODE');
 create view q_registrators as
 select * from persons where is_registrator = 'Y';
+create view q_entrustors as
+select * from persons where is_entrustor = 'Y';
