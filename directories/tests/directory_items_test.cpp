@@ -293,9 +293,10 @@ TEST_P(DirectoryItems, DepoAccountNumbersAreChecked)
             texts << SyntaxChecker().Results().GetItem(i).Text;
         SyntaxChecker().EndCheck();
         EXPECT_EQ(passed, c.passes) << texts.join(u" | "_s).toStdString();
-        if (!c.passes && c.code.size() == 12)
+        if (!c.passes && c.code.size() == 12) {
             EXPECT_TRUE(texts.contains(u"Неверно указан счет депо \"%1\""_s.arg(c.code)))
                 << texts.join(u" | "_s).toStdString();
+        }
         rows.Delete();
     }
 }
