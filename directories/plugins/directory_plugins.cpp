@@ -2,6 +2,7 @@
 
 #include "owner_list_dir.h"
 
+#include <directories/items/item_editors.h>
 #include <directories/securities/security_item.h>
 #include <directories/window/directory_registry.h>
 
@@ -15,6 +16,7 @@ void RegisterDirectoryEditors()
         registry.RegisterItemForm(dtSecurities, &MakeSecurityEditor);
     if (!registry.HasEditor(dtOwnerList))
         registry.RegisterPlugin(dtOwnerList, [] { return std::make_unique<TOwnerListDir>(); });
+    RegisterDirectoryItemEditors(registry);
 }
 
 } // namespace tarn

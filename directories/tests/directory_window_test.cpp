@@ -106,10 +106,13 @@ protected:
              "('O''K', 'T1', 'A-1'), ('O''K', 'T2', 'B''2'), ('D1', 'T1', 'A-1'), "
              "('O''KX', 'T1', 'A-9')"_s);
         grant(u"EDITDIRECTORY"_s);
-        for (TDirectoryType kind : {dtDeponents, dtAccounts, dtSections, dtEntrustors, dtClients})
+        // The test's editor stands in for the library's own, which other tests registered.
+        for (TDirectoryType kind : {dtDeponents, dtAccounts, dtSections, dtEntrustors, dtClients}) {
+            DirectoryRegistry().Unregister(kind);
             DirectoryRegistry().RegisterItemForm(kind, [](QWidget *parent) {
                 return std::make_unique<TfrmTestDirectoryItem>(parent);
             });
+        }
         editorScript() = {};
     }
     void TearDown() override
@@ -449,9 +452,12 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
     ASSERT_TRUE(available);
     for (int kind = 0; kind < kDirectoryTypeCount; ++kind) {
         // The test's editors, and those the library registers itself.
-        const bool registered = kind == dtDeponents || kind == dtAccounts || kind == dtSections ||
-                                kind == dtEntrustors || kind == dtClients || kind == dtSecurities ||
-                                kind == dtOwnerList;
+        const bool registered =
+            kind == dtDeponents || kind == dtAccounts || kind == dtSections ||
+            kind == dtEntrustors || kind == dtClients || kind == dtSecurities ||
+            kind == dtOwnerList || kind == dtCurrencies || kind == dtCountries ||
+            kind == dtRegions || kind == dtDistributionCenters || kind == dtPeriods ||
+            kind == dtBases || kind == dtKRVHSections || kind == dtTransform;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;

@@ -81,10 +81,12 @@ void FailBatchOnWriteError(TDataSet &dataSet)
 
 void WriteDataSetInto(TDataSet &dataSet, const QString &table, const QString &keyField)
 {
+    const QStringList keyFields = keyField.toLower().split(u';');
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         TField *field = dataSet.Field(i);
         field->Origin = table + u'.' + field->FieldName().toLower();
-        field->ProviderFlags.InKey = field->FieldName().compare(keyField, Qt::CaseInsensitive) == 0;
+        field->ProviderFlags.InKey =
+            keyFields.contains(field->FieldName().toLower());
     }
 }
 
@@ -308,8 +310,6 @@ void TfrmDirectory::openRows()
         conditions << u"upper(rtrim(cast(%1 as varchar))) = upper(:%2)"_s.arg(column, name);
         params.Set(name, value);
     };
-    for (const auto &[field, value] : setup.FixedFilter)
-        textCondition(field, value);
     if (!m_keyFields.isEmpty() && m_tblDirectory->Active()) {
         for (int i = 0; i < m_keyFields.size(); ++i) {
             const QString column = columnName(m_keyFields[i]);
@@ -337,6 +337,38 @@ void TfrmDirectory::openRows()
     m_tblDirectory->Open();
     if (!setup.WriteTable.isEmpty())
         WriteDataSetInto(*m_tblDirectory, setup.WriteTable, setup.WriteKey);
+    if (!setup.FixedFilter.isEmpty())
+        m_tblDirectory->SetRestriction(FixedFilterRestriction(setup));
+}
+
+std::function<bool(TDataSet &)> FixedFilterRestriction(const TDirectorySetup &setup)
+{
+    QStringList fields;
+    QStringList values;
+    for (const auto &[field, value] : setup.FixedFilter) {
+        fields << field;
+        values << value;
+    }
+    return [fields, values](TDataSet &rows) {
+        return KeyFilterAccepts(rows, fields, values, false);
+    };
+}
+
+QString TfrmDirectory::KeyValue(const QString &field) const
+{
+    for (int i = 0; i < m_keyFields.size() && i < m_keyValues.size(); ++i)
+        if (m_keyFields[i].trimmed().compare(field, Qt::CaseInsensitive) == 0)
+            return m_keyValues[i];
+    return {};
+}
+
+bool TfrmDirectory::ReloadRows()
+{
+    if (!m_tblDirectory || m_tblDirectory->ChangeCount() > 0)
+        return false;
+    openRows();
+    applyColumns(m_setup->Grid);
+    return true;
 }
 
 void TfrmDirectory::SetKeyFilter(const QString &keyFields, const QString &keyValues,

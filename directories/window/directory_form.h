@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -64,6 +65,11 @@ public:
     TFiltereddxDBGrid &Grid() const;
     TFltPanel &FilterPanel() const;
     TDirectory *Plugin() const { return m_plugin.get(); }
+    // The caller's value for the key field (any case); empty when it gave none.
+    QString KeyValue(const QString &field) const;
+    // Reads the rows again under the same conditions; refused (false) while the batch holds
+    // changes, which a reading would drop.
+    bool ReloadRows();
 
     // Places, restores the layout, shows modally and keeps the layout; false when a plug-in
     // refused to be shown. A save that failed while closing is thrown from here.
@@ -124,12 +130,17 @@ private:
 bool KeyFilterAccepts(const TDataSet &dataSet, const QStringList &fields,
                       const QStringList &values, bool noQuotes);
 
+// The fixed condition of setup's rows (FixedFilter) as a restriction of a dataset: the rows
+// left out stay in the dataset, so an editor can bring one of them into the list.
+std::function<bool(TDataSet &)> FixedFilterRestriction(const TDirectorySetup &setup);
+
 // A row of dataSet's batch that cannot be written stops the batch with its error (thrown from
 // ApplyUpdates, nothing written) instead of being counted and left pending in silence.
 void FailBatchOnWriteError(TDataSet &dataSet);
 
 // Points every field of an open dataset read from a view of table at table's column of the
-// same name, with keyField as the key, so that its changes are written into table.
+// same name, with keyField (";"-separated fields) as the key, so that its changes are written
+// into table.
 void WriteDataSetInto(TDataSet &dataSet, const QString &table, const QString &keyField);
 
 } // namespace tarn

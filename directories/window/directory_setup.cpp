@@ -9,6 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 // The persons' views write their rows into persons, keyed by their primary key person_code.
 static const QString kPersons = u"persons"_s;
 static const QString kPersonKey = u"person_code"_s;
+// Accounts and sections have no primary key: a depositor's account by its number, an
+// account's section by its code.
+static const QString kAccountKey = u"person_code;account_code"_s;
+static const QString kSectionKey = u"person_code;account_code;section_code"_s;
 
 static std::vector<TDirectorySetup> makeDirectorySetups()
 {
@@ -74,6 +78,8 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
                     .Caption = u"Счета"_s,
                     .Source = u"accounts"_s,
                     .IndexFields = u"ACCOUNT_CODE"_s,
+                    .WriteTable = u"accounts"_s,
+                    .WriteKey = kAccountKey,
                     .Grid = {u"ACCOUNT_CODE"_s,
                              {{u"ACCOUNT_TYPE"_s, u"Тип счета"_s, 60},
                               {u"ACCOUNT_CODE"_s, u"Счет"_s, 40}}},
@@ -82,6 +88,8 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
                     .Caption = u"Разделы"_s,
                     .Source = u"sections"_s,
                     .IndexFields = u"SECTION_CODE"_s,
+                    .WriteTable = u"sections"_s,
+                    .WriteKey = kSectionKey,
                     .Grid = {u"SECTION_CODE"_s,
                              {{u"SECTION_TYPE"_s, u"Тип раздела"_s, 60},
                               {u"SECTION_CODE"_s, u"Раздел"_s, 40}}}});
@@ -116,6 +124,8 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
     rows.push_back({.Kind = dtKRVHSections,
                     .Caption = u"Разделы КРВХ"_s,
                     .Source = u"sections"_s,
+                    .WriteTable = u"sections"_s,
+                    .WriteKey = kSectionKey,
                     .Grid = {u"SECTION_CODE"_s,
                              {{u"ACCOUNT_CODE"_s, u"Счёт"_s, 50},
                               {u"SECTION_CODE"_s, u"Раздел"_s, 50}}},

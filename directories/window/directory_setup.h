@@ -20,9 +20,11 @@ struct TDirectorySetup
     QString Source;
     QString Sql;
     QString IndexFields;
-    // Where changed rows are written when Source is a view of persons; empty: Source itself.
+    // Where changed rows are written when Source is a view of persons, or a table without a
+    // primary key; empty: Source itself.
     QString WriteTable;
-    // The key of a row in the written table, when the source's catalog does not say it.
+    // The key of a row in the written table (";"-separated), when the source's catalog does not
+    // say it.
     QString WriteKey;
     // Rows shown only when these fields hold these values (a fixed condition).
     QList<QPair<QString, QString>> FixedFilter;

@@ -200,6 +200,7 @@ void TCounterList::open()
     RepairCounter(u"owner_account_id"_s, u"rd_owner_account"_s);
     RepairCounter(u"tax_exemption_id"_s, u"rd_tax_exemption"_s);
     RepairCounter(u"bank_prop_acc_id"_s, u"rd_bank_prop_acc"_s);
+    RepairCounter(u"transform_id"_s, u"transforms"_s);
 
     m_counters = std::make_unique<TQVTADOClientDataSet>();
     m_counters->setObjectName(u"cdsCounters"_s);

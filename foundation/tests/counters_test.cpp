@@ -270,13 +270,17 @@ TEST_P(Counters, IdsDrawnInsideTheCallersTransaction)
     EXPECT_EQ(dateOf(u"doc_id"_s), QDate(2024, 4, 15)) << "an id never moves the date";
 }
 
+// The rows besides the one the schema seeds itself (the transforms' ids).
+const QString kCountersBesidesTheSchemas =
+    u"select count(*) from s_counters where counter_id <> 'transform_id'"_s;
+
 TEST_P(Counters, AnUnknownNameMakesItsRowAndStartsAtOne)
 {
     const QDate today(2024, 4, 15);
     const auto list = makeList(&today);
     EXPECT_EQ(list->NextValue(u"NEW_NUM"_s), u"1"_s);
     EXPECT_EQ(list->NextValue(u"new_num"_s), u"2"_s) << "names are found without regard to case";
-    EXPECT_EQ(test::QueryValue(db(), u"select count(*) from s_counters"_s).toInt(), 1);
+    EXPECT_EQ(test::QueryValue(db(), kCountersBesidesTheSchemas).toInt(), 1);
     EXPECT_EQ(column(u"NEW_NUM"_s, u"system"_s).toString(), u"Y"_s);
     EXPECT_EQ(column(u"NEW_NUM"_s, u"period"_s).toString(), u"0"_s);
     EXPECT_EQ(valueOf(u"NEW_NUM"_s), 2);
@@ -337,7 +341,7 @@ TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
     EXPECT_EQ(valueOf(u"ol_sec_balance_id"_s), 40) << "ahead of its table";
     EXPECT_EQ(valueOf(u"ol_shareholder_id"_s), 5) << "its table is empty";
     EXPECT_EQ(valueOf(u"person_reg_doc_id"_s), 7) << "its table does not exist";
-    EXPECT_EQ(test::QueryValue(db(), u"select count(*) from s_counters"_s).toInt(), 6)
+    EXPECT_EQ(test::QueryValue(db(), kCountersBesidesTheSchemas).toInt(), 6)
         << "a counter without a row is not made by the repair";
     const QString log = FromWin1251(programDir.readFile(QFileInfo(GetLogFileName()).fileName()));
     EXPECT_TRUE(log.contains(u"Были поправлен счетчик :phone_id 10 -> 26 "_s)) << log.toStdString();

@@ -1,0 +1,44 @@
+#include "item_editors.h"
+
+#include "depo_account_items.h"
+#include "deponent_item.h"
+#include "plain_items.h"
+#include "transform_item.h"
+
+#include <directories/window/directory_registry.h>
+
+namespace tarn {
+
+namespace {
+
+template <class TEditor>
+std::unique_ptr<TfrmDirectoryItemBase> makeEditor(QWidget *parent)
+{
+    return std::make_unique<TEditor>(parent);
+}
+
+} // namespace
+
+void RegisterDirectoryItemEditors(TDirectoryRegistry &registry)
+{
+    const std::pair<TDirectoryType, TDirectoryRegistry::TItemFormFactory> editors[] = {
+        {dtCurrencies, &makeEditor<TfrmDirectoryItemCurrency>},
+        {dtCountries, &makeEditor<TfrmDirectoryItemCountry>},
+        {dtRegions, &makeEditor<TfrmDirectoryItemRegion>},
+        {dtDistributionCenters, &makeEditor<TfrmDirectoryItemDistributionCenter>},
+        {dtPeriods, &makeEditor<TfrmDirectoryItemPeriod>},
+        {dtAccounts, &makeEditor<TfrmDirectoryItemAccount>},
+        {dtSections, &makeEditor<TfrmDirectoryItemSection>},
+        {dtBases, &makeEditor<TfrmDirectoryItemBaseName>},
+        {dtEntrustors, &makeEditor<TfrmDirectoryItemSubDeponent>},
+        {dtKRVHSections, &makeEditor<TfrmDirectoryItemSubSection>},
+        {dtDeponents, &makeEditor<TfrmDirectoryItemDeponent>},
+        {dtClients, &makeEditor<TfrmDirectoryItemDeponent>},
+        {dtTransform, &makeEditor<TfrmDirectoryItemTransform>},
+    };
+    for (const auto &[kind, factory] : editors)
+        if (!registry.HasEditor(kind))
+            registry.RegisterItemForm(kind, factory);
+}
+
+} // namespace tarn

@@ -1,0 +1,642 @@
+// The small directories' item forms through the directory window, on both databases: the code
+// lists and periods laid out from one table, depo accounts with their sections, grounds,
+// entrustors and KRVH sections; the pictures of every editor.
+
+#include <directories/items/depo_account_items.h>
+#include <directories/items/deponent_item.h>
+#include <directories/items/plain_items.h>
+#include <directories/items/transform_item.h>
+#include <directories/plugins/directory_plugins.h>
+#include <directories/window/directory_form.h>
+#include <directories/window/show_directory.h>
+
+#include <documents/tests/doc_test_database.h>
+#include <foundation/data/field.h>
+#include <foundation/data/memory_dataset.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/record_copy.h>
+#include <foundation/dm/system_settings.h>
+#include <platform/core/exceptions.h>
+#include <foundation/widgets/data/field_binder.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
+
+#include <tests/support/scripted_messages.h>
+#include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+namespace {
+
+void type(QWidget *edit, const QString &text)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(edit))
+        line->selectAll();
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(edit))
+        memo->selectAll();
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// Persons: D1 a depositor with an account and its two sections, "O'K" the own depositor with a
+// section of its KRVH account, C1 a client whose own code holds a quote, N1 a person that is no
+// depositor.
+class DirectoryItems : public test::DocStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DocStoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        Exec(u"insert into persons (person_code, short_name, person_id, is_deponent, is_client, "
+             "is_entrustor, self_code) values "
+             "('D1', 'Депонент один', 1, 'Y', 'N', 'N', null), "
+             "('O''K', 'Свой депонент', 2, 'Y', 'N', 'N', null), "
+             "('C1', 'Клиент', 3, 'N', 'Y', 'N', 'C''1'), "
+             "('N1', 'Не депонент', 4, 'N', 'N', 'N', null)"_s);
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"O'K"_s);
+        Exec(u"insert into account_types (account_type, description) values "
+             "('01', 'Счет владельца')"_s);
+        Exec(u"insert into section_types (section_type, description) values "
+             "('00', 'Основной')"_s);
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('D1', '01', 'AB1234567891'), ('D1', '01', 'CD0000000130')"_s);
+        Exec(u"insert into sections (person_code, account_code, section_type, section_code) "
+             "values ('D1', 'AB1234567891', '00', 'S1'), ('D1', 'AB1234567891', '00', 'S2'), "
+             "('D1', 'CD0000000130', '00', 'S1'), "
+             "('O''K', 'KR0000000000', '00', 'K''1')"_s);
+        Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
+             {{u"u"_s, test::kDocTestUserId}});
+        RegisterDirectoryEditors();
+    }
+    void TearDown() override
+    {
+        // The transforms' ids come from the program's counter list, made on this connection.
+        FreeCounterList();
+        DocStoreTest::TearDown();
+    }
+
+    QStringList column(const QString &sql) const
+    {
+        QSqlQuery query(m_db->db());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        QStringList out;
+        while (query.next())
+            out << query.value(0).toString();
+        return out;
+    }
+    // Opens the window of kind (the key filter given); act runs while it is shown, then it
+    // closes with OK, which saves.
+    void withWindow(TDirectoryType kind, const std::function<void(TfrmDirectory &)> &act,
+                    const QString &keyFields = {}, const QString &keyValues = {})
+    {
+        test::WhenModalShown([act](QDialog *dialog) {
+            auto *window = qobject_cast<TfrmDirectory *>(dialog);
+            ASSERT_NE(window, nullptr);
+            act(*window);
+            window->accept();
+        });
+        ShowDirectory(kind, keyFields, keyValues);
+    }
+    // Runs the window's add (or edit) with the editor driven by fill, which answers whether
+    // to accept; the editor's picture is taken under shot.
+    void inEditor(TfrmDirectory &window, bool add, const QString &shot,
+                  const std::function<bool(QDialog &)> &fill)
+    {
+        test::WhenModalShown([this, fill, shot](QDialog *dialog) {
+            const bool accept = fill(*dialog);
+            if (!shot.isEmpty())
+                m_shots.SaveWithTitleBar(*dialog, shot);
+            if (accept) {
+                // What leaving each edit writes (an offscreen dialog gets no focus changes).
+                if (auto *item = dynamic_cast<TfrmDirectoryItemBase *>(dialog))
+                    item->DataSource().UpdateRecord();
+                dialog->accept();
+                if (dialog->isVisible()) {
+                    ADD_FAILURE() << "refused: "
+                                  << m_messages->Shown().join(u" | "_s).toStdString();
+                    m_messages->QueueAnswer(IDNO); // not saved
+                }
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        if (add)
+            window.btAddClick(window.findChild<QToolButton *>(u"btAdd"_s));
+        else
+            window.btEditClick();
+    }
+
+    test::ScopedScriptedMessages m_messages;
+    test::TShotFolder m_shots;
+};
+
+// Every plain list is added to, changed and deleted from through its window and editor; the
+// required fields are painted required.
+TEST_P(DirectoryItems, PlainListsAddChangeAndDeleteThroughTheirEditors)
+{
+    struct Case
+    {
+        TDirectoryType kind;
+        const char *shot;
+        QString table;
+        QList<QPair<QString, QString>> values; // the first: the key; the last: the changed one
+        QStringList required;
+    };
+    const Case cases[] = {
+        {dtCurrencies,
+         "currency",
+         u"currencies"_s,
+         {{u"currency_code"_s, u"USD"_s},
+          {u"central_bank_code"_s, u"840"_s},
+          {u"name"_s, u"Доллар США"_s}},
+         {u"currency_code"_s}},
+        {dtCountries,
+         "country",
+         u"countries"_s,
+         {{u"country_code"_s, u"RU"_s},
+          {u"country_code_a3"_s, u"RUS"_s},
+          {u"country_code_num"_s, u"643"_s},
+          {u"short_name"_s, u"Россия"_s}},
+         {u"country_code"_s}},
+        {dtRegions,
+         "region",
+         u"regions"_s,
+         {{u"region_code"_s, u"77"_s}, {u"country_code"_s, u"RU"_s}, {u"name"_s, u"Москва"_s}},
+         {u"region_code"_s, u"country_code"_s}},
+        {dtDistributionCenters,
+         "distribution_center",
+         u"distribution_centers"_s,
+         {{u"distribution_center"_s, u"DC1"_s},
+          {u"person_code"_s, u"D1"_s},
+          {u"name"_s, u"Центр \"Один\" и O'Neil"_s}},
+         {u"distribution_center"_s, u"person_code"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shot);
+        const QString key = c.values.first().first;
+        const QString last = c.values.last().first;
+        const QString select =
+            u"select %1 from %2 where %3 = '%4'"_s.arg(last, c.table, key, c.values.first().second);
+        withWindow(c.kind, [&](TfrmDirectory &window) {
+            inEditor(window, true, QString::fromLatin1(c.shot), [&](QDialog &dialog) {
+                auto &editor = dynamic_cast<TfrmDirectoryItemPlain &>(dialog);
+                for (const auto &[field, value] : c.values)
+                    type(editor.Edit(field), value);
+                for (const QString &field : c.required)
+                    EXPECT_EQ(editor.Edit(field)->palette().color(QPalette::Base), QColor(0, 255, 255))
+                        << field.toStdString();
+                return true;
+            });
+        });
+        EXPECT_EQ(column(select), QStringList{c.values.last().second});
+
+        withWindow(c.kind, [&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(key, c.values.first().second));
+            inEditor(window, false, {}, [&](QDialog &dialog) {
+                type(dynamic_cast<TfrmDirectoryItemPlain &>(dialog).Edit(last), u"Другое O'K"_s);
+                return true;
+            });
+        });
+        EXPECT_EQ(column(select), QStringList{u"Другое O'K"_s});
+
+        m_messages->QueueAnswer(IDYES);
+        withWindow(c.kind, [&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(key, c.values.first().second));
+            window.btDelClick();
+        });
+        EXPECT_EQ(column(select), QStringList());
+    }
+}
+
+// A period: only the period is edited; the type and the depository's periods are shown.
+TEST_P(DirectoryItems, APeriodEditsOnlyThePeriod)
+{
+    Exec(u"delete from order_codes where order_type_id = 'PRD01'"_s);
+    Exec(u"insert into order_codes (order_type_id, period, hde_def_period, hde_max_period, "
+         "in_use, doc_type, order_name) values ('PRD01', 3, 5, 9, 'Y', 'ORDER', "
+         "'Перевод ценных бумаг между счетами депо')"_s);
+    Descriptor(u"PRD01"_s);
+    withWindow(dtPeriods, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"order_type_id"_s, u"PRD01"_s));
+        inEditor(window, false, u"period"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemPlain &>(dialog);
+            for (const char16_t *field :
+                 {u"order_type_id", u"order_name", u"hde_def_period", u"hde_max_period"})
+                EXPECT_TRUE(editor.Edit(QString::fromUtf16(field))->isReadOnly());
+            EXPECT_EQ(editor.Edit(u"order_name"_s)->text(),
+                      u"Перевод ценных бумаг между счетами депо"_s);
+            type(editor.Edit(u"hde_max_period"_s), u"1"_s);
+            type(editor.Edit(u"period"_s), u"7"_s);
+            return true;
+        });
+    });
+    EXPECT_EQ(column(u"select period || '/' || hde_def_period || '/' || hde_max_period || '/' || "
+                     "order_name from order_codes where order_type_id = 'PRD01'"_s),
+              QStringList{u"7/5/9/Перевод ценных бумаг между счетами депо"_s});
+}
+
+// The depo account's check: two Latin capitals, nine digits and their number modulo 13 as one
+// hexadecimal digit; exactly twelve characters.
+TEST_P(DirectoryItems, DepoAccountNumbersAreChecked)
+{
+    struct Case
+    {
+        QString code;
+        bool passes;
+    };
+    const Case cases[] = {
+        {u"AB1234567891"_s, true},  // 123456789 mod 13 = 1
+        {u"AB1234567890"_s, false}, // wrong check character
+        {u"ab1234567891"_s, false}, // lower case
+        {u"AB000000012C"_s, true},  // 12 mod 13 = C
+        {u"AB000000012c"_s, false},
+        {u"AB123456789"_s, false}, // eleven characters
+    };
+    TMemoryDataSet rows;
+    for (const char16_t *field : {u"person_code", u"account_type", u"account_code", u"agr_name",
+                                  u"agr_num"})
+        rows.AddField(QString::fromUtf16(field), TFieldType::String, 255);
+    rows.AddField(u"agr_date"_s, TFieldType::DateTime);
+    rows.Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        rows.Append();
+        rows.FieldByName(u"person_code"_s).SetValue(u"D1"_s);
+        rows.FieldByName(u"account_type"_s).SetValue(u"01"_s);
+        rows.FieldByName(u"account_code"_s).SetValue(c.code);
+        rows.Post();
+        SyntaxChecker().BeginCheck(nullptr);
+        const bool passed = TfrmDirectoryItemBase::CheckRowsWithEditor(
+            [] { return std::make_unique<TfrmDirectoryItemAccount>(); }, rows);
+        QStringList texts;
+        for (int i = 0; i < SyntaxChecker().Results().Count(); ++i)
+            texts << SyntaxChecker().Results().GetItem(i).Text;
+        SyntaxChecker().EndCheck();
+        EXPECT_EQ(passed, c.passes) << texts.join(u" | "_s).toStdString();
+        if (!c.passes && c.code.size() == 12) {
+            EXPECT_TRUE(texts.contains(u"Неверно указан счет депо \"%1\""_s.arg(c.code)))
+                << texts.join(u" | "_s).toStdString();
+        }
+        rows.Delete();
+    }
+}
+
+// A new account through the window of one depositor's accounts; deleting an account deletes
+// its sections in the same save, and a cancelled window deletes neither.
+TEST_P(DirectoryItems, AnAccountGoesWithItsSections)
+{
+    withWindow(
+        dtAccounts,
+        [&](TfrmDirectory &window) {
+            inEditor(window, true, u"account"_s, [&](QDialog &dialog) {
+                type(dialog.findChild<QLineEdit *>(u"edAccountCode"_s), u"EF000000012C"_s);
+                type(dialog.findChild<QLineEdit *>(u"edAccType"_s), u"01"_s);
+                type(dialog.findChild<QLineEdit *>(u"edAgrNum"_s), u"Д-1"_s);
+                EXPECT_EQ(dialog.findChild<QLineEdit *>(u"edAccTypeName"_s)->text(),
+                          u"Счет владельца"_s);
+                return true;
+            });
+        },
+        u"PERSON_CODE"_s, u"D1"_s);
+    EXPECT_EQ(column(u"select person_code || '/' || account_type || '/' || agr_num from accounts "
+                     "where account_code = 'EF000000012C'"_s),
+              QStringList{u"D1/01/Д-1"_s});
+
+    // Without a number the sections cannot be opened.
+    withWindow(
+        dtAccounts,
+        [&](TfrmDirectory &window) {
+            inEditor(window, true, {}, [&](QDialog &dialog) {
+                dialog.findChild<QPushButton *>(u"btnSections"_s)->click();
+                return false;
+            });
+        },
+        u"PERSON_CODE"_s, u"D1"_s);
+    ASSERT_FALSE(m_messages->Shown().isEmpty());
+    EXPECT_EQ(m_messages->Shown().front(),
+              u"Для заполнения справочника разделов счета депо\rнеобходимо заполнить поле "
+              u"«Счет депо»"_s);
+
+    const auto deleteAccount = [&](bool save) {
+        test::WhenModalShown([save](QDialog *dialog) {
+            auto *window = qobject_cast<TfrmDirectory *>(dialog);
+            ASSERT_TRUE(window->GetDataSet()->Locate(u"ACCOUNT_CODE"_s, u"AB1234567891"_s));
+            window->btDelClick();
+            save ? window->accept() : window->reject();
+        });
+        ShowDirectory(dtAccounts, u"PERSON_CODE"_s, u"D1"_s);
+    };
+    m_messages->QueueAnswer(IDYES); // delete
+    m_messages->QueueAnswer(IDNO);  // do not save
+    deleteAccount(false);
+    EXPECT_EQ(column(u"select count(*) from sections where person_code = 'D1'"_s),
+              QStringList{u"3"_s});
+    m_messages->QueueAnswer(IDYES);
+    deleteAccount(true);
+    EXPECT_EQ(column(u"select account_code || '/' || section_code from sections "
+                     "where person_code = 'D1'"_s),
+              QStringList{u"CD0000000130/S1"_s});
+    EXPECT_EQ(column(u"select account_code from accounts where person_code = 'D1' "
+                     "order by account_code"_s),
+              (QStringList{u"CD0000000130"_s, u"EF000000012C"_s}));
+}
+
+// A section and a ground through their windows; Enter does not break a ground's name.
+TEST_P(DirectoryItems, SectionsAndGrounds)
+{
+    withWindow(
+        dtSections,
+        [&](TfrmDirectory &window) {
+            inEditor(window, true, u"section"_s, [&](QDialog &dialog) {
+                type(dialog.findChild<QLineEdit *>(u"edSectionType"_s), u"00"_s);
+                type(dialog.findChild<QLineEdit *>(u"edSectionCode"_s), u"S'3"_s);
+                EXPECT_FALSE(dialog.findChild<QWidget *>(u"gbClient"_s)->isVisible());
+                return true;
+            });
+        },
+        u"PERSON_CODE;ACCOUNT_CODE"_s, u"D1;CD0000000130"_s);
+    EXPECT_EQ(column(u"select section_code from sections where account_code = 'CD0000000130' "
+                     "order by section_code"_s),
+              (QStringList{u"S'3"_s, u"S1"_s}));
+
+    withWindow(dtBases, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"base_name"_s, [&](QDialog &dialog) {
+            auto *memo = dialog.findChild<QPlainTextEdit *>(u"meBaseName"_s);
+            type(memo, u"Договор"_s);
+            QTest::keyClick(memo, Qt::Key_Return);
+            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, u" купли-продажи"_s,
+                                Qt::NoModifier);
+            return true;
+        });
+    });
+    EXPECT_EQ(column(u"select base from bases"_s), QStringList{u"Договор купли-продажи"_s});
+}
+
+// An entrustor is a depositor: another code warns and changes nothing; a depositor's code
+// puts the person on the list.
+TEST_P(DirectoryItems, OnlyADepositorBecomesAnEntrustor)
+{
+    const auto add = [&](const QString &code, const QString &shot) {
+        withWindow(dtEntrustors, [&](TfrmDirectory &window) {
+            inEditor(window, true, shot, [&](QDialog &dialog) {
+                type(dialog.findChild<QLineEdit *>(u"edPERSON_CODE"_s), code);
+                return true;
+            });
+        });
+    };
+    add(u"N1"_s, u"entrustor"_s);
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList{u"Можно добавить только элемент из справочника \"Депоненты\"."_s});
+    EXPECT_EQ(column(u"select person_code from persons where is_entrustor = 'Y'"_s),
+              QStringList());
+    add(u"D1"_s, {});
+    EXPECT_EQ(column(u"select person_code from persons where is_entrustor = 'Y'"_s),
+              QStringList{u"D1"_s});
+    QStringList shown;
+    withWindow(dtEntrustors, [&](TfrmDirectory &window) {
+        TDataSet &rows = *window.GetDataSet();
+        for (rows.First(); !rows.Eof(); rows.Next())
+            shown << rows.FieldByName(u"PERSON_CODE"_s).AsString();
+    });
+    EXPECT_EQ(shown, QStringList{u"D1"_s});
+}
+
+// A KRVH section of the own depositor is tied to the client whose sections are shown, at
+// once; codes holding quotes are found and stored as they are. A section of no KRVH account
+// warns.
+TEST_P(DirectoryItems, KrvhSectionsAreTiedToTheClient)
+{
+    withWindow(
+        dtKRVHSections,
+        [&](TfrmDirectory &window) {
+            inEditor(window, true, u"krvh_section"_s, [&](QDialog &dialog) {
+                type(dialog.findChild<QLineEdit *>(u"edSection"_s), u"K'1"_s);
+                EXPECT_EQ(dialog.findChild<QLineEdit *>(u"edAccount"_s)->text(),
+                          u"KR0000000000"_s);
+                return true;
+            });
+            QStringList shown;
+            TDataSet &rows = *window.GetDataSet();
+            for (rows.First(); !rows.Eof(); rows.Next())
+                shown << rows.FieldByName(u"SECTION_CODE"_s).AsString();
+            EXPECT_EQ(shown, QStringList{u"K'1"_s});
+            inEditor(window, true, {}, [&](QDialog &dialog) {
+                type(dialog.findChild<QLineEdit *>(u"edSection"_s), u"S1"_s);
+                return true;
+            });
+        },
+        u"PERSON_ID_KRVH"_s, u"3"_s);
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList{u"Можно добавить только элемент из справочника \"Разделы КРВХ\"."_s});
+    EXPECT_EQ(column(u"select person_code || '/' || section_code from sections "
+                     "where person_id_krvh = 3"_s),
+              QStringList{u"O'K/K'1"_s});
+
+    // The section editor shows the client by its own code and ties the section to another.
+    Exec(u"insert into persons (person_code, short_name, person_id, is_client, self_code) "
+         "values ('C2', 'Клиент два', 5, 'Y', 'C''2')"_s);
+    TMemoryDataSet rows;
+    for (const char16_t *field : {u"person_code", u"account_code", u"section_type",
+                                  u"section_code"})
+        rows.AddField(QString::fromUtf16(field), TFieldType::String, 20);
+    rows.AddField(u"person_id_krvh"_s, TFieldType::Integer);
+    rows.Open();
+    rows.Append();
+    rows.FieldByName(u"person_id_krvh"_s).SetValue(3);
+    rows.Post();
+    TfrmDirectoryItemSection editor;
+    editor.SetDataSet(&rows);
+    test::WhenModalShown([](QDialog *dialog) {
+        auto *client = dialog->findChild<TCodeEdit *>(u"ceClient"_s);
+        EXPECT_EQ(client->text(), u"C'1"_s);
+        client->SetCode(u"C'2"_s);
+        dynamic_cast<TfrmDirectoryItemSection *>(dialog)->ceClientExit();
+        dialog->accept();
+    });
+    EXPECT_TRUE(editor.Execute());
+    EXPECT_EQ(rows.FieldByName(u"person_id_krvh"_s).AsInteger(), 5);
+}
+
+// A depositor without a code leads nowhere; deleting a depositor deletes its accounts and
+// sections in the same save; a client's editor shows its KRVH sections' button.
+TEST_P(DirectoryItems, ADepositorGoesWithItsAccountsAndSections)
+{
+    withWindow(dtDeponents, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"deponent"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemDeponent &>(dialog);
+            EXPECT_FALSE(dialog.findChild<QWidget *>(u"pnKRVH"_s)->isVisible());
+            EXPECT_THROW(editor.btAccountsClick(), EAbort);
+            EXPECT_THROW(editor.btAnketClick(), EAbort);
+            return false;
+        });
+    });
+    ASSERT_GE(m_messages->Shown().size(), 2);
+    EXPECT_EQ(m_messages->Shown().front(),
+              u"Обязательное поле \"Код депонента\" должно быть заполнено"_s);
+
+    withWindow(dtClients, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"C1"_s));
+        inEditor(window, false, u"client"_s, [&](QDialog &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), u"Клиент (инвестор)"_s);
+            EXPECT_TRUE(dialog.findChild<QWidget *>(u"pnKRVH"_s)->isVisible());
+            return false;
+        });
+    });
+
+    m_messages->QueueAnswer(IDYES);
+    withWindow(dtDeponents, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"D1"_s));
+        window.btDelClick();
+    });
+    EXPECT_EQ(column(u"select count(*) from persons where person_code = 'D1'"_s),
+              QStringList{u"0"_s});
+    EXPECT_EQ(column(u"select count(*) from accounts where person_code = 'D1'"_s),
+              QStringList{u"0"_s});
+    EXPECT_EQ(column(u"select person_code from sections"_s), QStringList{u"O'K"_s});
+}
+
+// A cancelled questionnaire gives the depositor's row back as it was.
+TEST_P(DirectoryItems, ACancelledQuestionnaireRestoresTheDepositor)
+{
+    const auto questionnaire = [&](bool accept) {
+        withWindow(dtDeponents, [&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"D1"_s));
+            inEditor(window, false, {}, [&](QDialog &dialog) {
+                test::WhenModalShown([this, accept](QDialog *anketa) {
+                    auto *item = dynamic_cast<TfrmDirectoryItemBase *>(anketa);
+                    ASSERT_NE(item, nullptr);
+                    m_shots.SaveWithTitleBar(*anketa, u"deponent_anketa"_s);
+                    TDataSet &row = *item->DataSource().DataSet();
+                    EnsureEditState(row);
+                    row.FieldByName(u"short_name"_s).SetValue(u"Из анкеты"_s);
+                    row.Post();
+                    accept ? anketa->accept() : anketa->reject();
+                    if (anketa->isVisible())
+                        anketa->reject();
+                });
+                dynamic_cast<TfrmDirectoryItemDeponent &>(dialog).btAnketClick();
+                return true;
+            });
+        });
+    };
+    Exec(u"update persons set f_or_p = 'J' where person_code = 'D1'"_s);
+    m_messages->SetDefaultAnswer(IDNO);
+    questionnaire(false);
+    EXPECT_EQ(column(u"select short_name from persons where person_code = 'D1'"_s),
+              QStringList{u"Депонент один"_s});
+}
+
+// The settings' "Анкета" opens the own depositor in the depositors' editor, its code fixed;
+// a code that is no depositor's gets the warning.
+TEST_P(DirectoryItems, TheSettingsQuestionnaireOpensTheOwnDepositor)
+{
+    QString title;
+    bool codeEnabled = true;
+    test::WhenModalShown([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        codeEnabled = dialog->findChild<QLineEdit *>(u"edPersonCode"_s)->isEnabled();
+        m_shots.SaveWithTitleBar(*dialog, u"own_deponent"_s);
+        type(dialog->findChild<QLineEdit *>(u"edRtsCode"_s), u"RTS'1"_s);
+        dynamic_cast<TfrmDirectoryItemBase *>(dialog)->DataSource().UpdateRecord();
+        dialog->accept();
+    });
+    EXPECT_TRUE(EditOwnDepositor(u"O'K"_s));
+    EXPECT_EQ(title, u"Депонент"_s);
+    EXPECT_FALSE(codeEnabled);
+    EXPECT_EQ(column(u"select rts_code from persons where person_code = 'O''K'"_s),
+              QStringList{u"RTS'1"_s});
+    EXPECT_FALSE(EditOwnDepositor(u"N1"_s));
+    EXPECT_EQ(m_messages->Shown().value(0).left(34), u"Код не найден в справочнике \"Депон"_s);
+}
+
+// New transforms draw consecutive ids above the largest stored one from the counter, which
+// another connection's list never hands out again; the style sheet is stored zipped as one
+// entry that unzip gives back byte for byte. One the program brought is only shown.
+TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
+{
+    Exec(u"insert into transforms (transform_id, description, is_system) values "
+         "(100, 'Отчет дилера', 'Y')"_s);
+    Exec(u"update s_counters set counter_value = 100 where counter_id = 'transform_id'"_s);
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(u"sheet.xsl"_s);
+    const QByteArray body = "<xsl:stylesheet version=\"1.0\">\r\n\x01\xff</xsl:stylesheet>";
+    {
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+    }
+    withWindow(dtTransform, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"transform"_s, [&](QDialog &dialog) {
+            type(dialog.findChild<QLineEdit *>(u"edDescription"_s), u"Выгрузка"_s);
+            test::WhenModalShown([&sheet](QDialog *open) {
+                dynamic_cast<QFileDialog *>(open)->selectFile(sheet);
+                open->accept();
+            });
+            dynamic_cast<TfrmDirectoryItemTransform &>(dialog).btOpenClick();
+            EXPECT_EQ(dialog.findChild<QListWidget *>(u"lvFile"_s)->count(), 1);
+            return true;
+        });
+        inEditor(window, true, {}, [&](QDialog &dialog) {
+            type(dialog.findChild<QLineEdit *>(u"edDescription"_s), u"Вторая"_s);
+            return true;
+        });
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"transform_id"_s, 100));
+        inEditor(window, false, u"transform_system"_s, [&](QDialog &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), u"Преобразование [Только просмотр]"_s);
+            EXPECT_FALSE(dialog.findChild<QWidget *>(u"btOpen"_s)->isEnabled());
+            return false;
+        });
+    });
+    EXPECT_EQ(column(u"select transform_id || '/' || description || '/' || is_system from "
+                     "transforms order by transform_id"_s),
+              (QStringList{u"100/Отчет дилера/Y"_s, u"101/Выгрузка/N"_s, u"102/Вторая/N"_s}));
+    TCounterList other(m_db->db().connectionName());
+    EXPECT_GT(other.NextId(u"transform_id"_s), 102);
+
+    // The stored body is a zip of one entry holding the file as it was.
+    QSqlQuery query(m_db->db());
+    ASSERT_TRUE(query.exec(u"select file_body, file_name from transforms where transform_id = 101"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(1).toString(), u"sheet.xsl"_s);
+    const QString zip = dir.filePath(u"body.zip"_s);
+    {
+        QFile file(zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(query.value(0).toByteArray());
+    }
+    QProcess list;
+    list.start(u"unzip"_s, {u"-Z1"_s, zip});
+    ASSERT_TRUE(list.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 1);
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, zip});
+    ASSERT_TRUE(unzip.waitForFinished());
+    EXPECT_EQ(unzip.readAllStandardOutput(), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DirectoryItems,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace
+} // namespace tarn
