@@ -151,7 +151,7 @@ QByteArray Letter()
 }
 
 // 20 files of 5 MB that compress about as documents do, each signed by the originator (the
-// other participant) with the depository's signature added, the letter signed by the
+// peer participant) with the depository's signature added, the letter signed by the
 // depository, zipped and encrypted for the own certificate.
 bool MakePackage(tarn::test::TCryptoTestEnv &env)
 {
@@ -179,7 +179,7 @@ bool MakePackage(tarn::test::TCryptoTestEnv &env)
         file.close();
         const QString sgn = path.chopped(4) + u".SGN"_s;
         const QString first = sgn + u"1"_s;
-        if (!sign(first, u"participant"_s, {u"-sign"_s, u"-in"_s, path})
+        if (!sign(first, u"peer"_s, {u"-sign"_s, u"-in"_s, path})
             || !sign(sgn, u"depo"_s, {u"-resign"_s, u"-inform"_s, u"DER"_s, u"-in"_s, first}))
             return false;
         QFile::remove(first);
