@@ -256,6 +256,52 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
               2);
 }
 
+// What the depository refuses is answered to A with its cause and forwarded to nobody: A reads
+// the document not accepted, B's folder stays empty.
+TEST_P(TranzitRoadTest, RefusedDocumentIsNotAcceptedAndGoesNowhere)
+{
+    if (IsSkipped())
+        return;
+    const struct
+    {
+        const char *name;
+        QString refusal;
+        QList<TDepositoryPeer::TMember> members;
+        QString cause;
+    } cases[] = {
+        {"refused", u"Документ не принят"_s, m_peer->Members, u"Документ не принят"_s},
+        {"unknown recipient", {}, {m_peer->Members.constFirst()},
+         u"Получатель DEP000000002 не является участником транзита"_s},
+        {"foreign sender", {}, {{QString::fromUtf16(kRoadOriginator), u"peer"_s, File(u"in"_s)},
+                                m_peer->Members.constLast()},
+         u"Пакет подписан не участником DEP000000001"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = NewUntypedDocument();
+        ASSERT_GT(docId, 0);
+        AddTwoFiles(docId);
+        ASSERT_TRUE(FinishAndSign(docId));
+        SendWithDialog();
+        ASSERT_EQ(Status(docId), u"TWCONF"_s);
+        TDepositoryPeer peer(m_env->Pki(), File(u"out"_s), File(u"in"_s));
+        peer.Refuse = c.refusal;
+        peer.Members = c.members;
+        ASSERT_TRUE(peer.Answer()) << peer.Error().toStdString();
+        EXPECT_EQ(peer.Lines(), QStringList{m_number + u" TNACCEPT "_s + c.cause});
+        EXPECT_EQ(QDir(Other(u"in"_s)).entryList(QDir::Files), QStringList());
+        // Answered only when the letter's originator may be answered.
+        Receive();
+        EXPECT_EQ(Status(docId), u"TNACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+        EXPECT_EQ(GetSQLValueFmt(u"select count(*) from tranzit_doc_checkings c, tranzit_docs t "
+                                 "where c.tranzit_doc_id = t.tranzit_doc_id and t.doc_id = :d "
+                                 "and c.description = :cause"_s,
+                                 {{u"d"_s, docId}, {u"cause"_s, c.cause}})
+                      .toInt(),
+                  1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TranzitRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
