@@ -39,8 +39,8 @@ With --member CODE CERT INCOMING (repeated) it is the depository of the transit 
 participants it knows, each with the test PKI's name of its certificate and the incoming folder
 its packages go to. A package whose "WINF.XML" is a COVERING_LETTER is a transit package
 instead of orders. Its ORIG_TO_QVT letter (from the originator) is answered to the sender with
-QVT_TO_ORIG (QVT_RECEPT_TIME, QVT_LETTER_ID, QVT_CHECKING, QVT_STORAGE_DOC_ID of every file
-kept here) and forwarded to the recipient as QVT_TO_RECIP: every file with a detached ".SGN"
+QVT_TO_ORIG (QVT_RECEPT_TIME, ORIG_CONF_SEND_TIME, QVT_LETTER_ID, QVT_CHECKING, QVT_STORAGE_DOC_ID
+of every file kept here) and forwarded to the recipient as QVT_TO_RECIP: every file with a detached ".SGN"
 holding the originator's signature and the depository's added to it ("cms -resign"), the
 letter's root MAIL copied to RECIPIENT/CONTRAGENT/MAIL, the whole encrypted to the recipient.
 A RECIP_TO_QVT letter (the recipient's receipt) goes on to the originator. The sender of a
@@ -540,6 +540,7 @@ class Peer:
             cause = "Получатель %s не является участником транзита" % recipient
         now = datetime.datetime.now()
         letter_stamp(marks, "QVT_RECEPT_TIME", now)
+        letter_stamp(marks, "ORIG_CONF_SEND_TIME", now)
         ET.SubElement(marks, "QVT_LETTER_ID").text = "Q" + stem
         ET.SubElement(marks, "QVT_CHECKING").text = cause or None
         for index, doc in enumerate(root.findall("DOC"), 1):

@@ -16,6 +16,7 @@
 #include <orders/order_view_list.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <tests/support/test_databases.h>
+#include <transit/file_tranzit_page.h>
 #include <transit/tranzit_file_list.h>
 #include <transit/tranzit_file_page.h>
 #include <transit/tranzit_pages.h>
@@ -254,6 +255,23 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
     EXPECT_EQ(Count(u"doc_file where doc_id = :d and relation_type = 'CVR_L_IN'"_s,
                     {{u"d"_s, docId}}),
               2);
+    // "trzfiles" shows the version's package with the depository's and B's receipts.
+    TfrmEditOrder editor(OrderEditorFactory());
+    editor.resize(900, 400);
+    editor.OpenDocument(docId);
+    editor.ShowPage(1);
+    auto *letters = qobject_cast<TfrmFileTranzit *>(editor.Views()->GetView(1));
+    ASSERT_NE(letters, nullptr);
+    ASSERT_EQ(letters->Rows().size(), 1u);
+    const auto &row = letters->Rows().front();
+    EXPECT_GT(row.Letters[TfrmFileTranzit::lPackage].LetterFileId, 0);
+    EXPECT_GT(row.Letters[TfrmFileTranzit::lQvtReceipt].LetterFileId, 0);
+    EXPECT_GT(row.Letters[TfrmFileTranzit::lRecipientReceipt].LetterFileId, 0);
+    EXPECT_NE(row.Letters[TfrmFileTranzit::lQvtReceipt].LetterFileId,
+              row.Letters[TfrmFileTranzit::lRecipientReceipt].LetterFileId);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"tranzit_road_letters"_s)));
 }
 
 // What the depository refuses is answered to A with its cause and forwarded to nobody: A reads
