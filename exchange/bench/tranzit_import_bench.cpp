@@ -36,7 +36,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kFiles = 20;
-constexpr qint64 kFileSize = 5LL * 1024 * 1024;
+
+// 5 MB; TARN_BENCH_FILE_KB makes the files smaller for a run under callgrind, whose instruction
+// counts do not depend on the machine's load but take an hour at full size.
+qint64 FileSize()
+{
+    bool ok = false;
+    const qint64 kb = qEnvironmentVariable("TARN_BENCH_FILE_KB").toLongLong(&ok);
+    return (ok && kb > 0 ? kb : 5 * 1024) * 1024;
+}
 
 struct BenchState
 {
@@ -174,8 +182,9 @@ bool MakePackage(tarn::test::TCryptoTestEnv &env)
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QByteArray::number(i));
-        for (qint64 written = 0; written < kFileSize; written += block.size())
-            file.write(block.left(int(qMin<qint64>(block.size(), kFileSize - written))));
+        const qint64 size = FileSize();
+        for (qint64 written = 0; written < size; written += block.size())
+            file.write(block.left(int(qMin<qint64>(block.size(), size - written))));
         file.close();
         const QString sgn = path.chopped(4) + u".SGN"_s;
         const QString first = sgn + u"1"_s;
