@@ -32,7 +32,7 @@ QString DaysFromNow(int days)
     return QDateTime::currentDateTime().addDays(days).toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-TCryptoTestEnv::TCryptoTestEnv(const QString &localStore)
+TCryptoTestEnv::TCryptoTestEnv(const QString &localStore, const QString &personalStore)
 {
     SetCurrentDBKind(QSqlDatabase::database(DU()->Connection(), false).driverName() == u"QPSQL"_s
                          ? TDBKind::PostgreSQL
@@ -48,7 +48,7 @@ TCryptoTestEnv::TCryptoTestEnv(const QString &localStore)
     });
     if (!m_pki.Ready())
         m_error = u"test PKI: "_s + m_pki.Error();
-    else if (!Make(localStore) && m_error.isEmpty())
+    else if (!Make(localStore, personalStore) && m_error.isEmpty())
         m_error = u"cannot set up the crypto profile"_s;
 }
 
@@ -63,7 +63,7 @@ TCryptoTestEnv::~TCryptoTestEnv()
     SetCurrentDBKind(TDBKind::SQLite);
 }
 
-bool TCryptoTestEnv::Make(const QString &localStore)
+bool TCryptoTestEnv::Make(const QString &localStore, const QString &personalStore)
 {
     if (!QFile::link(QStringLiteral(TARN_CRYPTO_LIBRARY), File(VcertLibraryFileName())))
         return false;
@@ -77,7 +77,7 @@ bool TCryptoTestEnv::Make(const QString &localStore)
                           u"ЭДО с ЖВТ"_s},
                          {}) != 0)
         return false;
-    if (!QFile::copy(m_pki.File(u"own.pse"_s), profile + u"/local.pse"_s))
+    if (!QFile::copy(m_pki.File(personalStore), profile + u"/local.pse"_s))
         return false;
     if (localStore.isEmpty()) {
         if (TestPki::CertMgr({u"import-root"_s, u"--cert"_s, m_pki.File(u"root.pem"_s),

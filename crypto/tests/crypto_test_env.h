@@ -36,8 +36,10 @@ class TCryptoTestEnv
 {
 public:
     // localStore: a store of the test PKI ("nocrl.gdbm", "local.gdbm"), or empty for a store
-    // holding the trusted root alone.
-    explicit TCryptoTestEnv(const QString &localStore = QStringLiteral("nocrl.gdbm"));
+    // holding the trusted root alone; personalStore: the test PKI's personal store the profile
+    // signs and decrypts with ("participant.pse" for the other participant's workstation).
+    explicit TCryptoTestEnv(const QString &localStore = QStringLiteral("nocrl.gdbm"),
+                            const QString &personalStore = QStringLiteral("own.pse"));
     ~TCryptoTestEnv();
     Q_DISABLE_COPY_MOVE(TCryptoTestEnv)
 
@@ -72,7 +74,7 @@ public:
     void AddCrlRow() const;
 
 private:
-    bool Make(const QString &localStore);
+    bool Make(const QString &localStore, const QString &personalStore);
 
     const TestPki &m_pki = TestPki::Instance();
     TempProgramDir m_dir;

@@ -43,6 +43,8 @@ bool TDepositoryPeer::Run(const QStringList &roundArguments)
              << u"--mail-to"_s << WorkstationAddress;
     if (OutgoingIsMailSpool)
         args << u"--mail-in"_s;
+    for (const TMember &member : Members)
+        args << u"--member"_s << member.Code << member.Certificate << member.Incoming;
     args << roundArguments;
     switch (Fault) {
     case TFault::None:

@@ -45,6 +45,19 @@ public:
     QString AnswerMaildir;
     QString DepositoryAddress = QStringLiteral("depo@example.org");
     QString WorkstationAddress = QStringLiteral("depositor@example.org");
+    // A participant of the transit road: its code, the test PKI's name of its certificate and
+    // the incoming folder the depository forwards its packages to.
+    struct TMember
+    {
+        QString Code;
+        QString Certificate;
+        QString Incoming;
+    };
+    // The transit participants the depository knows. A package whose "WINF.XML" is a covering
+    // letter is forwarded between them (depository_peer.py says how); Lines() then holds
+    // "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>" or
+    // "<CONTR_LETTER_ID> TNACCEPT <cause>".
+    QList<TMember> Members;
     // How long one round may take before the peer is stopped and the round fails as timed out.
     int TimeLimitMs = 120000;
 

@@ -35,6 +35,20 @@ depositor CODE receives first: the depository and the participants, their depo a
 sections, issuers, securities and the bases of transfers, in the depository's layout (the release
 date in "header", "table_name" and "field_defs" in each table's "table_header"). It prints
 "update <package name>".
+With --member CODE CERT INCOMING (repeated) it is the depository of the transit road too: the
+participants it knows, each with the test PKI's name of its certificate and the incoming folder
+its packages go to. A package whose "WINF.XML" is a COVERING_LETTER is a transit package
+instead of orders. Its ORIG_TO_QVT letter (from the originator) is answered to the sender with
+QVT_TO_ORIG (QVT_RECEPT_TIME, ORIG_CONF_SEND_TIME, QVT_LETTER_ID, QVT_CHECKING, QVT_STORAGE_DOC_ID
+of every file kept here) and forwarded to the recipient as QVT_TO_RECIP: every file with a detached ".SGN"
+holding the originator's signature and the depository's added to it ("cms -resign"), the
+letter's root MAIL copied to RECIPIENT/CONTRAGENT/MAIL, the whole encrypted to the recipient.
+A RECIP_TO_QVT letter (the recipient's receipt) goes on to the originator. The sender of a
+transit package must be the participant its letter names (ORIGINATOR, or RECIPIENT for a
+receipt); an unknown recipient, a refusal (--refuse) or a sender who is not the letter's party
+is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded nowhere. Lines:
+"<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>",
+"<CONTR_LETTER_ID> TNACCEPT <cause>".
 """
 
 import argparse
@@ -61,12 +75,68 @@ def pem_body(path):
     return "".join(text[begin + 27:end].split())
 
 
+# -- DER, as far as a signature's content is taken out of it ------------------------------------
+
+def der_item(data, pos):
+    """(tag, start of the content, end of the item) of the DER item at pos."""
+    tag = data[pos]
+    first = data[pos + 1]
+    pos += 2
+    if first < 0x80:
+        return tag, pos, pos + first
+    count = first & 0x7F
+    length = int.from_bytes(data[pos:pos + count], "big")
+    return tag, pos + count, pos + count + length
+
+
+def der_encode(tag, content):
+    length = len(content)
+    if length < 0x80:
+        return bytes([tag, length]) + content
+    size = length.to_bytes((length.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(size)]) + size + content
+
+
+def der_children(data, start, end):
+    """(tag, bytes, content start, end) of every item between start and end."""
+    items = []
+    while start < end:
+        tag, content, item_end = der_item(data, start)
+        items.append((tag, data[start:item_end], content, item_end))
+        start = item_end
+    return items
+
+
+def detached_signature(signed):
+    """The detached form of an attached CMS signature: the same signers without the content
+    (encapContentInfo keeps its type and loses its eContent)."""
+    _, start, end = der_item(signed, 0)
+    content_type, wrapper = der_children(signed, start, end)
+    (_, _, signed_start, signed_end), = der_children(signed, wrapper[2], wrapper[3])
+    parts = [item[1] for item in der_children(signed, signed_start, signed_end)]
+    encap_tag, encap_content, encap_end = der_item(parts[2], 0)
+    econtent_type = der_children(parts[2], encap_content, encap_end)[0][1]
+    parts[2] = der_encode(encap_tag, econtent_type)
+    signed_data = der_encode(0x30, b"".join(parts))
+    return der_encode(0x30, content_type[1] + der_encode(wrapper[0], signed_data))
+
+
+def letter_stamp(parent, tag, moment):
+    """A date-time element of the covering letters."""
+    element = ET.SubElement(parent, tag)
+    stamp = ET.SubElement(element, "DATETIME")
+    ET.SubElement(stamp, "DATE").text = moment.strftime("%d.%m.%Y")
+    ET.SubElement(stamp, "TIME").text = moment.strftime("%H:%M:%S")
+    return element
+
+
 class Peer:
     def __init__(self, args):
         self.args = args
         self.pki = args.pki
         self.env = dict(os.environ, OPENSSL_CONF=os.path.join(self.pki, "gost.cnf"))
         self.work = tempfile.mkdtemp(prefix="depo-")
+        self.members = {code: (cert, folder) for code, cert, folder in args.member or []}
 
     def pki_file(self, name):
         return os.path.join(self.pki, name)
@@ -214,28 +284,45 @@ class Peer:
     def deliver_package(self, folder_name, document_name, content, package_name):
         """One document of the depository as it travels: signed with a detached ".SGN", zipped
         with its signature, encrypted to the workstation and put into the incoming folder."""
+        self.deliver_files(folder_name, [(document_name, content, None)], package_name)
+
+    def signer(self):
+        return "strangerdepo" if self.args.fault == "stranger" else "depo"
+
+    def deliver_files(self, folder_name, documents, package_name, recipient=None,
+                      incoming=None):
+        """Documents (name, content, detached signature or None) as they travel: each with its
+        ".SGN" (the depository's own when none is given), zipped, encrypted to the recipient's
+        certificate (the workstation's by default) and put into its incoming folder."""
         folder = os.path.join(self.work, folder_name)
         os.makedirs(folder)
-        document = os.path.join(folder, document_name)
-        with open(document, "wb") as out:
-            out.write(content)
-        signer = "strangerdepo" if self.args.fault == "stranger" else "depo"
-        sign = os.path.splitext(document)[0] + ".SGN"
-        ok, error = self.openssl("cms", "-sign", "-binary", "-in", document,
-                                 "-signer", self.pki_file(signer + ".pem"),
-                                 "-inkey", self.pki_file(signer + ".key"),
-                                 "-outform", "DER", "-out", sign)
-        if not ok:
-            raise RuntimeError("cannot sign: " + error)
-        if self.args.fault == "tamper":
-            with open(document, "ab") as out:
-                out.write(b"<!-- changed after signing -->")
+        paths = []
+        for document_name, content, signature in documents:
+            document = os.path.join(folder, document_name)
+            with open(document, "wb") as out:
+                out.write(content)
+            sign = os.path.splitext(document)[0] + ".SGN"
+            if signature is None:
+                ok, error = self.openssl("cms", "-sign", "-binary", "-in", document,
+                                         "-signer", self.pki_file(self.signer() + ".pem"),
+                                         "-inkey", self.pki_file(self.signer() + ".key"),
+                                         "-outform", "DER", "-out", sign)
+                if not ok:
+                    raise RuntimeError("cannot sign: " + error)
+            else:
+                with open(sign, "wb") as out:
+                    out.write(signature)
+            if self.args.fault == "tamper":
+                with open(document, "ab") as out:
+                    out.write(b"<!-- changed after signing -->")
+            paths += [document, sign]
         zip_path = folder + ".zip"
         with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
-            for path in (document, sign):
+            for path in paths:
                 archive.write(path, os.path.basename(path))
-        recipient = "participant" if self.args.fault == "other" else "own"
-        target = os.path.join(self.args.incoming, package_name)
+        if recipient is None:
+            recipient = "participant" if self.args.fault == "other" else "own"
+        target = os.path.join(incoming or self.args.incoming, package_name)
         partial = target + ".part"
         ok, error = self.openssl("cms", "-encrypt", "-binary", "-gost89", "-in", zip_path,
                                  "-outform", "DER", "-out", partial,
@@ -369,15 +456,24 @@ class Peer:
             shutil.move(source, os.path.join(done, os.path.basename(source)))
 
     def answer_package(self, name, package):
-        """Answers every order of one package."""
+        """Answers every order of one package, or the transit package it is."""
         stem = os.path.splitext(name)[0]
-        index = 0
+        verified = []
+        unread = None
         for entry, signed in self.open_package(package):
             content, cause = self.verify(entry, signed)
             if content is None:
                 # Without a valid signature the order cannot be read, so nobody is answered.
                 print("%s UNREAD %s" % (entry, cause))
+                unread = unread or cause
                 continue
+            verified.append((entry, signed, content))
+        letter = self.covering_letter(verified)
+        if letter is not None:
+            self.answer_transit(stem, letter, verified, unread)
+            return
+        index = 0
+        for entry, signed, content in verified:
             cause = self.args.refuse or self.check_schema(entry, content)
             for order in self.orders_of(content):
                 index += 1
@@ -387,6 +483,107 @@ class Peer:
                 if self.args.report and not cause:
                     self.report(stem, index, order)
                     print("%s REPORT %s" % (order[0], self.args.report))
+
+    # -- the transit road -----------------------------------------------------------------------
+
+    @staticmethod
+    def covering_letter(verified):
+        """The root of the package's "WINF.XML" when it is a covering letter, else None."""
+        for entry, _, content in verified:
+            if entry.upper() != "WINF.XML":
+                continue
+            try:
+                root = ET.fromstring(content)
+            except ET.ParseError:
+                return None
+            return root if root.tag == "COVERING_LETTER" else None
+        return None
+
+    def party_cause(self, code):
+        """Why the package's sender cannot speak for the participant code; None when it can."""
+        member = self.members.get(code)
+        if member is None:
+            return "Участник транзита %s не зарегистрирован в ЖВТ" % code
+        if member[0] != self.args.participant:
+            return "Пакет подписан не участником %s" % code
+        return None
+
+    @staticmethod
+    def letter_bytes(root):
+        return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
+
+    def answer_transit(self, stem, root, verified, unread):
+        state = root.get("STATE")
+        marks = root.find("SERVICE_MARKS")
+        if marks is None:
+            marks = ET.SubElement(root, "SERVICE_MARKS")
+        number = (marks.findtext("CONTR_LETTER_ID") or "").strip()
+        originator = (root.findtext("ORIGINATOR/CONTRAGENT/CONTRAGENT_CODE") or "").strip()
+        recipient = (root.findtext("RECIPIENT/CONTRAGENT/CONTRAGENT_CODE") or "").strip()
+        if state == "RECIP_TO_QVT":
+            cause = unread or self.party_cause(recipient) or \
+                (originator not in self.members and
+                 "Участник транзита %s не зарегистрирован в ЖВТ" % originator)
+            if cause:
+                print("%s TNACCEPT %s" % (number, cause))
+                return
+            cert, folder = self.members[originator]
+            self.deliver_files(stem + "_R", [("WINF.XML", self.letter_bytes(root), None)],
+                               "T%s_R.CRY" % stem, cert, folder)
+            print("%s RECEIPT %s" % (number, originator))
+            return
+        if state != "ORIG_TO_QVT":
+            print("%s TNACCEPT Неверное состояние пакета %s" % (number, state))
+            return
+        cause = self.args.refuse or unread or self.party_cause(originator)
+        if not cause and recipient not in self.members:
+            cause = "Получатель %s не является участником транзита" % recipient
+        now = datetime.datetime.now()
+        letter_stamp(marks, "QVT_RECEPT_TIME", now)
+        letter_stamp(marks, "ORIG_CONF_SEND_TIME", now)
+        ET.SubElement(marks, "QVT_LETTER_ID").text = "Q" + stem
+        ET.SubElement(marks, "QVT_CHECKING").text = cause or None
+        for index, doc in enumerate(root.findall("DOC"), 1):
+            if doc.get("STORE_IN_QVT") == "YES" and not cause:
+                ET.SubElement(doc, "QVT_STORAGE_DOC_ID").text = "S%s_%d" % (stem, index)
+        root.set("STATE", "QVT_TO_ORIG")
+        self.deliver_files(stem + "_O", [("WINF.XML", self.letter_bytes(root), None)],
+                           "T%s_O.CRY" % stem, self.args.participant)
+        if cause:
+            print("%s TNACCEPT %s" % (number, cause))
+            return
+        self.forward(stem, root, verified, recipient)
+        print("%s TRANSIT %s" % (number, recipient))
+
+    def forward(self, stem, root, verified, recipient):
+        """The originator's files on to the recipient, each signed by the originator and by the
+        depository, with the letter as QVT_TO_RECIP."""
+        root.set("STATE", "QVT_TO_RECIP")
+        mail = root.find("MAIL")
+        contragent = root.find("RECIPIENT/CONTRAGENT")
+        if mail is not None and contragent is not None and contragent.find("MAIL") is None:
+            copied = ET.SubElement(contragent, "MAIL", dict(mail.attrib))
+            copied.text = mail.text
+        documents = []
+        for entry, signed, content in verified:
+            if entry.upper() == "WINF.XML":
+                continue
+            source = os.path.join(self.work, "forward.p7")
+            both = os.path.join(self.work, "forward2.p7")
+            with open(source, "wb") as out:
+                out.write(signed)
+            ok, error = self.openssl("cms", "-resign", "-binary", "-inform", "DER",
+                                     "-in", source, "-signer",
+                                     self.pki_file(self.signer() + ".pem"),
+                                     "-inkey", self.pki_file(self.signer() + ".key"),
+                                     "-outform", "DER", "-nodetach", "-out", both)
+            if not ok:
+                raise RuntimeError("cannot sign again: " + error)
+            with open(both, "rb") as data:
+                documents.append((entry, content, detached_signature(data.read())))
+        documents.append(("WINF.XML", self.letter_bytes(root), None))
+        cert, folder = self.members[recipient]
+        self.deliver_files(stem + "_F", documents, "T%s_F.CRY" % stem, cert, folder)
 
 
 def main():
@@ -405,6 +602,10 @@ def main():
     parser.add_argument("--refuse", help="refuse every order with this cause")
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
     parser.add_argument("--depository-code", default="QVT000000000")
+    parser.add_argument("--member", nargs=3, action="append",
+                        metavar=("CODE", "CERT", "INCOMING"),
+                        help="a transit participant: its code, the test PKI's name of its "
+                             "certificate and the incoming folder its packages go to")
     parser.add_argument("--report", metavar="FORM",
                         help="also answer every accepted order with a report of this form")
     parser.add_argument("--initial-update", metavar="CODE",

@@ -9,7 +9,8 @@
 #   revoked     a certificate listed in crl.pem / crl.der
 #   stranger    signed by strangerroot, which nobody trusts
 #   strangerdepo named "Depository" like the depository's, signed by strangerroot
-#   peer        a participant with the key-usage OID that no local store holds (directories)
+#   peer        a participant with the key-usage OID that no local store holds (directories),
+#               also as peer.p12 (the other workstation of the transit road)
 #   deponoeku   named "Depository", signed by root, without the depository's key-usage OID
 # Usage: make_test_pki.sh <empty folder> <pkcs12 password>
 set -eu
@@ -102,7 +103,7 @@ leaf stranger gost2012_256 "Stranger" leaf strangerroot
 leaf strangerdepo gost2012_256 "Depository" depo strangerroot
 leaf peer gost2012_256 "Peer Participant" depo root
 leaf deponoeku gost2012_256 "Depository" leaf root
-for n in own participant depo expired revoked stranger strangerdepo; do
+for n in own participant peer depo expired revoked stranger strangerdepo; do
     openssl pkcs12 -export -inkey "$n.key" -in "$n.pem" -name "$n" \
         -passout "pass:$pass" -out "$n.p12"
 done

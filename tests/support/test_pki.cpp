@@ -80,6 +80,7 @@ QString TestPki::MakeIn(const QString &dir)
         {u"import-pkcs12"_s, u"--p12"_s, inDir(u"own.p12"_s), u"--pse"_s, inDir(u"own.pse"_s)},
         {u"import-pkcs12"_s, u"--p12"_s, inDir(u"participant.p12"_s), u"--pse"_s,
          inDir(u"participant.pse"_s)},
+        {u"import-pkcs12"_s, u"--p12"_s, inDir(u"peer.p12"_s), u"--pse"_s, inDir(u"peer.pse"_s)},
         {u"import-root"_s, u"--cert"_s, inDir(u"root.pem"_s), u"--store"_s, local},
         {u"import-crl"_s, u"--crl"_s, inDir(u"crl.der"_s), u"--store"_s, local},
     };

@@ -13,6 +13,8 @@ inline constexpr char kTestPkiDirVariable[] = "TARN_TEST_PKI_DIR";
 // with stores made from it by tarn-certmgr:
 //   own.pse          personal store: "Own Participant" (GOST 2012, with the depository usage)
 //   participant.pse  personal store: "Other Participant" (GOST 2001)
+//   peer.pse         personal store: "Peer Participant" (GOST 2012, with the depository usage;
+//                    in no local store), the other workstation of the transit road
 //   local.gdbm       local store: the root as trust anchor, every leaf certificate, the CRL
 //   nocrl.gdbm       local store: the same without the CRL
 // The stranger root's "Depository" (strangerdepo) is in no store: only its signatures carry it.

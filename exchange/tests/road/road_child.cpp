@@ -10,11 +10,15 @@
 #include <exchange/outgoing/order_sender.h>
 
 #include <crypto/tests/crypto_workstation_fixture.h>
+#include <documents/filestore/file_store.h>
 #include <documents/manager/document_manager.h>
+#include <foundation/data/qvt_query.h>
+#include <foundation/system/file_utils.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
+#include <tests/support/scripted_messages.h>
 #include <tests/support/test_pki.h>
 #include <xml/templates/doc_to_xml_file.h>
 
@@ -38,6 +42,10 @@ const char kHost[] = "TARN_ROAD_CHILD_HOST";
 const char kPort[] = "TARN_ROAD_CHILD_PORT";
 const char kUser[] = "TARN_ROAD_CHILD_USER";
 const char kOptions[] = "TARN_ROAD_CHILD_OPTIONS";
+const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
+// A folder the files of the received transit documents are written into after a receive run,
+// for the parent to compare: this process alone reaches its file bodies.
+const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
 
 QString Env(const char *name)
 {
@@ -80,6 +88,20 @@ void SetRoadSettings(const QString &folder)
 
 namespace {
 
+// Every file of a current transit version under its stored name, with its signature.
+void ExtractReceivedTranzitFiles(const QString &folder)
+{
+    TQuerySlot slot;
+    TQVTQuery &rows = slot.Open(u"select f.file_id, f.file_name from files f, tranzit_files_dtl t, "
+                                "tranzit_docs d where f.file_id = t.file_id "
+                                "and t.tranzit_doc_id = d.tranzit_doc_id and d.is_current = 'Y'"_s);
+    PreScan(&rows);
+    while (Scan(rows))
+        ExtractStoredFile(rows.GetValue(u"file_id"_s).toLongLong(),
+                          folder + u'/' + PlainFileName(rows.GetValue(u"file_name"_s).toString()),
+                          true, true);
+}
+
 void Announce()
 {
     std::fputs(QByteArray(RoadChildRunMarker() + '\n').constData(), stdout);
@@ -89,7 +111,8 @@ void Announce()
 } // namespace
 
 QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
-                                         const QString &pkiDir, const QString &run)
+                                         const QString &pkiDir, const QString &run,
+                                         const QString &personalStore)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kTestPkiDirVariable), pkiDir);
@@ -102,6 +125,7 @@ QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &
                                                                  : QString());
     environment.insert(QString::fromLatin1(kUser), db.userName());
     environment.insert(QString::fromLatin1(kOptions), db.connectOptions());
+    environment.insert(QString::fromLatin1(kPersonalStore), personalStore);
     return environment;
 }
 
@@ -111,11 +135,18 @@ bool RunRoadChild()
     if (run.isEmpty())
         return false;
     const QString folder = Env(kFolder);
+    // Nobody sits at this workstation: what it would show is written to its output instead.
+    ScopedScriptedMessages messages;
+    const auto printShown = qScopeGuard([&messages] {
+        for (const QString &text : messages->Shown())
+            std::fprintf(stdout, "shown: %s\n", qPrintable(text));
+    });
     EXPECT_TRUE(OpenParentsDatabase());
     // The crypto environment enters the depository's certificate and key again.
     ExecSQL(u"delete from certificates"_s);
     ExecSQL(u"delete from sig_keys"_s);
-    TCryptoTestEnv env;
+    TCryptoTestEnv env(u"nocrl.gdbm"_s,
+                       Env(kPersonalStore).isEmpty() ? u"own.pse"_s : Env(kPersonalStore));
     EXPECT_EQ(env.Error(), QString());
     SetRoadSettings(folder);
     env.Initialize();
@@ -139,8 +170,14 @@ bool RunRoadChild()
         receiver.SetCryptoManager(&env.Manager());
         receiver.SetImporters(&importers);
         receiver.ShowResults = false;
+        // The receipts the run queues leave through the road's folder transport.
+        TOrderSender &sender = SenderCollection().Add(std::make_unique<TDirOrderSender>());
+        sender.SetCryptoManager(&env.Manager());
+        sender.ShowResult = false;
         Announce();
         ReceiveFromConfiguredTransports(receivers);
+        if (!Env(kExtract).isEmpty())
+            ExtractReceivedTranzitFiles(Env(kExtract));
     }
     CryptoServices().CryptoManager.reset();
     FreeCounterList();

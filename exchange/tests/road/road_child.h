@@ -11,9 +11,11 @@ namespace tarn::test {
 // and test PKI: the parent passes them in the environment (RoadChildEnvironment) and starts
 // its own executable with the child test; the child runs one send or receive run of the
 // road's exchange folder. Announces RoadChildRunMarker() on its output just before the run starts, so that
-// the parent can kill it at a moment of the run itself.
+// the parent can kill it at a moment of the run itself. personalStore names the test PKI's
+// personal store the child works with: another participant's workstation has its own.
 QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
-                                         const QString &pkiDir, const QString &run);
+                                         const QString &pkiDir, const QString &run,
+                                         const QString &personalStore = QStringLiteral("own.pse"));
 
 // The road's settings for a workstation whose program folder is folder: SetWorkstationSettings,
 // the exchange folder's "out" and "in", the notices', bad, unknown and report folders. The
