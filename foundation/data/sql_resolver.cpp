@@ -149,6 +149,7 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
         const QString holder = resolverBind(binds, u"new_"_s, column.Name, {});
         holders.append(holder);
         shape.Columns.push_back(int(i));
+        shape.Fields.push_back(column.FieldIndex);
         shape.BindNames.append(holder.mid(1));
     }
     shape.Sql = u"insert into "_s + quoted(m_table, true);

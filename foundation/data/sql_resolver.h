@@ -46,6 +46,19 @@ public:
     // statements: where the writing statements are kept prepared; null prepares each anew.
     void Write(TRowChange &change, TPreparedStatements *statements = nullptr) const;
 
+    // An INSERT of one set of columns: a row whose generated key is null leaves the key out.
+    struct TInsertShape
+    {
+        QString Sql;
+        std::vector<int> Columns; // into m_columns, in the statement's order
+        std::vector<int> Fields;  // the row's field of each placeholder, in the same order
+        QStringList BindNames;    // one per column
+        std::vector<int> ReturnedFields;
+    };
+    // The INSERT Write runs for the row, for a writer of many rows that binds their values by
+    // position itself (each value as ToDbValue gives it).
+    const TInsertShape &InsertShape(const TRowChange &change) const { return insertShape(change); }
+
 private:
     struct TColumn
     {
@@ -54,15 +67,6 @@ private:
         bool InUpdate;
         bool InWhere;
         bool Generated; // the database numbers it
-    };
-
-    // An INSERT of one set of columns: a row whose generated key is null leaves the key out.
-    struct TInsertShape
-    {
-        QString Sql;
-        std::vector<int> Columns; // into m_columns, in the statement's order
-        QStringList BindNames;    // one per column
-        std::vector<int> ReturnedFields;
     };
 
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;
