@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarn {
 
@@ -371,10 +372,9 @@ QString GetDBFBodyTable(int templateId, const QString &orderTypeId)
 }
 
 // A securities column's value: numbers as their exact decimal text with "." (as order_sec keeps
-// quantities and costs), other fields as text; null for a blank.
-static QVariant dbfSecValue(const TDataSet &dbf, const QString &name)
+// quantities and costs), other fields as text; null for a blank or a field the file lacks.
+static QVariant dbfSecValue(const TField *field)
 {
-    const TField *field = dbf.FindField(name);
     if (!field || field->IsNull())
         return {};
     const QString text =
@@ -401,20 +401,67 @@ static const QString &orderSecInsertText(const QList<TDbfSecColumn> &list)
     return text;
 }
 
+namespace {
+
+// The securities rows of a file in a format that writes them: the file's fields of each list of
+// columns looked up once, so a record's row only reads their values.
+class TOrderSecRows final
+{
+public:
+    TOrderSecRows(const TDataSet &dbf, int templateId)
+        : m_format(dbfOrderFormat(templateId))
+        , m_pawnList(dbf.FindField(u"PAWN_LIST"_s))
+        , m_pledged(plan(dbf, m_format.SecColumns))
+        , m_free(plan(dbf, m_format.FreeColumns))
+    {}
+
+    // The row of the current record; nothing when the format writes none.
+    std::optional<TBoundStatement> Of(int docId) const
+    {
+        if (m_format.Detail != TDbfDetail::OrderSec)
+            return std::nullopt;
+        const bool free = !m_format.FreeColumns.isEmpty() && fieldText(m_pawnList) == u"N"_s;
+        const QList<TDbfSecColumn> &list = free ? m_format.FreeColumns : m_format.SecColumns;
+        TBoundStatement statement{orderSecInsertText(list), {{u"doc_id"_s, docId}}};
+        for (const TColumn &column : free ? m_free : m_pledged)
+            statement.Binds.insert(column.Name, column.Fixed ? *column.Fixed
+                                                             : dbfSecValue(column.Field));
+        return statement;
+    }
+
+private:
+    struct TColumn
+    {
+        QString Name;
+        const TField *Field; // null: the file lacks it, or the value is fixed
+        std::optional<QVariant> Fixed;
+    };
+
+    static std::vector<TColumn> plan(const TDataSet &dbf, const QList<TDbfSecColumn> &list)
+    {
+        std::vector<TColumn> columns;
+        for (const TDbfSecColumn &column : list) {
+            columns.push_back(
+                column.Field
+                    ? TColumn{QString::fromUtf16(column.Column),
+                              dbf.FindField(QString::fromUtf16(column.Field)), std::nullopt}
+                    : TColumn{QString::fromUtf16(column.Column), nullptr,
+                              QVariant(QString::fromUtf16(column.Fixed))});
+        }
+        return columns;
+    }
+
+    const TDbfOrderFormat &m_format;
+    const TField *m_pawnList;
+    std::vector<TColumn> m_pledged;
+    std::vector<TColumn> m_free;
+};
+
+} // namespace
+
 std::optional<TBoundStatement> BuildOrderSecInsert(const TDataSet &dbf, int docId, int templateId)
 {
-    const TDbfOrderFormat &format = dbfOrderFormat(templateId);
-    if (format.Detail != TDbfDetail::OrderSec)
-        return std::nullopt;
-    const bool free = !format.FreeColumns.isEmpty() && dbfText(dbf, u"PAWN_LIST"_s) == u"N"_s;
-    const QList<TDbfSecColumn> &list = free ? format.FreeColumns : format.SecColumns;
-    TBoundStatement statement{orderSecInsertText(list), {{u"doc_id"_s, docId}}};
-    for (const TDbfSecColumn &column : list) {
-        statement.Binds.insert(QString::fromUtf16(column.Column),
-                               column.Field ? dbfSecValue(dbf, QString::fromUtf16(column.Field))
-                                            : QVariant(QString::fromUtf16(column.Fixed)));
-    }
-    return statement;
+    return TOrderSecRows(dbf, templateId).Of(docId);
 }
 
 // ---- the load -------------------------------------------------------------------------------
@@ -438,6 +485,7 @@ public:
         , m_typeField(dbf.FindField(u"order_t_id"_s))
         , m_numberField(dbf.FindField(u"contr_d_id"_s))
         , m_contragentField(dbf.FindField(u"contrag_c"_s))
+        , m_secRows(dbf, format)
     {}
 
     QList<int> Run();
@@ -446,11 +494,18 @@ private:
     bool startOrder(int recordNo);
     bool skipExisting(const QString &number);
     bool numberRefused(const QString &number);
+    struct TTable
+    {
+        std::unique_ptr<TDbfTableWriter> Writer;
+        const TBodyTableRule *Rule;
+    };
+
     void appendRow(const QString &table, int docId, bool newOrder);
     void appendDetailRows(bool newOrder, bool samePayReq, int docId);
     void execBound(const TBoundStatement &statement);
     const QVariant &orderDesc();
     const QString &bodyTable();
+    const TField &createDate();
 
     TDataSet &m_dbf;
     int m_format;
@@ -462,7 +517,10 @@ private:
     const TField *m_typeField;
     const TField *m_numberField;
     const TField *m_contragentField;
-    std::map<QString, std::unique_ptr<TDbfTableWriter>> m_tables;
+    const TField *m_createDateField = nullptr; // on the first order's lookup
+    const TOrderSecRows m_secRows;
+    // The writer of each table with its rules, made on its first row.
+    std::map<QString, TTable> m_tables;
     std::map<QString, QVariant> m_orderDescs;
     std::map<QString, QString> m_bodyTables;
     std::optional<TDocStatus> m_importStatus;
@@ -485,12 +543,24 @@ const QString &TDbfOrderLoad::bodyTable()
     return it->second;
 }
 
+const TField &TDbfOrderLoad::createDate()
+{
+    if (!m_createDateField)
+        m_createDateField = &m_dbf.FieldByName(u"createdate"_s);
+    return *m_createDateField;
+}
+
 void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
 {
     auto it = m_tables.find(table);
-    if (it == m_tables.end())
-        it = m_tables.emplace(table, std::make_unique<TDbfTableWriter>(table, m_dbf)).first;
-    TDbfTableWriter &writer = *it->second;
+    if (it == m_tables.end()) {
+        it = m_tables
+                 .emplace(table, TTable{std::make_unique<TDbfTableWriter>(table, m_dbf),
+                                        bodyTableRule(table)})
+                 .first;
+    }
+    TDbfTableWriter &writer = *it->second.Writer;
+    const TBodyTableRule *rule = it->second.Rule;
     const qsizetype record = m_dbf.RecNo() - 1;
     writer.StartRow();
     TBodyRow row{m_dbf,
@@ -502,7 +572,6 @@ void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
                  orderDesc(),
                  record >= 0 && record < m_signatures.size() ? m_signatures.at(record)
                                                              : QByteArray()};
-    const TBodyTableRule *rule = bodyTableRule(table);
     writer.CopyFromDbf();
     // The row belongs to the order, and is numbered within it, whatever the file's same-named
     // fields say: a further record of a payment request leaves its pay_req_id blank.
@@ -525,7 +594,7 @@ void TDbfOrderLoad::appendDetailRows(bool newOrder, bool samePayReq, int docId)
     case TDbfDetail::None:
         return;
     case TDbfDetail::OrderSec:
-        if (const auto statement = BuildOrderSecInsert(m_dbf, docId, m_format))
+        if (const auto statement = m_secRows.Of(docId))
             execBound(*statement);
         return;
     case TDbfDetail::Sections:
@@ -560,7 +629,7 @@ void TDbfOrderLoad::appendDetailRows(bool newOrder, bool samePayReq, int docId)
 // An order already there is not loaded again; a registration in the file is carried over to it.
 bool TDbfOrderLoad::skipExisting(const QString &number)
 {
-    const QDate day = m_dbf.FieldByName(u"createdate"_s).AsDateTime().date();
+    const QDate day = createDate().AsDateTime().date();
     QSqlQuery &orders = m_kept.Run(
         u"select doc_id from orders where contr_d_id = :number and createdate >= :day "
         "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s,
@@ -642,7 +711,7 @@ bool TDbfOrderLoad::startOrder(int recordNo)
     if (status != TDocStatus::dsImport && numberRefused(number))
         return false;
     const int docId = InsertDocument(u"ORDER"_s, number, status,
-                                     m_dbf.FieldByName(u"createdate"_s).AsDateTime());
+                                     createDate().AsDateTime());
     AddChangeLog(docId, SettingsStore() ? SettingsStore()->GetInt(u"UserID"_s) : 0,
                  u"CREATEDOC"_s, {}, {}, {}, {}, {});
     appendRow(u"orders"_s, docId, true);
