@@ -93,7 +93,8 @@ void TDbfTableWriter::CopyFromDbf()
 
 TDbfTableWriter::TKeptInsert &TDbfTableWriter::keptInsert()
 {
-    const TSqlResolver::TInsertShape &shape = m_resolver->InsertShape(*m_row);
+    // Nothing reads a written row's key back: the INSERT returns none.
+    const TSqlResolver::TInsertShape &shape = m_resolver->InsertShape(*m_row, false);
     for (const std::unique_ptr<TKeptInsert> &insert : m_inserts) {
         if (insert->Shape == &shape)
             return *insert;
@@ -126,9 +127,6 @@ void TDbfTableWriter::WriteRow()
         m_columns->LogError(e);
         throw;
     }
-    // A kept statement with its returned row still open would hold the file database's commit.
-    if (insert.Query.isSelect())
-        insert.Query.finish();
 }
 
 } // namespace tarn

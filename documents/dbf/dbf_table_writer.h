@@ -20,10 +20,11 @@ struct TRowChange;
 // The rows of one table that a file's load appends, written by a plan made once for the table
 // and the file: the table's columns as the program's datasets read them, the file's fields
 // matched to them by name, and each INSERT the rows need (the dataset resolver's, one per set
-// of columns) prepared once and kept for the rest of the load. A value is converted as a
-// dataset's field converts what is set into it and what it writes to its column, so the rows
-// are the ones a dataset would write (dates and decimals in the stored forms the lookups by
-// date rely on); the values are then bound by position, nothing looked up by name per row.
+// of columns, without the RETURNING of the keys nobody reads) prepared once and kept for the
+// rest of the load. A value is converted as a dataset's field converts what is set into it and
+// what it writes to its column, so the rows are the ones a dataset would write (dates and
+// decimals in the stored forms the lookups by date rely on); the values are then bound by
+// position, nothing looked up by name per row.
 // The row lives in the writer only until the next one: nothing of the file stays in memory.
 // Calling thread's data module and connection.
 class TDbfTableWriter final

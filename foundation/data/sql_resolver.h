@@ -56,8 +56,13 @@ public:
         std::vector<int> ReturnedFields;
     };
     // The INSERT Write runs for the row, for a writer of many rows that binds their values by
-    // position itself (each value as ToDbValue gives it).
-    const TInsertShape &InsertShape(const TRowChange &change) const { return insertShape(change); }
+    // position itself (each value as ToDbValue gives it). returning false: the same INSERT
+    // without its RETURNING clause (ReturnedFields empty), for a writer that never reads the
+    // keys back; the server then sends no row per insert.
+    const TInsertShape &InsertShape(const TRowChange &change, bool returning = true) const
+    {
+        return insertShape(change, returning);
+    }
 
 private:
     struct TColumn
@@ -70,7 +75,7 @@ private:
     };
 
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;
-    const TInsertShape &insertShape(const TRowChange &change) const;
+    const TInsertShape &insertShape(const TRowChange &change, bool returning = true) const;
     void updateRow(const TRowChange &change, TPreparedStatements *statements) const;
     void deleteRow(const TRowChange &change, TPreparedStatements *statements) const;
     QString whereClause(const TRowChange &change, QVariantMap &binds,
