@@ -1,5 +1,6 @@
 #include "dbf_order_loader.h"
 
+#include "dbf_table_writer.h"
 #include "dbf_template_file.h"
 
 #include <documents/codes/doc_codes.h>
@@ -11,7 +12,6 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
-#include <foundation/dm/record_copy.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
@@ -22,9 +22,12 @@
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_types.h>
 
+#include <QSqlQuery>
+
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarn {
 
@@ -122,10 +125,14 @@ const TDbfOrderFormat &dbfOrderFormat(int id)
 }
 
 // The record's text of a field; empty when the file has no such field.
+QString fieldText(const TField *field)
+{
+    return field ? field->AsString() : QString();
+}
+
 QString dbfText(const TDataSet &dbf, const QString &name)
 {
-    const TField *field = dbf.FindField(name);
-    return field ? field->AsString() : QString();
+    return fieldText(dbf.FindField(name));
 }
 
 QVariant dbfTextOrNull(const TDataSet &dbf, const QString &name)
@@ -163,7 +170,7 @@ QVariant orderDescOf(const QString &orderType, int format)
 struct TBodyRow
 {
     const TDataSet &Dbf;
-    TDataSet &Row;
+    TDbfTableWriter &Row;
     int DocId;
     bool NewOrder;
     int Format;
@@ -183,7 +190,7 @@ struct TBodyTableRule
 
 void setRowValue(TBodyRow &row, const QString &column, const QVariant &value)
 {
-    row.Row.FieldByName(column).SetValue(value);
+    row.Row.Set(column, value);
 }
 
 void order142Before(TBodyRow &row)
@@ -365,10 +372,9 @@ QString GetDBFBodyTable(int templateId, const QString &orderTypeId)
 }
 
 // A securities column's value: numbers as their exact decimal text with "." (as order_sec keeps
-// quantities and costs), other fields as text; null for a blank.
-static QVariant dbfSecValue(const TDataSet &dbf, const QString &name)
+// quantities and costs), other fields as text; null for a blank or a field the file lacks.
+static QVariant dbfSecValue(const TField *field)
 {
-    const TField *field = dbf.FindField(name);
     if (!field || field->IsNull())
         return {};
     const QString text =
@@ -376,91 +382,110 @@ static QVariant dbfSecValue(const TDataSet &dbf, const QString &name)
     return text.trimmed().isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The securities insert of a list of columns, made once per list.
+static const QString &orderSecInsertText(const QList<TDbfSecColumn> &list)
+{
+    thread_local std::map<const TDbfSecColumn *, QString> texts;
+    QString &text = texts[list.constData()];
+    if (text.isEmpty()) {
+        QStringList columns{u"doc_id"_s};
+        QStringList values{u":doc_id"_s};
+        for (const TDbfSecColumn &column : list) {
+            const QString name = QString::fromUtf16(column.Column);
+            columns << name;
+            values << u':' + name;
+        }
+        text = u"insert into order_sec (%1) values (%2)"_s.arg(columns.join(u", "_s),
+                                                               values.join(u", "_s));
+    }
+    return text;
+}
+
+namespace {
+
+// The securities rows of a file in a format that writes them: the file's fields of each list of
+// columns looked up once, so a record's row only reads their values.
+class TOrderSecRows final
+{
+public:
+    TOrderSecRows(const TDataSet &dbf, int templateId)
+        : m_format(dbfOrderFormat(templateId))
+        , m_pawnList(dbf.FindField(u"PAWN_LIST"_s))
+        , m_pledged(plan(dbf, m_format.SecColumns))
+        , m_free(plan(dbf, m_format.FreeColumns))
+    {}
+
+    // The row of the current record; nothing when the format writes none.
+    std::optional<TBoundStatement> Of(int docId) const
+    {
+        if (m_format.Detail != TDbfDetail::OrderSec)
+            return std::nullopt;
+        const bool free = !m_format.FreeColumns.isEmpty() && fieldText(m_pawnList) == u"N"_s;
+        const QList<TDbfSecColumn> &list = free ? m_format.FreeColumns : m_format.SecColumns;
+        TBoundStatement statement{orderSecInsertText(list), {{u"doc_id"_s, docId}}};
+        for (const TColumn &column : free ? m_free : m_pledged)
+            statement.Binds.insert(column.Name, column.Fixed ? *column.Fixed
+                                                             : dbfSecValue(column.Field));
+        return statement;
+    }
+
+private:
+    struct TColumn
+    {
+        QString Name;
+        const TField *Field; // null: the file lacks it, or the value is fixed
+        std::optional<QVariant> Fixed;
+    };
+
+    static std::vector<TColumn> plan(const TDataSet &dbf, const QList<TDbfSecColumn> &list)
+    {
+        std::vector<TColumn> columns;
+        for (const TDbfSecColumn &column : list) {
+            columns.push_back(
+                column.Field
+                    ? TColumn{QString::fromUtf16(column.Column),
+                              dbf.FindField(QString::fromUtf16(column.Field)), std::nullopt}
+                    : TColumn{QString::fromUtf16(column.Column), nullptr,
+                              QVariant(QString::fromUtf16(column.Fixed))});
+        }
+        return columns;
+    }
+
+    const TDbfOrderFormat &m_format;
+    const TField *m_pawnList;
+    std::vector<TColumn> m_pledged;
+    std::vector<TColumn> m_free;
+};
+
+} // namespace
+
 std::optional<TBoundStatement> BuildOrderSecInsert(const TDataSet &dbf, int docId, int templateId)
 {
-    const TDbfOrderFormat &format = dbfOrderFormat(templateId);
-    if (format.Detail != TDbfDetail::OrderSec)
-        return std::nullopt;
-    const bool free = !format.FreeColumns.isEmpty() && dbfText(dbf, u"PAWN_LIST"_s) == u"N"_s;
-    TBoundStatement statement;
-    QStringList columns{u"doc_id"_s};
-    QStringList values{u":doc_id"_s};
-    statement.Binds.insert(u"doc_id"_s, docId);
-    for (const TDbfSecColumn &column : free ? format.FreeColumns : format.SecColumns) {
-        const QString name = QString::fromUtf16(column.Column);
-        columns << name;
-        values << u':' + name;
-        statement.Binds.insert(name, column.Field ? dbfSecValue(dbf, QString::fromUtf16(column.Field))
-                                                  : QVariant(QString::fromUtf16(column.Fixed)));
-    }
-    statement.Sql = u"insert into order_sec (%1) values (%2)"_s.arg(columns.join(u", "_s),
-                                                                    values.join(u", "_s));
-    return statement;
+    return TOrderSecRows(dbf, templateId).Of(docId);
 }
 
 // ---- the load -------------------------------------------------------------------------------
 
 namespace {
 
-// The rows of one table, written one at a time. A record's row is built in the dataset's one
-// row (the body rules and the copy from the file set its fields by name, as in any dataset)
-// and written through the dataset's own write, so dates and decimals are stored in the form
-// every other write of the program stores them (a statement binding the raw values would
-// store other texts on the file database, which the lookups by date then miss). The row is
-// emptied for the next record: the rows written do not stay in memory for the rest of the file.
-class TDbfTableWriter final : public TQVTADOQuery
-{
-public:
-    explicit TDbfTableWriter(const QString &table)
-    {
-        setObjectName(u"DbfLoad_"_s + table);
-        SetConnectionName(DU()->Connection());
-        // A file writes thousands of rows of one shape: each insert is prepared once.
-        SetKeepStatements(true);
-        SetSQL(u"select * from "_s + table + u" where 1 = 0"_s);
-        Open();
-        // The one row is a pending insert that is never applied: writes go through WriteRow.
-        SetCachedUpdates(true);
-        Append();
-        Post();
-    }
-    ~TDbfTableWriter() override
-    {
-        Cancel();
-        CancelUpdates();
-    }
-    Q_DISABLE_COPY_MOVE(TDbfTableWriter)
-
-    // The row, every field null, in edit.
-    TDataSet &StartRow()
-    {
-        Edit();
-        for (int i = 0; i < FieldCount(); ++i)
-            Field(i)->SetValue(QVariant());
-        return *this;
-    }
-    // Writes the row as a new row of the table (the database's errors are thrown).
-    void WriteRow()
-    {
-        Post();
-        TRowChange change = PendingChanges().front();
-        change.Kind = TUpdateStatus::Inserted;
-        WriteChange(change);
-    }
-};
-
 // One file's load: the file's records walked once, the rows appended through one writer per
 // table. What a load looks up once per order type (the descriptor, the body table) and the
-// import status are read once.
+// import status are read once. Every statement an order repeats is kept prepared in the load's
+// scope.
 class TDbfOrderLoad
 {
 public:
     TDbfOrderLoad(TDataSet &dbf, int format, const TOrderLoadLog &log,
-                  QList<QByteArray> signatures)
+                  QList<QByteArray> signatures, TKeptStatementsScope &kept)
         : m_dbf(dbf)
         , m_format(format)
         , m_log(log)
         , m_signatures(std::move(signatures))
+        , m_kept(kept)
+        , m_typeField(dbf.FindField(u"order_t_id"_s))
+        , m_numberField(dbf.FindField(u"contr_d_id"_s))
+        , m_contragentField(dbf.FindField(u"contrag_c"_s))
+        , m_secRows(dbf, format)
     {}
 
     QList<int> Run();
@@ -469,20 +494,33 @@ private:
     bool startOrder(int recordNo);
     bool skipExisting(const QString &number);
     bool numberRefused(const QString &number);
+    struct TTable
+    {
+        std::unique_ptr<TDbfTableWriter> Writer;
+        const TBodyTableRule *Rule;
+    };
+
     void appendRow(const QString &table, int docId, bool newOrder);
     void appendDetailRows(bool newOrder, bool samePayReq, int docId);
     void execBound(const TBoundStatement &statement);
     const QVariant &orderDesc();
     const QString &bodyTable();
+    const TField &createDate();
 
     TDataSet &m_dbf;
     int m_format;
     const TOrderLoadLog &m_log;
     QString m_orderType;
     QList<QByteArray> m_signatures;
-    std::map<QString, std::unique_ptr<TDbfTableWriter>> m_tables;
-    // The lookup of an order the file already loaded, prepared once for the file.
-    std::unique_ptr<TQVTADOQuery> m_existing;
+    TKeptStatementsScope &m_kept;
+    // The record's fields every order reads, looked up once; null when the file lacks one.
+    const TField *m_typeField;
+    const TField *m_numberField;
+    const TField *m_contragentField;
+    const TField *m_createDateField = nullptr; // on the first order's lookup
+    const TOrderSecRows m_secRows;
+    // The writer of each table with its rules, made on its first row.
+    std::map<QString, TTable> m_tables;
     std::map<QString, QVariant> m_orderDescs;
     std::map<QString, QString> m_bodyTables;
     std::optional<TDocStatus> m_importStatus;
@@ -505,16 +543,28 @@ const QString &TDbfOrderLoad::bodyTable()
     return it->second;
 }
 
+const TField &TDbfOrderLoad::createDate()
+{
+    if (!m_createDateField)
+        m_createDateField = &m_dbf.FieldByName(u"createdate"_s);
+    return *m_createDateField;
+}
+
 void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
 {
     auto it = m_tables.find(table);
-    if (it == m_tables.end())
-        it = m_tables.emplace(table, std::make_unique<TDbfTableWriter>(table)).first;
-    TDbfTableWriter &writer = *it->second;
+    if (it == m_tables.end()) {
+        it = m_tables
+                 .emplace(table, TTable{std::make_unique<TDbfTableWriter>(table, m_dbf),
+                                        bodyTableRule(table)})
+                 .first;
+    }
+    TDbfTableWriter &writer = *it->second.Writer;
+    const TBodyTableRule *rule = it->second.Rule;
     const qsizetype record = m_dbf.RecNo() - 1;
-    TDataSet &target = writer.StartRow();
+    writer.StartRow();
     TBodyRow row{m_dbf,
-                 target,
+                 writer,
                  docId,
                  newOrder,
                  m_format,
@@ -522,14 +572,10 @@ void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
                  orderDesc(),
                  record >= 0 && record < m_signatures.size() ? m_signatures.at(record)
                                                              : QByteArray()};
-    const TBodyTableRule *rule = bodyTableRule(table);
-    target.FieldByName(u"doc_id"_s).SetValue(docId);
-    if (rule && rule->Before)
-        rule->Before(row);
-    CopyRecordFromDBF(target, m_dbf);
+    writer.CopyFromDbf();
     // The row belongs to the order, and is numbered within it, whatever the file's same-named
     // fields say: a further record of a payment request leaves its pay_req_id blank.
-    target.FieldByName(u"doc_id"_s).SetValue(docId);
+    writer.Set(u"doc_id"_s, docId);
     if (rule && rule->Before)
         rule->Before(row);
     if (rule && rule->After)
@@ -539,7 +585,7 @@ void TDbfOrderLoad::appendRow(const QString &table, int docId, bool newOrder)
 
 void TDbfOrderLoad::execBound(const TBoundStatement &statement)
 {
-    ExecSQLFmt(statement.Sql, statement.Binds);
+    m_kept.Run(statement.Sql, statement.Binds);
 }
 
 void TDbfOrderLoad::appendDetailRows(bool newOrder, bool samePayReq, int docId)
@@ -548,7 +594,7 @@ void TDbfOrderLoad::appendDetailRows(bool newOrder, bool samePayReq, int docId)
     case TDbfDetail::None:
         return;
     case TDbfDetail::OrderSec:
-        if (const auto statement = BuildOrderSecInsert(m_dbf, docId, m_format))
+        if (const auto statement = m_secRows.Of(docId))
             execBound(*statement);
         return;
     case TDbfDetail::Sections:
@@ -583,27 +629,18 @@ void TDbfOrderLoad::appendDetailRows(bool newOrder, bool samePayReq, int docId)
 // An order already there is not loaded again; a registration in the file is carried over to it.
 bool TDbfOrderLoad::skipExisting(const QString &number)
 {
-    const QDate day = m_dbf.FieldByName(u"createdate"_s).AsDateTime().date();
-    if (!m_existing) {
-        m_existing = std::make_unique<TQVTADOQuery>();
-        m_existing->setObjectName(u"DbfLoad_existing"_s);
-        m_existing->SetConnectionName(DU()->Connection());
-        m_existing->SetKeepStatements(true);
-        m_existing->SetSQL(
-            u"select doc_id from orders where contr_d_id = :number and createdate >= :day "
-            "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s);
-    }
-    TQVTADOQuery &orders = *m_existing;
-    orders.Close();
-    orders.SetParam(u"number"_s, number);
-    orders.SetParam(u"day"_s, LocalWallTime(day, QTime(0, 0)));
-    orders.SetParam(u"next_day"_s, LocalWallTime(day.addDays(1), QTime(0, 0)));
-    orders.SetParam(u"contragent"_s, dbfText(m_dbf, u"contrag_c"_s));
-    orders.Open();
+    const QDate day = createDate().AsDateTime().date();
+    QSqlQuery &orders = m_kept.Run(
+        u"select doc_id from orders where contr_d_id = :number and createdate >= :day "
+        "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s,
+        {{u"number"_s, number},
+         {u"day"_s, LocalWallTime(day, QTime(0, 0))},
+         {u"next_day"_s, LocalWallTime(day.addDays(1), QTime(0, 0))},
+         {u"contragent"_s, fieldText(m_contragentField)}});
     QList<int> found;
-    for (orders.First(); !orders.Eof(); orders.Next())
-        found << orders.FieldByName(u"doc_id"_s).AsInteger();
-    orders.Close();
+    while (orders.next())
+        found << orders.value(0).toInt();
+    orders.finish();
     if (found.size() != 1)
         return false;
     const int docId = found.first();
@@ -651,12 +688,12 @@ bool TDbfOrderLoad::numberRefused(const QString &number)
 // skipped (false).
 bool TDbfOrderLoad::startOrder(int recordNo)
 {
-    m_orderType = dbfText(m_dbf, u"order_t_id"_s);
+    m_orderType = fieldText(m_typeField);
     if (orderDesc().isNull()) {
         AbortWithMessage(u"Несоответствие кода операции "_s + m_orderType +
                          u" и формата файла!"_s);
     }
-    const QString number = dbfText(m_dbf, u"contr_d_id"_s);
+    const QString number = fieldText(m_numberField);
     if (number.isEmpty()) {
         m_log.Line(u"[Ошибка] Отсутствует исходящий номер у поручения, сохраненного в записи № "_s +
                    QString::number(recordNo) + u" Поручение пропущено."_s);
@@ -674,7 +711,7 @@ bool TDbfOrderLoad::startOrder(int recordNo)
     if (status != TDocStatus::dsImport && numberRefused(number))
         return false;
     const int docId = InsertDocument(u"ORDER"_s, number, status,
-                                     m_dbf.FieldByName(u"createdate"_s).AsDateTime());
+                                     createDate().AsDateTime());
     AddChangeLog(docId, SettingsStore() ? SettingsStore()->GetInt(u"UserID"_s) : 0,
                  u"CREATEDOC"_s, {}, {}, {}, {}, {});
     appendRow(u"orders"_s, docId, true);
@@ -718,8 +755,8 @@ QList<int> TDbfOrderLoad::Run()
             continue;
         appendDetailRows(newOrder, samePayReq, m_made.last());
         if (newOrder) {
-            m_log.Line(u"Поручение с кодом операции "_s + dbfText(m_dbf, u"order_t_id"_s) +
-                       u" загружено под номером "_s + dbfText(m_dbf, u"contr_d_id"_s) + u'.');
+            m_log.Line(u"Поручение с кодом операции "_s + fieldText(m_typeField) +
+                       u" загружено под номером "_s + fieldText(m_numberField) + u'.');
         }
     }
     m_log.Line(u"Обработка файла завершена."_s);
@@ -770,7 +807,7 @@ QList<int> LoadOrdersFromDBF(const QString &fileName, const TOrderLoadLog &log)
     QList<int> made;
     {
         TKeptStatementsScope keptStatements;
-        made = TDbfOrderLoad(*dbf, format, log, dbfSignatures(fileName)).Run();
+        made = TDbfOrderLoad(*dbf, format, log, dbfSignatures(fileName), keptStatements).Run();
     }
     transaction.Commit();
     return made;

@@ -9,6 +9,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QPointer>
+#include <QSqlQuery>
 
 namespace tarn {
 
@@ -227,15 +228,22 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
 {
     // The id of this very row: another connection may insert between an insert and a
     // highest-id query.
-    return GetSQLValueFmt(
-               u"insert into documents (doc_date, doc_type, doc_num, doc_status, keep_status, "
-               "doc_read) values (:doc_date, :doc_type, :doc_num, :doc_status, 'WORK', 'N') "
-               "returning doc_id"_s,
-               {{u"doc_date"_s, docRowsDateValue(date)},
-                {u"doc_type"_s, typeCode},
-                {u"doc_num"_s, docRowsOneLine(number)},
-                {u"doc_status"_s, DocStatusToStr(status)}})
-        .toInt();
+    const QString sql =
+        u"insert into documents (doc_date, doc_type, doc_num, doc_status, keep_status, "
+        "doc_read) values (:doc_date, :doc_type, :doc_num, :doc_status, 'WORK', 'N') "
+        "returning doc_id"_s;
+    const QVariantMap args{{u"doc_date"_s, docRowsDateValue(date)},
+                           {u"doc_type"_s, typeCode},
+                           {u"doc_num"_s, docRowsOneLine(number)},
+                           {u"doc_status"_s, DocStatusToStr(status)}};
+    // A run of thousands of documents (a file's load) reads the key off its kept statement.
+    if (TKeptStatementsScope *kept = TKeptStatementsScope::Current()) {
+        QSqlQuery &query = kept->Run(sql, args);
+        const int docId = query.next() ? query.value(0).toInt() : -1;
+        query.finish();
+        return docId;
+    }
+    return GetSQLValueFmt(sql, args).toInt();
 }
 
 void SetDocKeepStatus(int docId, TDocKeepStatus status)
@@ -293,17 +301,23 @@ static QVariant docRowsNullIfEmpty(const QString &text)
 void AddChangeLog(int docId, int userId, const QString &eventId, const QString &p1,
                   const QString &p2, const QString &p3, const QString &p4, const QString &p5)
 {
-    ExecSQLFmt(u"insert into s_change_log (doc_id, user_id, event_time, event_id, p1, p2, p3, p4, "
-               "p5) values (:doc_id, :user_id, "_s +
-                   GetCurrentDateForSQLStatement() + u", :event_id, :p1, :p2, :p3, :p4, :p5)"_s,
-               {{u"doc_id"_s, docId},
-                {u"user_id"_s, userId},
-                {u"event_id"_s, eventId},
-                {u"p1"_s, docRowsNullIfEmpty(p1)},
-                {u"p2"_s, docRowsNullIfEmpty(p2)},
-                {u"p3"_s, docRowsNullIfEmpty(p3)},
-                {u"p4"_s, docRowsNullIfEmpty(p4)},
-                {u"p5"_s, docRowsNullIfEmpty(p5)}});
+    const QString sql =
+        u"insert into s_change_log (doc_id, user_id, event_time, event_id, p1, p2, p3, p4, p5) "
+        "values (:doc_id, :user_id, "_s +
+        GetCurrentDateForSQLStatement() + u", :event_id, :p1, :p2, :p3, :p4, :p5)"_s;
+    const QVariantMap args{{u"doc_id"_s, docId},
+                           {u"user_id"_s, userId},
+                           {u"event_id"_s, eventId},
+                           {u"p1"_s, docRowsNullIfEmpty(p1)},
+                           {u"p2"_s, docRowsNullIfEmpty(p2)},
+                           {u"p3"_s, docRowsNullIfEmpty(p3)},
+                           {u"p4"_s, docRowsNullIfEmpty(p4)},
+                           {u"p5"_s, docRowsNullIfEmpty(p5)}};
+    if (TKeptStatementsScope *kept = TKeptStatementsScope::Current()) {
+        kept->Run(sql, args);
+        return;
+    }
+    ExecSQLFmt(sql, args);
 }
 
 void AddDocInfo(int docId, const QString &infoText, const QString &infoType,

@@ -239,6 +239,15 @@ const QList<TLoadCase> &loadCases()
 
 } // namespace
 
+// Records as a JSON array of rows (a braced list of one array would copy that array).
+static QJsonArray dbfRows(std::initializer_list<QJsonArray> rows)
+{
+    QJsonArray all;
+    for (const QJsonArray &row : rows)
+        all.append(row);
+    return all;
+}
+
 TEST_P(DbfOrderLoad, CasesOfTheLoad)
 {
     if (!m_ready)
@@ -354,6 +363,84 @@ TEST_P(DbfOrderLoad, DatabaseErrorRollsBackTheWholeFile)
         EXPECT_EQ(count(u"select count(*) from "_s + table), 0) << table.toStdString();
 }
 
+// A row the database refuses in the middle of the file: the error names the statement, its
+// table and columns; nothing of the file stays, the log lines do, and a later load goes through.
+TEST_P(DbfOrderLoad, RefusedRowRollsBackTheWholeFile)
+{
+    if (!m_ready)
+        return;
+    SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
+    Exec(u"create table order_refusing (doc_id integer, contr_num varchar(25), "
+         "must_have varchar(10) not null)"_s);
+    addDescriptor(9104, u"04"_s, 1, u"order_refusing"_s);
+    const QString error = load(writeInput({rec(u"N1"_s, 1, u"A"_s, 1), rec(u"N1"_s, 1, u"B"_s, 1),
+                                           ofType(rec(u"N2"_s, 2, u"C"_s, 1), u"04"_s),
+                                           rec(u"N3"_s, 3, u"D"_s, 1)}));
+    EXPECT_TRUE(error.contains(u"insert into"_s)) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"order_refusing"_s)) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"must_have"_s)) << error.toStdString();
+    EXPECT_TRUE(error.contains(u":new_doc_id"_s)) << error.toStdString();
+    EXPECT_TRUE(m_log.contains(kOrder1Loaded.arg(u"N1"_s)));
+    EXPECT_FALSE(m_log.contains(kOrder1Loaded.arg(u"N2"_s)));
+    for (const QString &table : {u"documents"_s, u"orders"_s, u"order01"_s, u"order_sec"_s,
+                                 u"s_change_log"_s, u"order_refusing"_s})
+        EXPECT_EQ(count(u"select count(*) from "_s + table), 0) << table.toStdString();
+
+    ASSERT_EQ(load(writeInput({rec(u"N1"_s, 1, u"A"_s, 1), rec(u"N3"_s, 3, u"D"_s, 1)})),
+              QString());
+    EXPECT_EQ(count(u"select count(*) from orders"_s), 2);
+    EXPECT_EQ(securitiesOf(docOf(u"N3"_s)), u"D=1.00"_s);
+}
+
+// Empty texts, a blank number and an empty date reach their columns as nulls, and two layouts
+// that write the same tables with other columns, one after the other, each fill their own.
+TEST_P(DbfOrderLoad, EmptyValuesAreNullsInEveryLayout)
+{
+    if (!m_ready)
+        return;
+    SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
+    TFormat1Record empty = rec(u"E1"_s, 1, u"A"_s, 1);
+    empty.Contragent.clear();
+    empty.Quantity = QJsonValue::Null;
+    ASSERT_EQ(load(writeInput({empty})), QString()) << m_log.join(u'\n').toStdString();
+    const QVariantMap first{{u"d"_s, docOf(u"E1"_s)}};
+    EXPECT_EQ(count(u"select count(*) from orders where doc_id = :d and contrag_c is null and "
+                    "reg_dt is null and reg_n is null and signatur is null"_s,
+                    first),
+              1);
+    EXPECT_EQ(count(u"select count(*) from order01 where doc_id = :d and contr_num is null"_s,
+                    first),
+              1);
+    EXPECT_EQ(count(u"select count(*) from order_sec where doc_id = :d and sec_code = 'A' and "
+                    "quantity is null"_s,
+                    first),
+              1);
+    // The order is found again by its empty contragent.
+    ASSERT_EQ(load(writeInput({empty})), QString());
+    EXPECT_TRUE(m_log.contains(
+        u"[Предупреждение] Поручение с номером E1 уже существует. Поручение пропущено."_s));
+
+    const QString layout2 = u"ORDER_T_ID C(8); CONTR_D_ID C(25); CREATEDATE D; CONTRAG_C C(12); "
+                            "DEP_ID N(10,0); SECURITY_C C(12); AMOUNT N(19,2); DEPO_ACC_C C(20)"_s;
+    Exec(u"insert into dbf_templates (template_id, dbf_template) values (2, :image)"_s,
+         {{u"image"_s, test::WriteDbfWithPython(m_dir.filePath(u"layout2.dbf"_s), layout2, {})}});
+    const QString path = m_dir.filePath(u"format2.dbf"_s);
+    test::WriteDbfWithPython(path, layout2,
+                             dbfRows({QJsonArray({u"02"_s, u"E2"_s, u"2024-03-01"_s, u"C2"_s, 1,
+                                                  u"B"_s, 2.5, u""_s})}));
+    ASSERT_EQ(load(path), QString()) << m_log.join(u'\n').toStdString();
+    const QVariantMap second{{u"d"_s, docOf(u"E2"_s)}};
+    EXPECT_EQ(count(u"select count(*) from orders where doc_id = :d and contrag_c = 'C2' and "
+                    "order_desc_id = 9102"_s,
+                    second),
+              1);
+    EXPECT_EQ(count(u"select count(*) from order02 where doc_id = :d"_s, second), 1);
+    EXPECT_EQ(count(u"select count(*) from order_sec where doc_id = :d and sec_code = 'B' and "
+                    "quantity = '2.50' and depo_acc_c is null"_s,
+                    second),
+              1);
+}
+
 TEST_P(DbfOrderLoad, LayoutDifferencesAreReported)
 {
     if (!m_ready)
@@ -430,15 +517,6 @@ TEST_P(DbfOrderLoad, SignatureBytesAsHexUnlessTheyBeginWithABlank)
                   QString())
             << number.toStdString();
     }
-}
-
-// Records as a JSON array of rows (a braced list of one array would copy that array).
-static QJsonArray dbfRows(std::initializer_list<QJsonArray> rows)
-{
-    QJsonArray all;
-    for (const QJsonArray &row : rows)
-        all.append(row);
-    return all;
 }
 
 // The detail rows of the formats with questionnaires, sections and accounts, numbered within

@@ -404,6 +404,11 @@ static QVariant columnValue(const TField &field, const QVariant &value)
     return TBcd::FromText(normal.toString())->RoundedTo(field.Scale()).ToText();
 }
 
+QVariant ColumnValue(const TField &field, const QVariant &value)
+{
+    return columnValue(field, value);
+}
+
 TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(const std::vector<const TField *> &fields,
                                                  bool whereChanged)
 {

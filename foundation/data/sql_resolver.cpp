@@ -120,9 +120,12 @@ void TSqlResolver::Write(TRowChange &change, TPreparedStatements *statements) co
     }
 }
 
-const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &change) const
+const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &change,
+                                                            bool returning) const
 {
-    QByteArray key(qsizetype(m_columns.size()), '0');
+    // One flag per column, then whether the keys are returned.
+    QByteArray key(qsizetype(m_columns.size()) + 1, '0');
+    key[qsizetype(m_columns.size())] = returning ? 'r' : '-';
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColumn &column = m_columns[i];
         if (column.InUpdate &&
@@ -135,12 +138,12 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
     TInsertShape shape;
     QStringList names;
     QStringList holders;
-    QStringList returning;
+    QStringList returned;
     QVariantMap binds;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColumn &column = m_columns[i];
-        if (column.Generated || column.InWhere) {
-            returning.append(quoted(column.Name));
+        if (returning && (column.Generated || column.InWhere)) {
+            returned.append(quoted(column.Name));
             shape.ReturnedFields.push_back(column.FieldIndex);
         }
         if (key.at(qsizetype(i)) != '1')
@@ -149,6 +152,7 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
         const QString holder = resolverBind(binds, u"new_"_s, column.Name, {});
         holders.append(holder);
         shape.Columns.push_back(int(i));
+        shape.Fields.push_back(column.FieldIndex);
         shape.BindNames.append(holder.mid(1));
     }
     shape.Sql = u"insert into "_s + quoted(m_table, true);
@@ -157,8 +161,8 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
     else
         shape.Sql +=
             u" ("_s + names.join(u", "_s) + u") values ("_s + holders.join(u", "_s) + u')';
-    if (!returning.isEmpty())
-        shape.Sql += u" returning "_s + returning.join(u", "_s);
+    if (!returned.isEmpty())
+        shape.Sql += u" returning "_s + returned.join(u", "_s);
     return m_insertShapes.emplace(key, std::move(shape)).first->second;
 }
 

@@ -46,6 +46,24 @@ public:
     // statements: where the writing statements are kept prepared; null prepares each anew.
     void Write(TRowChange &change, TPreparedStatements *statements = nullptr) const;
 
+    // An INSERT of one set of columns: a row whose generated key is null leaves the key out.
+    struct TInsertShape
+    {
+        QString Sql;
+        std::vector<int> Columns; // into m_columns, in the statement's order
+        std::vector<int> Fields;  // the row's field of each placeholder, in the same order
+        QStringList BindNames;    // one per column
+        std::vector<int> ReturnedFields;
+    };
+    // The INSERT Write runs for the row, for a writer of many rows that binds their values by
+    // position itself (each value as ToDbValue gives it). returning false: the same INSERT
+    // without its RETURNING clause (ReturnedFields empty), for a writer that never reads the
+    // keys back; the server then sends no row per insert.
+    const TInsertShape &InsertShape(const TRowChange &change, bool returning = true) const
+    {
+        return insertShape(change, returning);
+    }
+
 private:
     struct TColumn
     {
@@ -56,17 +74,8 @@ private:
         bool Generated; // the database numbers it
     };
 
-    // An INSERT of one set of columns: a row whose generated key is null leaves the key out.
-    struct TInsertShape
-    {
-        QString Sql;
-        std::vector<int> Columns; // into m_columns, in the statement's order
-        QStringList BindNames;    // one per column
-        std::vector<int> ReturnedFields;
-    };
-
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;
-    const TInsertShape &insertShape(const TRowChange &change) const;
+    const TInsertShape &insertShape(const TRowChange &change, bool returning = true) const;
     void updateRow(const TRowChange &change, TPreparedStatements *statements) const;
     void deleteRow(const TRowChange &change, TPreparedStatements *statements) const;
     QString whereClause(const TRowChange &change, QVariantMap &binds,

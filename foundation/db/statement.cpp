@@ -95,4 +95,18 @@ void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
         stFail(query, sql, binds);
 }
 
+void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+                     const QVariantList &values)
+{
+    // By name: binding by position makes Qt format a name for every value.
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(placeholders.at(i), values.at(i));
+    if (query.exec())
+        return;
+    QVariantMap binds;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        binds.insert(placeholders.at(i).mid(1), values.at(i));
+    stFail(query, sql, binds);
+}
+
 } // namespace tarn

@@ -24,5 +24,10 @@ void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds
 // set of values. sql is the prepared text again, for the error. Both throw as RunStatement.
 void PrepareStatement(QSqlQuery &query, const QString &sql);
 void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds);
+// RunPrepared for a statement run thousands of times: values[i] bound to placeholders[i]
+// (":name" as the text has it, made once by the caller). The error is RunPrepared's; no map of
+// the values is made unless it fails.
+void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+                     const QVariantList &values);
 
 } // namespace tarn

@@ -1,9 +1,13 @@
 #include "data_module.h"
 
+#include <foundation/data/db_kind.h>
+#include <foundation/data/sql_dataset.h>
+#include <foundation/db/statement.h>
 #include <foundation/services/message_service.h>
 
 #include <QHash>
 #include <QMutex>
+#include <QSqlQuery>
 
 #include <utility>
 
@@ -238,6 +242,30 @@ int ExecSQL(const QString &sql, const QString &connectionName)
     return ExecSQLFmt(sql, {}, connectionName);
 }
 
+QVariant TRunDbValue::operator()(const QSqlDatabase &db, const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QDateTime)
+        return ToDbValue(db, value);
+    // The text is the date-time's wall time in its own zone: its date and time decide it.
+    const QDateTime dateTime = value.toDateTime();
+    if (!m_text.isValid() || dateTime.date() != m_date || dateTime.time() != m_time) {
+        m_text = ToDbValue(db, value);
+        m_date = dateTime.date();
+        m_time = dateTime.time();
+    }
+    return m_text;
+}
+
+struct TKeptStatementsScope::TPlainStatement
+{
+    QSqlDatabase Db;
+    QSqlQuery Query;
+    QStringList Names;        // the placeholders of the text, without ":"
+    QStringList Placeholders; // the same with ":"
+    std::vector<TRunDbValue> Converters;
+    QVariantList Values;
+};
+
 TKeptStatementsScope::TKeptStatementsScope()
     : m_outer(std::exchange(threadDataState().keptStatements, this))
 {}
@@ -265,6 +293,33 @@ TQVTQuery &TKeptStatementsScope::Query(const QString &sql)
     query->SetConnectionName(requireDU().Connection());
     query->Params().Clear();
     return *query;
+}
+
+QSqlQuery &TKeptStatementsScope::Run(const QString &sql, const QVariantMap &args)
+{
+    std::unique_ptr<TPlainStatement> &statement = m_plain[{requireDU().Connection(), sql}];
+    if (!statement) {
+        const QSqlDatabase db = QSqlDatabase::database(requireDU().Connection(), false);
+        auto made = std::make_unique<TPlainStatement>(
+            TPlainStatement{db, QSqlQuery(db), StatementPlaceholders(sql), {}, {}, {}});
+        for (const QString &name : std::as_const(made->Names))
+            made->Placeholders.append(u':' + name);
+        made->Converters.resize(size_t(made->Names.size()));
+        made->Values.resize(made->Names.size());
+        // As the datasets read: the file database's rows streamed, the server's decimals exact.
+        const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
+        made->Query.setForwardOnly(fileDatabase);
+        if (!fileDatabase)
+            made->Query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        PrepareStatement(made->Query, sql);
+        statement = std::move(made);
+    }
+    for (qsizetype i = 0; i < statement->Names.size(); ++i) {
+        statement->Values[i] =
+            statement->Converters[size_t(i)](statement->Db, args.value(statement->Names.at(i)));
+    }
+    RunPreparedWith(statement->Query, sql, statement->Placeholders, statement->Values);
+    return statement->Query;
 }
 
 // The query a one-shot helper runs sql on, set up with the text and values: one kept by the

@@ -4,8 +4,13 @@
 #include <foundation/data/qvt_table.h>
 #include <platform/core/exceptions.h>
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QVariantMap>
+
+class QSqlDatabase;
+class QSqlQuery;
 
 #include <map>
 #include <memory>
@@ -128,10 +133,35 @@ public:
     static TKeptStatementsScope *Current();
     // The query kept for sql on the thread's connection, closed, its parameters cleared.
     TQVTQuery &Query(const QString &sql);
+    // sql run with args (":name" in the text, "name" in args; a missing one null) on a plain
+    // statement kept prepared for the thread's connection, the values converted as every
+    // statement's are (StatementBinds); errors as RunStatement's. For a caller that reads the
+    // result itself, without a dataset: positioned before its first row. A statement that
+    // returns rows is to be finished (QSqlQuery::finish) once read, else the file database's
+    // commit waits for it.
+    QSqlQuery &Run(const QString &sql, const QVariantMap &args);
 
 private:
+    struct TPlainStatement;
+
     TKeptStatementsScope *m_outer;
     std::map<QString, std::unique_ptr<TQVTQuery>> m_queries;
+    // By connection, then text.
+    std::map<std::pair<QString, QString>, std::unique_ptr<TPlainStatement>> m_plain;
+};
+
+// ToDbValue for one place (a column, a parameter) that binds thousands of values on one
+// connection: a date-time's text, most of the cost of binding it, is made again only when the
+// wall time changes. A file's rows mostly repeat a few days.
+class TRunDbValue final
+{
+public:
+    QVariant operator()(const QSqlDatabase &db, const QVariant &value);
+
+private:
+    QDate m_date;
+    QTime m_time;
+    QVariant m_text;
 };
 
 // Takes a query slot and gives it back when it goes out of scope: the standard loop's

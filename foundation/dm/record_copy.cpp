@@ -137,22 +137,24 @@ bool CompareRecords(const TDataSet &first, const TDataSet &second, const QString
     return true;
 }
 
+QVariant ValueFromDBF(const TField &from, TFieldType toType)
+{
+    const QString text = from.AsString();
+    // A DBF keeps an empty number as blanks.
+    const bool blankNumber = IsNumericType(from.DataType()) && text.trimmed().isEmpty();
+    if (from.IsNull() || text.isEmpty() || blankNumber)
+        return {};
+    if (IsDateTimeType(toType))
+        return from.AsDateTime();
+    return text;
+}
+
 void CopyRecordFromDBF(TDataSet &table, const TDataSet &dbf)
 {
     for (int i = 0; i < table.FieldCount(); ++i) {
         TField *to = table.Field(i);
-        const TField *from = dbf.FindField(to->FieldName());
-        if (!from)
-            continue;
-        const QString text = from->AsString();
-        // A DBF keeps an empty number as blanks.
-        const bool blankNumber = IsNumericType(from->DataType()) && text.trimmed().isEmpty();
-        if (from->IsNull() || text.isEmpty() || blankNumber)
-            to->SetValue(QVariant());
-        else if (IsDateTimeType(to->DataType()))
-            to->SetValue(from->AsDateTime());
-        else
-            to->SetValue(text);
+        if (const TField *from = dbf.FindField(to->FieldName()))
+            to->SetValue(ValueFromDBF(*from, to->DataType()));
     }
 }
 

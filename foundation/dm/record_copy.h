@@ -8,6 +8,7 @@ namespace tarn {
 
 class TDataSet;
 class TField;
+enum class TFieldType;
 
 // Copying and comparing the current rows of two datasets field by field: the destination comes
 // first, and the copy functions answer true when at least one field differed. A field is
@@ -59,6 +60,8 @@ bool CompareRecords(const TDataSet &first, const TDataSet &second, const QString
 // one (a number field of blank text included); a date or time field of table as a date-time;
 // any other field as text. The table must already be in edit or insert state.
 void CopyRecordFromDBF(TDataSet &table, const TDataSet &dbf);
+// The value CopyRecordFromDBF sets into a field of type toType from the DBF's field.
+QVariant ValueFromDBF(const TField &from, TFieldType toType);
 
 // True when every field not named in except (exact names) is null.
 bool AreFieldsNullExcept(const TDataSet &dataSet, const QStringList &except);

@@ -158,6 +158,48 @@ TEST_P(DataModule, KeptStatementsRunWithEachRunsValuesAndLetTheTransactionCommit
         << "the statement runs again after a failed run";
 }
 
+// The scope's plain statements: each run's own values (a repeated date-time's text reused only
+// while it repeats), the key an insert returns, a failed run and a commit after them.
+TEST_P(DataModule, PlainKeptStatementsRunWithEachRunsValues)
+{
+    const QString insert = u"insert into person (id, name, code) values (:id, :name, 'P') "
+                           "returning id"_s;
+    const QDateTime first(QDate(2024, 3, 1), QTime(10, 0));
+    const QDateTime second(QDate(2024, 3, 2), QTime(10, 0));
+    const QList<QDateTime> dates{first, first, second, first, QDateTime(QDate(2024, 3, 1),
+                                                                         QTime(10, 0, 1))};
+    {
+        TTransactionScope transaction;
+        TKeptStatementsScope kept;
+        for (int i = 0; i < dates.size(); ++i) {
+            QSqlQuery &query = kept.Run(insert, {{u"id"_s, 20 + i}, {u"name"_s, dates.at(i)}});
+            ASSERT_TRUE(query.next());
+            EXPECT_EQ(query.value(0).toInt(), 20 + i);
+            query.finish();
+        }
+        kept.Run(u"update person set code = :code where id = :id"_s, {{u"id"_s, 21}});
+        EXPECT_NO_THROW(transaction.Commit());
+    }
+    {
+        TKeptStatementsScope kept;
+        EXPECT_THROW(kept.Run(insert, {{u"id"_s, 20}, {u"name"_s, first}}), EDatabaseError);
+        QSqlQuery &query = kept.Run(insert, {{u"id"_s, 30}, {u"name"_s, second}});
+        EXPECT_TRUE(query.next()) << "the statement runs again after a failed run";
+        query.finish();
+    }
+    QStringList names;
+    for (int i = 0; i < dates.size(); ++i) {
+        names << GetSQLValueFmt(u"select name from person where id = :id"_s, {{u"id"_s, 20 + i}})
+                     .toString();
+    }
+    EXPECT_EQ(names, QStringList({u"2024-03-01 10:00:00"_s, u"2024-03-01 10:00:00"_s,
+                                  u"2024-03-02 10:00:00"_s, u"2024-03-01 10:00:00"_s,
+                                  u"2024-03-01 10:00:01"_s}));
+    EXPECT_TRUE(GetSQLValueFmt(u"select code from person where id = 21"_s, {}).isNull() ||
+                GetSQLValueFmt(u"select code from person where id = 21"_s, {}).toString().isEmpty())
+        << "a parameter the values lack is bound as null";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DataModule,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
