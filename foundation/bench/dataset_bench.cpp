@@ -1,6 +1,8 @@
 // Reading a large query: the dataset against a bare QSqlQuery loop over the same rows.
 // Runs both side by side, prints both figures, and fails when the dataset takes more than
-// 1.8 times as long as the bare loop (it keeps every row, each value in its field's form).
+// 1.2 times as long as the bare loop (it keeps every row, each value in its field's form; on
+// the file database it reads them from the statement in SQLite's own forms, which saves about
+// what keeping them costs).
 
 #include <foundation/data/sql_dataset.h>
 
@@ -69,5 +71,5 @@ int main(int argc, char **argv)
     tarn::bench::RegisterFastestOf("DataSetOpenAndWalk", DataSetOpenAndWalk);
     return tarn::bench::RunRatio(argc, argv,
                                  {"BareQuery", "DataSetOpenAndWalk", "bare QSqlQuery loop",
-                                  "dataset open and walk", 1.8});
+                                  "dataset open and walk", 1.2});
 }

@@ -134,35 +134,50 @@ QDateTime LocalWallTime(QDate date, QTime time)
             offsets.clear();
         it = offsets.insert(key, QDateTime(date, QTime(time.hour(), 0)).offsetFromUtc());
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, *it);
+    // The same value as QDateTime(date, time, Qt::OffsetFromUTC, offset), made from its
+    // instant: the constructor's checks cost several times as much.
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    const qint64 msecs = (date.toJulianDay() - kUnixEpochJulianDay) * 86400000 +
+                         time.msecsSinceStartOfDay() - qint64(*it) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, *it);
 }
 
 // The common stored forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" (or with "T") read by hand:
-// thousands of rows are read per list, and the general parser is many times slower.
-static QDateTime parseStoredDateTime(QStringView text)
+// thousands of rows are read per list, and the general parser is many times slower. Any
+// character type: the file database's UTF-8 bytes are read without making a text first.
+template <typename Char> static QDateTime parseStoredDateTime(const Char *text, qsizetype size)
 {
-    const auto digits = [&text](qsizetype from, qsizetype count) {
+    const auto digits = [text](qsizetype from, qsizetype count) {
         int value = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
+            const auto c = char16_t(text[i]);
             if (c < u'0' || c > u'9')
                 return -1;
             value = value * 10 + (c - u'0');
         }
         return value;
     };
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+    if (size < 10 || text[4] != '-' || text[7] != '-')
         return {};
     const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
     if (!date.isValid())
         return {};
-    if (text.size() == 10)
+    if (size == 10)
         return LocalWallTime(date, QTime(0, 0));
-    if (text.size() != 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':'
-        || text[16] != u':')
+    if (size != 19 || (text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':')
         return {};
     const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
     return time.isValid() ? LocalWallTime(date, time) : QDateTime();
+}
+
+static QDateTime parseStoredDateTime(QStringView text)
+{
+    return parseStoredDateTime(text.utf16(), text.size());
+}
+
+QDateTime StoredDateTimeFromUtf8(QByteArrayView text)
+{
+    return parseStoredDateTime(text.data(), text.size());
 }
 
 static QDateTime toFieldDateTime(const QVariant &value)
@@ -240,11 +255,45 @@ static bool isCanonicalDecimalText(QStringView text)
            && (nonZero || start == 0) && text.size() - start <= TBcd::MaxPrecision + 1;
 }
 
+// A double's text of 15 significant digits ("%.15g", no exponent) where it is its shortest
+// text as well: a double lies within half a unit of its 53rd bit of its shortest text, well
+// inside half a unit of the 15th digit, so rounding it to 15 digits gives that text. The
+// shortest text costs a fraction of the rounded one; nothing when it has more than 15 digits
+// or "%.15g" would write an exponent (then the rounding decides).
+static std::optional<QString> shortDecimalText(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value == 0 ? std::optional<QString>(u"0"_s) : std::nullopt;
+    const double magnitude = std::fabs(value);
+    // "%.15g" writes an exponent below 1e-4 and from 1e15 on.
+    if (magnitude < 1e-4 || magnitude >= 1e15)
+        return std::nullopt;
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    int significant = 0;
+    bool leading = true;
+    for (const char *p = buffer; p < result.ptr; ++p) {
+        if (*p < '0' || *p > '9')
+            continue;
+        leading = leading && *p == '0';
+        if (!leading)
+            ++significant;
+    }
+    if (significant > 15)
+        return std::nullopt;
+    return QString(QLatin1StringView(buffer, result.ptr - buffer));
+}
+
 static QString toDecimalText(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QString && isCanonicalDecimalText(value.toString()))
         return value.toString();
     if (value.metaType().id() == QMetaType::Double) {
+        if (std::optional<QString> text = shortDecimalText(value.toDouble()))
+            return *text;
         // The 15 significant digits of a double, as TBcd::FromDouble gives them, written
         // directly when no exponent is needed (the file database's older REAL amounts).
         char buffer[32];

@@ -149,6 +149,10 @@ QString FormatBcdPattern(const QString &pattern, const TBcd &value);
 // in the local zone asks the C library every time, which dominates a run over thousands of rows.
 // The value compares, prints and binds as the local wall time it is.
 QDateTime LocalWallTime(QDate date, QTime time);
+// A date text as the file database stores it, "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (or "T"
+// between), in UTF-8, as the local wall time NormalizeFieldValue makes of it; an invalid
+// date-time for any other text (which the general conversion then reads).
+QDateTime StoredDateTimeFromUtf8(QByteArrayView text);
 
 // Converts a value read from the database, or set by code, to the field type's canonical form:
 // texts QString, integers qint64, Float double, BCD the exact decimal's text with "." (a TBcd

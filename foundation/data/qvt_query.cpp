@@ -124,19 +124,6 @@ void TQVTADOQuery::Closed()
     qvtSetLabelText(m_recCntLabel, QString());
 }
 
-void TQVTADOQuery::ReadValue(const TFieldDef &, QVariant &value) const
-{
-    // CHAR columns come padded with blanks: the text alone is the value.
-    if (value.metaType().id() != QMetaType::QString)
-        return;
-    const QString text = value.toString();
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ')
-        --end;
-    if (end != text.size())
-        value = text.left(end);
-}
-
 QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
 {
     if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString &&
@@ -255,7 +242,7 @@ void TQVTADOQuery::resync(TRowChange &change)
     for (int i = 0; i < record.count(); ++i) {
         if (const TField *field = FindField(record.fieldName(i))) {
             QVariant value = query.value(i);
-            ReadValue(field->Def(), value);
+            TrimFetchedText(value);
             change.Values[field->Index()] = value;
         }
     }

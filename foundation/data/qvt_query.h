@@ -75,8 +75,8 @@ public:
 
 protected:
     TStatement EffectiveStatement() const override;
-    bool ReadsValues() const override { return true; }
-    void ReadValue(const TFieldDef &def, QVariant &value) const override;
+    // CHAR columns come padded with blanks: the text alone is the value.
+    bool TrimsFetchedTexts() const override { return true; }
     QVariant StoredValue(const TField &field, const QVariant &value) const override;
     void WriteChange(TRowChange &change) override;
 

@@ -114,7 +114,6 @@ struct TSqlDataSet::TKeptRun
     // run again mostly returns the same columns, and reading the catalog for them is most of
     // the cost of a short result.
     QSqlRecord Record;
-    QList<TFieldDef> FetchDefs;
     QList<TFieldDef> Defs;
 };
 
@@ -163,7 +162,17 @@ void TSqlDataSet::fail(const QString &what, const QString &driverText, bool conn
     throw error;
 }
 
-void TSqlDataSet::ReadValue(const TFieldDef &, QVariant &) const {}
+void TSqlDataSet::TrimFetchedText(QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return;
+    const QString text = value.toString();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    if (end != text.size())
+        value = text.left(end);
+}
 
 // The server's numeric type (its catalog number): the driver reports such columns as doubles,
 // yet with high precision hands over their exact texts.
@@ -332,30 +341,30 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     TKeptRun *kept = m_keptRun && &query == &m_keptRun->Query ? m_keptRun.get() : nullptr;
     if (kept && (kept->Record != record || kept->Defs.size() != record.count())) {
         kept->Record = record;
-        kept->FetchDefs = fieldDefsOf(record, false);
         kept->Defs = fieldDefsOf(record, true);
     }
-    const QList<TFieldDef> fetchDefs = kept ? kept->FetchDefs : fieldDefsOf(record, false);
     const QList<TFieldDef> defs = kept ? kept->Defs : fieldDefsOf(record, true);
-    const int columns = int(fetchDefs.size());
+    const int columns = int(defs.size());
     BeginFetch(columns, std::max(query.size(), 0));
-    const bool reads = ReadsValues();
+    const bool trims = TrimsFetchedTexts();
     bool normalized = true;
-    while (query.next()) {
-        QVariant *row = AppendFetchedRow();
-        for (int i = 0; i < columns; ++i) {
-            row[i] = query.value(i);
-            if (reads)
-                ReadValue(fetchDefs.at(i), row[i]);
-            try {
-                NormalizeFieldValueInPlace(defs.at(i).DataType, row[i]);
-            } catch (const EConvertError &) {
-                normalized = false;
+    if (!fileDatabase || !fetchSqliteRows(query, defs, normalized)) {
+        while (query.next()) {
+            QVariant *row = AppendFetchedRow();
+            for (int i = 0; i < columns; ++i) {
+                row[i] = query.value(i);
+                if (trims)
+                    TrimFetchedText(row[i]);
+                try {
+                    NormalizeFieldValueInPlace(defs.at(i).DataType, row[i]);
+                } catch (const EConvertError &) {
+                    normalized = false;
+                }
             }
         }
+        if (query.lastError().isValid())
+            fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text());
     }
-    if (query.lastError().isValid())
-        fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text());
     query.finish();
     if (normalized)
         SetFetchedValuesNormalized();

@@ -89,6 +89,10 @@ public:
     // Closes and opens again, keeping the cursor on the same key when it can.
     void Requery();
 
+    // A fetched text without its trailing blanks, as a dataset that trims texts stores it
+    // (TrimsFetchedTexts); other values stay as they are.
+    static void TrimFetchedText(QVariant &value);
+
     // Called before every statement runs, and with every failure before it is thrown.
     virtual void LogSQL() {}
     virtual void LogError(const Exception &) {}
@@ -109,10 +113,9 @@ protected:
     virtual TStatement EffectiveStatement() const { return {m_sql, m_params}; }
     QString EffectiveSQL() const { return EffectiveStatement().Sql; }
     TParams EffectiveParams() const { return EffectiveStatement().Params; }
-    // Adjusts a fetched value before it is stored (subclasses trim texts); called only when
-    // ReadsValues answers true, so plain datasets pay nothing per value.
-    virtual bool ReadsValues() const { return false; }
-    virtual void ReadValue(const TFieldDef &def, QVariant &value) const;
+    // Whether fetched texts are stored without their trailing blanks (CHAR columns come padded
+    // with them): the value is the text alone.
+    virtual bool TrimsFetchedTexts() const { return false; }
 
 private:
     [[noreturn]] void fail(const QString &what, const QString &driverText,
@@ -128,6 +131,10 @@ private:
                         std::optional<QSqlQuery> &own,
                         const std::function<void(QSqlQuery &)> &setUp);
     QList<TFieldDef> fieldDefsOf(const QSqlRecord &record, bool withCatalog) const;
+    // Stores the rows of a file database's query that Qt's driver ran, read from its statement
+    // (sql_dataset_sqlite.cpp); false when the query is not such a one standing on its first
+    // row, and nothing was read.
+    bool fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs, bool &normalized);
     struct TKeptRun;
     struct TKeptWrites;
     TKeptWrites &keptWrites(const std::vector<const TField *> &fields, bool whereChanged);

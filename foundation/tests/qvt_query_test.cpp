@@ -179,6 +179,70 @@ TEST_P(QvtComponents, TableOpensByAliasTrimsAndGuardsDecimals)
     EXPECT_DOUBLE_EQ(stored(u"select amount from client where id = 1"_s).toDouble(), 12.75);
 }
 
+// Every stored form reads into its field as the driver's value would after trimming and
+// conversion (the file database's rows are read from its statement, not through the driver):
+// padded texts, booleans, REAL amounts of up to 15 and of 17 digits, dates with and without
+// time or fractions, nulls.
+TEST_P(QvtComponents, StoredFormsReadAsTheDriversValuesConverted)
+{
+    createScratchTable(u"stored_forms"_s,
+                       u"id integer primary key, code char(6), flag boolean, "
+                       "amount numeric(15,2), ratio double precision, created timestamp"_s);
+    exec(u"insert into stored_forms values "
+         "(1, 'AB    ', true, 10.5, 0.1 + 0.2, '2024-03-01 10:15:00'), "
+         "(2, null, false, 0.1 + 0.2, 1234.5, '2024-03-01T10:15:00.250'), "
+         "(3, 'Ж', null, null, null, '2024-03-02'), "
+         "(4, 'CD', true, -0.5, 1e-7, ' 2024-03-03 ')"_s);
+    const QString sql = u"select * from stored_forms order by id"_s;
+    m_query.SetSQL(sql);
+    m_query.Open();
+    QSqlQuery driver(m_db->db());
+    driver.setNumericalPrecisionPolicy(GetParam() == test::TestDbKind::PostgreSQL
+                                           ? QSql::HighPrecision
+                                           : QSql::LowPrecisionDouble);
+    ASSERT_TRUE(driver.exec(sql));
+    int rows = 0;
+    for (m_query.First(); !m_query.Eof(); m_query.Next()) {
+        ASSERT_TRUE(driver.next());
+        ++rows;
+        for (int i = 0; i < m_query.FieldCount(); ++i) {
+            const TField &field = *m_query.Field(i);
+            QVariant expected = driver.value(i);
+            TSqlDataSet::TrimFetchedText(expected);
+            EXPECT_EQ(field.Value(), NormalizeFieldValue(field.DataType(), expected))
+                << "row " << rows << ", " << qPrintable(field.FieldName());
+        }
+    }
+    EXPECT_EQ(rows, 4);
+
+    m_query.First();
+    EXPECT_EQ(m_query.GetStr(u"code"_s), u"AB"_s);
+    EXPECT_TRUE(m_query.FieldByName(u"flag"_s).AsBoolean());
+    EXPECT_EQ(m_query.GetBCD(u"amount"_s), *TBcd::FromText(u"10.5"_s));
+    EXPECT_EQ(m_query.GetDateTime(u"created"_s), LocalWallTime(QDate(2024, 3, 1), QTime(10, 15)));
+    m_query.Next();
+    EXPECT_FALSE(m_query.FieldByName(u"code"_s).Value().isValid());
+    EXPECT_EQ(m_query.GetBCD(u"amount"_s), *TBcd::FromText(u"0.3"_s));
+    EXPECT_EQ(m_query.GetDateTime(u"created"_s),
+              LocalWallTime(QDate(2024, 3, 1), QTime(10, 15, 0, 250)));
+    m_query.Next();
+    EXPECT_FALSE(m_query.FieldByName(u"flag"_s).Value().isValid());
+    EXPECT_EQ(m_query.GetDateTime(u"created"_s), LocalWallTime(QDate(2024, 3, 2), QTime(0, 0)));
+}
+
+// A stored value that is no value of its column's type (the file database keeps what it is
+// given) opens, and fails when it is read.
+TEST_P(QvtComponents, AStoredValueOfAnotherTypeFailsWhenRead)
+{
+    if (GetParam() != test::TestDbKind::SQLite)
+        GTEST_SKIP() << "the server refuses such a value when it is stored";
+    exec(u"insert into client (name, qty) values ('Сидоров', 'много')"_s);
+    m_query.SetSQL(u"select name, qty from client where name = 'Сидоров'"_s);
+    m_query.Open();
+    EXPECT_EQ(m_query.GetStr(u"name"_s), u"Сидоров"_s);
+    EXPECT_THROW(m_query.FieldByName(u"qty"_s).Value(), EConvertError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, QvtComponents,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
