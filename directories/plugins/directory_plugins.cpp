@@ -1,6 +1,7 @@
 #include "directory_plugins.h"
 
 #include "owner_list_dir.h"
+#include "reestr_contragents_dir.h"
 
 #include <directories/securities/security_item.h>
 #include <directories/window/directory_registry.h>
@@ -15,6 +16,9 @@ void RegisterDirectoryEditors()
         registry.RegisterItemForm(dtSecurities, &MakeSecurityEditor);
     if (!registry.HasEditor(dtOwnerList))
         registry.RegisterPlugin(dtOwnerList, [] { return std::make_unique<TOwnerListDir>(); });
+    if (!registry.HasEditor(dtContragents))
+        registry.RegisterPlugin(dtContragents,
+                                [] { return std::make_unique<TReestrContragentsDir>(); });
 }
 
 } // namespace tarn
