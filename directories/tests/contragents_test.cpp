@@ -15,6 +15,7 @@
 #include <foundation/widgets/data/dataset_model.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/dialogs/reminder.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <tests/support/scripted_messages.h>
@@ -377,6 +378,7 @@ TEST_P(Contragents, PluginAddsEditsAndDeletesContragents)
         EXPECT_EQ(window.Grid().GetColumnCaption(u"person_code"_s), u"Контрагент"_s);
         EXPECT_EQ(window.Grid().GetColumnCaption(u"short_name"_s), u"Наименование"_s);
         m_shots.SaveWithTitleBar(window, u"contragents_dir"_s);
+        EXPECT_EQ(window.findChild<TReminder *>(), nullptr); // only the owner directory's
         const int before = window.GetDataSet()->RecordCount();
         whenForm(
             [](TfrmDirectoryItemContragentForm &form) {
