@@ -2,6 +2,7 @@
 
 #include "owner_list_dir.h"
 #include "reestr_contragents_dir.h"
+#include "tranzit_contragents_dir.h"
 
 #include <directories/securities/security_item.h>
 #include <directories/window/directory_registry.h>
@@ -19,6 +20,9 @@ void RegisterDirectoryEditors()
     if (!registry.HasEditor(dtContragents))
         registry.RegisterPlugin(dtContragents,
                                 [] { return std::make_unique<TReestrContragentsDir>(); });
+    if (!registry.HasEditor(dtTranzitContragents))
+        registry.RegisterPlugin(dtTranzitContragents,
+                                [] { return std::make_unique<TTranzitContragentsDir>(); });
 }
 
 } // namespace tarn

@@ -6,6 +6,7 @@
 
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
+#include <documents/manager/doc_numbers.h>
 #include <foundation/dm/counters.h>
 
 #include <QApplication>

@@ -452,7 +452,8 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
         // The test's editors, and those the library registers itself.
         const bool registered = kind == dtDeponents || kind == dtAccounts || kind == dtSections ||
                                 kind == dtEntrustors || kind == dtClients || kind == dtSecurities ||
-                                kind == dtOwnerList || kind == dtContragents;
+                                kind == dtOwnerList || kind == dtContragents ||
+                                kind == dtTranzitContragents;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;
