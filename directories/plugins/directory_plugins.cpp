@@ -1,6 +1,8 @@
 #include "directory_plugins.h"
 
 #include "owner_list_dir.h"
+#include "reestr_contragents_dir.h"
+#include "tranzit_contragents_dir.h"
 
 #include <directories/items/item_editors.h>
 #include <directories/securities/security_item.h>
@@ -16,6 +18,12 @@ void RegisterDirectoryEditors()
         registry.RegisterItemForm(dtSecurities, &MakeSecurityEditor);
     if (!registry.HasEditor(dtOwnerList))
         registry.RegisterPlugin(dtOwnerList, [] { return std::make_unique<TOwnerListDir>(); });
+    if (!registry.HasEditor(dtContragents))
+        registry.RegisterPlugin(dtContragents,
+                                [] { return std::make_unique<TReestrContragentsDir>(); });
+    if (!registry.HasEditor(dtTranzitContragents))
+        registry.RegisterPlugin(dtTranzitContragents,
+                                [] { return std::make_unique<TTranzitContragentsDir>(); });
     RegisterDirectoryItemEditors(registry);
 }
 

@@ -16,6 +16,7 @@
 #include <shell/main_window.h>
 #include <ui/forms/directory_item_base.h>
 #include <ui/grid/filtered_grid.h>
+#include <foundation/widgets/data/dataset_model.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
@@ -457,7 +458,8 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
             kind == dtEntrustors || kind == dtClients || kind == dtSecurities ||
             kind == dtOwnerList || kind == dtCurrencies || kind == dtCountries ||
             kind == dtRegions || kind == dtDistributionCenters || kind == dtPeriods ||
-            kind == dtBases || kind == dtKRVHSections || kind == dtTransform;
+            kind == dtBases || kind == dtKRVHSections || kind == dtTransform ||
+            kind == dtContragents || kind == dtTranzitContragents;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;
@@ -477,18 +479,32 @@ TEST_P(DirectoryWindow, SecuritiesOpenWithTheSecurityCard)
         return;
     RegisterDirectories();
     const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
-    Exec(u"insert into securities (security_c, short_name, state_regi) values "
-         "('S2', 'Бумага два', '1-02'), ('S1', 'Бумага один', '1-01')"_s);
+    Exec(u"insert into securities (security_c, short_name, state_regi, issuer_code) values "
+         "('S2', 'Бумага два', '1-02', 'ISS2 '), ('S1', 'Бумага один', '1-01', 'ISS1'), "
+         "('S3', 'Бумага три', '1-03', 'GONE')"_s);
+    Exec(u"insert into issuers (person_code, short_name) values ('ISS1', 'ПАО Первый'), "
+         "('ISS2', 'АО Второй')"_s);
     QStringList codes;
     withWindow(
         dtSecurities,
         [&](TfrmDirectory &window) {
             EXPECT_EQ(window.windowTitle(), u"Ценные бумаги"_s);
             codes = shown(window, u"SECURITY_C"_s);
+            // The issuer's name beside its code; an issuer not in the directory shows none.
+            TFiltereddxDBGrid &grid = window.Grid();
+            const int column = grid.ModelColumnOf(grid.ColumnOfField(u"issuer_short_name"_s));
+            ASSERT_GE(column, 0);
+            EXPECT_EQ(grid.GetColumnCaption(u"issuer_short_name"_s),
+                      u"Наименование эмитента/УК (для инв.паев)"_s);
+            QStringList names;
+            for (int row = 0; row < grid.DataModel()->rowCount(); ++row)
+                names << grid.DataModel()->index(row, column).data().toString();
+            EXPECT_EQ(names, (QStringList{u"ПАО Первый"_s, u"АО Второй"_s, QString()}));
+            grid.scrollTo(grid.model()->index(0, grid.model()->columnCount() - 1));
             m_shots.SaveWithTitleBar(window, u"securities"_s);
         },
         QDialog::Rejected);
-    EXPECT_EQ(codes, (QStringList{u"S1"_s, u"S2"_s}));
+    EXPECT_EQ(codes, (QStringList{u"S1"_s, u"S2"_s, u"S3"_s}));
     EXPECT_TRUE(DirectoryAvailable(dtSecurities));
 }
 

@@ -14,6 +14,7 @@
 #include <foundation/log/log_viewer.h>
 #include <ownerlists/directory/owner_directory.h>
 #include <ownerlists/model/order62_model.h>
+#include <ui/dialogs/reminder.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <tests/support/scripted_messages.h>
@@ -207,6 +208,10 @@ TEST_P(OwnerListDir, NewOwnerIsRemovedWhenCancelledAndKeptWhenAccepted)
             EXPECT_EQ(window.Grid().GetColumnCaption(u"short_name"_s),
                       u"Краткое наименование/ имя"_s);
             m_shots.SaveWithTitleBar(window, u"owner_list_dir"_s);
+            // The owner directory reminds the user to save it now and then.
+            const auto *reminder = window.findChild<TReminder *>();
+            ASSERT_NE(reminder, nullptr);
+            EXPECT_TRUE(reminder->IsActive());
             const int before = window.GetDataSet()->RecordCount();
             whenEditor(
                 [](TDataSet &owners) {

@@ -8,6 +8,7 @@
 
 #include <documents/store/user_permissions.h>
 #include <foundation/data/field.h>
+#include <foundation/data/qvt_query.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/record_snapshot.h>
@@ -17,6 +18,7 @@
 #include <foundation/widgets/data/dataset_model.h>
 #include <foundation/widgets/ui_support/button_glyph.h>
 #include <platform/core/exceptions.h>
+#include <ui/dialogs/reminder.h>
 #include <ui/forms/directory_item_base.h>
 #include <ui/forms/window_geometry.h>
 #include <ui/grid/filtered_grid.h>
@@ -171,6 +173,11 @@ bool TfrmDirectory::Setup(TDirectoryType kind)
         setupPlugin(*m_setup);
     else
         setupTable(*m_setup);
+    if (!m_setup->SaveReminder.isEmpty()) {
+        m_reminder =
+            std::make_unique<TReminder>(this, m_setup->SaveReminder, ReminderSaveDirectoryText());
+        m_reminder->Execute();
+    }
     return true;
 }
 
@@ -230,9 +237,42 @@ void TfrmDirectory::setupTable(const TDirectorySetup &setup)
         m_tblDirectory->SetUpdateTable(setup.WriteTable);
     openRows();
     ui->grdDirectory->SetDataSet(m_tblDirectory);
+    setupLookupColumns(setup);
     applyColumns(setup.Grid);
     m_itemForm = (*DirectoryRegistry().FindItemForm(setup.Kind))(this);
     m_itemForm->SetDataSet(m_tblDirectory);
+}
+
+// The names are read once into memory, so painting the grid reads no database.
+void TfrmDirectory::setupLookupColumns(const TDirectorySetup &setup)
+{
+    if (setup.LookupColumns.isEmpty())
+        return;
+    m_lookupNames.clear();
+    std::vector<TDataSetModel::TComputedColumn> computed;
+    for (const TDirectorySetup::TLookupColumn &column : setup.LookupColumns) {
+        QMap<QString, QString> names;
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(column.Sql);
+        for (rows.First(); !rows.Eof(); rows.Next())
+            names.insert(rows.Field(0)->AsString().trimmed(), rows.Field(1)->AsString());
+        m_lookupNames.append(names);
+        const int codeField = m_tblDirectory->FieldByName(column.CodeField).Index();
+        computed.push_back({column.FieldName, column.FieldName,
+                            [this, at = m_lookupNames.size() - 1, codeField](int row) {
+                                return m_lookupNames.at(at).value(
+                                    m_tblDirectory->RowValue(row, codeField).toString().trimmed());
+                            }});
+    }
+    ui->grdDirectory->DataModel()->SetComputedColumns(std::move(computed));
+}
+
+// A field of the rows or a computed column of the grid.
+bool TfrmDirectory::hasColumn(const QString &fieldName) const
+{
+    TDataSet *dataSet = GetDataSet();
+    return (dataSet && dataSet->FindField(fieldName)) ||
+           ui->grdDirectory->ColumnOfField(fieldName) >= 0;
 }
 
 // Each column gets its share of what the grid can give them (its width less the row
@@ -245,14 +285,15 @@ void TfrmDirectory::applyColumns(const TDirectoryGrid &grid)
         return;
     QList<const TDirectoryColumn *> shown;
     for (const TDirectoryColumn &column : grid.Columns)
-        if (dataSet->FindField(column.FieldName))
+        if (hasColumn(column.FieldName))
             shown.append(&column);
     for (int i = 0; i < dataSet->FieldCount(); ++i)
         dataSet->Field(i)->Visible = false;
     for (const TDirectoryColumn *column : shown) {
-        TField *field = dataSet->FindField(column->FieldName);
-        field->Visible = true;
-        field->DisplayLabel = column->Caption;
+        if (TField *field = dataSet->FindField(column->FieldName)) {
+            field->Visible = true;
+            field->DisplayLabel = column->Caption;
+        }
     }
     view.DataModel()->RefreshColumns();
     ensurePolished();
@@ -263,7 +304,8 @@ void TfrmDirectory::applyColumns(const TDirectoryGrid &grid)
                        2 * view.frameWidth();
     int index = 0;
     for (const TDirectoryColumn *column : shown) {
-        const int at = view.ColumnOfField(dataSet->FindField(column->FieldName)->FieldName());
+        const TField *field = dataSet->FindField(column->FieldName);
+        const int at = view.ColumnOfField(field ? field->FieldName() : column->FieldName);
         if (at < 0)
             continue;
         TGridColumn gridColumn = view.Column(at);
@@ -276,7 +318,7 @@ void TfrmDirectory::applyColumns(const TDirectoryGrid &grid)
             view.horizontalHeader()->fontMetrics().horizontalAdvance(column->Caption) + 16;
         // A short code (an INN, a date) is not cut either: up to 14 characters of a text
         // field's size fit.
-        const int size = dataSet->FindField(column->FieldName)->Size();
+        const int size = field ? field->Size() : 0;
         const int valueWidth =
             size > 0 ? view.fontMetrics().horizontalAdvance(QString(std::min(size, 14), u'0')) + 12
                      : 0;
@@ -619,6 +661,7 @@ void TfrmDirectory::cancelChanges()
 
 void TfrmDirectory::FormClose(int result)
 {
+    m_reminder.reset();
     if (!IsModified() || m_readOnly)
         return;
     if (result == QDialog::Accepted || AskYes(kSaveQuestion, this))

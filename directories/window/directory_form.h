@@ -5,6 +5,8 @@
 #include <foundation/services/directory_types.h>
 
 #include <QDialog>
+#include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QVariant>
 
@@ -23,6 +25,7 @@ namespace tarn {
 class TDataSet;
 class TFiltereddxDBGrid;
 class TFltPanel;
+class TReminder;
 class TSqlDataSet;
 class TfrmDirectoryItemBase;
 struct TDirectorySetup;
@@ -107,6 +110,8 @@ private:
     void saveLayout();
     void placeBelowActive();
     void bindPlugin();
+    void setupLookupColumns(const TDirectorySetup &setup);
+    bool hasColumn(const QString &fieldName) const;
 
     std::unique_ptr<Ui::TfrmDirectory> ui;
     TDirectoryType m_kind = dtNone;
@@ -123,6 +128,9 @@ private:
     QStringList m_filterPairs;
     QVariant m_mode;
     std::exception_ptr m_closeError;
+    std::unique_ptr<TReminder> m_reminder;
+    // The lookup columns' names by code, per column, read when the window is set up.
+    QList<QMap<QString, QString>> m_lookupNames;
 };
 
 // Whether the row of dataSet holds values in fields as SetKeyFilter describes; throws the

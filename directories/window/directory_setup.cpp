@@ -35,7 +35,9 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
                    {u"issuer_code"_s, u"Код Эмитента/УК (для инв.паев)"_s, 20},
                    {u"issuer_short_name"_s, u"Наименование эмитента/УК (для инв.паев)"_s, 50},
                    {u"dc"_s, u"Центр распространения данных"_s, 10}}},
-         .TwoHeaderRows = true});
+         .TwoHeaderRows = true,
+         .LookupColumns = {{u"issuer_short_name"_s, u"issuer_code"_s,
+                            u"select person_code, short_name from issuers"_s}}});
     rows.push_back({.Kind = dtCountries,
                     .Caption = u"Страны"_s,
                     .Source = u"countries"_s,
@@ -212,7 +214,8 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
                     .Grid = {{}, {}, true},
                     .Plugin = true,
                     .ShowImport = true,
-                    .OwnerList = true});
+                    .OwnerList = true,
+                    .SaveReminder = u"IntervalAutoMessageOwnerList"_s});
     rows.push_back({.Kind = dtDistributionCenters,
                     .Caption = u"Центры распространения данных"_s,
                     .Source = u"distribution_centers"_s,

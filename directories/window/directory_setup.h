@@ -45,6 +45,16 @@ struct TDirectorySetup
     bool ShowSendRequestCerts = false;
     bool ShowImport = false;
     bool OwnerList = false;
+    // A reminder to save, under this name (the settings key of its interval); empty: none.
+    QString SaveReminder;
+    // Columns whose text is a name looked up by the code in another column of the row.
+    struct TLookupColumn
+    {
+        QString FieldName; // the column's own name (no such field in the rows)
+        QString CodeField; // the row's field holding the code
+        QString Sql;       // the code and name pairs: two columns, read once per window
+    };
+    QList<TLookupColumn> LookupColumns;
 };
 
 // The kind's row; null for the kinds the window does not show (dtNone, dtOwnSections,
