@@ -159,6 +159,7 @@ void TfrmOlShareholderTable::cloneShareholders()
         disconnect(connection);
     m_balanceConnections.clear();
     m_shareholders.reset();
+    m_rowsOrder = m_order;
     if (!m_order)
         return;
     m_shareholders = m_order->CloneCursor(TDBOrder62::dsShareholders);
@@ -210,8 +211,8 @@ void TfrmOlShareholderTable::balancesChanged()
 
 const TShareholderBalanceTexts &TfrmOlShareholderTable::BalanceTexts(int shareholderId)
 {
-    if (shareholderId != m_cachedShareholder && m_order) {
-        m_cachedTexts = ShareholderBalanceTexts(*m_order, shareholderId);
+    if (shareholderId != m_cachedShareholder && m_rowsOrder) {
+        m_cachedTexts = ShareholderBalanceTexts(*m_rowsOrder, shareholderId);
         m_cachedShareholder = shareholderId;
     }
     return m_cachedTexts;

@@ -95,6 +95,9 @@ private:
 
     std::unique_ptr<Ui::TfrmOlShareholderTable> m_ui;
     TDBOrder62 *m_order = nullptr; // not owned
+    // The model the clone's rows and their balance texts come from: m_order, or the registered
+    // list's model after ShowRegisteredList. Not owned.
+    TDBOrder62 *m_rowsOrder = nullptr;
     std::unique_ptr<TCursorClone> m_shareholders;
     TDataSet *m_shown = nullptr; // not owned (the clone or the caller's)
     std::vector<QMetaObject::Connection> m_balanceConnections;

@@ -13,14 +13,14 @@ void TfrmOlShareholderTable::ShowRegisteredList()
     TDBOrder62 *own = m_order;
     TDBOrder62 *registered = own ? own->GetCorpActionList() : nullptr;
     {
-        // The copy and its balance texts are read from the registered list's model; the
-        // frame stays the editor's list's.
+        // The clone and its balance texts come from the registered list's model; the frame
+        // stays the editor's list's.
         m_order = registered;
         const auto restore = qScopeGuard([this, own] {
             m_order = own;
             m_cachedShareholder = -1;
         });
-        copyShareholders();
+        cloneShareholders();
     }
     m_ownerFilter.clear();
     m_registerIds.reset();
