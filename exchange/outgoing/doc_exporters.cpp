@@ -98,7 +98,8 @@ void TDocExporter::DeleteExtractedFiles() const
 }
 
 void TDocExporter::Pack(const std::vector<TPackFile> &files, const QList<int> &docIds,
-                        const TExportContext &context, std::vector<std::function<void()>> writes)
+                        const TExportContext &context, std::vector<std::function<void()>> writes,
+                        std::vector<std::function<qint64()>> carriedFileWrites)
 {
     // Nothing of the run is written or sent yet: a cancel here undoes it whole.
     if (WorkCancelled(context.Control))
@@ -110,6 +111,7 @@ void TDocExporter::Pack(const std::vector<TPackFile> &files, const QList<int> &d
     TOutgoingPackage package = MakePackage(files, context);
     package.DocIds = docIds;
     package.Writes = std::move(writes);
+    package.CarriedFileWrites = std::move(carriedFileWrites);
     for (const TPackFile &file : files) {
         if (file.FileId != 0)
             package.CarriedFileIds << file.FileId;
@@ -247,6 +249,7 @@ void TTranzitExporter::Export(const TExportContext &context)
         const QString letter = folder + u"/WINF.XML"_s;
         std::vector<TPackFile> files;
         std::vector<std::function<void()>> writes;
+        std::function<qint64()> storeLetter;
         // An answer's package carries the stored letter itself, linked like any stored file.
         qint64 letterFileId = 0;
         const TDocStatus status = doc.GetDocStatus();
@@ -275,15 +278,20 @@ void TTranzitExporter::Export(const TExportContext &context)
                 !QFile::copy(ExportSignPath(letter), ExportSignPath(kept)))
                 throw EFileError(u"Не удалось скопировать файл %1"_s.arg(letter));
             writes = processor.TakePendingWrites();
-            writes.push_back([kept, docId = doc.DocId()] {
+            // Stored with the package, which is linked to it as to every file it carries.
+            storeLetter = [kept, docId = doc.DocId()] {
                 const qint64 fileId = AddToFiles(kept, u"CVR_LET"_s, true, true);
                 ExecSQLFmt(u"insert into doc_file (doc_id, file_id, relation_type) "
                            "values (:doc, :file, 'CVR_LET')"_s,
                            {{u"doc"_s, docId}, {u"file"_s, fileId}});
-            });
+                return fileId;
+            };
         }
         files.push_back({letter, letterFileId});
-        Pack(files, {doc.DocId()}, context, std::move(writes));
+        std::vector<std::function<qint64()>> carried;
+        if (storeLetter)
+            carried.push_back(std::move(storeLetter));
+        Pack(files, {doc.DocId()}, context, std::move(writes), std::move(carried));
     }
 }
 
@@ -351,6 +359,8 @@ void TDocExporters::StorePackages(const TExportContext &context)
             context.BeforePackageWrites();
         for (const auto &write : package.Writes)
             write();
+        for (const auto &store : package.CarriedFileWrites)
+            package.CarriedFileIds << store();
         package.FileId = AddToFiles(package.Path, u"PACKAGE"_s, false, false);
         for (qint64 fileId : std::as_const(package.CarriedFileIds)) {
             ExecSQLFmt(u"insert into file_file (file1_id, file2_id, file_file_rel_type) "

@@ -21,9 +21,12 @@ struct TOutgoingPackage
     qint64 FileId = 0; // set once stored
     QList<int> DocIds;
     QList<qint64> CarriedFileIds; // the stored files it carries
-    // Further database writes of the package (a covering letter stored, a transit row stamped),
-    // run with its own writes, after BeforePackageWrites.
+    // Further database writes of the package (a transit row stamped), run with its own
+    // writes, after BeforePackageWrites.
     std::vector<std::function<void()>> Writes;
+    // Files it carries that are stored with it (a new covering letter): each stores its file
+    // and answers the new id, which is linked to the package like CarriedFileIds.
+    std::vector<std::function<qint64()>> CarriedFileWrites;
 };
 
 // What an export works with. The files of the export (extracted, signed, zipped, encrypted)
@@ -76,7 +79,8 @@ protected:
     // One package of the files, carrying the documents docIds; stored later (StorePackages)
     // together with writes.
     void Pack(const std::vector<TPackFile> &files, const QList<int> &docIds,
-              const TExportContext &context, std::vector<std::function<void()>> writes = {});
+              const TExportContext &context, std::vector<std::function<void()>> writes = {},
+              std::vector<std::function<qint64()>> carriedFileWrites = {});
     // The file path of the own document with the index; set by Export.
     void SetDocPath(int index, const QString &path) { m_paths[index] = path; }
     const TDocumentCollection &OwnDocs() const { return m_own; }

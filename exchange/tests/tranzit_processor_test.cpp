@@ -156,6 +156,14 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
     EXPECT_EQ(value(u"select count(*) from file_file where file2_id = :f"_s, {{u"f"_s, m_fileId}})
                   .toInt(),
               1);
+    // The package is linked to the covering letter stored with it, so the letters page names
+    // the package by its own name.
+    const QString packageLetterLinks =
+        u"select count(*) from file_file ff, doc_file df, files p "
+        "where ff.file2_id = df.file_id and df.relation_type = 'CVR_LET' "
+        "and ff.file1_id = p.file_id and p.file_name = :package "
+        "and ff.file_file_rel_type = 'PED'"_s;
+    EXPECT_EQ(value(packageLetterLinks, {{u"package"_s, sender.Sent().first()}}).toInt(), 1);
     EXPECT_FALSE(value(u"select letter_guid from tranzit_docs"_s).toString().isEmpty());
 
     ExecSQLFmt(u"update documents set doc_status = 'AGREED' where doc_id = :d"_s,
@@ -171,13 +179,7 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
               QStringList{u"WINF.XML"_s});
     EXPECT_EQ(GetDocStatusName(m_docId), u"AGREED"_s);
     // The answer's package is linked to the stored letter it carries.
-    EXPECT_EQ(value(u"select count(*) from file_file ff, doc_file df, files p "
-                    "where ff.file2_id = df.file_id and df.relation_type = 'CVR_LET' "
-                    "and ff.file1_id = p.file_id and p.file_name = :package "
-                    "and ff.file_file_rel_type = 'PED'"_s,
-                    {{u"package"_s, again.Sent().first()}})
-                  .toInt(),
-              1);
+    EXPECT_EQ(value(packageLetterLinks, {{u"package"_s, again.Sent().first()}}).toInt(), 1);
 }
 
 // Returned to editing, a "4RESTR08" document loses its registrations and the file its
