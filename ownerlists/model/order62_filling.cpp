@@ -65,7 +65,7 @@ TQVTQuery &openRead(TQuerySlot &slot, const QString &sql, const QVariantMap &arg
 TQVTQuery &openOwner(TQuerySlot &slot, const QString &personCode)
 {
     return openRead(slot, u"select * from rd_owner_list where person_code = :code"_s,
-                     {{u"code"_s, personCode}});
+                    {{u"code"_s, personCode}});
 }
 
 QVariant fillRowValue(TDataSet &set, int row, const QString &field)
@@ -119,13 +119,14 @@ bool TDBOrder62::CopyAnketFromDirectory(const QString &personCode)
           std::tuple{int(otkCodes), int(dsCodes), u"ol_codes"_s}}) {
         TQuerySlot slot;
         // table is one of three constants above.
-        TQVTQuery &rows = openRead(
-            slot,
-            u"select * from "_s + table +
-                u" where person_type = 'DO' and person_id = :owner order by "_s +
-                (kind == otkRegDocs ? u"person_reg_doc_id"_s
-                                    : kind == otkPhones ? u"phone_id"_s : u"ol_codes_id"_s),
-            {{u"owner"_s, ownerId}});
+        TQVTQuery &rows =
+            openRead(slot,
+                     u"select * from "_s + table +
+                         u" where person_type = 'DO' and person_id = :owner order by "_s +
+                         (kind == otkRegDocs  ? u"person_reg_doc_id"_s
+                          : kind == otkPhones ? u"phone_id"_s
+                                              : u"ol_codes_id"_s),
+                     {{u"owner"_s, ownerId}});
         changed |= CopyOwnerRowsToList(kind, GetDataSet(index), rows, {}, holderId);
     }
     return changed;
@@ -143,7 +144,8 @@ bool TDBOrder62::CopyAccountFromDirectory(const QString &personCode, const QStri
         return false;
     TDataSet &holder = GetDataSet(dsShareholders);
     TQuerySlot accountSlot;
-    TQVTQuery &account = openRead(accountSlot, 
+    TQVTQuery &account = openRead(
+        accountSlot,
         u"select a.*, (select o.name from rd_owner_list o where o.owner_list_id = a.owner_list_id) "
         "as name from rd_owner_account a where a.owner_list_id = :owner and a.account_type = "
         ":type and a.account_code = :code"_s,
@@ -155,13 +157,13 @@ bool TDBOrder62::CopyAccountFromDirectory(const QString &personCode, const QStri
     bool changed = CopyOwnerRecordToList(otkAccount, holder, account,
                                          GetFormatRules().GetNotUsedFieldsOfOwner(owner));
     TQuerySlot exemptionSlot;
-    TQVTQuery &exemptions = openRead(
-        exemptionSlot,
-        u"select * from rd_tax_exemption where owner_account_id = :account "
-        "order by tax_exemption_id"_s,
-        {{u"account"_s, account.FieldByName(u"owner_account_id"_s).AsInteger()}});
-    changed |= CopyOwnerRowsToList(otkTaxExemptions, GetDataSet(dsTaxExempts), exemptions,
-                                   {}, holder.FieldByName(u"ol_shareholder_id"_s).AsInteger());
+    TQVTQuery &exemptions =
+        openRead(exemptionSlot,
+                 u"select * from rd_tax_exemption where owner_account_id = :account "
+                 "order by tax_exemption_id"_s,
+                 {{u"account"_s, account.FieldByName(u"owner_account_id"_s).AsInteger()}});
+    changed |= CopyOwnerRowsToList(otkTaxExemptions, GetDataSet(dsTaxExempts), exemptions, {},
+                                   holder.FieldByName(u"ol_shareholder_id"_s).AsInteger());
     return changed;
 }
 
