@@ -1,6 +1,7 @@
 #include <platform/core/exceptions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/qvt_table.h>
+#include <foundation/data/sql_resolver.h>
 #include <foundation/log/tarn_log.h>
 
 #include <platform/codec/text_codec.h>
@@ -154,6 +155,39 @@ TEST_P(QvtComponents, UniqueTableWritesOneTableOfAJoinAndResyncReadsItBack)
     m_query.Post();
     EXPECT_EQ(m_query.GetStr(u"title"_s), u"Тверь"_s);
     EXPECT_EQ(stored(u"select region_id from client where id = 1"_s).toInt(), 2);
+}
+
+// The resolver's insert for a writer that reads no key back: the same columns without the
+// RETURNING clause, a shape of its own beside the returning one, and it inserts the row.
+TEST_P(QvtComponents, ResolverInsertWithoutReturningWritesTheRow)
+{
+    m_query.SetSQL(u"select * from client where 1 = 0"_s);
+    m_query.Open();
+    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
+    std::vector<const TField *> fields;
+    for (int i = 0; i < m_query.FieldCount(); ++i)
+        fields.push_back(m_query.Field(i));
+    const TSqlResolver resolver(m_db->db(), u"client"_s, fields);
+    TRowChange row{TUpdateStatus::Inserted, {}, {}};
+    row.Values.fill(QVariant(), m_query.FieldCount());
+    row.Values[m_query.FieldByName(u"name"_s).Index()] = u"Сидоров"_s;
+
+    const TSqlResolver::TInsertShape &returning = resolver.InsertShape(row);
+    const TSqlResolver::TInsertShape &plain = resolver.InsertShape(row, false);
+    EXPECT_NE(&returning, &plain);
+    EXPECT_TRUE(returning.Sql.contains(u" returning "_s)) << returning.Sql.toStdString();
+    EXPECT_FALSE(plain.Sql.contains(u"returning"_s)) << plain.Sql.toStdString();
+    EXPECT_TRUE(plain.ReturnedFields.empty());
+    EXPECT_EQ(plain.Fields, returning.Fields);
+    EXPECT_EQ(&resolver.InsertShape(row, false), &plain);
+
+    QSqlQuery insert(m_db->db());
+    ASSERT_TRUE(insert.prepare(plain.Sql)) << insert.lastError().text().toStdString();
+    for (size_t i = 0; i < plain.Fields.size(); ++i)
+        insert.addBindValue(row.Values.at(plain.Fields[i]));
+    ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+    EXPECT_FALSE(insert.isSelect());
+    EXPECT_EQ(stored(u"select count(*) from client where name = 'Сидоров'"_s).toInt(), 1);
 }
 
 TEST_P(QvtComponents, TableOpensByAliasTrimsAndGuardsDecimals)

@@ -58,7 +58,10 @@ inline QString AccountCode(int n)
 class TOwnerBenchWorld
 {
 public:
-    static constexpr int kOwners = 100000;
+    // 100,000 owners; TARN_BENCH_OWNERS takes fewer for a profile under callgrind.
+    static inline const int kOwners = qEnvironmentVariableIntValue("TARN_BENCH_OWNERS") > 0
+                                          ? qEnvironmentVariableIntValue("TARN_BENCH_OWNERS")
+                                          : 100000;
     static constexpr int kFillDoc = 1;
     static constexpr int kPutDoc = 2;
     static constexpr int kUserId = 7;

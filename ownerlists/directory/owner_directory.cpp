@@ -1,4 +1,5 @@
 #include "owner_directory.h"
+#include "kept_write_statements.h"
 
 #include <foundation/data/qvt_query.h>
 #include <documents/manager/doc_numbers.h>
@@ -193,6 +194,10 @@ QList<TDataSet *> TDBOwnerList::DataSets() const
 
 void TDBOwnerList::ApplyUpdates()
 {
+    QList<TSqlDataSet *> sets;
+    for (const auto &set : m_sets)
+        sets.append(set.get());
+    const TKeptWriteStatements kept(sets);
     UpdateBatchDataSets(DataSets());
     m_modified = false;
 }

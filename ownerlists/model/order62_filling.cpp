@@ -43,11 +43,29 @@ void fillPost(TDataSet &set)
         set.Post();
 }
 
+// A directory read: on the query the thread's kept statements keep for sql when a scope is
+// current (a block read, see BeginBlockRead: a read repeated for every shareholder is prepared
+// once), else on slot. A kept query is opened again by the next read of the same text; the
+// reads below nest only with the same values (an owner's row inside its refresh).
+TQVTQuery &openRead(TQuerySlot &slot, const QString &sql, const QVariantMap &args)
+{
+    TKeptStatementsScope *kept = TKeptStatementsScope::Current();
+    if (!kept)
+        return slot.Open(sql, args);
+    TQVTQuery &query = kept->Query(sql);
+    query.SetFiltered(false);
+    query.SQLFiltered = false;
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        query.SetParam(it.key(), it.value());
+    query.Open();
+    return query;
+}
+
 // The owner's row of the directory by its code (bound; the code comes from imported files).
 TQVTQuery &openOwner(TQuerySlot &slot, const QString &personCode)
 {
-    return slot.Open(u"select * from rd_owner_list where person_code = :code"_s,
-                     {{u"code"_s, personCode}});
+    return openRead(slot, u"select * from rd_owner_list where person_code = :code"_s,
+                    {{u"code"_s, personCode}});
 }
 
 QVariant fillRowValue(TDataSet &set, int row, const QString &field)
@@ -99,14 +117,17 @@ bool TDBOrder62::CopyAnketFromDirectory(const QString &personCode)
          {std::tuple{int(otkRegDocs), int(dsRegDocs), u"person_reg_docs"_s},
           std::tuple{int(otkPhones), int(dsPhones), u"phones"_s},
           std::tuple{int(otkCodes), int(dsCodes), u"ol_codes"_s}}) {
-        TQuerySlot rows;
+        TQuerySlot slot;
         // table is one of three constants above.
-        rows.Open(u"select * from "_s + table +
-                      u" where person_type = 'DO' and person_id = :owner order by "_s +
-                      (kind == otkRegDocs ? u"person_reg_doc_id"_s
-                                          : kind == otkPhones ? u"phone_id"_s : u"ol_codes_id"_s),
-                  {{u"owner"_s, ownerId}});
-        changed |= CopyOwnerRowsToList(kind, GetDataSet(index), rows.Query(), {}, holderId);
+        TQVTQuery &rows =
+            openRead(slot,
+                     u"select * from "_s + table +
+                         u" where person_type = 'DO' and person_id = :owner order by "_s +
+                         (kind == otkRegDocs  ? u"person_reg_doc_id"_s
+                          : kind == otkPhones ? u"phone_id"_s
+                                              : u"ol_codes_id"_s),
+                     {{u"owner"_s, ownerId}});
+        changed |= CopyOwnerRowsToList(kind, GetDataSet(index), rows, {}, holderId);
     }
     return changed;
 }
@@ -123,7 +144,8 @@ bool TDBOrder62::CopyAccountFromDirectory(const QString &personCode, const QStri
         return false;
     TDataSet &holder = GetDataSet(dsShareholders);
     TQuerySlot accountSlot;
-    TQVTQuery &account = accountSlot.Open(
+    TQVTQuery &account = openRead(
+        accountSlot,
         u"select a.*, (select o.name from rd_owner_list o where o.owner_list_id = a.owner_list_id) "
         "as name from rd_owner_account a where a.owner_list_id = :owner and a.account_type = "
         ":type and a.account_code = :code"_s,
@@ -134,12 +156,14 @@ bool TDBOrder62::CopyAccountFromDirectory(const QString &personCode, const QStri
         return false;
     bool changed = CopyOwnerRecordToList(otkAccount, holder, account,
                                          GetFormatRules().GetNotUsedFieldsOfOwner(owner));
-    TQuerySlot exemptions;
-    exemptions.Open(u"select * from rd_tax_exemption where owner_account_id = :account "
-                    "order by tax_exemption_id"_s,
-                    {{u"account"_s, account.FieldByName(u"owner_account_id"_s).AsInteger()}});
-    changed |= CopyOwnerRowsToList(otkTaxExemptions, GetDataSet(dsTaxExempts), exemptions.Query(),
-                                   {}, holder.FieldByName(u"ol_shareholder_id"_s).AsInteger());
+    TQuerySlot exemptionSlot;
+    TQVTQuery &exemptions =
+        openRead(exemptionSlot,
+                 u"select * from rd_tax_exemption where owner_account_id = :account "
+                 "order by tax_exemption_id"_s,
+                 {{u"account"_s, account.FieldByName(u"owner_account_id"_s).AsInteger()}});
+    changed |= CopyOwnerRowsToList(otkTaxExemptions, GetDataSet(dsTaxExempts), exemptions, {},
+                                   holder.FieldByName(u"ol_shareholder_id"_s).AsInteger());
     return changed;
 }
 
@@ -166,7 +190,7 @@ bool TDBOrder62::CopyBankPropsFromDirectory(const QString &personCode, const QSt
     }
     sql += u" order by bp.bank_prop_id"_s;
     TQuerySlot slot;
-    TQVTQuery &source = slot.Open(sql, args);
+    TQVTQuery &source = openRead(slot, sql, args);
 
     TDataSet &holder = GetDataSet(dsShareholders);
     if (holder.IsEmpty() || holder.ReadOnly())

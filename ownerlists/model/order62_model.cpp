@@ -3,6 +3,7 @@
 #include "order62_values.h"
 
 #include <ownerlists/codes/owner_codes.h>
+#include <ownerlists/directory/kept_write_statements.h>
 #include <ownerlists/directory/owner_directory.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
 
@@ -368,7 +369,10 @@ void TDBOrder62::ApplyUpdates()
     for (const auto &set : m_sets)
         sets.append(set.get());
     PostDataSets(DataSets());
-    ApplyClientDataSetUpdates(sets);
+    {
+        const TKeptWriteStatements kept({sets.cbegin(), sets.cend()});
+        ApplyClientDataSetUpdates(sets);
+    }
     m_modified = false;
 }
 
@@ -414,13 +418,16 @@ void TDBOrder62::BeginBlockRead()
     // Only the pending edits are posted: disabled controls would also stop the details
     // following their masters, which every walk here relies on.
     PostDataSets(DataSets());
-    ++m_blockRead;
+    // A bulk fill reads the directory a few statements at a time, once per shareholder: they
+    // are prepared once for the whole block instead of once per read.
+    if (m_blockRead++ == 0)
+        m_blockReadStatements = std::make_unique<TKeptStatementsScope>();
 }
 
 void TDBOrder62::EndBlockRead()
 {
-    if (m_blockRead > 0)
-        --m_blockRead;
+    if (m_blockRead > 0 && --m_blockRead == 0)
+        m_blockReadStatements.reset();
 }
 
 void TDBOrder62::SetMessageFunction(const QString &code)

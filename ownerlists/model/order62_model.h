@@ -19,6 +19,7 @@ namespace tarn {
 class TCursorClone;
 class TDataSet;
 class TDBOrder62;
+class TKeptStatementsScope;
 class TQVTADOClientDataSet;
 
 // Codes of the owner list.
@@ -318,6 +319,8 @@ private:
     int m_messageFunction = 0;
     bool m_modified = false;
     int m_blockRead = 0; // nesting of BeginBlockRead
+    // The directory reads of a block read, prepared once (see BeginBlockRead).
+    std::unique_ptr<TKeptStatementsScope> m_blockReadStatements;
     TIndexList m_indexList;
     QStringList m_securityNames; // "code=short name"
     std::array<std::unique_ptr<TQVTADOClientDataSet>, kDataSetCount> m_sets;
