@@ -231,6 +231,9 @@ void TfrmOlShareholderTable::ShowDataSet(TDataSet *dataSet, const QString &filte
 void TfrmOlShareholderTable::ShowCategory(const QString &category)
 {
     m_ui->SHTable->SetDataSet(nullptr);
+    // Back from the registered list: the editor's own list again.
+    if (m_rowsOrder != m_order)
+        cloneShareholders();
     m_ownerFilter.clear();
     m_registerIds.reset();
     m_byCategory = true;
