@@ -432,6 +432,8 @@ void TfrmDirectoryItemAnketa::FormShow()
 {
     TfrmDirectoryItemBase::FormShow();
     UpdateRules();
+    // Both columns of captions and fields show whole, whatever size the caller opened it at.
+    resize(size().expandedTo(sizeHint()));
 }
 
 void TfrmDirectoryItemAnketa::UpdateData()
