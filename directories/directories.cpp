@@ -5,6 +5,8 @@
 #include "lists/custom_list.h"
 #include "lists/person_reg_docs.h"
 #include "plugins/directory_plugins.h"
+#include "requisites/owner_requisitions_import.h"
+#include "window/directory_registry.h"
 #include "window/show_directory.h"
 
 #include <foundation/services/directory_services.h>
@@ -32,6 +34,7 @@ void RegisterDirectories()
         return EditOwnDepositor(personCode);
     };
     RegisterDirectoryEditors();
+    DirectoryRegistry().ImportOwnerRequisitions = [] { ImportOwnerRequisitionsFromDbf(); };
     TMainWindowHooks &window = MainWindowHooks();
     window.ShowDirectory = [](int directoryType) {
         ShowDirectory(TDirectoryType(directoryType));

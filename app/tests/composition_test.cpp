@@ -34,6 +34,7 @@
 #include <directories/bank/bank_requisites_frames.h>
 #include <directories/lists/custom_list.h>
 #include <directories/lists/person_reg_docs.h>
+#include <directories/window/directory_registry.h>
 #include <foundation/data/memory_dataset.h>
 #include <shell/main_window.h>
 #include <tests/support/temp_program_dir.h>
@@ -246,6 +247,8 @@ std::vector<THook> workstationHooks()
         [] { return bool(DirectoryServices().CreatePersonRegDocsFrame); });
     add("DirectoryServices.EditOwnDepositor",
         [] { return bool(DirectoryServices().EditOwnDepositor); });
+    add("DirectoryRegistry.ImportOwnerRequisitions",
+        [] { return bool(DirectoryRegistry().ImportOwnerRequisitions); });
     return hooks;
 }
 
@@ -299,6 +302,7 @@ void clearInstalledServices()
     EditorDocOperations() = {};
     OwnerListServices() = {};
     DirectoryServices() = {};
+    DirectoryRegistry().ImportOwnerRequisitions = {};
 }
 
 class Composition : public ::testing::Test
