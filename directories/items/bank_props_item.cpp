@@ -10,6 +10,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
 
@@ -115,6 +116,12 @@ void TfrmDirectoryItemBankProp::SetDataSet(TDataSet *dataSet)
         ->SetDataSet(nullptr);
     Requisites().SetDataSet(dataSet);
     TfrmDirectoryItemBase::SetDataSet(dataSet);
+}
+
+void TfrmDirectoryItemBankProp::SetupChecks(TDataSet *dataSet)
+{
+    TfrmDirectoryItemBase::SetupChecks(dataSet);
+    GetChecks().AddCheck(u"proper_cod"_s, u"Код реквизитов"_s, TCheckKind::ckRequired);
 }
 
 void TfrmDirectoryItemBankProp::PrepareRow(TDataSet &rows)

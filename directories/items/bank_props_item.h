@@ -40,6 +40,8 @@ public:
     TframeCustomBankRequisition &Requisites() const;
 
     void SetDataSet(TDataSet *dataSet) override;
+    // The requisites' code is painted required (its check is CheckBeforeSave's).
+    void SetupChecks(TDataSet *dataSet) override;
     bool ExecuteFrom(const QObject *sender) override;
     // The joined rows' changes written into bank_props, matched by the rows' original
     // bank_prop_id and proper_cod.

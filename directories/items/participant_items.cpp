@@ -14,6 +14,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_look.h>
+#include <ui/checks/check_collection.h>
 #include <ui/checks/check_messages.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
@@ -176,6 +177,14 @@ TfrmDirectoryItemIssuers::TfrmDirectoryItemIssuers(QWidget *parent)
 
 TfrmDirectoryItemIssuers::~TfrmDirectoryItemIssuers() = default;
 
+// The two codes are painted required; CheckData checks them.
+void TfrmDirectoryItemIssuers::SetupChecks(TDataSet *dataSet)
+{
+    TfrmDirectoryItemBase::SetupChecks(dataSet);
+    GetChecks().AddCheck(u"person_code"_s, u"Код эмитента"_s, TCheckKind::ckRequired);
+    GetChecks().AddCheck(u"fcsm_code"_s, u"Код ФСФР"_s, TCheckKind::ckRequired);
+}
+
 bool TfrmDirectoryItemIssuers::CheckData()
 {
     bool ok = CheckRequiredControl(ui->edPersonCode, u"Код эмитента"_s);
@@ -235,6 +244,12 @@ void TfrmDirectoryItemRegistrator::SetDataSet(TDataSet *dataSet)
         ui->edVersionPartad->addItems(versions);
     }
     TfrmDirectoryItemBase::SetDataSet(dataSet);
+}
+
+void TfrmDirectoryItemRegistrator::SetupChecks(TDataSet *dataSet)
+{
+    TfrmDirectoryItemBase::SetupChecks(dataSet);
+    GetChecks().AddCheck(u"person_code"_s, u"Код регистратора"_s, TCheckKind::ckRequired);
 }
 
 bool TfrmDirectoryItemRegistrator::Execute()

@@ -52,6 +52,7 @@ public:
     explicit TfrmDirectoryItemIssuers(QWidget *parent = nullptr);
     ~TfrmDirectoryItemIssuers() override;
 
+    void SetupChecks(TDataSet *dataSet) override;
     void btIssuesClick();
 
 protected:
@@ -73,6 +74,7 @@ public:
     ~TfrmDirectoryItemRegistrator() override;
 
     void SetDataSet(TDataSet *dataSet) override;
+    void SetupChecks(TDataSet *dataSet) override;
     bool Execute() override;
     void GetKeyErrorText(QString &text) const override;
     void btAnketClick();

@@ -735,6 +735,10 @@ TEST_P(PaymentRequisites, TheModeFollowsTheButtonOrTheRow)
                     EXPECT_EQ(editor.frmRubleRequisitions()->isVisibleTo(&editor), c.rouble);
                     EXPECT_EQ(editor.frmCurrencyRequisitions()->isVisibleTo(&editor), !c.rouble);
                     EXPECT_EQ(editor.HelpKey(), c.rouble ? u"RUB_REQV"_s : u"CUR_REQV"_s);
+                    EXPECT_EQ(dialog->findChild<QLineEdit *>(u"edDictProperCode"_s)
+                                  ->palette()
+                                  .color(QPalette::Base),
+                              QColor(0, 255, 255));
                     EXPECT_EQ(dialog->findChild<QLineEdit *>(u"cePersonCode"_s)->text(), u"D1"_s);
                     fillRequisites(editor, c.code);
                     m_shots.SaveWithTitleBar(*dialog, QString::fromLatin1(c.name));
@@ -886,6 +890,11 @@ TEST_P(DirectoryItems, IssuersAndRegistrars)
     withWindow(dtIssuers, [&](TfrmDirectory &window) {
         inEditor(window, true, u"issuer"_s, [&](QDialog &dialog) {
             EXPECT_FALSE(dialog.findChild<QLineEdit *>(u"edOGRN"_s)->isVisibleTo(&dialog));
+            for (const char16_t *name : {u"edPersonCode", u"edFCSMCode"})
+                EXPECT_EQ(dialog.findChild<QLineEdit *>(QString::fromUtf16(name))
+                              ->palette()
+                              .color(QPalette::Base),
+                          QColor(0, 255, 255));
             type(dialog.findChild<QLineEdit *>(u"edPersonCode"_s), u"IS'1"_s);
             type(dialog.findChild<QLineEdit *>(u"edShortName"_s), u"Эмитент"_s);
             dynamic_cast<TfrmDirectoryItemBase &>(dialog).DataSource().UpdateRecord();
