@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
@@ -637,6 +638,30 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     unzip.start(u"unzip"_s, {u"-p"_s, zip});
     ASSERT_TRUE(unzip.waitForFinished());
     EXPECT_EQ(unzip.readAllStandardOutput(), body);
+
+    // Saved back to a file through the editor: the sheet as it was loaded, under the name the
+    // save dialog offers, and nothing else left in the folder.
+    QTemporaryDir target;
+    QString offered;
+    withWindow(dtTransform, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"transform_id"_s, 101));
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            test::WhenModalShown([&](QDialog *save) {
+                auto &files = dynamic_cast<QFileDialog &>(*save);
+                offered = files.selectedFiles().value(0);
+                files.setDirectory(target.path());
+                files.selectFile(target.filePath(u"back.xsl"_s));
+                save->accept();
+            });
+            dynamic_cast<TfrmDirectoryItemTransform &>(dialog).btSaveClick();
+            return false;
+        });
+    });
+    EXPECT_TRUE(offered.endsWith(u"sheet.xsl"_s)) << offered.toStdString();
+    QFile back(target.filePath(u"back.xsl"_s));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), body);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"back.xsl"_s});
 }
 
 // Payment requisites: a participant P1 (its identifier read back) with a rouble row R1 and a
