@@ -10,7 +10,6 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/record_copy.h>
-#include <foundation/dm/record_snapshot.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_look.h>
@@ -19,8 +18,6 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
 #include <xml/doc_versions.h>
-
-#include <QScopeGuard>
 
 namespace tarn {
 
@@ -280,12 +277,7 @@ void TfrmDirectoryItemRegistrator::btAnketClick()
     if (code().trimmed().isEmpty())
         WarnAndAbort(u"Вы должны заполнить поле \"Код регистратора\"!"_s, ui->edPersonCode);
     TDataSet &rows = *DataSource().DataSet();
-    std::unique_ptr<TfrmDirectoryItemAnketa> anketa = CreateCurrentAnketaForm(0);
-    const auto unbind = qScopeGuard([&anketa] { anketa->SetDataSet(nullptr); });
-    anketa->SetDataSet(&rows);
-    const TRecordSnapshot saved = SaveRecordToVariant(rows);
-    if (!anketa->Execute())
-        RestoreRecordChanges(rows, saved);
+    EditRowInCurrentAnketa(rows, 0);
     DataSource().Refresh();
 }
 
