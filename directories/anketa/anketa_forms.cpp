@@ -6,6 +6,7 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/record_copy.h>
+#include <foundation/dm/record_snapshot.h>
 #include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/text/text_utils.h>
@@ -20,6 +21,7 @@
 #include <ui/edits/date_edit.h>
 
 #include <QFormLayout>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QGroupBox>
@@ -910,6 +912,18 @@ std::unique_ptr<IAnketaForm> MakeAnketaFormAdapter(int kind, int version)
     if (!form)
         throw Exception(u"Неизвестный тип анкеты (%1)"_s.arg(kind));
     return std::make_unique<TAnketaFormAdapter>(std::move(form));
+}
+
+bool EditRowInCurrentAnketa(TDataSet &rows, int kind)
+{
+    std::unique_ptr<TfrmDirectoryItemAnketa> anketa = CreateCurrentAnketaForm(kind);
+    const auto unbind = qScopeGuard([&anketa] { anketa->SetDataSet(nullptr); });
+    anketa->SetDataSet(&rows);
+    const TRecordSnapshot saved = SaveRecordToVariant(rows);
+    if (anketa->Execute())
+        return true;
+    RestoreRecordChanges(rows, saved);
+    return false;
 }
 
 } // namespace tarn

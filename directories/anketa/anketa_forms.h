@@ -283,6 +283,9 @@ std::unique_ptr<TfrmDirectoryItemAnketa> CreateCurrentAnketaForm(int kind);
 // The form of a stored version: individuals by date (versions 1 to 3), legal entities by
 // version (3 by date). Throws Exception for a version it does not know; null for another kind.
 std::unique_ptr<TfrmDirectoryItemAnketa> CreateAnketaForm(int kind, int version);
+// The current form of kind over rows' current row, shown modally; a questionnaire that was not
+// accepted gives the row back as it was before. True when accepted.
+bool EditRowInCurrentAnketa(TDataSet &rows, int kind);
 // CreateAnketaForm behind the order pages' interface.
 std::unique_ptr<IAnketaForm> MakeAnketaFormAdapter(int kind, int version);
 

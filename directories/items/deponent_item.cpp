@@ -8,13 +8,10 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/record_copy.h>
-#include <foundation/dm/record_snapshot.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/dialogs/one_of_choice_form.h>
-
-#include <QScopeGuard>
 
 namespace tarn {
 
@@ -105,13 +102,7 @@ void TfrmDirectoryItemDeponent::btAnketClick()
             return;
         rows.FieldByName(u"F_OR_P"_s).SetValue(chosen == 0 ? u"J"_s : u"I"_s);
     }
-    std::unique_ptr<TfrmDirectoryItemAnketa> anketa =
-        CreateCurrentAnketaForm(rows.FieldByName(u"F_OR_P"_s).AsString() == u"J"_s ? 0 : 1);
-    const auto unbind = qScopeGuard([&anketa] { anketa->SetDataSet(nullptr); });
-    anketa->SetDataSet(&rows);
-    const TRecordSnapshot saved = SaveRecordToVariant(rows);
-    if (!anketa->Execute())
-        RestoreRecordChanges(rows, saved);
+    EditRowInCurrentAnketa(rows, rows.FieldByName(u"F_OR_P"_s).AsString() == u"J"_s ? 0 : 1);
     DataSource().Refresh();
 }
 

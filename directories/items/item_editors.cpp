@@ -1,7 +1,9 @@
 #include "item_editors.h"
 
+#include "bank_props_item.h"
 #include "depo_account_items.h"
 #include "deponent_item.h"
+#include "participant_items.h"
 #include "plain_items.h"
 #include "transform_item.h"
 
@@ -35,6 +37,11 @@ void RegisterDirectoryItemEditors(TDirectoryRegistry &registry)
         {dtDeponents, &makeEditor<TfrmDirectoryItemDeponent>},
         {dtClients, &makeEditor<TfrmDirectoryItemDeponent>},
         {dtTransform, &makeEditor<TfrmDirectoryItemTransform>},
+        {dtBankProps, &makeEditor<TfrmDirectoryItemBankProp>},
+        {dtQVT_BankProps, &makeEditor<TfrmDirectoryItemBankPropQVT>},
+        {dtTrztContragents, &makeEditor<TfrmDirectoryItemTrztContrF>},
+        {dtIssuers, &makeEditor<TfrmDirectoryItemIssuers>},
+        {dtRegistrators, &makeEditor<TfrmDirectoryItemRegistrator>},
     };
     for (const auto &[kind, factory] : editors)
         if (!registry.HasEditor(kind))

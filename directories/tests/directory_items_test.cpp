@@ -2,8 +2,11 @@
 // lists and periods laid out from one table, depo accounts with their sections, grounds,
 // entrustors and KRVH sections; the pictures of every editor.
 
+#include <directories/bank/bank_requisites_frames.h>
+#include <directories/items/bank_props_item.h>
 #include <directories/items/depo_account_items.h>
 #include <directories/items/deponent_item.h>
+#include <directories/items/participant_items.h>
 #include <directories/items/plain_items.h>
 #include <directories/items/transform_item.h>
 #include <directories/plugins/directory_plugins.h>
@@ -26,6 +29,9 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
@@ -632,6 +638,345 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     unzip.start(u"unzip"_s, {u"-p"_s, zip});
     ASSERT_TRUE(unzip.waitForFinished());
     EXPECT_EQ(unzip.readAllStandardOutput(), body);
+
+    // Saved back to a file through the editor: the sheet as it was loaded, under the name the
+    // save dialog offers, and nothing else left in the folder.
+    QTemporaryDir target;
+    QString offered;
+    withWindow(dtTransform, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"transform_id"_s, 101));
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            test::WhenModalShown([&](QDialog *save) {
+                auto &files = dynamic_cast<QFileDialog &>(*save);
+                offered = files.selectedFiles().value(0);
+                files.setDirectory(target.path());
+                files.selectFile(target.filePath(u"back.xsl"_s));
+                save->accept();
+            });
+            dynamic_cast<TfrmDirectoryItemTransform &>(dialog).btSaveClick();
+            return false;
+        });
+    });
+    EXPECT_TRUE(offered.endsWith(u"sheet.xsl"_s)) << offered.toStdString();
+    QFile back(target.filePath(u"back.xsl"_s));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), body);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"back.xsl"_s});
+}
+
+// Payment requisites: a participant P1 (its identifier read back) with a rouble row R1 and a
+// currency row C1.
+class PaymentRequisites : public DirectoryItems
+{
+protected:
+    void SetUp() override
+    {
+        DirectoryItems::SetUp();
+        if (IsSkipped())
+            return;
+        Exec(u"insert into currencies (currency_code, name) values ('USD', 'Доллар США')"_s);
+        // Another participant's requisites.
+        Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
+             "proper_cod) values (9, 999, 'DO', 'R', 'OTHER')"_s);
+        Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, contragent_type) "
+             "values (999, 'C1', 'D')"_s);
+        Exec(u"insert into trzt_contragents (person_code, inn, contragent_type, short_name) "
+             "values ('D1', '7707083893', 'D', 'Участник один')"_s);
+        m_participant = column(u"select trzt_contragent_id from trzt_contragents "
+                               "where person_code = 'D1'"_s)
+                            .value(0);
+        Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
+             "currency_c, bank_name, bank_bic, pay_accoun, proper_cod) values "
+             "(10, :p, 'DO', 'R', 'RUB', 'Банк', '044525225', '40702810500000001234', 'R1')"_s,
+             {{u"p"_s, m_participant.toInt()}});
+        Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
+             "currency_c, ow_acc, ow_swift, ow_bn_n1, ow_bn_n2, ow_b_swift, proper_cod) values "
+             "(11, :p, 'DO', 'C', 'USD', 'DE89370400440532013000', 'SABRRUMM', 'First', "
+             "'Bank', 'DEUTDEFF', 'C1')"_s,
+             {{u"p"_s, m_participant.toInt()}});
+    }
+
+    // A valid rouble or currency row, written into the editor's row.
+    static void fillRequisites(TfrmDirectoryItemBankProp &editor, const QString &properCode)
+    {
+        TDataSet &row = *editor.DataSource().DataSet();
+        const QList<QPair<QString, QString>> rouble = {
+            {u"bank_name"_s, u"Банк"_s},
+            {u"bank_city"_s, u"Москва"_s},
+            {u"bank_bic"_s, u"044525225"_s},
+            {u"bank_corr"_s, u"30101810400000000225"_s},
+            {u"pay_accoun"_s, u"40702810500000001234"_s},
+            {u"inn"_s, u"7707083893"_s},
+            {u"pay_name"_s, u"ООО Получатель"_s}};
+        const QList<QPair<QString, QString>> currency = {{u"currency_c"_s, u"USD"_s},
+                                                         {u"ow_acc"_s, u"DE89370400440532013000"_s},
+                                                         {u"ow_b_swift"_s, u"DEUTDEFF"_s},
+                                                         {u"ow_swift"_s, u"SABRRUMM"_s}};
+        if (row.State() == TDataSetState::Browse)
+            EnsureEditState(row);
+        for (const auto &[field, value] : editor.IsRouble() ? rouble : currency)
+            row.FieldByName(field).SetValue(value);
+        row.FieldByName(u"proper_cod"_s).SetValue(properCode);
+        editor.DataSource().Refresh();
+    }
+    QStringList stored(const QString &properCode) const
+    {
+        return column(u"select person_type || '/' || prop_curr || '/' || currency_c || '/' || "
+                      "cast(person_id as varchar(12)) from bank_props where proper_cod = '"_s +
+                      properCode + u"'"_s);
+    }
+
+    QString m_participant;
+};
+
+// New rouble and currency requisites open in their frame by the button that added them, a
+// copy in the mode of the row copied; an edited code updates its row.
+TEST_P(PaymentRequisites, TheModeFollowsTheButtonOrTheRow)
+{
+    const struct
+    {
+        const char *name;
+        const char *button; // empty: a copy of the row coded copied
+        QString copied;
+        QString code;
+        bool rouble;
+    } cases[] = {
+        {"bank_props_rouble", "btnAddRoubleRequisitions", {}, u"NEWR"_s, true},
+        {"bank_props_currency", "btnAddCurrencyRequisitions", {}, u"NEWC"_s, false},
+        {"bank_props_copy_currency", "", u"C1"_s, u"COPYC"_s, false},
+        {"bank_props_copy_rouble", "", u"R1"_s, u"COPYR"_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        withWindow(
+            dtBankProps,
+            [&](TfrmDirectory &window) {
+                // The participant's rows only: another participant's stay out.
+                EXPECT_EQ(window.GetDataSet()->RecordCount(),
+                          column(u"select count(*) from bank_props"_s).value(0).toInt() - 1);
+                test::WhenModalShown([&](QDialog *dialog) {
+                    auto &editor = dynamic_cast<TfrmDirectoryItemBankProp &>(*dialog);
+                    EXPECT_EQ(editor.IsRouble(), c.rouble);
+                    EXPECT_EQ(editor.frmRubleRequisitions()->isVisibleTo(&editor), c.rouble);
+                    EXPECT_EQ(editor.frmCurrencyRequisitions()->isVisibleTo(&editor), !c.rouble);
+                    EXPECT_EQ(editor.HelpKey(), c.rouble ? u"RUB_REQV"_s : u"CUR_REQV"_s);
+                    EXPECT_EQ(dialog->findChild<QLineEdit *>(u"edDictProperCode"_s)
+                                  ->palette()
+                                  .color(QPalette::Base),
+                              QColor(0, 255, 255));
+                    EXPECT_EQ(dialog->findChild<QLineEdit *>(u"cePersonCode"_s)->text(), u"D1"_s);
+                    fillRequisites(editor, c.code);
+                    m_shots.SaveWithTitleBar(*dialog, QString::fromLatin1(c.name));
+                    dialog->accept();
+                    if (dialog->isVisible()) {
+                        ADD_FAILURE() << m_messages->Shown().join(u" | "_s).toStdString();
+                        dialog->reject();
+                    }
+                });
+                if (c.copied.isEmpty()) {
+                    window.btAddClick(
+                        window.findChild<QToolButton *>(QString::fromLatin1(c.button)));
+                } else {
+                    ASSERT_TRUE(window.GetDataSet()->Locate(u"proper_cod"_s, c.copied));
+                    window.btnCopyClick();
+                }
+            },
+            u"person_id"_s, m_participant);
+        EXPECT_EQ(stored(c.code),
+                  QStringList{(c.rouble ? u"DO/R/RUB/"_s : u"DO/C/USD/"_s) + m_participant});
+    }
+    EXPECT_EQ(column(u"select count(*) from bank_props"_s), QStringList{u"7"_s});
+
+    // The code of a stored row changed: the row itself, no new one.
+    withWindow(
+        dtBankProps,
+        [&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(u"proper_cod"_s, u"R1"_s));
+            inEditor(window, false, {}, [&](QDialog &dialog) {
+                fillRequisites(dynamic_cast<TfrmDirectoryItemBankProp &>(dialog), u"R1"_s);
+                type(dialog.findChild<QLineEdit *>(u"edDictProperCode"_s), u"R1'X"_s);
+                return true;
+            });
+            EXPECT_EQ(window.GetDataSet()->FieldByName(u"bank_nm"_s).AsString(), u"Банк"_s);
+        },
+        u"person_id"_s, m_participant);
+    EXPECT_EQ(column(u"select bank_prop_id from bank_props where proper_cod = 'R1''X'"_s),
+              QStringList{u"10"_s});
+    EXPECT_EQ(column(u"select count(*) from bank_props"_s), QStringList{u"7"_s});
+
+    // An empty code is refused with its own text.
+    withWindow(
+        dtBankProps,
+        [&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(u"proper_cod"_s, u"C1"_s));
+            test::WhenModalShown([&](QDialog *dialog) {
+                auto &editor = dynamic_cast<TfrmDirectoryItemBankProp &>(*dialog);
+                EnsureEditState(*editor.DataSource().DataSet());
+                editor.DataSource().DataSet()->FieldByName(u"proper_cod"_s).Clear();
+                editor.DataSource().Refresh();
+                dialog->accept();
+                EXPECT_TRUE(dialog->isVisible());
+                dialog->reject();
+            });
+            window.btEditClick();
+        },
+        u"person_id"_s, m_participant);
+    EXPECT_TRUE(m_messages->Shown().join(u"|"_s).contains(u"Поле «Код реквизитов» должно быть заполнено"_s));
+    EXPECT_EQ(column(u"select count(*) from bank_props where proper_cod = 'C1'"_s),
+              QStringList{u"1"_s});
+}
+
+// The depository's own requisites all belong to its code.
+TEST_P(PaymentRequisites, TheDepositorysRequisitesGetItsCode)
+{
+    withWindow(dtQVT_BankProps, [&](TfrmDirectory &window) {
+        EXPECT_FALSE(window.findChild<QToolButton *>(u"btAdd"_s)->isVisibleTo(&window));
+        test::WhenModalShown([&](QDialog *dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemBankProp &>(*dialog);
+            EXPECT_TRUE(editor.IsRouble());
+            EXPECT_EQ(dialog->findChild<QLineEdit *>(u"cePersonCode"_s)->text(),
+                      u"QVT000000000"_s);
+            EXPECT_TRUE(editor.HelpKey().isEmpty());
+            fillRequisites(editor, u"QVT1"_s);
+            m_shots.SaveWithTitleBar(*dialog, u"bank_props_depository"_s);
+            dialog->accept();
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << m_messages->Shown().join(u" | "_s).toStdString();
+                dialog->reject();
+            }
+        });
+        window.btAddClick(window.findChild<QToolButton *>(u"btnAddRoubleRequisitions"_s));
+    });
+    EXPECT_EQ(column(u"select person_code || '/' || prop_curr || '/' || currency_c from "
+                     "clearing_organizations where proper_cod = 'QVT1'"_s),
+              QStringList{u"QVT000000000/R/RUB"_s});
+}
+
+// A client participant needs its INN before its accounts or requisites open; a new
+// participant's requisites open on the identifier its insert gave it.
+TEST_P(PaymentRequisites, AParticipantLeadsToItsAccountsAndRequisites)
+{
+    withWindow(dtTrztContragents, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"trzt_contragent_client"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemTrztContrF &>(dialog);
+            EXPECT_FALSE(dialog.findChild<QLineEdit *>(u"edINN"_s)->isEnabled());
+            dialog.findChild<QRadioButton *>(u"rbClient"_s)->click();
+            EXPECT_TRUE(dialog.findChild<QLineEdit *>(u"edINN"_s)->isEnabled());
+            type(dialog.findChild<QLineEdit *>(u"cePersonCode"_s), u"N1"_s);
+            editor.DataSource().UpdateRecord();
+            const int shown = int(m_messages->Shown().size());
+            EXPECT_THROW(editor.Button1Click(), EAbort);
+            EXPECT_THROW(editor.Button2Click(), EAbort);
+            EXPECT_EQ(m_messages->Shown().mid(shown),
+                      (QStringList{u"Введите код клиента"_s, u"Введите код клиента"_s}));
+            return false;
+        });
+    });
+    EXPECT_EQ(column(u"select count(*) from trzt_contragents"_s), QStringList{u"2"_s});
+
+    QString filteredOn;
+    withWindow(dtTrztContragents, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"trzt_contragent"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemTrztContrF &>(dialog);
+            type(dialog.findChild<QLineEdit *>(u"cePersonCode"_s), u"O'K"_s);
+            type(dialog.findChild<QLineEdit *>(u"edAddress"_s), u"Москва"_s);
+            editor.DataSource().UpdateRecord();
+            m_messages->QueueAnswer(IDYES);
+            test::WhenModalShown([&](QDialog *requisites) {
+                auto *bankProps = qobject_cast<TfrmDirectory *>(requisites);
+                ASSERT_NE(bankProps, nullptr);
+                EXPECT_EQ(bankProps->Kind(), dtBankProps);
+                filteredOn = bankProps->KeyValue(u"person_id"_s);
+                EXPECT_EQ(bankProps->GetDataSet()->RecordCount(), 0);
+                requisites->reject();
+            });
+            editor.Button2Click();
+            return true;
+        });
+    });
+    const QStringList id =
+        column(u"select trzt_contragent_id from trzt_contragents where person_code = 'O''K'"_s);
+    ASSERT_EQ(id.size(), 1);
+    EXPECT_EQ(filteredOn, id.front());
+    EXPECT_NE(id.front(), m_participant);
+    EXPECT_EQ(column(u"select contragent_type || '/' || address from trzt_contragents "
+                     "where person_code = 'O''K'"_s),
+              QStringList{u"D/Москва"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PaymentRequisites,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// Issuers and registrars: the issuer's regulator code is required once it has a code, a
+// registrar's duplicate code gets its own text, and a cancelled questionnaire restores it.
+TEST_P(DirectoryItems, IssuersAndRegistrars)
+{
+    withWindow(dtIssuers, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"issuer"_s, [&](QDialog &dialog) {
+            EXPECT_FALSE(dialog.findChild<QLineEdit *>(u"edOGRN"_s)->isVisibleTo(&dialog));
+            for (const char16_t *name : {u"edPersonCode", u"edFCSMCode"})
+                EXPECT_EQ(dialog.findChild<QLineEdit *>(QString::fromUtf16(name))
+                              ->palette()
+                              .color(QPalette::Base),
+                          QColor(0, 255, 255));
+            type(dialog.findChild<QLineEdit *>(u"edPersonCode"_s), u"IS'1"_s);
+            type(dialog.findChild<QLineEdit *>(u"edShortName"_s), u"Эмитент"_s);
+            dynamic_cast<TfrmDirectoryItemBase &>(dialog).DataSource().UpdateRecord();
+            bool errors = false;
+            test::WhenModalShown([&errors](QDialog *list) {
+                errors = true;
+                list->done(IDYES); // back to the editor to mend it
+            });
+            dialog.accept();
+            EXPECT_TRUE(errors);
+            EXPECT_TRUE(dialog.isVisible()); // the regulator's code is missing
+            type(dialog.findChild<QLineEdit *>(u"edFCSMCode"_s), u"1-01-00001-A"_s);
+            return true;
+        });
+    });
+    EXPECT_EQ(column(u"select short_name || '/' || fcsm_code from issuers "
+                     "where person_code = 'IS''1'"_s),
+              QStringList{u"Эмитент/1-01-00001-A"_s});
+
+    Exec(u"insert into persons (person_code, short_name, is_registrator, f_or_p) values "
+         "('RG1', 'Регистратор', 'Y', 'J')"_s);
+    withWindow(dtRegistrators, [&](TfrmDirectory &window) {
+        inEditor(window, true, u"registrator"_s, [&](QDialog &dialog) {
+            EXPECT_FALSE(
+                dialog.findChild<QWidget *>(u"edMFUNVersionPartad"_s)->isVisibleTo(&dialog));
+            type(dialog.findChild<QLineEdit *>(u"edPersonCode"_s), u"rg1"_s);
+            dynamic_cast<TfrmDirectoryItemBase &>(dialog).DataSource().UpdateRecord();
+            dialog.accept();
+            EXPECT_TRUE(dialog.isVisible());
+            return false;
+        });
+    });
+    EXPECT_TRUE(m_messages->Shown().join(u'|').contains(
+        u"Запись с таким кодом регистратора «rg1»\rуже присутсвует в справочнике.\rУкажите "
+        u"другой код."_s))
+        << m_messages->Shown().join(u" | "_s).toStdString();
+
+    withWindow(dtRegistrators, [&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"PERSON_CODE"_s, u"RG1"_s));
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            dialog.findChild<QCheckBox *>(u"cbSedParticipant"_s)->click();
+            test::WhenModalShown([](QDialog *anketa) {
+                auto *item = dynamic_cast<TfrmDirectoryItemBase *>(anketa);
+                ASSERT_NE(item, nullptr);
+                TDataSet &row = *item->DataSource().DataSet();
+                EnsureEditState(row);
+                row.FieldByName(u"short_name"_s).SetValue(u"Из анкеты"_s);
+                row.Post();
+                anketa->reject();
+            });
+            dynamic_cast<TfrmDirectoryItemRegistrator &>(dialog).btAnketClick();
+            return true;
+        });
+    });
+    EXPECT_EQ(column(u"select short_name || '/' || sedparticipant from persons "
+                     "where person_code = 'RG1'"_s),
+              QStringList{u"Регистратор/Y"_s});
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryItems,

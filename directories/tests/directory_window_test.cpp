@@ -459,7 +459,9 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
             kind == dtOwnerList || kind == dtCurrencies || kind == dtCountries ||
             kind == dtRegions || kind == dtDistributionCenters || kind == dtPeriods ||
             kind == dtBases || kind == dtKRVHSections || kind == dtTransform ||
-            kind == dtContragents || kind == dtTranzitContragents;
+            kind == dtContragents || kind == dtTranzitContragents || kind == dtBankProps ||
+            kind == dtQVT_BankProps || kind == dtTrztContragents || kind == dtIssuers ||
+            kind == dtRegistrators;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;

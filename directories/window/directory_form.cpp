@@ -485,7 +485,7 @@ void TfrmDirectory::grdDirectoryDblClick()
 
 // The item form edits the current row; a cancelled edit is undone (errors of the undo are of
 // no interest: the row stays as the user left it).
-void TfrmDirectory::editRow(QAbstractButton * /*sender*/)
+void TfrmDirectory::editRow(QAbstractButton *sender)
 {
     if (refuseReadOnly() || !m_setup)
         return;
@@ -498,7 +498,7 @@ void TfrmDirectory::editRow(QAbstractButton * /*sender*/)
          m_kind != dtEntrustors && m_kind != dtKRVHSections))
         return;
     const TRecordSnapshot saved = SaveRecordToVariant(*m_tblDirectory);
-    if (m_itemForm->Execute()) {
+    if (m_itemForm->ExecuteFrom(sender)) {
         if (m_tblDirectory->State() == TDataSetState::Edit ||
             m_tblDirectory->State() == TDataSetState::Insert)
             m_tblDirectory->Post();

@@ -1,5 +1,7 @@
 #include "directory_setup.h"
 
+#include <directories/items/bank_props_item.h>
+
 #include <vector>
 
 namespace tarn {
@@ -175,6 +177,20 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
                               {u"pay_accoun"_s, u"Номер счета"_s, 30}}},
                     .HideAdd = true,
                     .ShowAddRequisites = true});
+    rows.push_back({.Kind = dtBankProps,
+                    .Caption = u"Платежные реквизиты"_s,
+                    .Sql = TfrmDirectoryItemBankProp::ConstructDataSet(),
+                    .IndexFields = u"bank_prop_id"_s,
+                    .Grid = {u"bank_prop_id"_s,
+                             {{u"bank_nm"_s, u"Название банка"_s, 60},
+                              {u"proper_cod"_s, u"Код реквизитов"_s, 30},
+                              {u"currency_code"_s, u"Код валюты"_s, 10},
+                              {u"bic"_s, u"BIC"_s, 20},
+                              {u"account"_s, u"Счет"_s, 20}}},
+                    .NewRowDefaults = {{u"person_type"_s, u"DO"_s}},
+                    .HideAdd = true,
+                    .ShowAddRequisites = true,
+                    .ShowCopy = true});
     rows.push_back({.Kind = dtTransform,
                     .Caption = u"Преобразование форматов"_s,
                     .Source = u"transforms"_s,

@@ -113,6 +113,11 @@ bool TfrmDirectoryItemBase::Execute()
     return exec() == QDialog::Accepted;
 }
 
+bool TfrmDirectoryItemBase::ExecuteFrom(const QObject * /*sender*/)
+{
+    return Execute();
+}
+
 void TfrmDirectoryItemBase::ApplyUpdates(TDataSet &dataSet)
 {
     dataSet.ApplyUpdates();

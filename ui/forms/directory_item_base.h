@@ -44,6 +44,9 @@ public:
     virtual void SetDataSet(TDataSet *dataSet);
     // Shows the editor modally; true when closed with OK.
     virtual bool Execute();
+    // Execute for the button (or other object) that started the edit; editors whose mode
+    // follows the button override it.
+    virtual bool ExecuteFrom(const QObject *sender);
     // The dataset's pending changes written back or dropped; its exceptions pass through.
     virtual void ApplyUpdates(TDataSet &dataSet);
     virtual void CancelUpdates(TDataSet &dataSet);
