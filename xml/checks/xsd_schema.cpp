@@ -29,8 +29,8 @@ TXSDItem::TXSDItem(TXSDItem *parent, TXSDItemKind kind, const QString &name, int
     , m_parent(parent)
 {}
 
-TXSDItem &TXSDItem::AddChild(TXSDItemKind kind, const QString &name, int minOccurs,
-                             int maxOccurs, TXMLNode schemaItem)
+TXSDItem &TXSDItem::AddChild(TXSDItemKind kind, const QString &name, int minOccurs, int maxOccurs,
+                             TXMLNode schemaItem)
 {
     m_children.push_back(
         std::make_unique<TXSDItem>(this, kind, name, minOccurs, maxOccurs, schemaItem));
@@ -110,7 +110,8 @@ constexpr const char kXsdNamespace[] = "http://www.w3.org/2001/XMLSchema";
 
 // The walk stopped: the tree grew past its limit.
 struct TXSDTooLarge
-{};
+{
+};
 
 bool isXsd(const xmlNode *node, const char *localName)
 {
@@ -182,10 +183,10 @@ public:
     void AddElement(const xmlNode *element, TXSDItem &parent)
     {
         const bool isRef = hasAttribute(element, "ref");
-        const QString name = isRef ? localPart(attribute(element, "ref")) : attribute(element, "name");
-        TXSDItem &item =
-            add(parent, TXSDItemKind::Element, name, occurs(element, "minOccurs"),
-                occurs(element, "maxOccurs"), element);
+        const QString name =
+            isRef ? localPart(attribute(element, "ref")) : attribute(element, "name");
+        TXSDItem &item = add(parent, TXSDItemKind::Element, name, occurs(element, "minOccurs"),
+                             occurs(element, "maxOccurs"), element);
         if (isRef)
             return;
         if (const xmlNode *type = elementType(element))
@@ -214,8 +215,7 @@ public:
     {
         if (isXsd(particle, "element"))
             AddElement(particle, item);
-        else if (isXsd(particle, "all") || isXsd(particle, "sequence") ||
-                 isXsd(particle, "choice"))
+        else if (isXsd(particle, "all") || isXsd(particle, "sequence") || isXsd(particle, "choice"))
             WalkModelGroup(particle, item);
         // Group references, wildcards, attributes and annotations add nothing.
     }
@@ -232,11 +232,10 @@ public:
             } else if (isXsd(particle, "choice") || isXsd(particle, "sequence")) {
                 // Every nested choice or sequence of one group shares the item of the first.
                 if (groupItem == nullptr)
-                    groupItem = &add(item,
-                                     isXsd(particle, "choice") ? TXSDItemKind::Choice
-                                                               : TXSDItemKind::Sequence,
-                                     {}, occurs(particle, "minOccurs"),
-                                     occurs(particle, "maxOccurs"), particle);
+                    groupItem = &add(
+                        item,
+                        isXsd(particle, "choice") ? TXSDItemKind::Choice : TXSDItemKind::Sequence,
+                        {}, occurs(particle, "minOccurs"), occurs(particle, "maxOccurs"), particle);
                 WalkParticle(particle, *groupItem);
             }
         }

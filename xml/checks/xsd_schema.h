@@ -27,8 +27,8 @@ inline constexpr int kXSDUnbounded = std::numeric_limits<int>::max();
 class TXSDItem final
 {
 public:
-    TXSDItem(TXSDItem *parent, TXSDItemKind kind, const QString &name, int minOccurs,
-             int maxOccurs, TXMLNode schemaItem = {});
+    TXSDItem(TXSDItem *parent, TXSDItemKind kind, const QString &name, int minOccurs, int maxOccurs,
+             TXMLNode schemaItem = {});
     Q_DISABLE_COPY_MOVE(TXSDItem)
 
     QString Name;      // empty for a choice or sequence

@@ -25,13 +25,13 @@ std::optional<QByteArray> LoadXSDTemplate(int orderDescId, const QString &dc,
         schemaType = query.GetStr(u"schema_type"_s);
     }
     TQuerySlot slot;
-    TQVTQuery &query = slot.Open(
-        u"select body from xsd_templates where dc = :dc and form_code = :form_code and "
-        "version = :version and schema_type = :schema_type"_s,
-        {{u"dc"_s, dc},
-         {u"form_code"_s, formCode},
-         {u"version"_s, version},
-         {u"schema_type"_s, schemaType}});
+    TQVTQuery &query =
+        slot.Open(u"select body from xsd_templates where dc = :dc and form_code = :form_code and "
+                  "version = :version and schema_type = :schema_type"_s,
+                  {{u"dc"_s, dc},
+                   {u"form_code"_s, formCode},
+                   {u"version"_s, version},
+                   {u"schema_type"_s, schemaType}});
     if (query.Eof())
         return std::nullopt;
     // The body is a zip archive holding the XSD as its only entry.

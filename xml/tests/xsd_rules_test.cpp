@@ -58,10 +58,19 @@ const char16_t kOrderXsd[] =
 
 // The page's fields: name and the frame that holds its edit ("" on the page itself).
 const std::pair<const char *, const char *> kFields[] = {
-    {"num", ""},         {"note", ""},        {"old", "frOld"},   {"payer_name", "frPayer"},
-    {"payer_inn", "frPayer"}, {"city", "frAddress"}, {"street", "frAddress"},
-    {"passport", "frPayer"}, {"ogrn", "frPayer"}, {"account", ""}, {"card_number", ""},
-    {"card_exp", ""},    {"ghost", ""},
+    {"num", ""},
+    {"note", ""},
+    {"old", "frOld"},
+    {"payer_name", "frPayer"},
+    {"payer_inn", "frPayer"},
+    {"city", "frAddress"},
+    {"street", "frAddress"},
+    {"passport", "frPayer"},
+    {"ogrn", "frPayer"},
+    {"account", ""},
+    {"card_number", ""},
+    {"card_exp", ""},
+    {"ghost", ""},
 };
 
 // Descriptor 9001's mapping, one row per field or block, paths with either separator.
@@ -165,7 +174,8 @@ protected:
         for (int i = 0; i < checks.Count(); ++i) {
             if (const auto *field = dynamic_cast<const TCustomCheckItem *>(&checks.GetItem(i)))
                 out << u"%1=%2"_s.arg(field->FieldName).arg(int(field->Kind));
-            else if (const auto *block = dynamic_cast<const TFormBlockCheckItem *>(&checks.GetItem(i)))
+            else if (const auto *block =
+                         dynamic_cast<const TFormBlockCheckItem *>(&checks.GetItem(i)))
                 out << u"[%1]=%2"_s.arg(block->BlockCaption).arg(block->Mode);
         }
         return out.join(u' ');
@@ -196,8 +206,8 @@ protected:
         writeItem(*ruler.Schema().FindItem(u"ORDER"_s, {}), xml);
         const QString docFile = m_dir.filePath(u"order.xml"_s);
         test::XmlWriteBytes(docFile, xml.toUtf8());
-        return test::RunXmlTool(u"xmllint"_s, {u"--noout"_s, u"--schema"_s,
-                                               m_dir.filePath(u"order.xsd"_s), docFile});
+        return test::RunXmlTool(
+            u"xmllint"_s, {u"--noout"_s, u"--schema"_s, m_dir.filePath(u"order.xsd"_s), docFile});
     }
 
     QTemporaryDir m_dir;
@@ -274,7 +284,7 @@ TEST_P(XSDRules, ChecksFollowWhatIsFilled)
     {
         const char *what;
         QStringList filled;
-        QString checks; // kinds: 0 required, 2 must be empty, 3 marked; block modes 1, 2, 0
+        QString checks;      // kinds: 0 required, 2 must be empty, 3 marked; block modes 1, 2, 0
         QString frameStates; // frPayer, frAddress, frOld
     };
     const Case cases[] = {

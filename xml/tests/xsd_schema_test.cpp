@@ -27,8 +27,8 @@ QString bound(int value)
 // An item and its children as "name[min,max](children)", "*" and "-" for choices and sequences.
 QString dump(const TXSDItem &item)
 {
-    QString text = item.DisplayName() + u'[' + bound(item.MinOccurs) + u',' +
-                   bound(item.MaxOccurs) + u']';
+    QString text =
+        item.DisplayName() + u'[' + bound(item.MinOccurs) + u',' + bound(item.MaxOccurs) + u']';
     if (item.HasChildren()) {
         QStringList children;
         for (const auto &child : item.Children())
@@ -165,8 +165,9 @@ TEST(XSDSchema, WhatDoesNotLoad)
         QByteArray bytes;
     };
     // Ten elements of a type of ten elements of a type ... six levels down: a million items.
-    QString product = u"<xs:complexType name=\"T0\"><xs:sequence>"
-                      "<xs:element name=\"L\" type=\"xs:string\"/></xs:sequence></xs:complexType>"_s;
+    QString product =
+        u"<xs:complexType name=\"T0\"><xs:sequence>"
+        "<xs:element name=\"L\" type=\"xs:string\"/></xs:sequence></xs:complexType>"_s;
     for (int level = 1; level <= 6; ++level) {
         product += u"<xs:complexType name=\"T%1\"><xs:sequence>"_s.arg(level);
         for (int i = 0; i < 10; ++i)
@@ -198,17 +199,17 @@ class XSDSchemaPaths : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(schema.LoadSchema(xsd(
-            u"<xs:element name=\"Other\" type=\"xs:string\"/>"
-            "<xs:element name=\"D\"><xs:complexType><xs:sequence>"
-            "<xs:element name=\"A\" type=\"xs:string\"/>"
-            "<xs:choice><xs:element name=\"B\"><xs:complexType><xs:sequence>"
-            "<xs:element name=\"C\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
-            "</xs:element><xs:element name=\"E\" type=\"xs:string\"/></xs:choice>"
-            "<xs:element name=\"F\" minOccurs=\"0\"><xs:complexType><xs:sequence>"
-            "<xs:element name=\"G\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
-            "</xs:element>"
-            "</xs:sequence></xs:complexType></xs:element>"_s)));
+        ASSERT_TRUE(schema.LoadSchema(
+            xsd(u"<xs:element name=\"Other\" type=\"xs:string\"/>"
+                "<xs:element name=\"D\"><xs:complexType><xs:sequence>"
+                "<xs:element name=\"A\" type=\"xs:string\"/>"
+                "<xs:choice><xs:element name=\"B\"><xs:complexType><xs:sequence>"
+                "<xs:element name=\"C\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
+                "</xs:element><xs:element name=\"E\" type=\"xs:string\"/></xs:choice>"
+                "<xs:element name=\"F\" minOccurs=\"0\"><xs:complexType><xs:sequence>"
+                "<xs:element name=\"G\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
+                "</xs:element>"
+                "</xs:sequence></xs:complexType></xs:element>"_s)));
         schema.NormalizeChoices();
     }
 
@@ -242,9 +243,9 @@ TEST_F(XSDSchemaPaths, PathsPassChoicesAndSequencesUnnamed)
     for (const Case &c : cases) {
         SCOPED_TRACE(QString(c.root + u" " + c.path).toStdString());
         const TXSDItem *item = schema.FindItem(c.root, c.path);
-        const QString found =
-            item == nullptr ? QString()
-                            : item->DisplayName() + u'<' + item->Parent()->DisplayName();
+        const QString found = item == nullptr
+                                  ? QString()
+                                  : item->DisplayName() + u'<' + item->Parent()->DisplayName();
         EXPECT_EQ(found, c.found);
     }
 }
@@ -254,8 +255,8 @@ TEST_F(XSDSchemaPaths, StatesFollowTheFilledValues)
     struct Case
     {
         const char *what;
-        QStringList filled;                        // paths given a value
-        QList<std::pair<QString, int>> states;     // path and its RequiredState
+        QStringList filled;                    // paths given a value
+        QList<std::pair<QString, int>> states; // path and its RequiredState
     };
     const Case cases[] = {
         {"nothing filled: required below the root, optional below an optional or a choice",
@@ -264,9 +265,7 @@ TEST_F(XSDSchemaPaths, StatesFollowTheFilledValues)
         {"a value below the optional element makes its required child required",
          {u"F/G"_s},
          {{u"F/G"_s, 1}, {u"B/C"_s, 0}}},
-        {"a value of the optional element itself does too",
-         {u"F"_s},
-         {{u"F/G"_s, 1}}},
+        {"a value of the optional element itself does too", {u"F"_s}, {{u"F/G"_s, 1}}},
         {"choosing an alternative makes what it requires required",
          {u"B"_s},
          {{u"B/C"_s, 1}, {u"E"_s, 0}}},
@@ -287,20 +286,20 @@ TEST_F(XSDSchemaPaths, StatesFollowTheFilledValues)
 TEST(XSDSchema, RequiredThroughAChainAndProhibitedBelowAZeroBound)
 {
     TSchemaDocHelper schema;
-    ASSERT_TRUE(schema.LoadSchema(xsd(
-        u"<xs:element name=\"D\"><xs:complexType><xs:sequence>"
-        "<xs:element name=\"O\" minOccurs=\"0\"><xs:complexType><xs:sequence>"
-        "<xs:element name=\"M\"><xs:complexType><xs:sequence>"
-        "<xs:element name=\"L\" type=\"xs:string\"/>"
-        "<xs:element name=\"K\" type=\"xs:string\" minOccurs=\"0\"/>"
-        "</xs:sequence></xs:complexType></xs:element>"
-        "</xs:sequence></xs:complexType></xs:element>"
-        "<xs:element name=\"Z\" minOccurs=\"0\" maxOccurs=\"0\"><xs:complexType><xs:sequence>"
-        "<xs:element name=\"Y\"><xs:complexType><xs:sequence>"
-        "<xs:element name=\"X\" type=\"xs:string\"/>"
-        "</xs:sequence></xs:complexType></xs:element>"
-        "</xs:sequence></xs:complexType></xs:element>"
-        "</xs:sequence></xs:complexType></xs:element>"_s)));
+    ASSERT_TRUE(schema.LoadSchema(
+        xsd(u"<xs:element name=\"D\"><xs:complexType><xs:sequence>"
+            "<xs:element name=\"O\" minOccurs=\"0\"><xs:complexType><xs:sequence>"
+            "<xs:element name=\"M\"><xs:complexType><xs:sequence>"
+            "<xs:element name=\"L\" type=\"xs:string\"/>"
+            "<xs:element name=\"K\" type=\"xs:string\" minOccurs=\"0\"/>"
+            "</xs:sequence></xs:complexType></xs:element>"
+            "</xs:sequence></xs:complexType></xs:element>"
+            "<xs:element name=\"Z\" minOccurs=\"0\" maxOccurs=\"0\"><xs:complexType><xs:sequence>"
+            "<xs:element name=\"Y\"><xs:complexType><xs:sequence>"
+            "<xs:element name=\"X\" type=\"xs:string\"/>"
+            "</xs:sequence></xs:complexType></xs:element>"
+            "</xs:sequence></xs:complexType></xs:element>"
+            "</xs:sequence></xs:complexType></xs:element>"_s)));
     schema.NormalizeChoices();
     TXSDItem *l = schema.FindItem(u"D"_s, u"O/M/L"_s);
     TXSDItem *k = schema.FindItem(u"D"_s, u"O/M/K"_s);
@@ -317,8 +316,7 @@ TEST(XSDSchema, RequiredThroughAChainAndProhibitedBelowAZeroBound)
     // Z itself is at the element's level below the top: it and all below it are prohibited.
     EXPECT_EQ(schema.FindItem(u"D"_s, u"Z"_s)->RequiredState(), TXSDRequiredState::Prohibited);
     EXPECT_EQ(schema.FindItem(u"D"_s, u"Z/Y"_s)->RequiredState(), TXSDRequiredState::Prohibited);
-    EXPECT_EQ(schema.FindItem(u"D"_s, u"Z/Y/X"_s)->RequiredState(),
-              TXSDRequiredState::Prohibited);
+    EXPECT_EQ(schema.FindItem(u"D"_s, u"Z/Y/X"_s)->RequiredState(), TXSDRequiredState::Prohibited);
     // The document element is required; the root item is always in use.
     EXPECT_EQ(schema.FindItem(u"D"_s, {})->RequiredState(), TXSDRequiredState::Required);
     EXPECT_TRUE(schema.RootItem()->IsActive());
