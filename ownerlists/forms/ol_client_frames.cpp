@@ -14,6 +14,7 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_state.h>
 #include <ownerlists/model/order62_model.h>
+#include <ownerlists/widgets/checks/order62_format_check.h>
 #include <ownerlists/widgets/frames/frame_tolmir_add_info.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -21,6 +22,7 @@
 #include <ui/code_edit/code_edit_presets.h>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -55,6 +57,25 @@ TfrmOlBank::TfrmOlBank(QWidget *parent)
     m_ui->frmRuble->SetFields(TRubleRequisiteFields::OwnerListShareholder());
     m_ui->frmRuble->HideKpp();
     m_ui->frmCurrency->hide();
+    alignAuthorizationRow();
+}
+
+// The authorization row stands above the requisites as one of their rows: the frames' side
+// margins, and one column of labels with the rouble frame's grid.
+void TfrmOlBank::alignAuthorizationRow()
+{
+    const QMargins margins = m_ui->frmRuble->layout()->contentsMargins();
+    m_ui->layAuthorization->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    auto *grid = qobject_cast<QGridLayout *>(m_ui->frmRuble->layout());
+    if (!grid)
+        return;
+    int width = m_ui->lbAuthorizationInfo->sizeHint().width();
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (QLayoutItem *item = grid->itemAtPosition(row, 0); item && item->widget())
+            width = std::max(width, item->widget()->sizeHint().width());
+    m_ui->lbAuthorizationInfo->setMinimumWidth(width);
+    grid->setColumnMinimumWidth(0, width);
+    m_ui->layAuthorization->setSpacing(grid->horizontalSpacing());
 }
 
 TfrmOlBank::~TfrmOlBank() = default;
@@ -242,6 +263,7 @@ bool TfrmOlAccount::CheckData()
 TfrmO62BaseClientDialog::TfrmO62BaseClientDialog(QWidget *parent)
     : TfrmBaseDialog(parent)
     , m_ui(std::make_unique<Ui::TfrmO62BaseClientDialog>())
+    , m_formatCheck(std::make_unique<TXMLOrder62FormatCheck>())
 {
     m_ui->setupUi(pnBody());
     setWindowTitle(u"Включение клинета в список"_s);
@@ -274,6 +296,20 @@ void TfrmO62BaseClientDialog::Bind(TDBOrder62 *order, bool skipFrames)
 
 void TfrmO62BaseClientDialog::ApplyFormatRules()
 {
+    if (m_order) {
+        // The notice is the one the model reads its rules from; its checks are kept until the
+        // notice changes.
+        m_formatCheck->LoadRules(m_order->GetFormatRules().NoticeDocID());
+        const TDataSet &holder = m_order->GetDataSet(TDBOrder62::dsShareholders);
+        TOrder62CheckFrames frames = m_ui->frmAnketa->CheckFrames();
+        frames.ExtraData = m_ui->frmAddInfo;
+        frames.Account = m_ui->frmAccount;
+        frames.Bank = m_ui->frmBank;
+        frames.BankRequisites = m_ui->frmBank->Requisites();
+        m_formatCheck->ApplyToFrames(holder.FieldByName(u"individual_or_entity"_s).AsString(),
+                                     holder.FieldByName(u"tax_status_code"_s).AsString(), true,
+                                     frames);
+    }
     QList<QWidget *> later;
     for (int i = 1; i < m_ui->pcMain->count(); ++i)
         later << m_ui->pcMain->widget(i);

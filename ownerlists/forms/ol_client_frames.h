@@ -27,6 +27,7 @@ class TDBOrder62;
 class TframeCustomBankRequisition;
 class TfrmCurrencyReq2;
 class TFrameTolMirAddInfoF;
+class TXMLOrder62FormatCheck;
 class TfrmOLAnketa;
 class TfrmOlTaxExempt;
 class TfrmRubleRequisitions2;
@@ -59,6 +60,8 @@ public:
     bool CheckData() override;
 
 private:
+    void alignAuthorizationRow();
+
     std::unique_ptr<Ui::TfrmOlBank> m_ui;
     QPointer<TDataSet> m_shareholders;
     QPointer<TDataSet> m_requisites;
@@ -133,7 +136,8 @@ public:
     // Remembers the model and, unless skipFrames, binds every frame to its datasets; then
     // ApplyFormatRules.
     void Bind(TDBOrder62 *order, bool skipFrames);
-    // Every page after the first becomes read-only.
+    // The format rules of the model's notice for the client's kind of person go to every frame;
+    // then every page after the first becomes read-only.
     virtual void ApplyFormatRules();
     // Runs frame's checks; what they found points at the page holding the frame.
     bool CheckFrame(TFrameBaseTypeF *frame);
@@ -142,6 +146,7 @@ public:
 private:
     std::unique_ptr<Ui::TfrmO62BaseClientDialog> m_ui;
     TDBOrder62 *m_order = nullptr; // not owned
+    std::unique_ptr<TXMLOrder62FormatCheck> m_formatCheck;
 };
 
 } // namespace tarn

@@ -189,6 +189,14 @@ TEST_P(ClientFrames, TheBankShowsTheRequisitesOfTheListsKind)
     bank.resize(640, 330);
     bank.show();
     m_shots.Save(bank, u"ol_bank_rouble"_s);
+    // The authorization row lines up with the requisites' column of labels and of edits.
+    for (const auto *edit : {bank.frmRuble()->edBankName(), bank.frmRuble()->edAddition()}) {
+        const QRect box(edit->mapTo(&bank, QPoint(0, 0)), edit->size());
+        const QRect authorization(bank.edAuthorizationInfo()->mapTo(&bank, QPoint(0, 0)),
+                                  bank.edAuthorizationInfo()->size());
+        EXPECT_EQ(authorization.left(), box.left()) << edit->objectName().toStdString();
+        EXPECT_EQ(authorization.right(), box.right()) << edit->objectName().toStdString();
+    }
 
     bank.Bind(&shareholders(), &m_model->GetDataSet(TDBOrder62::dsBankProps),
               TBankPropType::Currency);
@@ -228,6 +236,60 @@ TEST_P(ClientFrames, TheDialogBindsItsPagesAndPointsAFramesErrorsAtItsPage)
     dialog.ShowPage(7);
     EXPECT_EQ(dialog.pcMain()->currentIndex(), 2);
     dialog.hide();
+}
+
+// The list's corporate action has a notice whose format rules reach every frame of the dialog:
+// the questionnaire, the individual's frame (the legal entity's hidden), the account, the
+// issuer's extra data and the active bank requisites.
+TEST_P(ClientFrames, TheDialogGivesItsFramesTheNoticesFormatRules)
+{
+    exec(u"insert into ol_corp_actions (corp_action_id, doc_id) values (7, 700)"_s);
+    exec(u"insert into ol_advice (doc_id, corp_action_id, report_id, corp_add_t, transf_pro) "
+         "values (800, 7, 1, '2', 'N')"_s);
+    exec(u"insert into ol_order62 (doc_id, corp_action_id, message_function) values "
+         "(500, 7, 'NEWM')"_s);
+    exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
+         "('Owner/INN', 'inn', 'ol_shareholders'), ('Owner/AddInfo', 'add_info', "
+         "'ol_shareholders'), ('Owner/Tax', 'tax_narrative', 'ol_shareholders'), "
+         "('Owner/PayInn', 'pay_inn', 'ol_shareholders'), "
+         "('Owner/PayType', 'tm_pay_type', 'ol_shareholders')"_s);
+    exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+         "jury_res, pers_res, jury_nres, pers_nres) values "
+         "(1, 800, 'Owner/INN', 'ИНН', 'O', 'M', 'O', 'O'), "
+         "(2, 800, 'Owner/AddInfo', 'Доп. информация', 'O', 'N', 'O', 'O'), "
+         "(3, 800, 'Owner/Tax', 'Льготы', 'O', 'M', 'O', 'O'), "
+         "(4, 800, 'Owner/PayInn', 'ИНН плательщика', 'O', 'D', 'O', 'O'), "
+         "(5, 800, 'Owner/PayType', 'Способ выплаты', 'O', 'M', 'O', 'O')"_s);
+    SetOpenOrder62Model(nullptr);
+    m_model = std::make_unique<TDBOrder62>(500);
+    SetOpenOrder62Model(m_model.get());
+
+    TClientDialog dialog;
+    dialog.Bind(m_model.get(), false);
+    struct Case
+    {
+        const char *frame;
+        TFrameBaseTypeF *owner;
+        QString field;
+        TCheckKind kind;
+    };
+    const TOrder62CheckFrames questionnaire = dialog.frmAnketa()->CheckFrames();
+    const Case cases[] = {
+        {"individual", questionnaire.Individual, u"inn"_s, TCheckKind::ckRequired},
+        {"questionnaire", dialog.frmAnketa(), u"add_info"_s, TCheckKind::ckMustBeEmpty},
+        {"account", dialog.frmAccount(), u"tax_narrative"_s, TCheckKind::ckRequired},
+        {"requisites", dialog.frmBank()->Requisites(), u"pay_inn"_s, TCheckKind::ckRecommended},
+        {"extra data", dialog.frmAddInfo(), u"tm_pay_type"_s, TCheckKind::ckRequired},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frame);
+        ASSERT_NE(c.owner, nullptr);
+        EXPECT_TRUE(c.owner->GetChecks().HasCheck(c.field, c.kind));
+    }
+    EXPECT_FALSE(questionnaire.Legal->isVisibleTo(dialog.frmAnketa()));
+    EXPECT_TRUE(questionnaire.Individual->isVisibleTo(dialog.frmAnketa()));
+    // The rules do not undo the read-only later pages.
+    EXPECT_TRUE(dialog.frmAccount()->findChild<QLineEdit *>(u"edTaxNarrative"_s)->isReadOnly());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ClientFrames,
