@@ -1,5 +1,7 @@
 #include <ownerlists/forms/ol_client_tree.h>
+#include <ownerlists/forms/ol_order62_view.h>
 #include <ownerlists/forms/ol_owner_list.h>
+#include <ownerlists/forms/ol_summary.h>
 #include <ownerlists/forms/ol_warning_edit_arm.h>
 
 #include <documents/tests/doc_test_database.h>
@@ -7,6 +9,9 @@
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/settings/param_store.h>
+#include <ui/code_edit/code_edit.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/cursor_clone.h>
@@ -125,7 +130,7 @@ protected:
     QList<int> shareholderIds() const
     {
         QList<int> ids;
-        m_model->ForEveryRow(TDBOrder62::dsShareholders, [&](TDataSet &set, int row) {
+        OpenOrder62Model()->ForEveryRow(TDBOrder62::dsShareholders, [&](TDataSet &set, int row) {
             ids << set.RowValue(row, set.FieldByName(u"ol_shareholder_id"_s).Index()).toInt();
         });
         std::sort(ids.begin(), ids.end());
@@ -398,6 +403,155 @@ TEST_P(OwnerListWindow, TheHandEditWarningFollowsItsBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OwnerListWindow,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// The order page over the same list: corporate action 7 ("KD-7") of issuer "ISS-1", record date
+// 01.05.2024, a deadline of 10.06.2024, its depositor account "ML-ACC" holding 50 of SEC1.
+class Order62Page : public OwnerListWindow
+{
+protected:
+    void SetUp() override
+    {
+        OwnerListWindow::SetUp();
+        if (!m_ready)
+            return;
+        Exec(u"update ol_corp_actions set issuer_nam = 'Эмитент', issuer_cod = 'ISS-1', "
+             "corp_action_code = 'MEET', fixing_dat = '2024-05-01 00:00:00', r_d_code = 'LIST', "
+             "finish_dat = '2024-06-10 00:00:00' where corp_action_id = 7"_s);
+        Exec(u"update ol_order62 set corporate_action_reference_qvt = 'KD-7', "
+             "corporate_action_code = 'MEET' where doc_id = 500"_s);
+        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, security_c, "
+             "rest_type, depo_acc_c, rest) values (1, 7, 'SEC1', '1', 'ML-ACC', 50)"_s);
+        Exec(u"insert into s_counters (counter_id, counter_value, system) values "
+             "('ol_order62_rest_id', 1000, 'Y')"_s);
+    }
+
+    void TearDown() override
+    {
+        m_page.reset();
+        OwnerListWindow::TearDown();
+    }
+
+    TfrmOrder62View &openPage(int docId)
+    {
+        auto params = std::make_unique<TParamStore>();
+        params->SetInt(u"DocID"_s, docId);
+        params->SetBool(u"SetDefaultValue"_s, true);
+        m_page = std::make_unique<TfrmOrder62View>(&m_host);
+        m_page->SetOwnParams(std::move(params));
+        m_page->Open(docId);
+        TfrmBaseOrderView::ShowOrderView(*m_page);
+        return *m_page;
+    }
+
+    void save()
+    {
+        TTransactionScope transaction;
+        m_page->Save();
+        transaction.Commit();
+        m_page->SaveCommitted();
+    }
+
+    QWidget m_host;
+    std::unique_ptr<TfrmOrder62View> m_page;
+};
+
+TEST_P(Order62Page, ANewOrderTakesTheCorporateActionOfItsReference)
+{
+    TfrmOrder62View &page = openPage(501);
+    ASSERT_NE(OpenOrder62Model(), nullptr);
+    EXPECT_EQ(page.edDestination()->text(), u"NEWM"_s);
+    // Without a reference the list does not open.
+    int runs = 0;
+    page.RunListEditor = [&](TfrmO62_OwnerList &) { return ++runs, int(QDialog::Rejected); };
+    {
+        const test::ScopedScriptedMessages messages;
+        page.btShowRegisterListClick();
+        EXPECT_EQ(messages->Shown(),
+                  QStringList{u"Формирование списка невозможно. Необходимо заполнить поле "
+                              "\"Референс КД ЖВТ\""_s});
+    }
+    EXPECT_EQ(runs, 0);
+    {
+        const test::ScopedScriptedMessages messages;
+        page.edReferenceKD()->setText(u"KD-7"_s);
+        page.edReferenceKDCodeChange();
+        EXPECT_EQ(messages->Shown(), QStringList()) << "nothing to lose";
+    }
+    EXPECT_EQ(OpenOrder62Model()->CorpActionID(), 7);
+    EXPECT_EQ(page.Params()->GetInt(u"CorpActionID"_s), 7);
+    EXPECT_EQ(page.edEndDate()->text(), u"10.06.2024"_s);
+    TDataSet &rests = OpenOrder62Model()->GetDataSet(TDBOrder62::dsRests);
+    EXPECT_EQ(rests.RecordCount(), 1);
+    EXPECT_EQ(rests.FieldByName(u"security_code"_s).AsString(), u"SEC1"_s);
+    page.btShowRegisterListClick();
+    EXPECT_EQ(runs, 1);
+    page.resize(900, 560);
+    m_shots.Save(page, u"order62_view_new"_s);
+    save();
+    EXPECT_EQ(Value(u"select issuer_code from ol_order62 where doc_id = 501"_s).toString(), u"ISS-1"_s);
+    EXPECT_EQ(Value(u"select account_code from ol_order62 where doc_id = 501"_s).toString(), u"ML-ACC"_s);
+    EXPECT_EQ(Value(u"select currency_code from ol_order62 where doc_id = 501"_s).toString(), u"RUB"_s);
+    EXPECT_EQ(Value(u"select security_code from ol_order62_rest where doc_id = 501"_s).toString(), u"SEC1"_s);
+    EXPECT_FALSE(page.IsModified());
+}
+
+// Cancel in the list's editor after changes brings the model back to where it was; OK keeps
+// them and they are saved with the page; a failed save leaves no row and the page modified.
+TEST_P(Order62Page, TheListEditorsCancelRestoresAndAFailedSaveLosesNothing)
+{
+    TfrmOrder62View &page = openPage(500);
+    const QList<int> before = shareholderIds();
+    const auto deleteOne = [&](int id, int result) {
+        page.RunListEditor = [&, id, result](TfrmO62_OwnerList &editor) {
+            editor.show();
+            const test::ScopedScriptedMessages messages;
+            messages->QueueAnswer(IDYES);
+            editor.TreeManager().FocusPerson(id);
+            editor.btDelClick();
+            return result;
+        };
+        const test::ScopedScriptedMessages unexpected;
+        page.btShowRegisterListClick();
+        EXPECT_EQ(unexpected->Shown(), QStringList());
+    };
+    deleteOne(11, QDialog::Rejected);
+    EXPECT_EQ(shareholderIds(), before);
+    deleteOne(12, QDialog::Accepted);
+    QList<int> expected = before;
+    expected.removeAll(12);
+    EXPECT_EQ(shareholderIds(), expected);
+    EXPECT_TRUE(page.IsModified());
+
+    // The written rows of the page and the list go back with a failing transaction.
+    Exec(u"alter table ol_shareholders rename to ol_shareholders_away"_s);
+    EXPECT_ANY_THROW(save());
+    Exec(u"alter table ol_shareholders_away rename to ol_shareholders"_s);
+    EXPECT_EQ(Value(u"select count(*) from ol_shareholders where ol_shareholder_id = 12"_s).toInt(), 1);
+    EXPECT_TRUE(page.IsModified());
+    save();
+    EXPECT_EQ(Value(u"select count(*) from ol_shareholders where ol_shareholder_id = 12"_s).toInt(), 0);
+    EXPECT_FALSE(page.IsModified());
+    m_page.reset();
+    EXPECT_EQ(OpenOrder62Model(), nullptr);
+    m_model.reset();
+    openPage(500);
+    EXPECT_EQ(shareholderIds(), expected);
+}
+
+TEST_P(Order62Page, TheDeadlineIsRedFromTodayToTwoDaysOn)
+{
+    TfrmOrder62View &page = openPage(500);
+    EXPECT_EQ(page.edEndDate()->text(), u"10.06.2024"_s);
+    for (const auto &[today, near] : {std::pair{QDate(2024, 6, 7), false}, {QDate(2024, 6, 8), true},
+                                      {QDate(2024, 6, 10), true}, {QDate(2024, 6, 11), false}}) {
+        page.Today = [today] { return today; };
+        EXPECT_EQ(page.DeadlineIsNear(), near) << today.toString(Qt::ISODate).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Order62Page,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 
