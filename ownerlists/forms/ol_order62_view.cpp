@@ -45,6 +45,17 @@ QLineEdit *readOnlyEdit(QWidget *parent, const QString &name)
     return edit;
 }
 
+// A lookup over one dictionary of v_partad_dicts (its codes, and the names in nameEdit).
+void setupDictionaryLookup(TDBCodeEdit &edit, const QString &dictionary, const QString &caption,
+                           QLineEdit *nameEdit, const QString &onlyCodes = {})
+{
+    QString sql = u"select qvt_code, display_value from v_partad_dicts where partad_dict_id = '"_s +
+                  dictionary + u"'"_s;
+    if (!onlyCodes.isEmpty())
+        sql += u" and qvt_code in ("_s + onlyCodes + u")"_s;
+    SetupCodeLookup(edit, sql, u"qvt_code"_s, u"display_value"_s, caption, nameEdit);
+}
+
 // "dd.MM.yyyy" of a stored date; empty for none.
 QString dayText(const QVariant &value)
 {
@@ -73,11 +84,8 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     label(u"Назначение"_s);
     m_destination = codeEdit(u"edDestination"_s, 4);
     auto *destinationName = readOnlyEdit(panel, u"edDestinationDescribe"_s);
-    SetupCodeLookup(*m_destination,
-                    u"select qvt_code, display_value from v_partad_dicts where partad_dict_id = "
-                    "'MESF' and qvt_code in ('AMND', 'NEWM')"_s,
-                    u"qvt_code"_s, u"display_value"_s,
-                    u"Назначение предоставляемой информации"_s, destinationName);
+    setupDictionaryLookup(*m_destination, u"MESF"_s, u"Назначение предоставляемой информации"_s,
+                          destinationName, u"'AMND', 'NEWM'"_s);
     m_destination->SetNameNotFoundStr(u"Назначение не определено"_s);
     grid->addWidget(m_destination, row, 1);
     grid->addWidget(destinationName, row++, 2, 1, 3);
@@ -105,10 +113,7 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     label(u"Тип корпоративного действия"_s);
     m_typeKD = codeEdit(u"edTypeKD"_s, 4);
     auto *typeName = readOnlyEdit(panel, u"Edit2"_s);
-    SetupCodeLookup(*m_typeKD,
-                    u"select qvt_code, display_value from v_partad_dicts where partad_dict_id = "
-                    "'EVNT'"_s,
-                    u"qvt_code"_s, u"display_value"_s, u"Типы корпоративных действий"_s, typeName);
+    setupDictionaryLookup(*m_typeKD, u"EVNT"_s, u"Типы корпоративных действий"_s, typeName);
     m_typeKD->SetNameNotFoundStr(u"Тип не определен"_s);
     grid->addWidget(m_typeKD, row, 1);
     grid->addWidget(typeName, row++, 2, 1, 3);
@@ -130,10 +135,7 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     label(u"Тип списка"_s);
     m_listType = codeEdit(u"edListType"_s, 12);
     auto *listTypeName = readOnlyEdit(panel, u"Edit1"_s);
-    SetupCodeLookup(*m_listType,
-                    u"select qvt_code, display_value from v_partad_dicts where partad_dict_id = "
-                    "'INFR'"_s,
-                    u"qvt_code"_s, u"display_value"_s, u"Типы списков"_s, listTypeName);
+    setupDictionaryLookup(*m_listType, u"INFR"_s, u"Типы списков"_s, listTypeName);
     grid->addWidget(m_listType, row, 1);
     grid->addWidget(listTypeName, row++, 2, 1, 3);
 

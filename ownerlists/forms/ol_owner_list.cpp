@@ -86,6 +86,11 @@ std::unique_ptr<TPersonInfo> personOf(const TDataSet &row)
     return info;
 }
 
+int currentShareholderId(TDBOrder62 &order)
+{
+    return order.GetDataSet(TDBOrder62::dsShareholders).FieldByName(u"ol_shareholder_id"_s).AsInteger();
+}
+
 bool isCategory(const TDataSet &row, const QString &code)
 {
     return row.FieldByName(u"shareholder_category"_s).AsString().trimmed().compare(
@@ -710,9 +715,7 @@ void TfrmO62_OwnerList::btNewClick()
     CommitCurrent();
     QTreeWidgetItem *previous = m_treeManager->GetFocusedNode();
     if (addToFocusedFolder()) {
-        focusAfterChange(model().GetDataSet(TDBOrder62::dsShareholders)
-                             .FieldByName(u"ol_shareholder_id"_s)
-                             .AsInteger());
+        focusAfterChange(currentShareholderId(model()));
     } else {
         m_treeManager->FocusNode(previous);
     }
@@ -884,8 +887,7 @@ void TfrmO62_OwnerList::tbImportDBFClick()
         return;
     settings.SetStr(u"LASTDIR"_s, QFileInfo(file).absolutePath());
     settings.SetSaveToIni(u"LASTDIR"_s, true);
-    const int current =
-        order.GetDataSet(TDBOrder62::dsShareholders).FieldByName(u"ol_shareholder_id"_s).AsInteger();
+    const int current = currentShareholderId(order);
     detachFrames();
     struct TReattach
     {
@@ -906,8 +908,7 @@ void TfrmO62_OwnerList::tbGetOwnersClick()
                 "Справочнике. Продолжить?"_s))
         return;
     TDBOrder62 &order = model();
-    const int current =
-        order.GetDataSet(TDBOrder62::dsShareholders).FieldByName(u"ol_shareholder_id"_s).AsInteger();
+    const int current = currentShareholderId(order);
     RefreshOwnersFromDirectory(order);
     focusAfterChange(current);
 }
