@@ -200,6 +200,8 @@ std::vector<THook> workstationHooks()
     add("OrderServices.ShowOrderPreview", [&orders] { return bool(orders.ShowOrderPreview); });
     add("OrderEditorFactory.Pages",
         [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
+    add("OrderEditorFactory.OwnerListPages",
+        [] { return OrderEditorFactory().Find(u"62_01"_s) != nullptr; });
     const TEditorDocOperations &operations = EditorDocOperations();
     add("EditorDocOperations.UpgradeDocFormat",
         [&operations] { return bool(operations.UpgradeDocFormat); });

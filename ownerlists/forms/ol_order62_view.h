@@ -1,0 +1,89 @@
+#pragma once
+
+#include <orders/base_order_view.h>
+
+#include <QDate>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tarn {
+
+class TDBCodeEdit;
+class TDBOrder62;
+class TfrmO62_OwnerList;
+class TfrmOlSummary;
+class TqvtDBDateEdit;
+
+// Page "62_01" (body table ol_order62): the header of an owner list that answers a corporate
+// action: the destination ("NEWM" a first list, "AMND" changes to the registered one), the
+// corporate action by its depository reference, the notice, the account, the record date and
+// the summary of the disclosed rests; "Список / изменения" opens the list's editor. The page
+// makes the open owner-list model (OpenOrder62Model) at Open and frees it at Close; its rows
+// are written with the page's row in the editor's transaction. GUI thread.
+class TfrmOrder62View final : public TfrmBaseOrderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOrder62View)
+
+public:
+    explicit TfrmOrder62View(QWidget *parent = nullptr);
+    ~TfrmOrder62View() override;
+
+    void Open(int docId) override;
+    void Cancel() override;
+    void Save() override;
+    void SaveCommitted() override;
+    bool IsModified() const override;
+    void Close() override;
+    void PrepareChecks() override;
+    quint8 SyntaxCheck(int docId) override;
+    void Deactivate() override;
+
+    TDBOrder62 *Model() const { return m_model.get(); }
+    TDBCodeEdit *edDestination() const { return m_destination; }
+    TDBCodeEdit *edReferenceKD() const { return m_reference; }
+    QLineEdit *edEndDate() const { return m_endDate; }
+    QPushButton *btShowRegisterList() const { return m_showList; }
+    TfrmOlSummary *frmOlSummary() const { return m_summary; }
+
+    // Today for the deadline's colour; the calendar's unless a test sets it.
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    // Runs the list's editor modally; the window's exec unless a test replaces it.
+    std::function<int(TfrmO62_OwnerList &)> RunListEditor;
+
+    void edDestinationCodeChange();
+    void edReferenceKDCodeChange();
+    void btShowRegisterListClick();
+    // Whether the deadline box's text begins with a date from today to today + 2 days.
+    bool DeadlineIsNear() const;
+
+private:
+    void applyCorpAction();
+    void fillHeaderFromCorpAction(bool known);
+    void updateControlStates();
+    void storeParams();
+    bool referenceFound() const;
+
+    std::unique_ptr<TDBOrder62> m_model;
+    TDBCodeEdit *m_destination = nullptr;
+    TDBCodeEdit *m_reference = nullptr;
+    TDBCodeEdit *m_typeKD = nullptr;
+    TDBCodeEdit *m_currency = nullptr;
+    TDBCodeEdit *m_listType = nullptr;
+    QLineEdit *m_endDate = nullptr;
+    QLineEdit *m_andwNum = nullptr;
+    QLineEdit *m_depoAcc = nullptr;
+    TqvtDBDateEdit *m_fixDate = nullptr;
+    TqvtDBDateEdit *m_outDocDate = nullptr;
+    QPushButton *m_showList = nullptr;
+    TfrmOlSummary *m_summary = nullptr;
+    QString m_enteredReference;
+    bool m_gs161 = false;
+    bool m_opening = false;
+};
+
+} // namespace tarn

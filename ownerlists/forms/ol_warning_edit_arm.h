@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+
+namespace tarn {
+
+// " Предупреждение" before a client of an owner list is edited by hand: the changes stay in
+// this list unless they are carried into the directory. Whether it is shown at all is one flag
+// for the run, true at start, taken from the check box after each showing. GUI thread.
+class TdlgWarningEditArm final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TdlgWarningEditArm)
+
+public:
+    explicit TdlgWarningEditArm(QWidget *parent = nullptr);
+    ~TdlgWarningEditArm() override;
+
+    QCheckBox *CheckBox1() const { return m_checkBox; }
+
+    // Whether to go on with the hand edit: without a dialog while the flag is off, else
+    // exactly when the user pressed "Продолжить".
+    static bool Confirm(QWidget *parent);
+    static bool ShowAgain();
+    static void SetShowAgain(bool value);
+
+private:
+    QCheckBox *m_checkBox; // child
+};
+
+} // namespace tarn
