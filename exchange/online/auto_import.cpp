@@ -102,14 +102,16 @@ void TAutoImport::ExecuteEx()
             int sent = 0;
             for (TDocItem &item : m_items) {
                 try {
-                    importItem(item);
-                    ++sent;
+                    loadItem(item);
                 } catch (const std::exception &e) {
                     const QString message = QString::fromUtf8(e.what());
                     item.State.clear();
                     ReportFolderError(item.Folder(), u' ' + message);
                     events.DoText(Name(), u"Exception: "_s + message);
+                    continue;
                 }
+                if (sendItem(item))
+                    ++sent;
             }
             MoveProcessedDocsToSentFolder();
             events.DoText(Name(), u"MoveProcessedDocsToSentFolder"_s);
@@ -119,7 +121,7 @@ void TAutoImport::ExecuteEx()
     events.DoText(Name(), u"TAutoImport.ExecuteEx: end"_s);
 }
 
-void TAutoImport::importItem(TDocItem &item)
+void TAutoImport::loadItem(TDocItem &item)
 {
     TExchangerEvents &events = Events();
     TTransactionScope transaction;
@@ -129,13 +131,26 @@ void TAutoImport::importItem(TDocItem &item)
                               .arg(item.Folder(), item.DocType));
     ShiftToDesiredState(item);
     events.DoText(Name(), u" ShiftToDesiredState"_s);
-    if (item.State == u"SEND"_s) {
+    transaction.Commit();
+}
+
+bool TAutoImport::sendItem(const TDocItem &item)
+{
+    if (item.State != u"SEND"_s)
+        return false;
+    // After the commit: signing stores the signed files once its transaction has ended, and the
+    // send run reads them from the store. A failed send keeps the document in SEND, where the
+    // next turn's send finds it, and its folder goes to SENT as loaded.
+    try {
         TDocumentCollection docs;
         docs.Add(item.DocId);
         SendDocuments(ActiveSender(), docs, {}, false);
+    } catch (const std::exception &e) {
+        Events().DoError(Name(), u"Exception: "_s + QString::fromUtf8(e.what()));
+        return false;
     }
-    events.DoText(Name(), u" PrepareSenderAndSend"_s);
-    transaction.Commit();
+    Events().DoText(Name(), u" PrepareSenderAndSend"_s);
+    return GetDocStatusName(item.DocId) != u"SEND"_s;
 }
 
 void TAutoImport::GetFileList()

@@ -53,7 +53,10 @@ protected:
     void Activate() override;
 
 private:
-    void importItem(TDocItem &item);
+    // Loads the item and brings it to its status in one transaction; throws what failed.
+    void loadItem(TDocItem &item);
+    // Sends an item in SEND; true when its document was handed over.
+    bool sendItem(const TDocItem &item);
     void readFolder(const QString &folder, bool autoSendQvt);
 
     TAutoImportParts m_parts;
