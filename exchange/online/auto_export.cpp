@@ -171,11 +171,17 @@ void TAutoExport::markDone(int docId, const QString &mesType)
 
 void TAutoExport::exportReceipt(int docId, const QString &mesType, qint64 fileId)
 {
-    QString folder =
-        GetSQLValueFmt(u"select folder_name from pg_imports where doc_id = :doc"_s,
-                       {{u"doc"_s, docId}})
-            .toString();
-    if (folder.isEmpty()) {
+    QString folder;
+    bool imported = false;
+    {
+        TQuerySlot slot;
+        TQVTQuery &row = slot.Open(u"select folder_name from pg_imports where doc_id = :doc"_s,
+                                   {{u"doc"_s, docId}});
+        imported = !row.Eof();
+        if (imported)
+            folder = row.GetStr(u"folder_name"_s);
+    }
+    if (!imported) {
         const QString text = u"Пришла квитанция о получении документа, который не найден в "
                              "списке импортированных документов"_s;
         TRegistrarDocErrors errors;

@@ -192,6 +192,22 @@ TEST_P(AutoIERoadTest, OutboxFolderIsSentAndItsReceiptWrittenBesideIt)
                     {{u"d"_s, docId}}),
               1);
     EXPECT_FALSE(TBackOfficeLock::Held(m_semaphore));
+
+    // A receipt for a document the import does not know is marked done, recorded against the
+    // document and reported, and still written into SENT.
+    ExecSQLFmt(u"delete from pg_imports where doc_id = :d"_s, {{u"d"_s, docId}});
+    ExecSQLFmt(u"update pg_exports set status = 'A' where doc_id = :d"_s, {{u"d"_s, docId}});
+    m_errors.clear();
+    m_export->Execute();
+    const QString unknown = u"Пришла квитанция о получении документа, который не найден в "
+                            "списке импортированных документов"_s;
+    EXPECT_EQ(m_errors, QStringList{unknown});
+    EXPECT_EQ(Count(u"pg_exports where doc_id = :d and status = 'A'"_s, {{u"d"_s, docId}}), 0);
+    EXPECT_EQ(Count(u"tranzit_doc_checkings c, tranzit_docs t where c.tranzit_doc_id = "
+                    "t.tranzit_doc_id and t.doc_id = :d and c.description = :text"_s,
+                    {{u"d"_s, docId}, {u"text"_s, unknown}}),
+              1);
+    EXPECT_TRUE(QFileInfo(m_root + u"SENT/ReceivedQVT.xml"_s).size() > 0);
 }
 
 TEST_P(AutoIERoadTest, HeldSemaphoreKeepsTheWorkstationOutOfTheFolders)
