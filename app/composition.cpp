@@ -12,6 +12,7 @@
 #include <exchange/online/requests.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
+#include <exchange/widgets/online/auto_export_import_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <exchange/widgets/webservice/remains_security_form.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
@@ -120,6 +121,12 @@ static void installWorkflow()
         std::make_unique<TTranzitOperations>(DocumentManager(), DocWorkflow(), &ChooseOneOfCombo));
     // The requests file their documents and prepare them for sending through the workflow.
     RegisterRequests({.PrepareToSend = [](int docId) { return DocWorkflow().PrepareToSend(docId); }});
+    // The automatic import moves the documents it loads through the workflow.
+    RegisterAutoExportImport({
+        .DoneEdit = [](int docId) { return DocWorkflow().DoneEdit(docId); },
+        .DoneChecking = [](int docId) { return DocWorkflow().DoneChecking(docId); },
+        .SignDocument = [](int docId) { return DocWorkflow().SignDocument(docId); },
+    });
 }
 
 // The shell's windows and commands, and the exchange's work its commands start.

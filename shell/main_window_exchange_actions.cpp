@@ -147,10 +147,12 @@ void TfrmMain::connectExchangeActions()
         TActionCursor::Hourglass, [] { return hookSet(MainWindowHooks().SendOrderStateRequest); });
     connectAction(
         ui->acAutoExportImport,
-        [] {
+        [this] {
             if (!CheckOperMode(TOperMode::AUTOIE) || !maySendAndReceive())
                 return;
             ExchangeServices().ShowAutoExportImportForm();
+            // What the mode loaded and received shows in the list at once.
+            Refresh();
         },
         TActionCursor::Arrow, [] { return hookSet(ExchangeServices().ShowAutoExportImportForm); });
     connectAction(

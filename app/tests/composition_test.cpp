@@ -270,8 +270,6 @@ const std::map<std::string, std::string> &waitingHooks()
         {"ShellServices.CloseDealerReportView", "W3-14"},
         // The transit agreement's window behind the deal orders' "Договор".
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
-        // The background exchange, its requests and the automatic export/import.
-        {"ExchangeServices.ShowAutoExportImportForm", "W3-19"},
     };
     return waiting;
 }

@@ -36,6 +36,8 @@ public:
     bool ShowResults = true;
     // The depository's signature is checked on every received file (not for files by hand).
     bool CheckSigns = true;
+    // What the runs import is also queued for the automatic export (pg_exports).
+    bool AutoExport = false;
     // Received lines also go to the action log window.
     bool ShowLogWindow() const { return m_showLogWindow; }
 

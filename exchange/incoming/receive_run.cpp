@@ -98,6 +98,7 @@ bool TReceiveRun::Prepare()
 void TReceiveRun::Run(const TWorkControl *control)
 {
     m_context = std::make_unique<TReceiveContext>(m_folders, m_receiver.ShowLogWindow());
+    m_context->AutoExport = m_receiver.AutoExport;
     m_receiver.SetContext(m_context.get());
     // Whatever happens below, the transport lets go of its messages and the folder goes.
     struct TRunEnd

@@ -11,6 +11,9 @@
 #include <platform/core/exceptions.h>
 
 #include <QList>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace tarn {
 
@@ -141,9 +144,14 @@ QString TOnlineSender::Name() const
     return u"TOnlineSender"_s;
 }
 
+TOrderSender *TOnlineSender::ActiveSender() const
+{
+    return m_sender ? m_sender : GetActiveSender();
+}
+
 void TOnlineSender::ExecuteEx()
 {
-    TOrderSender *sender = m_sender ? m_sender : GetActiveSender();
+    TOrderSender *sender = ActiveSender();
     TDocumentCollection docs;
     GetDocumentsToSend(docs);
     if (docs.Count() == 0)
@@ -168,15 +176,22 @@ QString TOnlineReceiver::Name() const
     return u"TOnlineReceiver"_s;
 }
 
-void TOnlineReceiver::ExecuteEx()
+TOrderReceiver &TOnlineReceiver::ActiveReceiver() const
 {
     TOrderReceiver *receiver = m_receiver ? m_receiver : GetActiveReceiver();
     if (!receiver)
         throw ERefusal(u"Не найден способ получения «%1» (параметр ExchangeMethod)."_s.arg(
             ExchangeMethod()));
-    // The importers' registration of imported documents for the automatic export comes with
-    // its queue table; until then the run imports as the user's would.
-    const TReceiveResult result = ReceiveDocuments(*receiver);
+    return *receiver;
+}
+
+void TOnlineReceiver::ExecuteEx()
+{
+    TOrderReceiver &receiver = ActiveReceiver();
+    // The receiver is the program's: the flag holds for this run only.
+    const bool autoExport = std::exchange(receiver.AutoExport, AutoExport);
+    const auto restore = qScopeGuard([&receiver, autoExport] { receiver.AutoExport = autoExport; });
+    const TReceiveResult result = ReceiveDocuments(receiver);
     Events().DoText(Name(),
                     u"ReceiveDocs: ProcessedPackagesCount=%1"_s.arg(result.ImportedPackages));
     Events().DoCount(Name(), result.ImportedPackages);

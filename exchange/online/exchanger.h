@@ -110,6 +110,8 @@ protected:
     // Reports "PrepareSenderAndSend: ProcessedPackagesCount=%d" and the count event with the
     // number of documents handed over.
     void ExecuteEx() override;
+    // The transport set, else the program's active sender (null when none matches).
+    TOrderSender *ActiveSender() const;
 
 private:
     TOrderSender *m_sender = nullptr; // not owned
@@ -128,6 +130,11 @@ protected:
     // Reports "ReceiveDocs: ProcessedPackagesCount=%d" and the count event with the packages
     // imported.
     void ExecuteEx() override;
+    // The transport set, else the program's active receiver; throws ERefusal naming the
+    // setting ExchangeMethod when there is none.
+    TOrderReceiver &ActiveReceiver() const;
+    // The runs queue what they import for the automatic export (pg_exports).
+    bool AutoExport = false;
 
 private:
     TOrderReceiver *m_receiver = nullptr; // not owned

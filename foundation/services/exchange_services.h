@@ -26,7 +26,7 @@ struct TExchangeServices
     // Receives the one given file through the receive loop (lock, decryption, signature checks,
     // importers, import journal).
     std::function<void(const QString &fileName)> ReceiveFile;
-    // Stays until W3-19 writes the window (the shell's action stands disabled until then).
+    // Stays: the shell's action and the settings dialog open the exchange's window.
     // Shows the automatic export/import window modally.
     std::function<void()> ShowAutoExportImportForm;
     // Stay: the document manager and the workflow (below the shell) flash the shell's window.

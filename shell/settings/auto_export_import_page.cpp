@@ -2,91 +2,23 @@
 
 #include "ui_auto_export_import_page.h"
 
-#include <foundation/core/program_dir.h>
-#include <foundation/dm/system_settings.h>
-
-#include <array>
+#include <exchange/online/auto_ie_params.h>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// The page's system parameters of group "SYS". A missing row is made with the default and the
-// read description; a save writes the write description.
-enum TAutoIEParam {
-    apRoot,
-    apPeriod,
-    apLockSemaphore,
-    apSemaphoreFile,
-    apAutoSendQvt,
-    apStopOnError,
-    apNotifyExtSys,
-    apPluginName,
-    apCount
-};
-
-struct TAutoIEParamInfo
-{
-    const char16_t *Name;
-    const char16_t *ReadDescription;
-    const char16_t *WriteDescription;
-    const char16_t *Default;
-    bool InProgramDir; // Default is a path under the program folder
-};
-
-constexpr char16_t kAutoIESendQvtCaption[] =
-    u"Отправка пакетов с автоматическим формированием winf.xml получателю QVT000MOS000";
-
-constexpr std::array<TAutoIEParamInfo, apCount> kAutoIEParams{{
-    {u"AUTOIEROOT", u"Корневая папка для авто импорта/экспорта",
-     u"Корневая папка для авто импорта/экспорта", u"AutoImportExport", true},
-    {u"AUTOIEPERIOD", u"Период опроса для авто импорта/экспорта",
-     u"Период опроса для авто импорта/экспорта", u"60", false},
-    {u"AUTOIELOCKSEMAPHORE", u"Блокировать файл-семафор при авто импорте/экспорте",
-     u"Блокировать файл-семафор при авто импорте/экспорте", u"YES", false},
-    {u"AUTOIESEMAPHOREFILE", u"Файл - семафор авто импорта/экспорта",
-     u"Файл - семафор для авто импорта/экспорта", u"AutoImportExport/Semaphore.lck", true},
-    {u"AUTOIEAUTOSENDQVT", kAutoIESendQvtCaption, kAutoIESendQvtCaption, u"NO", false},
-    {u"AUTOIMPORTSTOPONERROR", u"Прерывать автоимпорт при ошибках во входящих документах",
-     u"Прерывать автоимпорт при ошибках во входящих документах", u"YES", false},
-    {u"AUTOEXPORTNOTIFYEXTSYS", u"Вызывать внешнюю функцию для автоэкспортированного документа",
-     u"Вызывать внешнюю функцию для автоэкспортированного документа", u"YES", false},
-    {u"AUTOEXPORTPLUGINNAME", u"Внешняя библиотека для автоэкспорта",
-     u"Вызывать внешняя библиотека для автоэкспорта", u"", false},
-}};
-
 // A period that is not a number polls every minute.
 constexpr int kAutoIEDefaultPeriod = 60;
 
-} // namespace
-
 static QString readAutoIEParam(TAutoIEParam param)
 {
-    const TAutoIEParamInfo &info = kAutoIEParams[param];
-    QString fallback = QString::fromUtf16(info.Default);
-    if (info.InProgramDir)
-        fallback = ProgramDir() + u'/' + fallback;
-    return GetControlVar(u"SYS"_s, QString::fromUtf16(info.Name),
-                         QString::fromUtf16(info.ReadDescription), fallback, true);
-}
-
-static void writeAutoIEParam(TAutoIEParam param, const QString &value)
-{
-    const TAutoIEParamInfo &info = kAutoIEParams[param];
-    SetControlVar(u"SYS"_s, QString::fromUtf16(info.Name), value,
-                  QString::fromUtf16(info.WriteDescription));
+    return ReadAutoIEParam(param, TAutoIEParamUse::PageRead);
 }
 
 static bool readAutoIEFlag(TAutoIEParam param)
 {
-    return readAutoIEParam(param) == u"YES"_s;
-}
-
-static void writeAutoIEFlag(TAutoIEParam param, bool value)
-{
-    writeAutoIEParam(param, value ? u"YES"_s : u"NO"_s);
+    return ReadAutoIEFlag(param, TAutoIEParamUse::PageRead);
 }
 
 TAutoExportImportSettingsPage::TAutoExportImportSettingsPage(ISettingsHost &host, QWidget *parent)
@@ -112,19 +44,19 @@ void TAutoExportImportSettingsPage::LoadPage(bool connected)
         ShowNeedsConnection();
         return;
     }
-    ui->edAutoExportImportRootPath->setText(readAutoIEParam(apRoot));
+    ui->edAutoExportImportRootPath->setText(readAutoIEParam(TAutoIEParam::Root));
     bool isNumber = false;
-    int period = readAutoIEParam(apPeriod).toInt(&isNumber);
+    int period = readAutoIEParam(TAutoIEParam::Period).toInt(&isNumber);
     if (!isNumber)
         period = kAutoIEDefaultPeriod;
     ui->udIntervalMinutes->setValue(period / 60);
     ui->udIntervalSeconds->setValue(period % 60);
-    ui->cbLockSemaphoreFile->setChecked(readAutoIEFlag(apLockSemaphore));
-    ui->edSemaphoreFileName->setText(readAutoIEParam(apSemaphoreFile));
-    ui->cbAutoSendToQVT->setChecked(readAutoIEFlag(apAutoSendQvt));
-    ui->cbImportStopOnErrorDocuments->setChecked(readAutoIEFlag(apStopOnError));
-    ui->cbNotifyExternalSystem->setChecked(readAutoIEFlag(apNotifyExtSys));
-    ui->edPluginModuleName->setText(readAutoIEParam(apPluginName));
+    ui->cbLockSemaphoreFile->setChecked(readAutoIEFlag(TAutoIEParam::LockSemaphore));
+    ui->edSemaphoreFileName->setText(readAutoIEParam(TAutoIEParam::SemaphoreFile));
+    ui->cbAutoSendToQVT->setChecked(readAutoIEFlag(TAutoIEParam::AutoSendQvt));
+    ui->cbImportStopOnErrorDocuments->setChecked(readAutoIEFlag(TAutoIEParam::StopOnError));
+    ui->cbNotifyExternalSystem->setChecked(readAutoIEFlag(TAutoIEParam::NotifyExtSys));
+    ui->edPluginModuleName->setText(readAutoIEParam(TAutoIEParam::PluginName));
     updateEnabled();
 }
 
@@ -132,15 +64,15 @@ void TAutoExportImportSettingsPage::SavePage(bool connected)
 {
     if (!connected)
         return;
-    writeAutoIEParam(apRoot, ui->edAutoExportImportRootPath->text());
-    writeAutoIEParam(apPeriod, QString::number(ui->udIntervalMinutes->value() * 60 +
+    WriteAutoIEParam(TAutoIEParam::Root, ui->edAutoExportImportRootPath->text());
+    WriteAutoIEParam(TAutoIEParam::Period, QString::number(ui->udIntervalMinutes->value() * 60 +
                                                ui->udIntervalSeconds->value()));
-    writeAutoIEFlag(apLockSemaphore, ui->cbLockSemaphoreFile->isChecked());
-    writeAutoIEParam(apSemaphoreFile, ui->edSemaphoreFileName->text());
-    writeAutoIEFlag(apAutoSendQvt, ui->cbAutoSendToQVT->isChecked());
-    writeAutoIEFlag(apStopOnError, ui->cbImportStopOnErrorDocuments->isChecked());
-    writeAutoIEFlag(apNotifyExtSys, ui->cbNotifyExternalSystem->isChecked());
-    writeAutoIEParam(apPluginName, ui->edPluginModuleName->text());
+    WriteAutoIEFlag(TAutoIEParam::LockSemaphore, ui->cbLockSemaphoreFile->isChecked());
+    WriteAutoIEParam(TAutoIEParam::SemaphoreFile, ui->edSemaphoreFileName->text());
+    WriteAutoIEFlag(TAutoIEParam::AutoSendQvt, ui->cbAutoSendToQVT->isChecked());
+    WriteAutoIEFlag(TAutoIEParam::StopOnError, ui->cbImportStopOnErrorDocuments->isChecked());
+    WriteAutoIEFlag(TAutoIEParam::NotifyExtSys, ui->cbNotifyExternalSystem->isChecked());
+    WriteAutoIEParam(TAutoIEParam::PluginName, ui->edPluginModuleName->text());
 }
 
 void TAutoExportImportSettingsPage::updateEnabled()
