@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+namespace tarn {
+
+class TDataSet;
+
+// Pieces of the owner register's text. Every value is written escaped and without characters
+// below code 32, whatever column it comes from: a stored code holding "&" or "<" must not make
+// a file that no one can read after it was signed and sent.
+
+// "<name>value</name>"; value is already XML text.
+QString XMLTag(const QString &name, const QString &value);
+// name/date or name holding "yyyy-mm-dd"; empty for a null date.
+QString XMLDateTag(const QString &name, bool withDateChild, const QDateTime &value);
+// The column's text (null and a missing column: empty), cleaned and escaped.
+QString FieldXMLText(const TDataSet &row, const QString &fieldName);
+// The column's text as stored, for values handed on unchanged (no cleaning beyond escaping).
+QString FieldText(const TDataSet &row, const QString &fieldName);
+// The column's exact number with "." as its decimal mark and no trailing zeros; empty for null,
+// a missing column or a text that is no number.
+QString FieldNumberText(const TDataSet &row, const QString &fieldName);
+QDateTime FieldDate(const TDataSet &row, const QString &fieldName);
+// Any text cleaned and escaped as FieldXMLText does.
+QString CleanValue(const QString &text);
+
+// The register's file: text appended as Windows-1251 bytes, nothing added; a character the
+// code page lacks is written as a character reference, so that it reads back as it was.
+// Closing (or destroying) the writer flushes and closes the file; a write the system refuses
+// throws EFileError.
+class TReestrOfShareholderWriter final
+{
+public:
+    explicit TReestrOfShareholderWriter(const QString &fileName);
+    ~TReestrOfShareholderWriter();
+    Q_DISABLE_COPY_MOVE(TReestrOfShareholderWriter)
+
+    void Write(const QString &text);
+    void Close();
+
+private:
+    void flush();
+
+    QFile m_file;
+    QByteArray m_buffer;
+};
+
+} // namespace tarn
