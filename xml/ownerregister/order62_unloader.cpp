@@ -202,6 +202,7 @@ void TORDER62v1Unloader::ReadHeaderPart(TReestrDocCall &call, const QString &tex
     TPartyDtlsBlock().SaveNode(ctx, FirstChildNamed(root, u"account_holder"_s), row,
                                register_columns::kAccountHolder, call.DocId,
                                kPersonAccountHolder);
+    reading.FlushRows();
     TDBUpdater own(reading, call.XMLDoc, row, root);
     own.AddField(u"corporate_action_code"_s, u"corporate_action_code"_s);
     own.AddField(u"corporate_action_reference"_s, u"corporate_action_reference"_s);

@@ -301,9 +301,8 @@ void TPartyDtlsBlock::saveRegistrationDoc(TBlockReading &ctx, TXMLNode node, int
                                           const QString &personType) const
 {
     const int id = ctx.Reading.NextId(u"person_reg_doc_id"_s);
-    ctx.Reading.Exec(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type) "
-                     "values (:id, :person, :type)"_s,
-                     {{u"id"_s, id}, {u"person"_s, personId}, {u"type"_s, personType}});
+    ctx.Reading.BeginRow({u"person_reg_docs"_s, u"person_reg_doc_id"_s, id},
+                         {{u"person_id"_s, personId}, {u"person_type"_s, personType}});
     if (node.NodeName().compare(u"individual_document"_s, Qt::CaseInsensitive) == 0)
         m_individual.SaveNode(ctx, node, id);
     else
@@ -389,9 +388,8 @@ QString TTaxExemptBlock::GetXML(const TDataSet &row) const
 void TTaxExemptBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int shareholderId) const
 {
     const int id = ctx.Reading.NextId(u"ol_tax_exempt_id"_s);
-    ctx.Reading.Exec(u"insert into ol_tax_exempts (ol_shareholder_id, ol_tax_exempt_id) values "
-                     "(:owner, :id)"_s,
-                     {{u"owner"_s, shareholderId}, {u"id"_s, id}});
+    ctx.Reading.BeginRow({u"ol_tax_exempts"_s, u"ol_tax_exempt_id"_s, id},
+                         {{u"ol_shareholder_id"_s, shareholderId}});
     const TBodyRow row{u"ol_tax_exempts"_s, u"ol_tax_exempt_id"_s, id};
     saveFields(ctx, FirstChildNamed(node, u"tax_document"_s), row,
                {{u"tax_document_type_code", u"tax_document_type_code", 4},
@@ -604,9 +602,9 @@ void TSecBalanceBlock::saveEncumbrances(TBlockReading &ctx, TXMLNode node, int b
                                         const TAbstractBlockedBlock &block) const
 {
     const int id = ctx.Reading.NextId(u"ol_blocked_id"_s);
-    ctx.Reading.Exec(u"insert into ol_blocked (ol_sec_balance_id, ol_blocked_id, "
-                     "blocked_category) values (:balance, :id, :category)"_s,
-                     {{u"balance"_s, balanceId}, {u"id"_s, id}, {u"category"_s, block.Category()}});
+    ctx.Reading.BeginRow({u"ol_blocked"_s, u"ol_blocked_id"_s, id},
+                         {{u"ol_sec_balance_id"_s, balanceId},
+                          {u"blocked_category"_s, block.Category()}});
     block.SaveNode(ctx, node, id);
 }
 
@@ -769,9 +767,9 @@ void TShareholderBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int sharehol
             {u"bank_prop_curr", false,
              [&](TXMLNode n) {
                  const int id = ctx.Reading.NextId(u"bank_prop_id"_s);
-                 ctx.Reading.Exec(u"insert into bank_props (bank_prop_id, person_id, person_type) "
-                                  "values (:id, :person, 'O2')"_s,
-                                  {{u"id"_s, id}, {u"person"_s, shareholderId}});
+                 ctx.Reading.BeginRow({u"bank_props"_s, u"bank_prop_id"_s, id},
+                                      {{u"person_id"_s, shareholderId},
+                                       {u"person_type"_s, kPersonOwner}});
                  m_currency.SaveNode(ctx, n, id);
              }},
             {u"authorization_info", false, single(u"authorization_info", u"authorization_info", 254)},
@@ -785,9 +783,8 @@ void TShareholderBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int sharehol
                  if (balance.IsNull())
                      return;
                  const int id = ctx.Reading.NextId(u"ol_sec_balance_id"_s);
-                 ctx.Reading.Exec(u"insert into ol_sec_balances (ol_shareholder_id, "
-                                  "ol_sec_balance_id) values (:owner, :id)"_s,
-                                  {{u"owner"_s, shareholderId}, {u"id"_s, id}});
+                 ctx.Reading.BeginRow({u"ol_sec_balances"_s, u"ol_sec_balance_id"_s, id},
+                                      {{u"ol_shareholder_id"_s, shareholderId}});
                  m_balance.SaveNode(ctx, balance, id);
              }},
         });

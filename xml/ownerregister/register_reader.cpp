@@ -69,9 +69,8 @@ int TReestrOfShareholderReader::ReadRegisterList(const QString &text)
 int TReestrOfShareholderReader::insertShareholder(const QString &category)
 {
     const int id = m_reading->NextId(u"ol_shareholder_id"_s);
-    m_reading->Exec(u"insert into ol_shareholders (ol_register_id, ol_shareholder_id, "
-                    "shareholder_category) values (:list, :id, :category)"_s,
-                    {{u"list"_s, m_registerId}, {u"id"_s, id}, {u"category"_s, category}});
+    m_reading->BeginRow({u"ol_shareholders"_s, u"ol_shareholder_id"_s, id},
+                         {{u"ol_register_id"_s, m_registerId}, {u"shareholder_category"_s, category}});
     return id;
 }
 
@@ -81,6 +80,7 @@ void TReestrOfShareholderReader::ReadRemovedShareholder(const QString &text)
     const int id = insertShareholder(u"DEL"_s);
     TBlockReading ctx{*m_reading, m_xmlDoc};
     m_shareholderIdBlock.SaveNode(ctx, m_xmlDoc.GetDocumentElement(), id);
+    m_reading->FlushRows();
 }
 
 void TReestrOfShareholderReader::ReadAddedShareholder(const QString &text)
@@ -89,6 +89,7 @@ void TReestrOfShareholderReader::ReadAddedShareholder(const QString &text)
     const int id = insertShareholder(u"ADD"_s);
     TBlockReading ctx{*m_reading, m_xmlDoc};
     m_shareholderBlock.SaveNode(ctx, m_xmlDoc.GetDocumentElement(), id);
+    m_reading->FlushRows();
 }
 
 void TReestrOfShareholderReader::DoElement(const QString &name, bool isEnd)
@@ -193,6 +194,9 @@ void TReestrOfShareholderReader::LoadShareholdersRegister(const QString &folder,
     TAmountCalculator calculator;
     TReestrOfShareholderReader reader(&calculator);
     reader.DocId = docId.toInt();
+    // The counter list opens a connection of its own and brings its counters up to the tables
+    // when it is made: on the file database that must happen before this transaction writes.
+    GetCounterList(DU()->Connection());
     TNestedWork work;
     DeleteRegisterList(reader.DocId);
     reader.Parse(file);

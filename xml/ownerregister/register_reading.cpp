@@ -13,6 +13,9 @@
 #include <QDate>
 #include <QSqlDatabase>
 
+#include <algorithm>
+#include <utility>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -136,6 +139,51 @@ int TRegisterReading::NextId(const QString &counter) const
 void TRegisterReading::Exec(const QString &sql, const QVariantMap &args) const
 {
     ExecSQLFmt(sql, args);
+}
+
+void TRegisterReading::BeginRow(const TBodyRow &row,
+                                const QList<std::pair<QString, QVariant>> &values)
+{
+    m_rows.append({row, values});
+}
+
+bool TRegisterReading::AddToRow(const TBodyRow &row,
+                                const QList<std::pair<QString, QVariant>> &values)
+{
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+        TNewRow &pending = m_rows[i];
+        if (pending.Row.Key != row.Key || pending.Row.Table != row.Table)
+            continue;
+        for (const auto &value : values) {
+            auto same = std::find_if(pending.Values.begin(), pending.Values.end(),
+                                     [&](const auto &v) { return v.first == value.first; });
+            if (same != pending.Values.end())
+                same->second = value.second;
+            else
+                pending.Values.append(value);
+        }
+        return true;
+    }
+    return false;
+}
+
+void TRegisterReading::FlushRows()
+{
+    const QList<TNewRow> rows = std::exchange(m_rows, {});
+    for (const TNewRow &pending : rows) {
+        QString columns = pending.Row.KeyColumn;
+        QString marks = u":key"_s;
+        QVariantMap args{{u"key"_s, pending.Row.Key}};
+        for (qsizetype i = 0; i < pending.Values.size(); ++i) {
+            const QString name = u"v"_s + QString::number(i);
+            columns += u", "_s + QuoteDictIdentifier(pending.Values[i].first);
+            marks += u", :"_s + name;
+            args.insert(name, pending.Values[i].second);
+        }
+        Exec(u"insert into "_s + pending.Row.Table + u" ("_s + columns + u") values ("_s + marks +
+                 u')',
+             args);
+    }
 }
 
 const TRegisterReading::TColumn &TRegisterReading::column(const QString &table,
@@ -270,6 +318,13 @@ void TDBUpdater::Apply()
 {
     if (m_items.isEmpty())
         return;
+    QList<std::pair<QString, QVariant>> values;
+    for (const TNodeFieldItem &item : m_items)
+        values.append({item.FieldName, item.Value});
+    if (m_reading.AddToRow(m_row, values)) {
+        m_items.clear();
+        return;
+    }
     QString sql = u"update "_s + m_row.Table + u" set "_s;
     QVariantMap args;
     for (qsizetype i = 0; i < m_items.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 namespace tarn {
 
@@ -90,6 +91,17 @@ public:
     int NextId(const QString &counter) const;
     // Runs a statement with bound values, kept prepared for the reading.
     void Exec(const QString &sql, const QVariantMap &args) const;
+
+    // A row the record makes: its values are gathered while the record is read and the row is
+    // inserted whole by FlushRows, one statement instead of an insert and an update per
+    // element group. Columns come from code.
+    void BeginRow(const TBodyRow &row, const QList<std::pair<QString, QVariant>> &values);
+    // Adds the values to the row when it is one begun and not flushed yet; false otherwise.
+    bool AddToRow(const TBodyRow &row, const QList<std::pair<QString, QVariant>> &values);
+    // Inserts the begun rows in the order they were begun.
+    void FlushRows();
+    // Forgets the begun rows (a record that failed).
+    void DropRows() { m_rows.clear(); }
     // The column's width (0: not a text or unknown) and decimal scale (-1: not a decimal).
     int ColumnWidth(const QString &table, const QString &column);
     int ColumnScale(const QString &table, const QString &column);
@@ -102,8 +114,15 @@ private:
     };
     const TColumn &column(const QString &table, const QString &column);
 
+    struct TNewRow
+    {
+        TBodyRow Row;
+        QList<std::pair<QString, QVariant>> Values;
+    };
+
     TAmountCalculator *m_calculator;
     std::unique_ptr<TKeptStatementsScope> m_statements;
+    QList<TNewRow> m_rows;
     QHash<QString, TColumn> m_columns; // "table.column", lower case
 };
 

@@ -12,6 +12,10 @@ using namespace Qt::Literals::StringLiterals;
 
 QString XMLTag(const QString &name, const QString &value)
 {
+    // An element without text would only be blanked out afterwards: it is not written at all,
+    // which keeps the file (and the pass that removes empty elements) small.
+    if (value.isEmpty())
+        return {};
     return u'<' + name + u'>' + value + u"</"_s + name + u'>';
 }
 
@@ -75,8 +79,10 @@ TReestrOfShareholderWriter::~TReestrOfShareholderWriter()
 
 static QByteArray win1251Bytes(const QString &text)
 {
-    if (FitsWin1251(text))
-        return ToWin1251(text);
+    // One pass for the usual text; a "?" the code page made up sends it the long way.
+    QByteArray direct = ToWin1251(text);
+    if (!direct.contains('?') || FitsWin1251(text))
+        return direct;
     QByteArray bytes;
     for (const char32_t code : text.toUcs4()) {
         const QString one = QString::fromUcs4(&code, 1);

@@ -13,7 +13,8 @@ class TDataSet;
 // below code 32, whatever column it comes from: a stored code holding "&" or "<" must not make
 // a file that no one can read after it was signed and sent.
 
-// "<name>value</name>"; value is already XML text.
+// "<name>value</name>"; value is already XML text. Empty for an empty value: an element
+// without data is never written.
 QString XMLTag(const QString &name, const QString &value);
 // name/date or name holding "yyyy-mm-dd"; empty for a null date.
 QString XMLDateTag(const QString &name, bool withDateChild, const QDateTime &value);
