@@ -124,13 +124,26 @@ void TORDER62v1Unloader::writeBody(TReestrDocCall &call, TReestrOfShareholderWri
             writer.Write(u"<register_list>"_s +
                          XMLTag(u"register_list_category"_s,
                                 FieldXMLText(lists, u"register_list_category"_s)));
+            // Removed owners first, then added ones; the categories are read with the details
+            // standing still, and each owner is visited once with its details.
+            QList<TBookmark> removedRows;
+            QList<TBookmark> addedRows;
+            owners.DisableControls();
             for (owners.First(); !owners.Eof(); owners.Next()) {
-                if (FieldText(owners, u"shareholder_category"_s) == u"DEL")
-                    writer.Write(removed.GetXML(ctx, owners));
+                const QString category = FieldText(owners, u"shareholder_category"_s);
+                if (category == u"DEL")
+                    removedRows.append(owners.GetBookmark());
+                else if (category == u"ADD")
+                    addedRows.append(owners.GetBookmark());
             }
-            for (owners.First(); !owners.Eof(); owners.Next()) {
-                if (FieldText(owners, u"shareholder_category"_s) == u"ADD")
-                    writer.Write(added.GetXML(ctx, owners));
+            owners.EnableControls();
+            for (const TBookmark row : removedRows) {
+                owners.GotoBookmark(row);
+                writer.Write(removed.GetXML(ctx, owners));
+            }
+            for (const TBookmark row : addedRows) {
+                owners.GotoBookmark(row);
+                writer.Write(added.GetXML(ctx, owners));
             }
             writer.Write(u"</register_list>"_s);
         }

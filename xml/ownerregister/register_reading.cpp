@@ -7,6 +7,8 @@
 #include <foundation/data/column_info.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
@@ -131,9 +133,29 @@ TRegisterReading::TRegisterReading(TAmountCalculator *calculator)
 
 TRegisterReading::~TRegisterReading() = default;
 
-int TRegisterReading::NextId(const QString &counter) const
+int TRegisterReading::NextId(const QString &counter)
 {
-    return GetCounterList(DU()->Connection()).NextId(counter);
+    if (CurrentDBKind() != TDBKind::SQLite || GetTarnTransaction().Depth() == 0)
+        return GetCounterList(DU()->Connection()).NextId(counter);
+    TIdBlock &block = m_idBlocks[counter];
+    if (block.Next > block.Last) {
+        // The list is made (and its counters brought up to the tables) before the block.
+        GetCounterList(DU()->Connection());
+        constexpr int kBlock = 64;
+        const QVariantMap key{{u"name"_s, counter.toUpper()}, {u"step"_s, kBlock}};
+        if (ExecSQLFmt(u"update s_counters set counter_value = coalesce(counter_value, 0) + :step "
+                       "where upper(counter_id) = :name"_s,
+                       key) == 0)
+            ExecSQLFmt(u"insert into s_counters (counter_id, system, period, counter_value) "
+                       "values (:id, 'Y', '0', :step)"_s,
+                       {{u"id"_s, counter}, {u"step"_s, kBlock}});
+        block.Last = GetSQLValueFmt(u"select counter_value from s_counters where "
+                                    "upper(counter_id) = :name"_s,
+                                    {{u"name"_s, counter.toUpper()}})
+                         .toLongLong();
+        block.Next = block.Last - kBlock + 1;
+    }
+    return int(block.Next++);
 }
 
 void TRegisterReading::Exec(const QString &sql, const QVariantMap &args) const
@@ -246,22 +268,14 @@ TDBUpdater::TDBUpdater(TRegisterReading &reading, const TXMLDocHelper &doc, TBod
     , m_doc(doc)
     , m_row(std::move(row))
     , m_node(node)
-{
-    if (node.IsNull())
-        return;
-    for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        const QString key = child.NodeName().toLower();
-        if (!m_children.contains(key))
-            m_children.insert(key, child);
-    }
-}
+{}
 
 TXMLNode TDBUpdater::FindNode(const QString &path) const
 {
     if (m_node.IsNull())
         return {};
-    const TXMLNode direct = m_children.value(path.toLower());
-    if (direct)
+    // A record's nodes have a few children each: a walk is cheaper than an index.
+    if (const TXMLNode direct = FirstChildNamed(m_node, path))
         return direct;
     if (path.contains(u'/'))
         return m_doc.SelectNode(m_node, path);

@@ -87,8 +87,11 @@ public:
     TCurrencyHolder Currency;
     TAmountCalculator *Calculator() const { return m_calculator; }
 
-    // The next id of a counter of the thread's counter list.
-    int NextId(const QString &counter) const;
+    // The next id of a key counter. On the file database inside a transaction the counter
+    // list draws every id with statements of its own; the reading reserves a block of ids in
+    // the same transaction instead (a rollback gives the block back with the rows). Otherwise
+    // the thread's counter list draws it from its cached blocks.
+    int NextId(const QString &counter);
     // Runs a statement with bound values, kept prepared for the reading.
     void Exec(const QString &sql, const QVariantMap &args) const;
 
@@ -120,8 +123,15 @@ private:
         QList<std::pair<QString, QVariant>> Values;
     };
 
+    struct TIdBlock
+    {
+        qint64 Next = 1;
+        qint64 Last = 0;
+    };
+
     TAmountCalculator *m_calculator;
     std::unique_ptr<TKeptStatementsScope> m_statements;
+    QHash<QString, TIdBlock> m_idBlocks;
     QList<TNewRow> m_rows;
     QHash<QString, TColumn> m_columns; // "table.column", lower case
 };
@@ -165,7 +175,6 @@ private:
     const TXMLDocHelper &m_doc;
     TBodyRow m_row;
     TXMLNode m_node;
-    QHash<QString, TXMLNode> m_children; // lower-case name: the first child of that name
     QList<TNodeFieldItem> m_items;
 };
 
