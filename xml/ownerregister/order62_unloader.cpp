@@ -66,6 +66,7 @@ void TORDER62v1Unloader::UnloadDoc(int docId, const QString &fileName) const
     const TSideFile written(fileName);
     {
         TQuerySlot body;
+        const TFieldLookup fields; // declared after the query: gone before it closes
         call.BodyQuery = &body.Open(u"select * from ol_order62 where doc_id = :key"_s,
                                     {{u"key"_s, docId}});
         TReestrOfShareholderWriter writer(written.Name());

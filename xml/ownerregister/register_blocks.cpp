@@ -64,6 +64,7 @@ void eachQueryRow(const QString &sql, const QVariantMap &args, const Visit &visi
     slot.Open(sql, args);
     for (; !slot->Eof(); slot->Next())
         visit(slot.Query());
+    TFieldLookup::Forget(slot.Query());
 }
 
 // "<name>cleaned column</name>" for each name=column pair.

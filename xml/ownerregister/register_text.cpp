@@ -32,9 +32,39 @@ QString CleanValue(const QString &text)
     return CleanXMLText(text, true);
 }
 
+static thread_local TFieldLookup *t_fieldLookup = nullptr;
+
+TFieldLookup::TFieldLookup()
+    : m_outer(t_fieldLookup)
+{
+    t_fieldLookup = this;
+}
+
+TFieldLookup::~TFieldLookup()
+{
+    t_fieldLookup = m_outer;
+}
+
+const TField *TFieldLookup::Find(const TDataSet &row, const QString &fieldName)
+{
+    if (t_fieldLookup == nullptr)
+        return row.FindField(fieldName);
+    QHash<QString, const TField *> &fields = t_fieldLookup->m_fields[&row];
+    auto found = fields.constFind(fieldName);
+    if (found == fields.constEnd())
+        found = fields.insert(fieldName, row.FindField(fieldName));
+    return *found;
+}
+
+void TFieldLookup::Forget(const TDataSet &row)
+{
+    if (t_fieldLookup != nullptr)
+        t_fieldLookup->m_fields.remove(&row);
+}
+
 QString FieldText(const TDataSet &row, const QString &fieldName)
 {
-    const TField *field = row.FindField(fieldName);
+    const TField *field = TFieldLookup::Find(row, fieldName);
     return field == nullptr || field->IsNull() ? QString() : field->AsString();
 }
 
@@ -45,7 +75,7 @@ QString FieldXMLText(const TDataSet &row, const QString &fieldName)
 
 QString FieldNumberText(const TDataSet &row, const QString &fieldName)
 {
-    const TField *field = row.FindField(fieldName);
+    const TField *field = TFieldLookup::Find(row, fieldName);
     if (field == nullptr || field->IsNull())
         return {};
     try {
@@ -57,7 +87,7 @@ QString FieldNumberText(const TDataSet &row, const QString &fieldName)
 
 QDateTime FieldDate(const TDataSet &row, const QString &fieldName)
 {
-    const TField *field = row.FindField(fieldName);
+    const TField *field = TFieldLookup::Find(row, fieldName);
     return field == nullptr || field->IsNull() ? QDateTime() : field->AsDateTime();
 }
 

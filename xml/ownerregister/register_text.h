@@ -3,11 +3,35 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 namespace tarn {
 
 class TDataSet;
+class TField;
+
+// Remembers, while it lives, which field of a dataset a column name gives: a register writes
+// some eighty columns of each of thousands of rows, and a dataset finds a field by comparing
+// names. The datasets looked up must stay open while it lives, or be forgotten when they close.
+// One at a time on a thread (the innermost is used).
+class TFieldLookup final
+{
+public:
+    TFieldLookup();
+    ~TFieldLookup();
+    Q_DISABLE_COPY_MOVE(TFieldLookup)
+
+    // The field of the dataset (null for a column it does not have): from the thread's lookup
+    // when one lives, else asked of the dataset.
+    static const TField *Find(const TDataSet &row, const QString &fieldName);
+    // Drops what the thread's lookup knows of a dataset about to close.
+    static void Forget(const TDataSet &row);
+
+private:
+    QHash<const TDataSet *, QHash<QString, const TField *>> m_fields;
+    TFieldLookup *m_outer;
+};
 
 // Pieces of the owner register's text. Every value is written escaped and without characters
 // below code 32, whatever column it comes from: a stored code holding "&" or "<" must not make
