@@ -312,9 +312,9 @@ void TOrderLoader::DetectDocType(TXMLNode root)
     m_descriptorId = info.DescriptorId;
     m_orderDescId = info.OrderDescId;
     m_orderTypeId = info.OrderTypeId;
-    // Owner registers are read by their own reader, which is not part of this loader.
+    // Owner registers (kind 2) and the typed kinds are read by their own kinds.
     if (loaderTemplateById(m_xmlTemplateId) == u"doc_unloader"_s || m_loadKind == 2) {
-        m_unloader = m_loadKind == 2 ? nullptr : DocUnloaders().FindByFile(m_fileName);
+        m_unloader = DocUnloaders().FindByFile(m_fileName);
         if (!m_unloader)
             throw ELoadOrder(u"Не найден загрузчик для документа"_s);
     }

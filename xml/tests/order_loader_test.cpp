@@ -447,7 +447,7 @@ TEST_P(TransitLoader, OwnerRegisterNamedByCoveringLetterLoadsAsTransit)
         u"<REGISTER_OF_SHAREHOLDERS version=\"2.0\"><header><doc_num>R-1</doc_num>"
         "<doc_date><Dt>2024-03-05</Dt></doc_date></header></REGISTER_OF_SHAREHOLDERS>"_s;
     const QString file = write(u"reg.xml"_s, reg);
-    // Without the letter it is an owner register, which this loader does not read.
+    // Without the letter it is an owner register, and no kind reads its version.
     expectRefused(reg, u"Не найден загрузчик для документа"_s);
     write(u"WINF.XML"_s, u"<WINF><DOC><FILE_NAME>other.xml</FILE_NAME><ORIGINAL_FILE_NAME>REG.XML"
                          "</ORIGINAL_FILE_NAME><IDENT_CODE>4restr08</IDENT_CODE></DOC></WINF>"_s);

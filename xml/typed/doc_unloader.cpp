@@ -1,5 +1,6 @@
 #include "doc_unloader.h"
 
+#include <xml/ownerregister/order62_unloader.h>
 #include <xml/xml_doc_helper.h>
 
 #include <foundation/services/xml_services.h>
@@ -115,6 +116,7 @@ void RegisterDocUnloaders()
         unloader->InitNewDocument(sourceTranzitDocId, targetTranzitDocId);
         return true;
     };
+    DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());
 }
 
 } // namespace tarn
