@@ -3,6 +3,7 @@
 #include <ownerlists/model/order62_model.h>
 
 #include <foundation/data/client_dataset.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <tests/support/peer_tools.h>
 
@@ -43,8 +44,12 @@ table.close()
              QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))});
 }
 
-void SeedOwnerListImportOrder(const TExecStatement &exec)
+void ImportOrderTest::SetUp()
 {
+    DocStoreTest::SetUp();
+    if (!m_ready)
+        return;
+    const auto exec = [this](const QString &sql, const QVariantMap &binds) { Exec(sql, binds); };
     exec(u"insert into documents (doc_id, doc_type, doc_num) values (500, 'ORDER', '62-1')"_s, {});
     exec(u"insert into ol_order62 (doc_id, message_function, currency_code, record_date) "
          "values (500, 'NEWM', 'RUB', :d)"_s,
@@ -70,6 +75,12 @@ void SeedOwnerListImportOrder(const TExecStatement &exec)
         exec(u"insert into s_counters (counter_id, counter_value, system) values (:k, 1000, "
              "'Y')"_s,
              {{u"k"_s, QString::fromLatin1(key)}});
+}
+
+void ImportOrderTest::TearDown()
+{
+    FreeCounterList();
+    DocStoreTest::TearDown();
 }
 
 TImportOrderList::TImportOrderList() = default;

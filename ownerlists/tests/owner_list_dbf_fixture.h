@@ -1,10 +1,9 @@
 #pragma once
 
+#include <documents/tests/doc_test_database.h>
+
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
-
-#include <functional>
 #include <memory>
 
 namespace tarn {
@@ -29,8 +28,13 @@ inline const char *const kOwnerListDbfFields =
 // Order 500 answering no corporate action: record date 01.05.2024, roubles; rests SEC1 (100),
 // SEC2 (50) and SEC0 (0). Its list holds one client OLD1 in an ADD register list. The
 // directory knows DIR_4, DIRX_9, AXB_7 and A%B_3. The counters of the list's rows start at 1000.
-using TExecStatement = std::function<void(const QString &sql, const QVariantMap &binds)>;
-void SeedOwnerListImportOrder(const TExecStatement &exec);
+class ImportOrderTest : public DocStoreTest
+{
+protected:
+    void SetUp() override;
+    // The program's counter list goes with the test's database.
+    void TearDown() override;
+};
 
 // The model of order 500 with its header row, on the thread's connection.
 struct TImportOrderList

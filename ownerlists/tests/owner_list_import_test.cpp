@@ -3,7 +3,6 @@
 #include <ownerlists/dbfimport/dbf_code_page.h>
 #include <ownerlists/dbfimport/owner_list_dbf_rows.h>
 #include <ownerlists/dbfimport/owner_list_import.h>
-#include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/order62_model.h>
 #include <ownerlists/model/order62_values.h>
 
@@ -68,19 +67,10 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-// The order of SeedOwnerListImportOrder.
-class OwnerListImport : public test::DocStoreTest
+// The order of ImportOrderTest.
+class OwnerListImport : public test::ImportOrderTest
 {
 protected:
-    void SetUp() override
-    {
-        DocStoreTest::SetUp();
-        if (!m_ready)
-            return;
-        test::SeedOwnerListImportOrder(
-            [this](const QString &sql, const QVariantMap &binds) { Exec(sql, binds); });
-        ClearLastAdviceCache();
-    }
 
     QString writeFile(const QString &codePage, const QList<TRowSpec> &rows)
     {

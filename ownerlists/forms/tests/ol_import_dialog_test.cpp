@@ -53,20 +53,10 @@ QStringList shareholderCodes(TDBOrder62 &model)
 
 } // namespace
 
-class OwnerListImportDialog : public test::DocStoreTest
+class OwnerListImportDialog : public test::ImportOrderTest
 {
 protected:
-    void SetUp() override
-    {
-        DocStoreTest::SetUp();
-        if (!m_ready)
-            return;
-        test::SeedOwnerListImportOrder(
-            [this](const QString &sql, const QVariantMap &binds) { Exec(sql, binds); });
-    }
-
-    // A DOS file whose owner column is called "KOD" (not mapped by name) and whose
-    // "birthday" is a text too long for the list's date.
+    // A DOS file whose owner column is called "KOD" (not mapped by name).
     QString writeDosFile()
     {
         const QString path = m_files.filePath(u"spisok.dbf"_s);
