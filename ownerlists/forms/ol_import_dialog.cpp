@@ -118,7 +118,7 @@ TfrmO62_ImportDialog::TfrmO62_ImportDialog(QWidget *parent, TDBOrder62 *model,
         list->setColumnWidth(1, 55);
         list->setColumnWidth(2, 55);
     }
-    m_ui->lvBottom->setColumnWidth(3, 50);
+    m_ui->lvBottom->setColumnWidth(3, 64);
     m_ui->lvBottom->setColumnWidth(4, 95);
     m_ui->lvBottom->setColumnWidth(5, 55);
     m_ui->lvBottom->setColumnWidth(6, 55);
