@@ -262,6 +262,41 @@ TEST_P(OwnerListImport, TheImportedListIsSavedWithItsDetails)
     EXPECT_EQ(Value(u"select count(*) from ol_sec_balances"_s).toInt(), 2);
 }
 
+// In an amended list a client the depository registered becomes a change block: the registered
+// entry to delete and its copy filled from the file with the file's balances; others are added.
+TEST_P(OwnerListImport, ARegisteredClientOfAnAmendmentBecomesAChangeBlock)
+{
+    Exec(u"insert into ol_corp_actions (corp_action_id, doc_id) values (7, 700)"_s);
+    Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (800, 7, 1)"_s);
+    Exec(u"update ol_order62 set corp_action_id = 7, message_function = 'AMND' where doc_id = "
+         "500"_s);
+    Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) values "
+         "(70, 700, 'ADD')"_s);
+    Exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
+         "shareholder_category, name, account_code) values (71, 70, 'REG1', 'ADD', "
+         "'Зарегистрированный', 'REG1_01')"_s);
+    test::ScopedScriptedMessages messages;
+    messages->SetDefaultAnswer(IDYES);
+    test::TImportOrderList list = test::OpenImportOrderList();
+    list.Model->SetMessageFunction(u"AMND"_s);
+    ASSERT_EQ(list.Model->CorpActionID(), 7);
+    TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+    ASSERT_TRUE(import.Run(rowsOf(writeFile(
+        u"cp1251"_s, {{u"reg1"_s, u"Новое имя"_s, u"SEC1"_s, u"4"_s},
+                      {u"NEW1"_s, u"Новый"_s, u"SEC2"_s, u"1"_s, u"Да"_s}}))))
+        << import.LastMessage().toStdString();
+    EXPECT_EQ(clients(*list.Model, true),
+              (QStringList{u"NEW1 Новый: SEC2=1/1"_s, u"REG1 Зарегистрированный: "_s,
+                           u"REG1 Новое имя: SEC0=0 SEC1=4 SEC2=0"_s}));
+    QStringList categories;
+    list.Model->ForEveryRow(TDBOrder62::dsRegisterLists, [&](TDataSet &set, int row) {
+        categories << set.RowValue(row, set.FieldByName(u"register_list_category"_s).Index())
+                          .toString();
+    });
+    categories.sort();
+    EXPECT_EQ(categories, (QStringList{u"ADD"_s, u"CHN"_s}));
+}
+
 // Names read right from DOS and Windows files when the user names the file's code page.
 TEST_P(OwnerListImport, CyrillicNamesReadRightInBothCodePages)
 {
