@@ -95,6 +95,20 @@ TDataSet::TIndex &TDataSet::usableIndex(const QString &name)
     return *it;
 }
 
+// Takes recordIndex out of its bucket (ascending positions), dropping an emptied bucket.
+static void eraseFromBucket(QHash<QString, std::vector<int>> &buckets, const QString &key,
+                            int recordIndex)
+{
+    const auto bucket = buckets.find(key);
+    if (bucket == buckets.end())
+        return;
+    const auto at = std::lower_bound(bucket->begin(), bucket->end(), recordIndex);
+    if (at != bucket->end() && *at == recordIndex)
+        bucket->erase(at);
+    if (bucket->empty())
+        buckets.erase(bucket);
+}
+
 void TDataSet::indexRecordGone(int recordIndex)
 {
     for (TIndex &index : m_indexes) {
@@ -103,25 +117,25 @@ void TDataSet::indexRecordGone(int recordIndex)
         const auto key = index.KeyOf.find(recordIndex);
         if (key == index.KeyOf.end())
             continue;
-        const auto bucket = index.Buckets.find(*key);
-        if (bucket != index.Buckets.end()) {
-            std::erase(*bucket, recordIndex);
-            if (bucket->empty())
-                index.Buckets.erase(bucket);
-        }
+        eraseFromBucket(index.Buckets, *key, recordIndex);
         index.KeyOf.erase(key);
     }
 }
 
 void TDataSet::indexRecordChanged(int recordIndex)
 {
-    if (m_indexes.isEmpty())
-        return;
-    indexRecordGone(recordIndex);
     for (TIndex &index : m_indexes) {
         if (!index.Built)
             continue;
         QString key = recordKey(index, m_records[size_t(recordIndex)]);
+        const auto old = index.KeyOf.find(recordIndex);
+        if (old != index.KeyOf.end()) {
+            // Most edits leave the indexed fields alone; moving the row out of a bucket shared
+            // by thousands (every shareholder of one list) and back costs two shifts of it.
+            if (*old == key)
+                continue;
+            eraseFromBucket(index.Buckets, *old, recordIndex);
+        }
         std::vector<int> &bucket = index.Buckets[key];
         bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), recordIndex), recordIndex);
         index.KeyOf.insert(recordIndex, std::move(key));

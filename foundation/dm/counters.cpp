@@ -17,6 +17,7 @@
 #include <QSqlDriver>
 #include <QUuid>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -471,6 +472,8 @@ qint32 TCounterList::NextId(const QString &name)
     // stays its own; this id lies past it.
     if (counterDrawsInCallerTransaction())
         return counterIdOf(counterDrawInCallerTransaction(name, m_today(), false));
+    if (TIdBlockScope *scope = TIdBlockScope::Current())
+        return nextIdOfBlock(*scope, name);
     const bool mayPause = !IsGuiThread();
     return m_thread->Call([&] {
         ensureOpen();
@@ -481,6 +484,49 @@ qint32 TCounterList::NextId(const QString &name)
         }
         return counterIdOf(Draw(name, 1, {}, true, counterDayZero(), mayPause));
     });
+}
+
+qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
+{
+    constexpr int kFirstBlock = 16;
+    constexpr int kLargestBlock = 1024;
+    TIdBlockScope::TBlock &block = scope.m_blocks[{this, name.toUpper()}];
+    if (block.Next == block.End) {
+        const int size = block.Size == 0 ? kFirstBlock : std::min(block.Size * 2, kLargestBlock);
+        const bool mayPause = !IsGuiThread();
+        // Drawn straight from the row, past any block the list caches for itself.
+        const qint32 last = m_thread->Call([&] {
+            ensureOpen();
+            return counterIdOf(Draw(name, size, {}, true, counterDayZero(), mayPause));
+        });
+        block = {last - size + 1, last + 1, size};
+    }
+    return block.Next++;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Id blocks
+
+namespace {
+thread_local TIdBlockScope *t_idBlockScope = nullptr;
+}
+
+TIdBlockScope::TIdBlockScope()
+    : m_outermost(t_idBlockScope == nullptr)
+{
+    if (m_outermost)
+        t_idBlockScope = this;
+}
+
+TIdBlockScope::~TIdBlockScope()
+{
+    if (m_outermost)
+        t_idBlockScope = nullptr;
+}
+
+TIdBlockScope *TIdBlockScope::Current()
+{
+    return t_idBlockScope;
 }
 
 void TCounterList::ResetCache()

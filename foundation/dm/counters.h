@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace tarn {
 
+class TCounterList;
 class TCounterThread;
 class TQVTADOClientDataSet;
 
@@ -23,6 +25,35 @@ struct TCachedCounterInfo
     qint32 LastId = 0;   // the last id handed out
     qint32 BlockEnd = 0; // the last id of the reserved block
     qint32 BlockSize = 0;
+};
+
+// While alive, TCounterList::NextId on the scope's thread hands out ids from blocks drawn
+// in one step per counter (16 ids first, doubling up to 1024), instead of crossing to the
+// list's thread for every id: a bulk fill or copy draws thousands. Ids left in a block when
+// the scope ends are a gap, as a cached counter's block is at program end. Inside a caller's
+// file-database transaction NextId draws one id there as without a scope (a block drawn in a
+// transaction would be given back by its rollback while the scope still handed it out).
+// Scopes nest; the outermost holds the blocks.
+class TIdBlockScope final
+{
+public:
+    TIdBlockScope();
+    ~TIdBlockScope();
+    Q_DISABLE_COPY_MOVE(TIdBlockScope)
+
+    // The outermost scope of the calling thread, or null.
+    static TIdBlockScope *Current();
+
+private:
+    friend class TCounterList;
+    struct TBlock
+    {
+        qint32 Next = 0; // the next id to hand out
+        qint32 End = 0;  // past the block's last id
+        int Size = 0;    // of the last block drawn
+    };
+    bool m_outermost;
+    std::map<std::pair<const TCounterList *, QString>, TBlock> m_blocks; // by upper-case name
 };
 
 // The named counters of table s_counters, shared by every workstation of one database:
@@ -66,7 +97,8 @@ public:
     void ReturnValue(const QString &name, const QString &value);
     // The next id: cached counters from their reserved block, others straight from the table;
     // never restarted by a period. Inside a caller's file-database transaction one id is drawn
-    // there, cached counter or not. A counter with a prefix or suffix throws EConvertError.
+    // there, cached counter or not; else, while a TIdBlockScope is open on the calling thread,
+    // from its block. A counter with a prefix or suffix throws EConvertError.
     qint32 NextId(const QString &name);
     // Forgets the reserved blocks: each cached counter reserves a new one on its next id.
     void ResetCache();
@@ -97,6 +129,7 @@ private:
     QString takeValue(int step, const QDate &date);
     void giveBack(int step, const QString &returned);
     qint32 nextCachedId(TCachedCounterInfo &counter, const QString &name, bool mayPause);
+    qint32 nextIdOfBlock(TIdBlockScope &scope, const QString &name);
 
     std::unique_ptr<TCounterThread> m_thread;
     QString m_source;     // the connection the list's own is cloned from

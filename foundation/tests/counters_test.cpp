@@ -311,6 +311,36 @@ TEST_P(Counters, IdsComeFromReservedBlocksOfFifty)
     EXPECT_EQ(valueOf(u"doc_id"_s), 2) << "other counters draw every id";
 }
 
+TEST_P(Counters, AnIdBlockScopeDrawsGrowingBlocksThatOthersDrawPast)
+{
+    shareTheFileDatabase();
+    putCounter({u"doc_id"_s, 10, {2024, 4, 15}});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    const auto otherWorkstation = makeList(&today);
+    QList<qint32> drawn;
+    {
+        TIdBlockScope scope;
+        TIdBlockScope inner; // the outer one holds the blocks
+        EXPECT_EQ(TIdBlockScope::Current(), &scope);
+        for (int i = 0; i < 16; ++i)
+            drawn << list->NextId(u"doc_id"_s);
+        EXPECT_EQ(valueOf(u"doc_id"_s), 26) << "one draw for the first 16";
+        // Another workstation, on a thread without a scope: one id.
+        std::thread([&] { EXPECT_EQ(otherWorkstation->NextId(u"doc_id"_s), 27); }).join();
+        drawn << list->NextId(u"DOC_ID"_s);
+        EXPECT_EQ(valueOf(u"doc_id"_s), 27 + 32) << "the next block twice as large";
+    }
+    QList<qint32> expected;
+    for (qint32 id = 11; id <= 26; ++id)
+        expected << id;
+    expected << 28;
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(TIdBlockScope::Current(), nullptr);
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 60) << "one at a time again, past the block's rest";
+    EXPECT_EQ(valueOf(u"doc_id"_s), 60);
+}
+
 TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
 {
     const test::TempProgramDir programDir;

@@ -419,15 +419,20 @@ void TDBOrder62::BeginBlockRead()
     // following their masters, which every walk here relies on.
     PostDataSets(DataSets());
     // A bulk fill reads the directory a few statements at a time, once per shareholder: they
-    // are prepared once for the whole block instead of once per read.
-    if (m_blockRead++ == 0)
+    // are prepared once for the whole block instead of once per read; and it makes new rows
+    // by the thousand, whose ids are drawn in blocks instead of one trip to the counters each.
+    if (m_blockRead++ == 0) {
         m_blockReadStatements = std::make_unique<TKeptStatementsScope>();
+        m_blockReadIds = std::make_unique<TIdBlockScope>();
+    }
 }
 
 void TDBOrder62::EndBlockRead()
 {
-    if (m_blockRead > 0 && --m_blockRead == 0)
+    if (m_blockRead > 0 && --m_blockRead == 0) {
+        m_blockReadIds.reset();
         m_blockReadStatements.reset();
+    }
 }
 
 void TDBOrder62::SetMessageFunction(const QString &code)

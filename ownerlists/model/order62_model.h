@@ -19,6 +19,7 @@ namespace tarn {
 class TCursorClone;
 class TDataSet;
 class TDBOrder62;
+class TIdBlockScope;
 class TKeptStatementsScope;
 class TQVTADOClientDataSet;
 
@@ -321,6 +322,8 @@ private:
     int m_blockRead = 0; // nesting of BeginBlockRead
     // The directory reads of a block read, prepared once (see BeginBlockRead).
     std::unique_ptr<TKeptStatementsScope> m_blockReadStatements;
+    // The new rows' ids of a block read, drawn a block at a time (see BeginBlockRead).
+    std::unique_ptr<TIdBlockScope> m_blockReadIds;
     TIndexList m_indexList;
     QStringList m_securityNames; // "code=short name"
     std::array<std::unique_ptr<TQVTADOClientDataSet>, kDataSetCount> m_sets;

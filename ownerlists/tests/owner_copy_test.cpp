@@ -164,11 +164,15 @@ TEST_P(OwnerCopy, NothingIsWrittenWithoutTheRightTheLockOrOnFailure)
         EXPECT_EQ(GetDirectoryLock().Count(), 0);
     }
     // The new owner's key is taken: the second owner fails after the first was copied. (Taken
-    // once the counter list is open: at its opening it raises a counter past its table.)
+    // once the counter list is open: at its opening it raises a counter past its table. The
+    // put draws its keys in a block just past the counter's stored value.)
     ASSERT_EQ(DocCounters().NextId(u"owner_list_id"_s), 1001);
-    Exec(u"insert into rd_owner_list (owner_list_id, person_code) values (1002, 'TAKEN')"_s);
+    const int newKey = count(u"select counter_value from s_counters "
+                             "where upper(counter_id) = 'OWNER_LIST_ID'"_s) + 1;
+    Exec(u"insert into rd_owner_list (owner_list_id, person_code) values (:id, 'TAKEN')"_s,
+         {{u"id"_s, newKey}});
     EXPECT_THROW(PutOwnersToDirectory(order), Exception);
-    Exec(u"delete from rd_owner_list where owner_list_id = 1002"_s);
+    Exec(u"delete from rd_owner_list where owner_list_id = :id"_s, {{u"id"_s, newKey}});
     EXPECT_EQ(owners(), before);
     EXPECT_EQ(count(u"select count(*) from phones"_s), phones);
     EXPECT_EQ(GetDirectoryLock().Count(), 0);
