@@ -19,6 +19,7 @@
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
 #include <transit/tranzit_pages.h>
+#include <ownerlists/forms/ol_advice_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
 #include <shell/reports/report_view_hooks.h>
@@ -153,6 +154,7 @@ static void installOrderServices()
 {
     RegisterOrderPages();
     RegisterTranzitPages();
+    RegisterOwnerListAdvicePages();
 }
 
 void InstallWorkstationServices()

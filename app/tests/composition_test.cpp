@@ -199,6 +199,8 @@ std::vector<THook> workstationHooks()
     add("OrderServices.ShowOrderPreview", [&orders] { return bool(orders.ShowOrderPreview); });
     add("OrderEditorFactory.Pages",
         [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
+    add("OrderEditorFactory.OwnerListNoticePages",
+        [] { return OrderEditorFactory().Find(u"ol_advice_title"_s) != nullptr; });
     const TEditorDocOperations &operations = EditorDocOperations();
     add("EditorDocOperations.UpgradeDocFormat",
         [&operations] { return bool(operations.UpgradeDocFormat); });
