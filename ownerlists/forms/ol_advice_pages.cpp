@@ -843,6 +843,9 @@ bool TfrmAsAdviceView::CanSave(QString &reason)
 void RegisterOwnerListAdvicePages()
 {
     TOrderEditorFactory &factory = OrderEditorFactory();
+    // The composition may run more than once in one process (its tests): the pages once.
+    if (factory.Find(u"ol_advice_title"_s))
+        return;
     factory.RegisterView<TfrmOLAdviceTitle>(u"ol_advice_title"_s);
     factory.RegisterView<TfrmOLAdviceRest>(u"ol_advice_rest"_s);
     factory.RegisterView<TfrmOLAdviceReqv>(u"ol_advice_reqv"_s);

@@ -378,9 +378,16 @@ TEST_P(OwnerListNoticePages, AConsentNoticeIsSavedOnlyForAVoluntaryList)
     }
 }
 
-TEST(OwnerListNoticeRegistration, EveryPageCodeHasItsClass)
+// Every page code has its class, and registering again (the composition runs more than once in
+// its tests) neither doubles an entry nor asks the user anything.
+TEST(OwnerListNoticeRegistration, EveryPageCodeHasItsClassOnce)
 {
+    test::ScopedScriptedMessages messages;
     RegisterOwnerListAdvicePages();
+    const QStringList uids = OrderEditorFactory().UIDs();
+    RegisterOwnerListAdvicePages();
+    EXPECT_EQ(OrderEditorFactory().UIDs(), uids);
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u"; "_s).toStdString();
     const struct
     {
         QString uid;
