@@ -21,6 +21,7 @@
 #include <orders/order_pages.h>
 #include <transit/tranzit_pages.h>
 #include <ownerlists/forms/ol_pages.h>
+#include <ownerlists/forms/ol_advice_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
 #include <shell/reports/report_view_hooks.h>
@@ -162,6 +163,7 @@ static void installOrderServices()
     RegisterOrderPages();
     RegisterTranzitPages();
     RegisterOwnerListPages();
+    RegisterOwnerListAdvicePages();
 }
 
 void InstallWorkstationServices()

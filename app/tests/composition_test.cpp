@@ -202,6 +202,8 @@ std::vector<THook> workstationHooks()
         [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
     add("OrderEditorFactory.OwnerListPages",
         [] { return OrderEditorFactory().Find(u"62_01"_s) != nullptr; });
+    add("OrderEditorFactory.OwnerListNoticePages",
+        [] { return OrderEditorFactory().Find(u"ol_advice_title"_s) != nullptr; });
     const TEditorDocOperations &operations = EditorDocOperations();
     add("EditorDocOperations.UpgradeDocFormat",
         [&operations] { return bool(operations.UpgradeDocFormat); });

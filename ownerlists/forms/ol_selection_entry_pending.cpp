@@ -1,5 +1,5 @@
-// Stand-ins until the client dialogs and the DBF import are built: each refuses with a clear
-// message instead of answering as if the user had confirmed.
+// Stand-ins until the client dialogs are built: each refuses with a clear message instead of
+// answering as if the user had confirmed.
 #include "ol_selection_entry.h"
 
 #include <platform/core/exceptions.h>
@@ -24,12 +24,6 @@ bool SelectClientFromDirectory(QWidget *, TDBOrder62 &, TSelectClientMode, bool,
 bool SelectClientFromRegisteredList(QWidget *, TDBOrder62 &, bool)
 {
     refuse(u"Выбор клиента из зарегистрированного списка"_s);
-}
-
-bool ImportOwnerListFromDbf(QWidget *, TDBOrder62 &, const QString &, const QString &,
-                            const QString &, bool)
-{
-    refuse(u"Импорт списка из dbf-файла"_s);
 }
 
 std::unique_ptr<TOwnerListClientChecks> MakeOwnerListClientChecks(QWidget *, TDBOrder62 &)

@@ -1,0 +1,165 @@
+#include "owner_list_dbf_rows.h"
+
+#include "dbf_code_page.h"
+
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/system/file_utils.h>
+#include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <QDate>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+namespace {
+
+bool isDbfText(char type)
+{
+    return type == 'C';
+}
+
+std::unique_ptr<TDbfReader> openOwnerListReader(const QString &fileName,
+                                       std::optional<TDbfCodePage> codePage)
+{
+    auto reader = std::make_unique<TDbfReader>(fileName);
+    if (codePage)
+        reader->SetCodePage(*codePage);
+    return reader;
+}
+
+} // namespace
+
+bool OwnerListColumnFits(const TOwnerListSourceColumn &source, const TOwnerListImportColumn &target)
+{
+    if (isDbfText(source.Type))
+        return isDbfText(target.Type) && target.Size >= source.Size;
+    if (isDbfText(target.Type))
+        return true;
+    if (source.Type == 'D')
+        return target.Type == 'D';
+    if (source.Type == 'N' || source.Type == 'F')
+        return target.Type == 'N';
+    return false;
+}
+
+TOwnerListMapping AutoMapOwnerListColumns(const QList<TOwnerListSourceColumn> &columns)
+{
+    TOwnerListMapping mapping;
+    for (const TOwnerListImportColumn &target : OwnerListImportColumns())
+        for (const TOwnerListSourceColumn &source : columns)
+            if (source.Name.compare(target.Name, Qt::CaseInsensitive) == 0 &&
+                OwnerListColumnFits(source, target)) {
+                mapping.append({target.Name, source.Name});
+                break;
+            }
+    return mapping;
+}
+
+QString OwnerListTypeName(char dbfType)
+{
+    switch (dbfType) {
+    case 'C':
+        return u"Строка"_s;
+    case 'N':
+    case 'F':
+        return u"Число"_s;
+    case 'L':
+        return u"Логический"_s;
+    case 'D':
+        return u"Дата"_s;
+    case 'M':
+        return u"Мемо"_s;
+    default:
+        return u"Не знаю"_s;
+    }
+}
+
+QList<TOwnerListSourceColumn> ReadOwnerListColumns(const QString &fileName,
+                                                   std::optional<TDbfCodePage> codePage)
+{
+    const auto reader = openOwnerListReader(fileName, codePage);
+    QList<TOwnerListSourceColumn> columns;
+    for (const TDbfFieldDef &field : reader->Fields())
+        columns.append({field.Name, field.Type, field.Width});
+    return columns;
+}
+
+QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
+                                             const TOwnerListMapping &mapping,
+                                             std::optional<TDbfCodePage> codePage)
+{
+    const auto reader = openOwnerListReader(fileName, codePage);
+    QList<std::pair<QString, int>> fields; // target, source index
+    for (const auto &[target, source] : mapping) {
+        const int index = reader->FieldIndex(source);
+        if (index >= 0)
+            fields.append({target, index});
+    }
+    QList<TOwnerListImportRow> rows;
+    rows.reserve(qsizetype(reader->RecordCount()));
+    while (reader->Next()) {
+        if (reader->IsDeleted())
+            continue;
+        TOwnerListImportRow row;
+        for (const auto &[target, index] : fields) {
+            const char type = reader->Field(index).Type;
+            try {
+                if (type == 'D') {
+                    const QVariant date = reader->Value(index);
+                    row.Set(target, date.isNull() ? QString() : date.toDate().toString(Qt::ISODate));
+                } else if (type == 'N' || type == 'F') {
+                    row.Set(target, reader->NumberText(index));
+                } else if (type == 'C') {
+                    row.Set(target, reader->Text(index));
+                } else {
+                    row.Set(target, reader->Value(index).toString());
+                }
+            } catch (const EDbfError &) {
+                // A value that cannot be read is skipped, as the conversion always did.
+            }
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace tarn
+
+namespace tarn {
+
+TOwnerListFile::TOwnerListFile(const QString &fileName, TOwnerListCodePage codePage)
+    : m_readName(fileName)
+{
+    switch (codePage) {
+    case TOwnerListCodePage::Default:
+        return;
+    case TOwnerListCodePage::Windows:
+        m_codePage = TDbfCodePage::Windows1251;
+        return;
+    case TOwnerListCodePage::Dos:
+        break;
+    }
+    QDir().mkpath(ProgramTempDir());
+    const QString copy =
+        GetUniqueFileName(ProgramTempDir() + u"/"_s + QFileInfo(fileName).fileName() + u".tmp"_s);
+    TDbfCodePageConverter converter;
+    if (!converter.ConvertDbfCodePage(fileName, copy, true))
+        throw Exception(u"Не удалось перекодировать файл «%1» (код ошибки %2)"_s.arg(
+            fileName, QString::number(converter.LastError())));
+    m_copy = copy;
+    m_readName = copy;
+    m_codePage = TDbfCodePage::Windows1251;
+}
+
+TOwnerListFile::~TOwnerListFile()
+{
+    if (!m_copy.isEmpty())
+        DeleteFileIfExists(m_copy);
+}
+
+} // namespace tarn

@@ -1,0 +1,430 @@
+#include "owner_list_import.h"
+
+#include <ownerlists/lookups/corp_action_lookups.h>
+#include <ownerlists/model/order62_model.h>
+#include <ownerlists/model/order62_values.h>
+
+#include <documents/manager/doc_numbers.h>
+#include <foundation/data/client_dataset.h>
+#include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/services/message_service.h>
+#include <foundation/text/rus_dates.h>
+#include <platform/core/exceptions.h>
+
+#include <QScopeGuard>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+namespace {
+
+constexpr int kMaxOwnerCode = 12;
+
+bool importEditing(const TDataSet &set)
+{
+    return set.State() == TDataSetState::Edit || set.State() == TDataSetState::Insert;
+}
+
+void postImportRow(TDataSet &set)
+{
+    if (importEditing(set))
+        set.Post();
+}
+
+QDate importDateOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return OwnerListImportDate(value.toString());
+    return value.toDate();
+}
+
+QString rowText(const TDataSet &set, int row, const QString &field)
+{
+    return set.RowValue(row, set.FieldByName(field).Index()).toString().trimmed();
+}
+
+TBcd importQuantityOf(const QString &text, bool &ok)
+{
+    QString number = text.trimmed();
+    number.replace(u',', u'.');
+    if (number.isEmpty()) {
+        ok = true;
+        return {};
+    }
+    const std::optional<TBcd> value = TBcd::FromText(number);
+    ok = value.has_value();
+    return value.value_or(TBcd());
+}
+
+} // namespace
+
+qint64 OwnerCodeNumber(const QString &key, const QString &code)
+{
+    if (code.size() <= key.size() || !code.startsWith(key))
+        return 0;
+    bool ok = false;
+    const qint64 number = code.mid(key.size() + 1).toLongLong(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+QString MakeNewOwnerCode(const QString &key, qint64 largestTaken)
+{
+    const QString number = QString::number(largestTaken + 1);
+    QString code = key + u"_"_s + number;
+    if (code.size() > kMaxOwnerCode)
+        code = key + number;
+    return code.size() > kMaxOwnerCode ? QString() : code;
+}
+
+TOwnerListImport::TOwnerListImport(TDBOrder62 &model, TOwnerListImportSettings settings)
+    : m_model(model), m_settings(std::move(settings))
+{
+    m_importer.FillPayeeName = m_settings.FillPayeeName;
+    m_importer.CurrencyRequisites = m_settings.ForeignCurrency;
+}
+
+bool TOwnerListImport::refuse(const QString &text)
+{
+    m_lastMessage = text;
+    ShowWarning(text);
+    return false;
+}
+
+bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
+{
+    m_lastMessage.clear();
+    m_processed.clear();
+    m_processedByOwner.clear();
+    const TDataSet *order = m_model.OrderDataSet();
+    m_recordDate =
+        order && order->Active() ? importDateOf(order->FieldByName(u"record_date"_s).Value()) : QDate();
+
+    m_model.BeginBlockRead();
+    const auto endBlock = qScopeGuard([this] { m_model.EndBlockRead(); });
+
+    if (!rows.isEmpty() && !checkFirstRow(rows.first()))
+        return false;
+    // The rows of one owner together, in file order among themselves.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return a.Value(u"OwnerID"_s) < b.Value(u"OwnerID"_s);
+    });
+    for (const TOwnerListImportRow &row : rows)
+        if (!checkRow(row))
+            return false;
+    if (!checkRestsPresent(rows))
+        return false;
+    if (m_model.HasShareholders()) {
+        const QString question =
+            u"Поручение уже содержит список владельцев ценных бумаг. Продолжение приведет к "
+            "удалению старого списка. Продолжать?"_s;
+        if (!AskYes(question)) {
+            m_lastMessage = question;
+            return false;
+        }
+    }
+
+    const QList<int> savePoints = m_model.GetSavePoints();
+    bool done = false;
+    const auto rollBack = qScopeGuard([&] {
+        if (done)
+            return;
+        for (TDataSet *set : m_model.DataSets())
+            if (importEditing(*set))
+                set->Cancel();
+        m_model.SetSavePoints(savePoints);
+    });
+    m_model.DeleteAllRegisterLists();
+    done = importRows(rows);
+    return done;
+}
+
+bool TOwnerListImport::checkFirstRow(const TOwnerListImportRow &row)
+{
+    const QDate fixDate = OwnerListImportDate(row.Value(u"FIXDATE"_s));
+    if (fixDate != m_recordDate)
+        return refuse(u"Дата фиксации в файле "_s + DateToRusText(fixDate, u"г."_s, {}, false) +
+                      u" не совпадает с указанной в распоряжении"_s);
+    if (row.Trimmed(u"FIRMID"_s) != m_settings.InitiatorCode.trimmed())
+        return refuse(u"Код депонента в импортируемом файле отличен от указанного в поручении"_s);
+    return true;
+}
+
+bool TOwnerListImport::checkRow(const TOwnerListImportRow &row)
+{
+    if (row.Trimmed(u"OwnerID"_s).isEmpty())
+        return refuse(u"Пустое значение кода клиента, импорт не возможен."_s);
+    if (!checkFirstRow(row))
+        return false;
+    if (m_model.GetBankPropType() == TBankPropType::Currency &&
+        row.Trimmed(u"currency_c"_s) != m_settings.CurrencyCode.trimmed()) {
+        const QString currency = row.Trimmed(u"currency_c"_s);
+        return refuse(u"Импорт невозможен, т.к. валюта банковских реквизитов владельца (%1, "
+                      "ownerid = %2) не соответствует валюте КД (%3)"_s
+                          .arg(currency.isEmpty() ? u"<Пусто>"_s : currency,
+                               row.Trimmed(u"OwnerID"_s), m_settings.CurrencyCode));
+    }
+    bool known = false;
+    const QString security = row.Trimmed(u"SECURITYID"_s);
+    m_model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &rests, int row) {
+        known = known || rowText(rests, row, u"security_code"_s) == security;
+    });
+    if (!known)
+        return refuse(u"Перечень ценных бумаг не совпадает с указанным в поручении"_s);
+    return true;
+}
+
+bool TOwnerListImport::checkRestsPresent(const QList<TOwnerListImportRow> &rows)
+{
+    QStringList missing;
+    m_model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &rests, int row) {
+        if (o62::DecimalOf(rests.RowValue(row, rests.FieldByName(u"rest"_s).Index())).IsZero())
+            return;
+        const QString code = rowText(rests, row, u"security_code"_s);
+        const bool present = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return row.Trimmed(u"SECURITYID"_s) == code;
+        });
+        if (!present)
+            missing << code;
+    });
+    for (const QString &code : missing) {
+        const QString question = u"В импортируемом файле отсутствует информация о ценной бумаге - "_s +
+                                 code + u" Продолжать импорт?"_s;
+        if (!AskYes(question)) {
+            m_lastMessage = question;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TOwnerListImport::importRows(const QList<TOwnerListImportRow> &rows)
+{
+    for (const TOwnerListImportRow &row : rows) {
+        if (importChangedClient(row))
+            continue;
+        if (!m_lastMessage.isEmpty())
+            return false;
+        if (!findOrCreateClient(row) || !addBalance(row))
+            return false;
+    }
+    return true;
+}
+
+// A registered client of an amended list: a change block of the registered entry and its copy
+// filled from the row. False (and no message) when the row is no such client.
+bool TOwnerListImport::importChangedClient(const TOwnerListImportRow &row)
+{
+    if (m_model.MessageFunction() != 2 || m_model.CorpActionID() <= 0)
+        return false;
+    TDBOrder62 *registered = m_model.GetCorpActionList();
+    if (!registered)
+        return false;
+    TDataSet &lists = registered->GetDataSet(TDBOrder62::dsRegisterLists);
+    if (lists.IsEmpty())
+        return false;
+    lists.First();
+    TDataSet &holders = registered->GetDataSet(TDBOrder62::dsShareholders);
+    const QString key = row.OwnerKey();
+    bool found = false;
+    for (holders.First(); !found && !holders.Eof();) {
+        found = holders.FieldByName(u"sh_dtl_code"_s).AsString().trimmed().toUpper() == key;
+        if (!found)
+            holders.Next();
+    }
+    if (!found)
+        return false;
+
+    m_model.AddRegisterList(TRegisterListCategory::Chn);
+    m_model.AddShareholder(TShareholderCategory::Del, true);
+    m_model.SetShareholderData(registered->GetShareholderData());
+    m_model.CopyShareholder(TShareholderCategory::Add);
+    TDataSet &copy = m_model.GetDataSet(TDBOrder62::dsShareholders);
+    fillClient(row);
+    if (!addBalance(row))
+        return false;
+    copy.Edit();
+    copy.FieldByName(u"shareholder_code"_s)
+        .SetValue(MakeNumberedCode(copy.FieldByName(u"sh_dtl_code"_s).AsString(),
+                                   copy.FieldByName(u"ol_shareholder_id"_s).AsInteger()));
+    ClearNotUsedShareholderFields(m_model);
+    postImportRow(copy);
+    return true;
+}
+
+bool TOwnerListImport::findOrCreateClient(const TOwnerListImportRow &row)
+{
+    const QString key = row.OwnerKey();
+    const QString ownerId = row.Trimmed(u"OwnerID"_s);
+    QList<const TProcessed *> scanned;
+    for (const int index : m_processedByOwner.value(ownerId)) {
+        const TProcessed &done = m_processed.at(index);
+        if (done.Row.SameClient(row)) {
+            makeCurrent(done.RegisterId, done.ShareholderId);
+            return true;
+        }
+        scanned << &done;
+    }
+
+    m_model.FindRegisterList(TRegisterListCategory::Add);
+    const bool keyTaken = std::any_of(scanned.cbegin(), scanned.cend(),
+                                      [&](const TProcessed *done) { return done->ClientCode == key; });
+    QString code = key;
+    if (keyTaken) {
+        code = newClientCode(key, scanned);
+        if (code.isEmpty())
+            code = newClientCode(u"X"_s, scanned);
+        if (code.isEmpty()) {
+            m_model.DeleteCurrentRegisterList();
+            return refuse(u"X - Владелец с таким кодом уже существует. Идентификатор для нового "
+                          "владельца не может быть сформирован, т.к. с добавлением уникального "
+                          "числа превышает 12 символов."_s);
+        }
+    }
+    m_model.AddShareholder(TShareholderCategory::Add, false);
+    TDataSet &holder = m_model.GetDataSet(TDBOrder62::dsShareholders);
+    const int id = holder.FieldByName(u"ol_shareholder_id"_s).AsInteger();
+    holder.FieldByName(u"sh_dtl_code"_s).SetValue(code);
+    holder.FieldByName(u"shareholder_code"_s).SetValue(MakeNumberedCode(code, id));
+    m_processedByOwner[ownerId].append(int(m_processed.size()));
+    m_processed.append({row,
+                        m_model.GetDataSet(TDBOrder62::dsRegisterLists)
+                            .FieldByName(u"ol_register_id"_s)
+                            .AsInteger(),
+                        id, code});
+    fillClient(row);
+    return true;
+}
+
+QString TOwnerListImport::newClientCode(const QString &key,
+                                        const QList<const TProcessed *> &scanned) const
+{
+    qint64 largest = 0;
+    // The directory's codes of key and at least one more character; compared as a prefix, so
+    // "_" and "%" in a key are plain characters.
+    TQuerySlot slot;
+    TQVTQuery &codes = slot.Open(
+        u"select person_code from rd_owner_list where substr(person_code, 1, :n) = :key"_s,
+        {{u"n"_s, int(key.size())}, {u"key"_s, key}});
+    for (codes.First(); !codes.Eof(); codes.Next())
+        largest = std::max(largest, OwnerCodeNumber(key, codes.Field(0)->AsString()));
+    codes.Close();
+    for (const TProcessed *done : scanned)
+        largest = std::max(largest, OwnerCodeNumber(key, done->ClientCode));
+    return MakeNewOwnerCode(key, largest);
+}
+
+void TOwnerListImport::fillClient(const TOwnerListImportRow &row)
+{
+    TDataSet &holder = m_model.GetDataSet(TDBOrder62::dsShareholders);
+    if (!importEditing(holder))
+        holder.Edit();
+    m_importer.ImportShareholder(row, holder);
+    m_importer.ImportShareholderBankProps(row, holder,
+                                          m_model.GetDataSet(TDBOrder62::dsBankProps));
+    holder.Edit();
+    m_importer.ImportTaxExemptions(row, m_model.GetDataSet(TDBOrder62::dsTaxExempts), holder);
+    const std::pair<const char16_t *, const char16_t *> codes[] = {
+        {u"OWN_STATUS", u"TM_OWN_STATUS"},
+        {u"TM_TAX_T", u"TM_TAX_TYPE"},
+        {u"PAY_TYPE", u"TM_PAY_TYPE"},
+        {u"ACC_TYPE", u"TM_ACC_TYPE"}};
+    for (const auto &[source, target] : codes)
+        if (row.Has(QString::fromUtf16(source)))
+            holder.FieldByName(QString::fromUtf16(target).toLower())
+                .SetValue(row.Value(QString::fromUtf16(source)));
+    ClearNotUsedShareholderFields(m_model);
+    postImportRow(holder);
+
+    TDataSet &docs = m_model.GetDataSet(TDBOrder62::dsRegDocs);
+    if (docs.IsEmpty()) {
+        m_importer.ImportShareholderRegDocs(row, docs, holder);
+        if (!docs.IsEmpty() && row.Trimmed(u"OGRNDOC"_s) == u"Y"_s &&
+            row.Trimmed(u"Docum"_s) == u"6"_s) {
+            docs.Edit();
+            docs.FieldByName(u"doc_type"_s).SetValue(u"OGRN"_s);
+            docs.Post();
+        }
+    }
+    TDataSet &phones = m_model.GetDataSet(TDBOrder62::dsPhones);
+    if (phones.IsEmpty())
+        m_importer.ImportShareholderPhones(row, phones, holder);
+}
+
+bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
+{
+    TDataSet &holder = m_model.GetDataSet(TDBOrder62::dsShareholders);
+    postImportRow(holder);
+    const QString security = row.Trimmed(u"SECURITYID"_s);
+    TDataSet &rests = m_model.GetDataSet(TDBOrder62::dsRests);
+    bool known = false;
+    for (rests.First(); !known && !rests.Eof();) {
+        known = rests.FieldByName(u"security_code"_s).AsString().trimmed() == security;
+        if (!known)
+            rests.Next();
+    }
+    if (!known) {
+        m_model.DeleteCurrentRegisterList();
+        return refuse(u"Код бумаги "_s + security +
+                      u", отсутствует в списке продолжение импорта не возможно"_s);
+    }
+    bool ok = false;
+    const TBcd quantity = importQuantityOf(row.Value(u"QUANTITY"_s), ok);
+    if (!ok)
+        return refuse(u"Количество «%1» у владельца %2 не является числом, импорт не возможен."_s
+                          .arg(row.Trimmed(u"QUANTITY"_s), row.Trimmed(u"OwnerID"_s)));
+
+    TDataSet &balances = m_model.GetDataSet(TDBOrder62::dsSecBalances);
+    bool present = false;
+    for (balances.First(); !present && !balances.Eof();) {
+        present = balances.FieldByName(u"proprietary_security_code"_s).AsString().trimmed() ==
+                  rests.FieldByName(u"security_code"_s).AsString().trimmed();
+        if (!present)
+            balances.Next();
+    }
+    if (present)
+        balances.Edit();
+    else
+        m_model.AddSecBalance(false);
+    const std::optional<TBcd> total =
+        o62::StoredTotal(o62::DecimalOf(balances.FieldByName(u"total_quantity"_s).Value()) +
+                         quantity);
+    if (!total) {
+        balances.Cancel();
+        return refuse(u"Количество ценной бумаги %1 у владельца %2 слишком велико, импорт не "
+                      "возможен."_s
+                          .arg(security, row.Trimmed(u"OwnerID"_s)));
+    }
+    balances.FieldByName(u"total_quantity"_s).SetValue(total->ToText());
+    balances.Post();
+
+    if (row.Trimmed(u"PLEDGE"_s).toLower() == u"да"_s) {
+        TDataSet &blocked = m_model.GetDataSet(TDBOrder62::dsBlocked);
+        blocked.Append();
+        blocked.FieldByName(u"ol_blocked_id"_s).SetValue(DocCounters().NextId(u"ol_blocked_id"_s));
+        blocked.FieldByName(u"ol_sec_balance_id"_s)
+            .SetValue(balances.FieldByName(u"ol_sec_balance_id"_s).Value());
+        blocked.FieldByName(u"block_type_code"_s).SetValue(u"OTHR"_s);
+        blocked.FieldByName(u"blocked_quantity"_s).SetValue(quantity.ToText());
+        blocked.Post();
+    }
+    return true;
+}
+
+void TOwnerListImport::makeCurrent(int registerId, int shareholderId)
+{
+    TDataSet &lists = m_model.GetDataSet(TDBOrder62::dsRegisterLists);
+    for (lists.First(); !lists.Eof(); lists.Next())
+        if (lists.FieldByName(u"ol_register_id"_s).AsInteger() == registerId)
+            break;
+    TDataSet &holders = m_model.GetDataSet(TDBOrder62::dsShareholders);
+    for (holders.Last(); !holders.Bof(); holders.Prior())
+        if (holders.FieldByName(u"ol_shareholder_id"_s).AsInteger() == shareholderId)
+            break;
+    holders.Edit();
+}
+
+} // namespace tarn

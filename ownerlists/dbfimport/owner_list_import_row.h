@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tarn {
+
+// One row of an owner-list file as the import reads it: the text of each mapped column of the
+// import format (OwnerID, INN, SECURITYID, ...), names compared without regard to case. A
+// column that was not mapped is absent, which differs from an empty value.
+class TOwnerListImportRow final
+{
+public:
+    void Set(const QString &column, const QString &text) { m_values.insert(column.toLower(), text); }
+    bool Has(const QString &column) const { return m_values.contains(column.toLower()); }
+    // '' when absent.
+    QString Value(const QString &column) const { return m_values.value(column.toLower()); }
+    QString Trimmed(const QString &column) const { return Value(column).trimmed(); }
+    // The owner's key: OwnerID trimmed and upper-cased.
+    QString OwnerKey() const { return Trimmed(QStringLiteral("OwnerID")).toUpper(); }
+    // Whether both rows describe the same client: every column but the security's, the
+    // quantity's and the encumbrance's has the same trimmed text in both.
+    bool SameClient(const TOwnerListImportRow &other) const;
+    const QHash<QString, QString> &Values() const { return m_values; }
+
+private:
+    QHash<QString, QString> m_values; // lower-case column -> text
+};
+
+// The columns of the import format in the order the mapping lists show them, with their
+// captions, types and sizes. Type: 'C' text, 'N' number, 'D' date.
+struct TOwnerListImportColumn
+{
+    QString Name;
+    char Type = 'C';
+    int Size = 0;
+    QString Caption;
+    bool Required = false; // the import cannot do without it
+};
+const QList<TOwnerListImportColumn> &OwnerListImportColumns();
+
+// A date as the rows carry it ("yyyy-MM-dd", "dd.MM.yyyy" or "yyyyMMdd", a time after a blank
+// ignored); invalid for anything else.
+QDate OwnerListImportDate(const QString &text);
+
+} // namespace tarn

@@ -1,0 +1,235 @@
+#pragma once
+
+#include <orders/base_order_view.h>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace tarn {
+
+class TDataSet;
+class TDBCodeEdit;
+
+// ---- Texts of the notice pages.
+
+// The owner list's requirement of a field for one kind of person, in words: M, B, D, O, N;
+// any other code is shown empty.
+QString AdviceRequirementText(const QString &code);
+// "Получение дохода по ценным бумагам" of a balance: the display value of its profit type is a
+// template filled with the row's document number and date in one pass by position, so a "%"
+// of the stored text shows as it stands.
+QString AdviceProfitText(const QString &pattern, const QString &docNum, const QString &docDate);
+// The title of the first balances grid: the date, then the time of the notice (tfDate) or,
+// when it is empty or zero, "(на конец операционного дня)".
+QString AdviceRestsTitle(const QDate &fDate, const QString &tfDate);
+// Why a notice of consent is not sent for a corporate action of list type listType; empty
+// for "VOLU", the only type that takes one.
+QString AsAdviceRefusal(const QString &listType);
+
+// The caption the notice pages share: issuer, type of the corporate action, fixing date, the
+// reference line and the fund's name (hidden unless a page shows it).
+class TframeOLAdviceCaption final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TframeOLAdviceCaption)
+
+public:
+    explicit TframeOLAdviceCaption(QWidget *parent = nullptr);
+    ~TframeOLAdviceCaption() override;
+
+    // Shows the current row of the notice's table; nothing happens while it is closed.
+    void ShowRecord(const TDataSet &notice);
+    void SetFundVisible(bool visible);
+    QString ReferenceText() const;
+
+private:
+    QLineEdit *m_issuerCode;
+    QLineEdit *m_issuerName;
+    QLineEdit *m_typeCode;
+    QLineEdit *m_typeName;
+    QLineEdit *m_fixingDate;
+    QLabel *m_reference;
+    QLabel *m_fundCaption;
+    QLineEdit *m_fund;
+};
+
+// A read-only page of a notice (table ol_advice) under the caption frame. The notice is the
+// page parameter "AdviceDocID" that the title page stores, else the document itself.
+class TfrmOLAdvicePage : public TfrmBaseOrderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOLAdvicePage)
+
+public:
+    ~TfrmOLAdvicePage() override;
+    void Open(int docId) override;
+    TframeOLAdviceCaption &CaptionFrame() const { return *m_caption; }
+
+protected:
+    TfrmOLAdvicePage(QWidget *parent, QString tabCaption);
+    // The notice the page shows.
+    int AdviceDocID() const;
+    // Reads the notice's row (read only) and shows it in the caption frame.
+    void OpenNotice(int adviceDocId);
+    // The page's own controls go here, below the caption frame.
+    QVBoxLayout &Body() const { return *m_body; }
+
+private:
+    QString m_tabCaption;
+    TframeOLAdviceCaption *m_caption;
+    QVBoxLayout *m_body;
+};
+
+// Page "ol_advice_title": the notice, its securities, details and the panels of its kind of
+// corporate action (coupon, meeting, dividends) with the additional information.
+class TfrmOLAdviceTitle final : public TfrmOLAdvicePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOLAdviceTitle)
+
+public:
+    enum TPanel { pnAddInfo, pnCoupon, pnMeeting, pnDividends, panelCount };
+
+    explicit TfrmOLAdviceTitle(QWidget *parent = nullptr);
+    ~TfrmOLAdviceTitle() override;
+    void Open(int docId) override;
+    void Close() override;
+
+    bool PanelShown(TPanel panel) const;
+    // The height of the page's panels, the shown optional ones included.
+    int ContentHeight() const;
+    int PanelHeight(TPanel panel) const;
+
+private:
+    // Grows or shrinks the page by the panel's height; a panel in the wanted state stays.
+    void showPanel(TPanel panel, bool show);
+    void fill(int adviceDocId);
+
+    QLineEdit *m_listCode;
+    QLineEdit *m_listName;
+    QLineEdit *m_kind;
+    QLabel *m_supplement;
+    QTableWidget *m_securities;
+    QTableWidget *m_details;
+    QLineEdit *m_provision;
+    QLineEdit *m_applied;
+    QLineEdit *m_finishDate;
+    QWidget *m_top;
+    std::array<QGroupBox *, panelCount> m_panels{};
+    std::array<bool, panelCount> m_shown{};
+    int m_baseHeight = 0;
+};
+
+// Page "ol_advice_rest": the notice's balances in five grids by rest type; types 2 to 5 only
+// when they have rows.
+class TfrmOLAdviceRest final : public TfrmOLAdvicePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOLAdviceRest)
+
+public:
+    explicit TfrmOLAdviceRest(QWidget *parent = nullptr);
+    ~TfrmOLAdviceRest() override;
+    void Open(int docId) override;
+
+    // The grid of rest type 1 to 5 and its title.
+    QTableWidget &Grid(int restType) const;
+    QString GridTitle(int restType) const;
+
+private:
+    std::array<QGroupBox *, 5> m_boxes{};
+    std::array<QTableWidget *, 5> m_grids{};
+};
+
+// Page "ol_advice_reqv": the bank requisites of the income's receivers, the current row's
+// rouble or currency requisites below the grid.
+class TfrmOLAdviceReqv final : public TfrmOLAdvicePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOLAdviceReqv)
+
+public:
+    explicit TfrmOLAdviceReqv(QWidget *parent = nullptr);
+    ~TfrmOLAdviceReqv() override;
+    void Open(int docId) override;
+
+    QTableWidget &Grid() const { return *m_grid; }
+    bool RoubleShown() const;
+    bool CurrencyShown() const;
+
+private:
+    void showRow(int row);
+
+    QTableWidget *m_grid;
+    QGroupBox *m_rouble;
+    QGroupBox *m_currency;
+    QList<QStringList> m_rows; // bik, corr. account, INN, SWIFT, currency per grid row
+    std::array<QLineEdit *, 3> m_roubleEdits{};
+    std::array<QLineEdit *, 2> m_currencyEdits{};
+};
+
+// Page "ol_advice_format": the fields the owner list must carry, by kind of person.
+class TfrmOLAdviceFormat final : public TfrmOLAdvicePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOLAdviceFormat)
+
+public:
+    explicit TfrmOLAdviceFormat(QWidget *parent = nullptr);
+    ~TfrmOLAdviceFormat() override;
+    void Open(int docId) override;
+
+    QTableWidget &Grid() const { return *m_grid; }
+
+private:
+    QTableWidget *m_grid;
+};
+
+// Page "ol_advice_list": the caption frame alone; the corporate action's page adds the list.
+class TfrmOLAdviceList final : public TfrmOLAdvicePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmOLAdviceList)
+
+public:
+    explicit TfrmOLAdviceList(QWidget *parent = nullptr);
+    ~TfrmOLAdviceList() override;
+};
+
+// Page "AsAdvice": the depositor's notice of consent to a corporate action (table as_advice),
+// whose reference is picked from the corporate actions. Only a list of type "VOLU" takes one.
+class TfrmAsAdviceView final : public TfrmBaseOrderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmAsAdviceView)
+
+public:
+    explicit TfrmAsAdviceView(QWidget *parent = nullptr);
+    ~TfrmAsAdviceView() override;
+    void Open(int docId) override;
+    bool CanSave(QString &reason) override;
+
+    TDBCodeEdit &ReferenceEdit() const { return *m_reference; }
+
+private:
+    void referenceChanged();
+
+    TDBCodeEdit *m_reference;
+    QLineEdit *m_listType;
+};
+
+// Registers the notice pages and the notice of consent in OrderEditorFactory() by page code.
+void RegisterOwnerListAdvicePages();
+
+} // namespace tarn

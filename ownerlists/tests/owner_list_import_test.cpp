@@ -1,0 +1,439 @@
+#include "owner_list_dbf_fixture.h"
+
+#include <ownerlists/dbfimport/dbf_code_page.h>
+#include <ownerlists/dbfimport/owner_list_dbf_rows.h>
+#include <ownerlists/dbfimport/owner_list_import.h>
+#include <ownerlists/model/order62_model.h>
+#include <ownerlists/model/order62_values.h>
+
+#include <documents/tests/doc_test_database.h>
+#include <foundation/data/client_dataset.h>
+#include <foundation/dm/data_module.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/qt_printers.h>
+#include <tests/support/scripted_messages.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+namespace {
+
+// One row of a test file: owner, name, security, quantity, pledge; the rest is fixed.
+struct TRowSpec
+{
+    QString Owner;
+    QString Name;
+    QString Security;
+    QString Quantity;
+    QString Pledge = {};
+    QString FixDate = u"2024-05-01"_s;
+    QString Firm = u"DEP01"_s;
+};
+
+QStringList dbfRow(const TRowSpec &spec)
+{
+    return {spec.Owner, spec.Name,    u"1"_s,       u"770000000001"_s, spec.Security,
+            spec.Quantity, spec.Pledge, spec.FixDate, spec.Firm,       u"+7 495 000"_s,
+            u"123456"_s,   u"45 01"_s,  u"1"_s,       u"Банк"_s,        u""_s};
+}
+
+// A quantity without the trailing zeros of its stored scale.
+QString quantityText(const QVariant &value)
+{
+    QString text = o62::DecimalOf(value).ToText();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The order of ImportOrderTest.
+class OwnerListImport : public test::ImportOrderTest
+{
+protected:
+
+    QString writeFile(const QString &codePage, const QList<TRowSpec> &rows)
+    {
+        QList<QStringList> values;
+        for (const TRowSpec &row : rows)
+            values << dbfRow(row);
+        const QString path = m_files.filePath(u"list-%1.dbf"_s.arg(++m_fileCount));
+        test::WriteDbfWithPython(path, codePage, QString::fromLatin1(test::kOwnerListDbfFields),
+                                 values);
+        return path;
+    }
+
+    QList<TOwnerListImportRow> rowsOf(const QString &path,
+                                      TOwnerListCodePage codePage = TOwnerListCodePage::Default)
+    {
+        const TOwnerListFile file(path, codePage);
+        return ReadOwnerListRows(file.ReadName(),
+                                 AutoMapOwnerListColumns(ReadOwnerListColumns(file.ReadName())),
+                                 file.CodePage());
+    }
+
+    // "code[ name]: SEC=quantity[/blocked] ..." of every shareholder, sorted by code.
+    static QStringList clients(TDBOrder62 &model, bool withNames = false)
+    {
+        std::map<int, QStringList> balances;
+        std::map<int, QString> blocked;
+        std::map<int, int> owners; // balance id -> shareholder id
+        const auto value = [](TDataSet &set, int row, const QString &field) {
+            return set.RowValue(row, set.FieldByName(field).Index());
+        };
+        model.ForEveryRow(TDBOrder62::dsBlocked, [&](TDataSet &set, int row) {
+            blocked[value(set, row, u"ol_sec_balance_id"_s).toInt()] +=
+                u"/"_s + quantityText(value(set, row, u"blocked_quantity"_s));
+        });
+        model.ForEveryRow(TDBOrder62::dsSecBalances, [&](TDataSet &set, int row) {
+            const int balance = value(set, row, u"ol_sec_balance_id"_s).toInt();
+            balances[value(set, row, u"ol_shareholder_id"_s).toInt()]
+                << value(set, row, u"proprietary_security_code"_s).toString() + u"="_s +
+                       quantityText(value(set, row, u"total_quantity"_s)) +
+                       blocked[balance];
+        });
+        QStringList result;
+        model.ForEveryRow(TDBOrder62::dsShareholders, [&](TDataSet &set, int row) {
+            QStringList held = balances[value(set, row, u"ol_shareholder_id"_s).toInt()];
+            held.sort();
+            QString line = value(set, row, u"sh_dtl_code"_s).toString();
+            if (withNames)
+                line += u" "_s + value(set, row, u"name"_s).toString();
+            result << line + u": "_s + held.join(u' ');
+        });
+        result.sort();
+        return result;
+    }
+
+    QTemporaryDir m_files;
+    int m_fileCount = 0;
+};
+
+// Each file replaces the old list; the rows of one owner with the same data make one client,
+// with other data a new client under a new code. Keys are compared as text: "_", "%" and a
+// quote are plain characters, a key too long for a number loses the underscore or falls back
+// on "X".
+TEST_P(OwnerListImport, RowsBecomeClientsBalancesAndBlocks)
+{
+    struct Case
+    {
+        const char *Name;
+        QList<TRowSpec> Rows;
+        QStringList Clients;
+    };
+    const QList<Case> cases = {
+        {"one client with two balances and a block",
+         {{u"OW1"_s, u"Иванов"_s, u"SEC1"_s, u"10"_s, u"Да"_s},
+          {u"OW1"_s, u"Иванов"_s, u"SEC2"_s, u"5.5"_s},
+          {u"OW1"_s, u"Иванов"_s, u"SEC1"_s, u"2"_s}},
+         {u"OW1: SEC1=12/10 SEC2=5.5"_s}},
+        {"other data make a new code after the directory's",
+         {{u"DIR"_s, u"Первый"_s, u"SEC1"_s, u"1"_s},
+          {u"DIR"_s, u"Второй"_s, u"SEC1"_s, u"2"_s},
+          {u"DIR"_s, u"Третий"_s, u"SEC2"_s, u"3"_s}},
+         {u"DIR: SEC1=1"_s, u"DIR_5: SEC1=2"_s, u"DIR_6: SEC2=3"_s}},
+        {"an 11-character key loses the underscore, a 12-character one falls back on X",
+         {{u"ABCDEFGHIJK"_s, u"А"_s, u"SEC1"_s, u"1"_s},
+          {u"ABCDEFGHIJK"_s, u"Б"_s, u"SEC2"_s, u"1"_s},
+          {u"ABCDEFGHIJKL"_s, u"А"_s, u"SEC1"_s, u"1"_s},
+          {u"ABCDEFGHIJKL"_s, u"Б"_s, u"SEC2"_s, u"1"_s}},
+         {u"ABCDEFGHIJK: SEC1=1"_s, u"ABCDEFGHIJK1: SEC2=1"_s, u"ABCDEFGHIJKL: SEC1=1"_s,
+          u"X_1: SEC2=1"_s}},
+        {"wildcards and a quote are literal",
+         {{u"A_B"_s, u"А"_s, u"SEC1"_s, u"1"_s},
+          {u"A_B"_s, u"Б"_s, u"SEC2"_s, u"1"_s},
+          {u"A%B"_s, u"А"_s, u"SEC1"_s, u"1"_s},
+          {u"A%B"_s, u"Б"_s, u"SEC2"_s, u"1"_s},
+          {u"O'B"_s, u"А"_s, u"SEC1"_s, u"1"_s},
+          {u"O'B"_s, u"Б"_s, u"SEC2"_s, u"1"_s}},
+         {u"A%B: SEC1=1"_s, u"A%B_4: SEC2=1"_s, u"A_B: SEC1=1"_s, u"A_B_1: SEC2=1"_s,
+          u"O'B: SEC1=1"_s, u"O'B_1: SEC2=1"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScopedScriptedMessages messages;
+        messages->SetDefaultAnswer(IDYES);
+        test::TImportOrderList list = test::OpenImportOrderList();
+        TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+        ASSERT_TRUE(import.Run(rowsOf(writeFile(u"cp1251"_s, c.Rows)))) << import.LastMessage().toStdString();
+        QStringList expected = c.Clients;
+        expected.sort();
+        EXPECT_EQ(clients(*list.Model), expected);
+        EXPECT_TRUE(messages->Shown().join(u'\n').contains(u"содержит список владельцев"_s));
+    }
+}
+
+// A refusal leaves the list as it was, also when it comes after the old list was cleared; a
+// security without rows is asked about only when its rest is not zero.
+TEST_P(OwnerListImport, RefusalsLeaveTheListAsItWas)
+{
+    struct Case
+    {
+        const char *Name;
+        QList<TRowSpec> Rows;
+        int Answer;
+        QString Message;
+    };
+    const QList<Case> cases = {
+        {"another record date, before anything",
+         {{u"OW1"_s, u"И"_s, u"SEC1"_s, u"1"_s, {}, u"2024-05-02"_s}}, IDYES,
+         u"Дата фиксации в файле 2 мая 2024г. не совпадает с указанной в распоряжении"_s},
+        {"another depositor",
+         {{u"OW1"_s, u"И"_s, u"SEC1"_s, u"1"_s, {}, u"2024-05-01"_s, u"DEP02"_s}}, IDYES,
+         u"Код депонента в импортируемом файле отличен от указанного в поручении"_s},
+        {"a later row of another record date",
+         {{u"OW1"_s, u"И"_s, u"SEC1"_s, u"1"_s},
+          {u"OW2"_s, u"И"_s, u"SEC2"_s, u"1"_s, {}, u"2024-04-01"_s}}, IDYES,
+         u"Дата фиксации в файле 1 апреля 2024г. не совпадает с указанной в распоряжении"_s},
+        {"an empty owner", {{u""_s, u"И"_s, u"SEC1"_s, u"1"_s}}, IDYES,
+         u"Пустое значение кода клиента, импорт не возможен."_s},
+        {"a security of no rest", {{u"OW1"_s, u"И"_s, u"SEC9"_s, u"1"_s}}, IDYES,
+         u"Перечень ценных бумаг не совпадает с указанным в поручении"_s},
+        {"a missing security declined", {{u"OW1"_s, u"И"_s, u"SEC1"_s, u"1"_s}}, IDNO,
+         u"В импортируемом файле отсутствует информация о ценной бумаге - SEC2 Продолжать "
+         "импорт?"_s},
+        {"the old list kept",
+         {{u"OW1"_s, u"И"_s, u"SEC1"_s, u"1"_s}, {u"OW1"_s, u"И"_s, u"SEC2"_s, u"1"_s}}, IDNO,
+         u"Поручение уже содержит список владельцев ценных бумаг. Продолжение приведет к "
+         "удалению старого списка. Продолжать?"_s},
+        {"a quantity that is no number, after the list was cleared",
+         {{u"OW1"_s, u"И"_s, u"SEC1"_s, u"1"_s}, {u"OW2"_s, u"И"_s, u"SEC2"_s, u"много"_s}},
+         IDYES, u"Количество «много» у владельца OW2 не является числом, импорт не возможен."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScopedScriptedMessages messages;
+        messages->SetDefaultAnswer(c.Answer);
+        test::TImportOrderList list = test::OpenImportOrderList();
+        TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+        EXPECT_FALSE(import.Run(rowsOf(writeFile(u"cp1251"_s, c.Rows))));
+        EXPECT_EQ(import.LastMessage(), c.Message);
+        EXPECT_EQ(clients(*list.Model), QStringList{u"OLD1: "_s});
+        int changes = 0;
+        for (const TDataSet *set : list.Model->DataSets())
+            changes += set->ChangeCount();
+        EXPECT_EQ(changes, 0) << "nothing left to write";
+    }
+}
+
+// What the import made is what the list saves: a client's person data, document and phone.
+TEST_P(OwnerListImport, TheImportedListIsSavedWithItsDetails)
+{
+    test::ScopedScriptedMessages messages;
+    messages->SetDefaultAnswer(IDYES);
+    {
+        test::TImportOrderList list = test::OpenImportOrderList();
+        TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+        ASSERT_TRUE(import.Run(rowsOf(writeFile(
+            u"cp1251"_s, {{u"ow1"_s, u"Петров Пётр"_s, u"SEC1"_s, u"7"_s},
+                          {u"ow1"_s, u"Петров Пётр"_s, u"SEC2"_s, u"3"_s}}))));
+        list.Model->ApplyUpdates();
+    }
+    EXPECT_EQ(Value(u"select count(*) from ol_shareholders where sh_dtl_code = 'OLD1'"_s).toInt(), 0);
+    EXPECT_EQ(Value(u"select name || '|' || account_code || '|' || pay_name || '|' || "
+                    "individual_or_entity from ol_shareholders"_s)
+                  .toString(),
+              u"Петров Пётр|OW1_01|Петров Пётр|INDV"_s);
+    EXPECT_EQ(Value(u"select doc_type || '|' || doc_num || '|' || doc_type_name from "
+                    "person_reg_docs where person_type = 'O2'"_s)
+                  .toString(),
+              u"00|123456|1 - Паспорт"_s);
+    EXPECT_EQ(Value(u"select count(*) from phones where person_type = 'O2'"_s).toInt(), 1);
+    EXPECT_EQ(Value(u"select count(*) from ol_sec_balances"_s).toInt(), 2);
+}
+
+// In an amended list a client the depository registered becomes a change block: the registered
+// entry to delete and its copy filled from the file with the file's balances; others are added.
+TEST_P(OwnerListImport, ARegisteredClientOfAnAmendmentBecomesAChangeBlock)
+{
+    Exec(u"insert into ol_corp_actions (corp_action_id, doc_id) values (7, 700)"_s);
+    Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (800, 7, 1)"_s);
+    Exec(u"update ol_order62 set corp_action_id = 7, message_function = 'AMND' where doc_id = "
+         "500"_s);
+    Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) values "
+         "(70, 700, 'ADD')"_s);
+    Exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
+         "shareholder_category, name, account_code) values (71, 70, 'REG1', 'ADD', "
+         "'Зарегистрированный', 'REG1_01')"_s);
+    test::ScopedScriptedMessages messages;
+    messages->SetDefaultAnswer(IDYES);
+    test::TImportOrderList list = test::OpenImportOrderList();
+    list.Model->SetMessageFunction(u"AMND"_s);
+    ASSERT_EQ(list.Model->CorpActionID(), 7);
+    TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+    ASSERT_TRUE(import.Run(rowsOf(writeFile(
+        u"cp1251"_s, {{u"reg1"_s, u"Новое имя"_s, u"SEC1"_s, u"4"_s},
+                      {u"NEW1"_s, u"Новый"_s, u"SEC2"_s, u"1"_s, u"Да"_s}}))))
+        << import.LastMessage().toStdString();
+    EXPECT_EQ(clients(*list.Model, true),
+              (QStringList{u"NEW1 Новый: SEC2=1/1"_s, u"REG1 Зарегистрированный: "_s,
+                           u"REG1 Новое имя: SEC0=0 SEC1=4 SEC2=0"_s}));
+    QStringList categories;
+    list.Model->ForEveryRow(TDBOrder62::dsRegisterLists, [&](TDataSet &set, int row) {
+        categories << set.RowValue(row, set.FieldByName(u"register_list_category"_s).Index())
+                          .toString();
+    });
+    categories.sort();
+    EXPECT_EQ(categories, (QStringList{u"ADD"_s, u"CHN"_s}));
+}
+
+// Names read right from DOS and Windows files when the user names the file's code page.
+TEST_P(OwnerListImport, CyrillicNamesReadRightInBothCodePages)
+{
+    struct Case
+    {
+        const char *CodePage;
+        TOwnerListCodePage Choice;
+    };
+    for (const Case &c : {Case{"cp866", TOwnerListCodePage::Dos},
+                          Case{"cp1251", TOwnerListCodePage::Windows},
+                          Case{"cp866", TOwnerListCodePage::Default},
+                          Case{"cp1251", TOwnerListCodePage::Default}}) {
+        SCOPED_TRACE(c.CodePage);
+        test::ScopedScriptedMessages messages;
+        messages->SetDefaultAnswer(IDYES);
+        const QString path = writeFile(QString::fromLatin1(c.CodePage),
+                                       {{u"Ё1"_s, u"Ёлкина Юлия"_s, u"SEC1"_s, u"1"_s},
+                                        {u"Ё1"_s, u"Ёлкина Юлия"_s, u"SEC2"_s, u"2"_s}});
+        test::TImportOrderList list = test::OpenImportOrderList();
+        TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+        ASSERT_TRUE(import.Run(rowsOf(path, c.Choice)));
+        EXPECT_EQ(clients(*list.Model, true), QStringList{u"Ё1 Ёлкина Юлия: SEC1=1 SEC2=2"_s});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OwnerListImport,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// The converter against iconv: the body converted, the header kept but for the language
+// driver; failures leave no file, and nothing is written into the current folder.
+TEST(DbfCodePage, ConvertsTheBodyAndKeepsTheHeader)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"dos.dbf"_s);
+    test::WriteDbfWithPython(source, u"cp866"_s, u"name C(40); qty N(10,2)"_s,
+                             {{u"Ёлкина Юлия Щукина"_s, u"12.5"_s}, {u"абвгд"_s, u"1"_s}});
+    const QByteArray original = readAll(source);
+    const int headerLength = quint8(original.at(8)) | (quint8(original.at(9)) << 8);
+    const QByteArray expectedBody = test::RunPeer(
+        u"/bin/sh"_s, {u"-c"_s, u"tail -c +%1 \"$0\" | iconv -f CP866 -t CP1251"_s.arg(headerLength + 1),
+                       source});
+    const QStringList currentBefore = QDir::current().entryList(QDir::AllEntries | QDir::Hidden);
+
+    struct Case
+    {
+        const char *Name;
+        QString Destination;
+    };
+    for (const Case &c : {Case{"into another file", dir.filePath(u"win.dbf"_s)},
+                          Case{"onto itself", dir.filePath(u"self.dbf"_s)}}) {
+        SCOPED_TRACE(c.Name);
+        QString from = source;
+        if (QString::fromLatin1(c.Name) == u"onto itself"_s) {
+            QFile::copy(source, c.Destination);
+            from = c.Destination;
+        }
+        QList<int> progress;
+        TDbfCodePageConverter converter;
+        converter.OnProgress = [&](int percent) { progress << percent; };
+        ASSERT_TRUE(converter.ConvertDbfCodePage(from, c.Destination, true));
+        EXPECT_EQ(converter.LastError(), 0);
+        EXPECT_EQ(progress.last(), 100);
+        const QByteArray converted = readAll(c.Destination);
+        EXPECT_EQ(converted.mid(headerLength), expectedBody);
+        QByteArray header = original.left(headerLength);
+        header[29] = 0;
+        EXPECT_EQ(converted.left(headerLength), header);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{u"dos.dbf"_s, u"self.dbf"_s, u"win.dbf"_s}))
+        << "no temporary file left";
+
+    // And back: the Windows copy converts to the DOS bytes.
+    ASSERT_TRUE(DbfAnsiToOem(dir.filePath(u"win.dbf"_s), dir.filePath(u"back.dbf"_s)));
+    EXPECT_EQ(readAll(dir.filePath(u"back.dbf"_s)).mid(headerLength), original.mid(headerLength));
+
+    QFile shortFile(dir.filePath(u"short.dbf"_s));
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write("\x03\x7c\x05", 3);
+    shortFile.close();
+    struct Failure
+    {
+        const char *Name;
+        QString Source;
+        QString Destination;
+        int Error;
+    };
+    for (const Failure &f :
+         {Failure{"missing source", dir.filePath(u"none.dbf"_s), dir.filePath(u"f1.dbf"_s), 1},
+          Failure{"missing folder", source, dir.filePath(u"no/f2.dbf"_s), 2},
+          Failure{"unreadable header", dir.filePath(u"short.dbf"_s), dir.filePath(u"f3.dbf"_s), 3}}) {
+        SCOPED_TRACE(f.Name);
+        TDbfCodePageConverter converter;
+        EXPECT_FALSE(converter.ConvertDbfCodePage(f.Source, f.Destination, true));
+        EXPECT_EQ(converter.LastError(), f.Error);
+        EXPECT_FALSE(QFile::exists(f.Destination));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5) << "no output of a failure";
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), currentBefore);
+}
+
+// Codes made from a key and the largest number taken.
+TEST(OwnerListImportCodes, NewCodesFitTwelveCharacters)
+{
+    struct Case
+    {
+        QString Key;
+        qint64 Largest;
+        QString Code;
+    };
+    for (const Case &c : {Case{u"OW"_s, 0, u"OW_1"_s}, Case{u"OW"_s, 41, u"OW_42"_s},
+                          Case{u"ABCDEFGHIJ"_s, 9, u"ABCDEFGHIJ10"_s},
+                          Case{u"ABCDEFGHIJK"_s, 0, u"ABCDEFGHIJK1"_s},
+                          Case{u"ABCDEFGHIJK"_s, 9, u""_s}, Case{u"ABCDEFGHIJKL"_s, 0, u""_s}})
+        EXPECT_EQ(MakeNewOwnerCode(c.Key, c.Largest), c.Code) << c.Key.toStdString();
+    struct Number
+    {
+        QString Code;
+        qint64 Value;
+    };
+    for (const Number &n : {Number{u"OW_7"_s, 7}, Number{u"OWX7"_s, 7}, Number{u"OW_x"_s, 0},
+                            Number{u"OW"_s, 0}, Number{u"OX_7"_s, 0}, Number{u"OW_-3"_s, 0}})
+        EXPECT_EQ(OwnerCodeNumber(u"OW"_s, n.Code), n.Value) << n.Code.toStdString();
+}
+
+// The automatic mapping takes columns of the same name whose type and size fit.
+TEST(OwnerListImportCodes, AutomaticMappingFollowsTypesAndSizes)
+{
+    const QList<TOwnerListSourceColumn> columns = {
+        {u"OWNERID"_s, 'C', 20, }, {u"NAME"_s, 'C', 300}, {u"FIXDATE"_s, 'D', 8},
+        {u"TAX_TYPE"_s, 'N', 1}, {u"QUANTITY"_s, 'N', 20}, {u"birthday"_s, 'C', 8},
+        {u"UNKNOWN"_s, 'C', 5}};
+    EXPECT_EQ(AutoMapOwnerListColumns(columns),
+              (TOwnerListMapping{{u"OwnerID"_s, u"OWNERID"_s}, {u"TAX_TYPE"_s, u"TAX_TYPE"_s},
+                                 {u"QUANTITY"_s, u"QUANTITY"_s}, {u"FIXDATE"_s, u"FIXDATE"_s}}))
+        << "a longer text and a text into a date do not fit";
+}
+
+} // namespace tarn
