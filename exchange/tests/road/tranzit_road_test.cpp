@@ -211,32 +211,31 @@ protected:
         EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
     }
 
-    // B's documents made by its last receive run: "number|status" each, oldest first (a
-    // document of another kind than transit: "type|number|status").
-    QStringList OtherNewDocuments(int afterDocId) const
+    // The first column of every row of B's query, whose one parameter :after is given.
+    QStringList OtherTexts(const QString &sql, qint64 after) const
     {
         QStringList found;
         QSqlQuery query(m_otherDb->db());
-        query.prepare(u"select coalesce(doc_num, '') || '|' || coalesce(doc_status, '') "
-                      "from documents where doc_id > :d order by doc_id"_s);
-        query.bindValue(u":d"_s, afterDocId);
-        query.exec();
+        EXPECT_TRUE(query.prepare(sql)) << sql.toStdString();
+        query.bindValue(u":after"_s, after);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
         while (query.next())
             found << query.value(0).toString();
         return found;
     }
+    // B's documents after afterDocId: "number|status" each, oldest first.
+    QStringList OtherNewDocuments(int afterDocId) const
+    {
+        return OtherTexts(u"select coalesce(doc_num, '') || '|' || coalesce(doc_status, '') "
+                          "from documents where doc_id > :after order by doc_id"_s,
+                          afterDocId);
+    }
     // B's journal of failed actions after the row afterActionId: "action|message" each.
     QStringList OtherFailedActions(qint64 afterActionId) const
     {
-        QStringList found;
-        QSqlQuery query(m_otherDb->db());
-        query.prepare(u"select action_name || '|' || error_message from imp_actions "
-                      "where success = 'N' and action_id > :a order by action_id"_s);
-        query.bindValue(u":a"_s, afterActionId);
-        query.exec();
-        while (query.next())
-            found << query.value(0).toString();
-        return found;
+        return OtherTexts(u"select action_name || '|' || error_message from imp_actions "
+                          "where success = 'N' and action_id > :after order by action_id"_s,
+                          afterActionId);
     }
     int OtherMax(const QString &column, const QString &table) const
     {
