@@ -398,8 +398,12 @@ void ShowXMLDocument(int docId, bool preview)
     if (!show)
         throw EInfoException(u"Этот тип документов пока не поддерживает просмотр ;("_s);
     TXmlPrintFolder print;
-    if (PrepareXmlPrintFolder(docId, print))
-        show(print.Document, print.Template, preview, print.Footer);
+    if (!PrepareXmlPrintFolder(docId, print))
+        return;
+    // A dealer's report is shown with the main window's toolbar that makes the dealer report.
+    const auto &toolbar = ShellServices().DealerReportToolbar;
+    show(print.Document, print.Template, preview, print.Footer,
+         toolbar && GetOrderTypeId(docId) == u"5CBROTCH"_s ? toolbar() : nullptr);
 }
 
 void RegisterXmlPrintView()

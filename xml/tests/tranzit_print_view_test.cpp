@@ -393,6 +393,65 @@ TEST_P(TranzitPrintView, ShownThroughTheHtmlPreview)
                                  "01.03.2024&bСтр. &p из &P"_s});
 }
 
+// The shipped registry order of owner lists finds its print form through its descriptor and
+// through its format version: the form and its style sheet land in the print folder, the
+// transformation is xsltproc's and names the register's parties, owners and the letter's
+// signer, and the document is shown through the preview with its title.
+TEST_P(TranzitPrintView, ShippedOwnerListOrderPrintsThroughItsStoredForm)
+{
+    struct Case
+    {
+        const char *name;
+        bool byVersion;
+    };
+    QStringList calls;
+    ShellServices().ShowHTMLPreview = [&calls](const QString &xml, const QString &xsl,
+                                               bool preview, const QString &footer) {
+        calls << QFileInfo(xml).fileName() + u' ' + QFileInfo(xsl).fileName() + u' ' +
+                     (preview ? u"preview"_s : u"print"_s) + u' ' + footer;
+    };
+    AddShippedOwnerListOrderType();
+    const QString footer =
+        u"Распоряжение на предоставление списка владельцев №СВ-5 от 01.03.2024&bСтр. &p из &P"_s;
+    for (const Case &c : {Case{"descriptor", false}, Case{"format version", true}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        const int docId =
+            AddPrintedTranzit(34008, u"СВ-5"_s, test::kOwnerRegisterDocument, true);
+        if (c.byVersion)
+            Run(u"update tranzit_docs set doc_version_id = 34008 where doc_id = :d"_s,
+                {{u"d"_s, docId}});
+        m_messages->QueueAnswer(IDYES);
+        TXmlPrintFolder print;
+        ASSERT_TRUE(PrepareXmlPrintFolder(docId, print));
+        EXPECT_EQ(print.Footer, footer);
+        EXPECT_EQ(trzPrintLint(print.Template), QString());
+        EXPECT_EQ(trzPrintRead(print.Folder + u"style_def.css"_s),
+                  QByteArray("table { border-collapse: collapse; }\n"));
+
+        QProcess xsltproc;
+        xsltproc.setWorkingDirectory(print.Folder);
+        xsltproc.start(u"xsltproc"_s, {print.Template, print.Document});
+        ASSERT_TRUE(xsltproc.waitForFinished(30000));
+        const QByteArray ours =
+            TransformXMLFileToBytes(print.Document, print.Template, print.Folder);
+        EXPECT_EQ(ours, xsltproc.readAllStandardOutput());
+        const QString html = QString::fromUtf8(ours);
+        for (const QString &shown :
+             {u"Список владельцев ценных бумаг № СВ-5 от 01.03.2024 (формат 1.2)"_s,
+              u"Регистратор \"Север\" (RG0000000001)"_s, u"MC0001900000"_s,
+              u"Кузнецова А.В., АО Регистратор Север"_s, u"ПАО \"Северный завод\" (IS0000000042)"_s,
+              u"MEET CA-77"_s, u"20.02.2024"_s, u"Список ADD: владельцев 1, исключено 1"_s,
+              u"Петров Иван Сергеевич"_s, u"г. Вологда, ул. Мира, 3"_s, u"SH-OLD-1"_s,
+              u"warning: Дата операции позже даты выписки"_s})
+            EXPECT_TRUE(html.contains(shown)) << shown.toStdString() << "\n" << html.toStdString();
+
+        m_messages->QueueAnswer(IDYES);
+        ShowXMLDocument(docId, true);
+        EXPECT_EQ(calls, QStringList{u"~file.xml template.xsl preview "_s + footer});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TranzitPrintView,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
