@@ -625,32 +625,30 @@ class Peer:
 
     # -- made-up packages ------------------------------------------------------------------------
 
-    def signed_by(self, cert, content):
-        """The content with an attached signature of the test PKI's cert."""
+    def openssl_over(self, content, what, options, operands=()):
+        """content run through openssl with the options, -in and -out, then the operands: the
+        output's bytes; what names the step in the error."""
         source = os.path.join(self.work, "made.in")
-        signed = os.path.join(self.work, "made.p7")
+        target = os.path.join(self.work, "made.out")
         with open(source, "wb") as out:
             out.write(content)
-        ok, error = self.openssl("cms", "-sign", "-binary", "-nodetach", "-in", source,
-                                 "-signer", self.pki_file(cert + ".pem"),
-                                 "-inkey", self.pki_file(cert + ".key"),
-                                 "-outform", "DER", "-out", signed)
+        ok, error = self.openssl(*options, "-in", source, "-out", target, *operands)
         if not ok:
-            raise RuntimeError("cannot sign: " + error)
-        with open(signed, "rb") as data:
-            return data.read()
-
-    def encrypted_to(self, cert, content):
-        source = os.path.join(self.work, "made.zip")
-        target = os.path.join(self.work, "made.cry")
-        with open(source, "wb") as out:
-            out.write(content)
-        ok, error = self.openssl("cms", "-encrypt", "-binary", "-gost89", "-in", source,
-                                 "-outform", "DER", "-out", target, self.pki_file(cert + ".pem"))
-        if not ok:
-            raise RuntimeError("cannot encrypt: " + error)
+            raise RuntimeError("cannot " + what + ": " + error)
         with open(target, "rb") as data:
             return data.read()
+
+    def signed_by(self, cert, content):
+        """The content with an attached signature of the test PKI's cert."""
+        return self.openssl_over(content, "sign",
+                                 ("cms", "-sign", "-binary", "-nodetach",
+                                  "-signer", self.pki_file(cert + ".pem"),
+                                  "-inkey", self.pki_file(cert + ".key"), "-outform", "DER"))
+
+    def encrypted_to(self, cert, content):
+        return self.openssl_over(content, "encrypt",
+                                 ("cms", "-encrypt", "-binary", "-gost89", "-outform", "DER"),
+                                 (self.pki_file(cert + ".pem"),))
 
     def made_up_letter(self, originator, recipient, letter_type, docs):
         """A QVT_TO_RECIP letter as the depository forwards it; docs: (file name, type,

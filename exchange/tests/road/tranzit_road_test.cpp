@@ -211,6 +211,21 @@ protected:
         EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
     }
 
+    // A "Нетипизированный документ" with the two files, finished and signed; its id, 0 after a
+    // failed step.
+    int SignedUntypedDocument()
+    {
+        const int docId = NewUntypedDocument();
+        if (docId <= 0)
+            return 0;
+        AddTwoFiles(docId);
+        if (!FinishAndSign(docId)) {
+            ADD_FAILURE() << "the document was not finished and signed";
+            return 0;
+        }
+        return docId;
+    }
+
     // The first column of every row of B's query, whose one parameter :after is given.
     QStringList OtherTexts(const QString &sql, qint64 after) const
     {
@@ -260,10 +275,8 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
 {
     if (IsSkipped())
         return;
-    const int docId = NewUntypedDocument();
+    const int docId = SignedUntypedDocument();
     ASSERT_GT(docId, 0);
-    AddTwoFiles(docId);
-    ASSERT_TRUE(FinishAndSign(docId));
     EXPECT_EQ(Status(docId), u"SEND"_s);
     SendWithDialog();
     EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
@@ -351,10 +364,8 @@ TEST_P(TranzitRoadTest, RefusedDocumentIsNotAcceptedAndGoesNowhere)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const int docId = NewUntypedDocument();
+        const int docId = SignedUntypedDocument();
         ASSERT_GT(docId, 0);
-        AddTwoFiles(docId);
-        ASSERT_TRUE(FinishAndSign(docId));
         SendWithDialog();
         ASSERT_EQ(Status(docId), u"TWCONF"_s);
         TDepositoryPeer peer(m_env->Pki(), File(u"out"_s), File(u"in"_s));
@@ -503,10 +514,8 @@ TEST_P(TranzitRoadTest, DeliveryErrorIsReportedToTheOriginator)
 {
     if (IsSkipped())
         return;
-    const int docId = NewUntypedDocument();
+    const int docId = SignedUntypedDocument();
     ASSERT_GT(docId, 0);
-    AddTwoFiles(docId);
-    ASSERT_TRUE(FinishAndSign(docId));
     SendWithDialog();
     m_peer->Undeliverable = u"Получатель не отвечает"_s;
     ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
