@@ -150,6 +150,11 @@ TfrmMain::~TfrmMain()
         mainForm = nullptr;
 }
 
+QToolBar *TfrmMain::DealerReportToolbar() const
+{
+    return ui->tb5cbrotch;
+}
+
 void TfrmMain::FormCreate()
 {
     // Failed statements of this thread are noted beside the program from now on.

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QMdiSubWindow;
+class QToolBar;
 class QMenu;
 
 namespace Ui {
@@ -82,6 +83,8 @@ public:
     TfrmMainView *GetMainView() const;
     // A new document list as an MDI child with an empty caption.
     QMdiSubWindow *NewMainView();
+    // The dealer-report toolbar, kept hidden; the view of a dealer's XML report borrows it.
+    QToolBar *DealerReportToolbar() const;
 
     // Refreshes the active list after an action (see the implementation for the steps).
     void RefreshAfterAction(bool success, bool reload);

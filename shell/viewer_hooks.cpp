@@ -1,6 +1,7 @@
 #include "viewer_hooks.h"
 
 #include "main_window.h"
+#include "viewers/html_preview.h"
 #include "viewers/word_documents.h"
 
 #include <foundation/services/shell_services.h>
@@ -38,6 +39,14 @@ void RegisterViewerHooks()
     };
     shell.OpenWithDesktop = [](const QString &fileName, bool print) {
         return OpenFileOnDesktop(fileName, print);
+    };
+    shell.DealerReportToolbar = []() -> QToolBar * {
+        const TfrmMain *form = MainForm();
+        return form ? form->DealerReportToolbar() : nullptr;
+    };
+    shell.CloseDealerReportView = [] {
+        if (const TfrmMain *form = MainForm())
+            CloseViewHoldingToolbar(*form->DealerReportToolbar());
     };
 }
 

@@ -12,7 +12,8 @@ namespace tarn {
 bool OpenFileOnDesktop(const QString &fileName, bool print);
 
 // Installs the shell's viewers in ShellServices(): ShowDocumentInMainView (the main window's
-// list) and OpenWithDesktop (OpenFileOnDesktop). The picture window and the registry report
+// list), OpenWithDesktop (OpenFileOnDesktop), and the main window's dealer-report toolbar
+// with the closing of the view that borrowed it (DealerReportToolbar, CloseDealerReportView). The picture window and the registry report
 // window are not part of this program yet: their hooks stay unset and refuse. Called by the
 // program entry.
 void RegisterViewerHooks();

@@ -175,6 +175,8 @@ std::vector<THook> workstationHooks()
     add("ShellServices.OpenWithDesktop", [&shell] { return bool(shell.OpenWithDesktop); });
     add("ShellServices.CloseDealerReportView",
         [&shell] { return bool(shell.CloseDealerReportView); });
+    add("ShellServices.DealerReportToolbar",
+        [&shell] { return bool(shell.DealerReportToolbar); });
     add("ShellServices.EditCryptoParams", [&shell] { return bool(shell.EditCryptoParams); });
     add("ShellServices.ShowImportFromRTSDialog",
         [&shell] { return bool(shell.ShowImportFromRTSDialog); });
@@ -264,12 +266,11 @@ const std::map<std::string, std::string> &waitingHooks()
     static const std::map<std::string, std::string> waiting = {
         // The owner-list editor's copy of a list.
         {"EditorDocOperations.CopyOwnerList", "W3-12"},
-        // Documents made from a corporate action, and the dealer report's view.
+        // Documents made from a corporate action.
         {"EditorDocOperations.CreateOrder62FromCorpAction", "W3-14"},
         {"EditorDocOperations.CreateOrder63FromCorpAction", "W3-14"},
         {"EditorDocOperations.CreateAsAdvice", "W3-14"},
         {"EditorDocOperations.CreateAmendedOrder62", "W3-14"},
-        {"ShellServices.CloseDealerReportView", "W3-14"},
         // The transit agreement's window behind the deal orders' "Договор".
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
     };

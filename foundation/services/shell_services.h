@@ -2,12 +2,60 @@
 
 #include <QString>
 
+#include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
+class QToolBar;
 class QWidget;
 
 namespace tarn {
+
+// The HTML preview's hook. A caller may lend a toolbar of its own, docked into the window
+// while it is shown and given back afterwards; callers that lend none leave it out, and an
+// installer that docks nothing may take the first four arguments only.
+class THTMLPreviewHook
+{
+public:
+    using TShow = std::function<void(const QString &xmlFile, const QString &xslFile, bool preview,
+                                     const QString &footer, QToolBar *toolbar)>;
+
+    THTMLPreviewHook() = default;
+    THTMLPreviewHook(std::nullptr_t) {}
+    template <class F>
+        requires(!std::same_as<std::decay_t<F>, THTMLPreviewHook> &&
+                 std::is_invocable_v<F &, const QString &, const QString &, bool, const QString &,
+                                     QToolBar *>)
+    THTMLPreviewHook(F show)
+        : m_show(std::move(show))
+    {
+    }
+    template <class F>
+        requires(!std::same_as<std::decay_t<F>, THTMLPreviewHook> &&
+                 !std::is_invocable_v<F &, const QString &, const QString &, bool,
+                                      const QString &, QToolBar *> &&
+                 std::is_invocable_v<F &, const QString &, const QString &, bool, const QString &>)
+    THTMLPreviewHook(F show)
+        : m_show([show = std::move(show)](const QString &xmlFile, const QString &xslFile,
+                                          bool preview, const QString &footer,
+                                          QToolBar *) mutable {
+            show(xmlFile, xslFile, preview, footer);
+        })
+    {
+    }
+
+    explicit operator bool() const { return bool(m_show); }
+    void operator()(const QString &xmlFile, const QString &xslFile, bool preview,
+                    const QString &footer, QToolBar *toolbar = nullptr) const
+    {
+        m_show(xmlFile, xslFile, preview, footer, toolbar);
+    }
+
+private:
+    TShow m_show;
+};
 
 // What the foundation needs of the workstation shell. The shell sets the hooks at start-up;
 // an unset hook means "no shell" (tests, the migration wizard): callers skip the hooks that only
@@ -27,9 +75,7 @@ struct TShellServices
     std::function<void(int docId, int categoryNode)> ShowDocumentInMainView;
     // The XML transformed by the style sheet in the modal preview window "Просмотр документа";
     // preview false prints it with footer as the page footer.
-    std::function<void(const QString &xmlFile, const QString &xslFile, bool preview,
-                       const QString &footer)>
-        ShowHTMLPreview;
+    THTMLPreviewHook ShowHTMLPreview;
     // The same view without frame or tool dock, for embedding; the caller owns it.
     std::function<std::unique_ptr<QWidget>(const QString &xmlFile, const QString &xslFile)>
         CreateHTMLPreviewPane;
@@ -57,6 +103,9 @@ struct TShellServices
     std::function<bool(const QString &fileName, bool print)> OpenWithDesktop;
     // Closes the view that holds the dealer-report toolbar while a dealer report is shown.
     std::function<void()> CloseDealerReportView;
+    // The main window's dealer-report toolbar, lent to the view of a dealer's XML report;
+    // null without a main window.
+    std::function<QToolBar *()> DealerReportToolbar;
     // The settings dialog with only its crypto page; true when the user confirmed it. Unset,
     // the crypto manager answers false.
     std::function<bool()> EditCryptoParams;

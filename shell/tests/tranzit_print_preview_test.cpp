@@ -7,11 +7,17 @@
 #include <xml/tests/tranzit_print_fixture.h>
 
 #include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QPrinter>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +86,78 @@ TEST_P(TranzitPrintPreview, RegistrarStatementIsShownAndPrintedWithItsCompanionF
                                                    u"Стр. 1 из 1"_s})
         EXPECT_TRUE(page.contains(line.simplified())) << line.toStdString() << "\n"
                                                       << page.toStdString();
+}
+
+// The registry order of owner lists as its shipped print form shows it.
+TEST_P(TranzitPrintPreview, ShippedOwnerListOrderForm)
+{
+    AddShippedOwnerListOrderType();
+    const int docId = AddPrintedTranzit(34008, u"СВ-5"_s, test::kOwnerRegisterDocument, true);
+    m_messages->QueueAnswer(IDYES);
+    TXmlPrintFolder print;
+    ASSERT_TRUE(PrepareXmlPrintFolder(docId, print));
+    TfrmHTMLPreview form;
+    form.SetSource(print.Document, print.Template);
+    form.BuildHTML();
+    form.NavigateToHTML();
+    form.resize(900, 650);
+    form.show();
+    const QString text = form.Browser().toPlainText();
+    for (const QString &line : {u"Распоряжение на предоставление списка владельцев"_s,
+                                u"Петров Иван Сергеевич"_s, u"Кузнецова А.В."_s})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    m_shots.SaveWithTitleBar(form, u"owner_list_order_print"_s);
+}
+
+// The view of a dealer's XML report borrows the main window's hidden dealer-report toolbar,
+// docked after the preview's own tools; closing the view that holds it (what the document
+// manager does once the dealer report is made) gives it back, hidden, to its area. Other
+// documents are shown without it.
+TEST_P(TranzitPrintPreview, DealerReportViewBorrowsTheMainWindowsToolbar)
+{
+    QMainWindow home;
+    auto *bar = new QToolBar(&home);
+    bar->setObjectName(u"tb5cbrotch"_s);
+    bar->addAction(u"Создать отчет дилера о не выплаченных денежных средствах"_s);
+    home.addToolBar(Qt::TopToolBarArea, bar);
+    bar->hide();
+    const TShellServices saved = ShellServices();
+    const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
+    RegisterHTMLPreview();
+    ShellServices().DealerReportToolbar = [bar] { return bar; };
+    ShellServices().CloseDealerReportView = [bar] { CloseViewHoldingToolbar(*bar); };
+
+    struct Case
+    {
+        const char *orderType;
+        bool borrows;
+    };
+    for (const Case &c : {Case{"5CBROTCH", true}, Case{"5RESTR03", false}}) {
+        SCOPED_TRACE(c.orderType);
+        const int docId = AddStatement(QString::fromLatin1(c.orderType), u"DRV"_s, true);
+        m_messages->QueueAnswer(IDYES);
+        bool heldByPreview = false;
+        bool barShown = false;
+        QTimer::singleShot(0, [&] {
+            auto *view = dynamic_cast<TfrmHTMLPreview *>(QApplication::activeModalWidget());
+            ASSERT_NE(view, nullptr);
+            heldByPreview = bar->window() == view;
+            barShown = bar->isVisible();
+            if (c.borrows) {
+                view->resize(900, 500);
+                m_shots.SaveWithTitleBar(*view, u"dealer_report_preview"_s);
+                ShellServices().CloseDealerReportView();
+            } else {
+                view->close();
+            }
+        });
+        ShowXMLDocument(docId, true);
+        EXPECT_EQ(heldByPreview, c.borrows);
+        EXPECT_EQ(barShown, c.borrows);
+        EXPECT_EQ(bar->parentWidget(), &home);
+        EXPECT_EQ(home.toolBarArea(bar), Qt::TopToolBarArea);
+        EXPECT_TRUE(bar->isHidden());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitPrintPreview,

@@ -18,11 +18,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace tarn {
@@ -98,6 +101,47 @@ QVariant THTMLFolderBrowser::loadResource(int, const QUrl &name)
     return resource.readAll();
 }
 
+// A toolbar docked into the preview's tool row while the preview lives. Where it came from is
+// kept: a main window's toolbar area, else its former parent, and whether it was hidden.
+class THTMLPreviewLentToolbar final
+{
+public:
+    THTMLPreviewLentToolbar(QToolBar &toolbar, QBoxLayout &row, int index)
+        : m_toolbar(&toolbar)
+        , m_row(row)
+        , m_home(qobject_cast<QMainWindow *>(toolbar.parentWidget()))
+        , m_formerParent(toolbar.parentWidget())
+        , m_wasHidden(toolbar.isHidden())
+    {
+        if (m_home) {
+            m_area = m_home->toolBarArea(&toolbar);
+            m_home->removeToolBar(&toolbar);
+        }
+        row.insertWidget(index, &toolbar);
+        toolbar.show();
+    }
+    ~THTMLPreviewLentToolbar()
+    {
+        if (!m_toolbar)
+            return;
+        m_row.removeWidget(m_toolbar);
+        if (m_home)
+            m_home->addToolBar(m_area, m_toolbar);
+        else
+            m_toolbar->setParent(m_formerParent);
+        m_toolbar->setHidden(m_wasHidden);
+    }
+    Q_DISABLE_COPY_MOVE(THTMLPreviewLentToolbar)
+
+private:
+    QPointer<QToolBar> m_toolbar;
+    QBoxLayout &m_row;
+    QPointer<QMainWindow> m_home;
+    QPointer<QWidget> m_formerParent;
+    Qt::ToolBarArea m_area = Qt::TopToolBarArea;
+    bool m_wasHidden = true;
+};
+
 TfrmHTMLPreview::TfrmHTMLPreview(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmHTMLPreview>())
 {
@@ -147,6 +191,13 @@ void TfrmHTMLPreview::SetPageTexts(const QString &footer, const QString &header)
 void TfrmHTMLPreview::SetBeforePrint(std::function<bool(TfrmHTMLPreview &)> beforePrint)
 {
     m_beforePrint = std::move(beforePrint);
+}
+
+void TfrmHTMLPreview::LendToolbar(QToolBar &toolbar)
+{
+    m_lentToolbar.reset();
+    m_lentToolbar = std::make_unique<THTMLPreviewLentToolbar>(
+        toolbar, *ui->tbMain, ui->tbMain->indexOf(ui->PrintReportBtn) + 1);
 }
 
 void TfrmHTMLPreview::SetEmbedded()
@@ -288,9 +339,11 @@ void TfrmHTMLPreview::saveAsClicked()
 }
 
 void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
-                     const QString &footer, const QString &header)
+                     const QString &footer, const QString &header, QToolBar *toolbar)
 {
     TfrmHTMLPreview form;
+    if (toolbar)
+        form.LendToolbar(*toolbar);
     form.SetSource(xmlFile, xslFile);
     form.SetPageTexts(footer, header);
     form.BuildHTML();
@@ -300,6 +353,12 @@ void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool previe
         form.exec();
     else
         form.PrintDocument();
+}
+
+void CloseViewHoldingToolbar(QToolBar &toolbar)
+{
+    if (auto *view = dynamic_cast<TfrmHTMLPreview *>(toolbar.window()))
+        view->close();
 }
 
 std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QString &xslFile)
@@ -316,8 +375,8 @@ void RegisterHTMLPreview()
 {
     TShellServices &shell = ShellServices();
     shell.ShowHTMLPreview = [](const QString &xmlFile, const QString &xslFile, bool preview,
-                               const QString &footer) {
-        ShowHTMLPreview(xmlFile, xslFile, preview, footer);
+                               const QString &footer, QToolBar *toolbar) {
+        ShowHTMLPreview(xmlFile, xslFile, preview, footer, {}, toolbar);
     };
     shell.CreateHTMLPreviewPane = [](const QString &xmlFile, const QString &xslFile) {
         return CreateHTMLPreviewPane(xmlFile, xslFile);

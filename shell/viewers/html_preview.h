@@ -8,11 +8,15 @@
 #include <functional>
 #include <memory>
 
+class QToolBar;
+
 namespace Ui {
 class TfrmHTMLPreview;
 }
 
 namespace tarn {
+
+class THTMLPreviewLentToolbar;
 
 // A text browser that reads nothing outside one folder: the shown page, its pictures and style
 // sheets come from files inside the folder (links resolved); anything else, a remote address
@@ -59,6 +63,10 @@ public:
     bool PrintDocument();
     // The pane of the document list: no tool dock, no frame.
     void SetEmbedded();
+    // Docks a caller's toolbar right after the window's own tools while the window lives; it
+    // goes back to its main window's area (or former parent) and visibility afterwards. One at
+    // a time: a second call gives the first back.
+    void LendToolbar(QToolBar &toolbar);
 
     const QString &HTMLFileName() const { return m_htmlFileName; }
     const QString &Orientation() const { return m_orientation; }
@@ -85,6 +93,8 @@ private:
     THTMLMargins m_margins;
     std::function<bool(TfrmHTMLPreview &)> m_beforePrint;
     QString m_htmlFileName;
+    // Last: given back before the window's children go.
+    std::unique_ptr<THTMLPreviewLentToolbar> m_lentToolbar;
 };
 
 // The module's operations (what ShellServices() installs). ShowHTMLPreview: preview shows the
@@ -92,7 +102,10 @@ private:
 // (page codes of platform/report) goes on every page. CreateHTMLPreviewPane: the embedded pane,
 // owned by the caller.
 void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
-                     const QString &footer, const QString &header = {});
+                     const QString &footer, const QString &header = {},
+                     QToolBar *toolbar = nullptr);
+// Closes the window that holds the toolbar lent to it; nothing when the toolbar is at home.
+void CloseViewHoldingToolbar(QToolBar &toolbar);
 std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QString &xslFile);
 
 // Installs ShowHTMLPreview and CreateHTMLPreviewPane in ShellServices().

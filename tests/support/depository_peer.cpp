@@ -17,6 +17,19 @@ bool TDepositoryPeer::Answer()
         args << u"--report"_s << ReportForm;
     if (!Xsd.isEmpty())
         args << u"--xsd"_s << Xsd;
+    if (!Undeliverable.isEmpty())
+        args << u"--undeliverable"_s << Undeliverable;
+    if (!KeepFiles.isEmpty())
+        args << u"--keep"_s << KeepFiles;
+    return Run(args);
+}
+
+bool TDepositoryPeer::SendMadeUp(const QString &kind, const QString &docNum,
+                                 const QString &conversation)
+{
+    QStringList args{u"--made-up"_s, kind, u"--doc-num"_s, docNum};
+    if (!conversation.isEmpty())
+        args << u"--conversation"_s << conversation;
     return Run(args);
 }
 

@@ -58,6 +58,13 @@ public:
     // "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>" or
     // "<CONTR_LETTER_ID> TNACCEPT <cause>".
     QList<TMember> Members;
+    // When set, every transit letter the depository accepts is forwarded nowhere: the
+    // originator gets its acceptance and then the delivery error (QVT_TO_RECIP_ERR) with this
+    // cause; Lines() then holds "<CONTR_LETTER_ID> UNDELIVERED <cause>".
+    QString Undeliverable;
+    // Where the plain files sent to the depository (file documents) are kept, each under its
+    // name; Lines() holds "<entry> FILE <size>" for each.
+    QString KeepFiles;
     // How long one round may take before the peer is stopped and the round fails as timed out.
     int TimeLimitMs = 120000;
 
@@ -71,6 +78,11 @@ public:
     // RU0001 and the bases of transfers, in the depository's layout. Lines() is
     // "update <package name>". False as Answer.
     bool SendInitialUpdate(const QString &depositorCode);
+    // Hands the second of Members a transit package from the first it never received, as the
+    // road's faults need it (depository_peer.py's --made-up names the kinds), numbered
+    // docNum, of the conversation when one is given. Lines() is "made-up <kind> <package>".
+    bool SendMadeUp(const QString &kind, const QString &docNum,
+                    const QString &conversation = {});
     // One line per order of the last round: "<doc_num> ACCEPT <reg_no>",
     // "<doc_num> NACCEPT <cause>", or "<entry> UNREAD <cause>".
     const QStringList &Lines() const { return m_lines; }

@@ -49,6 +49,23 @@ receipt); an unknown recipient, a refusal (--refuse) or a sender who is not the 
 is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded nowhere. Lines:
 "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>",
 "<CONTR_LETTER_ID> TNACCEPT <cause>".
+With --undeliverable CAUSE an accepted ORIG_TO_QVT letter is forwarded nowhere: the originator
+gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose QVT_CHECKING holds an error of the facility
+ROUTER with the cause as its caption. Line: "<CONTR_LETTER_ID> UNDELIVERED <cause>".
+With --made-up KIND it answers nothing and instead hands the recipient (the second --member) a
+transit package of the first --member it never received, as the road's faults need it: "plain"
+(an untyped document with one file), "conversation" and "stranger" (a typed document "TRX" of
+the conversation --conversation, from the first member or from DEP000000009), "closed" and
+"closed-foreign" (the parameters file a closed envelope: signed by the originator and encrypted
+to the recipient, or to the originator), "escape" and "absent" (FILE_NAME "../x.txt" or a
+name the package lacks), "untransit" (the letter's TRANSIT mark "NO"), "no-letter" (the
+files without their letter), "tampered" (the file changed after it was signed),
+"foreign-signed" (the file signed by another participant of the test PKI, "revoked") and
+"sealed" (the package encrypted to the originator). --doc-num names the document ("CONTR_LETTER_ID",
+the parameters' DOC_NUM). Line: "made-up <kind> <package name>".
+A package without a covering letter whose entries are not XML orders (a plain file document)
+is kept: with --keep FOLDER each verified entry's content is written there under its name.
+Line: "<entry> FILE <size>".
 """
 
 import argparse
@@ -440,6 +457,8 @@ class Peer:
         os.makedirs(self.args.incoming, exist_ok=True)
         if self.args.initial_update:
             self.send_initial_update(self.args.initial_update)
+        elif self.args.made_up:
+            self.send_made_up(self.args.made_up)
         else:
             self.answer_orders()
         if self.args.mail_out:
@@ -474,6 +493,9 @@ class Peer:
             return
         index = 0
         for entry, signed, content in verified:
+            if not self.is_xml(content):
+                self.keep(entry, content)
+                continue
             cause = self.args.refuse or self.check_schema(entry, content)
             for order in self.orders_of(content):
                 index += 1
@@ -483,6 +505,22 @@ class Peer:
                 if self.args.report and not cause:
                     self.report(stem, index, order)
                     print("%s REPORT %s" % (order[0], self.args.report))
+
+    @staticmethod
+    def is_xml(content):
+        try:
+            ET.fromstring(content)
+        except ET.ParseError:
+            return False
+        return True
+
+    def keep(self, entry, content):
+        """A plain file the depository takes in as it came."""
+        if self.args.keep:
+            os.makedirs(self.args.keep, exist_ok=True)
+            with open(os.path.join(self.args.keep, entry), "wb") as out:
+                out.write(content)
+        print("%s FILE %d" % (entry, len(content)))
 
     # -- the transit road -----------------------------------------------------------------------
 
@@ -552,8 +590,135 @@ class Peer:
         if cause:
             print("%s TNACCEPT %s" % (number, cause))
             return
+        if self.args.undeliverable:
+            self.report_undelivered(stem, root)
+            print("%s UNDELIVERED %s" % (number, self.args.undeliverable))
+            return
         self.forward(stem, root, verified, recipient)
         print("%s TRANSIT %s" % (number, recipient))
+
+    def report_undelivered(self, stem, root):
+        """QVT_TO_RECIP_ERR to the originator: the router's error in QVT_CHECKING."""
+        root.set("STATE", "QVT_TO_RECIP_ERR")
+        checking = root.find("SERVICE_MARKS/QVT_CHECKING")
+        checking.text = None
+        error = ET.SubElement(checking, "CHECKING", RESULT="ERROR", FACILITY="ROUTER")
+        ET.SubElement(error, "CAPTION").text = self.args.undeliverable
+        self.deliver_files(stem + "_E", [("WINF.XML", self.letter_bytes(root), None)],
+                           "T%s_U.CRY" % stem, self.args.participant)
+
+    def both_signatures(self, signed):
+        """The detached signature of an attached one with the depository's signature added."""
+        source = os.path.join(self.work, "forward.p7")
+        both = os.path.join(self.work, "forward2.p7")
+        with open(source, "wb") as out:
+            out.write(signed)
+        ok, error = self.openssl("cms", "-resign", "-binary", "-inform", "DER",
+                                 "-in", source, "-signer",
+                                 self.pki_file(self.signer() + ".pem"),
+                                 "-inkey", self.pki_file(self.signer() + ".key"),
+                                 "-outform", "DER", "-nodetach", "-out", both)
+        if not ok:
+            raise RuntimeError("cannot sign again: " + error)
+        with open(both, "rb") as data:
+            return detached_signature(data.read())
+
+    # -- made-up packages ------------------------------------------------------------------------
+
+    def openssl_over(self, content, what, options, operands=()):
+        """content run through openssl with the options, -in and -out, then the operands: the
+        output's bytes; what names the step in the error."""
+        source = os.path.join(self.work, "made.in")
+        target = os.path.join(self.work, "made.out")
+        with open(source, "wb") as out:
+            out.write(content)
+        ok, error = self.openssl(*options, "-in", source, "-out", target, *operands)
+        if not ok:
+            raise RuntimeError("cannot " + what + ": " + error)
+        with open(target, "rb") as data:
+            return data.read()
+
+    def signed_by(self, cert, content):
+        """The content with an attached signature of the test PKI's cert."""
+        return self.openssl_over(content, "sign",
+                                 ("cms", "-sign", "-binary", "-nodetach",
+                                  "-signer", self.pki_file(cert + ".pem"),
+                                  "-inkey", self.pki_file(cert + ".key"), "-outform", "DER"))
+
+    def encrypted_to(self, cert, content):
+        return self.openssl_over(content, "encrypt",
+                                 ("cms", "-encrypt", "-binary", "-gost89", "-outform", "DER"),
+                                 (self.pki_file(cert + ".pem"),))
+
+    def made_up_letter(self, originator, recipient, letter_type, docs):
+        """A QVT_TO_RECIP letter as the depository forwards it; docs: (file name, type,
+        encrypted)."""
+        now = datetime.datetime.now()
+        root = ET.Element("COVERING_LETTER", PROCESSING_MODE="LIVE", STATE="QVT_TO_RECIP",
+                          TRANSIT="YES")
+        for role, code in (("ORIGINATOR", originator), ("RECIPIENT", recipient),
+                           ("DEPOSITARY", self.args.depository_code)):
+            contragent = ET.SubElement(ET.SubElement(root, role), "CONTRAGENT")
+            ET.SubElement(contragent, "CONTRAGENT_CODE").text = code
+        marks = ET.SubElement(root, "SERVICE_MARKS")
+        stamp = now.strftime("%H%M%S%f")
+        ET.SubElement(marks, "LETTER_ID").text = "{MADE-UP-%s}" % stamp
+        ET.SubElement(marks, "SUBJECT").text = "Пакет депозитария"
+        ET.SubElement(marks, "CONTR_LETTER_ID").text = self.args.doc_num
+        ET.SubElement(marks, "LETTER_TYPE").text = letter_type
+        if self.args.conversation:
+            ET.SubElement(marks, "CONVERSATION_ID").text = self.args.conversation
+        letter_stamp(marks, "CREATE_TIME", now)
+        letter_stamp(marks, "QVT_RECEPT_TIME", now)
+        ET.SubElement(marks, "QVT_LETTER_ID").text = "Q" + stamp
+        ET.SubElement(marks, "QVT_CHECKING")
+        for index, (name, doc_type, encrypted) in enumerate(docs, 1):
+            doc = ET.SubElement(root, "DOC", CONTR_DOC_ID=str(index),
+                                ENCRYPTED="YES" if encrypted else "NO", STORE_IN_QVT="NO")
+            ET.SubElement(doc, "FILE_NAME").text = name
+            ET.SubElement(doc, "DOC_TYPE").text = doc_type
+            ET.SubElement(doc, "ORIGINAL_FILE_NAME").text = "C:\\docs\\" + name
+        return root
+
+    def send_made_up(self, kind):
+        """One made-up package of the first member to the second (see the module's text)."""
+        (originator, (sender, _)), (recipient, (recipient_cert, folder)) = \
+            list(self.members.items())[:2]
+        if kind == "stranger":
+            originator = "DEP000000009"
+        parameters = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><TRX_DOC version=\"3\">"
+                      "<DOC_NUM>%s</DOC_NUM><DOC_DATE>%s</DOC_DATE></TRX_DOC>"
+                      % (self.args.doc_num, datetime.date.today().isoformat())).encode()
+        body = b"made-up body of the document\n"
+        if kind in ("conversation", "stranger", "closed", "closed-foreign"):
+            closed = kind.startswith("closed")
+            letter = self.made_up_letter(originator, recipient, "TRX",
+                                         [("P.XML", "TRZT_PRM", closed)])
+            content = parameters
+            if closed:
+                envelope = sender if kind == "closed-foreign" else recipient_cert
+                content = self.encrypted_to(envelope, self.signed_by(sender, parameters))
+            files = [("P.XML", content)]
+        else:
+            named = {"escape": "../x.txt", "absent": "NOTHERE.TXT"}.get(kind, "A.TXT")
+            letter = self.made_up_letter(originator, recipient, "QVT0STND",
+                                         [(named, "TRZT_ATT", False)])
+            if kind == "untransit":
+                letter.set("TRANSIT", "NO")
+            files = [("A.TXT", body)]
+        signer = "revoked" if kind == "foreign-signed" else sender
+        documents = []
+        for name, content in files:
+            signature = self.both_signatures(self.signed_by(signer, content))
+            if kind == "tampered":
+                content += b"changed after signing"
+            documents.append((name, content, signature))
+        if kind != "no-letter":
+            documents.append(("WINF.XML", self.letter_bytes(letter), None))
+        stem = "M" + datetime.datetime.now().strftime("%H%M%S%f")
+        target = sender if kind == "sealed" else recipient_cert
+        self.deliver_files(stem, documents, "T%s.CRY" % stem, target, folder)
+        print("made-up %s T%s.CRY" % (kind, stem))
 
     def forward(self, stem, root, verified, recipient):
         """The originator's files on to the recipient, each signed by the originator and by the
@@ -568,19 +733,7 @@ class Peer:
         for entry, signed, content in verified:
             if entry.upper() == "WINF.XML":
                 continue
-            source = os.path.join(self.work, "forward.p7")
-            both = os.path.join(self.work, "forward2.p7")
-            with open(source, "wb") as out:
-                out.write(signed)
-            ok, error = self.openssl("cms", "-resign", "-binary", "-inform", "DER",
-                                     "-in", source, "-signer",
-                                     self.pki_file(self.signer() + ".pem"),
-                                     "-inkey", self.pki_file(self.signer() + ".key"),
-                                     "-outform", "DER", "-nodetach", "-out", both)
-            if not ok:
-                raise RuntimeError("cannot sign again: " + error)
-            with open(both, "rb") as data:
-                documents.append((entry, content, detached_signature(data.read())))
+            documents.append((entry, content, self.both_signatures(signed)))
         documents.append(("WINF.XML", self.letter_bytes(root), None))
         cert, folder = self.members[recipient]
         self.deliver_files(stem + "_F", documents, "T%s_F.CRY" % stem, cert, folder)
@@ -611,6 +764,17 @@ def main():
     parser.add_argument("--initial-update", metavar="CODE",
                         help="deliver the first directory update of the depositor CODE instead "
                              "of answering orders")
+    parser.add_argument("--undeliverable", metavar="CAUSE",
+                        help="answer every accepted transit letter with QVT_TO_RECIP_ERR")
+    parser.add_argument("--made-up", choices=["plain", "conversation", "stranger", "closed",
+                                              "closed-foreign", "escape", "absent", "untransit",
+                                              "no-letter", "tampered", "foreign-signed", "sealed"],
+                        help="hand the recipient a made-up transit package instead of answering")
+    parser.add_argument("--conversation", help="the made-up package's CONVERSATION_ID")
+    parser.add_argument("--doc-num", default="MADE-1",
+                        help="the made-up package's CONTR_LETTER_ID and DOC_NUM")
+    parser.add_argument("--keep", metavar="FOLDER",
+                        help="where plain files sent to the depository are kept")
     args = parser.parse_args()
     if not args.incoming and not args.mail_out:
         parser.error("--incoming or --mail-out is needed")

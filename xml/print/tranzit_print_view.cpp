@@ -6,6 +6,7 @@
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_file_utils.h>
 #include <xml/xml_node.h>
+#include <foundation/text/bcd.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/stored_templates.h>
@@ -186,6 +187,81 @@ void AddAmountWordsForType(const QString &fileName, const QString &orderTypeId)
         AddAmountsInWords(fileName, fileName, paths);
 }
 
+// The participant's name as an attribute of the node holding its code; '' for an unknown code.
+static void trzNameParty(TXMLDocHelper &doc, const QString &path)
+{
+    const TXMLNode node = doc.SelectNode(doc.GetDocumentElement(), path);
+    if (node.IsNull())
+        return;
+    TQuerySlot person;
+    person.Open(u"select name from persons where person_code = :code"_s,
+                {{u"code"_s, node.Text().trimmed()}});
+    TXMLDocHelper::SetAttribute(node, u"name"_s,
+                                IsEmptyDS(person.Query()) ? QString()
+                                                          : person->GetStr(u"name"_s).trimmed());
+}
+
+static void trzEnrich2200(TXMLDocHelper &doc)
+{
+    trzNameParty(doc, u"debtor/code"_s);
+    if (const TXMLNode letter = doc.SelectNode(doc.GetDocumentElement(), u"letter_code"_s))
+        TXMLDocHelper::SetAttribute(letter, u"name"_s,
+                                    letter.Text().trimmed() == u"5"_s
+                                        ? u"индивидуальные заявки Покупателей"_s
+                                        : QString());
+}
+
+// The leg's sum as an exact decimal; nothing when absent or no number.
+static std::optional<TBcd> trzLegSum(const TXMLDocHelper &doc, const QString &path)
+{
+    const TXMLNode node = doc.SelectNode(doc.GetDocumentElement(), path);
+    if (node.IsNull())
+        return std::nullopt;
+    return TBcd::FromText(node.Text().trimmed());
+}
+
+static void trzEnrich2201(TXMLDocHelper &doc)
+{
+    trzNameParty(doc, u"seller/dep_code"_s);
+    trzNameParty(doc, u"buyer/dep_code"_s);
+    const TXMLNode root = doc.GetDocumentElement();
+    if (const TXMLNode first = doc.SelectNode(root, u"first_part"_s)) {
+        const std::optional<TBcd> a = trzLegSum(doc, u"first_part/sum"_s);
+        const std::optional<TBcd> b = trzLegSum(doc, u"scnd_part/sum"_s);
+        QString spread = u"Не удалось вычислить ставку РЕПО!"_s;
+        if (a && b) {
+            const TBcd difference = *a - *b;
+            spread = (difference < TBcd() ? -difference : difference).RoundedTo(4).ToText();
+        }
+        TXMLDocHelper::SetAttribute(first, u"pmn"_s, spread);
+    }
+    QDate date;
+    if (const TXMLNode day = doc.SelectNode(root, u"header/doc_date/date"_s))
+        date = QDate::fromString(day.Text().trimmed(), u"yyyy-MM-dd"_s);
+    else if (const TXMLNode moment = doc.SelectNode(root, u"header/doc_date/datetime"_s))
+        date = QDateTime::fromString(moment.Text().trimmed(), u"yyyy-MM-dd hh:mm:ss"_s).date();
+    if (!date.isValid())
+        return;
+    if (const TXMLNode second = doc.SelectNode(root, u"scnd_part"_s))
+        TXMLDocHelper::SetAttribute(second, u"scnd_part_date"_s,
+                                    date.addDays(1).toString(u"yyyy-MM-dd"_s));
+}
+
+void EnrichRepoDocument(const QString &fileName, const QString &orderTypeId)
+{
+    void (*enrich)(TXMLDocHelper &) = orderTypeId == u"2200"_s   ? &trzEnrich2200
+                                      : orderTypeId == u"2201"_s ? &trzEnrich2201
+                                                                 : nullptr;
+    if (!enrich)
+        return;
+    TXMLDocHelper doc;
+    doc.SetValidateOnParse(false);
+    if (!doc.LoadFromFile(fileName, false) || doc.GetDocumentElement().IsNull())
+        throw Exception(u"XML версия документа имеет неизвестный фомат!"_s);
+    enrich(doc);
+    doc.SaveToFile(fileName);
+}
+
 bool WriteCoverLetterInfo(int docId, const QString &fileName)
 {
     const QVariant letter = GetSQLValueFmt(
@@ -305,6 +381,7 @@ bool PrepareXmlPrintFolder(int docId, TXmlPrintFolder &print)
                 errorText += u" ПАРТАД"_s;
         }
         AddAmountWordsForType(print.Document, orderTypeId);
+        EnrichRepoDocument(print.Document, orderTypeId);
         WriteDictionariesXML(print.Folder + u"tarn_dicts.xml"_s);
         const QString letter = print.Folder + u"winf.xml"_s;
         if (!WriteCoverLetterInfo(docId, letter) && !QFile::copy(print.Document, letter))
@@ -321,8 +398,12 @@ void ShowXMLDocument(int docId, bool preview)
     if (!show)
         throw EInfoException(u"Этот тип документов пока не поддерживает просмотр ;("_s);
     TXmlPrintFolder print;
-    if (PrepareXmlPrintFolder(docId, print))
-        show(print.Document, print.Template, preview, print.Footer);
+    if (!PrepareXmlPrintFolder(docId, print))
+        return;
+    // A dealer's report is shown with the main window's toolbar that makes the dealer report.
+    const auto &toolbar = ShellServices().DealerReportToolbar;
+    show(print.Document, print.Template, preview, print.Footer,
+         toolbar && GetOrderTypeId(docId) == u"5CBROTCH"_s ? toolbar() : nullptr);
 }
 
 void RegisterXmlPrintView()

@@ -42,6 +42,11 @@ void WriteDictionariesXML(const QString &fileName);
 // The paths whose quantities and amounts get their words, by order type; none for other types.
 QStringList AmountWordsPaths(const QString &orderTypeId);
 void AddAmountWordsForType(const QString &fileName, const QString &orderTypeId);
+// The names a repo deal's print shows beside its codes, written into the file in place: for
+// "2200" the debtor's name and the letter code's meaning, for "2201" both parties' names, the
+// spread of the two legs ("pmn" on first_part) and the second leg's date, the day after the
+// document's; other types untouched. A file that is no XML throws Exception.
+void EnrichRepoDocument(const QString &fileName, const QString &orderTypeId);
 // The document's latest covering letter written to fileName with the party names and the
 // signers of its current version's files that belong to no known participant; false (nothing
 // written) when it has no covering letter.

@@ -1,5 +1,7 @@
 #include "tranzit_print_fixture.h"
 
+#include <tests/support/test_databases.h>
+
 #include <documents/filestore/file_store.h>
 #include <foundation/settings/param_store.h>
 #include <xml/checks/registrar_doc_errors.h>
@@ -52,6 +54,26 @@ const char kTranzitPrintDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rrpd>DLVR</rrpd><country>RU</country></transaction></transactions>
 </security_transactions>
 </STATEMENT_OF_TRANSACTIONS>
+)";
+
+const char kOwnerRegisterDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<REGISTER_OF_SHAREHOLDERS><version>1.2</version>
+<header><doc_num>СВ-5</doc_num><doc_date><date>2024-03-01</date></doc_date></header>
+<issuer><id><id>IS0000000042</id><issuer>NDC</issuer><scheme_name>DEPO</scheme_name></id>
+<name>ПАО "Северный завод"</name></issuer>
+<account_dtls><account_id><id>ND0001</id></account_id><account_type>NOMI</account_type></account_dtls>
+<account_holder><id><id>MC0001900000</id></id><name>АО Депозитарий Запад</name></account_holder>
+<corporate_action_code>MEET</corporate_action_code>
+<corporate_action_reference>CA-77</corporate_action_reference>
+<record_date>2024-02-20</record_date>
+<register_list><register_list_category>ADD</register_list_category>
+<shareholder_id><id>SH-OLD-1</id></shareholder_id>
+<shareholder><shareholder_id><id>SH-0007</id></shareholder_id>
+<account_dtls><account_id><id>DA-15</id></account_id></account_dtls>
+<shareholder_info><shareholder_dtls><name>Петров Иван Сергеевич</name>
+<address><plain>г. Вологда, ул. Мира, 3</plain></address></shareholder_dtls></shareholder_info>
+</shareholder></register_list>
+</REGISTER_OF_SHAREHOLDERS>
 )";
 
 static const char kTranzitPrintLetter[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -124,12 +146,26 @@ int TranzitPrintTest::AddStatement(const QString &orderTypeId, const QString &ca
          {u"c"_s, QByteArray("body { margin: 0 }")}});
     Run(u"insert into rpt_rel_od (order_desc_id, print_form_id, isactive) values (:od, :id, 'Y')"_s,
         {{u"od"_s, descId}, {u"id"_s, descId}});
-    const int docId = AddDocument(TDocType::dtTranzit, u"В-17"_s);
+    return AddPrintedTranzit(descId, u"В-17"_s, kTranzitPrintDocument, withLetter);
+}
+
+void TranzitPrintTest::AddShippedOwnerListOrderType()
+{
+    Run(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+        "('4RESTR08', 3, 'Y', 'TRANZIT', 'Распоряжение на предоставление списка владельцев')"_s);
+    AddDescriptor(34008, u"4RESTR08"_s, 0);
+    EXPECT_EQ(RunSchemaScript(m_db->db(), u"344_registrar_print_forms.sql"_s), QString());
+}
+
+int TranzitPrintTest::AddPrintedTranzit(int descId, const QString &number,
+                                        const QByteArray &body, bool withLetter)
+{
+    const int docId = AddDocument(TDocType::dtTranzit, number);
     const int version = AddTranzitVersion(docId, descId);
     Run(u"update tranzit_docs set originator_code = 'RG0000000001', "
         "recipient_code = 'MC0001900000' where tranzit_doc_id = :v"_s,
         {{u"v"_s, version}});
-    const qint64 document = StoreFile(u"W0000001.XML"_s, u"TRZT_PRM"_s, kTranzitPrintDocument);
+    const qint64 document = StoreFile(u"W0000001.XML"_s, u"TRZT_PRM"_s, body);
     Run(u"insert into tranzit_files_dtl (file_id, tranzit_doc_id, store_in_qvt) "
         "values (:f, :v, 'Y')"_s,
         {{u"f"_s, document}, {u"v"_s, version}});

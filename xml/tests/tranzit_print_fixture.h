@@ -21,6 +21,13 @@ protected:
     // descriptor, a print template and, withLetter, a covering letter and a stored warning; its
     // doc id.
     int AddStatement(const QString &orderTypeId, const QString &category, bool withLetter);
+    // A received transit document of the descriptor whose parameters file is body, from the
+    // registrar to the depositor, with what AddStatement says of withLetter; its doc id.
+    int AddPrintedTranzit(int descId, const QString &number, const QByteArray &body,
+                          bool withLetter);
+    // The registry order of owner lists (4RESTR08, descriptor 34008) as the schema ships it,
+    // with its shipped print form.
+    void AddShippedOwnerListOrderType();
     // A file stored with a signature; its id.
     qint64 StoreFile(const QString &name, const QString &type, const QByteArray &body);
 
@@ -36,5 +43,9 @@ extern const char kTranzitPrintXsl[];
 // The document of the statement: a closing balance of 1500 units and one transaction of 300
 // units (reregistration code "DLVR", country "RU") for 4500.50.
 extern const char kTranzitPrintDocument[];
+
+// An owner register as the registry order of owner lists carries it: one register list with
+// an owner added and an owner removed.
+extern const char kOwnerRegisterDocument[];
 
 } // namespace tarn::test

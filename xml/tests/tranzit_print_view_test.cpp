@@ -295,6 +295,88 @@ TEST_P(TranzitPrintView, ErrorsFileOnlyWithResultsOrWhenAlways)
     EXPECT_TRUE(trzPrintRead(file).startsWith("<?xml version=\"1.0\" encoding=\"Windows-1251\""));
 }
 
+// A repo deal's print shows the names behind its codes, the spread of its legs computed
+// exactly and the second leg's date; other types are left as they are.
+TEST_P(TranzitPrintView, RepoDocumentsGetNamesSpreadAndSecondLegDate)
+{
+    Run(u"insert into persons (person_code, name) values ('DEP000000001', 'Продавец'), "
+        "('DEP000000002', 'Покупатель')"_s);
+    const QString deal2201 =
+        u"<deal>%1<seller><dep_code>DEP000000001</dep_code></seller><buyer><dep_code> "
+        "DEP000000002 </dep_code></buyer><first_part><sum>%2</sum></first_part><scnd_part>"
+        "<sum>1012.12345</sum></scnd_part></deal>"_s;
+    const QString deal2200 = u"<deal><debtor><code>%1</code></debtor><letter_code>%2"
+                             "</letter_code></deal>"_s;
+    struct Case
+    {
+        const char *name;
+        QString orderType;
+        QString xml;
+        // "path@attribute=value", "<none>" when the attribute must be absent.
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"2200, a known debtor, letter 5", u"2200"_s, deal2200.arg(u"DEP000000001"_s, u" 5 "_s),
+         {u"debtor/code@name=Продавец"_s,
+          u"letter_code@name=индивидуальные заявки Покупателей"_s}},
+        {"2200, an unknown debtor, another letter", u"2200"_s,
+         deal2200.arg(u"NOSUCH"_s, u"3"_s),
+         {u"debtor/code@name="_s, u"letter_code@name="_s}},
+        {"2201 dated by its date", u"2201"_s,
+         deal2201.arg(u"<header><doc_date><date>2026-12-31</date></doc_date></header>"_s,
+                      u"1000.5"_s),
+         {u"seller/dep_code@name=Продавец"_s, u"buyer/dep_code@name=Покупатель"_s,
+          u"first_part@pmn=11.6235"_s, u"scnd_part@scnd_part_date=2027-01-01"_s}},
+        {"2201 dated by its moment, a sum that is no number", u"2201"_s,
+         deal2201.arg(u"<header><doc_date><datetime>2028-02-28 23:10:00</datetime></doc_date>"
+                      "</header>"_s,
+                      u"1 000"_s),
+         {u"first_part@pmn=Не удалось вычислить ставку РЕПО!"_s,
+          u"scnd_part@scnd_part_date=2028-02-29"_s}},
+        {"2201 without a date, the first leg dearer", u"2201"_s,
+         deal2201.arg(QString(), u"2000"_s),
+         {u"first_part@pmn=987.8766"_s, u"scnd_part@scnd_part_date=<none>"_s}},
+        {"another type", u"4RESTR01"_s, deal2200.arg(u"DEP000000001"_s, u"5"_s),
+         {u"debtor/code@name=<none>"_s, u"letter_code@name=<none>"_s}},
+    };
+    const QString file = m_tempDir + u"/~file.xml"_s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.xml.toUtf8());
+        out.close();
+        EnrichRepoDocument(file, c.orderType);
+        TXMLDocHelper doc;
+        ASSERT_TRUE(doc.LoadFromFile(file, false));
+        for (const QString &expected : c.expected) {
+            const QString path = expected.section(u'@', 0, 0);
+            const QString attribute = expected.section(u'@', 1).section(u'=', 0, 0);
+            const TXMLNode node = doc.SelectNode(doc.GetDocumentElement(), path);
+            ASSERT_FALSE(node.IsNull()) << path.toStdString();
+            const QString value = TXMLDocHelper::HasAttribute(node, attribute)
+                                      ? TXMLDocHelper::GetAttribute(node, attribute)
+                                      : u"<none>"_s;
+            EXPECT_EQ(QString(path + u'@' + attribute + u'=' + value).toStdString(),
+                      expected.toStdString());
+        }
+    }
+    // A file that is no XML is refused and left as it was; other types never read it.
+    const QByteArray broken = "not <xml";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(broken);
+    out.close();
+    EXPECT_NO_THROW(EnrichRepoDocument(file, u"4RESTR01"_s));
+    try {
+        EnrichRepoDocument(file, u"2201"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"XML версия документа имеет неизвестный фомат!"_s);
+    }
+    EXPECT_EQ(trzPrintRead(file), broken);
+}
+
 // Shown through the shell's HTML preview with its footer; without the preview it refuses.
 TEST_P(TranzitPrintView, ShownThroughTheHtmlPreview)
 {
@@ -309,6 +391,65 @@ TEST_P(TranzitPrintView, ShownThroughTheHtmlPreview)
     ShowXMLDocument(docId, false);
     EXPECT_EQ(calls, QStringList{u"~file.xml template.xsl print Выписка об операциях №В-17 от "
                                  "01.03.2024&bСтр. &p из &P"_s});
+}
+
+// The shipped registry order of owner lists finds its print form through its descriptor and
+// through its format version: the form and its style sheet land in the print folder, the
+// transformation is xsltproc's and names the register's parties, owners and the letter's
+// signer, and the document is shown through the preview with its title.
+TEST_P(TranzitPrintView, ShippedOwnerListOrderPrintsThroughItsStoredForm)
+{
+    struct Case
+    {
+        const char *name;
+        bool byVersion;
+    };
+    QStringList calls;
+    ShellServices().ShowHTMLPreview = [&calls](const QString &xml, const QString &xsl,
+                                               bool preview, const QString &footer) {
+        calls << QFileInfo(xml).fileName() + u' ' + QFileInfo(xsl).fileName() + u' ' +
+                     (preview ? u"preview"_s : u"print"_s) + u' ' + footer;
+    };
+    AddShippedOwnerListOrderType();
+    const QString footer =
+        u"Распоряжение на предоставление списка владельцев №СВ-5 от 01.03.2024&bСтр. &p из &P"_s;
+    for (const Case &c : {Case{"descriptor", false}, Case{"format version", true}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        const int docId =
+            AddPrintedTranzit(34008, u"СВ-5"_s, test::kOwnerRegisterDocument, true);
+        if (c.byVersion)
+            Run(u"update tranzit_docs set doc_version_id = 34008 where doc_id = :d"_s,
+                {{u"d"_s, docId}});
+        m_messages->QueueAnswer(IDYES);
+        TXmlPrintFolder print;
+        ASSERT_TRUE(PrepareXmlPrintFolder(docId, print));
+        EXPECT_EQ(print.Footer, footer);
+        EXPECT_EQ(trzPrintLint(print.Template), QString());
+        EXPECT_EQ(trzPrintRead(print.Folder + u"style_def.css"_s),
+                  QByteArray("table { border-collapse: collapse; }\n"));
+
+        QProcess xsltproc;
+        xsltproc.setWorkingDirectory(print.Folder);
+        xsltproc.start(u"xsltproc"_s, {print.Template, print.Document});
+        ASSERT_TRUE(xsltproc.waitForFinished(30000));
+        const QByteArray ours =
+            TransformXMLFileToBytes(print.Document, print.Template, print.Folder);
+        EXPECT_EQ(ours, xsltproc.readAllStandardOutput());
+        const QString html = QString::fromUtf8(ours);
+        for (const QString &shown :
+             {u"Список владельцев ценных бумаг № СВ-5 от 01.03.2024 (формат 1.2)"_s,
+              u"Регистратор \"Север\" (RG0000000001)"_s, u"MC0001900000"_s,
+              u"Кузнецова А.В., АО Регистратор Север"_s, u"ПАО \"Северный завод\" (IS0000000042)"_s,
+              u"MEET CA-77"_s, u"20.02.2024"_s, u"Список ADD: владельцев 1, исключено 1"_s,
+              u"Петров Иван Сергеевич"_s, u"г. Вологда, ул. Мира, 3"_s, u"SH-OLD-1"_s,
+              u"warning: Дата операции позже даты выписки"_s})
+            EXPECT_TRUE(html.contains(shown)) << shown.toStdString() << "\n" << html.toStdString();
+
+        m_messages->QueueAnswer(IDYES);
+        ShowXMLDocument(docId, true);
+        EXPECT_EQ(calls, QStringList{u"~file.xml template.xsl preview "_s + footer});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitPrintView,

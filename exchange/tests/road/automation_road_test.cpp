@@ -4,6 +4,7 @@
 // depository accepts it.
 
 #include "order_road_fixture.h"
+#include "road_orders.h"
 
 #include <shell/automation/automation_server.h>
 #include <shell/automation/quiet_messages.h>
@@ -35,47 +36,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The columns of order 10's body, in the order the file carries them.
-const char16_t *const kBodyColumns[] = {
-    u"deponent_c", u"dep_acc_c",  u"sec_c",      u"corr_code",  u"cor_acc_c", u"cor_sec_c",
-    u"loro_depon", u"loro_depos", u"loro_acc_c", u"loro_sec_c", u"ben_code",  u"ben_acc_c",
-    u"ben_sec_c",  u"garb",       u"base_on",    u"based_numb", u"based_date"};
-
-// An order 10 written the way the loader reads it back: the header, the body whose keys of
-// the notice are not columns of the body table, and the securities lines under a statement of
-// their own (the last part: the lines' statement replaces the order's rows).
-struct TStoredTemplate
-{
-    int Id;
-    const char16_t *Name;
-    const char16_t *SqlId; // null: the rows in effect
-    QString Text;
-};
-
-QString BodyTemplate()
-{
-    QString text = u"<#TEMPLATE name=O10_HDR node=NONE><ORDER10><#doc_num skip=TRUE>"
-                   "<#contrag_c skip=TRUE><#createdate type=DATE skip=TRUE>"_s;
-    for (const char16_t *column : kBodyColumns) {
-        const QString name = QString::fromUtf16(column);
-        text += u"<#"_s + name + (name == u"based_date"_s ? u" type=DATE>"_s : u">"_s);
-    }
-    return text + u"<#TEMPLATE name=O10_SECS></ORDER10>"_s;
-}
-
-QString BodyStatement()
-{
-    QString columns;
-    for (const char16_t *column : kBodyColumns)
-        columns += u", b."_s + QString::fromUtf16(column);
-    return u"select d.doc_num, od.order_type_id as order_t_id, o.deposit_c, o.contrag_c, "
-           "o.contr_d_id, o.createdate, o.execute_dt, o.expirat_dt"_s +
-           columns +
-           u" from documents d, orders o, order_descriptors od, order10 b where d.doc_id = %d "
-           "and o.doc_id = d.doc_id and od.order_desc_id = o.order_desc_id "
-           "and b.doc_id = d.doc_id"_s;
-}
-
 class AutomationRoadTest : public OrderRoadTest
 {
 protected:
@@ -98,34 +58,6 @@ protected:
     {
         MainWindowHooks() = {};
         OrderRoadTest::TearDown();
-    }
-
-    void StoreLoadableOrder10()
-    {
-        const TStoredTemplate templates[] = {
-            {911, u"O10_HDR", nullptr,
-             u"<ORDER_HEADER><#order_t_id><#deposit_c><#contrag_c><#contr_d_id>"
-             "<#createdate type=DATE><#execute_dt type=DATETIME><#expirat_dt type=DATETIME>"
-             "</ORDER_HEADER>"_s},
-            {912, u"O10_SECS", u"O10SEC",
-             u"<#TEMPLATE name=O10_SEC node=SEC table=order_sec allrecord=TRUE>"_s},
-            {913, u"O10_SEC", nullptr, u"<SEC><#sec_dir><#sec_code><#quantity></SEC>"_s},
-        };
-        for (const TStoredTemplate &stored : templates)
-            ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, "
-                       "xml_version, xml_template_version, xml_template, sql_id) "
-                       "values (:id, :name, '1', 1, :text, :sql)"_s,
-                       {{u"id"_s, stored.Id},
-                        {u"name"_s, QString::fromUtf16(stored.Name)},
-                        {u"text"_s, stored.Text},
-                        {u"sql"_s,
-                         stored.SqlId ? QVariant(QString::fromUtf16(stored.SqlId)) : QVariant()}});
-        ExecSQLFmt(u"update xml_templates set xml_template = :t where xml_template_id = 910"_s,
-                   {{u"t"_s, BodyTemplate()}});
-        ExecSQLFmt(u"update sqls set sql_str = :s where sql_id = 'O10XML'"_s,
-                   {{u"s"_s, BodyStatement()}});
-        ExecSQL(u"insert into sqls (sql_id, sql_str) values ('O10SEC', 'select sec_dir, "
-                "sec_code, quantity from order_sec where doc_id = %d order by order_sec_id')"_s);
     }
 
     // ImportDoc of the automation service, called by another program over the session bus;
@@ -161,9 +93,7 @@ protected:
     QStringList Body(int docId) const
     {
         QStringList rows;
-        QString columns;
-        for (const char16_t *column : kBodyColumns)
-            columns += (columns.isEmpty() ? u""_s : u", "_s) + QString::fromUtf16(column);
+        const QString columns = Order10BodyColumns().join(u", "_s);
         for (const QString &sql :
              QStringList{u"select "_s + columns + u" from order10 where doc_id = :d"_s,
                          u"select sec_dir, sec_code, quantity from order_sec where doc_id = :d "

@@ -1,6 +1,7 @@
 #include "order_road_fixture.h"
 
 #include "road_child.h"
+#include "road_orders.h"
 #include "road_steps.h"
 
 #include <exchange/exchange_registration.h>
@@ -44,19 +45,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What the depository reads of an order: the batch envelope, and per order its number, its
-// initiator and its date (the keys of the registration notice), and the transfer itself.
-const char16_t kBatchTemplate[] =
-    u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
-    u"</Documents_amount><Document version=\"%d\">%s</Document></Batch>";
-const char16_t kOrder10Template[] =
-    u"<ORDER10><#doc_num><#contrag_c><#createdate type=DATE><#deponent_c><#dep_acc_c>"
-    u"<#corr_code><#cor_acc_c><#base_on></ORDER10>";
-const char16_t kOrder10Sql[] =
-    u"select d.doc_num, o.contrag_c, o.createdate, b.deponent_c, b.dep_acc_c, b.corr_code, "
-    u"b.cor_acc_c, b.base_on from documents d, orders o, order10 b where d.doc_id = %d "
-    u"and o.doc_id = d.doc_id and b.doc_id = d.doc_id";
-
 // What the program entry registers once, in its order.
 void RegisterProgramServices()
 {
@@ -89,35 +77,7 @@ void OrderRoadTest::SetUp()
     for (const QString &folder : {u"in"_s, u"out"_s})
         QDir().mkpath(File(folder));
 
-    // The seeded transfer types, and the directory the clerk fills the order from.
-    ASSERT_EQ(RunSchemaScript(m_db->db(), u"201_transfer_order_types.sql"_s), QString());
-    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
-    ExecSQL(u"insert into persons (person_code, short_name, is_deponent) values "
-            "('DEP000000001', 'Свой депонент', 'Y'), ('DEP000000002', 'Другой депонент', 'Y')"_s);
-    ExecSQL(u"insert into accounts (person_code, account_type, account_code) values "
-            "('DEP000000001', 'S', 'MS0000000022'), ('DEP000000002', 'S', 'MS0000000044')"_s);
-    ExecSQL(u"insert into securities (security_c, short_name, dc) values "
-            "('RU0001', 'Акции А', 'QVT')"_s);
-    ExecSQLFmt(u"insert into bases (base) values (:b)"_s,
-               {{u"b"_s, u"Договор купли-продажи № 5"_s}});
-    // Order 10 as the depository's directory update describes it: its template and statement.
-    ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
-               "xml_template_version, xml_template) values (901, 'BATCH', '1', 1, :t)"_s,
-               {{u"t"_s, QString::fromUtf16(kBatchTemplate)}});
-    ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
-               "xml_template_version, xml_template) values (910, 'ORDER10', '1', 1, :t)"_s,
-               {{u"t"_s, QString::fromUtf16(kOrder10Template)}});
-    ExecSQLFmt(u"insert into sqls (sql_id, sql_str) values ('O10XML', :s)"_s,
-               {{u"s"_s, QString::fromUtf16(kOrder10Sql)}});
-    ExecSQL(u"insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) "
-            "values (10100, 'O10XML', 'XML', 1)"_s);
-    ExecSQL(u"update order_descriptors set xml_template_id = 910 where order_desc_id = 10100"_s);
-    // The clerk may do every step of the road.
-    for (const QString &permission :
-         {u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s, u"POSTSEND"_s, u"SENDRECIEVEDOCS"_s})
-        ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
-                   "values (1, :p, 1)"_s,
-                   {{u"p"_s, permission}});
+    ASSERT_EQ(SeedOrderRoad(m_db->db()), QString());
 
     RegisterProgramServices();
     m_env->InstallInProgram();

@@ -14,8 +14,10 @@
 #include <orders/edit_order.h>
 #include <orders/order_editor_factory.h>
 #include <orders/order_view_list.h>
+#include <shell/new_doc/new_file_doc_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <tests/support/test_databases.h>
+#include <transit/file_doc_view.h>
 #include <transit/file_tranzit_page.h>
 #include <transit/tranzit_file_list.h>
 #include <transit/tranzit_file_page.h>
@@ -50,6 +52,26 @@ const char16_t *const kRoadUntypedType[] = {
     u"(85, 'QVT0STND', 'Y')",
     u"insert into order_views (order_desc_id, editor_uid, page_number) values "
     u"(85, 'trz_stnd', 1), (85, 'trzfiles', 2)",
+};
+
+// A typed transit kind whose parameters file (DOC_NUM, DOC_DATE) names the document.
+const char16_t *const kRoadTypedType[] = {
+    u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+    u"('TRX', 3, 'Y', 'TRANZIT', 'Договор')",
+    u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+    u"xml_template_version, xml_template) values (922, 'TRX_DOC', '3', 1, '<R>')",
+    u"insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id) "
+    u"values (962, 'TRX', 'Y', 922)",
+};
+
+// The plain file document for the depository as an installation ships it.
+const char16_t *const kRoadFileType[] = {
+    u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+    u"('FILEDOC', 3, 'Y', 'FILES', 'Прочий документ')",
+    u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+    u"(34090, 'FILEDOC', 'Y')",
+    u"insert into order_views (order_desc_id, editor_uid, page_number) values "
+    u"(34090, 'file_doc', 1), (34090, 'filefiles', 2)",
 };
 
 class TranzitRoadTest : public OrderRoadTest
@@ -109,6 +131,8 @@ protected:
     void SeedOtherWorkstation() const
     {
         for (const char16_t *sql : kRoadUntypedType)
+            ExecOther(QString::fromUtf16(sql));
+        for (const char16_t *sql : kRoadTypedType)
             ExecOther(QString::fromUtf16(sql));
         ExecOther(u"insert into control (systemid, varname, varvalue) values "
                   "('SYS', 'OWN_CODE', 'DEP000000002'), ('SYS', 'CHECK_SENDER_SIGN', 'YES')"_s);
@@ -187,6 +211,52 @@ protected:
         EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
     }
 
+    // A "Нетипизированный документ" with the two files, finished and signed; its id, 0 after a
+    // failed step.
+    int SignedUntypedDocument()
+    {
+        const int docId = NewUntypedDocument();
+        if (docId <= 0)
+            return 0;
+        AddTwoFiles(docId);
+        if (!FinishAndSign(docId)) {
+            ADD_FAILURE() << "the document was not finished and signed";
+            return 0;
+        }
+        return docId;
+    }
+
+    // The first column of every row of B's query, whose one parameter :after is given.
+    QStringList OtherTexts(const QString &sql, qint64 after) const
+    {
+        QStringList found;
+        QSqlQuery query(m_otherDb->db());
+        EXPECT_TRUE(query.prepare(sql)) << sql.toStdString();
+        query.bindValue(u":after"_s, after);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    }
+    // B's documents after afterDocId: "number|status" each, oldest first.
+    QStringList OtherNewDocuments(int afterDocId) const
+    {
+        return OtherTexts(u"select coalesce(doc_num, '') || '|' || coalesce(doc_status, '') "
+                          "from documents where doc_id > :after order by doc_id"_s,
+                          afterDocId);
+    }
+    // B's journal of failed actions after the row afterActionId: "action|message" each.
+    QStringList OtherFailedActions(qint64 afterActionId) const
+    {
+        return OtherTexts(u"select action_name || '|' || error_message from imp_actions "
+                          "where success = 'N' and action_id > :after order by action_id"_s,
+                          afterActionId);
+    }
+    int OtherMax(const QString &column, const QString &table) const
+    {
+        return OtherValue(u"select coalesce(max(%1), 0) from %2"_s.arg(column, table)).toInt();
+    }
+
     std::unique_ptr<AnyTestDatabase> m_otherDb;
     QTemporaryDir m_other;
     std::unique_ptr<TDepositoryPeer> m_otherPeer;
@@ -205,10 +275,8 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
 {
     if (IsSkipped())
         return;
-    const int docId = NewUntypedDocument();
+    const int docId = SignedUntypedDocument();
     ASSERT_GT(docId, 0);
-    AddTwoFiles(docId);
-    ASSERT_TRUE(FinishAndSign(docId));
     EXPECT_EQ(Status(docId), u"SEND"_s);
     SendWithDialog();
     EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
@@ -296,10 +364,8 @@ TEST_P(TranzitRoadTest, RefusedDocumentIsNotAcceptedAndGoesNowhere)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const int docId = NewUntypedDocument();
+        const int docId = SignedUntypedDocument();
         ASSERT_GT(docId, 0);
-        AddTwoFiles(docId);
-        ASSERT_TRUE(FinishAndSign(docId));
         SendWithDialog();
         ASSERT_EQ(Status(docId), u"TWCONF"_s);
         TDepositoryPeer peer(m_env->Pki(), File(u"out"_s), File(u"in"_s));
@@ -318,6 +384,188 @@ TEST_P(TranzitRoadTest, RefusedDocumentIsNotAcceptedAndGoesNowhere)
                       .toInt(),
                   1);
     }
+}
+
+// Packages the depository hands B that A never sent: what cannot be read is journaled and
+// taken in nowhere, what can is taken in with its findings, and a closed envelope is numbered
+// "CE" until its parameters file is decrypted. Nothing outside the run's folders changes.
+TEST_P(TranzitRoadTest, MadeUpPackagesAreTakenInOrJournaledAsTheyDeserve)
+{
+    if (IsSkipped())
+        return;
+    const QByteArray canaryBytes = "canary\n";
+    const QString canary = Other(u"x.txt"_s);
+    {
+        QFile file(canary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(canaryBytes);
+    }
+    const QString missing = u"XML|В полученном пакете нет файла «%1» указанного в XML описании"_s;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const struct
+    {
+        const char *kind;
+        // "number|status" of the document taken in; empty: none.
+        QString document;
+        // The journal's failed actions; empty: none.
+        QStringList journal;
+        // A finding recorded against the version.
+        QString finding;
+    } cases[] = {
+        {"plain", u"M-plain|RECEIVED"_s, {}, {}},
+        {"escape", {}, {missing.arg(u"../x.txt"_s)}, {}},
+        {"absent", {}, {missing.arg(u"NOTHERE.TXT"_s)}, {}},
+        {"untransit", {}, {u"XML|Не указан признак транзитного пакета (Атрибут TRANSIT)"_s}, {}},
+        // Without its letter the package is no transit package but a file of an unknown kind.
+        {"no-letter", {},
+         {u"IMPORT|Тип поручения \"EXT_FILE\" в базе данных не зарегистрирован либо не "
+          "активен."_s},
+         {}},
+        {"sealed", {}, {u"DECRYPT|Файл зашифрован не для владельца этого справочника"_s}, {}},
+        // The depository's signature no longer holds: the package is refused before import.
+        {"tampered", {}, {u"SIGN|Неверная ЭЦП"_s}, {}},
+        {"foreign-signed", u"M-foreign-signed|RECEIVEDERR"_s, {},
+         u"Сертификаты «Own Participant» не соответствует коду отправителя «DEP000000001»"_s},
+        {"closed", u"M-closed|RECEIVED"_s, {}, {}},
+        {"closed-foreign", u"CE|RECEIVEDERR"_s, {},
+         u"Получатель не смог расшифровать \"закрытый конверт\"."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int lastDoc = OtherMax(u"doc_id"_s, u"documents"_s);
+        const int lastAction = OtherMax(u"action_id"_s, u"imp_actions"_s);
+        const int lastVersion = OtherMax(u"tranzit_doc_id"_s, u"tranzit_docs"_s);
+        const QString kind = QString::fromLatin1(c.kind);
+        ASSERT_TRUE(m_peer->SendMadeUp(kind, u"M-"_s + kind)) << m_peer->Error().toStdString();
+        ReceiveOnOtherWorkstation();
+        EXPECT_EQ(OtherNewDocuments(lastDoc),
+                  c.document.isEmpty() ? QStringList() : QStringList{c.document})
+            << m_childOutput.toStdString();
+        EXPECT_EQ(OtherFailedActions(lastAction), c.journal) << m_childOutput.toStdString();
+        if (!c.finding.isEmpty()) {
+            EXPECT_TRUE(OtherValue(u"select description from tranzit_doc_checkings "
+                                   "where tranzit_doc_id > :v"_s,
+                                   {{u"v"_s, lastVersion}})
+                            .toString()
+                            .contains(c.finding))
+                << m_childOutput.toStdString();
+        }
+        // Every conversation keeps one current version.
+        EXPECT_EQ(OtherValue(u"select count(*) from documents d where doc_type = 'TRANZIT' and "
+                             "(select count(*) from tranzit_docs t where t.doc_id = d.doc_id "
+                             "and t.is_current = 'Y') <> 1"_s)
+                      .toInt(),
+                  0);
+        EXPECT_EQ(ReceivedBytes(canary), canaryBytes);
+    }
+    // The decrypted parameters file names the document and is kept in the clear.
+    EXPECT_EQ(OtherValue(u"select doc_date from documents where doc_num = 'M-closed'"_s)
+                  .toDateTime()
+                  .date()
+                  .toString(Qt::ISODate),
+              today);
+    EXPECT_TRUE(ReceivedBytes(Other(u"received/P.XML"_s)).contains("<DOC_NUM>M-closed</DOC_NUM>"));
+}
+
+// Packages of one conversation: the second adds a version under the same document and retires
+// the first; a participant outside the conversation naming it changes nothing.
+TEST_P(TranzitRoadTest, ConversationGrowsByVersionsThroughTheDepository)
+{
+    if (IsSkipped())
+        return;
+    const QString conversation = u"CONV-ROAD-1"_s;
+    ASSERT_TRUE(m_peer->SendMadeUp(u"conversation"_s, u"D-1"_s, conversation))
+        << m_peer->Error().toStdString();
+    ReceiveOnOtherWorkstation();
+    const int docId = OtherValue(u"select doc_id from documents where doc_num = 'D-1'"_s).toInt();
+    ASSERT_GT(docId, 0) << m_childOutput.toStdString();
+    const int first = OtherValue(u"select tranzit_doc_id from tranzit_docs"_s).toInt();
+
+    ASSERT_TRUE(m_peer->SendMadeUp(u"conversation"_s, u"D-1"_s, conversation));
+    ReceiveOnOtherWorkstation();
+    const auto versions = [&] {
+        return OtherValue(u"select count(*) || '|' || sum(case when is_current = 'Y' then 1 "
+                          "else 0 end) from tranzit_docs where doc_id = :d"_s,
+                          {{u"d"_s, docId}})
+            .toString();
+    };
+    EXPECT_EQ(OtherValue(u"select count(*) from documents"_s).toInt(), 1)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(versions(), u"2|1"_s);
+    EXPECT_EQ(OtherValue(u"select is_current from tranzit_docs where tranzit_doc_id = :v"_s,
+                         {{u"v"_s, first}})
+                  .toString(),
+              u"N"_s);
+
+    const int lastAction = OtherMax(u"action_id"_s, u"imp_actions"_s);
+    ASSERT_TRUE(m_peer->SendMadeUp(u"stranger"_s, u"D-1"_s, conversation));
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(OtherFailedActions(lastAction),
+              QStringList{u"XML|Пакет переписки CONVERSATION_ID=CONV-ROAD-1 получен от участника "
+                          "«DEP000000009», который в ней не участвует"_s})
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select count(*) from documents"_s).toInt(), 1);
+    EXPECT_EQ(versions(), u"2|1"_s);
+}
+
+// The depository accepts the document but cannot hand it on: A reads it accepted and its
+// receive run names the depository's error; B gets nothing.
+TEST_P(TranzitRoadTest, DeliveryErrorIsReportedToTheOriginator)
+{
+    if (IsSkipped())
+        return;
+    const int docId = SignedUntypedDocument();
+    ASSERT_GT(docId, 0);
+    SendWithDialog();
+    m_peer->Undeliverable = u"Получатель не отвечает"_s;
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" UNDELIVERED Получатель не отвечает"_s});
+    Receive();
+    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+    EXPECT_TRUE(m_receiveLog.join(u'\n').contains(u"ROUTER.Получатель не отвечает"_s))
+        << m_receiveLog.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(Other(u"in"_s)).entryList(QDir::Files), QStringList());
+}
+
+// "Прочий документ в ЖВТ": made in its dialog, its file added on "file_doc", signed and sent,
+// it reaches the depository as the clerk's file, byte for byte.
+TEST_P(TranzitRoadTest, FileDocumentReachesTheDepositoryByteExact)
+{
+    if (IsSkipped())
+        return;
+    for (const char16_t *sql : kRoadFileType)
+        ExecSQL(QString::fromUtf16(sql));
+    TfrmNewFileDoc dialog;
+    WhenModalShown([](QDialog *shown) { shown->accept(); });
+    ASSERT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
+    const int docId = dialog.NewDocId();
+    ASSERT_GT(docId, 0);
+    QByteArray body("statement\r\n\0\xff binary tail", 24);
+    const QString source = m_env->WriteFile(u"files/statement.pdf"_s, body);
+    {
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(900, 560);
+        editor.OpenDocument(docId);
+        editor.ShowPage(0);
+        auto *page = qobject_cast<TfrmFileDocView *>(editor.Views()->GetView(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->AddFiles({source}), 1);
+        editor.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"file_doc_road"_s)));
+        ASSERT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+    }
+    ASSERT_TRUE(FinishAndSign(docId)) << m_messages->Shown().join(u'\n').toStdString();
+    SendWithDialog();
+    const QString kept = File(u"kept"_s);
+    m_peer->KeepFiles = kept;
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    ASSERT_EQ(m_peer->Lines().size(), 1) << m_peer->Lines().join(u'\n').toStdString();
+    const QStringList files = QDir(kept).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(m_peer->Lines().constFirst(),
+              files.constFirst() + u" FILE "_s + QString::number(body.size()));
+    EXPECT_EQ(ReceivedBytes(QDir(kept).filePath(files.constFirst())), body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitRoadTest,
