@@ -2,18 +2,10 @@
 -- descriptor 146, body ol_order62), order 63 (a short order about a corporate action,
 -- descriptor 147, body order63) and the notice of consent ASADVICE (descriptor 202, body
 -- as_advice), each with the registration form, its own page, history, files and reports; and
--- the pages of a corporate-action notice (descriptor 203, title first). The header columns the
--- order pages fill.
+-- the pages of a corporate-action notice (descriptor 203, title first). The header column the
+-- order page fills beside those the owner register brings.
 -- Order 63's descriptor number is ours; the others are those the depository's formats use.
 
-alter table ol_order62 add column issuer_name varchar(254);
-alter table ol_order62 add column issuer_code varchar(12);
-alter table ol_order62 add column corporate_action_code varchar(4);
-alter table ol_order62 add column information_indicator varchar(12);
-alter table ol_order62 add column out_doc_num varchar(30);
-alter table ol_order62 add column out_doc_date {datetime};
-alter table ol_order62 add column owner_code varchar(12);
-alter table ol_order62 add column in_doc_num varchar(30);
 alter table ol_order62 add column code_rest varchar(12);
 
 -- A changed client's third flag beside change_anket and change_bank_prop.

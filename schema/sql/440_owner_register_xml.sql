@@ -2,8 +2,8 @@
 -- columns: the order's header (link, issuer, account, account holder, the earlier document it
 -- amends), the owners' code triples and plain addresses, the securities' classification and
 -- nominal, the quantities' fractions, and the amounts a registered list is compared by.
-alter table ol_order62 add column out_doc_num varchar(18);
-alter table ol_order62 add column in_doc_num varchar(18);
+alter table ol_order62 add column out_doc_num varchar(30);
+alter table ol_order62 add column in_doc_num varchar(30);
 alter table ol_order62 add column out_doc_date {datetime};
 alter table ol_order62 add column in_reg_date {datetime};
 alter table ol_order62 add column issuer_code varchar(35);
@@ -25,7 +25,7 @@ alter table ol_order62 add column plain varchar(254);
 alter table ol_order62 add column individual_or_entity varchar(4);
 alter table ol_order62 add column corporate_action_code varchar(7);
 alter table ol_order62 add column corporate_action_reference varchar(30);
-alter table ol_order62 add column information_indicator varchar(4);
+alter table ol_order62 add column information_indicator varchar(12);
 alter table ol_order62 add column before_out_doc_num varchar(18);
 alter table ol_order62 add column before_in_doc_num varchar(18);
 alter table ol_order62 add column before_out_doc_date {datetime};
