@@ -3,6 +3,7 @@
 // entrustors and KRVH sections; the pictures of every editor.
 
 #include <directories/bank/bank_requisites_frames.h>
+#include <directories/items/agreement_items.h>
 #include <directories/items/bank_props_item.h>
 #include <directories/items/depo_account_items.h>
 #include <directories/items/deponent_item.h>
@@ -19,6 +20,8 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -27,6 +30,7 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
+#include <shell/viewers/word_documents.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -980,6 +984,262 @@ TEST_P(DirectoryItems, IssuersAndRegistrars)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryItems,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// General agreements: the depository's "1QVT" with its text, the user's "OWN1" (rouble TR01,
+// currency TR02, signed by D1) and "REF1", which a transit document refers to. The desktop's
+// application is a stand-in that appends to the document it is handed.
+class Agreements : public DirectoryItems
+{
+protected:
+    void SetUp() override
+    {
+        DirectoryItems::SetUp();
+        if (IsSkipped())
+            return;
+        Exec(u"insert into order_codes (order_type_id, doc_type, order_name) values "
+             "('TR01', 'TRANZIT', 'Договор рублевый'), ('TR02', 'TRANZIT', 'Договор валютный')"_s);
+        Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+             "(901, 'TR01', 'Y'), (902, 'TR02', 'Y')"_s);
+        Exec(u"insert into tranzit_agrement_text (agrement_code, name, status) values "
+             "('1QVT', 'Соглашение ЖВТ', 'A'), ('OWN1', 'Свое', 'A'), ('REF1', 'С документами', 'A')"_s);
+        QTemporaryDir dir;
+        QFile document(dir.filePath(u"ELAP.doc"_s));
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write(kDocument);
+        document.close();
+        m_stored = ZipFileToBytes(document.fileName());
+        Exec(u"update tranzit_agrement_text set file_text = :b"_s, {{u"b"_s, m_stored}});
+        Exec(u"insert into trzt_agr_order_rel (agrement_code, order_type_id, relation_type) "
+             "values ('OWN1', 'TR01', 'RUB'), ('OWN1', 'TR02', 'CUR')"_s);
+        Exec(u"insert into trzt_agr_contragents (agrement_code, person_code, commentary) values "
+             "('OWN1', 'D1', 'подписано')"_s);
+        Exec(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agrement_code) values (5, 'REF1')"_s);
+        m_previousDone = SetWordEditDone([](const QString &) { return true; });
+        ShellServices().OpenWithDesktop = [this](const QString &fileName, bool) {
+            m_handed << fileName;
+            m_handedWritable = (QFile::permissions(fileName) & QFile::WriteOwner) != 0;
+            QFile file(fileName);
+            if (m_handedWritable && file.open(QIODevice::Append))
+                file.write(" edited}");
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ShellServices().OpenWithDesktop = {};
+        SetWordEditDone(std::move(m_previousDone));
+        DirectoryItems::TearDown();
+    }
+    void locate(TfrmDirectory &window, const QString &code)
+    {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"agrement_code"_s, code));
+    }
+    static void setTypes(QDialog &dialog, const QString &rouble, const QString &currency)
+    {
+        dialog.findChild<QLineEdit *>(u"order_rur"_s)->setText(rouble);
+        dialog.findChild<QLineEdit *>(u"order_cur"_s)->setText(currency);
+    }
+    QStringList state() const
+    {
+        return column(u"select 'T:' || agrement_code || '/' || coalesce(name, '') from "
+                      "tranzit_agrement_text union all "
+                      "select 'R:' || agrement_code || '/' || order_type_id || '/' || "
+                      "relation_type from trzt_agr_order_rel union all "
+                      "select 'P:' || agrement_code || '/' || person_code from "
+                      "trzt_agr_contragents order by 1"_s);
+    }
+
+    static constexpr char kDocument[] = "{\\rtf1\\ansi agreement";
+    QByteArray m_stored; // the texts as stored at first: zipped
+    TWordEditDone m_previousDone;
+    QStringList m_handed;
+    bool m_handedWritable = false;
+};
+
+// Each check of a user's agreement blocks OK with its text, the first failing one winning.
+TEST_P(Agreements, AUsersAgreementIsChecked)
+{
+    struct Case
+    {
+        QString code, name, rouble, currency;
+        bool text;
+        QString error;
+    };
+    const Case cases[] = {
+        {{}, u"Имя"_s, u"TR01"_s, {}, true, u"Укажите код соглашения!"_s},
+        {u"2AB"_s, u"Имя"_s, u"TR01"_s, {}, true, u"Код соглашения не должен начинаться с цифры!"_s},
+        {u"AB"_s, {}, u"TR01"_s, {}, true, u"Укажите описание!"_s},
+        {u"AB"_s, u"Имя"_s, {}, {}, true, u"Укажите тип транзитного документа!"_s},
+        {u"AB"_s, u"Имя"_s, u"TR01"_s, u"TR01"_s, true,
+         u"Рублевый и валютный макеты не должны совпадать!"_s},
+        {u"AB"_s, u"Имя"_s, {}, u"TR02"_s, false, u"Введите сам текст генерального соглашения!"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        const qsizetype before = m_messages->Shown().size();
+        withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+            inEditor(window, true, {}, [&](QDialog &dialog) {
+                auto &editor = dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog);
+                TDataSet &row = *editor.DataSource().DataSet();
+                EXPECT_EQ(row.FieldByName(u"status"_s).AsString(), u"A"_s);
+                row.FieldByName(u"agrement_code"_s).SetValue(c.code);
+                row.FieldByName(u"name"_s).SetValue(c.name);
+                if (c.text)
+                    row.FieldByName(u"file_text"_s).SetValue(QByteArray(kDocument));
+                editor.DataSource().Refresh();
+                setTypes(dialog, c.rouble, c.currency);
+                dialog.accept();
+                EXPECT_TRUE(dialog.isVisible());
+                return false;
+            });
+        });
+        const QStringList shown = m_messages->Shown().mid(before);
+        EXPECT_TRUE(shown.value(0).endsWith(c.error))
+            << shown.join(u" | "_s).toStdString();
+    }
+    EXPECT_EQ(column(u"select count(*) from tranzit_agrement_text"_s), QStringList{u"3"_s});
+}
+
+// A renamed agreement takes its participants and type relations along in the same save; a
+// participant is added through its dialog, an empty code refused there.
+TEST_P(Agreements, ARenameMovesParticipantsAndRelations)
+{
+    withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"OWN1"_s);
+        inEditor(window, false, u"agreement"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog);
+            EXPECT_EQ(dialog.findChild<QLineEdit *>(u"order_rur"_s)->text(), u"TR01"_s);
+            EXPECT_EQ(dialog.findChild<QLineEdit *>(u"edOrderCurName"_s)->text(),
+                      u"Договор валютный"_s);
+            EXPECT_EQ(editor.Participants().RecordCount(), 1);
+            test::WhenModalShown([&](QDialog *persons) {
+                m_shots.SaveWithTitleBar(*persons, u"agreement_participant"_s);
+                auto &form = dynamic_cast<TDirectory_Trzt_Agr_PersF &>(*persons);
+                form.BtnOKClick();
+                EXPECT_TRUE(persons->isVisible());
+                type(persons->findChild<QLineEdit *>(u"cePersonCode"_s), u"O'K"_s);
+                type(persons->findChild<QLineEdit *>(u"edCommentary"_s), u"новый"_s);
+                form.BtnOKClick();
+            });
+            editor.bt_EditClick(true);
+            EXPECT_EQ(editor.Participants().RecordCount(), 2);
+            EXPECT_TRUE(editor.Participants().Locate(u"person_code"_s, u"O'K"_s));
+            EXPECT_EQ(editor.Participants().FieldByName(u"short_name"_s).AsString(),
+                      u"Свой депонент"_s);
+            type(dialog.findChild<QLineEdit *>(u"edAgrCode"_s), u"OWN2"_s);
+            setTypes(dialog, u"TR02"_s, {});
+            return true;
+        });
+    });
+    EXPECT_TRUE(m_messages->Shown().contains(
+        u"Обязательное поле \"Депозитарный код\" должно быть заполнено"_s));
+    EXPECT_EQ(state(), (QStringList{u"P:OWN2/D1"_s, u"P:OWN2/O'K"_s, u"R:OWN2/TR02/RUB"_s,
+                                    u"T:1QVT/Соглашение ЖВТ"_s, u"T:OWN2/Свое"_s,
+                                    u"T:REF1/С документами"_s}));
+}
+
+// The depository's agreement is only viewed and never deleted; neither is one a transit
+// document refers to; a user's agreement goes with its participants and relations.
+TEST_P(Agreements, TheDepositorysAndReferencedAgreementsStay)
+{
+    QStringList refusals;
+    withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"1QVT"_s);
+        inEditor(window, false, u"agreement_depository"_s, [&](QDialog &dialog) {
+            for (const char *name : {"edAgrCode", "order_rur", "order_cur", "bt_Add"})
+                EXPECT_FALSE(dialog.findChild<QWidget *>(QString::fromLatin1(name))->isEnabled())
+                    << name;
+            return false;
+        });
+        for (const QString &code : {u"1QVT"_s, u"REF1"_s}) {
+            locate(window, code);
+            m_messages->QueueAnswer(IDYES);
+            try {
+                window.btDelClick();
+                ADD_FAILURE() << "deleted " << code.toStdString();
+            } catch (const Exception &e) {
+                refusals << e.Message();
+            }
+            EXPECT_TRUE(window.GetDataSet()->Locate(u"agrement_code"_s, code));
+        }
+        locate(window, u"OWN1"_s);
+        m_messages->QueueAnswer(IDYES);
+        window.btDelClick();
+    });
+    EXPECT_EQ(refusals, (QStringList{u"Генеральные соглашения ЖВТ не подлежат удалению! Измените "
+                                     u"статус, если не хотите использовать."_s,
+                                     u"Существуют документы, соответствующие Генеральному "
+                                     u"соглашению! Измените статус, если не хотите использовать."_s}));
+    EXPECT_EQ(state(), (QStringList{u"T:1QVT/Соглашение ЖВТ"_s, u"T:REF1/С документами"_s}));
+}
+
+// A save that fails in one table writes none of the three.
+TEST_P(Agreements, AFailedSaveLeavesAllThreeTables)
+{
+    const QStringList before = state();
+    EXPECT_ANY_THROW(withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"OWN1"_s);
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            type(dialog.findChild<QLineEdit *>(u"edAgrCode"_s), u"OWN3"_s);
+            return true;
+        });
+        // Another workstation takes the key the relation moves to.
+        Exec(u"insert into trzt_agr_order_rel (agrement_code, order_type_id, relation_type) "
+             "values ('OWN3', 'TR01', 'CUR')"_s);
+    }));
+    QStringList expected = before;
+    expected.insert(3, u"R:OWN3/TR01/CUR"_s);
+    EXPECT_EQ(state(), expected);
+}
+
+// The text goes through the desktop's application: stored back as a one-entry zip of the
+// edited document; the depository's text is handed read-only and stores nothing; the form
+// shows its body again afterwards and no working file stays.
+TEST_P(Agreements, TheTextRoundTripsThroughTheDesktopApplication)
+{
+    withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"OWN1"_s);
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog).btnNewClick();
+            EXPECT_TRUE(dialog.findChild<QWidget *>(u"edAgrCode"_s)->isVisibleTo(&dialog));
+            return true;
+        });
+        EXPECT_TRUE(m_handedWritable);
+        locate(window, u"1QVT"_s);
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog).btnNewClick();
+            return false;
+        });
+        EXPECT_FALSE(m_handedWritable);
+    });
+    ASSERT_EQ(m_handed.size(), 2);
+    EXPECT_FALSE(QFile::exists(m_handed.front()));
+    QSqlQuery query(m_db->db());
+    ASSERT_TRUE(query.exec(u"select agrement_code, file_text from tranzit_agrement_text "
+                           "where agrement_code in ('1QVT', 'OWN1') order by 1"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(1).toByteArray(), m_stored);
+    ASSERT_TRUE(query.next());
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(u"body.zip"_s);
+    {
+        QFile file(zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(query.value(1).toByteArray());
+    }
+    QProcess list;
+    list.start(u"unzip"_s, {u"-Z1"_s, zip});
+    ASSERT_TRUE(list.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 1);
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, zip});
+    ASSERT_TRUE(unzip.waitForFinished());
+    EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray(kDocument) + " edited}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Agreements,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 
