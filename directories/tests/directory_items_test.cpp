@@ -10,6 +10,7 @@
 #include <directories/items/participant_items.h>
 #include <directories/items/plain_items.h>
 #include <directories/items/transform_item.h>
+#include <directories/directories.h>
 #include <directories/plugins/directory_plugins.h>
 #include <directories/window/directory_form.h>
 #include <directories/window/show_directory.h>
@@ -22,6 +23,8 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/zip/zip_memory.h>
+#include <shell/action_categories.h>
+#include <shell/main_window.h>
 #include <platform/core/exceptions.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -35,6 +38,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -64,6 +68,30 @@ void type(QWidget *edit, const QString &text)
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(edit))
         memo->selectAll();
     QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// What the zip tool gives back of a stored body: its only entry (unzip -p); empty, with a
+// failure, when the archive does not hold exactly one entry.
+QByteArray unzipOnlyEntry(const QByteArray &archive)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(u"body.zip"_s);
+    QFile file(zip);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archive);
+    file.close();
+    QProcess list;
+    list.start(u"unzip"_s, {u"-Z1"_s, zip});
+    EXPECT_TRUE(list.waitForFinished());
+    const qsizetype entries =
+        QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    EXPECT_EQ(entries, 1);
+    if (entries != 1)
+        return {};
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, zip});
+    EXPECT_TRUE(unzip.waitForFinished());
+    return unzip.readAllStandardOutput();
 }
 
 // Persons: D1 a depositor with an account and its two sections, "O'K" the own depositor with a
@@ -628,20 +656,7 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     ASSERT_TRUE(query.exec(u"select file_body, file_name from transforms where transform_id = 101"_s));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(1).toString(), u"sheet.xsl"_s);
-    const QString zip = dir.filePath(u"body.zip"_s);
-    {
-        QFile file(zip);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(query.value(0).toByteArray());
-    }
-    QProcess list;
-    list.start(u"unzip"_s, {u"-Z1"_s, zip});
-    ASSERT_TRUE(list.waitForFinished());
-    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 1);
-    QProcess unzip;
-    unzip.start(u"unzip"_s, {u"-p"_s, zip});
-    ASSERT_TRUE(unzip.waitForFinished());
-    EXPECT_EQ(unzip.readAllStandardOutput(), body);
+    EXPECT_EQ(unzipOnlyEntry(query.value(0).toByteArray()), body);
 
     // Saved back to a file through the editor: the sheet as it was loaded, under the name the
     // save dialog offers, and nothing else left in the folder.
@@ -666,6 +681,118 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), body);
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"back.xsl"_s});
+}
+
+// Each directory action of the main window for these kinds opens its window through the main
+// window's hook, and a row is added, changed and deleted there through the kind's editor.
+TEST_P(DirectoryItems, TheMainWindowsDirectoryActionsWorkThroughTheirEditors)
+{
+    Exec(u"insert into order_codes (order_type_id, doc_type, order_name) values "
+         "('TR01', 'TRANZIT', 'Договор рублевый')"_s);
+    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+         "(901, 'TR01', 'Y')"_s);
+    RegisterDirectories();
+    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
+    struct Case
+    {
+        const char16_t *action;
+        QString table;
+        QList<QPair<QString, QVariant>> values; // the first: the key; the last: the changed one
+        std::function<void(QDialog &)> more;    // what the editor needs beyond its row
+    };
+    const Case cases[] = {
+        {u"acDirCountries", u"countries"_s,
+         {{u"country_code"_s, u"RU"_s}, {u"short_name"_s, u"Россия"_s}}},
+        {u"acDirCurrencies", u"currencies"_s,
+         {{u"currency_code"_s, u"USD"_s}, {u"name"_s, u"Доллар США"_s}}},
+        {u"acDirRegions", u"regions"_s,
+         {{u"region_code"_s, u"77"_s}, {u"country_code"_s, u"RU"_s}, {u"name"_s, u"Москва"_s}}},
+        {u"acDirDistributionCenters", u"distribution_centers"_s,
+         {{u"distribution_center"_s, u"DC1"_s}, {u"person_code"_s, u"D1"_s},
+          {u"name"_s, u"Центр"_s}}},
+        {u"acDirIssuers", u"issuers"_s,
+         {{u"person_code"_s, u"IS1"_s}, {u"fcsm_code"_s, u"1-01-00001-A"_s},
+          {u"short_name"_s, u"Эмитент"_s}}},
+        {u"acDirTransform", u"transforms"_s,
+         {{u"description"_s, u"Выгрузка"_s}, {u"doc_type"_s, u"XML"_s}}},
+        {u"acDirRegistrators", u"persons"_s,
+         {{u"person_code"_s, u"RG1"_s}, {u"short_name"_s, u"Регистратор"_s}}},
+        {u"acDirDeponents", u"persons"_s,
+         {{u"person_code"_s, u"D9"_s}, {u"short_name"_s, u"Депонент"_s}}},
+        {u"acDirClients", u"persons"_s,
+         {{u"person_code"_s, u"C9"_s}, {u"short_name"_s, u"Клиент"_s}}},
+        // The payment requisites' action opens the settlement participants they belong to.
+        {u"acBankProps", u"trzt_contragents"_s,
+         {{u"person_code"_s, u"D1"_s}, {u"contragent_type"_s, u"D"_s},
+          {u"address"_s, u"Москва"_s}}},
+        {u"acTrztAgreement", u"tranzit_agrement_text"_s,
+         {{u"agrement_code"_s, u"AG1"_s}, {u"file_text"_s, QByteArray("PK")},
+          {u"name"_s, u"Соглашение"_s}},
+         [](QDialog &dialog) {
+             dialog.findChild<QLineEdit *>(u"order_rur"_s)->setText(u"TR01"_s);
+         }},
+    };
+    for (const Case &c : cases) {
+        const QString action = QString::fromUtf16(c.action);
+        SCOPED_TRACE(action.toStdString());
+        const int kind = ActionPlace(action).Tag;
+        ASSERT_NE(kind, 0);
+        EXPECT_TRUE(MainWindowHooks().DirectoryAvailable(kind));
+        const QString key = c.values.first().first;
+        const QString keyValue = c.values.first().second.toString();
+        const QString last = c.values.last().first;
+        const QString select = u"select %1 from %2 where %3 = '%4'"_s.arg(last, c.table, key, keyValue);
+        const auto inWindow = [&](const std::function<void(TfrmDirectory &)> &act) {
+            test::WhenModalShown([act](QDialog *dialog) {
+                auto *window = qobject_cast<TfrmDirectory *>(dialog);
+                ASSERT_NE(window, nullptr);
+                try {
+                    act(*window);
+                } catch (const Exception &e) {
+                    ADD_FAILURE() << e.Message().toStdString();
+                }
+                window->accept();
+            });
+            MainWindowHooks().ShowDirectory(kind);
+        };
+        const auto write = [](QDialog &dialog, const QString &field, const QVariant &value) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemBase &>(dialog);
+            TDataSet &row = *editor.DataSource().DataSet();
+            if (row.State() == TDataSetState::Browse)
+                EnsureEditState(row);
+            TField *target = row.FindField(field);
+            ASSERT_NE(target, nullptr) << field.toStdString();
+            target->SetValue(value);
+            editor.DataSource().Refresh();
+        };
+
+        inWindow([&](TfrmDirectory &window) {
+            inEditor(window, true, {}, [&](QDialog &dialog) {
+                for (const auto &[field, value] : c.values)
+                    write(dialog, field, value);
+                if (c.more)
+                    c.more(dialog);
+                return true;
+            });
+        });
+        EXPECT_EQ(column(select), QStringList{c.values.last().second.toString()});
+
+        inWindow([&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(key, keyValue));
+            inEditor(window, false, {}, [&](QDialog &dialog) {
+                write(dialog, last, u"Другое"_s);
+                return true;
+            });
+        });
+        EXPECT_EQ(column(select), QStringList{u"Другое"_s});
+
+        m_messages->QueueAnswer(IDYES);
+        inWindow([&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(key, keyValue));
+            window.btDelClick();
+        });
+        EXPECT_EQ(column(select), QStringList());
+    }
 }
 
 // Payment requisites: a participant P1 (its identifier read back) with a rouble row R1 and a
@@ -1222,21 +1349,7 @@ TEST_P(Agreements, TheTextRoundTripsThroughTheDesktopApplication)
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(1).toByteArray(), m_stored);
     ASSERT_TRUE(query.next());
-    QTemporaryDir dir;
-    const QString zip = dir.filePath(u"body.zip"_s);
-    {
-        QFile file(zip);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(query.value(1).toByteArray());
-    }
-    QProcess list;
-    list.start(u"unzip"_s, {u"-Z1"_s, zip});
-    ASSERT_TRUE(list.waitForFinished());
-    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 1);
-    QProcess unzip;
-    unzip.start(u"unzip"_s, {u"-p"_s, zip});
-    ASSERT_TRUE(unzip.waitForFinished());
-    EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray(kDocument) + " edited}");
+    EXPECT_EQ(unzipOnlyEntry(query.value(1).toByteArray()), QByteArray(kDocument) + " edited}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Agreements,
