@@ -1,5 +1,6 @@
 #include "item_editors.h"
 
+#include "agreement_items.h"
 #include "bank_props_item.h"
 #include "depo_account_items.h"
 #include "deponent_item.h"
@@ -42,6 +43,7 @@ void RegisterDirectoryItemEditors(TDirectoryRegistry &registry)
         {dtTrztContragents, &makeEditor<TfrmDirectoryItemTrztContrF>},
         {dtIssuers, &makeEditor<TfrmDirectoryItemIssuers>},
         {dtRegistrators, &makeEditor<TfrmDirectoryItemRegistrator>},
+        {dtTrztAgreement, &makeEditor<TTranzit_Agr_Text_EditF>},
     };
     for (const auto &[kind, factory] : editors)
         if (!registry.HasEditor(kind))

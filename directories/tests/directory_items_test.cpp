@@ -3,12 +3,14 @@
 // entrustors and KRVH sections; the pictures of every editor.
 
 #include <directories/bank/bank_requisites_frames.h>
+#include <directories/items/agreement_items.h>
 #include <directories/items/bank_props_item.h>
 #include <directories/items/depo_account_items.h>
 #include <directories/items/deponent_item.h>
 #include <directories/items/participant_items.h>
 #include <directories/items/plain_items.h>
 #include <directories/items/transform_item.h>
+#include <directories/directories.h>
 #include <directories/plugins/directory_plugins.h>
 #include <directories/window/directory_form.h>
 #include <directories/window/show_directory.h>
@@ -19,6 +21,10 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/services/shell_services.h>
+#include <foundation/zip/zip_memory.h>
+#include <shell/action_categories.h>
+#include <shell/main_window.h>
 #include <platform/core/exceptions.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -27,10 +33,12 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
+#include <shell/viewers/word_documents.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -60,6 +68,30 @@ void type(QWidget *edit, const QString &text)
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(edit))
         memo->selectAll();
     QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// What the zip tool gives back of a stored body: its only entry (unzip -p); empty, with a
+// failure, when the archive does not hold exactly one entry.
+QByteArray unzipOnlyEntry(const QByteArray &archive)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(u"body.zip"_s);
+    QFile file(zip);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archive);
+    file.close();
+    QProcess list;
+    list.start(u"unzip"_s, {u"-Z1"_s, zip});
+    EXPECT_TRUE(list.waitForFinished());
+    const qsizetype entries =
+        QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+    EXPECT_EQ(entries, 1);
+    if (entries != 1)
+        return {};
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, zip});
+    EXPECT_TRUE(unzip.waitForFinished());
+    return unzip.readAllStandardOutput();
 }
 
 // Persons: D1 a depositor with an account and its two sections, "O'K" the own depositor with a
@@ -624,20 +656,7 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     ASSERT_TRUE(query.exec(u"select file_body, file_name from transforms where transform_id = 101"_s));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(1).toString(), u"sheet.xsl"_s);
-    const QString zip = dir.filePath(u"body.zip"_s);
-    {
-        QFile file(zip);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(query.value(0).toByteArray());
-    }
-    QProcess list;
-    list.start(u"unzip"_s, {u"-Z1"_s, zip});
-    ASSERT_TRUE(list.waitForFinished());
-    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 1);
-    QProcess unzip;
-    unzip.start(u"unzip"_s, {u"-p"_s, zip});
-    ASSERT_TRUE(unzip.waitForFinished());
-    EXPECT_EQ(unzip.readAllStandardOutput(), body);
+    EXPECT_EQ(unzipOnlyEntry(query.value(0).toByteArray()), body);
 
     // Saved back to a file through the editor: the sheet as it was loaded, under the name the
     // save dialog offers, and nothing else left in the folder.
@@ -662,6 +681,118 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), body);
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"back.xsl"_s});
+}
+
+// Each directory action of the main window for these kinds opens its window through the main
+// window's hook, and a row is added, changed and deleted there through the kind's editor.
+TEST_P(DirectoryItems, TheMainWindowsDirectoryActionsWorkThroughTheirEditors)
+{
+    Exec(u"insert into order_codes (order_type_id, doc_type, order_name) values "
+         "('TR01', 'TRANZIT', 'Договор рублевый')"_s);
+    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+         "(901, 'TR01', 'Y')"_s);
+    RegisterDirectories();
+    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
+    struct Case
+    {
+        const char16_t *action;
+        QString table;
+        QList<QPair<QString, QVariant>> values; // the first: the key; the last: the changed one
+        std::function<void(QDialog &)> more;    // what the editor needs beyond its row
+    };
+    const Case cases[] = {
+        {u"acDirCountries", u"countries"_s,
+         {{u"country_code"_s, u"RU"_s}, {u"short_name"_s, u"Россия"_s}}},
+        {u"acDirCurrencies", u"currencies"_s,
+         {{u"currency_code"_s, u"USD"_s}, {u"name"_s, u"Доллар США"_s}}},
+        {u"acDirRegions", u"regions"_s,
+         {{u"region_code"_s, u"77"_s}, {u"country_code"_s, u"RU"_s}, {u"name"_s, u"Москва"_s}}},
+        {u"acDirDistributionCenters", u"distribution_centers"_s,
+         {{u"distribution_center"_s, u"DC1"_s}, {u"person_code"_s, u"D1"_s},
+          {u"name"_s, u"Центр"_s}}},
+        {u"acDirIssuers", u"issuers"_s,
+         {{u"person_code"_s, u"IS1"_s}, {u"fcsm_code"_s, u"1-01-00001-A"_s},
+          {u"short_name"_s, u"Эмитент"_s}}},
+        {u"acDirTransform", u"transforms"_s,
+         {{u"description"_s, u"Выгрузка"_s}, {u"doc_type"_s, u"XML"_s}}},
+        {u"acDirRegistrators", u"persons"_s,
+         {{u"person_code"_s, u"RG1"_s}, {u"short_name"_s, u"Регистратор"_s}}},
+        {u"acDirDeponents", u"persons"_s,
+         {{u"person_code"_s, u"D9"_s}, {u"short_name"_s, u"Депонент"_s}}},
+        {u"acDirClients", u"persons"_s,
+         {{u"person_code"_s, u"C9"_s}, {u"short_name"_s, u"Клиент"_s}}},
+        // The payment requisites' action opens the settlement participants they belong to.
+        {u"acBankProps", u"trzt_contragents"_s,
+         {{u"person_code"_s, u"D1"_s}, {u"contragent_type"_s, u"D"_s},
+          {u"address"_s, u"Москва"_s}}},
+        {u"acTrztAgreement", u"tranzit_agrement_text"_s,
+         {{u"agrement_code"_s, u"AG1"_s}, {u"file_text"_s, QByteArray("PK")},
+          {u"name"_s, u"Соглашение"_s}},
+         [](QDialog &dialog) {
+             dialog.findChild<QLineEdit *>(u"order_rur"_s)->setText(u"TR01"_s);
+         }},
+    };
+    for (const Case &c : cases) {
+        const QString action = QString::fromUtf16(c.action);
+        SCOPED_TRACE(action.toStdString());
+        const int kind = ActionPlace(action).Tag;
+        ASSERT_NE(kind, 0);
+        EXPECT_TRUE(MainWindowHooks().DirectoryAvailable(kind));
+        const QString key = c.values.first().first;
+        const QString keyValue = c.values.first().second.toString();
+        const QString last = c.values.last().first;
+        const QString select = u"select %1 from %2 where %3 = '%4'"_s.arg(last, c.table, key, keyValue);
+        const auto inWindow = [&](const std::function<void(TfrmDirectory &)> &act) {
+            test::WhenModalShown([act](QDialog *dialog) {
+                auto *window = qobject_cast<TfrmDirectory *>(dialog);
+                ASSERT_NE(window, nullptr);
+                try {
+                    act(*window);
+                } catch (const Exception &e) {
+                    ADD_FAILURE() << e.Message().toStdString();
+                }
+                window->accept();
+            });
+            MainWindowHooks().ShowDirectory(kind);
+        };
+        const auto write = [](QDialog &dialog, const QString &field, const QVariant &value) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemBase &>(dialog);
+            TDataSet &row = *editor.DataSource().DataSet();
+            if (row.State() == TDataSetState::Browse)
+                EnsureEditState(row);
+            TField *target = row.FindField(field);
+            ASSERT_NE(target, nullptr) << field.toStdString();
+            target->SetValue(value);
+            editor.DataSource().Refresh();
+        };
+
+        inWindow([&](TfrmDirectory &window) {
+            inEditor(window, true, {}, [&](QDialog &dialog) {
+                for (const auto &[field, value] : c.values)
+                    write(dialog, field, value);
+                if (c.more)
+                    c.more(dialog);
+                return true;
+            });
+        });
+        EXPECT_EQ(column(select), QStringList{c.values.last().second.toString()});
+
+        inWindow([&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(key, keyValue));
+            inEditor(window, false, {}, [&](QDialog &dialog) {
+                write(dialog, last, u"Другое"_s);
+                return true;
+            });
+        });
+        EXPECT_EQ(column(select), QStringList{u"Другое"_s});
+
+        m_messages->QueueAnswer(IDYES);
+        inWindow([&](TfrmDirectory &window) {
+            ASSERT_TRUE(window.GetDataSet()->Locate(key, keyValue));
+            window.btDelClick();
+        });
+        EXPECT_EQ(column(select), QStringList());
+    }
 }
 
 // Payment requisites: a participant P1 (its identifier read back) with a rouble row R1 and a
@@ -980,6 +1111,248 @@ TEST_P(DirectoryItems, IssuersAndRegistrars)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryItems,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// General agreements: the depository's "1QVT" with its text, the user's "OWN1" (rouble TR01,
+// currency TR02, signed by D1) and "REF1", which a transit document refers to. The desktop's
+// application is a stand-in that appends to the document it is handed.
+class Agreements : public DirectoryItems
+{
+protected:
+    void SetUp() override
+    {
+        DirectoryItems::SetUp();
+        if (IsSkipped())
+            return;
+        Exec(u"insert into order_codes (order_type_id, doc_type, order_name) values "
+             "('TR01', 'TRANZIT', 'Договор рублевый'), ('TR02', 'TRANZIT', 'Договор валютный')"_s);
+        Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
+             "(901, 'TR01', 'Y'), (902, 'TR02', 'Y')"_s);
+        Exec(u"insert into tranzit_agrement_text (agrement_code, name, status) values "
+             "('1QVT', 'Соглашение ЖВТ', 'A'), ('OWN1', 'Свое', 'A'), ('REF1', 'С документами', 'A')"_s);
+        QTemporaryDir dir;
+        QFile document(dir.filePath(u"ELAP.doc"_s));
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write(kDocument);
+        document.close();
+        m_stored = ZipFileToBytes(document.fileName());
+        Exec(u"update tranzit_agrement_text set file_text = :b"_s, {{u"b"_s, m_stored}});
+        Exec(u"insert into trzt_agr_order_rel (agrement_code, order_type_id, relation_type) "
+             "values ('OWN1', 'TR01', 'RUB'), ('OWN1', 'TR02', 'CUR')"_s);
+        Exec(u"insert into trzt_agr_contragents (agrement_code, person_code, commentary) values "
+             "('OWN1', 'D1', 'подписано')"_s);
+        Exec(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agrement_code) values (5, 'REF1')"_s);
+        m_previousDone = SetWordEditDone([](const QString &) { return true; });
+        ShellServices().OpenWithDesktop = [this](const QString &fileName, bool) {
+            m_handed << fileName;
+            m_handedWritable = (QFile::permissions(fileName) & QFile::WriteOwner) != 0;
+            QFile file(fileName);
+            if (m_handedWritable && file.open(QIODevice::Append))
+                file.write(" edited}");
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ShellServices().OpenWithDesktop = {};
+        SetWordEditDone(std::move(m_previousDone));
+        DirectoryItems::TearDown();
+    }
+    void locate(TfrmDirectory &window, const QString &code)
+    {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"agrement_code"_s, code));
+    }
+    static void setTypes(QDialog &dialog, const QString &rouble, const QString &currency)
+    {
+        dialog.findChild<QLineEdit *>(u"order_rur"_s)->setText(rouble);
+        dialog.findChild<QLineEdit *>(u"order_cur"_s)->setText(currency);
+    }
+    QStringList state() const
+    {
+        return column(u"select 'T:' || agrement_code || '/' || coalesce(name, '') from "
+                      "tranzit_agrement_text union all "
+                      "select 'R:' || agrement_code || '/' || order_type_id || '/' || "
+                      "relation_type from trzt_agr_order_rel union all "
+                      "select 'P:' || agrement_code || '/' || person_code from "
+                      "trzt_agr_contragents order by 1"_s);
+    }
+
+    static constexpr char kDocument[] = "{\\rtf1\\ansi agreement";
+    QByteArray m_stored; // the texts as stored at first: zipped
+    TWordEditDone m_previousDone;
+    QStringList m_handed;
+    bool m_handedWritable = false;
+};
+
+// Each check of a user's agreement blocks OK with its text, the first failing one winning.
+TEST_P(Agreements, AUsersAgreementIsChecked)
+{
+    struct Case
+    {
+        QString code, name, rouble, currency;
+        bool text;
+        QString error;
+    };
+    const Case cases[] = {
+        {{}, u"Имя"_s, u"TR01"_s, {}, true, u"Укажите код соглашения!"_s},
+        {u"2AB"_s, u"Имя"_s, u"TR01"_s, {}, true, u"Код соглашения не должен начинаться с цифры!"_s},
+        {u"AB"_s, {}, u"TR01"_s, {}, true, u"Укажите описание!"_s},
+        {u"AB"_s, u"Имя"_s, {}, {}, true, u"Укажите тип транзитного документа!"_s},
+        {u"AB"_s, u"Имя"_s, u"TR01"_s, u"TR01"_s, true,
+         u"Рублевый и валютный макеты не должны совпадать!"_s},
+        {u"AB"_s, u"Имя"_s, {}, u"TR02"_s, false, u"Введите сам текст генерального соглашения!"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        const qsizetype before = m_messages->Shown().size();
+        withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+            inEditor(window, true, {}, [&](QDialog &dialog) {
+                auto &editor = dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog);
+                TDataSet &row = *editor.DataSource().DataSet();
+                EXPECT_EQ(row.FieldByName(u"status"_s).AsString(), u"A"_s);
+                row.FieldByName(u"agrement_code"_s).SetValue(c.code);
+                row.FieldByName(u"name"_s).SetValue(c.name);
+                if (c.text)
+                    row.FieldByName(u"file_text"_s).SetValue(QByteArray(kDocument));
+                editor.DataSource().Refresh();
+                setTypes(dialog, c.rouble, c.currency);
+                dialog.accept();
+                EXPECT_TRUE(dialog.isVisible());
+                return false;
+            });
+        });
+        const QStringList shown = m_messages->Shown().mid(before);
+        EXPECT_TRUE(shown.value(0).endsWith(c.error))
+            << shown.join(u" | "_s).toStdString();
+    }
+    EXPECT_EQ(column(u"select count(*) from tranzit_agrement_text"_s), QStringList{u"3"_s});
+}
+
+// A renamed agreement takes its participants and type relations along in the same save; a
+// participant is added through its dialog, an empty code refused there.
+TEST_P(Agreements, ARenameMovesParticipantsAndRelations)
+{
+    withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"OWN1"_s);
+        inEditor(window, false, u"agreement"_s, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog);
+            EXPECT_EQ(dialog.findChild<QLineEdit *>(u"order_rur"_s)->text(), u"TR01"_s);
+            EXPECT_EQ(dialog.findChild<QLineEdit *>(u"edOrderCurName"_s)->text(),
+                      u"Договор валютный"_s);
+            EXPECT_EQ(editor.Participants().RecordCount(), 1);
+            test::WhenModalShown([&](QDialog *persons) {
+                m_shots.SaveWithTitleBar(*persons, u"agreement_participant"_s);
+                auto &form = dynamic_cast<TDirectory_Trzt_Agr_PersF &>(*persons);
+                form.BtnOKClick();
+                EXPECT_TRUE(persons->isVisible());
+                type(persons->findChild<QLineEdit *>(u"cePersonCode"_s), u"O'K"_s);
+                type(persons->findChild<QLineEdit *>(u"edCommentary"_s), u"новый"_s);
+                form.BtnOKClick();
+            });
+            editor.bt_EditClick(true);
+            EXPECT_EQ(editor.Participants().RecordCount(), 2);
+            EXPECT_TRUE(editor.Participants().Locate(u"person_code"_s, u"O'K"_s));
+            EXPECT_EQ(editor.Participants().FieldByName(u"short_name"_s).AsString(),
+                      u"Свой депонент"_s);
+            type(dialog.findChild<QLineEdit *>(u"edAgrCode"_s), u"OWN2"_s);
+            setTypes(dialog, u"TR02"_s, {});
+            return true;
+        });
+    });
+    EXPECT_TRUE(m_messages->Shown().contains(
+        u"Обязательное поле \"Депозитарный код\" должно быть заполнено"_s));
+    EXPECT_EQ(state(), (QStringList{u"P:OWN2/D1"_s, u"P:OWN2/O'K"_s, u"R:OWN2/TR02/RUB"_s,
+                                    u"T:1QVT/Соглашение ЖВТ"_s, u"T:OWN2/Свое"_s,
+                                    u"T:REF1/С документами"_s}));
+}
+
+// The depository's agreement is only viewed and never deleted; neither is one a transit
+// document refers to; a user's agreement goes with its participants and relations.
+TEST_P(Agreements, TheDepositorysAndReferencedAgreementsStay)
+{
+    QStringList refusals;
+    withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"1QVT"_s);
+        inEditor(window, false, u"agreement_depository"_s, [&](QDialog &dialog) {
+            for (const char *name : {"edAgrCode", "order_rur", "order_cur", "bt_Add"})
+                EXPECT_FALSE(dialog.findChild<QWidget *>(QString::fromLatin1(name))->isEnabled())
+                    << name;
+            return false;
+        });
+        for (const QString &code : {u"1QVT"_s, u"REF1"_s}) {
+            locate(window, code);
+            m_messages->QueueAnswer(IDYES);
+            try {
+                window.btDelClick();
+                ADD_FAILURE() << "deleted " << code.toStdString();
+            } catch (const Exception &e) {
+                refusals << e.Message();
+            }
+            EXPECT_TRUE(window.GetDataSet()->Locate(u"agrement_code"_s, code));
+        }
+        locate(window, u"OWN1"_s);
+        m_messages->QueueAnswer(IDYES);
+        window.btDelClick();
+    });
+    EXPECT_EQ(refusals, (QStringList{u"Генеральные соглашения ЖВТ не подлежат удалению! Измените "
+                                     u"статус, если не хотите использовать."_s,
+                                     u"Существуют документы, соответствующие Генеральному "
+                                     u"соглашению! Измените статус, если не хотите использовать."_s}));
+    EXPECT_EQ(state(), (QStringList{u"T:1QVT/Соглашение ЖВТ"_s, u"T:REF1/С документами"_s}));
+}
+
+// A save that fails in one table writes none of the three.
+TEST_P(Agreements, AFailedSaveLeavesAllThreeTables)
+{
+    const QStringList before = state();
+    EXPECT_ANY_THROW(withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"OWN1"_s);
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            type(dialog.findChild<QLineEdit *>(u"edAgrCode"_s), u"OWN3"_s);
+            return true;
+        });
+        // Another workstation takes the key the relation moves to.
+        Exec(u"insert into trzt_agr_order_rel (agrement_code, order_type_id, relation_type) "
+             "values ('OWN3', 'TR01', 'CUR')"_s);
+    }));
+    QStringList expected = before;
+    expected.insert(3, u"R:OWN3/TR01/CUR"_s);
+    EXPECT_EQ(state(), expected);
+}
+
+// The text goes through the desktop's application: stored back as a one-entry zip of the
+// edited document; the depository's text is handed read-only and stores nothing; the form
+// shows its body again afterwards and no working file stays.
+TEST_P(Agreements, TheTextRoundTripsThroughTheDesktopApplication)
+{
+    withWindow(dtTrztAgreement, [&](TfrmDirectory &window) {
+        locate(window, u"OWN1"_s);
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog).btnNewClick();
+            EXPECT_TRUE(dialog.findChild<QWidget *>(u"edAgrCode"_s)->isVisibleTo(&dialog));
+            return true;
+        });
+        EXPECT_TRUE(m_handedWritable);
+        locate(window, u"1QVT"_s);
+        inEditor(window, false, {}, [&](QDialog &dialog) {
+            dynamic_cast<TTranzit_Agr_Text_EditF &>(dialog).btnNewClick();
+            return false;
+        });
+        EXPECT_FALSE(m_handedWritable);
+    });
+    ASSERT_EQ(m_handed.size(), 2);
+    EXPECT_FALSE(QFile::exists(m_handed.front()));
+    QSqlQuery query(m_db->db());
+    ASSERT_TRUE(query.exec(u"select agrement_code, file_text from tranzit_agrement_text "
+                           "where agrement_code in ('1QVT', 'OWN1') order by 1"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(1).toByteArray(), m_stored);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(unzipOnlyEntry(query.value(1).toByteArray()), QByteArray(kDocument) + " edited}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Agreements,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 

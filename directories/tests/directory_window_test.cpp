@@ -461,7 +461,7 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
             kind == dtBases || kind == dtKRVHSections || kind == dtTransform ||
             kind == dtContragents || kind == dtTranzitContragents || kind == dtBankProps ||
             kind == dtQVT_BankProps || kind == dtTrztContragents || kind == dtIssuers ||
-            kind == dtRegistrators;
+            kind == dtRegistrators || kind == dtTrztAgreement;
         EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;
