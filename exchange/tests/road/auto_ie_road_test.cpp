@@ -15,6 +15,7 @@
 #include <documents/lookups/program_flags.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
 #include <tests/support/peer_tools.h>
 #include <workflow/doc_workflow.h>
 
@@ -107,6 +108,16 @@ protected:
         return QDir(m_root + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    // The description of a rejected folder's error.xml, as the back-office's xmllint reads it.
+    QString ErrorDescription(const QString &rejected) const
+    {
+        return QString::fromUtf8(RunPeer(u"xmllint"_s, {u"--xpath"_s,
+                                                        u"string(/error/description)"_s,
+                                                        m_root + u"ERRORS/"_s + rejected +
+                                                            u"/error.xml"_s}))
+            .trimmed();
+    }
+
     QString m_root;
     QString m_semaphore;
     TAutoIEEngine m_engine;
@@ -166,9 +177,7 @@ TEST_P(AutoIERoadTest, OutboxFolderIsSentAndItsReceiptWrittenBesideIt)
     // and nothing outside was read.
     EXPECT_EQ(Entries(u"ERRORS"_s), (QStringList{u"abs"_s, u"up"_s}));
     for (const QString &rejected : {u"abs"_s, u"up"_s}) {
-        const QString errorXml = m_root + u"ERRORS/"_s + rejected + u"/error.xml"_s;
-        const QString description = QString::fromUtf8(RunPeer(
-            u"xmllint"_s, {u"--xpath"_s, u"string(/error/description)"_s, errorXml}));
+        const QString description = ErrorDescription(rejected);
         EXPECT_TRUE(description.contains(u"Отсутствует указаный файл документа"_s))
             << description.toStdString();
         EXPECT_TRUE(QFileInfo::exists(m_root + u"ERRORS/"_s + rejected + u"/winf.xml"_s));
@@ -227,6 +236,120 @@ TEST_P(AutoIERoadTest, HeldSemaphoreKeepsTheWorkstationOutOfTheFolders)
     m_import->Execute();
     EXPECT_EQ(m_sent, 1) << m_errors.join(u'\n').toStdString();
     EXPECT_EQ(Entries(u"OUTBOX"_s), QStringList());
+}
+
+// A document another participant addresses to the depositor (here the depositor itself, the one
+// participant whose key this workstation holds) is received by the export and written into a
+// folder of its own below INBOX: the package's files with their signatures and the document's
+// check results as Error.XML; the sender's receipt goes beside its sent folder.
+TEST_P(AutoIERoadTest, ReceivedDocumentIsWrittenIntoItsInboxFolder)
+{
+    if (IsSkipped())
+        return;
+    // The receiving side takes the untyped type's active descriptor.
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (85, 'QVT0STND', 'Y')"_s);
+    // No certificates of the sender are listed: its check leaves a warning with the document.
+    SetControlVar(u"SYS"_s, u"CHECK_SENDER_SIGN"_s, u"YES"_s);
+    const QByteArray report = "the back-office's report\n";
+    TBackOfficeLock::PutFolder(m_semaphore, m_root + u"OUTBOX/self"_s,
+                               {{u"winf.xml"_s, coveringLetter("DEP000000001", "report.txt")},
+                                {u"report.txt"_s, report}});
+    m_import->Execute();
+    ASSERT_EQ(m_sent, 1) << m_errors.join(u'\n').toStdString();
+    const int sentId =
+        GetSQLValueFmt(u"select doc_id from documents where doc_type = 'TRANZIT'"_s, {}).toInt();
+
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    ASSERT_EQ(m_peer->Lines().size(), 1);
+    EXPECT_TRUE(m_peer->Lines().first().endsWith(u" TRANSIT DEP000000001"_s))
+        << m_peer->Lines().first().toStdString();
+    m_export->Execute();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    const int receivedId = GetSQLValueFmt(u"select doc_id from documents where doc_type = "
+                                          "'TRANZIT' and doc_id <> :d"_s,
+                                          {{u"d"_s, sentId}})
+                               .toInt();
+    ASSERT_GT(receivedId, 0);
+    EXPECT_EQ(Status(sentId), u"TACCEPT"_s);
+
+    const QString inbox = m_root + u"INBOX/"_s + QString::number(receivedId) + u'/';
+    const QStringList written = QDir(inbox).entryList(QDir::Files, QDir::Name);
+    EXPECT_TRUE(written.contains(u"report.txt"_s)) << written.join(u' ').toStdString();
+    EXPECT_TRUE(written.contains(u"report.SGN"_s)) << written.join(u' ').toStdString();
+    {
+        QFile file(inbox + u"report.txt"_s);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), report);
+    }
+    const QString errors = QString::fromUtf8(RunPeer(
+        u"xmllint"_s, {u"--xpath"_s, u"string(/error/description)"_s, inbox + u"Error.XML"_s}));
+    EXPECT_TRUE(errors.contains(u"«Участники транзита»"_s)) << errors.toStdString();
+    EXPECT_TRUE(QFileInfo(m_root + u"SENT/self/ReceivedQVT.xml"_s).size() > 0)
+        << Entries(u"SENT/self"_s).join(u' ').toStdString();
+    EXPECT_EQ(Count(u"pg_exports where status = 'D'"_s), 2);
+    EXPECT_EQ(Count(u"pg_exports where doc_id = :d and mes_type = 'DOC'"_s,
+                    {{u"d"_s, receivedId}}),
+              1);
+
+    // A document exported before keeps its folder: the next one of that id goes beside it.
+    ExecSQLFmt(u"update pg_exports set status = 'A' where doc_id = :d"_s, {{u"d"_s, receivedId}});
+    m_export->Execute();
+    EXPECT_TRUE(QFileInfo(m_root + u"INBOX/"_s + QString::number(receivedId) +
+                          u"-1/report.txt"_s)
+                    .isFile())
+        << Entries(u"INBOX"_s).join(u' ').toStdString();
+    EXPECT_FALSE(TBackOfficeLock::Held(m_semaphore));
+}
+
+// A folder without a covering letter is rejected for the missing letter unless
+// AUTOIEAUTOSENDQVT is "YES"; then it must hold one XML file of a kind known by its root and
+// version, else it is rejected with the reason. Each rejected folder lands whole in ERRORS with
+// its error.xml, and the outbox is left empty.
+TEST_P(AutoIERoadTest, FolderWithoutCoveringLetterIsRejectedWithItsReason)
+{
+    if (IsSkipped())
+        return;
+    const QByteArray typed =
+        "<?xml version=\"1.0\"?><TRX_DOC><version>3</version><DOC_NUM>D-1</DOC_NUM></TRX_DOC>";
+    const struct
+    {
+        const char *name;
+        bool autoSend;
+        QMap<QString, QByteArray> files;
+        QString reason; // "%1": the file
+    } cases[] = {
+        {"setting off", false, {{u"doc.xml"_s, typed}},
+         u"Неверно сформирован документ для отправки - отсутствует файл описания «winf.xml»"_s},
+        {"two files", true, {{u"doc.xml"_s, typed}, {u"copy.xml"_s, typed}},
+         u"При включенном режиме «Отправка пакетов с автоматическим формированием winf.xml "
+         "получателю QVT000MOS000» нельзя помещать несколько xml-файлов в одну и ту же подпапку "
+         "папки Outbox"_s},
+        {"not XML", true, {{u"doc.txt"_s, "plain text, no element"}},
+         u"Не удалось определить тип документа (%1 - не XML-файл)"_s},
+        {"unknown kind", true, {{u"doc.xml"_s, typed}}, u"Не удалось определить тип документа"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetControlVar(u"SYS"_s, u"AUTOIEAUTOSENDQVT"_s, c.autoSend ? u"YES"_s : u"NO"_s);
+        const QString folder = m_root + u"OUTBOX/case"_s;
+        TBackOfficeLock::PutFolder(m_semaphore, folder, c.files);
+        m_errors.clear();
+        m_import->Execute();
+        EXPECT_EQ(Entries(u"OUTBOX"_s), QStringList());
+        const QString reason = c.reason.contains(u"%1"_s)
+                                   ? c.reason.arg(folder + u'/' + c.files.firstKey())
+                                   : c.reason;
+        EXPECT_EQ(m_sent, 0);
+        EXPECT_EQ(m_errors, QStringList{reason});
+        EXPECT_EQ(ErrorDescription(u"case"_s), reason);
+        QStringList moved = c.files.keys();
+        moved << u"error.xml"_s;
+        moved.sort();
+        EXPECT_EQ(Entries(u"ERRORS/case"_s), moved);
+        QDir(m_root + u"ERRORS/case"_s).removeRecursively();
+    }
+    EXPECT_EQ(Count(u"documents"_s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AutoIERoadTest,
