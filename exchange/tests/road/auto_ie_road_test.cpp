@@ -9,12 +9,16 @@
 
 #include <exchange/online/auto_export.h>
 #include <exchange/online/auto_ie_engine.h>
+#include <exchange/online/auto_ie_monitor.h>
 #include <exchange/online/auto_import.h>
 #include <exchange/tests/online/back_office.h>
+#include <exchange/tests/online/test_exchanger.h>
+#include <exchange/widgets/online/auto_export_import_form.h>
 
 #include <documents/lookups/program_flags.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <tests/support/peer_tools.h>
 #include <workflow/doc_workflow.h>
@@ -22,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -72,13 +78,7 @@ protected:
         m_engine.SetRetryWait([](std::chrono::milliseconds) {});
         QDir().mkpath(m_root);
 
-        m_import = std::make_unique<TAutoImport>(
-            nullptr,
-            TAutoImportParts{
-                .DoneEdit = [](int docId) { return DocWorkflow().DoneEdit(docId); },
-                .DoneChecking = [](int docId) { return DocWorkflow().DoneChecking(docId); },
-                .SignDocument = [](int docId) { return DocWorkflow().SignDocument(docId); }},
-            m_engine);
+        m_import = std::make_unique<TAutoImport>(nullptr, WorkflowParts(), m_engine);
         m_import->SetOutboxFolder(m_root + u"OUTBOX"_s);
         m_import->Events().OnError = [this](const QString &, const QString &text, int) {
             m_errors << text;
@@ -101,6 +101,14 @@ protected:
         m_export.reset();
         AutoExportImportShown().store(false);
         OrderRoadTest::TearDown();
+    }
+
+    // The workflow's moves, as the composition root passes them.
+    static TAutoImportParts WorkflowParts()
+    {
+        return {.DoneEdit = [](int docId) { return DocWorkflow().DoneEdit(docId); },
+                .DoneChecking = [](int docId) { return DocWorkflow().DoneChecking(docId); },
+                .SignDocument = [](int docId) { return DocWorkflow().SignDocument(docId); }};
     }
 
     QStringList Entries(const QString &folder) const
@@ -350,6 +358,70 @@ TEST_P(AutoIERoadTest, FolderWithoutCoveringLetterIsRejectedWithItsReason)
         QDir(m_root + u"ERRORS/case"_s).removeRecursively();
     }
     EXPECT_EQ(Count(u"documents"_s), 0);
+}
+
+// The window's own start: its monitor runs the real export and import on the background thread,
+// configured from the system parameters; one turn sends the outbox folder, and after the
+// depository's answer the next start's turn writes the receipt beside it. AUTO_IE is held only
+// while the mode runs.
+TEST_P(AutoIERoadTest, WindowStartRunsTheFolderRunsOnTheThread)
+{
+    if (IsSkipped())
+        return;
+    SetControlVar(u"SYS"_s, u"AUTOIEROOT"_s, m_root);
+    SetControlVar(u"SYS"_s, u"AUTOIEPERIOD"_s, u"600"_s);
+    SetControlVar(u"SYS"_s, u"AUTOIELOCKSEMAPHORE"_s, u"YES"_s);
+    SetControlVar(u"SYS"_s, u"AUTOIESEMAPHOREFILE"_s, m_semaphore);
+    TBackOfficeLock::PutFolder(m_semaphore, m_root + u"OUTBOX/pay"_s,
+                               {{u"winf.xml"_s, coveringLetter("DEP000000002", "report.txt")},
+                                {u"report.txt"_s, "report"}});
+    TAutoIEEngine engine;
+    TAutoExportImportForm window(WorkflowParts(), engine);
+    // The export receives through the road's exchange folder, as the program's registry would.
+    window.Monitor().MakeReceiver = [this, &engine](TExchangerEventsWaiter *events) {
+        auto exporter = std::make_unique<TAutoExport>(events, engine);
+        exporter->SetReceiver(ConfiguredReceivers(m_receivers).front());
+        return exporter;
+    };
+    window.show();
+    const auto log = [this] {
+        QFile file(m_root + u"autoie.log"_s);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    };
+    // One turn of both tasks: starts, lets the turn end (the import runs last) and stops.
+    const auto turn = [&](int imports) {
+        window.findChild<QPushButton *>(u"btnStart"_s)->click();
+        ASSERT_TRUE(window.Running()) << m_messages->Shown().join(u'\n').toStdString();
+        EXPECT_TRUE(IsLockTypeUsed(TLockType::AUTO_IE));
+        ASSERT_TRUE(
+            SpinUntil([&] { return log().count(u"Stop: AutoImport"_s) == imports; }, 60000))
+            << log().toStdString();
+        window.findChild<QPushButton *>(u"btnStop"_s)->click();
+        EXPECT_FALSE(window.Running());
+        EXPECT_FALSE(IsLockTypeUsed(TLockType::AUTO_IE));
+    };
+
+    turn(1);
+    const int docId =
+        GetSQLValueFmt(u"select doc_id from documents where doc_type = 'TRANZIT'"_s, {}).toInt();
+    ASSERT_GT(docId, 0) << log().toStdString();
+    EXPECT_EQ(Status(docId), u"TWCONF"_s) << log().toStdString();
+    EXPECT_EQ(Entries(u"OUTBOX"_s), QStringList());
+    EXPECT_EQ(Entries(u"SENT/pay"_s), (QStringList{u"report.txt"_s, u"winf.xml"_s}));
+    EXPECT_TRUE(window.findChild<QLabel *>(u"lbAutoImportCount"_s)->text().startsWith(u"1 ("_s))
+        << window.findChild<QLabel *>(u"lbAutoImportCount"_s)->text().toStdString();
+    EXPECT_TRUE(log().contains(u"GetFileList: DocsCount = 1"_s)) << log().toStdString();
+
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    turn(2);
+    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << log().toStdString();
+    EXPECT_TRUE(QFileInfo(m_root + u"SENT/pay/ReceivedQVT.xml"_s).size() > 0)
+        << Entries(u"SENT/pay"_s).join(u' ').toStdString();
+    EXPECT_TRUE(window.findChild<QLabel *>(u"lbAutoExportCount"_s)->text().startsWith(u"1 ("_s))
+        << window.findChild<QLabel *>(u"lbAutoExportCount"_s)->text().toStdString();
+    EXPECT_FALSE(TBackOfficeLock::Held(m_semaphore));
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(window, u"auto_export_import_road"_s)));
+    EXPECT_TRUE(window.close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AutoIERoadTest,
