@@ -6,6 +6,8 @@
 #include <exchange/online/auto_ie_monitor.h>
 #include <exchange/widgets/online/auto_export_import_form.h>
 
+#include "test_exchanger.h"
+
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
@@ -13,7 +15,6 @@
 #include <tests/support/widget_shot.h>
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -28,31 +29,6 @@ namespace tarn::test {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-// Stands in for a folder run: counts its turns and reports one package each.
-class TCountingExchanger final : public TCustomExchanger
-{
-public:
-    TCountingExchanger(TExchangerEventsWaiter *window, QString name, std::atomic<int> &runs)
-        : TCustomExchanger(window)
-        , m_name(std::move(name))
-        , m_runs(runs)
-    {}
-    QString Name() const override { return m_name; }
-
-protected:
-    void ExecuteEx() override
-    {
-        ++m_runs;
-        Events().DoText(m_name, u"turn"_s);
-        Events().DoCount(m_name, 1);
-    }
-    void Activate() override {}
-
-private:
-    QString m_name;
-    std::atomic<int> &m_runs;
-};
 
 class AutoIEFormTest : public CryptoWorkstationTest
 {
@@ -72,10 +48,10 @@ protected:
     {
         auto form = std::make_unique<TAutoExportImportForm>(TAutoImportParts{}, m_engine);
         form->Monitor().MakeReceiver = [this](TExchangerEventsWaiter *window) {
-            return std::make_unique<TCountingExchanger>(window, u"TAutoExport"_s, m_exports);
+            return std::make_unique<TTestExchanger>(window, u"TAutoExport"_s, m_exports, 1);
         };
         form->Monitor().MakeSender = [this](TExchangerEventsWaiter *window) {
-            return std::make_unique<TCountingExchanger>(window, u"TAutoImport"_s, m_imports);
+            return std::make_unique<TTestExchanger>(window, u"TAutoImport"_s, m_imports, 1);
         };
         return form;
     }
@@ -85,15 +61,6 @@ protected:
         T *found = form.findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return *found;
-    }
-
-    static bool spinUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 
     // A log of the window, as written in Windows-1251.
@@ -126,7 +93,7 @@ TEST_P(AutoIEFormTest, ExportAloneRunsUnderTheLockAndTheWindowStaysOpenUntilStop
     child<QPushButton>(window, "btnStart").click();
     ASSERT_TRUE(window.Running()) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_TRUE(IsLockTypeUsed(TLockType::AUTO_IE));
-    ASSERT_TRUE(spinUntil([this] { return m_exports.load() >= 2; }));
+    ASSERT_TRUE(SpinUntil([this] { return m_exports.load() >= 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_imports.load(), 0);
     EXPECT_EQ(child<QLabel>(window, "lbAutoImportCount").text(), u"0"_s);

@@ -286,6 +286,65 @@ TEST_P(AutoIELetterTest, ReadsTheRecipientsAndFilesOrRefusesWithTheReason)
     EXPECT_EQ(readFile(canary), "outside");
 }
 
+// A folder without covering letter for the depository: its one XML file's root and "version"
+// child name the kind, whose order type becomes the item's type; the item goes encrypted to the
+// depository. Anything else is refused with the reason.
+TEST_P(AutoIELetterTest, DepositoryFolderTakesOneXmlFileOfAKnownKind)
+{
+    if (IsSkipped())
+        return;
+    exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+         "values ('TRX', 3, 'Y', 'TRANZIT', 'Договор')"_s);
+    exec(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+         "xml_template_version, xml_template) values (922, 'TRX_DOC', '3', 1, '<R>')"_s);
+    exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, "
+         "xml_template_id) values (962, 'TRX', 'Y', 922)"_s);
+    struct TCase
+    {
+        const char *What;
+        QByteArray Body;
+        QString Refusal; // "%1": the file; empty: accepted
+    };
+    const TCase cases[] = {
+        {"known kind", "<?xml version=\"1.0\"?><TRX_DOC><version>3</version></TRX_DOC>", {}},
+        {"another version", "<TRX_DOC><version>4</version></TRX_DOC>",
+         u"Не удалось определить тип документа"_s},
+        {"another root", "<TRX_OTHER><version>3</version></TRX_OTHER>",
+         u"Не удалось определить тип документа"_s},
+        {"no version", "<TRX_DOC><DOC_NUM>1</DOC_NUM></TRX_DOC>",
+         u"Не удалось определить тип документа (%1 - не XML-файл)"_s},
+        {"not XML", "%PDF-1.4", u"Не удалось определить тип документа (%1 - не XML-файл)"_s},
+    };
+    const QString folder = m_dir.filePath(u"OUTBOX/qvt"_s);
+    const QString file = folder + u"/doc.xml"_s;
+    for (const TCase &c : cases) {
+        writeFile(file, c.Body);
+        TDocList items;
+        QString error;
+        try {
+            ReadDepositoryFolder(folder, items);
+        } catch (const AutoIEException &e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, withFolder(c.Refusal, file)) << c.What;
+        if (!c.Refusal.isEmpty()) {
+            EXPECT_TRUE(items.empty()) << c.What;
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1u) << c.What;
+        EXPECT_EQ(items[0].RecipientCode, u"QVT000MOS000"_s);
+        EXPECT_TRUE(items[0].Encrypted);
+        EXPECT_EQ(items[0].DocType, u"TRX"_s);
+        EXPECT_EQ(items[0].Files, QStringList{file});
+        EXPECT_EQ(items[0].DepositaryCode, QString());
+    }
+    // A second file, whatever it is, refuses the folder.
+    writeFile(folder + u"/note.txt"_s, "note");
+    TDocList items;
+    EXPECT_THROW(ReadDepositoryFolder(folder, items), AutoIEException);
+    EXPECT_TRUE(items.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, AutoIELetterTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);

@@ -8,6 +8,8 @@
 #include <exchange/online/online_params.h>
 #include <exchange/online/online_thread.h>
 
+#include "test_exchanger.h"
+
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
@@ -113,45 +115,6 @@ TEST(Online404Rule, EarlyStopsLaterOneIsToleratedASecondOfItsSeriesStops)
     }
 }
 
-// An exchanger of the test: counts its runs on the thread; throws what it is told to once.
-class TTestExchanger final : public TCustomExchanger
-{
-public:
-    TTestExchanger(TExchangerEventsWaiter *window, QString name, std::atomic<int> &runs)
-        : TCustomExchanger(window)
-        , m_name(std::move(name))
-        , m_runs(runs)
-    {}
-    QString Name() const override { return m_name; }
-
-protected:
-    void ExecuteEx() override
-    {
-        ++m_runs;
-        Events().DoText(m_name, u"turn %1"_s.arg(m_runs.load()));
-    }
-    void Activate() override {}
-
-private:
-    QString m_name;
-    std::atomic<int> &m_runs;
-};
-
-// Runs the GUI thread's events until done says so or 20 s passed (a failure then).
-bool spinUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(20000))
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 class OnlineMonitorTest : public OnBothDatabasesWithDataModule
 {
 protected:
@@ -224,7 +187,7 @@ TEST_P(OnlineMonitorTest, TurnsUnderTheLockAndStopEndsTheWait)
     m_monitor->Start();
     ASSERT_TRUE(m_monitor->Running());
     EXPECT_TRUE(LogViewerSilent());
-    ASSERT_TRUE(spinUntil([this] { return m_turnsSeen == 1 && m_requests == 1; }));
+    ASSERT_TRUE(SpinUntil([this] { return m_turnsSeen == 1 && m_requests == 1; }));
     EXPECT_EQ(m_receives, 1);
     EXPECT_EQ(m_sends, 1);
     EXPECT_EQ(m_requests, 1);
@@ -232,7 +195,7 @@ TEST_P(OnlineMonitorTest, TurnsUnderTheLockAndStopEndsTheWait)
     EXPECT_EQ(OnlineLocks(), 1);
     EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" запущен"_s), 1);
     const int ticksBefore = ticks;
-    ASSERT_TRUE(spinUntil([&ticks, ticksBefore] { return ticks > ticksBefore + 3; }));
+    ASSERT_TRUE(SpinUntil([&ticks, ticksBefore] { return ticks > ticksBefore + 3; }));
     EXPECT_EQ(m_receives, 1); // waiting its five minutes
 
     QElapsedTimer stopping;
@@ -245,7 +208,7 @@ TEST_P(OnlineMonitorTest, TurnsUnderTheLockAndStopEndsTheWait)
     EXPECT_EQ(OnlineLocks(), 0);
     EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);
     // The thread's queued end finds the stop done and adds nothing.
-    spinUntil([] { return true; });
+    SpinUntil([] { return true; });
     QEventLoop settle;
     QTimer::singleShot(50, &settle, &QEventLoop::quit);
     settle.exec();
@@ -261,7 +224,7 @@ TEST_P(OnlineMonitorTest, StartingARunningOrStoppingAStoppedModeOnlyTells)
     m_monitor->Stop();
     EXPECT_EQ(m_messages->Shown(), QStringList{u"Режим \"Фоновый\" не запущен"_s});
     m_monitor->Start();
-    ASSERT_TRUE(spinUntil([this] { return m_turnsSeen == 1; }));
+    ASSERT_TRUE(SpinUntil([this] { return m_turnsSeen == 1; }));
     m_monitor->Start();
     EXPECT_EQ(m_messages->Shown().constLast(), u"Режим \"Фоновый\" уже запущен"_s);
     EXPECT_TRUE(m_monitor->Running());
@@ -346,7 +309,7 @@ TEST_P(OnlineMonitorTest, ARefusedLockEndsTheMode)
         }
     };
     m_monitor->Start();
-    ASSERT_TRUE(spinUntil([this] { return !m_monitor->Running(); }));
+    ASSERT_TRUE(SpinUntil([this] { return !m_monitor->Running(); }));
     EXPECT_TRUE(error.startsWith(u"Режим \"Фоновый\" остановлен:\nНельзя"_s)) << error.toStdString();
     EXPECT_EQ(m_receives, 0);
     EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);

@@ -10,6 +10,7 @@
 #include <exchange/online/moscow_time.h>
 #include <exchange/online/online_monitor.h>
 #include <exchange/online/requests.h>
+#include <exchange/tests/online/test_exchanger.h>
 #include <exchange/outgoing/ws_order_sender.h>
 #include <exchange/webservice/web_service.h>
 #include <foundation/dm/data_module.h>
@@ -20,8 +21,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -85,16 +84,7 @@ protected:
     // Runs the GUI thread's events until done says so or 60 s passed (a failure then).
     static bool SpinUntil(const std::function<bool()> &done)
     {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done()) {
-            if (elapsed.hasExpired(60000))
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
+        return test::SpinUntil(done, 60000);
     }
     qint64 OnlineLocks() const { return Count(u"locks where lock_type = 'ONLINE'"_s); }
     qint64 Journal(const QString &text) const
