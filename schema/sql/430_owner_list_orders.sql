@@ -32,10 +32,12 @@ insert into order_codes (order_type_id, period, in_use, doc_type, order_name) va
     ('ASADVICE', 3, 'Y', 'ORDER', 'Уведомление о согласии'),
     ('OLADVICE', 3, 'N', 'OLADVICE', 'Уведомление о корпоративном действии');
 
+-- The three orders are offered once each has its print form and its transfer template (and
+-- order 63 its page); until then they stay inactive.
 insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) values
-    (146, '62', 'Y', 'ol_order62'),
-    (147, '63', 'Y', 'order63'),
-    (202, 'ASADVICE', 'Y', 'as_advice'),
+    (146, '62', 'N', 'ol_order62'),
+    (147, '63', 'N', 'order63'),
+    (202, 'ASADVICE', 'N', 'as_advice'),
     (203, 'OLADVICE', 'Y', 'ol_advice');
 
 insert into order_views (order_desc_id, editor_uid, page_number) values
