@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         CryptoManagerTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         m_env->Initialize();
         ASSERT_TRUE(Manager().IsInitialized());

@@ -23,7 +23,7 @@ protected:
         if (!LdapPeer::SkipReason().isEmpty())
             GTEST_SKIP() << LdapPeer::SkipReason().toStdString();
         CryptoManagerTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         m_peer = std::make_unique<LdapPeer>();
         ASSERT_EQ(m_peer->Error(), QString());

@@ -13,6 +13,7 @@
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
+#include <ui/forms/label_column.h>
 
 namespace tarn {
 
@@ -105,6 +106,9 @@ void TfrmDirectoryItemBankProp::showMode(bool rouble)
     m_rouble = rouble;
     m_roubleFrame->setVisible(rouble);
     m_currencyFrame->setVisible(!rouble);
+    // The code rows stand below the requisites as rows of the shown frame.
+    AlignWithLabelColumn((rouble ? static_cast<QWidget *>(m_roubleFrame) : m_currencyFrame)->layout(),
+                         ui->layProperCode);
     setWindowTitle(u"Платежные реквизиты для расчетов "_s +
                    (rouble ? u"в рублях"_s : u"в валюте"_s));
 }

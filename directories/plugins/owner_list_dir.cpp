@@ -148,7 +148,7 @@ bool TOwnerListDir::Edit(const QVariant & /*key*/)
     TDataSet &owners = m_data->Owners();
     if (owners.IsEmpty())
         return false;
-    QWidget *parent = Window() ? static_cast<QWidget *>(Window()) : QApplication::activeWindow();
+    QWidget *parent = EditorParent();
     TfrmOwnerListItem editor(parent);
     editor.setWindowTitle(u"Клиент/Владелец ценных бумаг"_s);
     m_data->IndexList().SetIndex(u"owner_list_id"_s,

@@ -9,22 +9,15 @@
 #include <documents/manager/doc_numbers.h>
 #include <foundation/dm/counters.h>
 
-#include <QApplication>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
 TReestrContragentsDir::TReestrContragentsDir()
-    : m_data(std::make_unique<TDbReestrContragents>())
+    : TDataObjectDirectory(std::make_unique<TDbReestrContragents>())
 {}
 
 TReestrContragentsDir::~TReestrContragentsDir() = default;
-
-bool TReestrContragentsDir::IsModified()
-{
-    return m_data->IsModified();
-}
 
 void TReestrContragentsDir::GetDescription(QString &text)
 {
@@ -67,8 +60,7 @@ bool TReestrContragentsDir::Edit(const QVariant & /*key*/)
     TDataSet &contragents = m_data->Contragents();
     if (contragents.IsEmpty())
         return false;
-    QWidget *parent = Window() ? static_cast<QWidget *>(Window()) : QApplication::activeWindow();
-    TfrmDirectoryItemContragentForm form(parent);
+    TfrmDirectoryItemContragentForm form(EditorParent());
     m_data->IndexList().SetIndex(u"contragent_id"_s,
                                  contragents.FieldByName(u"contragent_id"_s).AsInteger());
     form.SetDataSet(&contragents);
@@ -84,18 +76,6 @@ bool TReestrContragentsDir::Delete(const QVariant & /*key*/)
     if (m_data->Contragents().IsEmpty())
         return false;
     m_data->DeleteContragent();
-    return true;
-}
-
-bool TReestrContragentsDir::ApplyChanges()
-{
-    m_data->ApplyUpdates();
-    return true;
-}
-
-bool TReestrContragentsDir::CancelChanges()
-{
-    m_data->CancelUpdates();
     return true;
 }
 

@@ -10,8 +10,6 @@
 #include <documents/manager/doc_numbers.h>
 #include <foundation/dm/counters.h>
 
-#include <QApplication>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -21,7 +19,7 @@ const QString kParticipantKey = u"tranzit_contragent_id"_s;
 } // namespace
 
 TTranzitContragentsDir::TTranzitContragentsDir()
-    : m_data(std::make_unique<TDBTranzitContragents>())
+    : TDataObjectDirectory(std::make_unique<TDBTranzitContragents>())
 {
     // The grid shows the sending method by its name.
     m_data->Participants().FieldByName(u"encrypted_type"_s).OnGetText =
@@ -32,11 +30,6 @@ TTranzitContragentsDir::TTranzitContragentsDir()
 }
 
 TTranzitContragentsDir::~TTranzitContragentsDir() = default;
-
-bool TTranzitContragentsDir::IsModified()
-{
-    return m_data->IsModified();
-}
 
 void TTranzitContragentsDir::GetDescription(QString &text)
 {
@@ -90,8 +83,7 @@ bool TTranzitContragentsDir::Edit(const QVariant & /*key*/)
         participants.Post();
     }
     m_data->IndexList().SetIndex(kParticipantKey, key.AsInteger());
-    QWidget *parent = Window() ? static_cast<QWidget *>(Window()) : QApplication::activeWindow();
-    TfrmDirectoryItemTrztContragents form(parent);
+    TfrmDirectoryItemTrztContragents form(EditorParent());
     form.SetDataSet(&participants);
     if (!form.Execute())
         return false;
@@ -105,18 +97,6 @@ bool TTranzitContragentsDir::Delete(const QVariant & /*key*/)
     if (m_data->Participants().IsEmpty())
         return false;
     m_data->DeleteParticipant();
-    return true;
-}
-
-bool TTranzitContragentsDir::ApplyChanges()
-{
-    m_data->ApplyUpdates();
-    return true;
-}
-
-bool TTranzitContragentsDir::CancelChanges()
-{
-    m_data->CancelUpdates();
     return true;
 }
 

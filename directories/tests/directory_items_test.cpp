@@ -898,6 +898,14 @@ TEST_P(PaymentRequisites, TheModeFollowsTheButtonOrTheRow)
                     EXPECT_EQ(dialog->findChild<QLineEdit *>(u"cePersonCode"_s)->text(), u"D1"_s);
                     fillRequisites(editor, c.code);
                     m_shots.SaveWithTitleBar(*dialog, QString::fromLatin1(c.name));
+                    if (c.rouble) {
+                        // The code rows line up with the requisites' edits.
+                        const auto left = [dialog](const QWidget *widget) {
+                            return widget->mapTo(dialog, QPoint(0, 0)).x();
+                        };
+                        EXPECT_EQ(left(dialog->findChild<QLineEdit *>(u"cePersonCode"_s)),
+                                  left(editor.frmRubleRequisitions()->edBankName()));
+                    }
                     dialog->accept();
                     if (dialog->isVisible()) {
                         ADD_FAILURE() << m_messages->Shown().join(u" | "_s).toStdString();

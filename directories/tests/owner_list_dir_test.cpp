@@ -17,6 +17,7 @@
 #include <ui/dialogs/reminder.h>
 #include <ui/grid/filtered_grid.h>
 
+#include <tests/support/recorded_log.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
@@ -37,29 +38,6 @@ namespace {
 const QString kOwnerDirNoClient =
     u"В справочнике отсутствуют данные по выбранному клиенту. Выберите другого клиента."_s;
 const QString kOwnerDirNoRights = u"У Вас нет прав для совершения этой операции"_s;
-
-// The action log as lines, without a window.
-class TOwnerDirLog final : public TLogViewerWindow, public TLogViewerLines
-{
-public:
-    explicit TOwnerDirLog(QStringList &lines)
-        : m_lines(lines)
-    {}
-    void AddLine(const QString &text) override { m_lines << text; }
-    void Close() override {}
-    void Clear() override { m_lines.clear(); }
-    TLogViewerLines *Lines() override { return this; }
-    void WaitClosed() override { ++Waits; }
-    void Free() override {}
-    int Count() const override { return int(m_lines.size()); }
-    QString Get(int index) const override { return m_lines.at(index); }
-    void Put(int index, const QString &line) override { m_lines[index] = line; }
-    void Add(const QString &line) override { m_lines << line; }
-    int Waits = 0;
-
-private:
-    QStringList &m_lines;
-};
 
 // The owner directory: legal entities "LEG" (10, depo account 01/L-1 with rouble requisites)
 // and "TWIN" (20), individuals "IND" (30) and "IND2" (40), all resident in Russia.
@@ -99,8 +77,7 @@ protected:
             Exec(u"insert into s_counters (counter_id, counter_value, system) values ('%1', 1000, "
                  "'Y')"_s.arg(QString::fromLatin1(key)));
         RegisterDirectoryEditors();
-        m_previousLog = SetLogViewerWindow(std::make_unique<TOwnerDirLog>(m_log));
-        m_logWindow = nullptr;
+        m_previousLog = SetLogViewerWindow(std::make_unique<test::TRecordedLogViewer>(m_log));
     }
     void TearDown() override
     {
@@ -187,7 +164,6 @@ protected:
 
     QStringList m_log;
     QStringList m_checkLists; // titles of the check result lists passed with "continue"
-    TOwnerDirLog *m_logWindow = nullptr;
     std::unique_ptr<TLogViewerWindow> m_previousLog;
     test::ScopedScriptedMessages m_messages;
     test::TShotFolder m_shots;

@@ -753,4 +753,9 @@ bool TfrmDirectory::ShowWindow()
     return true;
 }
 
+QWidget *TDirectory::EditorParent() const
+{
+    return m_window ? static_cast<QWidget *>(m_window) : QApplication::activeWindow();
+}
+
 } // namespace tarn

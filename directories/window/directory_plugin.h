@@ -4,6 +4,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class QWidget;
+
 namespace tarn {
 
 class TDataSet;
@@ -65,6 +69,8 @@ public:
     // The window that shows the plug-in; set just before it is shown (not owned).
     TfrmDirectory *Window() const { return m_window; }
     void SetWindow(TfrmDirectory *window) { m_window = window; }
+    // The parent of the plug-in's editors: its window, or the active one before it is shown.
+    QWidget *EditorParent() const;
 
     static void AddColumn(TDirectoryGrid &grid, const QString &fieldName, const QString &caption,
                           int widthPercent)
@@ -75,6 +81,34 @@ public:
 private:
     bool m_readOnly = false;
     TfrmDirectory *m_window = nullptr; // not owned
+};
+
+// A plug-in over one data object that keeps the window's changes until they are applied or
+// cancelled, and says whether it holds any.
+template <class TData>
+class TDataObjectDirectory : public TDirectory
+{
+public:
+    bool IsModified() override { return m_data->IsModified(); }
+    bool ApplyChanges() override
+    {
+        m_data->ApplyUpdates();
+        return true;
+    }
+    bool CancelChanges() override
+    {
+        m_data->CancelUpdates();
+        return true;
+    }
+
+    TData &Data() const { return *m_data; }
+
+protected:
+    explicit TDataObjectDirectory(std::unique_ptr<TData> data)
+        : m_data(std::move(data))
+    {}
+
+    std::unique_ptr<TData> m_data;
 };
 
 } // namespace tarn

@@ -20,9 +20,9 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
+#include <ui/forms/label_column.h>
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -57,25 +57,8 @@ TfrmOlBank::TfrmOlBank(QWidget *parent)
     m_ui->frmRuble->SetFields(TRubleRequisiteFields::OwnerListShareholder());
     m_ui->frmRuble->HideKpp();
     m_ui->frmCurrency->hide();
-    alignAuthorizationRow();
-}
-
-// The authorization row stands above the requisites as one of their rows: the frames' side
-// margins, and one column of labels with the rouble frame's grid.
-void TfrmOlBank::alignAuthorizationRow()
-{
-    const QMargins margins = m_ui->frmRuble->layout()->contentsMargins();
-    m_ui->layAuthorization->setContentsMargins(margins.left(), 0, margins.right(), 0);
-    auto *grid = qobject_cast<QGridLayout *>(m_ui->frmRuble->layout());
-    if (!grid)
-        return;
-    int width = m_ui->lbAuthorizationInfo->sizeHint().width();
-    for (int row = 0; row < grid->rowCount(); ++row)
-        if (QLayoutItem *item = grid->itemAtPosition(row, 0); item && item->widget())
-            width = std::max(width, item->widget()->sizeHint().width());
-    m_ui->lbAuthorizationInfo->setMinimumWidth(width);
-    grid->setColumnMinimumWidth(0, width);
-    m_ui->layAuthorization->setSpacing(grid->horizontalSpacing());
+    // The authorization row stands above the requisites as one of their rows.
+    AlignWithLabelColumn(m_ui->frmRuble->layout(), m_ui->layAuthorization);
 }
 
 TfrmOlBank::~TfrmOlBank() = default;

@@ -60,8 +60,6 @@ public:
     bool CheckData() override;
 
 private:
-    void alignAuthorizationRow();
-
     std::unique_ptr<Ui::TfrmOlBank> m_ui;
     QPointer<TDataSet> m_shareholders;
     QPointer<TDataSet> m_requisites;

@@ -9,6 +9,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/log/log_viewer.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/recorded_log.h>
 
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -18,30 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
-
-namespace {
-
-// The action log as lines, without a window.
-class TRecordedLog final : public TLogViewerWindow, public TLogViewerLines
-{
-public:
-    explicit TRecordedLog(QStringList &lines) : m_lines(lines) {}
-    void AddLine(const QString &text) override { m_lines << text; }
-    void Close() override {}
-    void Clear() override { m_lines.clear(); }
-    TLogViewerLines *Lines() override { return this; }
-    void WaitClosed() override {}
-    void Free() override {}
-    int Count() const override { return int(m_lines.size()); }
-    QString Get(int index) const override { return m_lines.at(index); }
-    void Put(int index, const QString &line) override { m_lines[index] = line; }
-    void Add(const QString &line) override { m_lines << line; }
-
-private:
-    QStringList &m_lines;
-};
-
-} // namespace
 
 // The directory holds owner 10 "OWN1", a resident legal entity with a document, two phones, a
 // code, depo account 01/A-1 (tax concession, one tax exemption) and rouble requisites serving it.
@@ -118,7 +95,7 @@ protected:
         Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
              {{u"u"_s, test::kDocTestUserId}});
         ClearLastAdviceCache();
-        m_previousLog = SetLogViewerWindow(std::make_unique<TRecordedLog>(m_log));
+        m_previousLog = SetLogViewerWindow(std::make_unique<test::TRecordedLogViewer>(m_log));
     }
 
     void TearDown() override

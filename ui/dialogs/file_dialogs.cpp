@@ -10,6 +10,8 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace tarn {
 
 TabFileDialog::TabFileDialog(QWidget *parent, AcceptMode mode)
