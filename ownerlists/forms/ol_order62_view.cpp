@@ -3,6 +3,7 @@
 #include "ol_owner_list.h"
 #include "ol_summary.h"
 
+#include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
