@@ -408,12 +408,7 @@ class Peer:
             if element is not None and (element.text or "").strip():
                 reference = element.text.strip()
                 break
-        account = ""
-        for element in root.iter("account"):
-            found = element.find(".//id")
-            if found is not None and (found.text or "").strip():
-                account = found.text.strip()
-                break
+        account = (root.findtext("account_dtls/account_id/id") or "").strip()
         totals = {}
         for balance in root.iter("security_balance"):
             code = balance.find("security/proprietary_security_code/id")

@@ -11,6 +11,7 @@
 #include <foundation/text/bcd.h>
 #include <tests/support/depository_peer.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -625,6 +626,70 @@ TEST_P(CorpActionImportTest, ReportFormsFillTheCorporateAction)
     EXPECT_EQ(value(u"select count(*) from ol_register_list where doc_id = :d"_s, {{u"d"_s, doc}})
                   .toInt(),
               0);
+    expectNoLeftovers();
+}
+
+// An owner list sent to the depository comes back, after its registration notice, as the
+// depository's GS062 report: the register it accepted (checked against the owner register's
+// schema), the checked rests and the check list. Received, the corporate action holds the
+// registered owner, its type-5 rests and the check lines, and is finished.
+TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
+{
+    const QString ref = u"CA'62"_s;
+    Requisites r;
+    r.Reference = ref;
+    receive(notice(400, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+    const int doc = value(u"select doc_id from ol_corp_actions where reference = :r"_s,
+                          {{u"r"_s, ref}})
+                        .toInt();
+    ASSERT_GT(doc, 0);
+
+    // The list as the workstation sends it: signed (attached) by the participant, zipped and
+    // encrypted for the depository.
+    const QString xml =
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.0"
+        "</version><header><doc_num>OL-1</doc_num><doc_date><date>2026-03-05</date></doc_date>"
+        "</header><account_dtls><account_id><id>MS01</id></account_id></account_dtls>"
+        "<corporate_action_reference_QVT>%1</corporate_action_reference_QVT>"
+        "<message_function>NEWM</message_function><register_list><register_list_category>ADD"
+        "</register_list_category><shareholder><shareholder_id><id>OWN'1</id></shareholder_id>"
+        "<account_dtls><account_type>01</account_type></account_dtls><security_balances>"
+        "<security_balance><security><proprietary_security_code><id>S1</id>"
+        "</proprietary_security_code></security><total><units>12.5</units></total>"
+        "</security_balance></security_balances></shareholder></register_list>"
+        "</REGISTER_OF_SHAREHOLDERS>"_s.arg(ref);
+    TPackageKit kit(m_env->Pki(), File(u"order"_s));
+    const QString plain = kit.Write(u"ol62.xml"_s, xml.toUtf8());
+    const QString signedFile = kit.Path(u"signed/ol62.xml"_s);
+    QDir().mkpath(kit.Path(u"signed"_s));
+    ASSERT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-sign"_s, u"-nodetach"_s, u"-binary"_s, u"-in"_s,
+                                    plain, u"-signer"_s, m_env->Pki().File(u"own.pem"_s),
+                                    u"-inkey"_s, m_env->Pki().File(u"own.key"_s), u"-outform"_s,
+                                    u"DER"_s, u"-out"_s, signedFile}),
+              0);
+    QDir().mkpath(File(u"out"_s));
+    QFile::copy(kit.Encrypt(kit.Zip(u"ol62.zip"_s, {signedFile}), u"OL62.CRY"_s, u"depo"_s),
+                File(u"out/OL62.CRY"_s));
+    m_peer->RegisterReport = true;
+    m_peer->RegisterXsd =
+        QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    EXPECT_TRUE(m_peer->Lines().contains(u"OL-1 REPORT GS062 "_s + ref))
+        << m_peer->Lines().join(u'|').toStdString();
+
+    Receive();
+    EXPECT_TRUE(Log().contains(u"Отчет об исполнении поручения депо"_s)) << Log().toStdString();
+    EXPECT_EQ(status(ref), u"OLFINISH"_s) << Log().toStdString();
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
+    EXPECT_EQ(value(u"select count(*) from ol_shareholders sh inner join ol_register_list rl on "
+                    u"sh.ol_register_id = rl.ol_register_id where rl.doc_id = :d and "
+                    u"sh.shareholder_code = 'OWN''1'"_s,
+                    {{u"d"_s, doc}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(value(u"select result from ol_corp_action_cklst where shareholde = 'OWN''1'"_s)
+                  .toString(),
+              u"R"_s);
     expectNoLeftovers();
 }
 
