@@ -1,6 +1,7 @@
 #include "exchange_registration.h"
 
 #include "outgoing/dir_order_sender.h"
+#include "importers/corp_action_reports.h"
 #include "importers/doc_importers.h"
 #include "incoming/dir_order_receiver.h"
 #include "incoming/mail_order_receivers.h"
@@ -48,6 +49,7 @@ void RegisterReceivers()
     }
     if (DocImporters().Count() == 0)
         RegisterDocImporters();
+    RegisterCorpActionReportForms();
 }
 
 void RegisterOrderSenders(TSenderCollection &senders)

@@ -14,8 +14,8 @@ void RegisterExchangeServices();
 // SenderCollection(); tests a registry of their own.
 void RegisterOrderSenders(TSenderCollection &senders);
 // Fills the program's receivers in their order (mail store, folder, POP3, web service) and
-// the importers (RegisterDocImporters); a registry filled before is left as it is. Called by the
-// program entry, before any window.
+// the importers (RegisterDocImporters) with the report importer's corporate-action steps; a
+// registry filled before is left as it is. Called by the program entry, before any window.
 void RegisterReceivers();
 
 } // namespace tarn

@@ -11,6 +11,7 @@
 #include <documents/manager/doc_widgets.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <exchange/importers/doc_importers.h>
+#include <exchange/importers/report_importers.h>
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/mail/mapi_session.h>
 #include <exchange/outgoing/order_sender.h>
@@ -154,6 +155,10 @@ std::vector<THook> workstationHooks()
     add("SenderCollection", [] { return SenderCollection().Count() > 0; });
     add("ReceiverCollection", [] { return ReceiverCollection().Count() > 0; });
     add("DocImporters", [] { return DocImporters().Count() > 0; });
+    add("TReportImporter.FormStep", [] {
+        return bool(TReportImporter::FormStep(u"GS062"_s)) &&
+               bool(TReportImporter::FormStep(u"GS610"_s));
+    });
     add("MailProfilePrompt", [] { return holds<TMailProfilePrompt>(&SetMailProfilePrompt); });
 
     // The shell's windows and commands.

@@ -19,7 +19,7 @@ static constexpr TDocStatusSet kTranzitMovable = kAnyStatus.Without({dsTINPROGRE
 // never lowers an agreement (statuses are declared in their order); a registration notice
 // refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
-static constexpr std::array<TDocTransitionRule, 42> kDocTransitionRules{{
+static constexpr std::array<TDocTransitionRule, 43> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
      {dsEdit}, kWorkOnly, u"DONEEDIT", true, dsCheck},
     {TDocTransition::DoneChecking, u"DoneChecking",
@@ -105,6 +105,8 @@ static constexpr std::array<TDocTransitionRule, 42> kDocTransitionRules{{
      {dsReceived}, kWorkOnly, u"DOAGREE", true, dsCanceled},
     {TDocTransition::OrderStateUnknown, u"OrderStateUnknown",
      {dsAccept}, kWorkOnly, {}, false, dsNExecute},
+    {TDocTransition::CorpActionListFinished, u"CorpActionListFinished",
+     kCorpActionStatuses, kAnyKeep, {}, false, dsOLFinish},
 }};
 // clang-format on
 
@@ -117,7 +119,7 @@ static constexpr bool docTransitionRulesInOrder()
     return true;
 }
 static_assert(docTransitionRulesInOrder(), "the rules are indexed by TDocTransition");
-static_assert(kDocTransitionRules.back().Operation == TDocTransition::OrderStateUnknown,
+static_assert(kDocTransitionRules.back().Operation == TDocTransition::CorpActionListFinished,
               "a rule for every transition");
 
 std::span<const TDocTransitionRule> DocTransitionRules()

@@ -75,6 +75,8 @@ enum class TDocTransition : quint8 {
     // The order-state request: an order accepted a day or more ago that the depository's web
     // service does not know.
     OrderStateUnknown,
+    // The corporate action whose owner list the depository registered in full.
+    CorpActionListFinished,
 };
 
 // A set of codes of one enumeration, one bit per value.

@@ -4,6 +4,7 @@
 #include "archive_doc_importer.h"
 #include "confirmation_importers.h"
 #include "info_letter_importers.h"
+#include "ol_advise_importer.h"
 #include "order_importer.h"
 #include "report_importers.h"
 #include "tranzit_importer.h"
@@ -110,7 +111,7 @@ void RegisterDocImporters(TDocImporters &importers)
     // is a report package too (2 before 3); an ".HTM" letter of kind NPTI goes to 8, not 10;
     // the RZQ update, a transit package and an archive delivery all carry a WINF.XML (1, 13, 16).
     // 1 TRZQUpdateImporter
-    // 2 TOLAdviseImporter
+    importers.AddImporter(std::make_unique<TOLAdviseImporter>()); // 2
     importers.AddImporter(std::make_unique<TReportImporter>()); // 3
     importers.AddImporter(std::make_unique<TOrderImporter>()); // 4
     importers.AddImporter(std::make_unique<TUpdateImporter>()); // 5

@@ -201,17 +201,12 @@ void TReportImporter::ImportArchive(TFileList &files, int index)
     LogImportLine(Context, u"Файл - %1"_s.arg(QFileInfo(zipName).fileName()));
     LogImportLine(Context, GetCaption());
 
-    // A folder of its own inside the package's folder: entries never meet another archive's,
-    // and the folder goes whole when the archive is done, whatever happened.
-    m_unzipDir = std::make_unique<QTemporaryDir>(QFileInfo(zipName).absolutePath() +
-                                                 u"/report-XXXXXX"_s);
-    if (!m_unzipDir->isValid())
-        throw EFileError(u"Не удалось создать папку для распаковки отчета «%1»"_s.arg(zipName));
-    const auto cleanUp = qScopeGuard([this] { m_unzipDir.reset(); });
-    if (UnzipAllLimited(zipName, UnzipDir(), {},
-                        TUnzipLimits{MaxUnpackedBytes(), MaxUnpackedFiles()}) != 0)
-        throw EZipError(u"Архив отчета «%1» поврежден"_s.arg(QFileInfo(zipName).fileName()));
+    const auto cleanUp = qScopeGuard([this] { DropUnpacked(); });
+    UnpackArchive(zipName);
     m_header = ReadReportHeader(ExtractedFile(u"reporth.dbf"_s));
+    Reference.clear();
+    CorpActionId = -1;
+    Standing = 2;
 
     FileReport(files.GetFileID(index));
     if (IsEDList())
@@ -221,6 +216,36 @@ void TReportImporter::ImportArchive(TFileList &files, int index)
     RunFormSteps();
     if (Context)
         Context->AddImportedDocId(m_newDocId);
+}
+
+void TReportImporter::UnpackArchive(const QString &zipName)
+{
+    // A folder of its own inside the package's folder: entries never meet another archive's,
+    // and the folder goes whole when the archive is done, whatever happened.
+    m_unzipDir = std::make_unique<QTemporaryDir>(QFileInfo(zipName).absolutePath() +
+                                                 u"/report-XXXXXX"_s);
+    if (!m_unzipDir->isValid())
+        throw EFileError(u"Не удалось создать папку для распаковки отчета «%1»"_s.arg(zipName));
+    if (UnzipAllLimited(zipName, UnzipDir(), {},
+                        TUnzipLimits{MaxUnpackedBytes(), MaxUnpackedFiles()}) != 0)
+        throw EZipError(u"Архив отчета «%1» поврежден"_s.arg(QFileInfo(zipName).fileName()));
+}
+
+void TReportImporter::DropUnpacked()
+{
+    m_unzipDir.reset();
+}
+
+std::unique_ptr<TDbfDataSet> TReportImporter::OpenExtractedDbf(const QString &dbfName) const
+{
+    const QString file = ExtractedFile(dbfName);
+    if (file.isEmpty())
+        return nullptr;
+    auto table = OpenDBFFile(file, TDbfCodePage::Windows1251);
+    if (!table)
+        throw EDbfError(u"Не удалось открыть таблицу «%1» отчета"_s.arg(dbfName));
+    table->First();
+    return table;
 }
 
 void TReportImporter::FileReport(qint64 fileId)
@@ -470,50 +495,66 @@ void TReportImporter::CopyDBFToTable(const QString &dbfName, const QString &tabl
                                      const QVariant &keyValue, const QString &keyField,
                                      const QString &idField)
 {
-    const auto dbf = OpenDBFFile(ExtractedFile(dbfName), TDbfCodePage::Windows1251);
-    if (!dbf)
+    const auto dbf = OpenExtractedDbf(dbfName);
+    if (!dbf || dbf->Eof())
         return;
-    dbf->First();
-    if (dbf->Eof())
-        return;
-    // The table's own columns, from the catalog: the names in the statement are never the
-    // DBF's.
-    QStringList columns;
-    {
-        TQuerySlot probe;
-        TQVTQuery &query = probe.Open(u"select * from "_s + tableName + u" where 1 = 0"_s);
-        for (int i = 0; i < query.FieldCount(); ++i)
-            columns << query.Field(i)->FieldName().toLower();
-    }
+    const QStringList columns = DbTableColumns(tableName);
     TTransactionScope transaction;
     for (; !dbf->Eof(); dbf->Next()) {
-        QVariantMap binds;
-        for (const QString &column : std::as_const(columns)) {
-            QVariant value;
-            if (!keyField.isEmpty() && column.compare(keyField, Qt::CaseInsensitive) == 0)
-                value = keyValue;
-            else if (column == u"doc_id"_s)
-                value = m_newDocId;
-            else if (!idField.isEmpty() && column.compare(idField, Qt::CaseInsensitive) == 0)
-                value = DocCounters().NextId(idField);
-            else if (const TField *field = dbf->FindField(column)) {
-                value = field->IsNull() ? QVariant() : field->Value();
-                if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
-                    value = QVariant();
-            }
-            binds.insert(column, value);
-        }
-        QStringList names;
-        QStringList params;
-        for (auto it = binds.cbegin(); it != binds.cend(); ++it) {
-            names << it.key();
-            params << u':' + it.key();
-        }
-        ExecSQLFmt(u"insert into "_s + tableName + u" ("_s + names.join(u", "_s) +
-                       u") values ("_s + params.join(u", "_s) + u')',
-                   binds);
+        QVariantMap fixed;
+        if (columns.contains(u"doc_id"_s))
+            fixed.insert(u"doc_id"_s, m_newDocId);
+        if (!keyField.isEmpty() && columns.contains(keyField.toLower()))
+            fixed.insert(keyField.toLower(), keyValue);
+        if (!idField.isEmpty() && columns.contains(idField.toLower()))
+            fixed.insert(idField.toLower(), DocCounters().NextId(idField));
+        InsertDbfRecord(*dbf, tableName, columns, fixed);
     }
     transaction.Commit();
+}
+
+QStringList DbTableColumns(const QString &tableName)
+{
+    // The table's own columns, from the catalog: the names in the statements are never the
+    // DBF's.
+    QStringList columns;
+    TQuerySlot probe;
+    TQVTQuery &query = probe.Open(u"select * from "_s + tableName + u" where 1 = 0"_s);
+    for (int i = 0; i < query.FieldCount(); ++i)
+        columns << query.Field(i)->FieldName().toLower();
+    return columns;
+}
+
+QVariantMap DbfRecordValues(const TDataSet &dbf, const QStringList &columns)
+{
+    QVariantMap values;
+    for (const QString &column : columns) {
+        const TField *field = dbf.FindField(column);
+        if (!field)
+            continue;
+        QVariant value = field->IsNull() ? QVariant() : field->Value();
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+            value = QVariant();
+        values.insert(column, value);
+    }
+    return values;
+}
+
+void InsertDbfRecord(const TDataSet &dbf, const QString &tableName, const QStringList &columns,
+                     const QVariantMap &fixed)
+{
+    QVariantMap binds = DbfRecordValues(dbf, columns);
+    for (auto it = fixed.cbegin(); it != fixed.cend(); ++it)
+        binds.insert(it.key(), it.value());
+    QStringList names;
+    QStringList params;
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it) {
+        names << it.key();
+        params << u':' + it.key();
+    }
+    ExecSQLFmt(u"insert into "_s + tableName + u" ("_s + names.join(u", "_s) + u") values ("_s +
+                   params.join(u", "_s) + u')',
+               binds);
 }
 
 // ---- the registrar's report ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -15,8 +16,19 @@ class QTemporaryDir;
 
 namespace tarn {
 
+class TDataSet;
 class TDbfDataSet;
 class TInfoLetterImporter;
+
+// The columns of a table named in code, in lower case, from the catalog.
+QStringList DbTableColumns(const QString &tableName);
+// The current record's values of the DBF fields named like columns (names without regard to
+// case; blank texts as null); a column without such a field is left out.
+QVariantMap DbfRecordValues(const TDataSet &dbf, const QStringList &columns);
+// Inserts the current DBF record into tableName (columns: DbTableColumns of it): the like-named
+// fields, with fixed (lower-case column names) over them; every value bound.
+void InsertDbfRecord(const TDataSet &dbf, const QString &tableName, const QStringList &columns,
+                     const QVariantMap &fixed);
 
 // The first record of a report's header table "reporth.dbf", every value as the depository
 // wrote it (texts Windows-1251 whatever the table's header says).
@@ -111,10 +123,24 @@ public:
     void CopyDBFToTable(const QString &dbfName, const QString &tableName,
                         const QVariant &keyValue = {}, const QString &keyField = {},
                         const QString &idField = {});
+    // The extracted table of that name opened in Windows-1251, positioned on its first record;
+    // null when the archive has no such table.
+    std::unique_ptr<TDbfDataSet> OpenExtractedDbf(const QString &dbfName) const;
+
+    // What the corporate-action steps found, cleared for every archive: the reference the
+    // report names, its corporate action (-1 when unknown) and the report's standing among that
+    // action's reports (2 the newest or the first, 0 received before, 1 older).
+    QString Reference;
+    int CorpActionId = -1;
+    int Standing = 2;
 
 protected:
     // One archive of the package, in the steps below.
     virtual void ImportArchive(TFileList &files, int index);
+    // Extracts the archive, with the receive run's caps, into a new folder of its own inside
+    // the archive's folder (UnzipDir); DropUnpacked removes that folder and every file in it.
+    void UnpackArchive(const QString &zipName);
+    void DropUnpacked();
     // The report document, its file link and reports row; archives an earlier copy.
     virtual void FileReport(qint64 fileId);
     virtual void ImportEDList();

@@ -310,19 +310,19 @@ QList<int> GetOrder62DocIDs(const QString &reference)
 QList<int> GetCorpActionReportDocIDs(const QList<int> &orderDocIds, const QString &reference)
 {
     QList<QVariant> found;
-    if (!orderDocIds.isEmpty()) {
-        QVariantMap args{{u"reference"_s, reference}};
-        const QString orders =
-            bindList(u"order"_s, QList<QVariant>(orderDocIds.begin(), orderDocIds.end()), args);
-        QList<QVariant> forms{u"GS610"_s};
-        for (const QString &form : TReportWithXmlRegister::FormList())
-            forms << form;
-        const QString formList = bindList(u"form"_s, forms, args);
-        found << lookupColumn(u"select distinct doc_id from reports where order_doc_id in (%1) "
-                              "or (reference = :reference and out_form in (%2))"_s
-                                  .arg(orders, formList),
-                              args);
-    }
+    // The reports naming the reference count without any order of it: a report received
+    // before the list was sent is still the action's.
+    QVariantMap args{{u"reference"_s, reference}};
+    QList<QVariant> forms{u"GS610"_s};
+    for (const QString &form : TReportWithXmlRegister::FormList())
+        forms << form;
+    QString condition =
+        u"(reference = :reference and out_form in (%1))"_s.arg(bindList(u"form"_s, forms, args));
+    if (!orderDocIds.isEmpty())
+        condition = u"order_doc_id in (%1) or "_s.arg(bindList(
+                        u"order"_s, QList<QVariant>(orderDocIds.begin(), orderDocIds.end()), args)) +
+                    condition;
+    found << lookupColumn(u"select distinct doc_id from reports where "_s + condition, args);
     found << lookupColumn(u"select doc_id from ol_advice where reference = :reference"_s,
                           {{u"reference"_s, reference}});
     return sortedUniqueIds(found);

@@ -125,8 +125,9 @@ TEST_P(CorpActionLookups, AnswerFromTheTablesWithEveryValueBound)
         {"nothing for another reference", [&] { return ids(GetOrder62DocIDs(u"OTHER"_s)); }, QString()},
         {"report set", [&] { return ids(GetCorpActionReportDocIDs({300, 310}, reference)); },
          u"201,202,401,402"_s},
+        // The reports naming the reference belong to it before any list was sent.
         {"report set without orders", [&] { return ids(GetCorpActionReportDocIDs({}, reference)); },
-         u"201,202"_s},
+         u"201,202,402"_s},
         {"nothing found", [&] { return ids(GetCorpActionReportDocIDs({}, u"OTHER"_s)); }, QString()},
         {"register list: none", [] { return QString::number(CorpActionHasRegisterList(1)); }, u"0"_s},
     };

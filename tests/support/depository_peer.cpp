@@ -21,7 +21,16 @@ bool TDepositoryPeer::Answer()
         args << u"--undeliverable"_s << Undeliverable;
     if (!KeepFiles.isEmpty())
         args << u"--keep"_s << KeepFiles;
+    if (RegisterReport)
+        args << u"--register-report"_s;
+    if (!RegisterXsd.isEmpty())
+        args << u"--register-xsd"_s << RegisterXsd;
     return Run(args);
+}
+
+bool TDepositoryPeer::SendReport(const QString &spec)
+{
+    return Run({u"--send-report"_s, spec});
 }
 
 bool TDepositoryPeer::SendMadeUp(const QString &kind, const QString &docNum,

@@ -37,6 +37,13 @@ public:
     // form (a zip of "ReportH.dbf" naming the order), received after its notice; Lines() then
     // holds "<doc_num> REPORT <form>" after the order's line.
     QString ReportForm;
+    // When set, every accepted owner list (REGISTER_OF_SHAREHOLDERS) is answered with the
+    // depository's "GS062" report on it after its notice: the register as "shareholders.xml",
+    // "shhckres.dbf" (its reference), "shhckiss.dbf" (the registered quantities, nothing left
+    // undisclosed) and "shhcklst.dbf" (a registered line per owner); Lines() then holds
+    // "<doc_num> REPORT GS062 <reference>". RegisterXsd, when set, is the schema it must meet.
+    bool RegisterReport = false;
+    QString RegisterXsd;
     // The outgoing folder is an SMTP server's spool: the packages are the ".CRY" attachments of
     // its kept NNN.eml messages.
     bool OutgoingIsMailSpool = false;
@@ -83,6 +90,12 @@ public:
     // docNum, of the conversation when one is given. Lines() is "made-up <kind> <package>".
     bool SendMadeUp(const QString &kind, const QString &docNum,
                     const QString &conversation = {});
+    // Delivers one report archive as the depository's answers go, described by the JSON file
+    // spec (depository_peer.py's --send-report: the package and archive names, ReportH.dbf's
+    // fields, the DBF tables with python dbf's field specs and records, further files); a
+    // corporate-action notice is one with "loadreg.rpt" or "loadrg_e.rpt" among its files.
+    // Lines() is "report <package name>". False as Answer.
+    bool SendReport(const QString &spec);
     // One line per order of the last round: "<doc_num> ACCEPT <reg_no>",
     // "<doc_num> NACCEPT <cause>", or "<entry> UNREAD <cause>".
     const QStringList &Lines() const { return m_lines; }

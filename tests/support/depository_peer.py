@@ -29,6 +29,21 @@ number and date, delivered as its own package (signed, zipped, encrypted like th
 after the notice's with "R" for "A", so it is received after the notice. It prints
 "<doc_num> REPORT <form>" after the order's line.
 
+With --register-report every accepted owner list (an order whose root is
+REGISTER_OF_SHAREHOLDERS, checked against --register-xsd when given) is also answered with the
+depository's "GS062" report on it, delivered after its notice like the reports above: the
+register it accepted as "shareholders.xml", "shhckres.dbf" naming the corporate action's
+reference, "shhckiss.dbf" with the registered quantity of every security (texts with a decimal
+comma, nothing left undisclosed) and "shhcklst.dbf" with a registered ("R") line per owner.
+It prints "<doc_num> REPORT GS062 <reference>".
+
+With --send-report SPEC it answers nothing and instead delivers one report archive described by
+the JSON file SPEC: {"package": name, "zip": the archive's name, "header": {ReportH.dbf's
+fields}, "tables": [{"name", "fields" (python dbf's field specs), "records"}], "files":
+{name: text}}. Dates are "YYYY-MM-DD" texts of D fields; tables are dBASE III in Windows-1251.
+A corporate-action notice is such a report with an empty "loadreg.rpt" or "loadrg_e.rpt" among
+its files. It prints "report <package name>".
+
 With --initial-update CODE it answers nothing and instead delivers, the same way as its answers
 (signed, zipped, encrypted; faults included), the directory update a new installation of the
 depositor CODE receives first: the depository and the participants, their depo accounts and
@@ -292,6 +307,157 @@ class Peer:
         with open(zip_path, "rb") as data:
             return data.read()
 
+    @staticmethod
+    def write_table(folder, name, fields, records):
+        """A dBASE III table in Windows-1251; D fields take "YYYY-MM-DD" texts."""
+        import dbf
+        path = os.path.join(folder, name)
+        table = dbf.Table(path, fields, codepage="cp1251", dbf_type="db3")
+        table.open(mode=dbf.READ_WRITE)
+        kinds = [table.field_info(field)[0] for field in table.field_names]
+        for record in records:
+            values = []
+            for kind, value in zip(kinds, record):
+                if kind == ord("D") and isinstance(value, str):
+                    value = datetime.date.fromisoformat(value) if value else None
+                values.append(value)
+            table.append(tuple(values))
+        table.close()
+        return path
+
+    def report_header(self, folder, values):
+        """ReportH.dbf from a dict of its fields (missing ones blank)."""
+        spec = [("OUT_FORM", "C(10)"), ("REPORT_ID", "N(10,0)"), ("REG_NO", "C(30)"),
+                ("REG_DATE", "D"), ("TREG_DATE", "C(8)"), ("MAKER_CODE", "C(12)"),
+                ("RECIV_CODE", "C(12)"), ("PERSON_COD", "C(12)"), ("IN_REG_NO", "C(30)"),
+                ("IN_REG_DAT", "D"), ("REPL_TO_NO", "C(25)"), ("REPL_TO_DA", "D"),
+                ("ORD_TYPE_I", "C(10)"), ("ORD_TYPE_N", "C(100)"), ("INSTRUCT_T", "C(10)")]
+        record = []
+        for name, kind in spec:
+            value = values.get(name)
+            if value is None:
+                value = None if kind in ("D", "N(10,0)") else ""
+            record.append(value)
+        return self.write_table(folder, "ReportH.dbf",
+                                "; ".join("%s %s" % field for field in spec), [record])
+
+    @staticmethod
+    def zip_folder(folder, paths, zip_name):
+        zip_path = os.path.join(folder, zip_name)
+        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
+            for path in paths:
+                archive.write(path, os.path.basename(path))
+        with open(zip_path, "rb") as data:
+            return data.read()
+
+    def send_report(self, spec_path):
+        import json
+        with open(spec_path, encoding="utf-8") as source:
+            spec = json.load(source)
+        folder = os.path.join(self.work, "sent_report")
+        os.makedirs(folder)
+        paths = [self.report_header(folder, spec.get("header", {}))]
+        for table in spec.get("tables", []):
+            paths.append(self.write_table(folder, table["name"], table["fields"],
+                                          table.get("records", [])))
+        for name, text in spec.get("files", {}).items():
+            path = os.path.join(folder, name)
+            with open(path, "wb") as out:
+                out.write(text.encode("utf-8"))
+            paths.append(path)
+        content = self.zip_folder(folder, paths, spec.get("zip", "report.zip"))
+        stem = os.path.splitext(spec["package"])[0]
+        self.deliver_package(stem, spec.get("zip", "report.zip"), content, spec["package"])
+        print("report %s" % spec["package"])
+
+    @staticmethod
+    def is_register(content):
+        try:
+            return ET.fromstring(content).tag == "REGISTER_OF_SHAREHOLDERS"
+        except ET.ParseError:
+            return False
+
+    @staticmethod
+    def register_order(content):
+        """The owner list as one order: its header's number and date (the owners' identity
+        documents carry numbers too)."""
+        header = ET.fromstring(content).find("header")
+        if header is None:
+            return []
+        return [((header.findtext("doc_num") or "").strip(), "",
+                 (header.findtext("doc_date/date") or "").strip()[:10])]
+
+    def check_register(self, name, content):
+        if not self.args.register_xsd:
+            return None
+        path = os.path.join(self.work, "register.xml")
+        with open(path, "wb") as out:
+            out.write(content)
+        result = subprocess.run(["xmllint", "--noout", "--schema", self.args.register_xsd, path],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if result.returncode != 0:
+            return "Файл %s не соответствует схеме списка владельцев" % name
+        return None
+
+    def register_report(self, stem, index, order, content):
+        """The GS062 report on an accepted owner list; its reference."""
+        root = ET.fromstring(content)
+        reference = ""
+        for tag in ("corporate_action_reference_QVT", "corporate_action_reference"):
+            element = root.find(".//" + tag)
+            if element is not None and (element.text or "").strip():
+                reference = element.text.strip()
+                break
+        account = (root.findtext("account_dtls/account_id/id") or "").strip()
+        totals = {}
+        for balance in root.iter("security_balance"):
+            code = balance.find("security/proprietary_security_code/id")
+            units = balance.find("total/units")
+            if code is None or units is None:
+                continue
+            key = (code.text or "").strip()
+            totals[key] = totals.get(key, 0) + float((units.text or "0").strip())
+        owners = []
+        for shareholder in root.iter("shareholder"):
+            code = shareholder.find("shareholder_id/id")
+            name = shareholder.find(".//name")
+            owners.append(((code.text or "").strip() if code is not None else "",
+                           (name.text or "").strip() if name is not None else ""))
+        doc_num, person, created = order
+        now = datetime.datetime.now()
+        report_id = int(now.strftime("%H%M%S")) * 100 + 50 + index
+        folder = os.path.join(self.work, "register_%s_%d" % (stem, index))
+        os.makedirs(folder)
+        paths = [self.report_header(folder, {
+            "OUT_FORM": "GS062", "REPORT_ID": report_id, "REG_NO": "О-" + doc_num,
+            "REG_DATE": now.date(), "TREG_DATE": now.strftime("%H:%M:%S"),
+            "MAKER_CODE": self.args.depository_code, "RECIV_CODE": person,
+            "PERSON_COD": person, "IN_REG_NO": self.reg_no(doc_num), "IN_REG_DAT": now.date(),
+            "REPL_TO_NO": doc_num, "ORD_TYPE_I": "62", "ORD_TYPE_N": "Список владельцев"})]
+        register = os.path.join(folder, "shareholders.xml")
+        with open(register, "wb") as out:
+            out.write(content)
+        paths.append(register)
+        paths.append(self.write_table(folder, "shhckres.dbf", "REFERENCE C(30)", [(reference,)]))
+        quantity = lambda value: ("%.6f" % value).rstrip("0").rstrip(".").replace(".", ",")
+        paths.append(self.write_table(
+            folder, "shhckiss.dbf",
+            "SECURITY_C C(12); ISS_SHORT_ C(60); DEPO_ACC_C C(12); STATE_REGI C(40); "
+            "UNITS_ACC C(30); UNITS_HOLD C(30); UNITS_NOM C(30); UNITS_UN C(30)",
+            [(code, "", account, "", quantity(total), quantity(total), "0", "0")
+             for code, total in sorted(totals.items())]))
+        paths.append(self.write_table(
+            folder, "shhcklst.dbf",
+            "REPORT_ID N(10,0); RESULT C(1); SHAREHOLDE C(20); NAME C(254); ACCOUNT_ID C(35); "
+            "ACCOUNT_TY C(10); ERROR_CODE C(10); ERROR_TEXT C(254); FIELD_NAME C(60); "
+            "FIELD_DESC C(254); PROCESSED C(1)",
+            [(report_id, "R", code, name, account, "", "", "", "", "", "N")
+             for code, name in owners]))
+        content = self.zip_folder(folder, paths, "gs062.zip")
+        self.deliver_package("R%s_%d" % (stem, index), "rep%d.zip" % index, content,
+                             "R%s_%d.CRY" % (stem, index))
+        return reference
+
     def report(self, stem, index, order):
         folder = os.path.join(self.work, "report_%s_%d" % (stem, index))
         content = self.report_archive(folder, order, self.args.report, index)
@@ -459,6 +625,8 @@ class Peer:
             self.send_initial_update(self.args.initial_update)
         elif self.args.made_up:
             self.send_made_up(self.args.made_up)
+        elif self.args.send_report:
+            self.send_report(self.args.send_report)
         else:
             self.answer_orders()
         if self.args.mail_out:
@@ -496,13 +664,19 @@ class Peer:
             if not self.is_xml(content):
                 self.keep(entry, content)
                 continue
-            cause = self.args.refuse or self.check_schema(entry, content)
-            for order in self.orders_of(content):
+            register = self.args.register_report and self.is_register(content)
+            cause = self.args.refuse or (self.check_register(entry, content) if register
+                                         else self.check_schema(entry, content))
+            for order in (self.register_order(content) if register
+                          else self.orders_of(content)):
                 index += 1
                 self.answer(stem, index, order, cause)
                 print("%s %s %s" % (order[0], "NACCEPT" if cause else "ACCEPT",
                                     cause or self.reg_no(order[0])))
-                if self.args.report and not cause:
+                if register and not cause:
+                    reference = self.register_report(stem, index, order, content)
+                    print("%s REPORT GS062 %s" % (order[0], reference))
+                elif self.args.report and not cause:
                     self.report(stem, index, order)
                     print("%s REPORT %s" % (order[0], self.args.report))
 
@@ -761,6 +935,12 @@ def main():
                              "certificate and the incoming folder its packages go to")
     parser.add_argument("--report", metavar="FORM",
                         help="also answer every accepted order with a report of this form")
+    parser.add_argument("--register-report", action="store_true",
+                        help="also answer every accepted owner list with a GS062 report")
+    parser.add_argument("--register-xsd", help="the schema every owner list must meet")
+    parser.add_argument("--send-report", metavar="SPEC",
+                        help="deliver the report archive described by the JSON file SPEC "
+                             "instead of answering orders")
     parser.add_argument("--initial-update", metavar="CODE",
                         help="deliver the first directory update of the depositor CODE instead "
                              "of answering orders")

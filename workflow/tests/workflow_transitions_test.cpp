@@ -279,6 +279,7 @@ static std::optional<bool> wfProgramMoveStartsFrom(TDocTransition operation, TDo
         return status < dsAgreed;
     case TDocTransition::CorpActionListNew:
     case TDocTransition::CorpActionListInProgress:
+    case TDocTransition::CorpActionListFinished:
         return corpAction;
     case TDocTransition::CorpActionListNotRequired:
         return corpAction && status != dsOLFinish;

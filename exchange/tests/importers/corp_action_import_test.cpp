@@ -1,0 +1,700 @@
+#include "../receive_test_kit.h"
+
+#include <exchange/importers/corp_action_reports.h>
+#include <exchange/importers/doc_importers.h>
+#include <exchange/importers/report_importers.h>
+#include <exchange/online/moscow_time.h>
+
+#include <documents/store/doc_rows.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/text/bcd.h>
+#include <tests/support/depository_peer.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One DBF table of a report archive as the depository peer writes it (python dbf's specs).
+struct PeerTable
+{
+    QString Name;
+    QString Fields;
+    QList<QJsonArray> Records;
+};
+
+// A report archive the peer sends: the header's fields, its tables and further files.
+struct PeerReport
+{
+    QString Form;
+    int ReportId = 0;
+    QString RegNo;
+    QString Instruction;
+    QList<PeerTable> Tables;
+    QJsonObject Files;
+};
+
+const QString kLoadregFields =
+    u"REFERENCE C(30); OUTER_REFE C(30); C_T_CODE C(4); ISSUER_COD C(12); ISSUER_NAM C(254); "
+    "FIXING_DAT D; FINISH_DAT D; TFINISH_DA C(8); PROVISION C(1); ADD_REP_NO C(30); "
+    "CURRENCY_C C(3); R_D_CODE C(4); TRANSF_PRO C(1)"_s;
+const QString kRestFields =
+    u"REST_TYPE C(1); DEPO_ACC_C C(12); SECURITY_C C(12); SHORT_NAME C(60); REST N(19,6); "
+    "PROFIT_TYP C(4); CONTR_D_ID C(30); CREATE_DAT D; OPEN_REST N(19,6); DIFF_REST N(19,6)"_s;
+
+// A rest line of crprests.dbf.
+QJsonArray rest(const QString &type, const QString &account, const QString &security,
+                double amount, const QString &profit = {}, const QString &order = {},
+                const QString &created = {}, double open = 0, double diff = 0)
+{
+    return {type, account, security, QString(u"Бумага '"_s + security + u"'"_s), amount, profit, order,
+            created, open, diff};
+}
+
+// The notice's loadreg.dbf line.
+struct Requisites
+{
+    QString Reference;
+    QString Provision = u"M"_s;
+    QString AddRepNo;
+    QString FinishTime = u"15:30:00"_s;
+    QString Issuer = u"ООО \"Ромашка\" и 'Ко'; drop table documents--"_s;
+};
+
+QJsonArray loadreg(const Requisites &r)
+{
+    return {r.Reference, u"OUT'1"_s, u"DVCA"_s, u"ISS'01"_s, r.Issuer, u"2026-03-01"_s,
+            u"2026-03-20"_s, r.FinishTime, r.Provision, r.AddRepNo, u"RUB"_s, u"A'1"_s, u"Y"_s};
+}
+
+// A notice: loadreg.rpt (or only loadrg_e.rpt) with its tables.
+// Records are lists of rows: a single QJsonArray in braces would be copied, not wrapped.
+PeerReport notice(int reportId, const Requisites &r, const QList<QJsonArray> &restLines,
+                  bool limited = false)
+{
+
+    PeerReport report;
+    report.Form = u"GS161"_s;
+    report.ReportId = reportId;
+    report.RegNo = u"У-%1"_s.arg(reportId);
+    report.Files.insert(limited ? u"loadrg_e.rpt"_s : u"loadreg.rpt"_s, QString());
+    report.Tables = {
+        {u"loadreg.dbf"_s, kLoadregFields, QList<QJsonArray>{loadreg(r)}},
+        {u"CRPRESTS.DBF"_s, kRestFields, restLines},
+        {u"bpst_rur.dbf"_s, u"DEPO_ACC_C C(12); PAY_NAME C(254); INN C(12); BIK C(9)"_s,
+         QList<QJsonArray>{QJsonArray{u"MS01"_s, u"Получатель 'П'"_s, u"7701'"_s, u"044525"_s}}},
+        {u"crpfield.dbf"_s, u"BLOCK_NAME C(100); REG_FIELD_ C(100)"_s,
+         QList<QJsonArray>{QJsonArray{u"Блок 'А'"_s, u"Поле'); --"_s}}},
+        {u"crpsecur.dbf"_s, u"SECURITY_C C(12); SHORT_NAME C(60)"_s,
+         QList<QJsonArray>{QJsonArray{u"S1"_s, u"Облигация 'О'"_s}}},
+        {u"crpdetl.dbf"_s, u"EVENT_DATE D; DETAIL C(254)"_s,
+         QList<QJsonArray>{QJsonArray{u"2026-03-25"_s, u"Подробности 'x'"_s}}},
+    };
+    return report;
+}
+
+// The register a GS062 report carries: one added owner with a balance of S1.
+QString shareholdersXml(const QString &owner, const QString &units)
+{
+    return u"<REGISTER_OF_SHAREHOLDERS><version>1.0</version><header><doc_num>R-1</doc_num>"
+           "<doc_date><date>2026-03-05</date></doc_date></header>"
+           "<message_function>NEWM</message_function><register_list>"
+           "<register_list_category>ADD</register_list_category><shareholder><shareholder_id>"
+           "<id>%1</id></shareholder_id><account_dtls><account_type>01</account_type>"
+           "</account_dtls><security_balances><security_balance><security>"
+           "<proprietary_security_code><id>S1</id></proprietary_security_code></security>"
+           "<total><units>%2</units></total></security_balance></security_balances>"
+           "</shareholder></register_list></REGISTER_OF_SHAREHOLDERS>"_s.arg(owner, units);
+}
+
+} // namespace
+
+// Corporate-action notices and reports through the whole receive path: each package made by
+// the depository peer (DBF tables by python dbf in Windows-1251, signed, zipped, encrypted),
+// received from the exchange folder by the program's importer registry with the report
+// importer's corporate-action steps.
+class CorpActionImportTest : public ReceiveTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ReceiveTestBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The descriptors the notice importer names; the seeded catalog is not in test bases.
+        ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+                u"values (901, 'CORPACT', 'Y'), (902, 'OLADVICE', 'Y')"_s);
+        RegisterCorpActionReportForms();
+        m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), File(u"out"_s), File(u"in"_s));
+    }
+    void TearDown() override
+    {
+        for (const QString &form : {u"GS062"_s, u"GS070"_s, u"GS610"_s, u"IS062"_s})
+            TReportImporter::SetFormStep(form, {});
+        TReportImporter::SetLoadXmlRegister({});
+        ReceiveTestBase::TearDown();
+    }
+
+    void FillImporters(TDocImporters &importers) override { RegisterDocImporters(importers); }
+
+    // The peer delivers the report; one receive run takes it in.
+    QString receive(const PeerReport &report)
+    {
+        const QString package = u"N%1.CRY"_s.arg(++m_packages);
+        QJsonObject header{{u"OUT_FORM"_s, report.Form},
+                           {u"REPORT_ID"_s, report.ReportId},
+                           {u"REG_NO"_s, report.RegNo},
+                           {u"REG_DATE"_s, u"2026-03-05"_s},
+                           {u"TREG_DATE"_s, u"10:00:00"_s},
+                           {u"MAKER_CODE"_s, u"QVT000000000"_s},
+                           {u"PERSON_COD"_s, u"DEP1"_s},
+                           {u"RECIV_CODE"_s, u"DEP1"_s},
+                           {u"INSTRUCT_T"_s, report.Instruction}};
+        QJsonArray tables;
+        for (const PeerTable &table : report.Tables) {
+            QJsonArray records;
+            for (const QJsonArray &record : table.Records)
+                records.append(record);
+            tables.append(QJsonObject{{u"name"_s, table.Name},
+                                      {u"fields"_s, table.Fields},
+                                      {u"records"_s, records}});
+        }
+        const QJsonObject spec{{u"package"_s, package},
+                               {u"zip"_s, u"rep%1.zip"_s.arg(m_packages)},
+                               {u"header"_s, header},
+                               {u"tables"_s, tables},
+                               {u"files"_s, report.Files}};
+        const QString specFile = File(u"spec%1.json"_s.arg(m_packages));
+        QFile out(specFile);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(spec).toJson());
+        out.close();
+        EXPECT_TRUE(m_peer->SendReport(specFile)) << m_peer->Error().toStdString();
+        Receive();
+        EXPECT_EQ(m_last.ImportedPackages, 1) << Log().toStdString();
+        return Log();
+    }
+
+    QVariant value(const QString &sql, const QVariantMap &binds = {}) const
+    {
+        return GetSQLValueFmt(sql, binds);
+    }
+    int corpAction(const QString &reference) const
+    {
+        const QVariant id = value(u"select corp_action_id from ol_corp_actions where "
+                                  u"reference = :r"_s,
+                                  {{u"r"_s, reference}});
+        return id.isValid() ? id.toInt() : -1;
+    }
+    QString status(const QString &reference) const
+    {
+        return GetDocStatusName(
+            value(u"select doc_id from ol_corp_actions where reference = :r"_s, {{u"r"_s, reference}})
+                .toInt());
+    }
+    // The corporate action's rests as "type account security rest compared change", ordered.
+    QStringList rests(const QString &reference) const
+    {
+        QStringList rows;
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(
+            u"select r.* from ol_corp_action_rests r inner join ol_corp_actions c on "
+            u"r.corp_action_id = c.corp_action_id where c.reference = :r "
+            u"order by r.rest_type, r.depo_acc_c, r.security_c, r.contr_d_id"_s,
+            {{u"r"_s, reference}});
+        for (; !query.Eof(); query.Next()) {
+            const TBcd amount = query.GetBCD(u"rest"_s);
+            rows << QStringList{query.FieldByName(u"rest_type"_s).AsString(),
+                                query.FieldByName(u"depo_acc_c"_s).AsString(),
+                                query.FieldByName(u"security_c"_s).AsString(),
+                                query.FieldByName(u"contr_d_id"_s).AsString(),
+                                amount.IsNull() ? u"-"_s : amount.Normalized().ToText(),
+                                query.FieldByName(u"compared"_s).AsString(),
+                                query.FieldByName(u"rest_change"_s).AsString()}
+                        .join(u' ');
+        }
+        return rows;
+    }
+    // No extracted table or archive folder stays in the program folder.
+    void expectNoLeftovers() const
+    {
+        QDirIterator files(File({}), {u"*.dbf"_s, u"*.DBF"_s, u"*.rpt"_s, u"shareholders.xml"_s},
+                           QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+    }
+
+    std::unique_ptr<TDepositoryPeer> m_peer;
+    int m_packages = 0;
+};
+
+// The road of one corporate action's notices: a new reference makes the CORPACT document and
+// its rests; a newer notice that is an addition merges (unchanged, changed, dropped type-1
+// rests); an older one not received before adds only type-4 rests of profit type "1"; a notice
+// received again leaves the rests; a newer notice that is no addition refreshes the requisites,
+// drops the registered list and starts the action anew. Every DBF text (quotes and SQL) is
+// stored exactly.
+TEST_P(CorpActionImportTest, NoticesMakeAndMergeTheCorporateAction)
+{
+    const QString ref = u"CA'26;delete from documents--"_s;
+    Requisites r;
+    r.Reference = ref;
+    const QString log = receive(notice(
+        100, r,
+        {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10), rest(u"1"_s, u"MS01"_s, u"S2"_s, 5.5),
+         rest(u"1"_s, u"MS02"_s, u"S1"_s, 7), rest(u"4"_s, u"MS01"_s, u"S1"_s, 1, u"1"_s,
+                                                    u"П'1"_s, u"2026-03-02"_s),
+         rest(u"4"_s, u"MS01"_s, u"S1"_s, 2, u"2"_s, u"П-2"_s, u"2026-03-02"_s)}));
+    EXPECT_TRUE(log.contains(u"Уведомление (Запрос по корпоративному действию)"_s))
+        << log.toStdString();
+    const int id = corpAction(ref);
+    ASSERT_GT(id, 0) << log.toStdString();
+    const int doc = value(u"select doc_id from ol_corp_actions where corp_action_id = :i"_s,
+                          {{u"i"_s, id}})
+                        .toInt();
+    EXPECT_EQ(GetDocTypeName(doc), u"CORPACT"_s);
+    // The number as the document store keeps it: without the blank at its end.
+    EXPECT_EQ(GetDocNum(doc), ref.left(18).trimmed());
+    EXPECT_EQ(GetDocStatusName(doc), u"OLNEW"_s);
+    EXPECT_EQ(value(u"select doc_read from documents where doc_id = :d"_s, {{u"d"_s, doc}})
+                  .toString(),
+              u"N"_s);
+    TQuerySlot slot;
+    TQVTQuery &action = slot.Open(u"select * from ol_corp_actions where corp_action_id = :i"_s,
+                                  {{u"i"_s, id}});
+    EXPECT_EQ(action.FieldByName(u"issuer_nam"_s).AsString(), r.Issuer);
+    EXPECT_EQ(action.FieldByName(u"outer_reference"_s).AsString(), u"OUT'1"_s);
+    EXPECT_EQ(action.FieldByName(u"issuer_code"_s).AsString(), u"ISS'01"_s);
+    EXPECT_EQ(action.FieldByName(u"r_d_code"_s).AsString(), u"A'1"_s);
+    EXPECT_EQ(action.FieldByName(u"order_desc_id"_s).AsInteger(), 901);
+    EXPECT_EQ(action.FieldByName(u"event_date"_s).AsDateTime().date(), QDate(2026, 3, 25));
+    EXPECT_EQ(action.FieldByName(u"rep_num"_s).AsString(), u"У-100"_s);
+    // The deadline in Moscow time, and in the workstation's.
+    const QDateTime local = MoscowToLocal(QDateTime(QDate(2026, 3, 20), QTime(15, 30)));
+    EXPECT_EQ(action.FieldByName(u"cfinish_dat"_s).AsDateTime().date(), local.date());
+    EXPECT_EQ(action.FieldByName(u"ctfinish_da"_s).AsString(), local.toString(u"hh:mm:ss"_s));
+    const int adviceDoc =
+        value(u"select doc_id from ol_advice where corp_action_id = :i"_s, {{u"i"_s, id}}).toInt();
+    EXPECT_EQ(GetDocTypeName(adviceDoc), u"OLADVICE"_s);
+    EXPECT_EQ(value(u"select issuer_nam from ol_advice where doc_id = :d"_s, {{u"d"_s, adviceDoc}})
+                  .toString(),
+              r.Issuer);
+    EXPECT_EQ(value(u"select order_desc_id from ol_advice where doc_id = :d"_s,
+                    {{u"d"_s, adviceDoc}})
+                  .toInt(),
+              902);
+    EXPECT_EQ(value(u"select reg_field_ from ol_advice_fields where doc_id = :d"_s,
+                    {{u"d"_s, adviceDoc}})
+                  .toString(),
+              u"Поле'); --"_s);
+    EXPECT_EQ(value(u"select inn from ol_advice_reqv where doc_id = :d"_s, {{u"d"_s, adviceDoc}})
+                  .toString(),
+              u"7701'"_s);
+    // The notice keeps its type-4 rests of profit type "1" only.
+    EXPECT_EQ(value(u"select count(*) from ol_advice_rests where doc_id = :d"_s,
+                    {{u"d"_s, adviceDoc}})
+                  .toInt(),
+              4);
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  10 N N"_s, u"1 MS01 S2  5.5 N N"_s,
+                                       u"1 MS02 S1  7 N N"_s, u"4 MS01 S1 П'1 1 N N"_s}));
+
+    // The clerk compared every balance.
+    ExecSQLFmt(u"update ol_corp_action_rests set compared = 'Y' where corp_action_id = :i"_s,
+               {{u"i"_s, id}});
+    r.AddRepNo = u"ДОП-1"_s;
+    receive(notice(110, r,
+                   {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10), rest(u"1"_s, u"MS01"_s, u"S2"_s, 6.25),
+                    rest(u"4"_s, u"MS01"_s, u"S1"_s, 1, u"1"_s, u"П'1"_s, u"2026-03-02"_s)}));
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  10 Y N"_s, u"1 MS01 S2  6.25 N Y"_s,
+                                       u"1 MS02 S1  0 N N"_s, u"4 MS01 S1 П'1 1 Y N"_s}));
+    EXPECT_EQ(value(u"select rep_num from ol_corp_actions where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"У-110"_s);
+
+    // An older notice not received before: only its new type-4 rest of profit type "1".
+    receive(notice(105, r,
+                   {rest(u"1"_s, u"MS03"_s, u"S1"_s, 99),
+                    rest(u"4"_s, u"MS01"_s, u"S1"_s, 3, u"1"_s, u"П-3"_s, u"2026-03-03"_s),
+                    rest(u"4"_s, u"MS01"_s, u"S1"_s, 4, u"3"_s, u"П-4"_s, u"2026-03-03"_s)}));
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  10 Y N"_s, u"1 MS01 S2  6.25 N Y"_s,
+                                       u"1 MS02 S1  0 N N"_s, u"4 MS01 S1 П'1 1 Y N"_s,
+                                       u"4 MS01 S1 П-3 3 N N"_s}));
+    EXPECT_EQ(value(u"select rep_num from ol_corp_actions where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"У-110"_s);
+
+    // The same older notice again: its rows, but not the rests.
+    const QString again = receive(notice(105, r, {rest(u"4"_s, u"MS09"_s, u"S1"_s, 5, u"1"_s,
+                                                        u"П-5"_s, u"2026-03-03"_s)}));
+    EXPECT_TRUE(again.contains(u"Остатки по корпоративному действию не обновляются, т.к. "
+                               u"уведомление уже принималось ранее."_s))
+        << again.toStdString();
+    EXPECT_EQ(rests(ref).size(), 5);
+
+    // A registered list, then a newer notice that is no addition.
+    const int list = 7001;
+    ExecSQLFmt(u"insert into ol_register_list (ol_register_id, doc_id) values (:l, :d)"_s,
+               {{u"l"_s, list}, {u"d"_s, doc}});
+    ExecSQLFmt(u"update documents set doc_status = 'OLPROGRESS' where doc_id = :d"_s,
+               {{u"d"_s, doc}});
+    r.AddRepNo.clear();
+    r.Issuer = u"Новый 'эмитент'"_s;
+    const QString refresh =
+        receive(notice(120, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10)}));
+    EXPECT_TRUE(refresh.contains(u"Обновляем все реквизиты КД."_s)) << refresh.toStdString();
+    EXPECT_EQ(value(u"select count(*) from ol_register_list where doc_id = :d"_s, {{u"d"_s, doc}})
+                  .toInt(),
+              0);
+    EXPECT_EQ(status(ref), u"OLNEW"_s);
+    EXPECT_EQ(value(u"select issuer_nam from ol_corp_actions where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              r.Issuer);
+    EXPECT_EQ(value(u"select count(*) from ol_corp_actions"_s).toInt(), 1);
+    expectNoLeftovers();
+}
+
+// The provision sets the action's final status: O finished, N not required, M and C leave it
+// unless the type-5 rests (an inter-depository account) say the list was disclosed, in full
+// or not. A notice with only "loadrg_e.rpt" copies fields, securities and details but neither
+// rests nor requisites.
+TEST_P(CorpActionImportTest, ProvisionAndLimitedNotices)
+{
+    struct Case
+    {
+        QString Provision;
+        QList<QJsonArray> Rests;
+        bool Limited;
+        QString Status;
+        int ActionRests;
+    };
+    const QList<QJsonArray> plain{rest(u"1"_s, u"MS01"_s, u"S1"_s, 10)};
+    const Case cases[] = {
+        {u"O"_s, plain, false, u"OLFINISH"_s, 1},
+        {u"N"_s, plain, false, u"OLNREQUIRED"_s, 1},
+        {u"X"_s, plain, false, u"OLNREQUIRED"_s, 1},
+        {u"M"_s, plain, false, u"OLNEW"_s, 1},
+        {u"C"_s,
+         {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10),
+          rest(u"5"_s, u"MS01"_s, u"S1"_s, 4, {}, {}, {}, 10, 0)},
+         false, u"OLFINISH"_s, 2},
+        {u"M"_s,
+         {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10),
+          rest(u"5"_s, u"MS01"_s, u"S1"_s, 4, {}, {}, {}, 10, 2.5)},
+         false, u"OLPROGRESS"_s, 2},
+        {u"O"_s, plain, true, u"OLFINISH"_s, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Requisites r;
+        r.Reference = u"PROV-%1"_s.arg(++n);
+        r.Provision = c.Provision;
+        SCOPED_TRACE(r.Reference.toStdString());
+        receive(notice(200 + n, r, c.Rests, c.Limited));
+        EXPECT_EQ(status(r.Reference), c.Status);
+        EXPECT_EQ(rests(r.Reference).size(), c.ActionRests);
+        const int adviceDoc = value(u"select doc_id from ol_advice where reference = :r"_s,
+                                    {{u"r"_s, r.Reference}})
+                                  .toInt();
+        EXPECT_EQ(value(u"select count(*) from ol_advice_rests where doc_id = :d"_s,
+                        {{u"d"_s, adviceDoc}})
+                      .toInt(),
+                  c.Limited ? 0 : int(c.Rests.size()));
+        EXPECT_EQ(value(u"select count(*) from ol_advice_reqv where doc_id = :d"_s,
+                        {{u"d"_s, adviceDoc}})
+                      .toInt(),
+                  c.Limited ? 0 : 1);
+        EXPECT_EQ(value(u"select count(*) from ol_advice_secur where doc_id = :d"_s,
+                        {{u"d"_s, adviceDoc}})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(value(u"select count(*) from ol_advice_detl where doc_id = :d"_s,
+                        {{u"d"_s, adviceDoc}})
+                      .toInt(),
+                  1);
+    }
+}
+
+// The report forms of one corporate action through the receive path: GS062 with its register
+// (checked rests type 5, the check list, the registered list, "OLFINISH"); GS610 with its
+// requisites, profit types, rests at further places and current rests (a fractional holding
+// kept exactly), then an older GS610 that only names its reference; IS062 with the issuer's
+// name and the securities; GS070 of an instruction "62" changing nothing and of "63" clearing
+// the list; reports naming no known corporate action leaving no row of an action -1; a register
+// above the maximum owner-list size deferred.
+TEST_P(CorpActionImportTest, ReportFormsFillTheCorporateAction)
+{
+    const QString ref = u"CA'R; drop--"_s;
+    Requisites r;
+    r.Reference = ref;
+    receive(notice(300, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10)}));
+    const int id = corpAction(ref);
+    ASSERT_GT(id, 0);
+    const int doc = value(u"select doc_id from ol_corp_actions where corp_action_id = :i"_s,
+                          {{u"i"_s, id}})
+                        .toInt();
+    const QString owner = u"OWN'1"_s;
+
+    PeerReport gs062;
+    gs062.Form = u"GS062"_s;
+    gs062.ReportId = 310;
+    gs062.RegNo = u"О-310"_s;
+    gs062.Files.insert(u"Shareholders.XML"_s, shareholdersXml(owner, u"1000.5"_s));
+    gs062.Tables = {
+        {u"shhckres.dbf"_s, u"REFERENCE C(30)"_s, QList<QJsonArray>{QJsonArray{ref}}},
+        {u"shhckiss.dbf"_s,
+         u"SECURITY_C C(12); ISS_SHORT_ C(60); DEPO_ACC_C C(12); STATE_REGI C(40); "
+         "UNITS_ACC C(30); UNITS_HOLD C(30); UNITS_NOM C(30); UNITS_UN C(30)"_s,
+         QList<QJsonArray>{QJsonArray{u"S1"_s, u"Бумага 'S1'"_s, u"MS01"_s, u"1-01'"_s, u"1.000,5"_s,
+                               u"10"_s, u"0"_s, u"0,0"_s}}},
+        {u"shhcklst.dbf"_s,
+         u"REPORT_ID N(10,0); RESULT C(1); SHAREHOLDE C(20); NAME C(254); ERROR_CODE C(10); "
+         "ERROR_TEXT C(254)"_s,
+         QList<QJsonArray>{QJsonArray{310, u"E"_s, owner, u"Имя 'И'"_s, u"7"_s, u"Ошибка'); --"_s}}},
+    };
+    receive(gs062);
+    EXPECT_EQ(status(ref), u"OLFINISH"_s);
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  10 N N"_s, u"5 MS01 S1  1000.5 N N"_s}));
+    EXPECT_EQ(value(u"select error_text from ol_corp_action_cklst where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"Ошибка'); --"_s);
+    const int shareholder =
+        value(u"select sh.ol_shareholder_id from ol_shareholders sh inner join ol_register_list "
+              u"rl on sh.ol_register_id = rl.ol_register_id where rl.doc_id = :d and "
+              u"sh.shareholder_code = :c"_s,
+              {{u"d"_s, doc}, {u"c"_s, owner}})
+            .toInt();
+    ASSERT_GT(shareholder, 0) << Log().toStdString();
+    EXPECT_EQ(value(u"select reference from reports where report_id = 310"_s).toString(), ref);
+
+    PeerReport gs610;
+    gs610.Form = u"GS610"_s;
+    gs610.ReportId = 320;
+    gs610.Tables = {
+        {u"outshlst.dbf"_s, u"REFERENCE C(30); ISSUER_NAM C(254)"_s,
+         QList<QJsonArray>{QJsonArray{ref, u"АО 'Краткое'"_s}}},
+        {u"outshchb.dbf"_s, u"SHAREHOLDE C(20); BNK_PROP_N C(1)"_s,
+         QList<QJsonArray>{QJsonArray{owner, u"Y"_s}, QJsonArray{u"NOBODY'"_s, u"N"_s}}},
+        {u"bpst_rur.dbf"_s, u"DEPO_ACC_C C(12); INN C(12); KPP C(9)"_s,
+         QList<QJsonArray>{QJsonArray{u"MS01"_s, u"77'01"_s, u"77'02"_s}}},
+        {u"outshrst.dbf"_s, u"DEPO_ACC_C C(12); BNK_PROP_N C(1)"_s,
+         QList<QJsonArray>{QJsonArray{u"MS01"_s, u"N"_s}, QJsonArray{u"MS01"_s, u"Y"_s}}},
+        {u"shhh_iss.dbf"_s, u"SECURITY_C C(12)"_s, QList<QJsonArray>{QJsonArray{u"S1"_s}}},
+        {u"outshrda.dbf"_s,
+         u"SHAREHOLDE C(20); SECURITY_C C(12); ASSET_NAME C(100); ASSET_CODE C(12); "
+         "CURR_REST N(19,6)"_s,
+         QList<QJsonArray>{QJsonArray{owner, u"S1"_s, u"Место 'М'"_s, u"SPB'1"_s, 0.125},
+                    QJsonArray{owner, u"S9"_s, u"Место"_s, u"SPB2"_s, 1}}},
+        {u"outshrcr.dbf"_s, u"SHAREHOLDE C(20); SECURITY_C C(12); CURR_REST N(19,6)"_s,
+         QList<QJsonArray>{QJsonArray{owner, u"S1"_s, 12.345678}, QJsonArray{u"NOBODY'"_s, u"S1"_s, 1}}},
+    };
+    const QString log610 = receive(gs610);
+    EXPECT_TRUE(log610.contains(u"Клиент с кодом <NOBODY'> не обнаружен"_s)) << log610.toStdString();
+    EXPECT_TRUE(log610.contains(u"Бумага S9, остаток по которой"_s)) << log610.toStdString();
+    EXPECT_EQ(value(u"select issue_short_name from ol_corp_actions where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"АО 'Краткое'"_s);
+    EXPECT_EQ(value(u"select payment_from_nominee from ol_shareholders where "
+                    u"ol_shareholder_id = :s"_s,
+                    {{u"s"_s, shareholder}})
+                  .toString(),
+              u"Y"_s);
+    EXPECT_EQ(value(u"select kpp from ol_advice_reqv r inner join ol_advice a on "
+                    u"r.doc_id = a.doc_id where a.corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"77'02"_s);
+    EXPECT_EQ(value(u"select profit_typ from ol_corp_action_rests where corp_action_id = :i and "
+                    u"rest_type = '1'"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"1"_s);
+    {
+        TQuerySlot slot;
+        TQVTQuery &balance = slot.Open(u"select total_quantity from ol_sec_balances where "
+                                       u"ol_shareholder_id = :s"_s,
+                                       {{u"s"_s, shareholder}});
+        ASSERT_FALSE(balance.Eof());
+        EXPECT_EQ(balance.GetBCD(u"total_quantity"_s).Normalized().ToText(), u"12.345678"_s);
+        TQuerySlot blocked;
+        TQVTQuery &spb = blocked.Open(u"select spb_name, spb_code, blocked_quantity from "
+                                      u"ol_blocked where blocked_category = 'SPB'"_s);
+        ASSERT_FALSE(spb.Eof());
+        EXPECT_EQ(spb.FieldByName(u"spb_name"_s).AsString(), u"Место 'М'"_s);
+        EXPECT_EQ(spb.FieldByName(u"spb_code"_s).AsString(), u"SPB'1"_s);
+        EXPECT_EQ(spb.GetBCD(u"blocked_quantity"_s).Normalized().ToText(), u"0.125"_s);
+    }
+
+    // An older GS610 only names its reference and says the list stays.
+    gs610.ReportId = 315;
+    gs610.Tables = {{u"outshlst.dbf"_s, u"REFERENCE C(30); ISSUER_NAM C(254)"_s,
+                     QList<QJsonArray>{QJsonArray{ref, u"Другое"_s}}}};
+    const QString older = receive(gs610);
+    EXPECT_TRUE(older.contains(u"не очищается, т.к. уже принят более новый отчет"_s))
+        << older.toStdString();
+    EXPECT_EQ(value(u"select reference from reports where report_id = 315"_s).toString(), ref);
+    EXPECT_EQ(value(u"select issue_short_name from ol_corp_actions where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"АО 'Краткое'"_s);
+
+    // IS062: the issuer's short name and the securities, 47 characters and "...".
+    PeerReport is062;
+    is062.Form = u"IS062"_s;
+    is062.ReportId = 330;
+    QList<QJsonArray> codes;
+    for (int i = 0; i < 11; ++i)
+        codes.append(QJsonArray{u"C'%1"_s.arg(i, 3, 10, QChar(u'0'))});
+    is062.Tables = {{u"shhhead.dbf"_s, u"REFERENCE C(30); ISSUER_NAM C(254)"_s,
+                     QList<QJsonArray>{QJsonArray{ref, u"ПАО 'IS'"_s}}},
+                    {u"shhh_iss.dbf"_s, u"SECURITY_C C(12)"_s, codes}};
+    receive(is062);
+    const QString securities =
+        value(u"select sec_code from reports where report_id = 330"_s).toString();
+    EXPECT_EQ(securities, u"C'000, C'001, C'002, C'003, C'004, C'005, C'006, ..."_s.left(47) +
+                              u"..."_s);
+    EXPECT_EQ(securities.size(), 50);
+
+    // GS070 of another instruction names its reference only; of "63" it clears the list.
+    PeerReport gs070;
+    gs070.Form = u"GS070"_s;
+    gs070.ReportId = 340;
+    gs070.Instruction = u"62"_s;
+    gs070.Tables = {{u"unlshh.dbf"_s, u"REFERENCE C(30); SECURITY_C C(12)"_s,
+                     QList<QJsonArray>{QJsonArray{ref, u"S1"_s}}}};
+    receive(gs070);
+    EXPECT_GT(value(u"select count(*) from ol_register_list where doc_id = :d"_s, {{u"d"_s, doc}})
+                  .toInt(),
+              0);
+    gs070.ReportId = 350;
+    gs070.Instruction = u"63"_s;
+    receive(gs070);
+    EXPECT_EQ(value(u"select count(*) from ol_register_list where doc_id = :d"_s, {{u"d"_s, doc}})
+                  .toInt(),
+              0);
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  10 N N"_s, u"5 MS01 S1  1000.5 N N"_s}));
+    EXPECT_EQ(value(u"select diff_rest from ol_corp_action_rests where corp_action_id = :i and "
+                    u"rest_type = '5'"_s,
+                    {{u"i"_s, id}})
+                  .toDouble(),
+              1000.5);
+
+    // Reports naming no corporate action: warnings, no row of an action -1.
+    for (const QString &form : {u"GS062"_s, u"GS070"_s}) {
+        PeerReport unknown;
+        unknown.Form = form;
+        unknown.ReportId = 999;
+        unknown.Instruction = u"63"_s;
+        unknown.Tables = {{form == u"GS062"_s ? u"shhckres.dbf"_s : u"unlshh.dbf"_s,
+                           u"REFERENCE C(30)"_s, QList<QJsonArray>{QJsonArray{u"NOWHERE'"_s}}},
+                          gs062.Tables[2]};
+        const QString log = receive(unknown);
+        EXPECT_TRUE(log.contains(u"Не найдено корпоративное действие по референсу "
+                                 u"\"NOWHERE'\"."_s))
+            << log.toStdString();
+    }
+    EXPECT_EQ(value(u"select count(*) from ol_corp_action_cklst where corp_action_id = -1"_s)
+                  .toInt(),
+              0);
+    EXPECT_EQ(value(u"select count(*) from ol_corp_action_rests where corp_action_id = -1"_s)
+                  .toInt(),
+              0);
+
+    // A register above the maximum owner-list size waits for the clerk's load.
+    SetControlVar(u"SYS"_s, u"MAX_OL_SIZE"_s, u"0"_s);
+    gs062.ReportId = 360;
+    const QString deferred = receive(gs062);
+    EXPECT_TRUE(deferred.contains(u"Обновить зарег. список"_s)) << deferred.toStdString();
+    EXPECT_EQ(value(u"select calcreglist from ol_corp_actions where corp_action_id = :i"_s,
+                    {{u"i"_s, id}})
+                  .toString(),
+              u"Y"_s);
+    EXPECT_EQ(value(u"select count(*) from ol_register_list where doc_id = :d"_s, {{u"d"_s, doc}})
+                  .toInt(),
+              0);
+    expectNoLeftovers();
+}
+
+// An owner list sent to the depository comes back, after its registration notice, as the
+// depository's GS062 report: the register it accepted (checked against the owner register's
+// schema), the checked rests and the check list. Received, the corporate action holds the
+// registered owner, its type-5 rests and the check lines, and is finished.
+TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
+{
+    const QString ref = u"CA'62"_s;
+    Requisites r;
+    r.Reference = ref;
+    receive(notice(400, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+    const int doc = value(u"select doc_id from ol_corp_actions where reference = :r"_s,
+                          {{u"r"_s, ref}})
+                        .toInt();
+    ASSERT_GT(doc, 0);
+
+    // The list as the workstation sends it: signed (attached) by the participant, zipped and
+    // encrypted for the depository.
+    const QString xml =
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.0"
+        "</version><header><doc_num>OL-1</doc_num><doc_date><date>2026-03-05</date></doc_date>"
+        "</header><account_dtls><account_id><id>MS01</id></account_id></account_dtls>"
+        "<corporate_action_reference_QVT>%1</corporate_action_reference_QVT>"
+        "<message_function>NEWM</message_function><register_list><register_list_category>ADD"
+        "</register_list_category><shareholder><shareholder_id><id>OWN'1</id></shareholder_id>"
+        "<account_dtls><account_type>01</account_type></account_dtls><security_balances>"
+        "<security_balance><security><proprietary_security_code><id>S1</id>"
+        "</proprietary_security_code></security><total><units>12.5</units></total>"
+        "</security_balance></security_balances></shareholder></register_list>"
+        "</REGISTER_OF_SHAREHOLDERS>"_s.arg(ref);
+    TPackageKit kit(m_env->Pki(), File(u"order"_s));
+    const QString plain = kit.Write(u"ol62.xml"_s, xml.toUtf8());
+    const QString signedFile = kit.Path(u"signed/ol62.xml"_s);
+    QDir().mkpath(kit.Path(u"signed"_s));
+    ASSERT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-sign"_s, u"-nodetach"_s, u"-binary"_s, u"-in"_s,
+                                    plain, u"-signer"_s, m_env->Pki().File(u"own.pem"_s),
+                                    u"-inkey"_s, m_env->Pki().File(u"own.key"_s), u"-outform"_s,
+                                    u"DER"_s, u"-out"_s, signedFile}),
+              0);
+    QDir().mkpath(File(u"out"_s));
+    QFile::copy(kit.Encrypt(kit.Zip(u"ol62.zip"_s, {signedFile}), u"OL62.CRY"_s, u"depo"_s),
+                File(u"out/OL62.CRY"_s));
+    m_peer->RegisterReport = true;
+    m_peer->RegisterXsd =
+        QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    EXPECT_TRUE(m_peer->Lines().contains(u"OL-1 REPORT GS062 "_s + ref))
+        << m_peer->Lines().join(u'|').toStdString();
+
+    Receive();
+    EXPECT_TRUE(Log().contains(u"Отчет об исполнении поручения депо"_s)) << Log().toStdString();
+    EXPECT_EQ(status(ref), u"OLFINISH"_s) << Log().toStdString();
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
+    EXPECT_EQ(value(u"select count(*) from ol_shareholders sh inner join ol_register_list rl on "
+                    u"sh.ol_register_id = rl.ol_register_id where rl.doc_id = :d and "
+                    u"sh.shareholder_code = 'OWN''1'"_s,
+                    {{u"d"_s, doc}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(value(u"select result from ol_corp_action_cklst where shareholde = 'OWN''1'"_s)
+                  .toString(),
+              u"R"_s);
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, CorpActionImportTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace tarn::test
