@@ -22,6 +22,7 @@
 #include <transit/tranzit_pages.h>
 #include <ownerlists/forms/ol_pages.h>
 #include <ownerlists/forms/ol_advice_pages.h>
+#include <ownerlists/forms/ol_corpact_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
 #include <shell/reports/report_view_hooks.h>
@@ -164,6 +165,7 @@ static void installOrderServices()
     RegisterTranzitPages();
     RegisterOwnerListPages();
     RegisterOwnerListAdvicePages();
+    RegisterCorpActionPages();
 }
 
 void InstallWorkstationServices()

@@ -113,6 +113,19 @@ void RegisterOrderPages()
     operations.CreateAgrRelatedOrder = [](int agreementDocId) {
         return DocumentManager().CreateAgrRelatedOrder(agreementDocId);
     };
+    operations.CreateOrder62FromCorpAction = [](int corpActionId) {
+        return DocumentManager().CreateOrder62FromCorpAction(corpActionId);
+    };
+    operations.CreateOrder63FromCorpAction = [](int corpActionId) {
+        return DocumentManager().CreateOrder63FromCorpAction(corpActionId);
+    };
+    operations.CreateAsAdvice = [](int corpActionId) {
+        return DocumentManager().CreateAsAdvice(corpActionId);
+    };
+    operations.CreateAmendedOrder62 = [](int corpActionId, int sourceDocId,
+                                         const QString &shareholderCodes) {
+        return DocumentManager().CreateAmendedOrder62(corpActionId, sourceDocId, shareholderCodes);
+    };
 }
 
 } // namespace tarn

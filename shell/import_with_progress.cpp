@@ -78,9 +78,11 @@ int ImportDocumentFile(const QString &fileName, bool checkDuplicates)
 
 QList<int> TDocFileImport::importOne(const QString &fileName)
 {
+    // A file of another kind is a failure the user hears of, not a file silently passed over.
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix != u"xml"_s && suffix != u"dbf"_s)
-        return {};
+        throw EInfoException(
+            u"Файлы такого типа не загружаются: выберите документы XML или DBF либо пакеты ZIP."_s);
     return ImportDocumentsOfFile(fileName, true);
 }
 

@@ -120,8 +120,6 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
     // Ctrl+V belongs to the preview's menu item, not to the action: the start-up's enabling of
     // the actions with shortcuts leaves it to the rules.
     TCommandActions::MarkMenuShortcut(*ui->acPreviewDoc);
-    // The dealer report's maker has not come yet.
-    ui->ToolbarButton972->setEnabled(false);
     m_commands.DisableUnavailable();
     // The unread counter counts the categories of the active list.
     SetUnreadCategoriesProvider([]() -> std::vector<TUnreadCategory> {

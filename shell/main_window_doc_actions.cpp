@@ -15,6 +15,7 @@
 #include <documents/store/user_permissions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/services/xml_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 
@@ -78,6 +79,14 @@ void TfrmMain::connectDocumentActions()
             DocumentManager().LoadFromRTS();
         },
         TActionCursor::Arrow, [] { return bool(ShellServices().ShowImportFromRTSDialog); });
+    // The redemption document's view lends the dealer tool bar: its document is the current one.
+    connectAction(
+        ui->ToolbarButton972,
+        [this] {
+            const auto refresh = qScopeGuard([this] { Refresh(); });
+            DocumentManager().CreateDealerReport(CurrentDocID());
+        },
+        TActionCursor::Hourglass, [] { return bool(XmlServices().LoadDocumentFromXML); });
     // Has no work of its own: the agreement pages create their orders.
     connectAction(ui->acCreateAgrOrder, [] {});
 

@@ -121,6 +121,7 @@ std::vector<THook> workstationHooks()
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
     add("XmlServices.TransformXMLFile", [&xml] { return bool(xml.TransformXMLFile); });
+    add("XmlServices.LoadDocumentFromXML", [&xml] { return bool(xml.LoadDocumentFromXML); });
     add("XmlServices.ShowXMLDocument", [&xml] { return bool(xml.ShowXMLDocument); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
@@ -211,6 +212,8 @@ std::vector<THook> workstationHooks()
         [] { return OrderEditorFactory().Find(u"62_01"_s) != nullptr; });
     add("OrderEditorFactory.OwnerListNoticePages",
         [] { return OrderEditorFactory().Find(u"ol_advice_title"_s) != nullptr; });
+    add("OrderEditorFactory.CorpActionPages",
+        [] { return OrderEditorFactory().Find(u"ol_corpact_unreg"_s) != nullptr; });
     const TEditorDocOperations &operations = EditorDocOperations();
     add("EditorDocOperations.UpgradeDocFormat",
         [&operations] { return bool(operations.UpgradeDocFormat); });
@@ -243,6 +246,8 @@ std::vector<THook> workstationHooks()
     add("OwnerListServices.GetOrder62DocIDs", [&owners] { return bool(owners.GetOrder62DocIDs); });
     add("OwnerListServices.GetCorpActionReportDocIDs",
         [&owners] { return bool(owners.GetCorpActionReportDocIDs); });
+    add("OwnerListServices.CopyShareholdersToAmendedList",
+        [&owners] { return bool(owners.CopyShareholdersToAmendedList); });
     add("DirectoryServices.CreateAnketaForm",
         [] { return bool(DirectoryServices().CreateAnketaForm); });
     // The transit agreements.
@@ -271,11 +276,6 @@ const std::map<std::string, std::string> &waitingHooks()
     static const std::map<std::string, std::string> waiting = {
         // The owner-list editor's copy of a list.
         {"EditorDocOperations.CopyOwnerList", "W3-12"},
-        // Documents made from a corporate action.
-        {"EditorDocOperations.CreateOrder62FromCorpAction", "W3-14"},
-        {"EditorDocOperations.CreateOrder63FromCorpAction", "W3-14"},
-        {"EditorDocOperations.CreateAsAdvice", "W3-14"},
-        {"EditorDocOperations.CreateAmendedOrder62", "W3-14"},
         // The transit agreement's window behind the deal orders' "Договор".
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
     };

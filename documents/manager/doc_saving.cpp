@@ -224,32 +224,39 @@ bool TDocManager::SaveTranzitToFile(int docId)
         if (!work.isValid())
             throw EFileError(u"Не удалось создать папку преобразования: %1"_s.arg(
                 work.errorString()));
-        const QString zip = work.filePath(u"xslTemplate.zip"_s);
         bool dos = false;
-        {
-            TQuerySlot slot;
-            TQVTQuery &query = slot.Open(
-                u"select file_body, dos from transforms where transform_id = :transform_id"_s,
-                {{u"transform_id"_s, transformId}});
-            if (query.IsEmpty())
-                throw Exception(u"Не найдено преобразование %1."_s.arg(transformId));
-            dos = query.GetStr(u"dos"_s).trimmed() == u"Y";
-            SaveBlobToFile(query, zip, u"file_body"_s);
-        }
-        QStringList entries;
-        ListZipFileNames(zip, entries);
-        if (entries.isEmpty())
-            throw Exception(u"Преобразование %1 не содержит файла XSL."_s.arg(transformId));
-        const QString folder = work.filePath(u"xsl"_s);
-        // A name leading out of the folder refuses the whole transform.
-        if (UnzipAllLimited(zip, folder, {}, kTransformUnzipLimits) != 0)
-            throw EZipError(u"Не удалось распаковать преобразование %1."_s.arg(transformId));
-        TransformDocToFile(docId, QDir(folder).filePath(entries.constFirst()), file);
+        const QString xsl = UnpackTransform(transformId, work.path(), &dos);
+        TransformDocToFile(docId, xsl, file);
         if (dos)
             savingRewriteInDosCodePage(file);
     }
     LogInfoMsgFmt(u"Документ успешно выгружен в файл «%1»"_s, nullptr, file);
     return true;
+}
+
+QString TDocManager::UnpackTransform(int transformId, const QString &folder, bool *dos)
+{
+    const QString zip = QDir(folder).filePath(u"xslTemplate.zip"_s);
+    {
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(
+            u"select file_body, dos from transforms where transform_id = :transform_id"_s,
+            {{u"transform_id"_s, transformId}});
+        if (query.IsEmpty())
+            throw Exception(u"Не найдено преобразование %1."_s.arg(transformId));
+        if (dos)
+            *dos = query.GetStr(u"dos"_s).trimmed() == u"Y";
+        SaveBlobToFile(query, zip, u"file_body"_s);
+    }
+    QStringList entries;
+    ListZipFileNames(zip, entries);
+    if (entries.isEmpty())
+        throw Exception(u"Преобразование %1 не содержит файла XSL."_s.arg(transformId));
+    const QString xsl = QDir(folder).filePath(u"xsl"_s);
+    // A name leading out of the folder refuses the whole transform.
+    if (UnzipAllLimited(zip, xsl, {}, kTransformUnzipLimits) != 0)
+        throw EZipError(u"Не удалось распаковать преобразование %1."_s.arg(transformId));
+    return QDir(xsl).filePath(entries.constFirst());
 }
 
 void TDocManager::TransformDocToFile(int docId, const QString &xslFile, const QString &outFile)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QHash>
 #include <QMutex>
 
@@ -110,6 +111,18 @@ public:
     // Orders of a trading day's exchange agreements: the dialog
     // ShellServices().ShowImportFromRTSDialog; unset, refuses with EInfoException. True.
     bool LoadFromRTS();
+    // Documents of a corporate action (corp_action_docs.cpp), each with its body row in one
+    // transaction that reads the action first: orders 62 ("NEWM") and 63 numbered from
+    // "DIRECTION_NUM", the notice of consent from "ASADVICE_NUM", all expiring today at 23:59.
+    // Without the right CREATE -1 and nothing written; an unknown action throws
+    // "Недействительный corp_action_id (<id>)", nothing written.
+    int CreateOrder62FromCorpAction(int corpActionId);
+    int CreateOrder63FromCorpAction(int corpActionId);
+    int CreateAsAdvice(int corpActionId);
+    // An order 62 "AMND" carrying the clients of the source list whose codes are given
+    // (separated by ";") through OwnerListServices().CopyShareholdersToAmendedList, all in one
+    // transaction.
+    int CreateAmendedOrder62(int corpActionId, int sourceDocId, const QString &shareholderCodes);
     bool DeleteDocument(int docId, bool checkPermission) override;
     bool UndeleteDocument(int docId, bool checkPermission);
     bool ArchiveDocument(int docId, bool checkPermission);
@@ -151,6 +164,14 @@ public:
     bool SaveTranzitToFile(int docId);
     // The document's XML, made in a private folder, transformed by xslFile into outFile.
     void TransformDocToFile(int docId, const QString &xslFile, const QString &outFile);
+    // Unpacks the stored transform (its zip, capped) into folder; the path of its style sheet.
+    // dos, when given, tells whether the result is meant for the DOS code page.
+    QString UnpackTransform(int transformId, const QString &folder, bool *dos = nullptr);
+    // The dealer's report on unpaid amounts made from a redemption document by transform 100
+    // (dealer_report.cpp): loaded when it has payments (asked first when the document was
+    // processed before), set to "EDIT" dated today and offered for editing; the source is
+    // marked "PRCSD" in every case. Status moves write their change-log rows.
+    void CreateDealerReport(int docId);
     bool SaveBinaryToFile(int docId);
     bool SaveNoticeImage(int docId);
     bool SaveFileDocToFile(int docId);
@@ -171,6 +192,20 @@ private:
     bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);
     bool CreateFileDocByDialog();
     bool CopyAndOpen(int docId, TDocType docType);
+public:
+    // What the documents of a corporate action take of its row.
+    struct TCorpActionFacts
+    {
+        QString Reference;
+        QString CorpActionCode;
+        QVariant FixingDate;
+        QString IssuerCode;
+        QString IssuerName;
+    };
+
+private:
+    int createFromCorpAction(const QString &orderTypeId, int corpActionId,
+                             const std::function<void(int docId, const TCorpActionFacts &)> &body);
 
     // One row of the list operations' table.
     struct TKeepStatusRun;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -47,6 +48,11 @@ struct TOwnerListServices
     // The report and notice documents of a corporate action, given its owner-list documents.
     std::function<QList<int>(const QList<int> &orderDocIds, const QString &reference)>
         GetCorpActionReportDocIDs;
+    // Copies the clients of the source owner list whose shareholder_code is one of codes into a
+    // new "ADD" register list of the target list, each as an "ADD" client with a new code and
+    // the source's code as old_shareholder_code; saved in the caller's transaction.
+    std::function<void(int sourceDocId, int targetDocId, const QStringList &codes)>
+        CopyShareholdersToAmendedList;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

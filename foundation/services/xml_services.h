@@ -27,6 +27,9 @@ struct TXmlServices
     // Shows the transit document of an XML-viewed type (IsXMLViewOrderType) through the HTML
     // preview, which can print it; preview false goes to the printer. Throws on failure.
     std::function<void(int docId, bool preview)> ShowXMLDocument;
+    // Loads an XML document file into the database (the xml library's LoadDocumentFromXML):
+    // the new doc id. The document store makes the dealer's report through it.
+    std::function<int(const QString &fileName, bool checkDuplicates)> LoadDocumentFromXML;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

@@ -71,6 +71,20 @@ QString AsAdviceRefusal(const QString &listType)
 
 // ---- Helpers
 
+void VisitAdviceRows(const QString &sql, const QVariantMap &binds,
+                     const std::function<void(const TQVTADOQuery &row)> &visit)
+{
+    TQVTADOQuery query;
+    query.SetConnectionName(DU()->Connection());
+    query.SetSQL(sql);
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        query.Params().Set(it.key(), it.value());
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next())
+        visit(query);
+    query.Close();
+}
+
 namespace {
 
 QLineEdit *readOnlyEdit(QWidget *parent)
@@ -119,19 +133,10 @@ void addRow(QTableWidget &grid, const QStringList &texts)
         grid.setItem(row, column, new QTableWidgetItem(texts.at(column)));
 }
 
-// Runs a statement of the page's own text with bound values; visit sees every row.
 void forEachRow(const QString &sql, const QVariantMap &binds,
                 const std::function<void(const TQVTADOQuery &row)> &visit)
 {
-    TQVTADOQuery query;
-    query.SetConnectionName(DU()->Connection());
-    query.SetSQL(sql);
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        query.Params().Set(it.key(), it.value());
-    query.Open();
-    for (query.First(); !query.Eof(); query.Next())
-        visit(query);
-    query.Close();
+    VisitAdviceRows(sql, binds, visit);
 }
 
 // The first column of the first row as text; empty when there is no row.
@@ -176,8 +181,12 @@ TframeOLAdviceCaption::TframeOLAdviceCaption(QWidget *parent)
     , m_reference(new QLabel(this))
     , m_fundCaption(new QLabel(u"Название ПИФ"_s, this))
     , m_fund(readOnlyEdit(this))
+    , m_finishCaption(new QLabel(u"Дата и время окончания приема распоряжений  в ЖВТ"_s, this))
+    , m_finish(readOnlyEdit(this))
 {
     setObjectName(u"frameOLAdviceCaption"_s);
+    m_finish->setObjectName(u"edFinishMoment"_s);
+    m_finish->setMaximumWidth(160);
     m_issuerCode->setObjectName(u"edIssuerCode"_s);
     m_issuerName->setObjectName(u"edIssuerName"_s);
     m_typeCode->setObjectName(u"edCTCode"_s);
@@ -207,7 +216,10 @@ TframeOLAdviceCaption::TframeOLAdviceCaption(QWidget *parent)
     m_reference->setFont(bold);
     form->addRow(m_reference);
     form->addRow(m_fundCaption, m_fund);
+    form->addRow(m_finishCaption, m_finish);
     SetFundVisible(false);
+    m_finishCaption->hide();
+    m_finish->hide();
 }
 
 TframeOLAdviceCaption::~TframeOLAdviceCaption() = default;
@@ -236,6 +248,18 @@ void TframeOLAdviceCaption::SetFundVisible(bool visible)
 QString TframeOLAdviceCaption::ReferenceText() const
 {
     return m_reference->text();
+}
+
+void TframeOLAdviceCaption::ShowFinishMoment(const QString &text)
+{
+    m_finish->setText(text);
+    m_finishCaption->show();
+    m_finish->show();
+}
+
+QString TframeOLAdviceCaption::FinishMomentText() const
+{
+    return m_finish->isHidden() ? QString() : m_finish->text();
 }
 
 // ---- The pages of a notice
@@ -517,7 +541,11 @@ const std::array<TRestGrid, 5> &restGrids()
 } // namespace
 
 TfrmOLAdviceRest::TfrmOLAdviceRest(QWidget *parent)
-    : TfrmOLAdvicePage(parent, u"Остатки ЦБ"_s)
+    : TfrmOLAdviceRest(parent, u"Остатки ЦБ"_s)
+{}
+
+TfrmOLAdviceRest::TfrmOLAdviceRest(QWidget *parent, const QString &tabCaption)
+    : TfrmOLAdvicePage(parent, tabCaption)
 {
     for (size_t i = 0; i < m_grids.size(); ++i) {
         auto *box = new QGroupBox(restGrids()[i].Title, this);
@@ -569,10 +597,7 @@ void TfrmOLAdviceRest::Open(int docId)
     for (int type = 1; type <= 5; ++type) {
         QTableWidget &grid = Grid(type);
         grid.setRowCount(0);
-        forEachRow(u"select * from ol_advice_rests where doc_id = :d and rest_type = :t order by "
-                   "depo_acc_c, security_c, qvt_date"_s,
-                   {{u"d"_s, AdviceDocID()}, {u"t"_s, QString::number(type)}},
-                   [&](const TQVTADOQuery &row) {
+        ReadRests(type, [&](const TQVTADOQuery &row) {
                        const QString account = row.GetStr(u"depo_acc_c"_s);
                        const QString security = row.GetStr(u"security_c"_s);
                        switch (type) {
@@ -621,11 +646,20 @@ void TfrmOLAdviceRest::Open(int docId)
                                          amountText(row, u"open_nrest"_s),
                                          amountText(row, u"diff_rest"_s)});
                        }
+                       RestRowAdded(type, grid.rowCount() - 1, row);
                    });
         if (type > 1)
             m_boxes[size_t(type - 1)]->setVisible(grid.rowCount() > 0);
     }
     m_boxes[0]->setTitle(AdviceRestsTitle(QDate::fromString(firstDate, u"dd.MM.yyyy"_s), firstTime));
+}
+
+void TfrmOLAdviceRest::ReadRests(int restType,
+                                 const std::function<void(const TQVTADOQuery &row)> &visit)
+{
+    forEachRow(u"select * from ol_advice_rests where doc_id = :d and rest_type = :t order by "
+               "depo_acc_c, security_c, qvt_date"_s,
+               {{u"d"_s, AdviceDocID()}, {u"t"_s, QString::number(restType)}}, visit);
 }
 
 // ---- Bank requisites page

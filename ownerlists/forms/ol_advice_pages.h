@@ -5,8 +5,10 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -20,6 +22,12 @@ namespace tarn {
 
 class TDataSet;
 class TDBCodeEdit;
+class TQVTADOQuery;
+
+// Runs a statement of the pages' own text with bound values on the thread's connection; visit
+// sees every row.
+void VisitAdviceRows(const QString &sql, const QVariantMap &binds,
+                     const std::function<void(const TQVTADOQuery &row)> &visit);
 
 // ---- Texts of the notice pages.
 
@@ -52,6 +60,10 @@ public:
     void ShowRecord(const TDataSet &notice);
     void SetFundVisible(bool visible);
     QString ReferenceText() const;
+    // The corporate action's line "Дата и время окончания приема распоряжений  в ЖВТ", hidden
+    // on a notice's own pages.
+    void ShowFinishMoment(const QString &text);
+    QString FinishMomentText() const;
 
 private:
     QLineEdit *m_issuerCode;
@@ -62,6 +74,8 @@ private:
     QLabel *m_reference;
     QLabel *m_fundCaption;
     QLineEdit *m_fund;
+    QLabel *m_finishCaption;
+    QLineEdit *m_finish;
 };
 
 // A read-only page of a notice (table ol_advice) under the caption frame. The notice is the
@@ -79,7 +93,7 @@ public:
 protected:
     TfrmOLAdvicePage(QWidget *parent, QString tabCaption);
     // The notice the page shows.
-    int AdviceDocID() const;
+    virtual int AdviceDocID() const;
     // Reads the notice's row (read only) and shows it in the caption frame.
     void OpenNotice(int adviceDocId);
     // The page's own controls go here, below the caption frame.
@@ -93,7 +107,7 @@ private:
 
 // Page "ol_advice_title": the notice, its securities, details and the panels of its kind of
 // corporate action (coupon, meeting, dividends) with the additional information.
-class TfrmOLAdviceTitle final : public TfrmOLAdvicePage
+class TfrmOLAdviceTitle : public TfrmOLAdvicePage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOLAdviceTitle)
@@ -133,7 +147,7 @@ private:
 
 // Page "ol_advice_rest": the notice's balances in five grids by rest type; types 2 to 5 only
 // when they have rows.
-class TfrmOLAdviceRest final : public TfrmOLAdvicePage
+class TfrmOLAdviceRest : public TfrmOLAdvicePage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOLAdviceRest)
@@ -147,6 +161,14 @@ public:
     QTableWidget &Grid(int restType) const;
     QString GridTitle(int restType) const;
 
+protected:
+    TfrmOLAdviceRest(QWidget *parent, const QString &tabCaption);
+    // The balances of one rest type in the grid's order; the notice's by default.
+    virtual void ReadRests(int restType,
+                           const std::function<void(const TQVTADOQuery &row)> &visit);
+    // Called after a row was added to the grid of its rest type.
+    virtual void RestRowAdded(int /*restType*/, int /*gridRow*/, const TQVTADOQuery & /*row*/) {}
+
 private:
     std::array<QGroupBox *, 5> m_boxes{};
     std::array<QTableWidget *, 5> m_grids{};
@@ -154,7 +176,7 @@ private:
 
 // Page "ol_advice_reqv": the bank requisites of the income's receivers, the current row's
 // rouble or currency requisites below the grid.
-class TfrmOLAdviceReqv final : public TfrmOLAdvicePage
+class TfrmOLAdviceReqv : public TfrmOLAdvicePage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOLAdviceReqv)
@@ -180,7 +202,7 @@ private:
 };
 
 // Page "ol_advice_format": the fields the owner list must carry, by kind of person.
-class TfrmOLAdviceFormat final : public TfrmOLAdvicePage
+class TfrmOLAdviceFormat : public TfrmOLAdvicePage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOLAdviceFormat)
@@ -197,7 +219,7 @@ private:
 };
 
 // Page "ol_advice_list": the caption frame alone; the corporate action's page adds the list.
-class TfrmOLAdviceList final : public TfrmOLAdvicePage
+class TfrmOLAdviceList : public TfrmOLAdvicePage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmOLAdviceList)

@@ -199,6 +199,27 @@ TEST_P(ImportWithProgress, AFailedFileIsReportedAndLosesNoOtherDocument)
     }
 }
 
+// A file of another kind fails like a damaged one, named in the question; the others load.
+TEST_P(ImportWithProgress, AFileOfAnotherKindIsReportedNotSkipped)
+{
+    if (IsSkipped())
+        return;
+    QStringList paths = files({u"E-1"_s, u"E-3"_s});
+    QFile other(QDir(m_dir.path()).filePath(u"notes.txt"_s));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("E-2");
+    other.close();
+    paths.insert(1, other.fileName());
+    m_messages->QueueAnswer(IDYES);
+    ImportDocumentFiles(paths);
+    EXPECT_EQ(numbers(), (QStringList{u"E-1"_s, u"E-3"_s}));
+    ASSERT_EQ(m_messages->Shown().size(), 1);
+    EXPECT_EQ(m_messages->Shown().constFirst(),
+              u"Не удалось загрузить документ [%1] \rФайлы такого типа не загружаются: выберите "
+              "документы XML или DBF либо пакеты ZIP.\rПродолжить загрузку остальных документов?"_s
+                  .arg(other.fileName()));
+}
+
 // Orders in a DBF file of a registered layout, written by python's dbf module: one row per
 // order, keyed by SEC_ID.
 static QString writeOrderDbf(const QString &path, const QStringList &numbers)

@@ -2,6 +2,7 @@
 
 #include "templater.h"
 
+#include <xml/document_loader.h>
 #include <xml/typed/doc_unloader.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_file_utils.h>
@@ -176,6 +177,9 @@ void RegisterXmlTemplateWriter()
     XmlServices().TransformXMLFile = [](const QString &xmlFile, const QString &xslFile,
                                         const QString &outFile) {
         TransformXMLFile(xmlFile, xslFile, outFile);
+    };
+    XmlServices().LoadDocumentFromXML = [](const QString &fileName, bool checkDuplicates) {
+        return LoadDocumentFromXML(fileName, checkDuplicates);
     };
 }
 
