@@ -34,6 +34,20 @@ int GetTranzitDocDocId(int tranzitDocId)
     return query.GetInt(u"doc_id"_s);
 }
 
+QString MakeOperationReference(int docId)
+{
+    TQuerySlot slot;
+    TQVTQuery &query = slot.Open(u"select d.doc_id, d.doc_date, td.originator_code from documents d "
+                                 "inner join tranzit_docs td on td.doc_id = d.doc_id "
+                                 "where d.doc_id = :doc_id"_s,
+                                 {{u"doc_id"_s, docId}});
+    if (query.IsEmpty())
+        throw Exception(u"Недостаточно данных для генерации референса операции!"_s);
+    const QString id = QString::number(query.GetInt(u"doc_id"_s)).rightJustified(3, u'0');
+    return query.GetStr(u"originator_code"_s).left(7) +
+           query.GetDateTime(u"doc_date"_s).toString(u"ddMMyy"_s) + id.right(3);
+}
+
 QString NewTranzitSendName()
 {
     const auto &name = ExchangeServices().GetTypedFileName;

@@ -39,6 +39,12 @@ bool HasActiveTranzitType(TTranzitGroup group, const QString &schemaType = {});
 // Any other type throws Exception "Не транзитный тип документа "<type>" /GetCurType".
 TBankPropType GetCurType(int tranzitDocId);
 
+// The operation reference of a transit document: the first 7 characters of its originator code
+// (a shorter code whole), the document date as "ddMMyy" and the last 3 digits of the document id,
+// zero-padded. A document without its transit row throws Exception "Недостаточно данных для
+// генерации референса операции!".
+QString MakeOperationReference(int docId);
+
 // Writes every file of the received package that brought the document's current version into
 // folder, each under its stored name reduced to a plain file name (a name from outside never
 // leaves the folder), unzipped and with its signature; existing files are replaced.

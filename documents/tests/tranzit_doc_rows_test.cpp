@@ -253,3 +253,45 @@ TEST(TranzitCodes, GroupCodesSidesAndEnvelopes)
 }
 
 } // namespace tarn
+
+namespace tarn {
+
+using OperationReference = test::DocStoreTest;
+
+TEST_P(OperationReference, OriginatorDateAndTheLastDigitsOfTheDocument)
+{
+    struct Case
+    {
+        int docId;
+        QVariant originator;
+        QString reference;
+    };
+    const Case cases[] = {
+        {7, u"DEPOSITOR12"_s, u"DEPOSIT010324007"_s},
+        {12345, u"QVT"_s, u"QVT010324345"_s},
+        {100, QVariant(), u"010324100"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docId);
+        Exec(u"insert into documents (doc_id, doc_date, doc_type, doc_status, doc_read) "
+             "values (:d, '2024-03-01 10:00:00', 'TRANZIT', 'EDIT', 'N')"_s,
+             {{u"d"_s, c.docId}});
+        Exec(u"insert into tranzit_docs (doc_id, is_current, originator_code) "
+             "values (:d, 'Y', :o)"_s,
+             {{u"d"_s, c.docId}, {u"o"_s, c.originator}});
+        EXPECT_EQ(MakeOperationReference(c.docId), c.reference);
+    }
+    const int bare = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    try {
+        MakeOperationReference(bare);
+        FAIL() << "no exception";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.Message(), u"Недостаточно данных для генерации референса операции!"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, OperationReference,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn

@@ -25,6 +25,7 @@
 #include <foundation/system/file_utils.h>
 #include <xml/checks/registrar_doc_checker.h>
 #include <xml/templates/order_loader.h>
+#include <xml/typed/tranzit_agreement_unloader.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_errors.h>
 
@@ -824,12 +825,11 @@ void TTranzitImporter::LoadTransitParameters()
     }
     static const QStringList sales = {u"2SELL_RU"_s, u"2SELL_CU"_s, u"2SELL4RU"_s,
                                       u"2SELL4CU"_s};
-    if (sales.contains(m_letterType))
-        throw Exception(
-            u"Приём договоров типа «%1» в этой версии программы не поддерживается"_s.arg(
-                m_letterType));
     try {
-        LoadXMLIntoExistingDoc(m_docId, m_tranzitDocId, file);
+        if (sales.contains(m_letterType))
+            TTranzitDocAgrSellUnloader::LoadAgreementRows(file, m_tranzitDocId);
+        else
+            LoadXMLIntoExistingDoc(m_docId, m_tranzitDocId, file);
     } catch (const EValidateErorr &e) {
         throw EFatalTranzitException(e.Message());
     } catch (const EAbort &) {

@@ -1,6 +1,8 @@
 #include "doc_unloader.h"
 
 #include <xml/ownerregister/order62_unloader.h>
+#include <xml/typed/credi_letter_unloader.h>
+#include <xml/typed/tranzit_agreement_unloader.h>
 #include <xml/xml_doc_helper.h>
 
 #include <foundation/services/xml_services.h>
@@ -116,7 +118,10 @@ void RegisterDocUnloaders()
         unloader->InitNewDocument(sourceTranzitDocId, targetTranzitDocId);
         return true;
     };
+    DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellRuUnloader>());
+    DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellCuUnloader>());
     DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());
+    DocUnloaders().Register(std::make_unique<TCrediLetterUnloader>());
 }
 
 } // namespace tarn
