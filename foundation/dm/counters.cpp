@@ -405,8 +405,9 @@ static bool counterDrawsInCallerTransaction()
     return CurrentDBKind() == TDBKind::SQLite && GetTarnTransaction().Depth() > 0;
 }
 
+// step: the count drawn at once (an id block's size); the drawn text carries the last of them.
 static QString counterDrawInCallerTransaction(const QString &name, const QDate &today,
-                                              bool byPeriod)
+                                              bool byPeriod, int step = 1)
 {
     const QVariantMap key{{u"name"_s, name.toUpper()}};
     const QString select = u"select counter_id, counter_date, counter_value, prefix, suffix, "
@@ -433,7 +434,7 @@ static QString counterDrawInCallerTransaction(const QString &name, const QDate &
         number = 1;
         stored = start.toString(u"yyyy-MM-dd 00:00:00"_s);
     } else {
-        number = row->GetValue(u"counter_value"_s).toInt() + 1;
+        number = row->GetValue(u"counter_value"_s).toInt() + step;
     }
     const QString id = row->GetValue(u"counter_id"_s).toString();
     const QString drawn = row->GetValue(u"prefix"_s).toString() + QString::number(number)
@@ -467,12 +468,15 @@ void TCounterList::ReturnValue(const QString &name, const QString &value)
 
 qint32 TCounterList::NextId(const QString &name)
 {
+    TIdBlockScope *scope = TIdBlockScope::Current();
     // One id, not a block: a block reserved inside the caller's transaction would be undone by
     // its rollback while the list kept handing out its ids. A block the list reserved before
-    // stays its own; this id lies past it.
-    if (counterDrawsInCallerTransaction())
+    // stays its own; this id lies past it. A scope bound to the transaction forgets its blocks
+    // at a rollback, so it may draw them there.
+    if (counterDrawsInCallerTransaction()
+        && (scope == nullptr || !TIdBlockScope::DrawsInCallerTransaction()))
         return counterIdOf(counterDrawInCallerTransaction(name, m_today(), false));
-    if (TIdBlockScope *scope = TIdBlockScope::Current())
+    if (scope)
         return nextIdOfBlock(*scope, name);
     const bool mayPause = !IsGuiThread();
     return m_thread->Call([&] {
@@ -490,16 +494,23 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
 {
     constexpr int kFirstBlock = 16;
     constexpr int kLargestBlock = 1024;
-    TIdBlockScope::TBlock &block = scope.m_blocks[{this, name.toUpper()}];
+    TIdBlockScope::TBlock &block = scope.m_blocks->ByCounter[{this, name.toUpper()}];
     if (block.Next == block.End) {
         const int size = block.Size == 0 ? kFirstBlock : std::min(block.Size * 2, kLargestBlock);
-        const bool mayPause = !IsGuiThread();
-        // Drawn straight from the row, past any block the list caches for itself.
-        const qint32 last = m_thread->Call([&] {
-            ensureOpen();
-            return counterIdOf(Draw(name, size, {}, true, counterDayZero(), mayPause));
-        });
-        block = {last - size + 1, last + 1, size};
+        const bool inTransaction = counterDrawsInCallerTransaction();
+        qint32 last = 0;
+        if (inTransaction) {
+            last = counterIdOf(counterDrawInCallerTransaction(name, m_today(), false, size));
+            scope.watchCallerTransaction();
+        } else {
+            const bool mayPause = !IsGuiThread();
+            // Drawn straight from the row, past any block the list caches for itself.
+            last = m_thread->Call([&] {
+                ensureOpen();
+                return counterIdOf(Draw(name, size, {}, true, counterDayZero(), mayPause));
+            });
+        }
+        block = {last - size + 1, last + 1, size, inTransaction};
     }
     return block.Next++;
 }
@@ -509,17 +520,25 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
 
 namespace {
 thread_local TIdBlockScope *t_idBlockScope = nullptr;
+thread_local int t_transactionBoundScopes = 0;
 }
 
-TIdBlockScope::TIdBlockScope()
+TIdBlockScope::TIdBlockScope(TKind kind)
     : m_outermost(t_idBlockScope == nullptr)
+    , m_kind(kind)
 {
-    if (m_outermost)
+    if (m_outermost) {
+        m_blocks = std::make_shared<TBlocks>();
         t_idBlockScope = this;
+    }
+    if (m_kind == TKind::InCallerTransaction)
+        ++t_transactionBoundScopes;
 }
 
 TIdBlockScope::~TIdBlockScope()
 {
+    if (m_kind == TKind::InCallerTransaction)
+        --t_transactionBoundScopes;
     if (m_outermost)
         t_idBlockScope = nullptr;
 }
@@ -527,6 +546,35 @@ TIdBlockScope::~TIdBlockScope()
 TIdBlockScope *TIdBlockScope::Current()
 {
     return t_idBlockScope;
+}
+
+bool TIdBlockScope::DrawsInCallerTransaction()
+{
+    return t_transactionBoundScopes > 0;
+}
+
+void TIdBlockScope::watchCallerTransaction()
+{
+    if (m_blocks->Watching)
+        return;
+    m_blocks->Watching = true;
+    // The action may outlive the scope: it holds the blocks weakly.
+    AfterTransactionEnds([weak = std::weak_ptr<TBlocks>(m_blocks)](bool committed) {
+        const std::shared_ptr<TBlocks> blocks = weak.lock();
+        if (!blocks)
+            return;
+        blocks->Watching = false;
+        for (auto it = blocks->ByCounter.begin(); it != blocks->ByCounter.end();) {
+            if (!it->second.InTransaction) {
+                ++it;
+            } else if (committed) {
+                it->second.InTransaction = false;
+                ++it;
+            } else {
+                it = blocks->ByCounter.erase(it); // its ids were given back
+            }
+        }
+    });
 }
 
 void TCounterList::ResetCache()

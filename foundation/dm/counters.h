@@ -30,14 +30,25 @@ struct TCachedCounterInfo
 // While alive, TCounterList::NextId on the scope's thread hands out ids from blocks drawn
 // in one step per counter (16 ids first, doubling up to 1024), instead of crossing to the
 // list's thread for every id: a bulk fill or copy draws thousands. Ids left in a block when
-// the scope ends are a gap, as a cached counter's block is at program end. Inside a caller's
-// file-database transaction NextId draws one id there as without a scope (a block drawn in a
-// transaction would be given back by its rollback while the scope still handed it out).
-// Scopes nest; the outermost holds the blocks.
+// the scope ends are a gap, as a cached counter's block is at program end.
+//
+// Inside a caller's file-database transaction a scope of kind Committed draws one id there as
+// without a scope (a block drawn in a transaction would be given back by its rollback while the
+// scope still handed it out). A scope of kind InCallerTransaction draws its blocks there too,
+// with the same statements as a single id: for work whose rows go with the transaction (a
+// reading that inserts thousands of rows). A rollback of that transaction gives back the blocks
+// drawn in it along with the rows, and the scope forgets them. Such a scope must end before a
+// savepoint it was opened under is rolled back (the transaction object reports only the
+// outermost end). On the server every block is committed at once, whatever the kind.
+//
+// Scopes nest; the outermost holds the blocks, and blocks are drawn in the caller's
+// transaction while any open scope of the thread is of kind InCallerTransaction.
 class TIdBlockScope final
 {
 public:
-    TIdBlockScope();
+    enum class TKind { Committed, InCallerTransaction };
+
+    explicit TIdBlockScope(TKind kind = TKind::Committed);
     ~TIdBlockScope();
     Q_DISABLE_COPY_MOVE(TIdBlockScope)
 
@@ -51,9 +62,21 @@ private:
         qint32 Next = 0; // the next id to hand out
         qint32 End = 0;  // past the block's last id
         int Size = 0;    // of the last block drawn
+        bool InTransaction = false; // drawn in the caller's open transaction
     };
+    struct TBlocks
+    {
+        std::map<std::pair<const TCounterList *, QString>, TBlock> ByCounter; // upper-case name
+        bool Watching = false; // waits for the caller's transaction to end
+    };
+    // Whether an open scope of the thread draws in the caller's transaction.
+    static bool DrawsInCallerTransaction();
+    // Forgets the blocks drawn in the caller's transaction when it rolls back.
+    void watchCallerTransaction();
+
     bool m_outermost;
-    std::map<std::pair<const TCounterList *, QString>, TBlock> m_blocks; // by upper-case name
+    TKind m_kind;
+    std::shared_ptr<TBlocks> m_blocks; // shared with the transaction's end action
 };
 
 // The named counters of table s_counters, shared by every workstation of one database:
@@ -97,8 +120,9 @@ public:
     void ReturnValue(const QString &name, const QString &value);
     // The next id: cached counters from their reserved block, others straight from the table;
     // never restarted by a period. Inside a caller's file-database transaction one id is drawn
-    // there, cached counter or not; else, while a TIdBlockScope is open on the calling thread,
-    // from its block. A counter with a prefix or suffix throws EConvertError.
+    // there, cached counter or not, unless a TIdBlockScope of kind InCallerTransaction is open
+    // (then its block is drawn there); else, while a TIdBlockScope is open on the calling
+    // thread, from its block. A counter with a prefix or suffix throws EConvertError.
     qint32 NextId(const QString &name);
     // Forgets the reserved blocks: each cached counter reserves a new one on its next id.
     void ResetCache();

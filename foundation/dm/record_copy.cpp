@@ -70,11 +70,32 @@ bool CopyRecordCore(TDataSet &dest, const TDataSet &source, const QStringList &l
     return differs;
 }
 
-bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList &map,
-                      bool checkOnly, const QStringList &except, bool reverse)
+// SetFieldValueIfChanged on a field found already.
+static bool rcSetIfChanged(TField &field, const QVariant &value, bool checkOnly)
+{
+    if (VarToText(value).isEmpty() && field.AsString().isEmpty())
+        return false;
+    if (FieldHoldsValue(field, value))
+        return false;
+    if (!checkOnly) {
+        EnsureEditState(field.DataSet());
+        field.SetValue(value);
+    }
+    return true;
+}
+
+TMappedRecordCopy::TMappedRecordCopy(TDataSet &dest, const TDataSet &source,
+                                     const QStringList &map, const QStringList &except,
+                                     bool reverse)
 {
     const QStringList lowerExcept = rcLowered(except);
-    bool differs = CopyRecordCore(dest, source, lowerExcept, false, checkOnly);
+    for (int i = 0; i < dest.FieldCount(); ++i) {
+        TField *to = dest.Field(i);
+        if (lowerExcept.contains(to->FieldName().toLower()))
+            continue;
+        if (const TField *from = source.FindField(to->FieldName()))
+            m_byName.push_back({to, from});
+    }
     for (const QString &line : map) {
         const qsizetype eq = line.indexOf(u'=');
         const QString name = eq < 0 ? line : line.left(eq);
@@ -83,11 +104,29 @@ bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList 
             continue;
         const QString &sourceName = reverse ? value : name;
         const QString &destName = reverse ? name : value;
-        if (SetFieldValueIfChanged(dest, destName, source.FieldByName(sourceName).Value(),
-                                   checkOnly))
+        const TField &from = source.FieldByName(sourceName);
+        m_mapped.push_back({&dest.FieldByName(destName), &from});
+    }
+}
+
+bool TMappedRecordCopy::Copy(bool checkOnly) const
+{
+    bool differs = false;
+    for (const TPair &pair : m_byName) {
+        if (CopyField(*pair.To, *pair.From, checkOnly))
+            differs = true;
+    }
+    for (const TPair &pair : m_mapped) {
+        if (rcSetIfChanged(*pair.To, pair.From->Value(), checkOnly))
             differs = true;
     }
     return differs;
+}
+
+bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList &map,
+                      bool checkOnly, const QStringList &except, bool reverse)
+{
+    return TMappedRecordCopy(dest, source, map, except, reverse).Copy(checkOnly);
 }
 
 bool CompareMappedRecord(TDataSet &dest, const TDataSet &source, const QStringList &map,
@@ -101,10 +140,13 @@ bool CompareDataSets(TDataSet &first, TDataSet &second, const QStringList &map, 
 {
     if (first.RecordCount() != second.RecordCount())
         return false;
+    if (first.RecordCount() == 0)
+        return true;
+    const TMappedRecordCopy rows(first, second, map, except, reverse);
     // A plain walk rather than the thread's scan loop, so a caller's own loop is not disturbed.
     second.First();
     for (first.First(); !first.Eof(); first.Next()) {
-        if (CompareMappedRecord(first, second, map, except, reverse))
+        if (rows.Copy(true))
             return false;
         second.Next();
     }
@@ -171,16 +213,7 @@ bool AreFieldsNullExcept(const TDataSet &dataSet, const QStringList &except)
 bool SetFieldValueIfChanged(TDataSet &dataSet, const QString &fieldName, const QVariant &value,
                             bool checkOnly)
 {
-    TField &field = dataSet.FieldByName(fieldName);
-    if (VarToText(value).isEmpty() && field.AsString().isEmpty())
-        return false;
-    if (FieldHoldsValue(field, value))
-        return false;
-    if (!checkOnly) {
-        EnsureEditState(dataSet);
-        field.SetValue(value);
-    }
-    return true;
+    return rcSetIfChanged(dataSet.FieldByName(fieldName), value, checkOnly);
 }
 
 } // namespace tarn

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <vector>
+
 namespace tarn {
 
 class TDataSet;
@@ -42,6 +44,29 @@ bool CopyRecordCore(TDataSet &dest, const TDataSet &source, const QStringList &l
 // EDatabaseError.
 bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList &map,
                       bool checkOnly, const QStringList &except = {}, bool reverse = false);
+// CopyRecordMapped's field pairs between two datasets, looked up by name once: copying or
+// comparing many rows between the same two datasets then looks up no field per row. The
+// datasets must keep their fields while it is used (not closed, reopened or redefined). A
+// field a map line names that is missing throws EDatabaseError when it is made.
+class TMappedRecordCopy final
+{
+public:
+    TMappedRecordCopy(TDataSet &dest, const TDataSet &source, const QStringList &map,
+                      const QStringList &except = {}, bool reverse = false);
+
+    // CopyRecordMapped on the datasets' current rows.
+    bool Copy(bool checkOnly) const;
+
+private:
+    struct TPair
+    {
+        TField *To;
+        const TField *From;
+    };
+    std::vector<TPair> m_byName; // fields of the same name
+    std::vector<TPair> m_mapped; // the map's lines, in their order
+};
+
 // CopyRecordMapped that only compares: true when the rows differ.
 bool CompareMappedRecord(TDataSet &dest, const TDataSet &source, const QStringList &map,
                          const QStringList &except = {}, bool reverse = false);

@@ -1,3 +1,4 @@
+#include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/index_list.h>
@@ -65,6 +66,20 @@ protected:
         QSqlDatabase source = db();
         source.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         exec(u"pragma journal_mode=wal"_s);
+    }
+
+    // The calling thread's data module on the test database, the dialect set to its kind;
+    // both undone when the result goes.
+    [[nodiscard]] auto useTheTestDatabaseOnThisThread() const
+    {
+        const TDBKind kindBefore = CurrentDBKind();
+        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
+        InitThreadDU(m_db->connectionName());
+        return qScopeGuard([kindBefore] {
+            if (DU())
+                FreeThreadDU();
+            SetCurrentDBKind(kindBefore);
+        });
     }
 
     void putCounter(const TCounterRow &row) const
@@ -240,14 +255,7 @@ TEST_P(Counters, IdsDrawnInsideTheCallersTransaction)
     const auto list = makeList(&today);
     ASSERT_EQ(list->NextId(u"phone_id"_s), 101) << "the list's block 101..150";
     const bool file = !m_db->isPostgres();
-    const TDBKind kindBefore = CurrentDBKind();
-    SetCurrentDBKind(file ? TDBKind::SQLite : TDBKind::PostgreSQL);
-    InitThreadDU(m_db->connectionName());
-    auto restore = qScopeGuard([kindBefore] {
-        if (DU())
-            FreeThreadDU();
-        SetCurrentDBKind(kindBefore);
-    });
+    const auto restore = useTheTestDatabaseOnThisThread();
     const auto drawInside = [&](bool commit) {
         TTransactionScope transaction;
         // Written first: on the file database the transaction holds the write lock now.
@@ -339,6 +347,106 @@ TEST_P(Counters, AnIdBlockScopeDrawsGrowingBlocksThatOthersDrawPast)
     EXPECT_EQ(TIdBlockScope::Current(), nullptr);
     EXPECT_EQ(list->NextId(u"doc_id"_s), 60) << "one at a time again, past the block's rest";
     EXPECT_EQ(valueOf(u"doc_id"_s), 60);
+}
+
+// A scope bound to the caller's transaction. The file database draws its blocks in the
+// transaction: a rollback gives them back with the rows that used them, and the scope forgets
+// them and draws anew; after a commit they are the scope's to finish. The server commits every
+// block at once, so the scope goes on with its block whatever the transaction did.
+TEST_P(Counters, AnIdBlockScopeBoundToTheCallersTransaction)
+{
+    putCounter({u"doc_id"_s, 10, {2024, 4, 15}});
+    putCounter({u"OTHER_NUM"_s, 0, {2024, 4, 15}});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    const bool file = !m_db->isPostgres();
+    const auto restore = useTheTestDatabaseOnThisThread();
+    const auto draw = [&](int count) {
+        QList<qint32> ids;
+        for (int i = 0; i < count; ++i)
+            ids << list->NextId(u"doc_id"_s);
+        return ids;
+    };
+    const auto range = [](qint32 first, qint32 last) {
+        QList<qint32> ids;
+        for (qint32 id = first; id <= last; ++id)
+            ids << id;
+        return ids;
+    };
+    TIdBlockScope scope(TIdBlockScope::TKind::InCallerTransaction);
+    {
+        TTransactionScope transaction;
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'OTHER_NUM'"_s);
+        EXPECT_EQ(draw(20), range(11, 30)) << "a block of 16, then one of 32";
+    }
+    EXPECT_EQ(valueOf(u"doc_id"_s), file ? 10 : 58);
+    EXPECT_EQ(list->NextId(u"doc_id"_s), file ? 11 : 31);
+    EXPECT_EQ(valueOf(u"doc_id"_s), file ? 26 : 58) << "outside a transaction: the list's draw";
+    {
+        TTransactionScope transaction;
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'OTHER_NUM'"_s);
+        EXPECT_EQ(draw(16), file ? range(12, 27) : range(32, 47));
+        transaction.Commit();
+    }
+    EXPECT_EQ(valueOf(u"doc_id"_s), 58);
+    EXPECT_EQ(list->NextId(u"doc_id"_s), file ? 28 : 48) << "a committed block goes on";
+    {
+        // A scope of the other kind draws one id inside the transaction, as without a scope.
+        TTransactionScope transaction;
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'OTHER_NUM'"_s);
+        TIdBlockScope inner;
+        EXPECT_EQ(list->NextId(u"doc_id"_s), file ? 29 : 49) << "the bound outer scope decides";
+        transaction.Commit();
+    }
+}
+
+// Two workstations, each in transactions of its own connection, drawing with scopes bound to
+// them and storing the ids as keys; every other transaction rolls back. No committed key is
+// drawn twice.
+TEST_P(Counters, TwoWorkstationsDrawingBlocksInTheirTransactionsNeverShareAnId)
+{
+    shareTheFileDatabase();
+    putCounter({u"doc_id"_s, 0, {2024, 4, 15}});
+    createScratchTable(u"drawn_ids"_s, u"id integer primary key, workstation integer"_s);
+    const QDate today(2024, 4, 15);
+    const auto restore = useTheTestDatabaseOnThisThread();
+    FreeThreadDU();
+    constexpr int kRounds = 6;
+    constexpr int kIdsPerRound = 40;
+    const std::unique_ptr<TCounterList> lists[2] = {makeList(&today), makeList(&today)};
+    QString errors[2];
+    {
+        const auto work = [&](int workstation) {
+            try {
+                TCounterList *list = lists[workstation].get();
+                TWorkerDataModule module(m_db->connectionName());
+                for (int round = 0; round < kRounds; ++round) {
+                    TTransactionScope transaction;
+                    // Written first: the file database's transaction takes the write lock (or
+                    // waits for the other's to end) before anything is read. Not the counter's
+                    // row: on the server the list's connection would wait for that.
+                    ExecSQL(u"delete from drawn_ids where id < 0"_s);
+                    TIdBlockScope scope(TIdBlockScope::TKind::InCallerTransaction);
+                    for (int i = 0; i < kIdsPerRound; ++i)
+                        ExecSQLFmt(u"insert into drawn_ids (id, workstation) values (:id, :w)"_s,
+                                   {{u"id"_s, list->NextId(u"doc_id"_s)}, {u"w"_s, workstation}});
+                    if (round % 2 == 0)
+                        transaction.Commit();
+                }
+            } catch (const std::exception &e) {
+                errors[workstation] = QString::fromUtf8(e.what());
+            }
+        };
+        std::jthread a(work, 0);
+        std::jthread b(work, 1);
+    }
+    EXPECT_EQ(errors[0], QString());
+    EXPECT_EQ(errors[1], QString());
+    for (int workstation : {0, 1})
+        EXPECT_EQ(value(u"select count(*) from drawn_ids where workstation = :w"_s,
+                        {{u"w"_s, workstation}})
+                      .toInt(),
+                  kRounds / 2 * kIdsPerRound);
 }
 
 TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)

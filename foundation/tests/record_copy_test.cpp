@@ -137,6 +137,30 @@ TEST_P(RecordCopy, CopiesByPositionAndThroughAMap)
     EXPECT_THROW(CopyRecordMapped(*titles, *names, {u"name=nosuch"_s}, false), EDatabaseError);
 }
 
+// One lookup of the fields serves every row of a walk; a map line naming a missing field is
+// refused before anything is written.
+TEST_P(RecordCopy, OneMappedCopyServesEveryRowOfAWalk)
+{
+    const TMappedRecordCopy fields(*m_dst, *m_src, {u"name=title"_s}, {u"AMOUNT"_s});
+    QStringList titles;
+    for (m_dst->First(), m_src->First(); !m_dst->Eof(); m_dst->Next(), m_src->Next()) {
+        EXPECT_TRUE(fields.Copy(false));
+        m_dst->Post();
+        EXPECT_FALSE(fields.Copy(true)) << "the row equals its source now";
+        titles << text(*m_dst, u"title"_s) + u'|' + text(*m_dst, u"name"_s) + u'|' +
+                      text(*m_dst, u"qty"_s);
+    }
+    EXPECT_EQ(titles, (QStringList{copyTrickyName() + u'|' + copyTrickyName() + u"|1"_s,
+                                   u"Петров|Петров|2"_s}));
+    m_dst->Last();
+    EXPECT_EQ(m_dst->FieldByName(u"amount"_s).AsFloat(), 99.0) << "excluded";
+
+    m_dst->First();
+    EXPECT_THROW(TMappedRecordCopy(*m_dst, *m_src, {u"qty=title"_s, u"name=nosuch"_s}),
+                 EDatabaseError);
+    EXPECT_EQ(m_dst->State(), TDataSetState::Browse);
+}
+
 TEST_P(RecordCopy, ComparesDataSetsRowByRowWithoutChangingThem)
 {
     auto sameAsSrc = openQuery(u"select * from src order by id"_s);

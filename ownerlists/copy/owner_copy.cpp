@@ -182,11 +182,17 @@ TCopyPlan planOf(int tableKind, const TDataSet &listSide, const QStringList &ext
     return plan;
 }
 
-bool copyRecord(int tableKind, TDataSet &target, TDataSet &source, const TCopyPlan &plan,
-                bool intoList, bool withSteps)
+// Into the list the list field takes the directory field: the map's right side is read.
+TMappedRecordCopy fieldsOf(TDataSet &target, TDataSet &source, const TCopyPlan &plan,
+                           bool intoList)
 {
-    // Into the list the list field takes the directory field: the map's right side is read.
-    bool changed = CopyRecordMapped(target, source, plan.Map, false, plan.Exclusions, intoList);
+    return TMappedRecordCopy(target, source, plan.Map, plan.Exclusions, intoList);
+}
+
+bool copyRecord(int tableKind, TDataSet &target, TDataSet &source, const TMappedRecordCopy &fields,
+                const TCopyPlan &plan, bool intoList, bool withSteps)
+{
+    bool changed = fields.Copy(false);
     if (!withSteps)
         return changed;
     if (tableKind == otkAccount)
@@ -209,7 +215,8 @@ bool CopyRecordDictToOrder(int tableKind, TDataSet &target, TDataSet &source,
     TDataSet &listSide = intoList ? target : source;
     const TCopyPlan plan = planOf(tableKind, listSide, extraExclusions);
     if (!allRows)
-        return copyRecord(tableKind, target, source, plan, intoList, true);
+        return copyRecord(tableKind, target, source, fieldsOf(target, source, plan, intoList),
+                          plan, intoList, true);
 
     const TOwnerKindInfo &kind = ownerKinds()[size_t(tableKind)];
     // A repeated transfer of unchanged rows writes nothing.
@@ -219,10 +226,12 @@ bool CopyRecordDictToOrder(int tableKind, TDataSet &target, TDataSet &source,
     const QString parentField = intoList ? u"ol_shareholder_id"_s : u"owner_list_id"_s;
     const bool bankRows = tableKind == otkBankProps && target.FindField(u"bank_prop_id"_s);
     ClearDataSet(target);
+    // Looked up once for the rows: both datasets keep their fields through the walk.
+    const TMappedRecordCopy fields = fieldsOf(target, source, plan, intoList);
     for (source.First(); !source.Eof(); source.Next()) {
         target.Append();
         target.FieldByName(key).SetValue(DocCounters().NextId(key));
-        copyRecord(tableKind, target, source, plan, intoList, false);
+        copyRecord(tableKind, target, source, fields, plan, intoList, false);
         if (kind.PersonRows || bankRows) {
             target.FieldByName(u"person_type"_s).SetValue(intoList ? u"O2"_s : u"DO"_s);
             target.FieldByName(parentField).SetValue(parentId);

@@ -129,33 +129,14 @@ void TAmountCalculator::Apply(int corpActionId)
 TRegisterReading::TRegisterReading(TAmountCalculator *calculator)
     : m_calculator(calculator)
     , m_statements(std::make_unique<TKeptStatementsScope>())
+    , m_ids(std::make_unique<TIdBlockScope>(TIdBlockScope::TKind::InCallerTransaction))
 {}
 
 TRegisterReading::~TRegisterReading() = default;
 
 int TRegisterReading::NextId(const QString &counter)
 {
-    if (CurrentDBKind() != TDBKind::SQLite || GetTarnTransaction().Depth() == 0)
-        return GetCounterList(DU()->Connection()).NextId(counter);
-    TIdBlock &block = m_idBlocks[counter];
-    if (block.Next > block.Last) {
-        // The list is made (and its counters brought up to the tables) before the block.
-        GetCounterList(DU()->Connection());
-        constexpr int kBlock = 64;
-        const QVariantMap key{{u"name"_s, counter.toUpper()}, {u"step"_s, kBlock}};
-        if (ExecSQLFmt(u"update s_counters set counter_value = coalesce(counter_value, 0) + :step "
-                       "where upper(counter_id) = :name"_s,
-                       key) == 0)
-            ExecSQLFmt(u"insert into s_counters (counter_id, system, period, counter_value) "
-                       "values (:id, 'Y', '0', :step)"_s,
-                       {{u"id"_s, counter}, {u"step"_s, kBlock}});
-        block.Last = GetSQLValueFmt(u"select counter_value from s_counters where "
-                                    "upper(counter_id) = :name"_s,
-                                    {{u"name"_s, counter.toUpper()}})
-                         .toLongLong();
-        block.Next = block.Last - kBlock + 1;
-    }
-    return int(block.Next++);
+    return GetCounterList(DU()->Connection()).NextId(counter);
 }
 
 void TRegisterReading::Exec(const QString &sql, const QVariantMap &args) const

@@ -14,6 +14,7 @@
 
 namespace tarn {
 
+class TIdBlockScope;
 class TKeptStatementsScope;
 class TXMLDocHelper;
 
@@ -87,10 +88,8 @@ public:
     TCurrencyHolder Currency;
     TAmountCalculator *Calculator() const { return m_calculator; }
 
-    // The next id of a key counter. On the file database inside a transaction the counter
-    // list draws every id with statements of its own; the reading reserves a block of ids in
-    // the same transaction instead (a rollback gives the block back with the rows). Otherwise
-    // the thread's counter list draws it from its cached blocks.
+    // The next id of a key counter, from the reading's id blocks; inside a transaction on the
+    // file database the blocks are drawn there (a rollback gives them back with the rows).
     int NextId(const QString &counter);
     // Runs a statement with bound values, kept prepared for the reading.
     void Exec(const QString &sql, const QVariantMap &args) const;
@@ -123,15 +122,9 @@ private:
         QList<std::pair<QString, QVariant>> Values;
     };
 
-    struct TIdBlock
-    {
-        qint64 Next = 1;
-        qint64 Last = 0;
-    };
-
     TAmountCalculator *m_calculator;
     std::unique_ptr<TKeptStatementsScope> m_statements;
-    QHash<QString, TIdBlock> m_idBlocks;
+    std::unique_ptr<TIdBlockScope> m_ids;
     QList<TNewRow> m_rows;
     QHash<QString, TColumn> m_columns; // "table.column", lower case
 };

@@ -556,10 +556,16 @@ TEST_P(RegisteredList, AnUnknownReferenceOrABadFileKeepsThePreviousList)
     EXPECT_EQ(Value(u"select calcreglist from ol_corp_actions"_s).toString(), u"Y"_s);
 }
 
+// Two registered lists read at once on two threads, each into its own corporate action: each
+// load's sums, rows and currency are its own. The file database lets one writer at a time, so
+// there the second load waits for the first.
 TEST_P(RegisteredList, TwoRegistersReadAtOnceKeepTheirOwnCurrenciesAndSums)
 {
-    if (!m_db->isPostgres())
-        GTEST_SKIP() << "two writers at once need the server; the file database serialises them";
+    if (!m_db->isPostgres()) {
+        QSqlDatabase source = m_db->db();
+        source.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=20000"_s);
+        Run(u"pragma journal_mode=wal"_s);
+    }
     const int secondDoc = AddDocument(TDocType::dtReport, u"CA-2"_s);
     Run(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values (2, :d, 'B')"_s,
         {{u"d"_s, secondDoc}});
@@ -567,6 +573,10 @@ TEST_P(RegisteredList, TwoRegistersReadAtOnceKeepTheirOwnCurrenciesAndSums)
     {
         QString reference;
         QString folder;
+        int doc = 0;
+        int restId = 0;
+        QString currency;
+        QString units;
         QString failure;
     };
     const auto body = [&](const QString &currency, const QString &units) {
@@ -579,12 +589,13 @@ TEST_P(RegisteredList, TwoRegistersReadAtOnceKeepTheirOwnCurrenciesAndSums)
                     "</security_balance></security_balances></shareholder>"_s.arg(currency, units);
         return text;
     };
-    Work works[2] = {{u"CA'REF"_s, Folder(body(u"USD"_s, u"1"_s)), {}},
-                     {u"B"_s, Folder(body(u"EUR"_s, u"2"_s)), {}}};
-    Insert(u"ol_corp_action_rests"_s, {{u"ol_corp_action_rest_id"_s, 11}, {u"corp_action_id"_s, 1},
-                                       {u"rest_type"_s, u"5"_s}, {u"security_c"_s, u"SEC1"_s}});
-    Insert(u"ol_corp_action_rests"_s, {{u"ol_corp_action_rest_id"_s, 12}, {u"corp_action_id"_s, 2},
-                                       {u"rest_type"_s, u"5"_s}, {u"security_c"_s, u"SEC1"_s}});
+    Work works[2] = {{u"CA'REF"_s, Folder(body(u"USD"_s, u"1"_s)), m_caDoc, 11, u"USD"_s, u"30"_s},
+                     {u"B"_s, Folder(body(u"EUR"_s, u"2"_s)), secondDoc, 12, u"EUR"_s, u"60"_s}};
+    for (int ca : {1, 2})
+        Insert(u"ol_corp_action_rests"_s, {{u"ol_corp_action_rest_id"_s, 10 + ca},
+                                           {u"corp_action_id"_s, ca},
+                                           {u"rest_type"_s, u"5"_s},
+                                           {u"security_c"_s, u"SEC1"_s}});
     std::atomic<int> ready = 0;
     const auto run = [&](Work &work) {
         try {
@@ -602,12 +613,26 @@ TEST_P(RegisteredList, TwoRegistersReadAtOnceKeepTheirOwnCurrenciesAndSums)
     std::thread second(run, std::ref(works[1]));
     first.join();
     second.join();
-    for (const Work &work : works)
+    for (const Work &work : works) {
+        SCOPED_TRACE(work.reference.toStdString());
         EXPECT_EQ(work.failure, QString());
-    EXPECT_EQ(Rest(11, u"open_rest"_s), u"30"_s);
-    EXPECT_EQ(Rest(12, u"open_rest"_s), u"60"_s);
-    EXPECT_EQ(Value(u"select count(*) from bank_props where currency_c = 'USD'"_s).toInt(), 30);
-    EXPECT_EQ(Value(u"select count(*) from bank_props where currency_c = 'EUR'"_s).toInt(), 30);
+        EXPECT_EQ(Rest(work.restId, u"open_rest"_s), work.units);
+        EXPECT_EQ(Rest(work.restId, u"open_hrest"_s), work.units);
+        EXPECT_EQ(Rest(work.restId, u"open_nrest"_s), u"0"_s);
+        const QString ofTheDoc =
+            u" from bank_props b join ol_shareholders s on s.ol_shareholder_id = b.person_id "
+            "join ol_register_list l on l.ol_register_id = s.ol_register_id "
+            "where b.person_type = 'O2' and l.doc_id = :d"_s;
+        EXPECT_EQ(Value(u"select count(*)"_s + ofTheDoc, {{u"d"_s, work.doc}}).toInt(), 30);
+        EXPECT_EQ(Value(u"select count(*)"_s + ofTheDoc + u" and b.currency_c = :c"_s,
+                        {{u"d"_s, work.doc}, {u"c"_s, work.currency}})
+                      .toInt(),
+                  30);
+        EXPECT_EQ(Value(u"select count(*) from ol_register_list where doc_id = :d"_s,
+                        {{u"d"_s, work.doc}})
+                      .toInt(),
+                  1);
+    }
 }
 
 TEST_P(OwnerRegister, TheCurrencyOfTheFirstRequisitesBecomesTheListsCurrency)
