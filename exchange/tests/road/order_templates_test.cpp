@@ -489,6 +489,10 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
             << text.toStdString();
         EXPECT_EQ(SchemaErrors(m_home.filePath(name)), QString()) << text.toStdString();
 
+        // The notice of consent goes out without the batch envelope and only goes out: no
+        // file of the depository brings one, so there is nothing to read it back.
+        if (descriptor.OrderType == u"ASADVICE"_s)
+            continue;
         // Loaded back through the same template, the order is written as it was.
         int loaded = 0;
         try {
