@@ -209,7 +209,9 @@ std::vector<THook> workstationHooks()
     add("OrderEditorFactory.Pages",
         [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
     add("OrderEditorFactory.OwnerListPages",
-        [] { return OrderEditorFactory().Find(u"62_01"_s) != nullptr; });
+        [] {
+            return OrderEditorFactory().Find(u"62_01"_s) && OrderEditorFactory().Find(u"63_01"_s);
+        });
     add("OrderEditorFactory.OwnerListNoticePages",
         [] { return OrderEditorFactory().Find(u"ol_advice_title"_s) != nullptr; });
     add("OrderEditorFactory.CorpActionPages",
@@ -239,6 +241,7 @@ std::vector<THook> workstationHooks()
     add("OwnerListServices.GetCorpActionSecurityCode",
         [&owners] { return bool(owners.GetCorpActionSecurityCode); });
     add("OwnerListServices.ClearOwnerList", [&owners] { return bool(owners.ClearOwnerList); });
+    add("OwnerListServices.CopyOwnerList", [&owners] { return bool(owners.CopyOwnerList); });
     add("OwnerListServices.GetCorpActionIDByDocID",
         [&owners] { return bool(owners.GetCorpActionIDByDocID); });
     add("OwnerListServices.GetLastAdviceDocID",
@@ -274,8 +277,6 @@ std::vector<THook> workstationHooks()
 const std::map<std::string, std::string> &waitingHooks()
 {
     static const std::map<std::string, std::string> waiting = {
-        // The owner-list editor's copy of a list.
-        {"EditorDocOperations.CopyOwnerList", "W3-12"},
         // The transit agreement's window behind the deal orders' "Договор".
         {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
     };

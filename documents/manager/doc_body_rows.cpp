@@ -46,10 +46,14 @@ void InsertDocRows(const TDocRowSet &rows, int target, const QString &idColumn,
         return;
     Q_ASSERT(idColumn.isEmpty() || ids.size() >= rows.Rows.size());
     QStringList names;
-    for (qsizetype i = 0; i < rows.Columns.size(); ++i)
+    QStringList columns;
+    for (qsizetype i = 0; i < rows.Columns.size(); ++i) {
         names << u"v"_s + QString::number(i);
+        // Quoted: a body may have a column named like a keyword (the owner list's "index").
+        columns << u'"' + docBodyRowsChecked(rows.Columns.at(i)) + u'"';
+    }
     const QString sql = u"insert into "_s + docBodyRowsChecked(rows.Table) + u" ("_s +
-                        rows.Columns.join(u", "_s) + u") values (:"_s + names.join(u", :"_s) +
+                        columns.join(u", "_s) + u") values (:"_s + names.join(u", :"_s) +
                         u')';
     for (qsizetype r = 0; r < rows.Rows.size(); ++r) {
         QVariantMap args;

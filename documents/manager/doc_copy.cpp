@@ -13,6 +13,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
+#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -44,9 +45,8 @@ bool TDocManager::CopyAndOpen(int docId, TDocType docType)
                      "Копирование невозможно"_s);
         return false;
     }
-    // TODO(documents from corporate actions issue): a direction is copied with its owner list,
-    // which only the owner-list operations can copy.
-    if (orderTypeId == GetOrder62TypeId()) {
+    // A direction is copied with its owner list, which only the owner lists can copy.
+    if (orderTypeId == GetOrder62TypeId() && !OwnerListServices().CopyOwnerList) {
         SetLastError(QString::fromUtf16(kCannotCopyType));
         return false;
     }
@@ -100,21 +100,28 @@ static std::optional<TDocCopyDescriptor> docCopyDescriptor(int docId)
 // Rows of the order's body that are copied row by row, read and given their new keys before
 // the copy's transaction: the counters write on a connection of their own, which the file
 // database would keep waiting behind the transaction's write lock.
+// Rows copied under new ids of their own counter, named like their id column.
+struct TDocCopyKeyedRows
+{
+    TDocRowSet Rows;
+    QString IdColumn;
+    QList<qint32> Ids;
+};
+
 struct TDocCopyRows
 {
     QList<TDocRowSet> Plain;
-    TDocRowSet Bases;
-    QList<qint32> BaseIds;
-    TDocRowSet Persons;
-    QList<qint32> PersonIds;
+    QList<TDocCopyKeyedRows> Keyed;
+    // A direction's owner list, copied by the owner lists after its header row.
+    bool OwnerList = false;
 };
 
-static QList<qint32> docCopyNewIds(const QString &counter, qsizetype count)
+static TDocCopyKeyedRows docCopyKeyedRows(TDocRowSet rows, const QString &idColumn)
 {
     QList<qint32> ids;
-    for (qsizetype i = 0; i < count; ++i)
-        ids << DocCounters().NextId(counter);
-    return ids;
+    for (qsizetype i = 0; i < rows.Rows.size(); ++i)
+        ids << DocCounters().NextId(idColumn);
+    return {std::move(rows), idColumn, ids};
 }
 
 static TDocCopyRows docCopyReadRows(int docId, const QString &orderTypeId)
@@ -125,11 +132,17 @@ static TDocCopyRows docCopyReadRows(int docId, const QString &orderTypeId)
                    << ReadDocRows(u"o07_pay_req_sec"_s, u"doc_id"_s, docId);
     } else if (QStringList{u"35"_s, u"35/1"_s, u"37"_s, u"36"_s, u"38"_s, u"38/1"_s}.contains(
                    orderTypeId)) {
-        rows.Bases = ReadDocRows(u"order_doc_bases"_s, u"doc_id"_s, docId);
-        rows.BaseIds = docCopyNewIds(u"order_doc_base_id"_s, rows.Bases.Rows.size());
-        rows.Persons =
-            ReadDocRows(u"person_reg_docs"_s, u"person_id"_s, docId, u"person_type = 'O'"_s);
-        rows.PersonIds = docCopyNewIds(u"person_reg_doc_id"_s, rows.Persons.Rows.size());
+        rows.Keyed << docCopyKeyedRows(ReadDocRows(u"order_doc_bases"_s, u"doc_id"_s, docId),
+                                       u"order_doc_base_id"_s)
+                   << docCopyKeyedRows(ReadDocRows(u"person_reg_docs"_s, u"person_id"_s, docId,
+                                                   u"person_type = 'O'"_s),
+                                       u"person_reg_doc_id"_s);
+    } else if (orderTypeId == GetOrder62TypeId()) {
+        // The header with every column, the rests under new ids, then the list.
+        rows.Plain << ReadDocRows(u"ol_order62"_s, u"doc_id"_s, docId);
+        rows.Keyed << docCopyKeyedRows(ReadDocRows(u"ol_order62_rest"_s, u"doc_id"_s, docId),
+                                       u"ol_order62_rest_id"_s);
+        rows.OwnerList = true;
     }
     return rows;
 }
@@ -182,8 +195,13 @@ static void docCopyOrderBody(int sourceId, int newDocId, int descId, const QStri
     docCopyRunStoredStatements(descId, sourceId, newDocId);
     for (const TDocRowSet &plain : rows.Plain)
         InsertDocRows(plain, newDocId);
-    InsertDocRows(rows.Bases, newDocId, u"order_doc_base_id"_s, rows.BaseIds);
-    InsertDocRows(rows.Persons, newDocId, u"person_reg_doc_id"_s, rows.PersonIds);
+    for (const TDocCopyKeyedRows &keyed : rows.Keyed)
+        InsertDocRows(keyed.Rows, newDocId, keyed.IdColumn, keyed.Ids);
+    if (rows.OwnerList) {
+        if (!OwnerListServices().CopyOwnerList)
+            throw Exception(QString::fromUtf16(kCannotCopyType));
+        OwnerListServices().CopyOwnerList(sourceId, newDocId);
+    }
     ExecSQLFmt(u"insert into order_sec (doc_id, sec_dir, sec_code, quantity, depo_acc_c, "
                "discount_i, discount_o, max_cost, section_code, sec_id, certificate) "
                "select cast(:new_id as integer), sec_dir, sec_code, quantity, depo_acc_c, "

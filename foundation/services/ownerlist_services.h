@@ -35,6 +35,9 @@ struct TOwnerListServices
     // owner-list model, whose instance becomes the process's current one. Calling thread's
     // data module and transaction.
     std::function<void(int docId)> ClearOwnerList;
+    // Copies the owner list of one order-62 document into another whose header row exists
+    // (CopyOwnerList of the owner lists), on the calling thread's connection and transaction.
+    std::function<void(int sourceDocId, int targetDocId)> CopyOwnerList;
 
     // What the order editor's corporate-action toolbar asks (unset: the buttons refuse).
     // ol_corp_actions.corp_action_id of a corporate-action document.

@@ -6,6 +6,8 @@
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/value_helpers.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
@@ -14,17 +16,21 @@
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/order62_model.h>
 #include <platform/core/exceptions.h>
+#include <ui/checks/check_collection.h>
+#include <ui/checks/check_kind.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/controls/component_state.h>
 #include <ui/edits/date_edit.h>
 
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,6 +43,20 @@ const QString kNoDestination = u"Формирование списка нево�
 const QString kUnknownReference =
     u"Указан неизвестный «Референс КД ЖВТ». Невозможно обеспечить полноценную проверку "
     "распоряжения и формируемого списка."_s;
+
+const QString kNewListReplaces = u"Отправка распоряжения с назначением NEWM приведет к замене ранее "
+                                 "предоставленного списка владельцев ценных бумаг."_s;
+const QString kRegisterFirstList =
+    u"Формирование изменений списка невозможно. Необходимо зарегистрировать первичный список "
+    "владельцев ценных бумаг распоряжением с назначением NEWM"_s;
+// The notices of a reference (:reference) for the notice number.
+const QString kNoticesOfReference =
+    u"select documents.doc_num as doc_num, documents.doc_date as doc_date, ol_advice.c_t_code as "
+    "c_t_code, ol_advice.c_t_name as c_t_name from ol_advice left join documents on "
+    "ol_advice.doc_id = documents.doc_id where ol_advice.reference = :reference"_s;
+// The depositor's (:person_code) own inter-depository accounts.
+const QString kOwnAccounts = u"select account_type, account_code from accounts where person_code "
+                             "= :person_code and account_type = 'L'"_s;
 
 QLineEdit *readOnlyEdit(QWidget *parent, const QString &name)
 {
@@ -55,6 +75,34 @@ void setupDictionaryLookup(TDBCodeEdit &edit, const QString &dictionary, const Q
     if (!onlyCodes.isEmpty())
         sql += u" and qvt_code in ("_s + onlyCodes + u")"_s;
     SetupCodeLookup(edit, sql, u"qvt_code"_s, u"display_value"_s, caption, nameEdit);
+}
+
+// The stored status and keep-status codes of a document, trimmed; empty for a missing one (a
+// new order's row is not written yet, a corporate action may come without its document).
+struct TStoredDocState
+{
+    QString Status;
+    QString Keep;
+};
+
+TStoredDocState storedDocState(int docId)
+{
+    TQuerySlot slot;
+    TQVTQuery &row = slot.Open(
+        u"select doc_status, keep_status from documents where doc_id = :doc_id"_s,
+        {{u"doc_id"_s, docId}});
+    if (row.IsEmpty())
+        return {};
+    return {row.GetStr(u"doc_status"_s).trimmed(), row.GetStr(u"keep_status"_s).trimmed()};
+}
+
+// Whether the corporate action has a notice (the newest notice's readers throw without one).
+bool hasNotice(int corpActionId)
+{
+    TQuerySlot slot;
+    return !slot.Open(u"select doc_id from ol_advice where corp_action_id = :id"_s,
+                      {{u"id"_s, corpActionId}})
+                .IsEmpty();
 }
 
 // "dd.MM.yyyy" of a stored date; empty for none.
@@ -126,12 +174,12 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     grid->addWidget(m_fixDate, row, 1);
     label(u"Валюта"_s, 2);
     m_currency = codeEdit(u"edCurrency"_s, 3);
-    auto *currencyName = readOnlyEdit(panel, u"edCurrencyName"_s);
+    m_currencyName = readOnlyEdit(panel, u"edCurrencyName"_s);
     SetupCodeLookup(*m_currency, u"select currency_code, central_bank_code, name from currencies"_s,
-                    u"currency_code"_s, u"name"_s, u"Валюты"_s, currencyName);
+                    u"currency_code"_s, u"name"_s, u"Валюты"_s, m_currencyName);
     m_currency->SetNameNotFoundStr(u"Валюта не определена"_s);
     grid->addWidget(m_currency, row, 3);
-    grid->addWidget(currencyName, row++, 4);
+    grid->addWidget(m_currencyName, row++, 4);
 
     label(u"Тип списка"_s);
     m_listType = codeEdit(u"edListType"_s, 12);
@@ -142,9 +190,11 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
 
     auto *answer = new QGroupBox(u"В ответ на уведомление"_s, panel);
     auto *answerGrid = new QGridLayout(answer);
-    m_andwNum = new QLineEdit(answer);
+    m_andwNum = new TDBCodeEdit(answer);
     m_andwNum->setObjectName(u"edAndwNum"_s);
     m_andwNum->setMaxLength(12);
+    SetupCodeLookup(*m_andwNum, kNoticesOfReference, u"doc_num"_s, u"c_t_name"_s,
+                    u"Список уведомлений по КД"_s);
     m_outDocDate = new TqvtDBDateEdit(answer);
     m_outDocDate->setObjectName(u"edOutDocDate"_s);
     m_outDocDate->setReadOnly(true);
@@ -155,9 +205,9 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     grid->addWidget(answer, row++, 0, 1, 5);
 
     label(u"Счет депо"_s);
-    m_depoAcc = new QLineEdit(panel);
-    m_depoAcc->setObjectName(u"edDepoAcc"_s);
-    m_depoAcc->setMaxLength(12);
+    m_depoAcc = codeEdit(u"edDepoAcc"_s, 12);
+    SetupCodeLookup(*m_depoAcc, kOwnAccounts, u"account_code"_s, u"account_type"_s,
+                    u"Счет депо"_s);
     grid->addWidget(m_depoAcc, row, 1);
     m_showList = new QPushButton(u"Список / изменения"_s, panel);
     m_showList->setObjectName(u"btShowRegisterList"_s);
@@ -168,7 +218,9 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     m_summary->ShowTotals = true;
     grid->addWidget(m_summary, row++, 0, 1, 5);
     grid->setRowStretch(row - 1, 1);
+    // The names beside the codes share the width, so "Валюта не определена" shows whole.
     grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(4, 1);
 
     ds->BindControl(m_destination, u"message_function"_s);
     ds->BindControl(m_reference, u"corporate_action_reference_qvt"_s);
@@ -178,14 +230,25 @@ TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
     ds->BindControl(m_fixDate, u"record_date"_s);
     ds->BindControl(m_currency, u"currency_code"_s);
     ds->BindControl(m_listType, u"information_indicator"_s);
-    ds->Bind(m_andwNum, u"out_doc_num"_s);
+    ds->BindControl(m_andwNum, u"out_doc_num"_s);
     ds->BindControl(m_outDocDate, u"out_doc_date"_s);
-    ds->Bind(m_depoAcc, u"account_code"_s);
+    ds->BindControl(m_depoAcc, u"account_code"_s);
 
     connect(m_destination, &TCustomCodeEdit::codeChanged, this,
             [this] { edDestinationCodeChange(); });
     connect(m_reference, &TCustomCodeEdit::codeChanged, this,
             [this] { edReferenceKDCodeChange(); });
+    // A lookup made anew on entry changes no value.
+    connect(m_depoAcc, &TCustomCodeEdit::codeChanged, this, [this](TChangeCircumstances why) {
+        if (why != TChangeCircumstances::ccOnAfterRefreshDictionary)
+            edDepoAccCodeChange();
+    });
+    connect(m_andwNum, &TCustomCodeEdit::codeChanged, this, [this](TChangeCircumstances why) {
+        if (why != TChangeCircumstances::ccOnAfterRefreshDictionary)
+            edAndwNumExit();
+    });
+    m_depoAcc->installEventFilter(this);
+    m_andwNum->installEventFilter(this);
     connect(m_showList, &QPushButton::clicked, this, &TfrmOrder62View::btShowRegisterListClick);
     RunListEditor = [](TfrmO62_OwnerList &editor) { return editor.exec(); };
 }
@@ -237,6 +300,7 @@ bool TfrmOrder62View::referenceFound() const
 
 void TfrmOrder62View::applyCorpAction()
 {
+    const QScopedValueRollback filling(m_filling, true);
     TDBOrder62 &model = *OpenOrder62Model();
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
     m_summary->SetViewOnly(readOnly);
@@ -305,6 +369,7 @@ void TfrmOrder62View::applyCorpAction()
             tblOrder->FieldByName(u"currency_code"_s).SetValue(u"RUB"_s);
         }
     }
+    m_restsAccount = FieldText(u"account_code"_s).trimmed();
     storeParams();
     m_summary->RefreshTotals();
     updateControlStates();
@@ -400,34 +465,59 @@ void TfrmOrder62View::edReferenceKDCodeChange()
     m_listType->setReadOnly(id > 0);
 }
 
+bool TfrmOrder62View::listMayOpen()
+{
+    TDBOrder62 &model = *OpenOrder62Model();
+    const QString reference = m_reference->text().trimmed();
+    const int actionDocId = model.CorpActionDocID();
+    if (actionDocId > 0 && storedDocState(actionDocId).Keep == u"ARCHIVE"_s &&
+        storedDocState(DocID()).Status == u"EDIT"_s &&
+        !AskYes(u"Указанное корпоративное действие "_s + reference +
+                    u" находится в папке 'Архив'.\r\n Продолжить формирование списка?"_s,
+                m_reference, MB_YESNO | MB_ICONWARNING))
+        return false;
+    if (ParamIsYes(u"ReadOnly"_s))
+        return true;
+    if (model.MessageFunction() == 0) {
+        ShowWarning(kNoDestination, m_destination);
+        return false;
+    }
+    if (model.MessageFunction() == 2 && model.CorpActionID() > 0 && actionDocId > 0 &&
+        storedDocState(actionDocId).Status == u"OLNEW"_s &&
+        !(hasNotice(model.CorpActionID()) && IsLastAdviceGS161(actionDocId)) &&
+        !CorpActionHasRegisterList(model.CorpActionID())) {
+        ShowWarning(kRegisterFirstList, m_destination);
+        return false;
+    }
+    if (reference.isEmpty()) {
+        ShowWarning(kNoReference, m_reference);
+        return false;
+    }
+    if (model.MessageFunction() == 2) {
+        if (!referenceFound() &&
+            MsgBox(FormatCheckMessage(u"В %s не зарегистрировано корпоративное действие, "
+                                      "указанное в поле \"Референс КД ЖВТ\". При формировании "
+                                      "изменений списка будет доступно только дораскрытие "
+                                      "нераскрытого остатка"_s,
+                                      {u"ПО \"Тивер\""_s}),
+                   m_reference, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+            return false;
+        if (model.GetDataSet(TDBOrder62::dsRests).IsEmpty()) {
+            ShowWarning(u"В блоке \"Раскрытие остатка\" необходимо указать ценные бумаги, по "
+                        "которым формируется список"_s);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TfrmOrder62View::btShowRegisterListClick()
 {
     TDBOrder62 &model = *OpenOrder62Model();
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
-    const QString reference = m_reference->text().trimmed();
-    if (!readOnly) {
-        if (model.MessageFunction() == 0) {
-            ShowWarning(kNoDestination, m_destination);
-            return;
-        }
-        if (reference.isEmpty()) {
-            ShowWarning(kNoReference, m_reference);
-            return;
-        }
-        if (model.MessageFunction() == 2) {
-            if (!referenceFound() &&
-                MsgBox(u"В ПО \"Тивер\" не зарегистрировано корпоративное действие, указанное в "
-                       "поле \"Референс КД ЖВТ\". При формировании изменений списка будет доступно "
-                       "только дораскрытие нераскрытого остатка"_s,
-                       m_reference, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
-                return;
-            if (model.GetDataSet(TDBOrder62::dsRests).IsEmpty()) {
-                ShowWarning(u"В блоке \"Раскрытие остатка\" необходимо указать ценные бумаги, по "
-                            "которым формируется список"_s);
-                return;
-            }
-        }
-    }
+    // Without a message function there is no list to show.
+    if (!listMayOpen() || model.MessageFunction() == 0)
+        return;
     const QList<int> points = model.GetSavePoints();
     {
         TfrmO62_OwnerList editor(this);
@@ -441,6 +531,89 @@ void TfrmOrder62View::btShowRegisterListClick()
     }
     m_summary->RefreshTotals();
     updateControlStates();
+}
+
+void TfrmOrder62View::edDepoAccEnter()
+{
+    TDBOrder62 *model = OpenOrder62Model();
+    if (!model)
+        return;
+    if (!model->HasCorpAction() || m_gs161) {
+        m_depoAcc->SetSQLText(kOwnAccounts, {{u"person_code"_s, Initiator()}});
+        m_depoAcc->SetCaptionDialog(
+            u"Междепозитарный счет депонента %1. Справочник \"Депоненты\""_s.arg(Initiator()));
+    } else {
+        m_depoAcc->SetSQLText(u"select '' as account_type, depo_acc_c as account_code from "
+                              "ol_corp_action_rests where "_s +
+                                  GetSubstingFunctionForSQLStatement() +
+                                  u"(depo_acc_c, 2, 1) = 'L' and rest_type = '1' and "
+                                  "corp_action_id = :id group by depo_acc_c"_s,
+                              {{u"id"_s, model->CorpActionID()}});
+        m_depoAcc->SetCaptionDialog(u"Счет депо (данные из КД "_s + m_reference->text().trimmed() +
+                                    u")"_s);
+    }
+    m_depoAcc->RefreshDictionary();
+}
+
+void TfrmOrder62View::edDepoAccCodeChange()
+{
+    TDBOrder62 *model = OpenOrder62Model();
+    if (!model || m_opening || m_filling || State() != 1 || !EnsureEditMode())
+        return;
+    const QString account = m_depoAcc->text().trimmed();
+    // Leaving the edit unchanged keeps the rests and their blocks.
+    if (account == m_restsAccount)
+        return;
+    m_restsAccount = account;
+    if (FieldText(u"account_code"_s) != account)
+        tblOrder->FieldByName(u"account_code"_s).SetValue(account);
+    if (model->HasCorpAction())
+        model->BuildRestsFromCorpAction(account, true);
+    m_summary->RefreshTotals();
+    updateControlStates();
+}
+
+void TfrmOrder62View::edAndwNumEnter()
+{
+    const QString reference = m_reference->text().trimmed();
+    // No reference, no notices.
+    m_andwNum->SetSQLText(reference.isEmpty() ? QString(kNoticesOfReference + u" and 1 = 0"_s)
+                                              : kNoticesOfReference,
+                          {{u"reference"_s, reference}});
+    m_andwNum->RefreshDictionary();
+}
+
+void TfrmOrder62View::edAndwNumExit()
+{
+    if (m_opening || m_filling || State() != 1 || !EnsureEditMode())
+        return;
+    const QString number = m_andwNum->text().trimmed();
+    if (FieldText(u"out_doc_num"_s) != number)
+        tblOrder->FieldByName(u"out_doc_num"_s).SetValue(number);
+    TQuerySlot slot;
+    TQVTQuery &notice = slot.Open(
+        u"select documents.doc_date as doc_date from ol_advice inner join documents on "
+        "ol_advice.doc_id = documents.doc_id where ol_advice.reference = :reference and "
+        "documents.doc_num = :number order by documents.doc_id desc"_s,
+        {{u"reference"_s, m_reference->text().trimmed()}, {u"number"_s, number}});
+    TField &date = tblOrder->FieldByName(u"out_doc_date"_s);
+    if (number.isEmpty() || notice.IsEmpty()) {
+        if (!date.IsNull())
+            date.Clear();
+    } else if (date.Value() != notice.FieldByName(u"doc_date"_s).Value()) {
+        date.SetValue(notice.FieldByName(u"doc_date"_s).Value());
+    }
+}
+
+bool TfrmOrder62View::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_depoAcc)
+            edDepoAccEnter();
+        else if (watched == m_andwNum)
+            edAndwNumEnter();
+    }
+    return TfrmBaseOrderView::eventFilter(watched, event);
 }
 
 void TfrmOrder62View::Cancel()
@@ -498,6 +671,19 @@ void TfrmOrder62View::Deactivate()
 void TfrmOrder62View::PrepareChecks()
 {
     TfrmBaseOrderView::PrepareChecks();
+    TCheckCollection &checks = Checks();
+    for (const auto &[field, caption] :
+         {std::pair{u"out_doc_num"_s, u"В ответ на уведомление / Номер"_s},
+          {u"account_code"_s, u"Счет депо"_s},
+          {u"corporate_action_reference_qvt"_s, u"Референс КД ЖВТ"_s},
+          {u"corporate_action_code"_s, u"Тип корпоративного действия"_s},
+          {u"message_function"_s, u"Назначение"_s},
+          {u"information_indicator"_s, u"Тип списка"_s},
+          {u"record_date"_s, u"Дата фиксации списка"_s}})
+        checks.AddCheck(field, caption, TCheckKind::ckRequired);
+    checks.AddDirectoryCheck(m_typeKD, u"Тип корпоративного действия"_s);
+    checks.AddDirectoryCheck(m_destination, u"Назначение"_s);
+    checks.AddDirectoryCheck(m_listType, u"Тип списка"_s);
 }
 
 quint8 TfrmOrder62View::SyntaxCheck(int docId)
@@ -516,6 +702,25 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
         checker.AddError(lvError, kNoDestination, m_destination, 1);
     if (!model.HasCorpAction())
         checker.AddError(lvWarning, kUnknownReference, m_reference, 1);
+    const int actionId = model.CorpActionID();
+    const int actionDocId = model.CorpActionDocID();
+    if (model.MessageFunction() == 1 && model.HasCorpAction() &&
+        (CorpActionHasRegisterList(actionId) || HasExecutedNewList(docId))) {
+        checker.AddError(lvWarning, kNewListReplaces, nullptr, 1);
+        checker.SetConfirmQuestion(u"Предупреждение: "_s + kNewListReplaces);
+    }
+    if (actionId > 0 && actionDocId > 0) {
+        if (model.MessageFunction() == 2 && storedDocState(actionDocId).Status == u"OLNEW"_s)
+            checker.AddError(lvError, kRegisterFirstList, m_destination, 1);
+        const QString lastNumber = hasNotice(actionId) ? GetLastAdviceNum(actionDocId) : QString();
+        if (!lastNumber.isEmpty() && lastNumber != FieldText(u"out_doc_num"_s).trimmed())
+            checker.AddError(lvWarning,
+                             u"Получены новые Уведомления (запросы по КД) "_s + lastNumber +
+                                 u" , "_s +
+                                 DateToGenitiveText(GetLastAdviceDate(actionDocId).date()) +
+                                 u", проверьте список"_s,
+                             m_andwNum, 1);
+    }
     checker.SetErrorWindow(TErrorWindowKind::Grid, QString::number(docId));
     return std::max(base, checker.HighestLevel());
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -55,14 +56,33 @@ public:
     // Runs the list's editor modally; the window's exec unless a test replaces it.
     std::function<int(TfrmO62_OwnerList &)> RunListEditor;
 
+    TDBCodeEdit *edDepoAcc() const { return m_depoAcc; }
+    TDBCodeEdit *edAndwNum() const { return m_andwNum; }
+    QLineEdit *edCurrencyName() const { return m_currencyName; }
+
     void edDestinationCodeChange();
     void edReferenceKDCodeChange();
+    // Entering the account: the corporate action's accounts, or the depositor's own "L"
+    // accounts when the action is unknown or its last notice is a GS161 report.
+    void edDepoAccEnter();
+    // The account changed while shown: the rests follow the corporate action's for it.
+    void edDepoAccCodeChange();
+    // Entering the notice number: the notices of the reference.
+    void edAndwNumEnter();
+    // Leaving the notice number: its date, or none for an unknown number.
+    void edAndwNumExit();
     void btShowRegisterListClick();
     // Whether the deadline box's text begins with a date from today to today + 2 days.
     bool DeadlineIsNear() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void applyCorpAction();
+    // The checks of the list's opening: false, after the warning or question, when it must not
+    // open.
+    bool listMayOpen();
     void fillHeaderFromCorpAction(bool known);
     void updateControlStates();
     void storeParams();
@@ -75,15 +95,20 @@ private:
     TDBCodeEdit *m_currency = nullptr;
     TDBCodeEdit *m_listType = nullptr;
     QLineEdit *m_endDate = nullptr;
-    QLineEdit *m_andwNum = nullptr;
-    QLineEdit *m_depoAcc = nullptr;
+    TDBCodeEdit *m_andwNum = nullptr;
+    TDBCodeEdit *m_depoAcc = nullptr;
+    QLineEdit *m_currencyName = nullptr;
     TqvtDBDateEdit *m_fixDate = nullptr;
     TqvtDBDateEdit *m_outDocDate = nullptr;
     QPushButton *m_showList = nullptr;
     TfrmOlSummary *m_summary = nullptr;
     QString m_enteredReference;
+    // The account the list's rests were last built for.
+    QString m_restsAccount;
     bool m_gs161 = false;
     bool m_opening = false;
+    // The corporate action fills the header: the account's own handler stays out.
+    bool m_filling = false;
 };
 
 } // namespace tarn

@@ -3,7 +3,8 @@
 namespace tarn {
 
 // Registers the owner lists' order pages in OrderEditorFactory(): the owner-list order "62_01"
-// and the pages of the notices. Called by the composition root after RegisterOrderPages.
+// and the short order about a corporate action "63_01". Called by the composition root after
+// RegisterOrderPages; installs the editor's copy of an owner list (EditorDocOperations).
 void RegisterOwnerListPages();
 
 } // namespace tarn

@@ -14,6 +14,8 @@
 
 #include <tests/support/scripted_messages.h>
 
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;

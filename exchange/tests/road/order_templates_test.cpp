@@ -323,6 +323,17 @@ QList<TBodyRows> PlausibleBodies()
           {u"section_co"_s, u"10000000000000001"_s},
           {u"base_on"_s, u"Открытие раздела"_s}},
          {}},
+        {u"order63",
+         {{u"reference"_s, u"RU-KD-0042"_s},
+          {u"depo_acc_code"_s, u"ML0000000022"_s},
+          {u"security_code"_s, u"RU0001AAA"_s},
+          {u"fixing_date"_s, u"2024-05-01 00:00:00"_s},
+          {u"corp_type_code"_s, u"MEET"_s},
+          {u"base_on"_s, u"Решение собрания \"Эмитента\" & <протокол>"_s},
+          {u"issuer_code"_s, u"ISS000000001"_s},
+          {u"issuer_name"_s, u"АО \"Эмитент\""_s}},
+         {}},
+        {u"as_advice", {{u"reference"_s, u"RU-KD-0042"_s}}, {}},
     };
 }
 
@@ -361,12 +372,13 @@ protected:
         QList<TSeededDescriptor> found;
         TQuerySlot slot;
         // The new-document dialog's rule for what is an order a user makes: an active
-        // descriptor of an order code in use (a received file's descriptor has no code).
+        // descriptor of an order code in use (a received file's descriptor has no code). The
+        // owner list (62) has a writer of its own, the owner register.
         TQVTQuery &rows = slot.Open(
             u"select od.order_desc_id, od.order_type_id, od.body_table from order_descriptors od "
             "inner join order_codes oc on oc.order_type_id = od.order_type_id "
             "where od.isactive = 'Y' and oc.doc_type = 'ORDER' and oc.in_use = 'Y' "
-            "and not (oc.order_type_id in ('62', '63')) order by od.order_desc_id"_s);
+            "and oc.order_type_id <> '62' order by od.order_desc_id"_s);
         PreScan(&rows);
         while (Scan(rows))
             found.append({rows.GetInt(u"order_desc_id"_s), rows.GetStr(u"order_type_id"_s),
@@ -446,7 +458,7 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
     for (const TSeededDescriptor &descriptor : descriptors)
         types << descriptor.OrderType;
     EXPECT_EQ(types,
-              (QStringList{u"04"_s,   u"70"_s,   u"91"_s, u"10"_s,   u"10/2"_s, u"11"_s, u"12"_s,
+              (QStringList{u"63"_s, u"ASADVICE"_s, u"04"_s,   u"70"_s,   u"91"_s, u"10"_s,   u"10/2"_s, u"11"_s, u"12"_s,
                            u"13"_s,   u"16"_s,   u"16/1"_s, u"20"_s, u"20/1"_s, u"20/2"_s, u"85"_s,
                            u"01"_s,   u"02"_s,   u"03"_s,   u"05"_s, u"06"_s,   u"13/0"_s, u"30"_s,
                            u"90"_s,   u"38/1"_s, u"40"_s,   u"41"_s, u"42"_s,   u"43"_s,   u"44"_s,
@@ -477,6 +489,10 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
             << text.toStdString();
         EXPECT_EQ(SchemaErrors(m_home.filePath(name)), QString()) << text.toStdString();
 
+        // The notice of consent goes out without the batch envelope and only goes out: no
+        // file of the depository brings one, so there is nothing to read it back.
+        if (descriptor.OrderType == u"ASADVICE"_s)
+            continue;
         // Loaded back through the same template, the order is written as it was.
         int loaded = 0;
         try {

@@ -12,6 +12,7 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <ui/code_edit/code_edit.h>
+#include <orders/order_body_table.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/cursor_clone.h>
@@ -453,6 +454,30 @@ protected:
         m_page->SaveCommitted();
     }
 
+    // The documents of the fixture as stored rows: the order (500) in status, the corporate
+    // action (700) in status and keep status, its notice (800) numbered "N-8" of 03.06.2024.
+    void addDocumentRows(const QString &orderStatus, const QString &actionStatus,
+                         const QString &actionKeep)
+    {
+        Exec(u"delete from documents"_s);
+        const QString insert = u"insert into documents (doc_id, doc_date, doc_type, doc_status, "
+                               "keep_status, doc_num, doc_read) values (:id, :date, 'ORDER', :s, "
+                               ":k, :n, 'N')"_s;
+        for (const auto &[id, date, status, keep, number] :
+             {std::tuple{500, u"2024-05-20 00:00:00"_s, orderStatus, u"WORK"_s, u"62-1"_s},
+              {700, u"2024-05-02 00:00:00"_s, actionStatus, actionKeep, u"KD-7"_s},
+              {800, u"2024-06-03 00:00:00"_s, u"RCVD"_s, u"WORK"_s, u"N-8"_s}})
+            Exec(insert, {{u"id"_s, id}, {u"date"_s, date}, {u"s"_s, status}, {u"k"_s, keep},
+                          {u"n"_s, number}});
+        ClearLastAdviceCache();
+    }
+
+    // A field of the page's body row.
+    static QVariant field(const TfrmOrder62View &page, const QString &name)
+    {
+        return page.findChild<TOrderBodyTable *>()->FieldByName(name).Value();
+    }
+
     QWidget m_host;
     std::unique_ptr<TfrmOrder62View> m_page;
 };
@@ -549,6 +574,165 @@ TEST_P(Order62Page, TheDeadlineIsRedFromTodayToTwoDaysOn)
         page.Today = [today] { return today; };
         EXPECT_EQ(page.DeadlineIsNear(), near) << today.toString(Qt::ISODate).toStdString();
     }
+}
+
+// "Список / изменения" opens only where it may: an archived corporate action is asked about;
+// changes to a list that was never registered are refused; the editor runs otherwise.
+TEST_P(Order62Page, TheListOpensOnlyWhereItMay)
+{
+    struct Case
+    {
+        const char *name;
+        QString orderStatus, actionStatus, actionKeep;
+        int answer; // to the question, if one comes
+        QStringList shown;
+        int runs;
+    };
+    const QString archived = u"Указанное корпоративное действие KD-7 находится в папке 'Архив'."
+                             "\r\n Продолжить формирование списка?"_s;
+    const std::vector<Case> cases = {
+        {"archived, No", u"EDIT"_s, u"OLPROGRESS"_s, u"ARCHIVE"_s, IDNO, {archived}, 0},
+        {"archived, Yes", u"EDIT"_s, u"OLPROGRESS"_s, u"ARCHIVE"_s, IDYES, {archived}, 1},
+        {"archived, the order sent", u"SEND"_s, u"OLPROGRESS"_s, u"ARCHIVE"_s, IDNO, {}, 1},
+        {"never registered", u"EDIT"_s, u"OLNEW"_s, u"WORK"_s, IDNO,
+         {u"Формирование изменений списка невозможно. Необходимо зарегистрировать первичный "
+          "список владельцев ценных бумаг распоряжением с назначением NEWM"_s},
+         0},
+        {"in progress", u"EDIT"_s, u"OLPROGRESS"_s, u"WORK"_s, IDNO, {}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addDocumentRows(c.orderStatus, c.actionStatus, c.actionKeep);
+        TfrmOrder62View &page = openPage(500);
+        int runs = 0;
+        page.RunListEditor = [&](TfrmO62_OwnerList &) { return ++runs, int(QDialog::Rejected); };
+        const test::ScopedScriptedMessages messages;
+        messages->QueueAnswer(c.answer);
+        page.btShowRegisterListClick();
+        EXPECT_EQ(messages->Shown(), c.shown);
+        EXPECT_EQ(runs, c.runs);
+        m_page.reset();
+    }
+}
+
+// The page's own findings: required fields and directories, a new list replacing a registered
+// one, changes to a list never registered, and a newer notice than the one answered.
+TEST_P(Order62Page, TheCheckFindsWhatThePageKnows)
+{
+    const QString replaces = u"1 Отправка распоряжения с назначением NEWM приведет к замене "
+                             "ранее предоставленного списка владельцев ценных бумаг."_s;
+    const QString neverRegistered =
+        u"2 Формирование изменений списка невозможно. Необходимо зарегистрировать первичный "
+        "список владельцев ценных бумаг распоряжением с назначением NEWM"_s;
+    const QString newer = u"1 Получены новые Уведомления (запросы по КД) N-8 , 03 июня 2024, "
+                          "проверьте список"_s;
+    struct Case
+    {
+        const char *name;
+        QString function, actionStatus, outDocNum;
+        bool registered;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"a change list answering the last notice", u"AMND"_s, u"OLPROGRESS"_s, u"N-8"_s, false,
+         {}},
+        {"a change list, never registered", u"AMND"_s, u"OLNEW"_s, u"N-8"_s, false,
+         {neverRegistered}},
+        {"a newer notice", u"AMND"_s, u"OLPROGRESS"_s, u"N-7"_s, false, {newer}},
+        {"a new list replacing the registered one", u"NEWM"_s, u"OLPROGRESS"_s, u"N-8"_s, true,
+         {replaces}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addDocumentRows(u"EDIT"_s, c.actionStatus, u"WORK"_s);
+        Exec(u"delete from ol_register_list where doc_id = 700"_s);
+        if (c.registered)
+            Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) "
+                 "values (70, 700, 'ADD')"_s);
+        Exec(u"update ol_order62 set message_function = :f, out_doc_num = :n, record_date = "
+             "'2024-05-01 00:00:00', information_indicator = 'LIST', account_code = 'ML-ACC' "
+             "where doc_id = 500"_s,
+             {{u"f"_s, c.function}, {u"n"_s, c.outDocNum}});
+        TfrmOrder62View &page = openPage(500);
+        SyntaxChecker().BeginCheck(nullptr);
+        page.SyntaxCheck(500);
+        QStringList found;
+        const TListError &results = SyntaxChecker().Results();
+        for (int i = 0; i < results.Count(); ++i) {
+            const TRecError &error = results.GetItem(i);
+            // The list's own check and the dictionaries the fixture leaves empty are not the
+            // page's.
+            if (error.Control != page.btShowRegisterList() &&
+                !error.Text.contains(u"справочнике"_s))
+                found << QString::number(error.Level) + u' ' + error.Text;
+        }
+        SyntaxChecker().EndCheck();
+        EXPECT_EQ(found, c.expected);
+        m_page.reset();
+    }
+
+    // A new page: every required field is named.
+    TfrmOrder62View &page = openPage(501);
+    SyntaxChecker().BeginCheck(nullptr);
+    page.SyntaxCheck(501);
+    const QStringList lines = SyntaxChecker().ErrorLines();
+    SyntaxChecker().EndCheck();
+    for (const QString &caption :
+         {u"В ответ на уведомление / Номер"_s, u"Счет депо"_s, u"Референс КД ЖВТ"_s,
+          u"Тип корпоративного действия"_s, u"Тип списка"_s, u"Дата фиксации списка"_s})
+        EXPECT_TRUE(lines.join(u'\n').contains(u"\"%1\""_s.arg(caption)))
+            << caption.toStdString() << "\n" << lines.join(u'\n').toStdString();
+}
+
+// The account offers the corporate action's accounts, or the depositor's own when the action is
+// unknown; another account brings its rests. The notice number brings its date, an unknown one
+// none.
+TEST_P(Order62Page, AccountAndNoticeFollowTheCorporateAction)
+{
+    Exec(u"insert into documents (doc_id, doc_date, doc_type, doc_status, keep_status, doc_num, "
+         "doc_read) values (800, '2024-06-03 00:00:00', 'ORDER', 'RCVD', 'WORK', 'N-8', 'N')"_s);
+    Exec(u"update ol_advice set reference = 'KD-7' where doc_id = 800"_s);
+    Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, security_c, "
+         "rest_type, depo_acc_c, rest) values (2, 7, 'SEC2', '1', 'ML-ACC2', 30)"_s);
+    TfrmOrder62View &page = openPage(500);
+    page.edDepoAccEnter();
+    EXPECT_EQ(page.edDepoAcc()->GetSQLArgs().value(u"id"_s).toInt(), 7);
+    EXPECT_EQ(page.edDepoAcc()->CaptionDialog(), u"Счет депо (данные из КД KD-7)"_s);
+    page.edDepoAcc()->OpenLookup();
+    TDataSet &accounts = page.edDepoAcc()->GetLookupDataSet();
+    QStringList codes;
+    for (accounts.First(); !accounts.Eof(); accounts.Next())
+        codes << accounts.FieldByName(u"account_code"_s).AsString();
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{u"ML-ACC"_s, u"ML-ACC2"_s}));
+
+    page.edDepoAcc()->setText(u"ML-ACC2"_s);
+    page.edDepoAccCodeChange();
+    TDataSet &rests = OpenOrder62Model()->GetDataSet(TDBOrder62::dsRests);
+    ASSERT_EQ(rests.RecordCount(), 1);
+    EXPECT_EQ(rests.FieldByName(u"security_code"_s).AsString(), u"SEC2"_s);
+
+    for (const auto &[number, date] : {std::pair{u"N-8"_s, QDate(2024, 6, 3)},
+                                       std::pair{u"N-9"_s, QDate()}}) {
+        page.edAndwNumEnter();
+        EXPECT_EQ(page.edAndwNum()->GetSQLArgs().value(u"reference"_s).toString(), u"KD-7"_s);
+        page.edAndwNum()->setText(number);
+        page.edAndwNumExit();
+        EXPECT_EQ(field(page, u"out_doc_date"_s).toDate(), date) << number.toStdString();
+    }
+
+    // An unknown corporate action: the depositor's own accounts.
+    page.edReferenceKD()->setText(u"NONE"_s);
+    page.edReferenceKDCodeChange();
+    page.edDepoAccEnter();
+    EXPECT_EQ(page.edDepoAcc()->CaptionDialog(),
+              u"Междепозитарный счет депонента . Справочник \"Депоненты\""_s);
+    EXPECT_TRUE(page.edDepoAcc()->GetSQLArgs().contains(u"person_code"_s));
+    page.resize(900, 560);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_shots.Save(page, u"order62_view_unknown"_s);
+    EXPECT_GE(page.edCurrencyName()->width(),
+              page.edCurrencyName()->fontMetrics().horizontalAdvance(u"Валюта не определена"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Order62Page,
