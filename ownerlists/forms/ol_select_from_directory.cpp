@@ -517,6 +517,8 @@ void TfrmO62SelectFromDirectory::ApplyFormatRules()
     TfrmO62BaseClientDialog::ApplyFormatRules();
     // Another kind of person shows another questionnaire frame: the pages lay out again up to
     // the scroll area holding them.
+    for (QLayout *layout : frmAnketa()->findChildren<QLayout *>())
+        layout->invalidate();
     for (QWidget *widget = frmAnketa(); widget && widget != pcMain(); widget = widget->parentWidget())
         if (widget->layout())
             widget->layout()->invalidate();
