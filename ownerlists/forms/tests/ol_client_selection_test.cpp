@@ -354,6 +354,50 @@ TEST_P(ClientSelection, TheEditorChangesARegisteredClient)
                                            u"REG-C C-1 ADD Новое имя В Y"_s}));
 }
 
+// The directory buttons: the list's data into the directory (and the hand-edit mark gone),
+// and the directory's data back into the list.
+TEST_P(ClientSelection, TheDirectoryButtonsCopyTheClientBothWays)
+{
+    Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
+         {{u"u"_s, test::kDocTestUserId}});
+    test::ScopedScriptedMessages messages;
+    TDBOrder62 &model = openModel(u"NEWM"_s);
+    model.AddRegisterList(TRegisterListCategory::Add);
+    model.AddShareholder(TShareholderCategory::Add, true);
+    TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
+    dialog.edClientCode()->setText(u"NEW-1"_s);
+    dialog.ClientCodeChosen();
+    dialog.ApplyChoice();
+    TDataSet &holder = model.GetDataSet(TDBOrder62::dsShareholders);
+    holder.Edit();
+    holder.FieldByName(u"sh_dtl_code"_s).SetValue(u"NEW-1"_s); // as OK writes it
+    holder.FieldByName(u"short_name"_s).SetValue(u"Правка вручную"_s);
+    holder.Post();
+    model.ManualEdit().MarkCurrent();
+
+    messages->QueueAnswer(IDNO);
+    dialog.btToDirectory()->click();
+    EXPECT_EQ(Value(u"select short_name from rd_owner_list where person_code = 'NEW-1'"_s)
+                  .toString(),
+              u"Новый"_s)
+        << "declined";
+    messages->QueueAnswer(IDYES);
+    dialog.btToDirectory()->click();
+    EXPECT_EQ(Value(u"select short_name from rd_owner_list where person_code = 'NEW-1'"_s)
+                  .toString(),
+              u"Правка вручную"_s);
+    EXPECT_FALSE(model.ManualEdit().HasEdits());
+
+    Exec(u"update rd_owner_list set short_name = 'Из справочника' where person_code = 'NEW-1'"_s);
+    messages->QueueAnswer(IDYES);
+    dialog.btFromDirectory()->click();
+    EXPECT_EQ(holder.FieldByName(u"short_name"_s).AsString().trimmed(), u"Из справочника"_s);
+    EXPECT_EQ(messages->Shown().value(0),
+              u"В справочнике \"Реквизиты клиентов/владельцев ценных бумаг\" будут обновлены "
+              "реквизиты клиента в соответствии с его данными, указанными в списке. "
+              "Продолжить?"_s);
+}
+
 // A change block whose new entry took everything from the directory: each "Без изменений" puts
 // back only its own part of the registered client (questionnaire, payment requisites,
 // balances); read-only, a click is refused and nothing changes.
