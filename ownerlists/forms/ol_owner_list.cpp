@@ -1,6 +1,7 @@
 #include "ol_owner_list.h"
 
 #include "ol_anketa.h"
+#include "ol_client_checks.h"
 #include "ol_client_frames.h"
 #include "ol_client_tree.h"
 #include "ol_errors.h"
@@ -1079,8 +1080,6 @@ bool TfrmO62_OwnerList::checkClients()
     TDataSet &shareholders = order.GetDataSet(TDBOrder62::dsShareholders);
     TXMLOrder62FormatCheck rules;
     rules.LoadRules(order.GetFormatRules().NoticeDocID());
-    const bool currencyList = order.GetBankPropType() == TBankPropType::Currency;
-    const QString listCurrency = order.GetOrderCurrencyCode();
     for (lists.First(); !lists.Eof(); lists.Next()) {
         for (shareholders.First(); !shareholders.Eof(); shareholders.Next()) {
             const int id = shareholders.FieldByName(u"ol_shareholder_id"_s).AsInteger();
@@ -1100,30 +1099,11 @@ bool TfrmO62_OwnerList::checkClients()
                 for (TFrameBaseTypeF *frame : std::initializer_list<TFrameBaseTypeF *>{
                          m_anketa, m_bank, m_account, m_addInfo, m_balances})
                     framesPassed = frame->CheckData() && framesPassed;
-                if (!order.CheckPayerINN()) {
-                    checker.AddError(lvError,
-                                     u"Не допускается перечисление средств лицу, отличному от "
-                                     "владельца ценных бумаг"_s,
-                                     m_tree, id);
-                    result = false;
-                } else {
-                    result = framesPassed && result;
-                }
-                if (currencyList) {
-                    TDataSet &props = order.GetDataSet(TDBOrder62::dsBankProps);
-                    const QString currency =
-                        props.IsEmpty() ? QString() : props.FieldByName(u"currency_c"_s).AsString();
-                    if (currency.trimmed() != listCurrency.trimmed()) {
-                        checker.AddError(
-                            lvError,
-                            u"Валюта банковских реквизитов владельца (%1, код владельца: %2) не "
-                            "соответствует валюте КД (%3)"_s.arg(
-                                currency, shareholders.FieldByName(u"sh_dtl_code"_s).AsString(),
-                                listCurrency),
-                            m_tree, id);
-                        result = false;
-                    }
-                }
+                // The payer and the currency of the requisites.
+                const QList<TOwnerListClientFinding> payments = CheckPaymentsOfClient(order);
+                for (const TOwnerListClientFinding &finding : payments)
+                    checker.AddError(lvError, finding.Text, m_tree, id);
+                result = framesPassed && payments.isEmpty() && result;
                 result = dialogs->CheckAddedClient() && result;
             }
             checker.RebindErrors(before, m_tree, id);

@@ -29,6 +29,7 @@
 #include <ui/forms/wait_cursor.h>
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -514,6 +515,13 @@ void TfrmO62SelectFromDirectory::MarkDifferences()
 void TfrmO62SelectFromDirectory::ApplyFormatRules()
 {
     TfrmO62BaseClientDialog::ApplyFormatRules();
+    // Another kind of person shows another questionnaire frame: the pages lay out again up to
+    // the scroll area holding them.
+    for (QLayout *layout : frmAnketa()->findChildren<QLayout *>())
+        layout->invalidate();
+    for (QWidget *widget = frmAnketa(); widget && widget != pcMain(); widget = widget->parentWidget())
+        if (widget->layout())
+            widget->layout()->invalidate();
     if (m_mode != TSelectClientMode::Add || !m_ui)
         return;
     m_ui->edAdditional->setReadOnly(addInfoNotUsed(m_model) || m_readOnly);

@@ -354,6 +354,120 @@ TEST_P(ClientSelection, TheEditorChangesARegisteredClient)
                                            u"REG-C C-1 ADD Новое имя В Y"_s}));
 }
 
+// The directory buttons: the list's data into the directory (and the hand-edit mark gone),
+// and the directory's data back into the list.
+TEST_P(ClientSelection, TheDirectoryButtonsCopyTheClientBothWays)
+{
+    Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
+         {{u"u"_s, test::kDocTestUserId}});
+    test::ScopedScriptedMessages messages;
+    TDBOrder62 &model = openModel(u"NEWM"_s);
+    model.AddRegisterList(TRegisterListCategory::Add);
+    model.AddShareholder(TShareholderCategory::Add, true);
+    TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
+    dialog.edClientCode()->setText(u"NEW-1"_s);
+    dialog.ClientCodeChosen();
+    dialog.ApplyChoice();
+    TDataSet &holder = model.GetDataSet(TDBOrder62::dsShareholders);
+    holder.Edit();
+    holder.FieldByName(u"sh_dtl_code"_s).SetValue(u"NEW-1"_s); // as OK writes it
+    holder.FieldByName(u"short_name"_s).SetValue(u"Правка вручную"_s);
+    holder.Post();
+    model.ManualEdit().MarkCurrent();
+
+    messages->QueueAnswer(IDNO);
+    dialog.btToDirectory()->click();
+    EXPECT_EQ(Value(u"select short_name from rd_owner_list where person_code = 'NEW-1'"_s)
+                  .toString(),
+              u"Новый"_s)
+        << "declined";
+    messages->QueueAnswer(IDYES);
+    dialog.btToDirectory()->click();
+    EXPECT_EQ(Value(u"select short_name from rd_owner_list where person_code = 'NEW-1'"_s)
+                  .toString(),
+              u"Правка вручную"_s);
+    EXPECT_FALSE(model.ManualEdit().HasEdits());
+
+    Exec(u"update rd_owner_list set short_name = 'Из справочника' where person_code = 'NEW-1'"_s);
+    messages->QueueAnswer(IDYES);
+    dialog.btFromDirectory()->click();
+    EXPECT_EQ(holder.FieldByName(u"short_name"_s).AsString().trimmed(), u"Из справочника"_s);
+    EXPECT_EQ(messages->Shown().value(0),
+              u"В справочнике \"Реквизиты клиентов/владельцев ценных бумаг\" будут обновлены "
+              "реквизиты клиента в соответствии с его данными, указанными в списке. "
+              "Продолжить?"_s);
+}
+
+// A change block whose new entry took everything from the directory: each "Без изменений" puts
+// back only its own part of the registered client (questionnaire, payment requisites,
+// balances); read-only, a click is refused and nothing changes.
+TEST_P(ClientSelection, EachChangeSwitchPutsBackItsPartOfTheRegisteredClient)
+{
+    Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) "
+         "values (2, 500, 'CHN')"_s);
+    Exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
+         "shareholder_category, short_name, pay_name, account_type, account_code, change_anket, "
+         "change_bank_prop, change_quantity) values "
+         "(21, 2, 'REG-C', 'DEL', 'Зарегистрированный В', 'Старый плательщик', '01', 'C-1', null, "
+         "null, null), "
+         "(22, 2, 'REG-C', 'ADD', 'Новое имя В', 'Новый плательщик', '01', 'C-1', 'Y', 'Y', 'Y')"_s);
+    Exec(u"insert into ol_sec_balances (ol_sec_balance_id, ol_shareholder_id, "
+         "proprietary_security_code, short_name, total_quantity) values "
+         "(210, 21, 'SEC1', 'Бумага 1', 40), (220, 22, 'SEC1', 'Бумага 1', 99)"_s);
+    test::ScopedScriptedMessages messages;
+    TDBOrder62 &model = openModel();
+    TDataSet &holder = model.GetDataSet(TDBOrder62::dsShareholders);
+    TDataSet &balances = model.GetDataSet(TDBOrder62::dsSecBalances);
+    const auto current = [&] {
+        return QStringList{holder.FieldByName(u"short_name"_s).AsString().trimmed(),
+                           holder.FieldByName(u"pay_name"_s).AsString().trimmed(),
+                           OwnerListQuantityText(balances.FieldByName(u"total_quantity"_s).Value()),
+                           holder.FieldByName(u"change_anket"_s).AsString() +
+                               holder.FieldByName(u"change_bank_prop"_s).AsString() +
+                               holder.FieldByName(u"change_quantity"_s).AsString()}
+            .join(u" | "_s);
+    };
+    ASSERT_TRUE(model.GetDataSet(TDBOrder62::dsRegisterLists).Locate(u"ol_register_id"_s, 2));
+    ASSERT_TRUE(holder.Locate(u"ol_shareholder_id"_s, 22));
+    TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Change, false);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), u"Изменение данных клиента"_s);
+    EXPECT_TRUE(dialog.SwitchButton(u"btAnketChange"_s)->isChecked());
+    EXPECT_FALSE(dialog.frmOlAllSecBalances()->ViewOnly()) << "quantities may change";
+    struct Case
+    {
+        const char *button;
+        QString after;
+    };
+    const Case cases[] = {
+        {"btQuantityKeep", u"Новое имя В | Новый плательщик | 40 | YYN"_s},
+        {"btBankPropKeep", u"Новое имя В | Старый плательщик | 40 | YNN"_s},
+        {"btAnketKeep", u"Зарегистрированный В | Старый плательщик | 40 | NNN"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        dialog.SwitchButton(QString::fromLatin1(c.button))->click();
+        EXPECT_EQ(current(), c.after);
+        EXPECT_TRUE(dialog.SwitchButton(QString::fromLatin1(c.button))->isChecked());
+    }
+    EXPECT_TRUE(dialog.frmOlAllSecBalances()->ViewOnly()) << "the registered quantities";
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u'\n').toStdString();
+    m_shots.SaveWithTitleBar(dialog, u"ol_select_from_directory_kept"_s);
+    dialog.hide();
+
+    TfrmO62SelectFromDirectory viewer(nullptr, model, TSelectClientMode::Change, false);
+    viewer.SetReadOnly(true);
+    viewer.show();
+    EXPECT_TRUE(viewer.windowTitle().endsWith(u" [Только просмотр]"_s));
+    EXPECT_FALSE(viewer.btFromDirectory()->isEnabled());
+    viewer.SwitchButton(u"btAnketChange"_s)->click();
+    EXPECT_EQ(messages->Shown(), QStringList{u"Документ не может быть изменён"_s});
+    EXPECT_TRUE(viewer.SwitchButton(u"btAnketKeep"_s)->isChecked());
+    EXPECT_EQ(current(), cases[2].after);
+    m_shots.SaveWithTitleBar(viewer, u"ol_select_from_directory_read_only"_s);
+    viewer.hide();
+}
+
 // The registered list: its clients, the errors of the one picked, its balances on the second
 // page; OK copies it into the open list's entry.
 TEST_P(ClientSelection, TheRegisteredListIsShownAndThePickedClientCopied)
