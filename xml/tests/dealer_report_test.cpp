@@ -12,6 +12,7 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/services/xml_services.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
