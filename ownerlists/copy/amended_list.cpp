@@ -2,6 +2,7 @@
 
 #include <ownerlists/model/order62_model.h>
 
+#include <foundation/data/client_dataset.h>
 #include <foundation/data/field.h>
 
 namespace tarn {

@@ -1,6 +1,7 @@
 -- A corporate action opens in the order editor on its seven pages (descriptor 204, the newest
 -- notice's title first), and the document list shows corporate actions and their notices,
--- each with its archive. An amended owner list keeps the registered code of every client it
+-- each with its archive (a corporate action's type is its corp_action_code, which the type
+-- filter reads as c_t_code). An amended owner list keeps the registered code of every client it
 -- repeats.
 
 alter table ol_shareholders add column old_shareholder_code varchar(20);
@@ -20,14 +21,18 @@ values
     (55, null, 'Корпоративные действия',
      'select d.doc_id, d.doc_status, d.doc_num, d.doc_date, s.description as status_name, '
      || 'ca.reference, ca.corp_action_code, ca.issuer_nam, ca.fixing_dat, ca.finish_dat '
-     || 'from documents d inner join ol_corp_actions ca on ca.doc_id = d.doc_id '
+     || 'from documents d inner join (select doc_id, reference, corp_action_code, '
+     || 'corp_action_code as c_t_code, issuer_nam, fixing_dat, finish_dat, event_date '
+     || 'from ol_corp_actions) ca on ca.doc_id = d.doc_id '
      || 'left join doc_status s on s.doc_status = d.doc_status '
      || 'where d.doc_type = ''CORPACT'' and d.keep_status = ''WORK'' order by d.doc_id desc',
      0, 7, 'CORPACT'),
     (56, 55, 'Архив',
      'select d.doc_id, d.doc_status, d.doc_num, d.doc_date, s.description as status_name, '
      || 'ca.reference, ca.corp_action_code, ca.issuer_nam, ca.fixing_dat, ca.finish_dat '
-     || 'from documents d inner join ol_corp_actions ca on ca.doc_id = d.doc_id '
+     || 'from documents d inner join (select doc_id, reference, corp_action_code, '
+     || 'corp_action_code as c_t_code, issuer_nam, fixing_dat, finish_dat, event_date '
+     || 'from ol_corp_actions) ca on ca.doc_id = d.doc_id '
      || 'left join doc_status s on s.doc_status = d.doc_status '
      || 'where d.doc_type = ''CORPACT'' and d.keep_status = ''ARCHIVE'' order by d.doc_id desc',
      0, 1, 'CORPACT'),

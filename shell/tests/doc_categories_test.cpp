@@ -33,6 +33,8 @@ static const QList<CategoryCase> &seededCategoryCases()
         {5, {u"RA1"_s, u"RA2"_s}, 1},        {6, {u"U1"_s, u"U2"_s}, 1},
         {7, {u"UA1"_s, u"UA2"_s}, 1},        {8, {u"T1"_s, u"T2"_s}, 1},
         {9, {u"TA1"_s, u"TA2"_s}, 1},        {10, {u"OD1"_s, u"PD1"_s, u"RD1"_s}, 2},
+        {55, {u"C1"_s, u"C2"_s}, 1},         {56, {u"CA1"_s}, 0},
+        {57, {u"N1"_s, u"N2"_s}, 1},         {58, {u"NA1"_s}, 1},
     };
     return cases;
 }
@@ -145,6 +147,16 @@ static const QList<FilterCase> &seededFilterCases()
         {10, {u"Date"_s}, {u"OD1"_s, u"RD1"_s}},
         {10, {u"Status"_s}, {u"RD1"_s}},
         {10, {u"dread"_s}, {u"OD1"_s, u"PD1"_s}},
+        {55, {u"Status"_s}, {u"C2"_s}},
+        {55, {u"CrpAct"_s}, {u"C1"_s}},
+        {55, {u"dread"_s}, {u"C1"_s}},
+        {56, {u"Status"_s}, {}},
+        {56, {u"CrpAct"_s}, {u"CA1"_s}},
+        {57, {u"Date"_s}, {u"N1"_s}},
+        {57, {u"Advice"_s}, {u"N1"_s}},
+        {57, {u"dread"_s}, {u"N1"_s}},
+        {58, {u"Date"_s}, {u"NA1"_s}},
+        {58, {u"Advice"_s}, {u"NA1"_s}},
     };
     return cases;
 }
@@ -164,8 +176,8 @@ static void chooseLine(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(line);
 }
 
-// The choices of the cases: March 1 to 20 2024 typed, only mine, the quoted status and
-// operation type, unread.
+// The choices of the cases: March 1 to 20 2024 typed (documents, fixing dates, notices'
+// deadlines), only mine, the quoted status and operation type, unread.
 static void setFilter(const TfrmFilterDoc &frame, const QString &mnemonic)
 {
     if (mnemonic == u"Date"_s) {
@@ -182,6 +194,12 @@ static void setFilter(const TfrmFilterDoc &frame, const QString &mnemonic)
                    QString::fromUtf16(test::kDocListQuotedOrderType) + u" - "_s);
     } else if (mnemonic == u"dread"_s) {
         chooseLine(frameChild<QComboBox>(frame, u"_docread"_s), u"непрочитано"_s);
+    } else if (mnemonic == u"CrpAct"_s) {
+        frameChild<QLineEdit>(frame, u"deFixStart"_s)->setText(u"01.03.2024"_s);
+        frameChild<QLineEdit>(frame, u"deFixEnd"_s)->setText(u"20.03.2024"_s);
+    } else if (mnemonic == u"Advice"_s) {
+        frameChild<QLineEdit>(frame, u"deFinishStart"_s)->setText(u"01.03.2024"_s);
+        frameChild<QLineEdit>(frame, u"deFinishEnd"_s)->setText(u"20.03.2024"_s);
     } else {
         ADD_FAILURE() << "no choice for " << mnemonic.toStdString();
     }

@@ -76,7 +76,8 @@ private:
                             "values ('K''Q', 'Статус ''K''', 1)"));
         exec(QStringLiteral(
             "insert into doc_type2status (doc_type, doc_status) values ('ORDER', 'K''Q'), "
-            "('REPORT', 'K''Q'), ('UVED', 'K''Q'), ('TRANZIT', 'K''Q')"));
+            "('REPORT', 'K''Q'), ('UVED', 'K''Q'), ('TRANZIT', 'K''Q'), ('CORPACT', 'K''Q'), "
+            "('OLADVICE', 'K''Q')"));
         exec(QStringLiteral("insert into order_codes (order_type_id, doc_type, order_name) values "
                             "('10', 'ORDER', 'Перевод'), ('7''7', 'ORDER', 'Тип с кавычкой'), "
                             "('2LIST', 'TRANZIT', 'Соглашение')"));
@@ -108,7 +109,23 @@ private:
             {21, u"PD1", u"PATTERN", u"EDIT", u"DEL", u"2024-09-01 12:00:00", u"N", 1, false},
             {22, u"RD1", u"REPORT", u"K''Q", u"DEL", u"2024-03-15 12:00:00", u"Y", 0, false},
             {23, u"I1", u"INFOLET", u"RCVD", u"WORK", u"2024-03-16 12:00:00", u"N", 0, false},
+            {24, u"C1", u"CORPACT", u"OLNEW", u"WORK", u"2024-03-05 12:00:00", u"N", 0, false},
+            {25, u"C2", u"CORPACT", u"K''Q", u"WORK", u"2024-08-01 12:00:00", u"Y", 0, false},
+            {26, u"CA1", u"CORPACT", u"OLFINISH", u"ARCHIVE", u"2024-03-06 12:00:00", u"Y", 0,
+             false},
+            {27, u"N1", u"OLADVICE", u"RCVD", u"WORK", u"2024-03-07 12:00:00", u"N", 0, false},
+            {28, u"N2", u"OLADVICE", u"K''Q", u"WORK", u"2024-09-01 12:00:00", u"Y", 0, false},
+            {29, u"NA1", u"OLADVICE", u"PRCSD", u"ARCHIVE", u"2024-03-08 12:00:00", u"N", 0,
+             false},
         };
+        // Corporate actions fixed and notices ending on their documents' days.
+        exec(QStringLiteral("insert into ol_corp_actions (corp_action_id, doc_id, reference, "
+                            "corp_action_code, fixing_dat) values (1, 24, 'KD-1', 'DVCA', "
+                            "'2024-03-05 00:00:00'), (2, 25, 'KD-2', 'INTR', '2024-08-01 00:00:00'), "
+                            "(3, 26, 'KD-3', 'DVCA', '2024-03-06 00:00:00')"));
+        exec(QStringLiteral("insert into ol_advice (doc_id, provision, reference, finish_dat) "
+                            "values (27, 'M', 'KD-1', '2024-03-07 00:00:00'), (28, 'N', 'KD-2', "
+                            "'2024-09-01 00:00:00'), (29, 'M', 'KD-3', '2024-03-08 00:00:00')"));
         for (const Doc &d : docs) {
             const QString id = QString::number(d.id);
             exec(QStringLiteral("insert into documents (doc_id, doc_num, doc_type, doc_status, "

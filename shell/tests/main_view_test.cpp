@@ -228,8 +228,9 @@ TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
         roots.append(tree().topLevelItem(i)->text(0));
     EXPECT_EQ(roots, QStringList({u"Поручения"_s, u"Шаблоны поручений"_s, u"Отчеты"_s,
                                   u"Уведомления"_s, u"Транзитные документы"_s, u"Удаленные"_s,
+                                  u"Корпоративные действия"_s, u"Уведомления о КД"_s,
                                   u"Двенадцать"_s}));
-    QTreeWidgetItem *twelve = tree().topLevelItem(6);
+    QTreeWidgetItem *twelve = tree().topLevelItem(8);
     QTreeWidgetItem *one = tree().topLevelItem(0);
     ASSERT_EQ(one->childCount(), 1);
     QTreeWidgetItem *two = one->child(0);
@@ -249,7 +250,7 @@ TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
 
     // The unread counter gets plain copies and gives back counts by category id.
     const std::vector<TUnreadCategory> copies = m_view->CopyCategories();
-    ASSERT_EQ(copies.size(), 13u);
+    ASSERT_EQ(copies.size(), 17u);
     EXPECT_EQ(copies.at(0).doc_category_id, 1);
     EXPECT_EQ(copies.at(0).SQL_str, categorySql(1));
     Q_EMIT UnreadCounts().UnreadCountChanged(1, 12);

@@ -12,6 +12,7 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/services/xml_services.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
@@ -60,6 +61,7 @@ protected:
         if (IsSkipped())
             return;
         RegisterXmlTemplateWriter();
+        ASSERT_TRUE(bool(XmlServices().LoadDocumentFromXML));
         // The loader records the report it was given and files it as a received document.
         m_previousLoader = SetDocumentLoader([this](const QString &fileName, bool) {
             m_loaded << readAll(fileName);
@@ -104,13 +106,13 @@ protected:
     }
     QString Status(int docId) const
     {
-        return QueryValue(m_db->db(), u"select doc_status from documents where doc_id = :d"_s,
+        return test::QueryValue(m_db->db(), u"select doc_status from documents where doc_id = :d"_s,
                           {{u"d"_s, docId}})
             .toString();
     }
     int StatusRows(int docId) const
     {
-        return QueryValue(m_db->db(),
+        return test::QueryValue(m_db->db(),
                           u"select count(*) from s_change_log where doc_id = :d and event_id = "
                           "'CHANGESTATUS'"_s,
                           {{u"d"_s, docId}})
@@ -129,7 +131,7 @@ TEST_P(DealerReport, TheReportIsXsltprocsAndASecondOneIsAskedFor)
         return;
     StoreTransform(kDealerXsl);
     const int docId = AddRedemption(u"Р-1"_s);
-    const int documents = QueryValue(m_db->db(), u"select count(*) from documents"_s).toInt();
+    const int documents = test::QueryValue(m_db->db(), u"select count(*) from documents"_s).toInt();
 
     m_messages->QueueAnswer(IDNO); // not now to the editing
     m_manager.CreateDealerReport(docId);
@@ -142,11 +144,11 @@ TEST_P(DealerReport, TheReportIsXsltprocsAndASecondOneIsAskedFor)
     EXPECT_EQ(m_loaded.constFirst(), expected);
     EXPECT_TRUE(m_loaded.constFirst().contains("<payment>"));
     const int reportId = documents + 1;
-    EXPECT_EQ(QueryValue(m_db->db(), u"select count(*) from documents"_s).toInt(), reportId);
+    EXPECT_EQ(test::QueryValue(m_db->db(), u"select count(*) from documents"_s).toInt(), reportId);
     const int newDocId =
-        QueryValue(m_db->db(), u"select max(doc_id) from documents"_s).toInt();
+        test::QueryValue(m_db->db(), u"select max(doc_id) from documents"_s).toInt();
     EXPECT_EQ(Status(newDocId), u"EDIT"_s);
-    EXPECT_EQ(QueryValue(m_db->db(), u"select doc_date from documents where doc_id = :d"_s,
+    EXPECT_EQ(test::QueryValue(m_db->db(), u"select doc_date from documents where doc_id = :d"_s,
                          {{u"d"_s, newDocId}})
                   .toDate(),
               QDate::currentDate());
