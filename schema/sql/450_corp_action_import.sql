@@ -38,7 +38,9 @@ alter table ol_advice add column currency_c varchar(3);
 -- The receivers' KPP, from the report on the registered list.
 alter table ol_advice_reqv add column kpp varchar(9);
 
--- The securities of a report: up to 47 characters of codes and "...".
---@postgres
-alter table reports alter column sec_code type varchar(50);
---@end
+-- The securities of a report: up to 47 characters of codes and "...". Widened the same way on
+-- both databases (the file database cannot change a column's type).
+alter table reports rename column sec_code to sec_code_short;
+alter table reports add column sec_code varchar(50);
+update reports set sec_code = sec_code_short;
+alter table reports drop column sec_code_short;

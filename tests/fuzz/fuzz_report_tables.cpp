@@ -15,6 +15,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
@@ -78,6 +79,8 @@ void prepareDatabase()
                "rest_type, depo_acc_c, security_c, rest) values (1, 1, '1', 'MS01', 'S1', '10')"_s);
     tarn::InitThreadDU(u"fuzz"_s);
     tarn::SetCurrentDBKind(tarn::TDBKind::SQLite);
+    // The receive run's caps of unpacking are settings (the program folder is the work folder).
+    tarn::CreateSettingsStore();
     // Made before the first transaction: it opens a connection of its own.
     tarn::GetCounterList(u"fuzz"_s);
     tarn::RegisterCorpActionReportForms();
@@ -102,6 +105,13 @@ void import(tarn::TReportImporter &importer, const QStringList &files)
 }
 
 } // namespace
+
+// The schema is built before the first input, outside the time an input may take.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    prepareDatabase();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
