@@ -1,4 +1,5 @@
 #include "import_dbf_to_tarn.h"
+
 #include "requisites_codes.h"
 
 #include <documents/lookups/text_helpers.h>
@@ -10,6 +11,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/text/text_utils.h>
+#include <ownerlists/dbfimport/dbf_shareholder_import.h>
 
 namespace tarn {
 
@@ -210,14 +212,7 @@ QString RequisitesText(const TDataSet &source, const QString &column)
 
 QString RequisitesCountry(const QString &alpha3)
 {
-    if (alpha3.isEmpty())
-        return {};
-    if (alpha3 == u"RUS"_s)
-        return u"RU"_s;
-    const QString code = GetCachedSQLValue(
-        u"select country_code from countries where country_code_a3 = :a3"_s, {{u"a3"_s, alpha3}});
-    // The cache answers "-1" for no row.
-    return code == u"-1"_s ? QString() : code;
+    return DbfCountryCode(alpha3);
 }
 
 // ---------------------------------------------------------------------------------------------

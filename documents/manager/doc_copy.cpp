@@ -97,9 +97,6 @@ static std::optional<TDocCopyDescriptor> docCopyDescriptor(int docId)
                               active->GetStr(u"doc_type"_s).trimmed()};
 }
 
-// Rows of the order's body that are copied row by row, read and given their new keys before
-// the copy's transaction: the counters write on a connection of their own, which the file
-// database would keep waiting behind the transaction's write lock.
 // Rows copied under new ids of their own counter, named like their id column.
 struct TDocCopyKeyedRows
 {
@@ -108,6 +105,9 @@ struct TDocCopyKeyedRows
     QList<qint32> Ids;
 };
 
+// Rows of the order's body that are copied row by row, read and given their new keys before
+// the copy's transaction: the counters write on a connection of their own, which the file
+// database would keep waiting behind the transaction's write lock.
 struct TDocCopyRows
 {
     QList<TDocRowSet> Plain;
