@@ -1,6 +1,7 @@
 #include "doc_unloader.h"
 
 #include <xml/ownerregister/order62_unloader.h>
+#include <xml/typed/registrar_instructions.h>
 #include <xml/xml_doc_helper.h>
 
 #include <foundation/services/xml_services.h>
@@ -116,6 +117,7 @@ void RegisterDocUnloaders()
         unloader->InitNewDocument(sourceTranzitDocId, targetTranzitDocId);
         return true;
     };
+    RegisterRegistrarDocUnloaders(DocUnloaders());
     DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());
 }
 
