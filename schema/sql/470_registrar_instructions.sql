@@ -6,7 +6,7 @@
 -- Page version 1 keeps quantity and the basis in the body; version 2 the quantity as an exact
 -- decimal text with a fraction, the bases as rows. Numbers kept as text (quantity_bcd,
 -- fraction_*) hold the program's decimal separator.
-create table pg_InstToDeliver (
+create table pg_insttodeliver (
     tranzit_doc_id       integer primary key,
     issuer_code          varchar(30),
     issuer_name          varchar(255),
@@ -34,7 +34,7 @@ create table pg_InstToDeliver (
     add_info             text
 );
 
-create table pg_ReqForStatement (
+create table pg_reqforstatement (
     tranzit_doc_id       integer primary key,
     rep_form             varchar(4),
     issuer_code          varchar(30),

@@ -3,9 +3,11 @@
 #include "xml_test_support.h"
 #include "xml_writer_fixture.h"
 
+#include <xml/doc_versions.h>
 #include <xml/templates/load_order_error.h>
 #include <xml/xml_doc_helper.h>
 
+#include <documents/store/doc_orders.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -647,6 +649,83 @@ TEST_P(RegistrarInstructions, WritingRefusesAMissingOrUnknownParty)
         EXPECT_EQ(test::XmlReadBytes(file), QByteArray("old"));
     }
 }
+
+// The shipped catalog: both types offer their versions under the active descriptor, every
+// version has its writer and its pages, in order, the standard page first.
+class RegistrarInstructionTypes : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    RegistrarInstructionTypes() { m_catalog = test::TestCatalog::AsShipped; }
+};
+
+TEST_P(RegistrarInstructionTypes, EveryVersionHasItsWriterAndItsPages)
+{
+    if (IsSkipped())
+        return;
+    TUnloaderCollection registry;
+    RegisterRegistrarDocUnloaders(registry);
+    struct Case
+    {
+        QString type;
+        int activeDesc;
+        QStringList versions;
+    };
+    const Case cases[] = {
+        {u"4RESTR01"_s, 139, {u"1.1"_s, u"1.2"_s, u"2.0"_s, u"FRD_07_01"_s}},
+        {u"4RESTR02"_s, 140, {u"1.1"_s, u"1.2"_s, u"2.0"_s, u"FRD_07_01"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        EXPECT_EQ(GetActiveOrderDescId(c.type), c.activeDesc);
+        EXPECT_TRUE(IsRegistrarDocType(c.type));
+        QStringList versions;
+        GetOrderTypeSchemaVersions(c.type, versions, u"PARTAD"_s);
+        EXPECT_EQ(versions, c.versions);
+    }
+    // Every version row of the four descriptors: a writer of its root and version, the pages.
+    TQuerySlot slot;
+    TQVTQuery &rows = slot.Open(
+        u"select dv.doc_version_id, xt.xml_template_name, xs.version, xt.xml_template, "
+        "od.body_table from "
+        "doc_versions dv inner join order_descriptors od on od.order_desc_id = dv.order_desc_id "
+        "inner join xml_templates xt on xt.xml_template_id = od.xml_template_id "
+        "inner join xml_schemas xs on xs.xml_schema_id = dv.xml_schema_id "
+        "where od.order_type_id in ('4RESTR01', '4RESTR02') order by dv.doc_version_id"_s);
+    int count = 0;
+    PreScan(&rows);
+    while (Scan(rows)) {
+        ++count;
+        const int version = rows.GetInt(u"doc_version_id"_s);
+        SCOPED_TRACE(version);
+        EXPECT_EQ(rows.GetStr(u"xml_template"_s), u"doc_unloader"_s);
+        EXPECT_EQ(rows.GetStr(u"body_table"_s).toLower(),
+                  rows.GetStr(u"xml_template_name"_s) == u"INSTRUCTION_TO_DELIVER"
+                      ? u"pg_insttodeliver"_s
+                      : u"pg_reqforstatement"_s);
+        EXPECT_NE(registry.FindByRootVersion(rows.GetStr(u"xml_template_name"_s),
+                                             rows.GetStr(u"version"_s)),
+                  nullptr);
+        TQuerySlot pagesSlot;
+        TQVTQuery &pages = pagesSlot.Open(
+            u"select editor_uid from order_views where doc_version_id = :v order by page_number"_s,
+            {{u"v"_s, version}});
+        QStringList names;
+        PreScan(&pages);
+        while (Scan(pages))
+            names << pages.GetStr(u"editor_uid"_s);
+        const bool first = version == 12600 || version == 12700;
+        const bool instruction = version < 12700 || (version > 13900 && version < 14000);
+        const QString page = instruction ? (first ? u"pg_InstToDeliver"_s : u"pg_InstToDeliver2"_s)
+                                         : (first ? u"Pg_ReqForStatement"_s
+                                                  : u"Pg_ReqForStatement2"_s);
+        EXPECT_EQ(names, QStringList({u"trz_stnd"_s, page, u"trzfiles"_s}));
+    }
+    EXPECT_EQ(count, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, RegistrarInstructionTypes,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(Db, RegistrarInstructions,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
