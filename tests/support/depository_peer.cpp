@@ -17,6 +17,8 @@ bool TDepositoryPeer::Answer()
         args << u"--report"_s << ReportForm;
     if (!Xsd.isEmpty())
         args << u"--xsd"_s << Xsd;
+    if (!RegistrarXsdFolder.isEmpty())
+        args << u"--registrar-xsd"_s << RegistrarXsdFolder;
     if (!Undeliverable.isEmpty())
         args << u"--undeliverable"_s << Undeliverable;
     if (!KeepFiles.isEmpty())

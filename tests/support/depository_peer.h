@@ -30,6 +30,9 @@ public:
     QString Refuse;
     // The schema every order must meet; empty: none checked.
     QString Xsd;
+    // Where the schemas of the registrar documents a transit letter carries are, one
+    // "<version>.xsd" per format version; a document failing its version's is refused.
+    QString RegistrarXsdFolder;
     // The test PKI's name of the certificate the workstation signs with.
     QString Participant = QStringLiteral("own");
     TFault Fault = TFault::None;

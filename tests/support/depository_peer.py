@@ -76,8 +76,14 @@ to the recipient, or to the originator), "escape" and "absent" (FILE_NAME "../x.
 name the package lacks), "untransit" (the letter's TRANSIT mark "NO"), "no-letter" (the
 files without their letter), "tampered" (the file changed after it was signed),
 "foreign-signed" (the file signed by another participant of the test PKI, "revoked") and
-"sealed" (the package encrypted to the originator). --doc-num names the document ("CONTR_LETTER_ID",
-the parameters' DOC_NUM). Line: "made-up <kind> <package name>".
+"sealed" (the package encrypted to the originator), "registrar-foreign" (an instruction to
+deliver "4RESTR01" in format 2.0 whose account holder is another party than its sender).
+--doc-num names the document ("CONTR_LETTER_ID", the parameters' DOC_NUM). Line: "made-up
+<kind> <package name>".
+With --registrar-xsd DIR a transit letter's registrar document (an INSTRUCTION_TO_DELIVER or
+REQUEST_FOR_STATEMENT file) must meet DIR/<its format version>.xsd; one that does not (or of a
+version without a schema) is refused in QVT_CHECKING. A receipt whose CHECKING says ERROR is
+handed on with the line "<CONTR_LETTER_ID> RECEIPT <originator> ERROR <caption>".
 A package without a covering letter whose entries are not XML orders (a plain file document)
 is kept: with --keep FOLDER each verified entry's content is written there under its name.
 Line: "<entry> FILE <size>".
@@ -742,12 +748,18 @@ class Peer:
             cert, folder = self.members[originator]
             self.deliver_files(stem + "_R", [("WINF.XML", self.letter_bytes(root), None)],
                                "T%s_R.CRY" % stem, cert, folder)
-            print("%s RECEIPT %s" % (number, originator))
+            checking = root.find(".//CHECKING")
+            if checking is not None and checking.get("RESULT") == "ERROR":
+                print("%s RECEIPT %s ERROR %s" % (number, originator,
+                                                  checking.findtext("CAPTION") or ""))
+            else:
+                print("%s RECEIPT %s" % (number, originator))
             return
         if state != "ORIG_TO_QVT":
             print("%s TNACCEPT Неверное состояние пакета %s" % (number, state))
             return
-        cause = self.args.refuse or unread or self.party_cause(originator)
+        cause = self.args.refuse or unread or self.party_cause(originator) or \
+            self.registrar_cause(verified)
         if not cause and recipient not in self.members:
             cause = "Получатель %s не является участником транзита" % recipient
         now = datetime.datetime.now()
@@ -770,6 +782,31 @@ class Peer:
             return
         self.forward(stem, root, verified, recipient)
         print("%s TRANSIT %s" % (number, recipient))
+
+    REGISTRAR_ROOTS = ("INSTRUCTION_TO_DELIVER", "REQUEST_FOR_STATEMENT")
+
+    def registrar_cause(self, verified):
+        """Why a registrar document of the letter fails its version's schema; None when none
+        does (or no schemas are given)."""
+        if not self.args.registrar_xsd:
+            return None
+        for entry, _, content in verified:
+            try:
+                root = ET.fromstring(content)
+            except ET.ParseError:
+                continue
+            if root.tag not in self.REGISTRAR_ROOTS:
+                continue
+            version = root.get("version") or (root.findtext("version") or "").strip()
+            schema = os.path.join(self.args.registrar_xsd, os.path.basename(version) + ".xsd")
+            path = os.path.join(self.work, "registrar.xml")
+            with open(path, "wb") as out:
+                out.write(content)
+            result = subprocess.run(["xmllint", "--noout", "--schema", schema, path],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if not os.path.isfile(schema) or result.returncode != 0:
+                return "Файл %s не соответствует схеме версии %s" % (entry, version)
+        return None
 
     def report_undelivered(self, stem, root):
         """QVT_TO_RECIP_ERR to the originator: the router's error in QVT_CHECKING."""
@@ -864,7 +901,11 @@ class Peer:
                       "<DOC_NUM>%s</DOC_NUM><DOC_DATE>%s</DOC_DATE></TRX_DOC>"
                       % (self.args.doc_num, datetime.date.today().isoformat())).encode()
         body = b"made-up body of the document\n"
-        if kind in ("conversation", "stranger", "closed", "closed-foreign"):
+        if kind == "registrar-foreign":
+            letter = self.made_up_letter(originator, recipient, "4RESTR01",
+                                         [("DOC.XML", "TRZT_PRM", False)])
+            files = [("DOC.XML", self.foreign_instruction())]
+        elif kind in ("conversation", "stranger", "closed", "closed-foreign"):
             closed = kind.startswith("closed")
             letter = self.made_up_letter(originator, recipient, "TRX",
                                          [("P.XML", "TRZT_PRM", closed)])
@@ -893,6 +934,25 @@ class Peer:
         target = sender if kind == "sealed" else recipient_cert
         self.deliver_files(stem, documents, "T%s.CRY" % stem, target, folder)
         print("made-up %s T%s.CRY" % (kind, stem))
+
+    def foreign_instruction(self):
+        """An instruction to deliver of format 2.0 whose account holder (its name, OGRN and
+        personal account) is a party other than the participant sending it."""
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><INSTRUCTION_TO_DELIVER>"
+                "<version>2.0</version><header><doc_num>%s</doc_num><doc_date><date>%s</date>"
+                "</doc_date></header><issuer><id><id>ISS-1</id><issuer>FCSM</issuer></id>"
+                "<name>ОАО «Эмитент»</name></issuer><account_dtls><account_id><id>40799</id>"
+                "<issuer>UKWN</issuer></account_id><account_type>OW</account_type>"
+                "</account_dtls><account_holder><id><id>UKWN</id><issuer>UKWN</issuer></id>"
+                "<name>ООО «Чужой держатель»</name><ogrn>1111111111111</ogrn>"
+                "<individual_or_entity>LEGL</individual_or_entity></account_holder>"
+                "<transaction><transaction_type>DELI</transaction_type><security>"
+                "<security_classification>SHAR</security_classification></security>"
+                "<contragent><account_holder><id><id>UKWN</id><issuer>UKWN</issuer></id>"
+                "<name>ООО «Получатель»</name><individual_or_entity>LEGL"
+                "</individual_or_entity></account_holder></contragent></transaction>"
+                "</INSTRUCTION_TO_DELIVER>"
+                % (self.args.doc_num, datetime.date.today().isoformat())).encode()
 
     def forward(self, stem, root, verified, recipient):
         """The originator's files on to the recipient, each signed by the originator and by the
@@ -927,6 +987,8 @@ def main():
                         help="the test PKI's name of the certificate the orders are signed with")
     parser.add_argument("--xsd", help="the schema every order must meet")
     parser.add_argument("--refuse", help="refuse every order with this cause")
+    parser.add_argument("--registrar-xsd", metavar="DIR",
+                        help="the schemas of the registrar documents, one <version>.xsd each")
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
     parser.add_argument("--depository-code", default="QVT000000000")
     parser.add_argument("--member", nargs=3, action="append",
@@ -948,7 +1010,8 @@ def main():
                         help="answer every accepted transit letter with QVT_TO_RECIP_ERR")
     parser.add_argument("--made-up", choices=["plain", "conversation", "stranger", "closed",
                                               "closed-foreign", "escape", "absent", "untransit",
-                                              "no-letter", "tampered", "foreign-signed", "sealed"],
+                                              "no-letter", "tampered", "foreign-signed", "sealed",
+                                              "registrar-foreign"],
                         help="hand the recipient a made-up transit package instead of answering")
     parser.add_argument("--conversation", help="the made-up package's CONVERSATION_ID")
     parser.add_argument("--doc-num", default="MADE-1",

@@ -4,6 +4,7 @@
 #include <xml/xml_node.h>
 
 #include <foundation/dm/data_module.h>
+#include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -170,6 +171,11 @@ TRegistrarDocErrors TPersonCheckSettings::CheckPerson(const QString &name, const
         }
     }
     TRegistrarDocErrors result;
+    if (!m_found) {
+        WriteLog(u"Участник транзита «%1» не найден в справочнике «Участники транзита»: "
+                 "проверка «%2» не выполнялась, отправитель документа не проверен"_s.arg(
+                     m_personCode, m_checkCaption));
+    }
     if (!CanCheck()) {
         result.AddError(u"Для «%1» не заполнены поля справочника «Участники транзита», "
                         "участвующие в проверке «%2». Проверка правильности предоставленной "

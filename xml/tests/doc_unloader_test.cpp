@@ -322,20 +322,17 @@ TEST_P(TypedKinds, AFailedTextColumnLeavesTheTransactionUsable)
 
 TEST_P(TypedKinds, CopyGivesTheTargetNewPersonsDocumentsAndBases)
 {
-    createScratchTable(u"pg_person_dtl_info"_s,
-                       u"person_dtl_id integer primary key, tranzit_doc_id integer, "
-                       "surname varchar(50)"_s);
-    createScratchTable(u"pg_based_info"_s,
-                       u"based_info_id integer primary key, tranzit_doc_id integer, "
-                       "basis varchar(50)"_s);
     const int source = AddTransit(u"T-1"_s);
     const int target = AddTransit(u"T-2"_s);
     AddBody(source, u"src"_s, u"info"_s);
-    Run(u"insert into pg_person_dtl_info values (101, :s, 'Иванов'), (102, :s, 'Петров')"_s,
+    Run(u"insert into pg_person_dtl_info (person_dtl_id, tranzit_doc_id, person_type, "
+        "person_name) values (101, :s, 'D', 'Иванов'), (102, :s, 'R', 'Петров')"_s,
         {{u"s"_s, source}});
     Run(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, doc_num) "
         "values (501, 101, 'D', 'P-1'), (502, 102, 'R', 'P-2'), (503, 102, 'O', 'P-3')"_s);
-    Run(u"insert into pg_based_info values (201, :s, 'договор')"_s, {{u"s"_s, source}});
+    Run(u"insert into pg_based_info (based_info_id, tranzit_doc_id, narrative) "
+        "values (201, :s, 'договор')"_s,
+        {{u"s"_s, source}});
 
     const TTestKind kind(u"TEST_KIND"_s, u"2"_s, 900, true);
     kind.InitNewDocument(source, target);
@@ -343,10 +340,10 @@ TEST_P(TypedKinds, CopyGivesTheTargetNewPersonsDocumentsAndBases)
     EXPECT_EQ(Body(target), Body(source));
     // Each copied person keeps its documents (other kinds of document stay behind) and has a
     // new id; the source keeps its own rows.
-    const QString persons = u"select p.surname || ':' || d.doc_num from pg_person_dtl_info p "
+    const QString persons = u"select p.person_name || ':' || d.doc_num from pg_person_dtl_info p "
                             "inner join person_reg_docs d on d.person_id = p.person_dtl_id "
                             "where p.tranzit_doc_id = :t and p.person_dtl_id not in (101, 102) "
-                            "and d.person_reg_doc_id not in (501, 502, 503) order by p.surname"_s;
+                            "and d.person_reg_doc_id not in (501, 502, 503) order by p.person_name"_s;
     QStringList copied;
     {
         TQuerySlot slot;
@@ -360,7 +357,7 @@ TEST_P(TypedKinds, CopyGivesTheTargetNewPersonsDocumentsAndBases)
                     {{u"t"_s, target}})
                   .toInt(),
               2);
-    EXPECT_EQ(Value(u"select basis from pg_based_info where tranzit_doc_id = :t "
+    EXPECT_EQ(Value(u"select narrative from pg_based_info where tranzit_doc_id = :t "
                     "and based_info_id <> 201"_s,
                     {{u"t"_s, target}}),
               u"договор"_s);

@@ -210,6 +210,7 @@ TEST(RegistrarRegDocs, ModesCompareTheListsAsTheySay)
         {"{A,B} in {A,B,C}", {a, b}, {a, b, c}, false, true, true},
         {"{A,B} in {B,A}", {a, b}, {b, a}, true, true, true},
         {"{A,A} in {A,C}", {a, a}, {a, c}, false, true, true},
+        {"{A,A} in {A,A}: each takes its own", {a, a}, {a, a}, true, true, true},
         {"{B} in {C}", {b}, {c}, false, false, false},
         {"{B} in {B of another date}", {b}, {{u"B"_s, u"2"_s, {}, QDate(2020, 1, 3)}}, false, false,
          false},

@@ -2,6 +2,7 @@
 
 #include <xml/ownerregister/order62_unloader.h>
 #include <xml/typed/credi_letter_unloader.h>
+#include <xml/typed/registrar_instructions.h>
 #include <xml/typed/tranzit_agreement_unloader.h>
 #include <xml/xml_doc_helper.h>
 
@@ -118,6 +119,7 @@ void RegisterDocUnloaders()
         unloader->InitNewDocument(sourceTranzitDocId, targetTranzitDocId);
         return true;
     };
+    RegisterRegistrarDocUnloaders(DocUnloaders());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellRuUnloader>());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellCuUnloader>());
     DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());

@@ -21,6 +21,7 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_pki.h>
 #include <xml/templates/doc_to_xml_file.h>
+#include <xml/typed/doc_unloader.h>
 
 #include <QDir>
 
@@ -151,6 +152,8 @@ bool RunRoadChild()
     SetRoadSettings(folder);
     env.Initialize();
     RegisterXmlTemplateWriter();
+    // The typed kinds, as the program entry registers them, read received registrar documents.
+    RegisterDocUnloaders();
     RegisterDocumentManager();
     RegisterExchangeServices();
     env.InstallInProgram();

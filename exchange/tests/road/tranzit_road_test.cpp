@@ -467,6 +467,58 @@ TEST_P(TranzitRoadTest, MadeUpPackagesAreTakenInOrJournaledAsTheyDeserve)
     EXPECT_TRUE(ReceivedBytes(Other(u"received/P.XML"_s)).contains("<DOC_NUM>M-closed</DOC_NUM>"));
 }
 
+// An instruction to deliver that another participant sends whose account holder is not the
+// sender: B's check of the sender against its participants' directory fails, the document is
+// taken in with its error recorded, and B's receipt says ERROR with the finding as its caption.
+TEST_P(TranzitRoadTest, IncomingInstructionOfAnotherHolderIsAnsweredWithAnError)
+{
+    if (IsSkipped())
+        return;
+    ExecOther(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+              "values ('4RESTR01', 3, 'Y', 'TRANZIT', 'Передаточное распоряжение')"_s);
+    ExecOther(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+              "xml_template_version, xml_template) values (139, 'INSTRUCTION_TO_DELIVER', "
+              "'1.1', 2, 'doc_unloader')"_s);
+    ExecOther(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, "
+              "xml_template_id, body_table) values (139, '4RESTR01', 'Y', 139, "
+              "'pg_InstToDeliver')"_s);
+    ExecOther(u"insert into control (systemid, varname, varvalue) values "
+              "('SYS', 'CHECK_REQV', 'YES')"_s);
+    ExecOther(u"update tranzit_contragents set check_type_name = '1', check_type_doc = '0', "
+              "ogrn = '1027700000001' where person_code = 'DEP000000001'"_s);
+    const int lastDoc = OtherMax(u"doc_id"_s, u"documents"_s);
+    const int lastVersion = OtherMax(u"tranzit_doc_id"_s, u"tranzit_docs"_s);
+    const int lastAction = OtherMax(u"action_id"_s, u"imp_actions"_s);
+
+    ASSERT_TRUE(m_peer->SendMadeUp(u"registrar-foreign"_s, u"RI-1"_s))
+        << m_peer->Error().toStdString();
+    ReceiveOnOtherWorkstation();
+    const QString finding =
+        u"Отправитель «DEP000000001» не является зарегистрированным лицом по счету «40799»"_s;
+    EXPECT_EQ(OtherFailedActions(lastAction), QStringList()) << m_childOutput.toStdString();
+    EXPECT_EQ(OtherNewDocuments(lastDoc), QStringList{u"RI-1|RECEIVEDERR"_s})
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select severity || '|' || checking_type || '|' || description "
+                         "from tranzit_doc_checkings where tranzit_doc_id > :v"_s,
+                         {{u"v"_s, lastVersion}})
+                  .toString(),
+              u"ERR|RCP|"_s + finding);
+    // The instruction itself was read into its body and parties.
+    EXPECT_EQ(OtherValue(u"select issuer_code from pg_InstToDeliver where tranzit_doc_id > :v"_s,
+                         {{u"v"_s, lastVersion}})
+                  .toString(),
+              u"ISS-1"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select person_name from pg_person_dtl_info "
+                         "where tranzit_doc_id > :v and person_type = 'S'"_s,
+                         {{u"v"_s, lastVersion}})
+                  .toString(),
+              u"ООО «Чужой держатель»"_s);
+
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList{u"RI-1 RECEIPT DEP000000001 ERROR "_s + finding});
+}
+
 // Packages of one conversation: the second adds a version under the same document and retires
 // the first; a participant outside the conversation naming it changes nothing.
 TEST_P(TranzitRoadTest, ConversationGrowsByVersionsThroughTheDepository)
