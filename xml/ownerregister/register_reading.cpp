@@ -269,13 +269,16 @@ void TDBUpdater::AddField(const QString &xmlName, const QString &fieldName, int 
     const TXMLNode node = FindNode(xmlName);
     if (node.IsNull())
         return;
-    AddValue(node.Text(), fieldName, maxLength, kind,
-             TXMLDocHelper::GetNodePathText(m_node, xmlName));
+    AddValue(node.Text(), fieldName, maxLength, kind, m_node, xmlName);
 }
 
 void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int maxLength,
-                          TNodeFieldKind kind, const QString &pathText)
+                          TNodeFieldKind kind, TXMLNode pathParent, const QString &pathName)
 {
+    const auto where = [&] {
+        return pathName.isEmpty() ? fieldName
+                                  : TXMLDocHelper::GetNodePathText(pathParent, pathName);
+    };
     if (value.isEmpty())
         return;
     TNodeFieldItem item{{}, fieldName, kind, maxLength};
@@ -289,7 +292,12 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
         break;
     }
     case TNodeFieldKind::Number: {
-        const TBcd number = XmlTextToBCD(value, pathText.isEmpty() ? fieldName : pathText);
+        TBcd number;
+        try {
+            number = XmlTextToBCD(value, fieldName);
+        } catch (const EConvertError &) {
+            number = XmlTextToBCD(value, where()); // throws again, naming the element
+        }
         const int scale = m_reading.ColumnScale(m_row.Table, fieldName);
         item.Value = scale >= 0 ? number.RoundedTo(scale).ToText() : number.ToText();
         break;
@@ -298,7 +306,7 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
         const QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
         if (!date.isValid())
             throw EConvertError(u"'%1' is not a valid date (%2)"_s.arg(
-                value, pathText.isEmpty() ? fieldName : pathText));
+                value, where()));
         item.Value = date;
         break;
     }
