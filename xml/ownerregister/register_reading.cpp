@@ -15,6 +15,8 @@
 #include <QDate>
 #include <QSqlDatabase>
 
+#include <libxml/tree.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -221,12 +223,38 @@ int TRegisterReading::ColumnScale(const QString &table, const QString &name)
 
 // ---- element groups ------------------------------------------------------------------------------
 
+// Whether the element's name (with its prefix, as NodeName gives it) is name, ignoring case.
+// Called for every child a record's groups look at: plain ASCII names, the usual case, are
+// compared on libxml2's bytes without making a string.
+static bool elementNamed(TXMLNode element, const QString &name)
+{
+    const xmlNodePtr node = XmlNodePtr<xmlNode>(element);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(node->name);
+    const bool prefixed = node->ns != nullptr && node->ns->prefix != nullptr;
+    const QChar *wanted = name.constData();
+    const qsizetype size = name.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; !prefixed; ++i) {
+        if (i == size)
+            return bytes[i] == 0;
+        const char16_t have = bytes[i];
+        if (have == 0)
+            return false;
+        const char16_t want = wanted[i].unicode();
+        if (have >= 0x80 || want >= 0x80)
+            break; // beyond ASCII: Unicode case folding decides
+        if (lower(have) != lower(want))
+            return false;
+    }
+    return element.NodeName().compare(name, Qt::CaseInsensitive) == 0;
+}
+
 TXMLNode FirstChildNamed(TXMLNode node, const QString &name)
 {
     if (node.IsNull())
         return {};
     for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        if (child.NodeName().compare(name, Qt::CaseInsensitive) == 0)
+        if (elementNamed(child, name))
             return child;
     }
     return {};
@@ -236,7 +264,7 @@ QList<TXMLNode> ChildrenNamed(TXMLNode node, const QString &name)
 {
     QList<TXMLNode> nodes;
     for (TXMLNode child = FirstChildNamed(node, name); child; child = child.NextSiblingElement()) {
-        if (child.NodeName().compare(name, Qt::CaseInsensitive) != 0)
+        if (!elementNamed(child, name))
             break;
         nodes.append(child);
     }
