@@ -19,11 +19,10 @@ bool EnsureEditState(TDataSet &dataSet)
     return true;
 }
 
-bool CopyField(TField &dest, const TField &source, bool compareOnly)
+// Whether the field differs from value; unless compareOnly it then takes it, its dataset put
+// into edit state first.
+static bool rcWriteIfDiffers(TField &dest, const QVariant &value, bool compareOnly)
 {
-    // Binary bodies are compared byte for byte like any other value: counting every non-null
-    // body as changed would make identical rows differ and rewrite bodies already there.
-    const QVariant value = source.Value();
     if (FieldHoldsValue(dest, value))
         return false;
     if (!compareOnly) {
@@ -31,6 +30,13 @@ bool CopyField(TField &dest, const TField &source, bool compareOnly)
         dest.SetValue(value);
     }
     return true;
+}
+
+bool CopyField(TField &dest, const TField &source, bool compareOnly)
+{
+    // Binary bodies are compared byte for byte like any other value: counting every non-null
+    // body as changed would make identical rows differ and rewrite bodies already there.
+    return rcWriteIfDiffers(dest, source.Value(), compareOnly);
 }
 
 bool CopyRecord(TDataSet &dest, const TDataSet &source, bool byPosition)
@@ -75,13 +81,7 @@ static bool rcSetIfChanged(TField &field, const QVariant &value, bool checkOnly)
 {
     if (VarToText(value).isEmpty() && field.AsString().isEmpty())
         return false;
-    if (FieldHoldsValue(field, value))
-        return false;
-    if (!checkOnly) {
-        EnsureEditState(field.DataSet());
-        field.SetValue(value);
-    }
-    return true;
+    return rcWriteIfDiffers(field, value, checkOnly);
 }
 
 TMappedRecordCopy::TMappedRecordCopy(TDataSet &dest, const TDataSet &source,

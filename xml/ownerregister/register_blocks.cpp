@@ -748,8 +748,8 @@ void TShareholderBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int sharehol
                             TNodeFieldKind kind = TNodeFieldKind::Text) {
         return [&ctx, row, xml, column, length, kind](TXMLNode n) {
             TDBUpdater updater(ctx.Reading, ctx.Doc, row, n.ParentNode());
-            updater.AddValue(n.Text(), QString::fromUtf16(column), length, kind,
-                             TXMLDocHelper::GetNodePathText(n.ParentNode(), QString::fromUtf16(xml)));
+            updater.AddValue(n.Text(), QString::fromUtf16(column), length, kind, n.ParentNode(),
+                             QString::fromUtf16(xml));
             updater.Apply();
         };
     };

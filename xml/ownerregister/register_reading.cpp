@@ -15,6 +15,8 @@
 #include <QDate>
 #include <QSqlDatabase>
 
+#include <libxml/tree.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -221,12 +223,38 @@ int TRegisterReading::ColumnScale(const QString &table, const QString &name)
 
 // ---- element groups ------------------------------------------------------------------------------
 
+// Whether the element's name (with its prefix, as NodeName gives it) is name, ignoring case.
+// Called for every child a record's groups look at: plain ASCII names, the usual case, are
+// compared on libxml2's bytes without making a string.
+static bool elementNamed(TXMLNode element, const QString &name)
+{
+    const xmlNodePtr node = XmlNodePtr<xmlNode>(element);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(node->name);
+    const bool prefixed = node->ns != nullptr && node->ns->prefix != nullptr;
+    const QChar *wanted = name.constData();
+    const qsizetype size = name.size();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; !prefixed; ++i) {
+        if (i == size)
+            return bytes[i] == 0;
+        const char16_t have = bytes[i];
+        if (have == 0)
+            return false;
+        const char16_t want = wanted[i].unicode();
+        if (have >= 0x80 || want >= 0x80)
+            break; // beyond ASCII: Unicode case folding decides
+        if (lower(have) != lower(want))
+            return false;
+    }
+    return element.NodeName().compare(name, Qt::CaseInsensitive) == 0;
+}
+
 TXMLNode FirstChildNamed(TXMLNode node, const QString &name)
 {
     if (node.IsNull())
         return {};
     for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        if (child.NodeName().compare(name, Qt::CaseInsensitive) == 0)
+        if (elementNamed(child, name))
             return child;
     }
     return {};
@@ -236,7 +264,7 @@ QList<TXMLNode> ChildrenNamed(TXMLNode node, const QString &name)
 {
     QList<TXMLNode> nodes;
     for (TXMLNode child = FirstChildNamed(node, name); child; child = child.NextSiblingElement()) {
-        if (child.NodeName().compare(name, Qt::CaseInsensitive) != 0)
+        if (!elementNamed(child, name))
             break;
         nodes.append(child);
     }
@@ -269,13 +297,16 @@ void TDBUpdater::AddField(const QString &xmlName, const QString &fieldName, int 
     const TXMLNode node = FindNode(xmlName);
     if (node.IsNull())
         return;
-    AddValue(node.Text(), fieldName, maxLength, kind,
-             TXMLDocHelper::GetNodePathText(m_node, xmlName));
+    AddValue(node.Text(), fieldName, maxLength, kind, m_node, xmlName);
 }
 
 void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int maxLength,
-                          TNodeFieldKind kind, const QString &pathText)
+                          TNodeFieldKind kind, TXMLNode pathParent, const QString &pathName)
 {
+    const auto where = [&] {
+        return pathName.isEmpty() ? fieldName
+                                  : TXMLDocHelper::GetNodePathText(pathParent, pathName);
+    };
     if (value.isEmpty())
         return;
     TNodeFieldItem item{{}, fieldName, kind, maxLength};
@@ -289,7 +320,12 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
         break;
     }
     case TNodeFieldKind::Number: {
-        const TBcd number = XmlTextToBCD(value, pathText.isEmpty() ? fieldName : pathText);
+        TBcd number;
+        try {
+            number = XmlTextToBCD(value, fieldName);
+        } catch (const EConvertError &) {
+            number = XmlTextToBCD(value, where()); // throws again, naming the element
+        }
         const int scale = m_reading.ColumnScale(m_row.Table, fieldName);
         item.Value = scale >= 0 ? number.RoundedTo(scale).ToText() : number.ToText();
         break;
@@ -298,7 +334,7 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
         const QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
         if (!date.isValid())
             throw EConvertError(u"'%1' is not a valid date (%2)"_s.arg(
-                value, pathText.isEmpty() ? fieldName : pathText));
+                value, where()));
         item.Value = date;
         break;
     }

@@ -156,8 +156,11 @@ public:
     // The text of FindNode(xmlName); nothing is added for a missing node or an empty text.
     void AddField(const QString &xmlName, const QString &fieldName, int maxLength = 0,
                   TNodeFieldKind kind = TNodeFieldKind::Text);
+    // pathParent and pathName name the element in an error (made only then); without them the
+    // field's name does.
     void AddValue(const QString &value, const QString &fieldName, int maxLength = 0,
-                  TNodeFieldKind kind = TNodeFieldKind::Text, const QString &pathText = {});
+                  TNodeFieldKind kind = TNodeFieldKind::Text, TXMLNode pathParent = {},
+                  const QString &pathName = {});
     // One update when anything was added.
     void Apply();
 

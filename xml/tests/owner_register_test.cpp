@@ -4,6 +4,8 @@
 #include <xml/document_loader.h>
 #include <xml/ownerregister/order62_unloader.h>
 #include <xml/ownerregister/register_reader.h>
+#include <xml/ownerregister/register_reading.h>
+#include <xml/xml_doc_helper.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
 
@@ -645,6 +647,34 @@ TEST_P(OwnerRegister, TheCurrencyOfTheFirstRequisitesBecomesTheListsCurrency)
                   .toString(),
               u"EUR"_s);
     EXPECT_EQ(Value(u"select count(*) from bank_props where prop_curr = 'C'"_s).toInt(), 2);
+}
+
+// A record's children are found by name ignoring case, beyond ASCII too, with the prefix as
+// part of the name; the first of the name and the run of its like that follows.
+TEST(RegisterChildren, AreFoundByNameIgnoringCase)
+{
+    TXMLDocHelper doc;
+    doc.LoadFromString(u"<r xmlns:p=\"urn:p\"><ID>1</ID><Id>2</Id><id_x>3</id_x><x/><id>4</id>"
+                       "<p:code>5</p:code><Код>6</Код></r>"_s);
+    const TXMLNode root = doc.GetDocumentElement();
+    struct Case
+    {
+        QString name;
+        QString first; // text of the first found, "-" for none
+        int run;       // ChildrenNamed's count
+    };
+    const Case cases[] = {
+        {u"id"_s, u"1"_s, 2},        {u"iD"_s, u"1"_s, 2},       {u"id_x"_s, u"3"_s, 1},
+        {u"i"_s, u"-"_s, 0},         {u"id_xy"_s, u"-"_s, 0},    {u"code"_s, u"-"_s, 0},
+        {u"P:CODE"_s, u"5"_s, 1},    {u"кОД"_s, u"6"_s, 1},      {u"x"_s, QString(), 1},
+        {QString(), u"-"_s, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const TXMLNode found = FirstChildNamed(root, c.name);
+        EXPECT_EQ(found ? found.Text() : u"-"_s, c.first);
+        EXPECT_EQ(ChildrenNamed(root, c.name).size(), c.run);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OwnerRegister,
