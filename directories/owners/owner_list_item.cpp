@@ -239,8 +239,8 @@ void TfrmOwnerListItem::InitData()
           std::pair{u"authorizat_receipt"_s, u"Полномочия НД на получение дохода"_s},
           std::pair{u"transfer_income"_s,
                     u"Перечисление дохода через расчетный счет ЖВТ"_s}})
-        accounts.AddColumn(field, caption, 15, [field](const TDataSet &rows, int row) {
-            return yesNoText(rows, row, field);
+        accounts.AddColumn(field, caption, 15, [name = field](const TDataSet &rows, int row) {
+            return yesNoText(rows, row, name);
         });
     accounts.AddColumn(u"add_info"_s, u"Доп. информация"_s, 30);
     accounts.SetKeyFieldName(u"owner_account_id"_s);
@@ -264,11 +264,11 @@ void TfrmOwnerListItem::InitData()
           std::tuple{u"bank_name"_s, u"ow_bn_n1"_s, u"Банк получателя"_s, 35},
           std::tuple{u"pay_accoun"_s, u"ow_acc"_s, u"Счет получателя"_s, 20}})
         props.AddColumn(rouble, caption, width,
-                        [field, rouble, currency](const TDataSet &rows, int row) {
+                        [field, r = rouble, c = currency](const TDataSet &rows, int row) {
                             return field(rows, row, u"bank_prop_type"_s) == u"R"_s ||
                                            field(rows, row, u"bank_prop_type"_s).isEmpty()
-                                       ? field(rows, row, rouble)
-                                       : field(rows, row, currency);
+                                       ? field(rows, row, r)
+                                       : field(rows, row, c);
                         });
     props.OnItemForm = [this](TfrmDirectoryItemBase &form) {
         if (auto *rouble = dynamic_cast<TfrmBankPropRurItem *>(&form))

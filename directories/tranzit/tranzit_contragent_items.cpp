@@ -220,9 +220,10 @@ TfrmDirectoryItemTrztContragents::TfrmDirectoryItemTrztContragents(QWidget *pare
          {std::pair{ui->cbCheckTypeName, u"check_type_name"_s},
           std::pair{ui->cbCheckTypeDoc, u"check_type_doc"_s},
           std::pair{ui->cbEncryptedType, u"encrypted_type"_s}})
-        connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
-            writeField(field, combo->itemData(index));
-        });
+        connect(combo, &QComboBox::activated, this,
+                [this, box = combo, name = field](int index) {
+                    writeField(name, box->itemData(index));
+                });
     connect(ui->cbExcludeGroupSend, &QCheckBox::clicked, this, [this](bool checked) {
         writeField(u"exclude_group_send"_s, checked ? u"Y"_s : u"N"_s);
     });
