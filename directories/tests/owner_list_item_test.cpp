@@ -318,7 +318,7 @@ TEST_P(OwnerListItem, TheQuestionnaireOpensForItsKind)
         const std::unique_ptr<TfrmOwnerListItem> form = editor();
         // Cancel of a changed questionnaire puts its fields and party codes back.
         const int codes = set(TDBOwnerList::dsCodes).RecordCount();
-        test::WhenModalShown([&, title, shot, codes](QDialog *dialog) {
+        test::WhenModalShown([&, title = title, shot = shot, codes](QDialog *dialog) {
             EXPECT_EQ(dialog->windowTitle(), title);
             shots.SaveWithTitleBar(*dialog, shot);
             setField(u"reg_address"_s, u"Другой адрес"_s);

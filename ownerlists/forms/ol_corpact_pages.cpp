@@ -261,9 +261,9 @@ TfrmOLCorpActRest::TfrmOLCorpActRest(QWidget *parent)
         QTableWidget &grid = Grid(type);
         grid.insertColumn(0);
         grid.setHorizontalHeaderItem(0, new QTableWidgetItem(caption));
-        connect(&grid, &QTableWidget::cellClicked, this, [this, type](int row, int column) {
-            if (column == MarkColumn(type))
-                ToggleCompared(type, row);
+        connect(&grid, &QTableWidget::cellClicked, this, [this, kind = type](int row, int column) {
+            if (column == MarkColumn(kind))
+                ToggleCompared(kind, row);
         });
     }
 }
