@@ -1,6 +1,7 @@
 #include "doc_unloader.h"
 
 #include <xml/ownerregister/order62_unloader.h>
+#include <xml/typed/rzq_unloaders.h>
 #include <xml/xml_doc_helper.h>
 
 #include <foundation/services/xml_services.h>
@@ -117,6 +118,7 @@ void RegisterDocUnloaders()
         return true;
     };
     DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());
+    RegisterRZQUnloaders(DocUnloaders());
 }
 
 } // namespace tarn
