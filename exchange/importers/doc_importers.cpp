@@ -6,6 +6,7 @@
 #include "info_letter_importers.h"
 #include "order_importer.h"
 #include "report_importers.h"
+#include "rzq_update_importer.h"
 #include "tranzit_importer.h"
 #include "update_importer.h"
 
@@ -23,6 +24,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -88,9 +90,11 @@ TDocImporter &TDocImporters::AddImporter(std::unique_ptr<TDocImporter> importer)
     return *m_importers.back();
 }
 
-TDocImporter &TDocImporters::FindImporter(const TFileList &files)
+TDocImporter &TDocImporters::FindImporter(const TFileList &files, TReceiveContext *context)
 {
     for (const auto &importer : m_importers) {
+        importer->Context = context;
+        const auto release = qScopeGuard([&importer] { importer->Context = nullptr; });
         if (importer->CanImport(files))
             return *importer;
     }
@@ -109,7 +113,7 @@ void RegisterDocImporters(TDocImporters &importers)
     // for is a comment row. Overlaps are settled by this order: a corporate-action notice
     // is a report package too (2 before 3); an ".HTM" letter of kind NPTI goes to 8, not 10;
     // the RZQ update, a transit package and an archive delivery all carry a WINF.XML (1, 13, 16).
-    // 1 TRZQUpdateImporter
+    RegisterRZQUpdateImporter(importers); // 1
     // 2 TOLAdviseImporter
     importers.AddImporter(std::make_unique<TReportImporter>()); // 3
     importers.AddImporter(std::make_unique<TOrderImporter>()); // 4
