@@ -44,7 +44,11 @@ QByteArray rzqUpdate(const QString &releaseDate, const QString &root = u"UPDATE"
             "<field_defs><field iskey=\"Y\">partad_dict_id</field><field iskey=\"Y\">qvt_code"
             "</field><field>display_value</field></field_defs><table_record>"
             "<field_value>BASE</field_value><field_value>8</field_value>"
-            "<field_value>восемь</field_value></table_record></t></data_update></%1>"_s)
+            "<field_value>восемь</field_value></table_record></t><t><table_name>dl_form_code"
+            "</table_name><field_defs><field iskey=\"Y\">dc</field><field iskey=\"Y\">code</field>"
+            "<field>description</field></field_defs><table_record><field_value>RZQ</field_value>"
+            "<field_value>F0103</field_value><field_value>Поручение на списание</field_value>"
+            "</table_record></t></data_update></%1>"_s)
         .arg(root, releaseDate)
         .toUtf8();
 }
@@ -141,12 +145,16 @@ TEST_P(RZQUpdateImporterTest, AClosedUpdateIsStoredReadableLoggedWithItsCentreAn
 
     // A centre other than the depository writes what it is granted.
     ExecSQL(u"insert into distr_center_tables (dc, table_name, self_record) "
-            "values ('RZQ', 'partad_dicts', 'Y')"_s);
+            "values ('RZQ', 'partad_dicts', 'Y'), ('RZQ', 'dl_form_code', 'Y')"_s);
     ApplyDictionaryUpdate(GetSQLValue(u"select update_id from s_update_log"_s).toInt(), nullptr);
     EXPECT_EQ(GetSQLValue(u"select applied from s_update_log"_s).toString(), u"Y"_s);
     EXPECT_EQ(GetSQLValue(u"select display_value from partad_dicts where qvt_code = '8'"_s)
                   .toString(),
               u"восемь"_s);
+    EXPECT_EQ(GetSQLValue(u"select description from dl_form_code where dc = 'RZQ' and "
+                          "code = 'F0103'"_s)
+                  .toString(),
+              u"Поручение на списание"_s);
 }
 
 TEST_P(RZQUpdateImporterTest, PackagesAreTakenOnlyAsTheLetterAndTheCentresAllow)
