@@ -45,9 +45,9 @@ QByteArray rzqUpdate(const QString &releaseDate, const QString &root = u"UPDATE"
             "</field><field>display_value</field></field_defs><table_record>"
             "<field_value>BASE</field_value><field_value>8</field_value>"
             "<field_value>восемь</field_value></table_record></t><t><table_name>dl_form_code"
-            "</table_name><field_defs><field iskey=\"Y\">dc</field><field iskey=\"Y\">code</field>"
-            "<field>description</field></field_defs><table_record><field_value>RZQ</field_value>"
-            "<field_value>F0103</field_value><field_value>Поручение на списание</field_value>"
+            "</table_name><field_defs><field iskey=\"Y\">code</field><field>description</field>"
+            "</field_defs><table_record><field_value>F0103</field_value>"
+            "<field_value>Поручение на списание</field_value>"
             "</table_record></t></data_update></%1>"_s)
         .arg(root, releaseDate)
         .toUtf8();
@@ -143,7 +143,7 @@ TEST_P(RZQUpdateImporterTest, AClosedUpdateIsStoredReadableLoggedWithItsCentreAn
     }
     EXPECT_EQ(left, QStringList());
 
-    // A centre other than the depository writes what it is granted.
+    // A centre other than the depository writes what it is granted, its rows under its dc.
     ExecSQL(u"insert into distr_center_tables (dc, table_name, self_record) "
             "values ('RZQ', 'partad_dicts', 'Y'), ('RZQ', 'dl_form_code', 'Y')"_s);
     ApplyDictionaryUpdate(GetSQLValue(u"select update_id from s_update_log"_s).toInt(), nullptr);
