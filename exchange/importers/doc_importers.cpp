@@ -7,6 +7,7 @@
 #include "ol_advise_importer.h"
 #include "order_importer.h"
 #include "report_importers.h"
+#include "rzq_update_importer.h"
 #include "tranzit_importer.h"
 #include "update_importer.h"
 
@@ -24,6 +25,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -89,9 +91,11 @@ TDocImporter &TDocImporters::AddImporter(std::unique_ptr<TDocImporter> importer)
     return *m_importers.back();
 }
 
-TDocImporter &TDocImporters::FindImporter(const TFileList &files)
+TDocImporter &TDocImporters::FindImporter(const TFileList &files, TReceiveContext *context)
 {
     for (const auto &importer : m_importers) {
+        importer->Context = context;
+        const auto release = qScopeGuard([&importer] { importer->Context = nullptr; });
         if (importer->CanImport(files))
             return *importer;
     }
@@ -110,7 +114,7 @@ void RegisterDocImporters(TDocImporters &importers)
     // for is a comment row. Overlaps are settled by this order: a corporate-action notice
     // is a report package too (2 before 3); an ".HTM" letter of kind NPTI goes to 8, not 10;
     // the RZQ update, a transit package and an archive delivery all carry a WINF.XML (1, 13, 16).
-    // 1 TRZQUpdateImporter
+    RegisterRZQUpdateImporter(importers); // 1
     importers.AddImporter(std::make_unique<TOLAdviseImporter>()); // 2
     importers.AddImporter(std::make_unique<TReportImporter>()); // 3
     importers.AddImporter(std::make_unique<TOrderImporter>()); // 4

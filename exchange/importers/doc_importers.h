@@ -7,6 +7,8 @@
 
 namespace tarn {
 
+class TReceiveContext;
+
 // The catch-all: a package no importer takes is journaled as "CHECKTYPE" failed, kept in
 // UnknownFilesDir and its first file registered as a received "FILES" document.
 class TUnknDocImporter final : public TDocImporter
@@ -32,8 +34,10 @@ public:
     // Appends; the order of the calls is the order of asking. Returns the importer.
     TDocImporter &AddImporter(std::unique_ptr<TDocImporter> importer);
     // The first whose CanImport accepts the list, else the catch-all; never null. A CanImport
-    // that throws ends the search and the exception passes on.
-    TDocImporter &FindImporter(const TFileList &files);
+    // that throws ends the search and the exception passes on. context (not owned) is each
+    // importer's Context while it is asked: an importer that prepares its package while it
+    // recognises it (decrypting it) reaches the run's crypto manager through it.
+    TDocImporter &FindImporter(const TFileList &files, TReceiveContext *context = nullptr);
 
     int Count() const { return int(m_importers.size()); }
     TDocImporter &Items(int index) const { return *m_importers.at(size_t(index)); }

@@ -36,13 +36,19 @@ bool TUpdateImporter::CanImport(const TFileList &files)
 void TUpdateImporter::Import(TFileList &files)
 {
     TDocImporter::Import(files);
+    RecordReceivedUpdate(ImpFileId, m_releaseDate);
+}
+
+void RecordReceivedUpdate(qint64 impFileId, const QDateTime &releaseDate, const QString &dc)
+{
     TTARNParamStore *settings = SettingsStore();
     ExecSQLFmt(u"insert into s_update_log (update_number, user_id, imp_file_id, applied, "
-               u"create_date, release_date) values (1, :user_id, :imp_file_id, 'N', "_s +
-                   GetCurrentDateForSQLStatement() + u", :release_date)"_s,
+               u"create_date, release_date, dc) values (1, :user_id, :imp_file_id, 'N', "_s +
+                   GetCurrentDateForSQLStatement() + u", :release_date, :dc)"_s,
                {{u"user_id"_s, settings->GetInt(u"UserID"_s)},
-                {u"imp_file_id"_s, ImpFileId},
-                {u"release_date"_s, m_releaseDate}});
+                {u"imp_file_id"_s, impFileId},
+                {u"release_date"_s, releaseDate},
+                {u"dc"_s, dc.isEmpty() ? QVariant() : QVariant(dc)}});
     settings->SetBool(kReceivedUpdateFlag, true);
     settings->SetSaveToIni(kReceivedUpdateFlag, false);
 }

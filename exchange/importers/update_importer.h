@@ -26,4 +26,9 @@ private:
     QDateTime m_releaseDate;
 };
 
+// The pending row of a received update in s_update_log (number 1, the user, the journal's file,
+// applied 'N', received now, its release date, the centre dc or null) and the run's flag
+// RECEIVE_DICT_UPDATER, never written back to the INI file.
+void RecordReceivedUpdate(qint64 impFileId, const QDateTime &releaseDate, const QString &dc = {});
+
 } // namespace tarn

@@ -324,9 +324,9 @@ void TPackageProcessor::RefuseFile(const QString &file)
 
 void TPackageProcessor::Import(TFileList &entries)
 {
-    TDocImporter &importer = m_receiver.Importers().FindImporter(entries);
-    importer.Context = &m_context;
     m_context.SetCrypto(&m_receiver.Crypto());
+    TDocImporter &importer = m_receiver.Importers().FindImporter(entries, &m_context);
+    importer.Context = &m_context;
     const auto release = qScopeGuard([&importer] { importer.Context = nullptr; });
     importer.Import(entries);
     MarkImportPackageImported(entries.PackageId);

@@ -40,6 +40,18 @@ const QStringList &DictionaryTableNames()
         u"o_serv_place"_s,
         u"o_status"_s,
         u"partad_dicts"_s,
+        // the RZQ bank's codes, forms, section destinations, settlement places and branches
+        u"depo_settlement_transaction_type"_s,
+        u"depo_initiating_party_role"_s,
+        u"depo_initiating_party_role_form_code"_s,
+        u"depo_place_of_settlement_type"_s,
+        u"depo_reregistration_dtls_code"_s,
+        u"dl_form_code"_s,
+        u"dl_form_code_order_code"_s,
+        u"dl_section_destinations"_s,
+        u"dl_settlement_places"_s,
+        u"dl_settlement_transaction_type_form_code"_s,
+        u"dl_branches"_s,
         // the depository's certificates and revocation lists (trusted only through the
         // certificate tool's anchors, never by their arrival)
         u"certificates"_s,

@@ -3,6 +3,7 @@
 #include <xml/ownerregister/order62_unloader.h>
 #include <xml/typed/credi_letter_unloader.h>
 #include <xml/typed/registrar_instructions.h>
+#include <xml/typed/rzq_unloaders.h>
 #include <xml/typed/tranzit_agreement_unloader.h>
 #include <xml/xml_doc_helper.h>
 
@@ -123,6 +124,7 @@ void RegisterDocUnloaders()
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellRuUnloader>());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellCuUnloader>());
     DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());
+    RegisterRZQUnloaders(DocUnloaders());
     DocUnloaders().Register(std::make_unique<TCrediLetterUnloader>());
 }
 
