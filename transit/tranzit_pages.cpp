@@ -1,5 +1,8 @@
 #include "tranzit_pages.h"
 
+#include "credi_deal_doc_page.h"
+#include "credi_deal_page.h"
+#include "credi_letter_page.h"
 #include "file_doc_view.h"
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
@@ -21,6 +24,9 @@ void RegisterTranzitPages()
     factory.RegisterView<TfrmFileTranzit>(u"trzfiles"_s);
     factory.RegisterView<TfrmFileDocView>(u"file_doc"_s);
     factory.RegisterView<TFileFilesFrame>(u"filefiles"_s);
+    factory.RegisterView<TFrameCrediLetter>(u"credi_letter"_s);
+    factory.RegisterView<TFrameCrediDeal>(u"credi_deal"_s);
+    factory.RegisterView<TFrameCrediDealDoc>(u"credi_deal_doc"_s);
 }
 
 } // namespace tarn

@@ -6,6 +6,7 @@
 #include <exchange/incoming/file_list.h>
 #include <exchange/online/moscow_time.h>
 
+#include <documents/manager/doc_numbers.h>
 #include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>

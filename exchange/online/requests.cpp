@@ -17,6 +17,7 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <xml/xml_doc_helper.h>
 

@@ -110,7 +110,9 @@ create table rc_credi_deal (
 -- The agreement types (2SELL_RU and 2SELL_CU the older sale agreements, 2SELL4RU and 2SELL4CU
 -- those with representatives and guarantors, 2LISTRU the subscription list), the settlement
 -- REPO request (2200) and the REPO deal. The sale agreements and the credit letter are written
--- by the typed XML kinds.
+-- by the typed XML kinds; a received sale agreement read by them takes descriptor 86 (roubles)
+-- or 87 (currency), so those are the agreements made today, with representatives and
+-- guarantors.
 insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
     ('2SELL_RU', 3, 'Y', 'TRANZIT', 'Договор купли-продажи ЦБ (расчеты в рублях)'),
     ('2SELL_CU', 3, 'Y', 'TRANZIT', 'Договор купли-продажи ЦБ (расчеты в валюте)'),
@@ -124,22 +126,22 @@ insert into xml_templates (xml_template_id, xml_template_version, xml_template_n
     (46001, 1, 'TRANZIT_DOC_AGR_SELL', 'doc_unloader', null, '1'),
     (46002, 1, 'CREDI_LETTER', 'doc_unloader', null, '1.0');
 insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id) values
-    (86, '2SELL_RU', 'Y', 46001),
-    (87, '2SELL_CU', 'Y', 46001),
-    (46003, '2SELL4RU', 'Y', 46001),
-    (46004, '2SELL4CU', 'Y', 46001),
+    (46003, '2SELL_RU', 'Y', 46001),
+    (46004, '2SELL_CU', 'Y', 46001),
+    (86, '2SELL4RU', 'Y', 46001),
+    (87, '2SELL4CU', 'Y', 46001),
     (46005, '2LISTRU', 'Y', null),
     (311, '2200', 'Y', 46002),
     (46006, 'CRDDEAL', 'Y', null);
 insert into order_views (order_desc_id, editor_uid, page_number) values
-    (86, 'trz_stnd', 1), (86, 'trz_agr_text', 2), (86, 'trz_agr1', 3), (86, 'trz_agr2', 4),
+    (46003, 'trz_stnd', 1), (46003, 'trz_agr_text', 2), (46003, 'trz_agr1', 3),
+    (46003, 'trz_agr2', 4), (46003, 'trz_history', 5), (46003, 'trzfiles', 6),
+    (46004, 'trz_stnd', 1), (46004, 'trz_agr_text', 2), (46004, 'trz_agr1', 3),
+    (46004, 'trz_agr2', 4), (46004, 'trz_history', 5), (46004, 'trzfiles', 6),
+    (86, 'trz_stnd', 1), (86, 'trz_agr_text', 2), (86, 'trz_agr1_2', 3), (86, 'trz_agr2_2', 4),
     (86, 'trz_history', 5), (86, 'trzfiles', 6),
-    (87, 'trz_stnd', 1), (87, 'trz_agr_text', 2), (87, 'trz_agr1', 3), (87, 'trz_agr2', 4),
+    (87, 'trz_stnd', 1), (87, 'trz_agr_text', 2), (87, 'trz_agr1_2', 3), (87, 'trz_agr2_2', 4),
     (87, 'trz_history', 5), (87, 'trzfiles', 6),
-    (46003, 'trz_stnd', 1), (46003, 'trz_agr_text', 2), (46003, 'trz_agr1_2', 3),
-    (46003, 'trz_agr2_2', 4), (46003, 'trz_history', 5), (46003, 'trzfiles', 6),
-    (46004, 'trz_stnd', 1), (46004, 'trz_agr_text', 2), (46004, 'trz_agr1_2', 3),
-    (46004, 'trz_agr2_2', 4), (46004, 'trz_history', 5), (46004, 'trzfiles', 6),
     (46005, 'trz_stnd', 1), (46005, 'trz_agr_text', 2), (46005, 'trz_SubscrList', 3),
     (46005, 'trz_history', 4), (46005, 'trzfiles', 5),
     (311, 'trz_stnd', 1), (311, 'credi_letter', 2),

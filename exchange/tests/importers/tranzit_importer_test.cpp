@@ -592,3 +592,43 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, TranzitImporterTest,
                          TestDbKindName);
 
 } // namespace tarn::test
+
+namespace tarn::test {
+
+// A received sale agreement: its parameters file fills the body and the requisites through the
+// peer's columns only; the own columns stay empty until the importer sets the text and the
+// agreed mark.
+TEST_P(TranzitImporterTest, ASaleAgreementFillsOnlyThePeersColumns)
+{
+    ExecSQL(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+            "values ('2SELL4RU', 3, 'Y', 'TRANZIT', 'Договор')"_s);
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            "values (86, '2SELL4RU', 'Y')"_s);
+    TrzLetter letter;
+    letter.Type = u"2SELL4RU"_s;
+    letter.Conversation = u"CONV-9"_s;
+    letter.Originator = u"DEPOA0000001"_s;
+    letter.Recipient = u"DEPOB0000002"_s;
+    letter.Docs = trzDocXml(u"SELL_AGR.XML"_s, u"TRZT_PRM"_s, u"ENCRYPTED=\"NO\""_s);
+    const QByteArray parameters =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TRANZIT_DOC_AGR_SELL>"
+        "<AGREMENT_CODE>GA-1</AGREMENT_CODE><PROP_CURR>R</PROP_CURR>"
+        "<WITH_DEPONENT_CODE>DEPOA0000001</WITH_DEPONENT_CODE><SECURITY_CODE>RU0001"
+        "</SECURITY_CODE><QUANTITY>UNIT100</QUANTITY><PRICE>ACTU12,5</PRICE>"
+        "<AGREED>Y</AGREED><WITH_BP_CODE>BP</WITH_BP_CODE><FILE_ID>7</FILE_ID>"
+        "<DOC_DATE>2026-02-20</DOC_DATE><DOC_NUM>S-1</DOC_NUM>"
+        "<TRANZIT_AGR_R_PROP><SELLER_OR_BUYER>S</SELLER_OR_BUYER><PAY_ACCOUN>40702</PAY_ACCOUN>"
+        "</TRANZIT_AGR_R_PROP></TRANZIT_DOC_AGR_SELL>";
+    TFileList files = receive(letter, {{u"SELL_AGR.XML"_s, parameters}});
+    ASSERT_TRUE(import(files)) << m_context->LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(value(u"select agrement_code || '|' || qty_type || quantity || '|' || price_type || "
+                    "'|' || coalesce(with_bp_code, '-') || '|' || agreed || '|' || "
+                    "coalesce(file_id, 0) from tranzit_doc_agr_sell"_s)
+                  .toString(),
+              u"GA-1|UNIT100|ACTU|-|N|0"_s);
+    EXPECT_DOUBLE_EQ(value(u"select price from tranzit_doc_agr_sell"_s).toDouble(), 12.5);
+    EXPECT_EQ(value(u"select seller_or_buyer || pay_accoun from trzt_agr_r_prop"_s).toString(),
+              u"S40702"_s);
+}
+
+} // namespace tarn::test
