@@ -2,6 +2,7 @@
 
 #include "ol_owner_list.h"
 #include "ol_summary.h"
+#include "ol_texts.h"
 
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>
@@ -103,13 +104,6 @@ bool hasNotice(int corpActionId)
     return !slot.Open(u"select doc_id from ol_advice where corp_action_id = :id"_s,
                       {{u"id"_s, corpActionId}})
                 .IsEmpty();
-}
-
-// "dd.MM.yyyy" of a stored date; empty for none.
-QString dayText(const QVariant &value)
-{
-    const QDateTime at = value.toDateTime();
-    return at.isValid() ? at.toString(u"dd.MM.yyyy"_s) : QString();
 }
 
 } // namespace
@@ -313,8 +307,8 @@ void TfrmOrder62View::applyCorpAction()
     const bool shown = State() == 1;
     if (!m_reference->text().trimmed().isEmpty() && !action.IsEmpty()) {
         const int id = action.FieldByName(u"corp_action_id"_s).AsInteger();
-        QString end = dayText(action.FieldByName(u"finish_dat"_s).Value());
-        const QString trusteeEnd = dayText(action.FieldByName(u"tfinish_da"_s).Value());
+        QString end = DayText(action.FieldByName(u"finish_dat"_s).Value());
+        const QString trusteeEnd = DayText(action.FieldByName(u"tfinish_da"_s).Value());
         if (!trusteeEnd.isEmpty())
             end += (end.isEmpty() ? QString() : u" "_s) + trusteeEnd;
         m_endDate->setText(end);

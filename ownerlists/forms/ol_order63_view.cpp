@@ -2,6 +2,8 @@
 
 #include "ui_ol_order63_view.h"
 
+#include "ol_texts.h"
+
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/widgets/data/field_binder.h>
@@ -24,13 +26,6 @@ namespace tarn {
 namespace {
 
 const QString kSecurities = u"select * from v_qvt_securities"_s;
-
-// "dd.MM.yyyy" of a stored date or time; empty for none.
-QString dayText(const QVariant &value)
-{
-    const QDateTime at = value.toDateTime();
-    return at.isValid() ? at.toString(u"dd.MM.yyyy"_s) : QString();
-}
 
 } // namespace
 
@@ -204,8 +199,8 @@ quint8 TfrmOrder63View::SyntaxCheck(int docId)
                              ui->edReferenceKD, 1);
         } else {
             const int id = action.FieldByName(u"corp_action_id"_s).AsInteger();
-            const QString fixing = dayText(tblOrder->FieldByName(u"fixing_date"_s).Value());
-            if (!fixing.isEmpty() && fixing != dayText(action.FieldByName(u"fixing_dat"_s).Value()))
+            const QString fixing = DayText(tblOrder->FieldByName(u"fixing_date"_s).Value());
+            if (!fixing.isEmpty() && fixing != DayText(action.FieldByName(u"fixing_dat"_s).Value()))
                 checker.AddError(lvError,
                                  FormatCheckMessage(u"Дата фиксации %s не соответствует "
                                                     "указанному референсу корпоративного "

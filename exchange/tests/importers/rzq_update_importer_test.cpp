@@ -2,6 +2,7 @@
 
 #include <exchange/importers/doc_importers.h>
 #include <exchange/importers/rzq_update_importer.h>
+#include <exchange/importers/tranzit_importer.h>
 #include <exchange/incoming/receive_context.h>
 
 #include <documents/filestore/file_store.h>
