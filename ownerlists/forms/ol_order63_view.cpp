@@ -26,7 +26,7 @@ namespace {
 const QString kSecurities = u"select * from v_qvt_securities"_s;
 
 // "dd.MM.yyyy" of a stored date or time; empty for none.
-QString dayText(const QVariant &value)
+QString fixingDayText(const QVariant &value)
 {
     const QDateTime at = value.toDateTime();
     return at.isValid() ? at.toString(u"dd.MM.yyyy"_s) : QString();
@@ -204,8 +204,8 @@ quint8 TfrmOrder63View::SyntaxCheck(int docId)
                              ui->edReferenceKD, 1);
         } else {
             const int id = action.FieldByName(u"corp_action_id"_s).AsInteger();
-            const QString fixing = dayText(tblOrder->FieldByName(u"fixing_date"_s).Value());
-            if (!fixing.isEmpty() && fixing != dayText(action.FieldByName(u"fixing_dat"_s).Value()))
+            const QString fixing = fixingDayText(tblOrder->FieldByName(u"fixing_date"_s).Value());
+            if (!fixing.isEmpty() && fixing != fixingDayText(action.FieldByName(u"fixing_dat"_s).Value()))
                 checker.AddError(lvError,
                                  FormatCheckMessage(u"Дата фиксации %s не соответствует "
                                                     "указанному референсу корпоративного "
