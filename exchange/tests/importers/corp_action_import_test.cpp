@@ -134,6 +134,24 @@ QString shareholdersXml(const QString &owner, const QString &units)
            "</shareholder></register_list></REGISTER_OF_SHAREHOLDERS>"_s.arg(owner, units);
 }
 
+// An owner list "OL-1" of the reference with one added owner "OWN'1" holding 12.5 of S1 on
+// account MS01, as the workstation writes it.
+QByteArray ownerListXml(const QString &ref)
+{
+    return
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.0"
+        "</version><header><doc_num>OL-1</doc_num><doc_date><date>2026-03-05</date></doc_date>"
+        "</header><account_dtls><account_id><id>MS01</id></account_id></account_dtls>"
+        "<corporate_action_reference_QVT>%1</corporate_action_reference_QVT>"
+        "<message_function>NEWM</message_function><register_list><register_list_category>ADD"
+        "</register_list_category><shareholder><shareholder_id><id>OWN'1</id></shareholder_id>"
+        "<account_dtls><account_type>01</account_type></account_dtls><security_balances>"
+        "<security_balance><security><proprietary_security_code><id>S1</id>"
+        "</proprietary_security_code></security><total><units>12.5</units></total>"
+        "</security_balance></security_balances></shareholder></register_list>"
+        "</REGISTER_OF_SHAREHOLDERS>"_s.arg(ref).toUtf8();
+}
+
 } // namespace
 
 // Corporate-action notices and reports through the whole receive path: each package made by
@@ -276,6 +294,19 @@ protected:
         m_peer->RegisterXsd =
             QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
         ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    }
+
+    // The corporate action's list page in host, opened with the editor's parameters.
+    static TfrmOLCorpActList &openListPage(QWidget &host, int actionDoc)
+    {
+        host.resize(1000, 700);
+        auto *page = new TfrmOLCorpActList(&host);
+        auto params = std::make_unique<TParamStore>();
+        params->SetInt(u"DocID"_s, actionDoc);
+        page->SetOwnParams(std::move(params));
+        page->resize(host.size());
+        page->Open(actionDoc);
+        return *page;
     }
 
     std::unique_ptr<TDepositoryPeer> m_peer;
@@ -688,19 +719,7 @@ TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
                         .toInt();
     ASSERT_GT(doc, 0);
 
-    const QString xml =
-        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.0"
-        "</version><header><doc_num>OL-1</doc_num><doc_date><date>2026-03-05</date></doc_date>"
-        "</header><account_dtls><account_id><id>MS01</id></account_id></account_dtls>"
-        "<corporate_action_reference_QVT>%1</corporate_action_reference_QVT>"
-        "<message_function>NEWM</message_function><register_list><register_list_category>ADD"
-        "</register_list_category><shareholder><shareholder_id><id>OWN'1</id></shareholder_id>"
-        "<account_dtls><account_type>01</account_type></account_dtls><security_balances>"
-        "<security_balance><security><proprietary_security_code><id>S1</id>"
-        "</proprietary_security_code></security><total><units>12.5</units></total>"
-        "</security_balance></security_balances></shareholder></register_list>"
-        "</REGISTER_OF_SHAREHOLDERS>"_s.arg(ref);
-    sendOwnerList(xml.toUtf8());
+    sendOwnerList(ownerListXml(ref));
     answerWithRegister();
     EXPECT_TRUE(m_peer->Lines().contains(u"OL-1 REPORT GS062 "_s + ref))
         << m_peer->Lines().join(u'|').toStdString();
@@ -812,13 +831,7 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
     EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
     {
         QWidget host;
-        host.resize(1000, 700);
-        TfrmOLCorpActList page(&host);
-        auto params = std::make_unique<TParamStore>();
-        params->SetInt(u"DocID"_s, actionDoc);
-        page.SetOwnParams(std::move(params));
-        page.resize(host.size());
-        page.Open(actionDoc);
+        TfrmOLCorpActList &page = openListPage(host, actionDoc);
         page.Activate();
         ASSERT_NE(page.Model(), nullptr);
         EXPECT_FALSE(page.Table().IsListEmpty());
@@ -842,6 +855,62 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
                     {{u"d"_s, actionDoc}})
                   .toInt(),
               0);
+    expectNoLeftovers();
+}
+
+// A register above the maximum owner-list size, answered by the depository for a sent list,
+// waits: the list page offers "Обновить зарег. список", which loads the register from the
+// stored GS062 package; asked again, the list is loaded already.
+TEST_P(CorpActionImportTest, ADeferredRegisterIsLoadedOnTheListPage)
+{
+    const QString ref = u"CA'DEF"_s;
+    Requisites r;
+    r.Reference = ref;
+    receive(notice(410, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+    const int action = corpAction(ref);
+    const int actionDoc = value(u"select doc_id from ol_corp_actions where corp_action_id = :a"_s,
+                                {{u"a"_s, action}})
+                              .toInt();
+    ASSERT_GT(actionDoc, 0);
+    const auto registered = [&] {
+        return value(u"select count(*) from ol_shareholders sh inner join ol_register_list rl on "
+                     u"sh.ol_register_id = rl.ol_register_id where rl.doc_id = :d and "
+                     u"sh.shareholder_code = 'OWN''1'"_s,
+                     {{u"d"_s, actionDoc}})
+            .toInt();
+    };
+
+    SetControlVar(u"SYS"_s, u"MAX_OL_SIZE"_s, u"0"_s);
+    sendOwnerList(ownerListXml(ref));
+    answerWithRegister();
+    Receive();
+    ASSERT_EQ(value(u"select calcreglist from ol_corp_actions where corp_action_id = :a"_s,
+                    {{u"a"_s, action}})
+                  .toString(),
+              u"Y"_s)
+        << Log().toStdString();
+    EXPECT_EQ(registered(), 0);
+
+    {
+        QWidget host;
+        TfrmOLCorpActList &page = openListPage(host, actionDoc);
+        ASSERT_TRUE(page.UpdatePanelShown());
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(TShotFolder().Save(host, u"corpact_deferred_list"_s)));
+        page.UpdateRegisteredList();
+    }
+    EXPECT_EQ(registered(), 1) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
+    {
+        QWidget host;
+        TfrmOLCorpActList &page = openListPage(host, actionDoc);
+        EXPECT_FALSE(page.UpdatePanelShown());
+        EXPECT_FALSE(m_messages->Shown().contains(u"Список уже загружен"_s));
+        page.UpdateRegisteredList();
+    }
+    EXPECT_TRUE(m_messages->Shown().contains(u"Список уже загружен"_s));
+    EXPECT_EQ(registered(), 1);
     expectNoLeftovers();
 }
 
