@@ -18,21 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "grid_row_texts.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
-
-namespace {
-
-QStringList rowTexts(const QTableWidget &grid, int row)
-{
-    QStringList texts;
-    for (int column = 0; column < grid.columnCount(); ++column)
-        texts << (grid.item(row, column) ? grid.item(row, column)->text() : QString());
-    return texts;
-}
-
-} // namespace
 
 // Notices of a corporate action as the exchange stores them, each opened in its page with the
 // editor's parameter store.
@@ -136,7 +126,7 @@ TEST_P(OwnerListNoticePages, TheTitleShowsThePanelsOfItsKind)
         EXPECT_EQ(page->Caption(), u"Уведомление"_s);
         const auto *securities = page->findChild<QTableWidget *>(u"grSecurities"_s);
         ASSERT_EQ(securities->rowCount(), 1);
-        EXPECT_EQ(rowTexts(*securities, 0), (QStringList{u"BOND1"_s, u"RU000A0JX0J2"_s,
+        EXPECT_EQ(test::GridRowTexts(*securities, 0), (QStringList{u"BOND1"_s, u"RU000A0JX0J2"_s,
                                                          u"4B02-01-00001-A"_s,
                                                          u"Облигации серии 01"_s}));
         EXPECT_TRUE(page->PanelShown(P::pnAddInfo));
@@ -246,7 +236,7 @@ TEST_P(OwnerListNoticePages, TheBalancesFillTheProfitTemplateAndShowOnlyGridsWit
     ASSERT_EQ(page->Grid(1).rowCount(), int(std::size(profits)));
     for (int row = 0; row < page->Grid(1).rowCount(); ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(rowTexts(page->Grid(1), row).last(), profits[row].text);
+        EXPECT_EQ(test::GridRowTexts(page->Grid(1), row).last(), profits[row].text);
     }
     EXPECT_EQ(page->GridTitle(1), titles[0].title);
     for (int type = 2; type <= 5; ++type)
@@ -268,9 +258,9 @@ TEST_P(OwnerListNoticePages, TheBalancesFillTheProfitTemplateAndShowOnlyGridsWit
     EXPECT_FALSE(second->findChild<QGroupBox *>(u"pnRest2"_s)->isHidden());
     EXPECT_TRUE(second->findChild<QGroupBox *>(u"pnRest3"_s)->isHidden());
     EXPECT_FALSE(second->findChild<QGroupBox *>(u"pnRest4"_s)->isHidden());
-    EXPECT_EQ(rowTexts(second->Grid(2), 0).last(), u"Залог , исх. № 15%s от 03.03.2024, рег. № R1"_s);
-    EXPECT_EQ(rowTexts(second->Grid(4), 0).at(3), u"№ 44 от 04.03.2024"_s);
-    EXPECT_EQ(rowTexts(second->Grid(4), 1).at(3), QString()) << "no order without its number";
+    EXPECT_EQ(test::GridRowTexts(second->Grid(2), 0).last(), u"Залог , исх. № 15%s от 03.03.2024, рег. № R1"_s);
+    EXPECT_EQ(test::GridRowTexts(second->Grid(4), 0).at(3), u"№ 44 от 04.03.2024"_s);
+    EXPECT_EQ(test::GridRowTexts(second->Grid(4), 1).at(3), QString()) << "no order without its number";
 }
 
 // The format's requirement codes in words; an unknown code is empty.
@@ -300,7 +290,7 @@ TEST_P(OwnerListNoticePages, TheFormatNamesTheRequirementCodes)
     ASSERT_EQ(page->Grid().rowCount(), int(std::size(codes)));
     for (int row = 0; row < page->Grid().rowCount(); ++row) {
         const auto &c = codes[row];
-        EXPECT_EQ(rowTexts(page->Grid(), row),
+        EXPECT_EQ(test::GridRowTexts(page->Grid(), row),
                   (QStringList{QString(u"Поле "_s + c.code).trimmed(), c.text, u"Обязательно"_s, u"Запрещено"_s, c.text,
                                u"Владелец"_s}))
             << row;

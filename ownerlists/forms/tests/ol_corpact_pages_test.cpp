@@ -26,19 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include "grid_row_texts.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
 namespace {
-
-QStringList rowTexts(const QTableWidget &grid, int row)
-{
-    QStringList texts;
-    for (int column = 0; column < grid.columnCount(); ++column)
-        texts << (grid.item(row, column) ? grid.item(row, column)->text() : QString());
-    return texts;
-}
 
 // A zip of the entries (name, content) made by python's zipfile, which writes any name, also
 // one leading out of the folder.
@@ -180,7 +174,7 @@ TEST_P(CorpActionPages, TheBalancesPageTogglesComparedAndMarksChangedRows)
     ASSERT_EQ(rests.rowCount(), 2);
     EXPECT_EQ(rests.horizontalHeaderItem(0)->text(), u"Сверено"_s);
     EXPECT_EQ(page->Grid(4).horizontalHeaderItem(0)->text(), u"Обработано"_s);
-    EXPECT_EQ(rowTexts(rests, 0).mid(1, 2), (QStringList{u"ML0001"_s, u"SHR1"_s}));
+    EXPECT_EQ(test::GridRowTexts(rests, 0).mid(1, 2), (QStringList{u"ML0001"_s, u"SHR1"_s}));
     const QString tip = u"Уже сверенный остаток изменился в соответствии с принятым уведомлением"_s;
     EXPECT_EQ(rests.item(1, 2)->toolTip(), tip);
     EXPECT_EQ(rests.item(1, 2)->background().color(), QColor(255, 0, 0));
