@@ -231,6 +231,17 @@ protected:
                                   {{u"r"_s, reference}});
         return id.isValid() ? id.toInt() : -1;
     }
+    // The first notice of the reference with one type-1 rest of S1 on MS01; the corporate
+    // action's document.
+    int firstNotice(int reportId, const QString &reference)
+    {
+        Requisites r;
+        r.Reference = reference;
+        receive(notice(reportId, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+        return value(u"select doc_id from ol_corp_actions where reference = :r"_s,
+                     {{u"r"_s, reference}})
+            .toInt();
+    }
     QString status(const QString &reference) const
     {
         return GetDocStatusName(
@@ -711,12 +722,7 @@ TEST_P(CorpActionImportTest, ReportFormsFillTheCorporateAction)
 TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
 {
     const QString ref = u"CA'62"_s;
-    Requisites r;
-    r.Reference = ref;
-    receive(notice(400, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
-    const int doc = value(u"select doc_id from ol_corp_actions where reference = :r"_s,
-                          {{u"r"_s, ref}})
-                        .toInt();
+    const int doc = firstNotice(400, ref);
     ASSERT_GT(doc, 0);
 
     sendOwnerList(ownerListXml(ref));
@@ -763,14 +769,9 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
 
     // The notice: a reference longer than the document number holds.
     const QString ref = u"RD'2026/0001-ABCDEF-XYZ"_s;
-    Requisites r;
-    r.Reference = ref;
-    receive(notice(500, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+    const int actionDoc = firstNotice(500, ref);
     const int action = corpAction(ref);
     ASSERT_GT(action, 0) << Log().toStdString();
-    const int actionDoc = value(u"select doc_id from ol_corp_actions where corp_action_id = :a"_s,
-                                {{u"a"_s, action}})
-                              .toInt();
     EXPECT_EQ(value(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, actionDoc}})
                   .toString()
                   .trimmed(),
@@ -849,6 +850,8 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
     // goes, the action starts anew.
     const int newest = value(u"select max(report_id) from reports"_s).toInt();
     ASSERT_GT(newest, 500);
+    Requisites r;
+    r.Reference = ref;
     receive(notice(newest + 1, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
     EXPECT_EQ(status(ref), u"OLNEW"_s) << Log().toStdString();
     EXPECT_EQ(value(u"select count(*) from ol_register_list where doc_id = :d"_s,
@@ -864,13 +867,8 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
 TEST_P(CorpActionImportTest, ADeferredRegisterIsLoadedOnTheListPage)
 {
     const QString ref = u"CA'DEF"_s;
-    Requisites r;
-    r.Reference = ref;
-    receive(notice(410, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+    const int actionDoc = firstNotice(410, ref);
     const int action = corpAction(ref);
-    const int actionDoc = value(u"select doc_id from ol_corp_actions where corp_action_id = :a"_s,
-                                {{u"a"_s, action}})
-                              .toInt();
     ASSERT_GT(actionDoc, 0);
     const auto registered = [&] {
         return value(u"select count(*) from ol_shareholders sh inner join ol_register_list rl on "
