@@ -6,11 +6,25 @@
 #include <exchange/online/moscow_time.h>
 
 #include <documents/store/doc_rows.h>
+#include <foundation/data/client_dataset.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/text/bcd.h>
 #include <tests/support/depository_peer.h>
+#include <tests/support/widget_shot.h>
 
+#include <documents/manager/document_manager.h>
+#include <documents/store/doc_query.h>
+#include <documents/store/user_permissions.h>
+#include <foundation/settings/param_store.h>
+#include <orders/editor_doc_operations.h>
+#include <orders/order_pages.h>
+#include <ownerlists/forms/ol_corpact_pages.h>
+#include <ownerlists/forms/ol_shareholder_table.h>
+#include <ownerlists/model/order62_model.h>
+#include <xml/ownerregister/order62_unloader.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +33,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tarn::test {
 
@@ -118,6 +134,24 @@ QString shareholdersXml(const QString &owner, const QString &units)
            "</shareholder></register_list></REGISTER_OF_SHAREHOLDERS>"_s.arg(owner, units);
 }
 
+// An owner list "OL-1" of the reference with one added owner "OWN'1" holding 12.5 of S1 on
+// account MS01, as the workstation writes it.
+QByteArray ownerListXml(const QString &ref)
+{
+    return
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.0"
+        "</version><header><doc_num>OL-1</doc_num><doc_date><date>2026-03-05</date></doc_date>"
+        "</header><account_dtls><account_id><id>MS01</id></account_id></account_dtls>"
+        "<corporate_action_reference_QVT>%1</corporate_action_reference_QVT>"
+        "<message_function>NEWM</message_function><register_list><register_list_category>ADD"
+        "</register_list_category><shareholder><shareholder_id><id>OWN'1</id></shareholder_id>"
+        "<account_dtls><account_type>01</account_type></account_dtls><security_balances>"
+        "<security_balance><security><proprietary_security_code><id>S1</id>"
+        "</proprietary_security_code></security><total><units>12.5</units></total>"
+        "</security_balance></security_balances></shareholder></register_list>"
+        "</REGISTER_OF_SHAREHOLDERS>"_s.arg(ref).toUtf8();
+}
+
 } // namespace
 
 // Corporate-action notices and reports through the whole receive path: each package made by
@@ -197,6 +231,17 @@ protected:
                                   {{u"r"_s, reference}});
         return id.isValid() ? id.toInt() : -1;
     }
+    // The first notice of the reference with one type-1 rest of S1 on MS01; the corporate
+    // action's document.
+    int firstNotice(int reportId, const QString &reference)
+    {
+        Requisites r;
+        r.Reference = reference;
+        receive(notice(reportId, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+        return value(u"select doc_id from ol_corp_actions where reference = :r"_s,
+                     {{u"r"_s, reference}})
+            .toInt();
+    }
     QString status(const QString &reference) const
     {
         return GetDocStatusName(
@@ -232,6 +277,47 @@ protected:
         QDirIterator files(File({}), {u"*.dbf"_s, u"*.DBF"_s, u"*.rpt"_s, u"shareholders.xml"_s},
                            QDir::Files, QDirIterator::Subdirectories);
         EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+    }
+
+    // The owner list as the workstation sends it: signed (attached) by the participant, zipped
+    // and encrypted for the depository, put into the depository's folder.
+    void sendOwnerList(const QByteArray &xml)
+    {
+        TPackageKit kit(m_env->Pki(), File(u"order%1"_s.arg(++m_packages)));
+        const QString plain = kit.Write(u"ol62.xml"_s, xml);
+        const QString signedFile = kit.Path(u"signed/ol62.xml"_s);
+        QDir().mkpath(kit.Path(u"signed"_s));
+        ASSERT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-sign"_s, u"-nodetach"_s, u"-binary"_s,
+                                        u"-in"_s, plain, u"-signer"_s,
+                                        m_env->Pki().File(u"own.pem"_s), u"-inkey"_s,
+                                        m_env->Pki().File(u"own.key"_s), u"-outform"_s, u"DER"_s,
+                                        u"-out"_s, signedFile}),
+                  0);
+        QDir().mkpath(File(u"out"_s));
+        ASSERT_TRUE(QFile::copy(kit.Encrypt(kit.Zip(u"ol62.zip"_s, {signedFile}), u"OL62.CRY"_s,
+                                            u"depo"_s),
+                                File(u"out/OL%1.CRY"_s.arg(m_packages))));
+    }
+    // The peer answers every owner list it finds with its notice and a GS062 report.
+    void answerWithRegister()
+    {
+        m_peer->RegisterReport = true;
+        m_peer->RegisterXsd =
+            QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    }
+
+    // The corporate action's list page in host, opened with the editor's parameters.
+    static TfrmOLCorpActList &openListPage(QWidget &host, int actionDoc)
+    {
+        host.resize(1000, 700);
+        auto *page = new TfrmOLCorpActList(&host);
+        auto params = std::make_unique<TParamStore>();
+        params->SetInt(u"DocID"_s, actionDoc);
+        page->SetOwnParams(std::move(params));
+        page->resize(host.size());
+        page->Open(actionDoc);
+        return *page;
     }
 
     std::unique_ptr<TDepositoryPeer> m_peer;
@@ -636,44 +722,11 @@ TEST_P(CorpActionImportTest, ReportFormsFillTheCorporateAction)
 TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
 {
     const QString ref = u"CA'62"_s;
-    Requisites r;
-    r.Reference = ref;
-    receive(notice(400, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
-    const int doc = value(u"select doc_id from ol_corp_actions where reference = :r"_s,
-                          {{u"r"_s, ref}})
-                        .toInt();
+    const int doc = firstNotice(400, ref);
     ASSERT_GT(doc, 0);
 
-    // The list as the workstation sends it: signed (attached) by the participant, zipped and
-    // encrypted for the depository.
-    const QString xml =
-        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><REGISTER_OF_SHAREHOLDERS><version>1.0"
-        "</version><header><doc_num>OL-1</doc_num><doc_date><date>2026-03-05</date></doc_date>"
-        "</header><account_dtls><account_id><id>MS01</id></account_id></account_dtls>"
-        "<corporate_action_reference_QVT>%1</corporate_action_reference_QVT>"
-        "<message_function>NEWM</message_function><register_list><register_list_category>ADD"
-        "</register_list_category><shareholder><shareholder_id><id>OWN'1</id></shareholder_id>"
-        "<account_dtls><account_type>01</account_type></account_dtls><security_balances>"
-        "<security_balance><security><proprietary_security_code><id>S1</id>"
-        "</proprietary_security_code></security><total><units>12.5</units></total>"
-        "</security_balance></security_balances></shareholder></register_list>"
-        "</REGISTER_OF_SHAREHOLDERS>"_s.arg(ref);
-    TPackageKit kit(m_env->Pki(), File(u"order"_s));
-    const QString plain = kit.Write(u"ol62.xml"_s, xml.toUtf8());
-    const QString signedFile = kit.Path(u"signed/ol62.xml"_s);
-    QDir().mkpath(kit.Path(u"signed"_s));
-    ASSERT_EQ(m_env->Pki().Openssl({u"cms"_s, u"-sign"_s, u"-nodetach"_s, u"-binary"_s, u"-in"_s,
-                                    plain, u"-signer"_s, m_env->Pki().File(u"own.pem"_s),
-                                    u"-inkey"_s, m_env->Pki().File(u"own.key"_s), u"-outform"_s,
-                                    u"DER"_s, u"-out"_s, signedFile}),
-              0);
-    QDir().mkpath(File(u"out"_s));
-    QFile::copy(kit.Encrypt(kit.Zip(u"ol62.zip"_s, {signedFile}), u"OL62.CRY"_s, u"depo"_s),
-                File(u"out/OL62.CRY"_s));
-    m_peer->RegisterReport = true;
-    m_peer->RegisterXsd =
-        QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    sendOwnerList(ownerListXml(ref));
+    answerWithRegister();
     EXPECT_TRUE(m_peer->Lines().contains(u"OL-1 REPORT GS062 "_s + ref))
         << m_peer->Lines().join(u'|').toStdString();
 
@@ -690,6 +743,172 @@ TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
     EXPECT_EQ(value(u"select result from ol_corp_action_cklst where shareholde = 'OWN''1'"_s)
                   .toString(),
               u"R"_s);
+    expectNoLeftovers();
+}
+
+// The road of one corporate action from its notice to the registered list: the notice makes
+// the corporate action's document; the editor's order-62 button makes the owner list, a client
+// of the owner directory is added to it through the list's model; the list, unloaded, signed
+// and encrypted, goes to the depository, which answers with its notice and the GS062 report.
+// Received, the corporate action's list page shows the registered client, its type-5 rests are
+// there and the action is finished. A newer notice that is no addition drops the registered list
+// and starts the action anew.
+TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
+{
+    RegisterDocumentManager();
+    RegisterOrderPages();
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+            u"values (903, '62', 'Y')"_s);
+    ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id) values (:u, 'CREATE')"_s,
+               {{u"u"_s, DocsSettingsUserId()}});
+    ExecSQL(u"insert into rd_owner_list (owner_list_id, person_code, state, person_type, name, "
+            u"short_name, inn) values (1, 'CL''1', 'A', 'LEGL', 'ООО \"Клиент\" ''1''', "
+            u"'Клиент ''1''', '7700000001')"_s);
+    ExecSQL(u"insert into rd_owner_account (owner_account_id, owner_list_id, account_type, "
+            u"account_code) values (1, 1, '01', 'ACC''1')"_s);
+
+    // The notice: a reference longer than the document number holds.
+    const QString ref = u"RD'2026/0001-ABCDEF-XYZ"_s;
+    const int actionDoc = firstNotice(500, ref);
+    const int action = corpAction(ref);
+    ASSERT_GT(action, 0) << Log().toStdString();
+    EXPECT_EQ(value(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, actionDoc}})
+                  .toString()
+                  .trimmed(),
+              ref.left(18));
+    EXPECT_EQ(status(ref), u"OLNEW"_s);
+
+    // The editor's button, as the editor calls it.
+    const auto &create = EditorDocOperations().CreateOrder62FromCorpAction;
+    ASSERT_TRUE(create);
+    const int order = create(action);
+    ASSERT_GT(order, 0) << DocumentManager().GetLastError().toStdString();
+    EXPECT_EQ(value(u"select corporate_action_reference_qvt from ol_order62 where doc_id = :d"_s,
+                    {{u"d"_s, order}})
+                  .toString(),
+              ref);
+
+    // The depo account as the order page stores the clerk's choice; a client of the directory
+    // into the list's "ADD" register list, its balance from the account's rests.
+    ExecSQLFmt(u"update ol_order62 set account_code = 'MS01' where doc_id = :d"_s,
+               {{u"d"_s, order}});
+    {
+        TDBOrder62 model(order);
+        ASSERT_EQ(model.CorpActionID(), action);
+        model.AddRegisterList(TRegisterListCategory::Add);
+        model.AddShareholder(TShareholderCategory::Add, false);
+        TDataSet &holder = model.GetDataSet(TDBOrder62::dsShareholders);
+        holder.FieldByName(u"sh_dtl_code"_s).SetValue(u"CL'1"_s);
+        holder.FieldByName(u"shareholder_code"_s).SetValue(u"CL'1"_s);
+        holder.Post();
+        EXPECT_TRUE(model.CopyAnketFromDirectory(u"CL'1"_s));
+        EXPECT_TRUE(model.CopyAccountFromDirectory(u"CL'1"_s, u"01"_s, u"ACC'1"_s));
+        model.PostEdits();
+        model.BuildRestsFromCorpAction(u"MS01"_s, false);
+        auto &balance = model.GetDataSet(TDBOrder62::dsSecBalances);
+        ASSERT_FALSE(balance.IsEmpty()) << "a balance for the rest of the notice";
+        balance.Edit();
+        balance.FieldByName(u"total_quantity"_s).SetValue(12.5);
+        balance.Post();
+        model.ApplyUpdates();
+    }
+
+    // Unloaded as the program sends it, signed and encrypted; the depository registers it.
+    const QString unloaded = File(u"ol62-unloaded.xml"_s);
+    TORDER62v1Unloader().UnloadDoc(order, unloaded);
+    QFile file(unloaded);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    sendOwnerList(file.readAll());
+    file.close();
+    answerWithRegister();
+    EXPECT_TRUE(std::any_of(m_peer->Lines().cbegin(), m_peer->Lines().cend(),
+                            [&ref](const QString &line) {
+                                return line.endsWith(u" REPORT GS062 "_s + ref);
+                            }))
+        << m_peer->Lines().join(u'|').toStdString();
+
+    Receive();
+    EXPECT_EQ(status(ref), u"OLFINISH"_s) << Log().toStdString();
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
+    {
+        QWidget host;
+        TfrmOLCorpActList &page = openListPage(host, actionDoc);
+        page.Activate();
+        ASSERT_NE(page.Model(), nullptr);
+        EXPECT_FALSE(page.Table().IsListEmpty());
+        QStringList codes;
+        page.Model()->ForEveryRow(TDBOrder62::dsShareholders, [&codes](TDataSet &set, int) {
+            codes << set.FieldByName(u"shareholder_code"_s).AsString().trimmed();
+        });
+        EXPECT_EQ(codes, QStringList{u"CL'1"_s});
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(TShotFolder().Save(host, u"corpact_road_list"_s)));
+    }
+
+    // A newer notice (numbered after the register's report), no addition: the registered list
+    // goes, the action starts anew.
+    const int newest = value(u"select max(report_id) from reports"_s).toInt();
+    ASSERT_GT(newest, 500);
+    Requisites r;
+    r.Reference = ref;
+    receive(notice(newest + 1, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 12.5)}));
+    EXPECT_EQ(status(ref), u"OLNEW"_s) << Log().toStdString();
+    EXPECT_EQ(value(u"select count(*) from ol_register_list where doc_id = :d"_s,
+                    {{u"d"_s, actionDoc}})
+                  .toInt(),
+              0);
+    expectNoLeftovers();
+}
+
+// A register above the maximum owner-list size, answered by the depository for a sent list,
+// waits: the list page offers "Обновить зарег. список", which loads the register from the
+// stored GS062 package; asked again, the list is loaded already.
+TEST_P(CorpActionImportTest, ADeferredRegisterIsLoadedOnTheListPage)
+{
+    const QString ref = u"CA'DEF"_s;
+    const int actionDoc = firstNotice(410, ref);
+    const int action = corpAction(ref);
+    ASSERT_GT(actionDoc, 0);
+    const auto registered = [&] {
+        return value(u"select count(*) from ol_shareholders sh inner join ol_register_list rl on "
+                     u"sh.ol_register_id = rl.ol_register_id where rl.doc_id = :d and "
+                     u"sh.shareholder_code = 'OWN''1'"_s,
+                     {{u"d"_s, actionDoc}})
+            .toInt();
+    };
+
+    SetControlVar(u"SYS"_s, u"MAX_OL_SIZE"_s, u"0"_s);
+    sendOwnerList(ownerListXml(ref));
+    answerWithRegister();
+    Receive();
+    ASSERT_EQ(value(u"select calcreglist from ol_corp_actions where corp_action_id = :a"_s,
+                    {{u"a"_s, action}})
+                  .toString(),
+              u"Y"_s)
+        << Log().toStdString();
+    EXPECT_EQ(registered(), 0);
+
+    {
+        QWidget host;
+        TfrmOLCorpActList &page = openListPage(host, actionDoc);
+        ASSERT_TRUE(page.UpdatePanelShown());
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(TShotFolder().Save(host, u"corpact_deferred_list"_s)));
+        page.UpdateRegisteredList();
+    }
+    EXPECT_EQ(registered(), 1) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
+    {
+        QWidget host;
+        TfrmOLCorpActList &page = openListPage(host, actionDoc);
+        EXPECT_FALSE(page.UpdatePanelShown());
+        EXPECT_FALSE(m_messages->Shown().contains(u"Список уже загружен"_s));
+        page.UpdateRegisteredList();
+    }
+    EXPECT_TRUE(m_messages->Shown().contains(u"Список уже загружен"_s));
+    EXPECT_EQ(registered(), 1);
     expectNoLeftovers();
 }
 
