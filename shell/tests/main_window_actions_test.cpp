@@ -286,8 +286,9 @@ TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
 }
 
 // A transit kind is offered once its dialog is registered and its group has an active type:
-// the seeded untyped document and owner-list registry order are, the kinds without a seeded
-// type are not, and a type switched off takes its kind away.
+// the seeded untyped document, registry orders and agreements are, the kinds without a seeded
+// type (or, for the hidden REPO request, without an active typed one) are not, and a type
+// switched off takes its kind away.
 // The catalog as shipped: the seeded transit types.
 class MainWindowTransitActions : public MainWindowActions
 {
@@ -299,9 +300,9 @@ TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
 {
     RegisterNewTranzitDialogs();
     const QStringList offered{u"acCreateNewTranzitFile"_s, u"acCreateNewReestrOrder"_s,
-                              u"acCreateNewFile"_s};
-    const QStringList notSeeded{u"acCreateNewAgreement"_s, u"acCreateRepoDeal"_s,
-                                u"acCreateNewReestrOrderRCI"_s, u"acCreateNewRZQDoc"_s};
+                              u"acCreateNewFile"_s, u"acCreateNewAgreement"_s};
+    const QStringList notSeeded{u"acCreateRepoDeal"_s, u"acCreateNewReestrOrderRCI"_s,
+                                u"acCreateNewRZQDoc"_s};
     {
         TfrmMain window;
         for (const QString &name : offered)

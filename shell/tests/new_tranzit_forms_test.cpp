@@ -146,7 +146,9 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
         const bool ok = Run<TfrmNewTranzit>(
             dialog,
             [&](TfrmNewTranzit &d) {
-                EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"4RESTR08"_s);
+                // The registrars' instructions come first in the group; this one is the
+                // owner-list order.
+                SetCode(d, "ed_ORDER_T_ID", u"4RESTR08"_s);
                 EXPECT_TRUE(d.Versioned());
                 SetCode(d, "ceRecipientCode", recipient);
                 EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(),
