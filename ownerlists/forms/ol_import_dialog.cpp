@@ -253,7 +253,7 @@ void TfrmO62_ImportDialog::fillLists()
             m_ui->lvRight->addTopLevelItem(targetItem(column));
     for (const auto &[target, source] : m_mapping) {
         const auto found = std::find_if(m_columns.cbegin(), m_columns.cend(),
-                                        [&](const auto &c) { return c.Name == source; });
+                                        [&name = source](const auto &c) { return c.Name == name; });
         const TOwnerListImportColumn *to = importColumn(target);
         if (found == m_columns.cend() || !to)
             continue;
