@@ -571,7 +571,7 @@ TEST_P(Order62Page, TheDeadlineIsRedFromTodayToTwoDaysOn)
     EXPECT_EQ(page.edEndDate()->text(), u"10.06.2024"_s);
     for (const auto &[today, near] : {std::pair{QDate(2024, 6, 7), false}, {QDate(2024, 6, 8), true},
                                       {QDate(2024, 6, 10), true}, {QDate(2024, 6, 11), false}}) {
-        page.Today = [today] { return today; };
+        page.Today = [day = today] { return day; };
         EXPECT_EQ(page.DeadlineIsNear(), near) << today.toString(Qt::ISODate).toStdString();
     }
 }
