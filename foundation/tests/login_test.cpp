@@ -436,11 +436,7 @@ TEST_F(LoginPostgres, TheOperatingSystemUserLogsInWithoutTheDialog)
 {
     const QString osUser = GetWindowsUserName();
     const QString quotedUser = u'"' + osUser + u'"';
-    if (value(u"select count(*) from pg_roles where rolname = :name"_s, {{u"name"_s, osUser}}) ==
-        QVariant(0)) {
-        ASSERT_EQ(test::ExecSql(pgDb(), u"create role "_s + quotedUser + u" login"_s), QString());
-        m_roles.append(quotedUser);
-    }
+    ASSERT_EQ(test::ExecSql(pgDb(), test::OsUserRoleStatement()), QString());
     grantTables(quotedUser);
     writeUdl(true);
 

@@ -376,13 +376,7 @@ TEST_F(SorvelFormTest, OsAuthenticationListsTheOsUser)
     // The test server lets any role in: one of the operating-system user's name stands for
     // peer authentication.
     TPgConnectionParams params = m_target->params();
-    const QString osLogin = GetWindowsUserName();
-    const bool made = osLogin != params.user &&
-                      test::ExecOnPgServer(u"create role \"%1\" login superuser"_s.arg(osLogin)).isEmpty();
-    const auto dropMade = qScopeGuard([&] {
-        if (made)
-            test::ExecOnPgServer(u"drop role if exists \"%1\""_s.arg(osLogin));
-    });
+    ASSERT_EQ(test::ExecOnPgServer(test::OsUserRoleStatement()), QString());
     params.osAuthentication = true;
     writeSorvelUdl(params);
     auto form = makeForm();

@@ -8,6 +8,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
@@ -72,6 +73,15 @@ QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMa
     if (!query.exec() || !query.next())
         return u"<no row>"_s;
     return query.value(0);
+}
+
+QString OsUserRoleStatement()
+{
+    // Superuser: the migration wizard's tests create databases and roles as this user.
+    QString quoted = GetWindowsUserName();
+    quoted.replace(u'"', u"\"\""_s);
+    return u"do $$ begin create role \""_s + quoted +
+           u"\" login superuser; exception when duplicate_object then null; end $$"_s;
 }
 
 QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QString &columns)

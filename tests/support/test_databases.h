@@ -61,6 +61,13 @@ QVariant QueryValue(const QSqlDatabase &db, const QString &sql, const QVariantMa
 // the renderer's), empty on success.
 QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QString &columns);
 
+// Makes sure a test cluster has a login role named after the operating-system user (what
+// peer authentication logs in as). Made once per cluster, tolerating a concurrent test program
+// making it at the same moment, and never dropped: tests that run at once on one server share it,
+// so none may remove it under another. The statement that makes it, to run on any connection to
+// the cluster.
+QString OsUserRoleStatement();
+
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
 // "host=... port=... user=..." text), built from the schema's server form when made and
 // dropped when destroyed.
