@@ -10,6 +10,7 @@
 #include <exchange/incoming/receive_run.h>
 
 #include "bench_world.h"
+#include "receive_bench.h"
 
 #include <crypto/tests/crypto_test_env.h>
 #include <foundation/dm/counters.h>
@@ -41,24 +42,9 @@ public:
     QString GetCaption() override { return u"Тест"_s; }
 };
 
-struct BenchState
-{
-    tarn::test::TCryptoTestEnv *env = nullptr;
-    QString connection;
-    QString package;
-    tarn::TDocImporters importers;
-    std::unique_ptr<tarn::TDirOrderReceiver> receiver;
-};
-
-BenchState &State()
-{
-    static BenchState state;
-    return state;
-}
-
 bool Tool(const QString &program, const QStringList &arguments)
 {
-    const tarn::test::TestPki &pki = State().env->Pki();
+    const tarn::test::TestPki &pki = tarn::bench::ReceiveState().env->Pki();
     if (program == u"openssl"_s)
         return pki.Openssl(arguments) == 0;
     return QProcess::execute(program, arguments) == 0;
@@ -66,7 +52,7 @@ bool Tool(const QString &program, const QStringList &arguments)
 
 bool ToolsRound()
 {
-    BenchState &s = State();
+    tarn::bench::TReceiveBenchState &s = tarn::bench::ReceiveState();
     const tarn::test::TestPki &pki = s.env->Pki();
     const QString dir = s.env->File(u"tools"_s);
     QDir(dir).removeRecursively();
@@ -92,33 +78,6 @@ bool ToolsRound()
             insert.addBindValue(compressed), insert.exec());
 }
 
-void Tools(benchmark::State &state)
-{
-    for (auto _ : state) {
-        if (!ToolsRound())
-            state.SkipWithError("a tool failed");
-    }
-}
-
-void ReceiveRun(benchmark::State &state)
-{
-    BenchState &s = State();
-    for (auto _ : state) {
-        state.PauseTiming();
-        tarn::ExecSQL(u"delete from files"_s);
-        const QString source = s.env->File(u"in/package.cry"_s);
-        QFile::remove(source);
-        QFile::copy(s.package, source);
-        state.ResumeTiming();
-        try {
-            if (tarn::ReceiveDocuments(*s.receiver).ImportedPackages != 1)
-                state.SkipWithError("the package was not imported");
-        } catch (const tarn::Exception &e) {
-            state.SkipWithError(qPrintable(e.Message()));
-        }
-    }
-}
-
 // A 100 MB file that compresses about as documents do, signed by the depository, zipped and
 // encrypted for the own certificate.
 bool MakePackage(tarn::test::TCryptoTestEnv &env)
@@ -135,7 +94,7 @@ bool MakePackage(tarn::test::TCryptoTestEnv &env)
         file.write(block.left(int(qMin<qint64>(block.size(), kFileSize - written))));
     file.close();
     const tarn::test::TestPki &pki = env.Pki();
-    State().package = dir + u"/package.cry"_s;
+    tarn::bench::ReceiveState().package = dir + u"/package.cry"_s;
     return pki.Openssl({u"cms"_s, u"-sign"_s, u"-binary"_s, u"-in"_s, file.fileName(),
                         u"-signer"_s, pki.File(u"depo.pem"_s), u"-inkey"_s,
                         pki.File(u"depo.key"_s), u"-outform"_s, u"DER"_s, u"-out"_s,
@@ -146,7 +105,7 @@ bool MakePackage(tarn::test::TCryptoTestEnv &env)
             == 0
         && pki.Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s,
                         dir + u"/package.zip"_s, u"-outform"_s, u"DER"_s, u"-out"_s,
-                        State().package, pki.File(u"own.pem"_s)})
+                        tarn::bench::ReceiveState().package, pki.File(u"own.pem"_s)})
             == 0;
 }
 
@@ -160,27 +119,19 @@ int main(int argc, char **argv)
     int code = 2;
     {
         tarn::test::TCryptoTestEnv &env = world.Env();
-        BenchState &s = State();
+        tarn::bench::TReceiveBenchState &s = tarn::bench::ReceiveState();
         s.env = &env;
         s.connection = world.Database().connectionName();
-        tarn::TParamStore &settings = *tarn::SettingsStore();
-        settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
-        settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
-        settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, env.File(u"in"_s));
-        settings.SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
-        QDir().mkpath(env.File(u"in"_s));
+        tarn::bench::SetReceiveFolders(env);
         if (!MakePackage(env)) {
             std::fprintf(stderr, "cannot make the package\n");
             return 2;
         }
         s.importers.AddImporter(std::make_unique<TBenchImporter>());
-        s.receiver = std::make_unique<tarn::TDirOrderReceiver>();
-        s.receiver->SetCryptoManager(&env.Manager());
-        s.receiver->SetImporters(&s.importers);
-        s.receiver->ShowResults = false;
+        tarn::bench::MakeReceiver(s);
         std::printf("receive run of one package of a 100 MB file: decrypt, unzip, verify, store\n");
-        tarn::bench::RegisterFastestOf("Tools", Tools, 2, 0, 1);
-        tarn::bench::RegisterFastestOf("ReceiveRun", ReceiveRun, 2, 0, 1);
+        tarn::bench::RegisterFastestOf("Tools", tarn::bench::ToolsRounds<ToolsRound>, 2, 0, 1);
+        tarn::bench::RegisterFastestOf("ReceiveRun", tarn::bench::ReceiveRun, 2, 0, 1);
         code = tarn::bench::RunRatio(
             argc, argv,
             {"Tools", "ReceiveRun", "openssl + unzip + insert", "ReceiveDocuments", 2.0});

@@ -14,6 +14,7 @@
 #include <exchange/outgoing/order_sender.h>
 
 #include "bench_world.h"
+#include "receive_bench.h"
 
 #include <crypto/tests/crypto_test_env.h>
 #include <documents/manager/document_manager.h>
@@ -46,21 +47,6 @@ qint64 FileSize()
     return (ok && kb > 0 ? kb : 5 * 1024) * 1024;
 }
 
-struct BenchState
-{
-    tarn::test::TCryptoTestEnv *env = nullptr;
-    QString connection;
-    QString package;
-    tarn::TDocImporters importers;
-    std::unique_ptr<tarn::TDirOrderReceiver> receiver;
-};
-
-BenchState &State()
-{
-    static BenchState state;
-    return state;
-}
-
 QString FileName(int i)
 {
     return u"T%1.DAT"_s.arg(i, 7, 10, QChar(u'0'));
@@ -68,12 +54,12 @@ QString FileName(int i)
 
 bool Openssl(const QStringList &arguments)
 {
-    return State().env->Pki().Openssl(arguments) == 0;
+    return tarn::bench::ReceiveState().env->Pki().Openssl(arguments) == 0;
 }
 
 bool ToolsRound()
 {
-    BenchState &s = State();
+    tarn::bench::TReceiveBenchState &s = tarn::bench::ReceiveState();
     const tarn::test::TestPki &pki = s.env->Pki();
     const QString dir = s.env->File(u"tools"_s);
     QDir(dir).removeRecursively();
@@ -103,33 +89,6 @@ bool ToolsRound()
             return false;
     }
     return true;
-}
-
-void Tools(benchmark::State &state)
-{
-    for (auto _ : state) {
-        if (!ToolsRound())
-            state.SkipWithError("a tool failed");
-    }
-}
-
-void ReceiveRun(benchmark::State &state)
-{
-    BenchState &s = State();
-    for (auto _ : state) {
-        state.PauseTiming();
-        tarn::ExecSQL(u"delete from files"_s);
-        const QString source = s.env->File(u"in/package.cry"_s);
-        QFile::remove(source);
-        QFile::copy(s.package, source);
-        state.ResumeTiming();
-        try {
-            if (tarn::ReceiveDocuments(*s.receiver).ImportedPackages != 1)
-                state.SkipWithError("the package was not imported");
-        } catch (const tarn::Exception &e) {
-            state.SkipWithError(qPrintable(e.Message()));
-        }
-    }
 }
 
 // The covering letter of the forwarded package, as the depository hands it on.
@@ -202,13 +161,13 @@ bool MakePackage(tarn::test::TCryptoTestEnv &env)
     if (!sign(dir + u"/WINF.SGN"_s, u"depo"_s, {u"-sign"_s, u"-in"_s, letter}))
         return false;
     entries << letter << dir + u"/WINF.SGN"_s;
-    State().package = dir + u"/package.cry"_s;
+    tarn::bench::ReceiveState().package = dir + u"/package.cry"_s;
     return QProcess::execute(u"zip"_s, QStringList{u"-q"_s, u"-j"_s, dir + u"/package.zip"_s}
                                            + entries)
             == 0
         && Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s,
                     dir + u"/package.zip"_s, u"-outform"_s, u"DER"_s, u"-out"_s,
-                    State().package, pki.File(u"own.pem"_s)});
+                    tarn::bench::ReceiveState().package, pki.File(u"own.pem"_s)});
 }
 
 } // namespace
@@ -221,18 +180,14 @@ int main(int argc, char **argv)
     int code = 2;
     {
         tarn::test::TCryptoTestEnv &env = world.Env();
-        BenchState &s = State();
+        tarn::bench::TReceiveBenchState &s = tarn::bench::ReceiveState();
         s.env = &env;
         s.connection = world.Database().connectionName();
+        tarn::bench::SetReceiveFolders(env);
+        QDir().mkpath(env.File(u"out"_s));
         tarn::TParamStore &settings = *tarn::SettingsStore();
-        for (const QString &folder : {u"Bad"_s, u"Unknown"_s, u"in"_s, u"out"_s})
-            QDir().mkpath(env.File(folder));
-        settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
-        settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
-        settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, env.File(u"in"_s));
         settings.SetStr(u"COMMFOLDERS_EXPORTDIR"_s, env.File(u"out"_s));
         settings.SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
-        settings.SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
         tarn::SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         tarn::ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
                       "values (85, 'QVT0STND', 'Y')"_s);
@@ -247,14 +202,11 @@ int main(int argc, char **argv)
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;
         tarn::RegisterDocImporters(s.importers);
-        s.receiver = std::make_unique<tarn::TDirOrderReceiver>();
-        s.receiver->SetCryptoManager(&env.Manager());
-        s.receiver->SetImporters(&s.importers);
-        s.receiver->ShowResults = false;
+        tarn::bench::MakeReceiver(s);
         std::printf("transit package of 20 files of 5 MB received: decrypt, unzip, verify, "
                     "store, receipt\n");
-        tarn::bench::RegisterFastestOf("Tools", Tools, 2, 0, 1);
-        tarn::bench::RegisterFastestOf("ReceiveRun", ReceiveRun, 2, 0, 1);
+        tarn::bench::RegisterFastestOf("Tools", tarn::bench::ToolsRounds<ToolsRound>, 2, 0, 1);
+        tarn::bench::RegisterFastestOf("ReceiveRun", tarn::bench::ReceiveRun, 2, 0, 1);
         code = tarn::bench::RunRatio(
             argc, argv,
             {"Tools", "ReceiveRun", "openssl + unzip + inserts", "ReceiveDocuments", 2.0});
