@@ -180,6 +180,9 @@ bool TfrmDirectoryItemBankProp::ExecuteFrom(const QObject *sender)
         } else {
             rows->FieldByName(u"prop_curr"_s).SetValue(u"C"_s);
         }
+        // The frame took the row while it was still empty: its block's required fields are
+        // marked again now that the row holds the owner and the mode.
+        Requisites().ApplyChecks();
     }
     ui->cePersonCode->setText(ShownPersonCode());
     ui->cePersonCode->UpdateName();

@@ -27,6 +27,7 @@
 #include <shell/main_window.h>
 #include <platform/core/exceptions.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <foundation/widgets/ui_support/control_look.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 
@@ -976,6 +977,9 @@ TEST_P(PaymentRequisites, TheDepositorysRequisitesGetItsCode)
             EXPECT_EQ(dialog->findChild<QLineEdit *>(u"cePersonCode"_s)->text(),
                       u"QVT000000000"_s);
             EXPECT_TRUE(editor.HelpKey().isEmpty());
+            // The block's required fields are marked from the first paint.
+            EXPECT_EQ(ControlColor(dialog->findChild<QLineEdit *>(u"edBankName"_s)),
+                      RequiredColor());
             fillRequisites(editor, u"QVT1"_s);
             m_shots.SaveWithTitleBar(*dialog, u"bank_props_depository"_s);
             dialog->accept();
