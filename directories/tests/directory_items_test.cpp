@@ -1047,6 +1047,31 @@ TEST_P(PaymentRequisites, AParticipantLeadsToItsAccountsAndRequisites)
               QStringList{u"D/Москва"_s});
 }
 
+// The editor wrote a new participant to open its requisites; cancelling the editor afterwards
+// keeps the participant as written instead of blanking its row, which the window would then save.
+TEST_P(PaymentRequisites, ACancelledEditorKeepsTheParticipantItSaved)
+{
+    withWindow(dtTrztContragents, [&](TfrmDirectory &window) {
+        inEditor(window, true, {}, [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TfrmDirectoryItemTrztContrF &>(dialog);
+            type(dialog.findChild<QLineEdit *>(u"cePersonCode"_s), u"KEPT"_s);
+            type(dialog.findChild<QLineEdit *>(u"edAddress"_s), u"Тверь"_s);
+            editor.DataSource().UpdateRecord();
+            m_messages->QueueAnswer(IDYES);
+            test::WhenModalShown([](QDialog *requisites) { requisites->reject(); });
+            editor.Button2Click();
+            return false;
+        });
+        EXPECT_EQ(window.GetDataSet()->FieldByName(u"person_code"_s).AsString(), u"KEPT"_s);
+    });
+    EXPECT_EQ(column(u"select person_code || '/' || address from trzt_contragents "
+                     "where person_code = 'KEPT'"_s),
+              QStringList{u"KEPT/Тверь"_s});
+    EXPECT_EQ(column(u"select count(*) from trzt_contragents where person_code is null or "
+                     "person_code = ''"_s),
+              QStringList{u"0"_s});
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, PaymentRequisites,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

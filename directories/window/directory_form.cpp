@@ -498,6 +498,7 @@ void TfrmDirectory::editRow(QAbstractButton *sender)
          m_kind != dtEntrustors && m_kind != dtKRVHSections))
         return;
     const TRecordSnapshot saved = SaveRecordToVariant(*m_tblDirectory);
+    const bool adding = m_tblDirectory->State() == TDataSetState::Insert;
     if (m_itemForm->ExecuteFrom(sender)) {
         if (m_tblDirectory->State() == TDataSetState::Edit ||
             m_tblDirectory->State() == TDataSetState::Insert)
@@ -508,6 +509,11 @@ void TfrmDirectory::editRow(QAbstractButton *sender)
     try {
         if (m_tblDirectory->State() == TDataSetState::Insert) {
             m_tblDirectory->Cancel();
+        } else if (adding) {
+            // The editor wrote the new row on its way (a sub-list needed its identifier): what
+            // was written stays, rather than the empty row it started from.
+            if (m_tblDirectory->State() == TDataSetState::Edit)
+                m_tblDirectory->Cancel();
         } else {
             if (m_tblDirectory->State() == TDataSetState::Edit)
                 m_tblDirectory->Cancel();
