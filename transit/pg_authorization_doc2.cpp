@@ -41,8 +41,8 @@ static const QString &partyIndividual()
     return value;
 }
 
-static void setupPartyLookup(TCustomCodeEdit &edit, const QString &caption,
-                             const QString &notFound, const QString &sql)
+static void setupPartyLookup(TCustomCodeEdit &edit, const QString &caption, const QString &notFound,
+                             const QString &sql)
 {
     edit.SetCaptionDialog(caption);
     edit.SetNameNotFoundStr(notFound);
@@ -115,8 +115,7 @@ TfrmPg_AuthorizationDoc2::TfrmPg_AuthorizationDoc2(QWidget *parent)
             });
     connect(ui->edAccNumber, &TCustomCodeEdit::codeChanged, this,
             &TfrmPg_AuthorizationDoc2::edAccNumberCodeChange);
-    connect(ui->rbLegal, &QRadioButton::clicked, this,
-            [this] { rgPersonTypeClick(partyLegal()); });
+    connect(ui->rbLegal, &QRadioButton::clicked, this, [this] { rgPersonTypeClick(partyLegal()); });
     connect(ui->rbIndividual, &QRadioButton::clicked, this,
             [this] { rgPersonTypeClick(partyIndividual()); });
     for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->edCountry), ui->edAddress, ui->edIndex})
@@ -129,24 +128,66 @@ TfrmPg_AuthorizationDoc2::TfrmPg_AuthorizationDoc2(QWidget *parent)
 
 TfrmPg_AuthorizationDoc2::~TfrmPg_AuthorizationDoc2() = default;
 
-TCollapsibleHeader *TfrmPg_AuthorizationDoc2::pnlHideShow() const { return ui->pnlHeader; }
-QWidget *TfrmPg_AuthorizationDoc2::pnlAll() const { return ui->pnlAll; }
-QGroupBox *TfrmPg_AuthorizationDoc2::rgbType() const { return ui->rgbType; }
-TDBCodeEdit *TfrmPg_AuthorizationDoc2::edPersonCode() const { return ui->edPersonCode; }
-QPlainTextEdit *TfrmPg_AuthorizationDoc2::mName() const { return ui->mName; }
-TDBCodeEdit *TfrmPg_AuthorizationDoc2::edAccountType() const { return ui->edAccountType; }
-TDBCodeEdit *TfrmPg_AuthorizationDoc2::edAccNumber() const { return ui->edAccNumber; }
-QGroupBox *TfrmPg_AuthorizationDoc2::rgPersonType() const { return ui->rgPersonType; }
-QRadioButton *TfrmPg_AuthorizationDoc2::rbLegal() const { return ui->rbLegal; }
-QRadioButton *TfrmPg_AuthorizationDoc2::rbIndividual() const { return ui->rbIndividual; }
+TCollapsibleHeader *TfrmPg_AuthorizationDoc2::pnlHideShow() const
+{
+    return ui->pnlHeader;
+}
+QWidget *TfrmPg_AuthorizationDoc2::pnlAll() const
+{
+    return ui->pnlAll;
+}
+QGroupBox *TfrmPg_AuthorizationDoc2::rgbType() const
+{
+    return ui->rgbType;
+}
+TDBCodeEdit *TfrmPg_AuthorizationDoc2::edPersonCode() const
+{
+    return ui->edPersonCode;
+}
+QPlainTextEdit *TfrmPg_AuthorizationDoc2::mName() const
+{
+    return ui->mName;
+}
+TDBCodeEdit *TfrmPg_AuthorizationDoc2::edAccountType() const
+{
+    return ui->edAccountType;
+}
+TDBCodeEdit *TfrmPg_AuthorizationDoc2::edAccNumber() const
+{
+    return ui->edAccNumber;
+}
+QGroupBox *TfrmPg_AuthorizationDoc2::rgPersonType() const
+{
+    return ui->rgPersonType;
+}
+QRadioButton *TfrmPg_AuthorizationDoc2::rbLegal() const
+{
+    return ui->rbLegal;
+}
+QRadioButton *TfrmPg_AuthorizationDoc2::rbIndividual() const
+{
+    return ui->rbIndividual;
+}
 TfrmPersonRegDocs *TfrmPg_AuthorizationDoc2::frmPersonRegDocs() const
 {
     return ui->frmPersonRegDocs;
 }
-TDBCodeEdit *TfrmPg_AuthorizationDoc2::edCountry() const { return ui->edCountry; }
-QLineEdit *TfrmPg_AuthorizationDoc2::edAddress() const { return ui->edAddress; }
-QLineEdit *TfrmPg_AuthorizationDoc2::edIndex() const { return ui->edIndex; }
-QLineEdit *TfrmPg_AuthorizationDoc2::edOGRN() const { return ui->edOGRN; }
+TDBCodeEdit *TfrmPg_AuthorizationDoc2::edCountry() const
+{
+    return ui->edCountry;
+}
+QLineEdit *TfrmPg_AuthorizationDoc2::edAddress() const
+{
+    return ui->edAddress;
+}
+QLineEdit *TfrmPg_AuthorizationDoc2::edIndex() const
+{
+    return ui->edIndex;
+}
+QLineEdit *TfrmPg_AuthorizationDoc2::edOGRN() const
+{
+    return ui->edOGRN;
+}
 
 // The prefixed name of a column the page's rules tell apart by party.
 QString TfrmPg_AuthorizationDoc2::field(const char16_t *suffix) const
@@ -159,7 +200,8 @@ void TfrmPg_AuthorizationDoc2::Open(int tranzitDocId, bool readOnly, const QStri
     static const QStringList personTypes{u"S"_s, u"R"_s, u"D"_s, u"C"_s};
     // The person type becomes part of column names: only the four known ones.
     if (!personTypes.contains(personType))
-        throw Exception(u"TfrmPg_AuthorizationDoc2.Open: неизвестный тип лица '%1'"_s.arg(personType));
+        throw Exception(
+            u"TfrmPg_AuthorizationDoc2.Open: неизвестный тип лица '%1'"_s.arg(personType));
     SkipNextCodeChange = false;
     m_rememberedPersonCode.clear();
     ui->pnlHeader->SetOpen(false);
@@ -175,11 +217,10 @@ void TfrmPg_AuthorizationDoc2::Open(int tranzitDocId, bool readOnly, const QStri
 
     TQVTADOClientDataSet &party = *m_personDtl;
     party.Close();
-    party.RenamedFields = {u"person_code"_s,  field(u"_person_code"),
-                           u"account_type"_s, field(u"_account_type"),
-                           u"person_name"_s,  field(u"_person_name"),
-                           u"country"_s,      field(u"_country"),
-                           u"address"_s,      field(u"_address")};
+    party.RenamedFields = {
+        u"person_code"_s, field(u"_person_code"), u"account_type"_s, field(u"_account_type"),
+        u"person_name"_s, field(u"_person_name"), u"country"_s,      field(u"_country"),
+        u"address"_s,     field(u"_address")};
     party.SetUpdateTable(u"pg_person_dtl_info"_s);
     party.Params().Clear();
     party.SetParam(u"tranzit_doc_id"_s, tranzitDocId);
@@ -205,8 +246,7 @@ void TfrmPg_AuthorizationDoc2::Open(int tranzitDocId, bool readOnly, const QStri
     }
     if (!party.IsEmpty() && !readOnly)
         party.Edit();
-    const int personDtlId =
-        party.IsEmpty() ? 0 : party.FieldByName(u"person_dtl_id"_s).AsInteger();
+    const int personDtlId = party.IsEmpty() ? 0 : party.FieldByName(u"person_dtl_id"_s).AsInteger();
     m_rememberedPersonCode =
         party.IsEmpty() ? QString() : party.FieldByName(field(u"_person_code")).AsString();
     m_indexList.clear();
@@ -367,7 +407,7 @@ void TfrmPg_AuthorizationDoc2::PersonCodeChanged()
     TField &codeField = m_personDtl->FieldByName(field(u"_person_code"));
     if (rowEditing() && codeField.AsString() != m_rememberedPersonCode)
         codeField.SetValue(m_rememberedPersonCode.isEmpty() ? QVariant()
-                                                             : QVariant(m_rememberedPersonCode));
+                                                            : QVariant(m_rememberedPersonCode));
     ui->edPersonCode->setText(m_rememberedPersonCode);
     // The restored text raises no change event when the box already showed it.
     SkipNextCodeChange = false;
@@ -475,8 +515,7 @@ void TfrmPg_AuthorizationDoc2::showKind()
 
 void TfrmPg_AuthorizationDoc2::rgPersonTypeClick(const QString &wanted)
 {
-    if (m_readOnly || !rowEditing() ||
-        !ui->frmPersonRegDocs->ConfirmPersonKindChange(wanted)) {
+    if (m_readOnly || !rowEditing() || !ui->frmPersonRegDocs->ConfirmPersonKindChange(wanted)) {
         showKind();
         return;
     }

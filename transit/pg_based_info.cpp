@@ -18,10 +18,9 @@ TfrmBasedInfo::TfrmBasedInfo(QWidget *parent)
     SetCaption(u"Основание"_s);
     SetHeaderRowCount(1);
     AddColumn(u"contract_code"_s, u"Код вида договора"_s, 15);
-    AddColumn(u"contract_name"_s, u"Наименование вида договора"_s, 45,
-              [this](const TDataSet &dataSet, int row) {
-                  return gcContractCodeGetText(dataSet, row);
-              });
+    AddColumn(
+        u"contract_name"_s, u"Наименование вида договора"_s, 45,
+        [this](const TDataSet &dataSet, int row) { return gcContractCodeGetText(dataSet, row); });
     AddColumn(u"doc_num"_s, u"Номер договора"_s, 25);
     AddColumn(u"doc_date"_s, u"Дата договора"_s, 15);
 }
@@ -41,10 +40,10 @@ void TfrmBasedInfo::LoadContractNames()
     m_contractNames.clear();
     // The view comes from a fixed pair of names (GetPartadDictView), never from input.
     TQuerySlot slot;
-    TQVTQuery &names = slot.Open(u"SELECT partad_code, display_value FROM "_s +
-                                 GetPartadDictView(DictName) +
-                                 u" where partad_dict_id = 'BASE' and base_qvt_code = 'N' "
-                                 "order by display_order "_s);
+    TQVTQuery &names =
+        slot.Open(u"SELECT partad_code, display_value FROM "_s + GetPartadDictView(DictName) +
+                  u" where partad_dict_id = 'BASE' and base_qvt_code = 'N' "
+                  "order by display_order "_s);
     for (names.First(); !names.Eof(); names.Next())
         m_contractNames.insert(names.FieldByName(u"partad_code"_s).AsString(),
                                names.FieldByName(u"display_value"_s).AsString());

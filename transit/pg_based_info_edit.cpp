@@ -45,11 +45,26 @@ TfrmBasedInfoEdit::TfrmBasedInfoEdit(QWidget *parent)
 
 TfrmBasedInfoEdit::~TfrmBasedInfoEdit() = default;
 
-TDBCodeEdit *TfrmBasedInfoEdit::ceBaseType() const { return ui->ceBaseType; }
-QLineEdit *TfrmBasedInfoEdit::lbBasedTypeStr() const { return ui->lbBasedTypeStr; }
-QLineEdit *TfrmBasedInfoEdit::edBasedTypeStr() const { return ui->edBasedTypeStr; }
-QLineEdit *TfrmBasedInfoEdit::edDocNum() const { return ui->edDocNum; }
-TqvtDBDateEdit *TfrmBasedInfoEdit::edDocDate() const { return ui->edDocDate; }
+TDBCodeEdit *TfrmBasedInfoEdit::ceBaseType() const
+{
+    return ui->ceBaseType;
+}
+QLineEdit *TfrmBasedInfoEdit::lbBasedTypeStr() const
+{
+    return ui->lbBasedTypeStr;
+}
+QLineEdit *TfrmBasedInfoEdit::edBasedTypeStr() const
+{
+    return ui->edBasedTypeStr;
+}
+QLineEdit *TfrmBasedInfoEdit::edDocNum() const
+{
+    return ui->edDocNum;
+}
+TqvtDBDateEdit *TfrmBasedInfoEdit::edDocDate() const
+{
+    return ui->edDocDate;
+}
 
 void TfrmBasedInfoEdit::SetDataSet(TDataSet *dataSet)
 {

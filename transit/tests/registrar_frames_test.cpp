@@ -1,6 +1,9 @@
+#include <transit/pg_authorization_doc.h>
 #include <transit/pg_authorization_doc2.h>
 #include <transit/pg_based_info.h>
 #include <transit/pg_based_info_edit.h>
+#include <transit/pg_client_info.h>
+#include <transit/pg_client_info_edit.h>
 
 #include <directories/lists/person_reg_docs.h>
 #include <foundation/data/client_dataset.h>
@@ -15,8 +18,12 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 
+#include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -62,6 +69,18 @@ protected:
              "account_code, account_type) values (500, 10, 'REG001', 'ЛС-0001', 'NOMI')"_s);
         exec(u"insert into countries (country_code, short_name, russian_name) values "
              "('RU', 'RUSSIA', 'Россия')"_s);
+        // The requisites the first page version shows beside a party.
+        exec(u"update contragents set registr_num = '1027700000001', "
+             "incorporation_dat = '2002-07-01', regist_dat = '2002-07-15', "
+             "regist_org = 'МИФНС № 46' where person_code = 'REG001'"_s);
+        exec(u"update contragents set docum_type = '21', docum_ser = '45 01', "
+             "docum_num = '123456', who_r_out = 'ОВД Арбат', rat_o_date = '2001-02-03' "
+             "where person_code = 'INV002'"_s);
+        exec(u"insert into docum_types (docum_type, description) values "
+             "('21', 'Паспорт гражданина РФ')"_s);
+        exec(u"insert into persons (person_code, short_name, name, is_client) values "
+             "('CL001', 'Клиент 1', 'ООО «Первый клиент»', 'Y'), "
+             "('CL002', 'Клиент 2', 'ООО «Второй клиент»', 'Y')"_s);
     }
     void TearDown() override
     {
@@ -144,9 +163,9 @@ TEST_P(RegistrarFrames, BasisListNamesEachKindAndKeepsItsRowsWithTheDocument)
     rows.ApplyUpdates();
     EXPECT_EQ(value(u"select count(*) from pg_based_info where tranzit_doc_id = 77"_s).toInt(), 3);
     EXPECT_EQ(value(u"select count(distinct based_info_id) from pg_based_info"_s).toInt(), 3);
-    EXPECT_EQ(value(u"select narrative from pg_based_info where contract_code = 'OTHR'"_s)
-                  .toString(),
-              u"Мировое соглашение"_s);
+    EXPECT_EQ(
+        value(u"select narrative from pg_based_info where contract_code = 'OTHR'"_s).toString(),
+        u"Мировое соглашение"_s);
 }
 
 TEST_P(RegistrarFrames, BasisEditorShowsTheOwnNameOnlyForOtherKindsAndRequiresAllThree)
@@ -215,7 +234,9 @@ TEST_P(RegistrarFrames, PartyOfEachTypeStartsClosedWithItsCaptionAndIsWrittenByS
         const int id = frame.IndexList().GetIndex(u"person_dtl_id"_s);
         EXPECT_GT(id, 0);
         EXPECT_NE(frame.qPersonDtl().FindField(c.type + u"_person_code"_s), nullptr);
-        frame.qPersonDtl().FieldByName(c.type + u"_person_name"_s).SetValue(QString(u"Имя " + c.type));
+        frame.qPersonDtl()
+            .FieldByName(c.type + u"_person_name"_s)
+            .SetValue(QString(u"Имя " + c.type));
         frame.qPersonDtl().FieldByName(c.type + u"_account_type"_s).SetValue(u"OWNE"_s);
         EXPECT_TRUE(frame.IsModified());
         frame.Save();
@@ -241,8 +262,7 @@ TEST_P(RegistrarFrames, PartyOfEachTypeStartsClosedWithItsCaptionAndIsWrittenByS
     readOnly.Open(41, true, u"S"_s);
     readOnly.Save();
     EXPECT_TRUE(readOnly.edPersonCode()->isReadOnly());
-    EXPECT_EQ(value(u"select count(*) from pg_person_dtl_info where tranzit_doc_id = 41"_s)
-                  .toInt(),
+    EXPECT_EQ(value(u"select count(*) from pg_person_dtl_info where tranzit_doc_id = 41"_s).toInt(),
               0);
     EXPECT_THROW(readOnly.Open(41, false, u"X'--"_s), Exception);
 }
@@ -295,11 +315,12 @@ TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
     frame.qPersonDtl().FieldByName(u"S_account_type"_s).SetValue(u"NOMI"_s);
     frame.Save();
     const int id = frame.IndexList().GetIndex(u"person_dtl_id"_s);
-    EXPECT_EQ(value(u"select person_code || '|' || firm_or_person || '|' || country || '|' || "
-                    "postal_index || '|' || ogrn from pg_person_dtl_info where person_dtl_id = :id"_s,
-                    {{u"id"_s, id}})
-                  .toString(),
-              u"REG001|LEGL|RU|123456|1027700000001"_s);
+    EXPECT_EQ(
+        value(u"select person_code || '|' || firm_or_person || '|' || country || '|' || "
+              "postal_index || '|' || ogrn from pg_person_dtl_info where person_dtl_id = :id"_s,
+              {{u"id"_s, id}})
+            .toString(),
+        u"REG001|LEGL|RU|123456|1027700000001"_s);
     EXPECT_EQ(value(u"select doc_num from person_reg_docs where person_type = 'S' and "
                     "person_id = :id"_s,
                     {{u"id"_s, id}})
@@ -392,6 +413,175 @@ TEST_P(RegistrarFrames, PartyDetailsOpenWithTheHeaderAndFollowWhatIsTyped)
     EXPECT_EQ(frame.qPersonRegDocs().RecordCount(), 0);
     EXPECT_TRUE(frame.edOGRN()->isReadOnly());
     EXPECT_TRUE(frame.qPersonDtl().FieldByName(u"ogrn"_s).IsNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parties and clients of the first page version
+
+TEST_P(RegistrarFrames, FirstVersionPartyShowsTheDirectoryRequisitesOfItsCode)
+{
+    if (IsSkipped())
+        return;
+    TfrmPg_AuthorizationDoc frame;
+    frame.resize(760, 240);
+    frame.Open(80, QString(), u"S"_s, false, TAuthorizationMode::Counterparty);
+    frame.show();
+    frame.ApplyMode(QString());
+    EXPECT_EQ(frame.lbType()->text(), u"Отправитель"_s);
+    EXPECT_EQ(frame.rgbType()->title(), u" Сведения об отправителе "_s);
+    EXPECT_EQ(frame.mmRekv()->toPlainText(), u"Нет данных."_s);
+    EXPECT_TRUE(frame.IsFieldEmptyAndEditable(u"account_number"_s));
+    m_shots.Save(frame, u"party1_empty"_s);
+
+    struct Case
+    {
+        QString code;
+        QString name;
+        QString requisites;
+        QString caption;
+    };
+    const Case cases[] = {
+        {u"REG001"_s, u"АО «Регистратор Один»"_s,
+         u"Номер свидетельства о регистрации: 1027700000001\r\nДата регистрации: 01.07.2002\r\n"
+         "Дата внесения в единый государственный реестр: 15.07.2002\r\nНаименование органа, "
+         "осуществившего регистрацию: МИФНС № 46"_s,
+         u" Информация о регистрации "_s},
+        {u"INV002"_s, u"Иванов Иван Иванович"_s,
+         u"Тип документа: 21\r\nСерия: 45 01\r\nНомер документа: 123456\r\nКем выдан: ОВД "
+         "Арбат\r\nКогда выдан: 03.02.2001\r\n"_s,
+         u" Документ удостоверяющий личность "_s},
+        // A code the directory does not know leaves the requisites and says so in the name.
+        {u"NOPE"_s, u"Код не найден в справочнике"_s,
+         u"Тип документа: 21\r\nСерия: 45 01\r\nНомер документа: 123456\r\nКем выдан: ОВД "
+         "Арбат\r\nКогда выдан: 03.02.2001\r\n"_s,
+         u" Документ удостоверяющий личность "_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        type(*frame.cePersonCode(), c.code);
+        EXPECT_EQ(frame.DBMemo1()->toPlainText(), c.name);
+        // The memo keeps its lines without the carriage returns.
+        EXPECT_EQ(frame.mmRekv()->toPlainText(), QString(c.requisites).remove(u'\r'));
+        EXPECT_EQ(frame.rgbRekvName()->title(), c.caption);
+        if (c.code == u"REG001"_s) {
+            // The registrar's one account kept for no particular security comes along.
+            EXPECT_EQ(frame.edAccNumber()->text(), u"ЛС-0001"_s);
+            EXPECT_EQ(frame.edOwnerType()->text(), u"NOMI"_s);
+            EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(frame, u"party1"_s)));
+        }
+    }
+    type(*frame.cePersonCode(), u"REG001"_s);
+    frame.Save();
+    EXPECT_FALSE(frame.IsFieldEmptyAndEditable(u"account_number"_s)) << "only browsed";
+    EXPECT_EQ(value(u"select person_code || '|' || person_name || '|' || account_number || '|' || "
+                    "owner_type || '|' || firm_or_person || '|' || reg_num from pg_person_dtl_info "
+                    "where tranzit_doc_id = 80 and person_type = 'S'"_s)
+                  .toString(),
+              u"REG001|АО «Регистратор Один»|ЛС-0001|NOMI|firm|1027700000001"_s);
+
+    // The registered person of a request is looked up under its own code only; a hidden
+    // frame writes no name.
+    TfrmPg_AuthorizationDoc person;
+    person.Open(81, u"SEC1"_s, u"D"_s, false, TAuthorizationMode::RegisteredPerson);
+    person.ApplyMode(u"REG001"_s);
+    EXPECT_EQ(person.lbType()->text(), u"Наименование"_s);
+    EXPECT_EQ(person.rgbType()->title(), u" Сведения о зарегистрированном лице "_s);
+    type(*person.cePersonCode(), u"INV002"_s);
+    EXPECT_FALSE(person.cePersonCode()->Found());
+    EXPECT_TRUE(person.qPersonDtl().FieldByName(u"person_name"_s).IsNull());
+    type(*person.cePersonCode(), u"REG001"_s);
+    EXPECT_TRUE(person.cePersonCode()->Found());
+    EXPECT_TRUE(person.qPersonDtl().FieldByName(u"account_number"_s).IsNull())
+        << "the account is kept for no security, the request names one";
+
+    // Read-only: no row is started and nothing is offered for editing.
+    TfrmPg_AuthorizationDoc readOnly;
+    readOnly.Open(82, QString(), u"R"_s, true, TAuthorizationMode::Counterparty);
+    EXPECT_TRUE(readOnly.qPersonDtl().IsEmpty());
+    EXPECT_TRUE(readOnly.cePersonCode()->isReadOnly());
+    EXPECT_FALSE(readOnly.IsFieldEmptyAndEditable(u"account_number"_s));
+}
+
+TEST_P(RegistrarFrames, ClientListsNumberTheirClientsWhenSaved)
+{
+    if (IsSkipped())
+        return;
+    // Adds a client through the editor, confirmed or cancelled.
+    const auto add = [](TfrmPgClientInfo &list, const QString &code, bool confirm) {
+        test::WhenModalShown([code, confirm](QDialog *dialog) {
+            auto *editor = qobject_cast<TClientInfoF *>(dialog);
+            ASSERT_NE(editor, nullptr);
+            type(*editor->ceClientCode(), code);
+            type(*editor->edAgrNum(), u"Д/" + code);
+            confirm ? dialog->accept() : dialog->reject();
+        });
+        list.bt_Add()->click();
+    };
+    TfrmPgClientInfo senders;
+    senders.resize(640, 150);
+    senders.Open(90, false, u"S"_s);
+    TfrmPgClientInfo receivers;
+    receivers.Open(90, false, u"R"_s);
+    add(senders, u"CL001"_s, true);
+    add(senders, u"CL002"_s, true);
+    add(senders, u"CL003"_s, false);
+    add(senders, u"UNKNOWN"_s, true);
+    add(receivers, u"CL002"_s, true);
+    add(receivers, u"CL001"_s, true);
+    EXPECT_EQ(senders.NextClientId(), 504);
+    // Written as posted, under temporary numbers.
+    const auto ids = [this](const QString &clientType) {
+        QStringList result;
+        const QString sql = u"select client_id || ':' || client_code || ':' || "
+                            "coalesce(client_name, '-') || ':' || agreement_num "
+                            "from pg_client_info where "
+                            "tranzit_doc_id = 90 and client_type = :t and client_id = :id"_s;
+        for (int id : {1, 2, 3, 201, 202, 500, 501, 502, 503}) {
+            const QVariant row = value(sql, {{u"t"_s, clientType}, {u"id"_s, id}});
+            if (row.toString() != u"<no row>"_s)
+                result << row.toString();
+        }
+        return result;
+    };
+    EXPECT_EQ(ids(u"S"_s), (QStringList{u"500:CL001:ООО «Первый клиент»:Д/CL001"_s,
+                                        u"501:CL002:ООО «Второй клиент»:Д/CL002"_s,
+                                        u"503:UNKNOWN:-:Д/UNKNOWN"_s}));
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(senders, u"client_list"_s)));
+
+    senders.UpdateEdit();
+    receivers.UpdateEdit();
+    EXPECT_EQ(ids(u"S"_s),
+              (QStringList{u"1:CL001:ООО «Первый клиент»:Д/CL001"_s,
+                           u"2:CL002:ООО «Второй клиент»:Д/CL002"_s, u"3:UNKNOWN:-:Д/UNKNOWN"_s}));
+    EXPECT_EQ(ids(u"R"_s), (QStringList{u"201:CL002:ООО «Второй клиент»:Д/CL002"_s,
+                                        u"202:CL001:ООО «Первый клиент»:Д/CL001"_s}));
+
+    // A deleted client closes the gap at the next save; reopened, numbering goes on as shown.
+    senders.qrClientInfo().First();
+    m_messages->QueueAnswer(IDYES);
+    senders.bt_Del()->click();
+    EXPECT_EQ(m_messages->Shown().last(), u"Вы уверены, что хотите удалить строку ?"_s);
+    TfrmPgClientInfo reopened;
+    reopened.Open(90, false, u"S"_s);
+    add(reopened, u"CL001"_s, true);
+    reopened.UpdateEdit();
+    EXPECT_EQ(ids(u"S"_s),
+              (QStringList{u"1:CL002:ООО «Второй клиент»:Д/CL002"_s, u"2:UNKNOWN:-:Д/UNKNOWN"_s,
+                           u"3:CL001:ООО «Первый клиент»:Д/CL001"_s}));
+
+    TfrmPgClientInfo other;
+    other.Open(90, false, u"X"_s);
+    try {
+        other.UpdateEdit();
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.Message(), u"TfrmPgClientInfo.UpdateEdit. Неизвестная роль клиента 'X'"_s);
+    }
+
+    // The editor, as the user sees it.
+    TClientInfoF editor;
+    editor.SetDataSet(&reopened.qrClientInfo());
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(editor, u"client_info_edit"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RegistrarFrames,
