@@ -1,6 +1,8 @@
 // The party frame and the code lookups of the agreement pages, bound to an agreement's body row.
 
+#include <transit/trzt_bank_props_frame.h>
 #include <transit/trzt_code_lookup_frames.h>
+#include <transit/trzt_rekv_frame.h>
 #include <transit/trzt_strange_person_frame.h>
 
 #include <orders/order_body_table.h>
@@ -13,6 +15,7 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -31,9 +34,9 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, name, inn) values "
-             "('DEP000000001', 'Мы', 'Наш депозитарий', '7700000001'), "
-             "('DEP000000002', 'Соседи', 'Соседний депозитарий', '7700000002')"_s);
+        Exec(u"insert into persons (person_code, short_name, name, inn, is_deponent) values "
+             "('DEP000000001', 'Мы', 'Наш депозитарий', '7700000001', 'Y'), "
+             "('DEP000000002', 'Соседи', 'Соседний депозитарий', '7700000002', 'Y')"_s);
         Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, "
              "contragent_type, full_name) values (21, null, '500100732259', 'C', "
              "'Иванов Иван Иванович')"_s);
@@ -123,6 +126,37 @@ TEST_P(TrztPartyFramesTest, LookupsTakeUpperCaseCodesAndShowTheirNames)
     currency->SetReadOnly(true);
     EXPECT_TRUE(currency->CodeEdit()->ReadOnly());
     Picture(page, u"trzt_code_lookups"_s);
+}
+
+TEST_P(TrztPartyFramesTest, ASidesRequisitesFollowItsParticipant)
+{
+    Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, contragent_type, "
+         "location, address) values (22, 'DEP000000002', '7700000002', 'D', 'г. Москва', "
+         "'Тверская 1, тел. 123')"_s);
+    Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, proper_cod, "
+         "pay_name, bank_bic) values (300, 22, 'DO', 'R', 'MAIN', 'Соседи', '044525225')"_s);
+    m_rows->FieldByName(u"dep_deponent_code"_s).SetValue(u"DEP000000002"_s);
+    TTrzt_RekvF frame;
+    frame.Setup(TAgrSide::asBuyer, u"9"_s, false, 9, TBankPropType::Rouble, m_rows.get(),
+                QString(), u"DEP000000002"_s);
+    EXPECT_EQ(frame.findChild<QLabel *>(u"lbRekv"_s)->text(), u" 9. Реквизиты Покупателя"_s);
+    EXPECT_EQ(frame.findChild<QLabel *>(u"lbRekvMoney"_s)->text(),
+              u"9.1 Реквизиты Покупателя для расчетов по денежным средствам"_s);
+    EXPECT_EQ(frame.findChild<QLabel *>(u"lbAddress"_s)->text(), u"9.3 Адрес, тел., факс"_s);
+
+    frame.SetPerson(u"DEP000000002"_s, QString());
+    EXPECT_EQ(Column(u"dep_address"_s), u"Тверская 1, тел. 123"_s);
+    EXPECT_EQ(Column(u"dep_location"_s), u"г. Москва"_s);
+    EXPECT_EQ(Column(u"dep_acc_ow_code"_s), u"DEP000000002"_s);
+    EXPECT_EQ(Column(u"dep_deponent_name"_s), u"Соседи"_s);
+    EXPECT_EQ(frame.BankProps().Rows().FieldByName(u"proper_cod"_s).AsString(), u"MAIN"_s);
+    EXPECT_TRUE(frame.IsModified());
+    Picture(frame, u"trzt_rekv"_s);
+    frame.Save();
+    frame.SaveCommitted();
+    EXPECT_EQ(Value(u"select pay_name from trzt_agr_r_prop where tranzit_doc_id = 9 and "
+                    "seller_or_buyer = 'B'"_s),
+              QVariant(u"Соседи"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TrztPartyFramesTest,
