@@ -3,6 +3,7 @@
 #include <transit/trzt_bank_props_frame.h>
 #include <transit/trzt_code_lookup_frames.h>
 #include <transit/trzt_rekv_frame.h>
+#include <transit/trzt_seller_buyer_frame.h>
 #include <transit/trzt_strange_person_frame.h>
 
 #include <orders/order_body_table.h>
@@ -11,9 +12,11 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +160,48 @@ TEST_P(TrztPartyFramesTest, ASidesRequisitesFollowItsParticipant)
     EXPECT_EQ(Value(u"select pay_name from trzt_agr_r_prop where tranzit_doc_id = 9 and "
                     "seller_or_buyer = 'B'"_s),
               QVariant(u"Соседи"_s));
+}
+
+TEST_P(TrztPartyFramesTest, ARepresentativeOtherThanThePartyLocksTheAccountHolder)
+{
+    TfrmTrzt_SellerORBuyerProps frame;
+    EXPECT_THROW(frame.Setup(9, TAgrSide::asClearing, false, m_rows.get(), u"Продавец"_s,
+                             u"2"_s),
+                 Exception);
+    frame.Setup(9, TAgrSide::asSeller, false, m_rows.get(), u"Продавец"_s, u"2"_s);
+    auto *guarantor = frame.findChild<QCheckBox *>(u"cbWithRepr"_s);
+    EXPECT_FALSE(guarantor->isChecked()) << "a null guarantor name is no guarantor";
+    frame.SetParticipants(u"DEP000000001"_s, u"DEP000000002"_s);
+    auto *representative = frame.findChild<TDBCodeEdit *>(u"ceReprCodeWith"_s);
+    auto *holder = frame.OnAccountOf().findChild<TDBCodeEdit *>(u"cePersonCode"_s);
+    EXPECT_FALSE(guarantor->isEnabled()) << "no representative, no guarantor";
+
+    Type(*frame.Party().findChild<TDBCodeEdit *>(u"cePersonCode"_s), u"DEP000000001"_s);
+    Type(*representative, u"DEP000000002"_s);
+    EXPECT_EQ(Column(u"with_represent"_s), u"DEP000000001"_s);
+    EXPECT_EQ(Column(u"with_repr_inn"_s), u"7700000001"_s);
+    EXPECT_EQ(Column(u"with_repr_deponent_fullname"_s), u"Наш депозитарий"_s);
+    EXPECT_TRUE(holder->ReadOnly());
+    EXPECT_TRUE(guarantor->isEnabled());
+
+    // The representative becomes the guarantor.
+    guarantor->click();
+    EXPECT_EQ(Column(u"with_rep_deponent_code"_s), u"DEP000000002"_s);
+    EXPECT_EQ(Column(u"with_rep_deponent_name"_s), u"Соседи"_s);
+    Picture(frame, u"trzt_seller_or_buyer"_s);
+
+    // Representing itself, the party names the account holder freely.
+    Type(*representative, u"DEP000000001"_s);
+    EXPECT_FALSE(holder->ReadOnly());
+
+    // Without a representative there is neither account holder nor guarantor.
+    Type(*representative, QString());
+    EXPECT_EQ(Column(u"with_represent"_s), QString());
+    EXPECT_EQ(Column(u"with_repr_inn"_s), QString());
+    EXPECT_TRUE(holder->ReadOnly());
+    EXPECT_FALSE(guarantor->isChecked());
+    EXPECT_EQ(Column(u"with_rep_deponent_code"_s), QString());
+    EXPECT_EQ(Column(u"with_rep_deponent_name"_s), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TrztPartyFramesTest,
