@@ -7,6 +7,7 @@
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
 #include "tranzit_file_page.h"
+#include "trzt_arg_text_view.h"
 
 #include <orders/order_editor_factory.h>
 
@@ -27,6 +28,7 @@ void RegisterTranzitPages()
     factory.RegisterView<TFrameCrediLetter>(u"credi_letter"_s);
     factory.RegisterView<TFrameCrediDeal>(u"credi_deal"_s);
     factory.RegisterView<TFrameCrediDealDoc>(u"credi_deal_doc"_s);
+    factory.RegisterView<TfrmTrzt_arg_textView>(u"trz_agr_text"_s);
 }
 
 } // namespace tarn
