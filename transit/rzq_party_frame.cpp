@@ -27,6 +27,8 @@ static const QString kLeglTable = u"depo_entity_reg_dtls"_s;
 static const QString kIndvTable = u"depo_individual_document"_s;
 static const QString kLegal = u"LEGL"_s;
 static const QString kIndividual = u"INDV"_s;
+static const QString kInnIssuer = u"TXID"_s;
+static const QString kOkpoIssuer = u"OKPO"_s;
 
 // A document dataset holds a document: a stored row or one being added.
 static bool holdsDocument(const TDataSet &documents)
@@ -67,6 +69,7 @@ static void showDocument(QTableWidget &grid, const TDataSet &documents, const QS
         }
         grid.setItem(0, column, new QTableWidgetItem(text));
     }
+    grid.resizeColumnsToContents();
 }
 
 TPartyDtlsFrame::TPartyDtlsFrame(QWidget *parent)
@@ -162,7 +165,7 @@ void TPartyDtlsFrame::Setup(const QString &dc, int tranzitDocId, TRZQHeightChang
         tbl->FieldByName(u"individual_or_entity"_s).SetValue(kLegal);
     const QVariant stored = VarToSQLInteger(partyKey);
     for (const auto &[row, issuer, edit] :
-         {std::tuple{m_inn.get(), u"TXID"_s, ui->_inn}, std::tuple{m_okpo.get(), u"OKPO"_s, ui->_okpo}}) {
+         {std::tuple{m_inn.get(), kInnIssuer, ui->_inn}, std::tuple{m_okpo.get(), kOkpoIssuer, ui->_okpo}}) {
         const QVariant key = GetSQLValueFmt(
             u"select d_id.pk from depo_id d_id where d_id.pk in (select pdi.id from "
             "depo_party_dtls_id pdi where pdi.party_dtls = :party) and d_id.issuer = :issuer"_s,
@@ -492,17 +495,18 @@ QVariant TPartyDtlsFrame::SaveParty()
                    "where pk = :pk"_s,
                    {{u"pk"_s, stored}});
     }
+    // An identifier without id loses its issuer too, so that it counts as empty.
     QVariant idKeys[2];
-    const std::pair<TRZQIdentifierRow *, QLineEdit *> ids[] = {{m_inn.get(), ui->_inn},
-                                                                {m_okpo.get(), ui->_okpo}};
+    const std::tuple<TRZQIdentifierRow *, QLineEdit *, QString> ids[] = {
+        {m_inn.get(), ui->_inn, kInnIssuer}, {m_okpo.get(), ui->_okpo, kOkpoIssuer}};
     for (int i = 0; i < 2; ++i) {
-        const QString id = ids[i].second->text().trimmed();
+        const auto &[row, edit, issuer] = ids[i];
+        const QString id = edit->text().trimmed();
         if (!m_readOnly) {
-            ids[i].first->SetId(id);
-            if (id.isEmpty())
-                ids[i].first->SetIssuer(QString());
+            row->SetId(id);
+            row->SetIssuer(id.isEmpty() ? QString() : issuer);
         }
-        idKeys[i] = ids[i].first->Save();
+        idKeys[i] = row->Save();
     }
     // A document removed from the frame is removed from the database.
     const struct
