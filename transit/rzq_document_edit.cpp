@@ -22,9 +22,7 @@ static bool editing(const TDataSet &dataSet)
     return dataSet.State() == TDataSetState::Edit || dataSet.State() == TDataSetState::Insert;
 }
 
-// The name box is typed only for the types without a fixed name; disabled while the row is
-// edited, the name is cleared.
-static void enableNarrative(QWidget *narrative, TDataSet &dataSet, bool typed)
+void EnableTypedNarrative(QWidget *narrative, TDataSet &dataSet, bool typed)
 {
     narrative->setEnabled(typed);
     if (!typed && editing(dataSet))
@@ -92,14 +90,14 @@ TDocumentEditfrm::~TDocumentEditfrm() = default;
 
 void TDocumentEditfrm::_legl_doc_typeCodeChange()
 {
-    enableNarrative(ui->_legl_narrative, m_legl,
+    EnableTypedNarrative(ui->_legl_narrative, m_legl,
                     ui->_legl_doc_type->text().trimmed().compare(u"OTHR"_s, Qt::CaseInsensitive) == 0);
 }
 
 void TDocumentEditfrm::_indv_doc_typeCodeChange()
 {
     const QString code = ui->_indv_doc_type->text().trimmed();
-    enableNarrative(ui->_indv_narrative, m_indv, code == u"00"_s || code == u"91"_s);
+    EnableTypedNarrative(ui->_indv_narrative, m_indv, code == u"00"_s || code == u"91"_s);
 }
 
 bool TDocumentEditfrm::CheckData()

@@ -51,4 +51,8 @@ bool EditPartyDocument(TDataSet &legl, TDataSet &indv, bool isLegal, int mode,
 // (the dialog is not shown).
 bool CheckPartyDocument(TDataSet &legl, TDataSet &indv, bool isLegal);
 
+// The name box of a document or basis is typed only for the types without a fixed name; when it
+// is disabled while the row is edited, the name is cleared.
+void EnableTypedNarrative(QWidget *narrative, TDataSet &dataSet, bool typed);
+
 } // namespace tarn

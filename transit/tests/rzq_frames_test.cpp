@@ -1,5 +1,8 @@
 #include <transit/rzq_account_frame.h>
+#include <transit/rzq_base_frame.h>
+#include <transit/rzq_db.h>
 #include <transit/rzq_doc_link_frame.h>
+#include <transit/rzq_document_edit.h>
 #include <transit/rzq_party_frame.h>
 #include <transit/rzq_place_frame.h>
 #include <transit/rzq_trade_frame.h>
@@ -11,13 +14,16 @@
 #include <ui/controls/collapsible_header.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <transit/tests/rzq_test_database.h>
 
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QTest>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -562,6 +568,124 @@ TEST_P(RZQFrames, TheTradeAndPlaceFramesArePictured)
     page.resize(760, page.sizeHint().height());
     EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(page, u"rzq_trade_open"_s)));
     EXPECT_EQ(Text(*trade, u"_reregistration_name"_s), u"Регистратор"_s);
+}
+
+TEST_P(RZQFrames, BasesAreStoredAnewAtEverySaveAndDroppedWhenForbidden)
+{
+    exec(u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
+         "base_qvt_code, in_use, display_order) values ('BASE', 'TCONT', 'CONT', 'Договор', 'N', "
+         "'Y', 1)"_s);
+    // Another instruction's basis stays as it is.
+    exec(u"insert into depo_based_info (contract_code, doc_num) values ('CONT', 'other')"_s);
+    exec(u"insert into depo_order_inv_based_info (order_inv, based_info) values (8, "
+         "(select max(pk) from depo_based_info))"_s);
+    const auto bases = [this](int order) {
+        return value(u"select count(*) from depo_order_inv_based_info l join depo_based_info b "
+                     "on b.pk = l.based_info where l.order_inv = :o"_s,
+                     {{u"o"_s, order}})
+            .toInt();
+    };
+    TBaseInfoFrame frame;
+    frame.Setup(u"RZQ"_s, 7, false);
+    EXPECT_TRUE(frame.IsBlockEmpty());
+    // Added through the dialog as a user does: fill in, OK.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TBaseInfoEditFrm *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const auto &[name, text] : {std::pair{u"_contract_code"_s, u"CONT"_s},
+                                         std::pair{u"edDocNumberIndv"_s, u"Д-1'"_s},
+                                         std::pair{u"edDocDateIndv"_s, u"05.03.2024"_s}}) {
+            auto *edit = dialog->findChild<QLineEdit *>(name);
+            edit->setText(text);
+            Q_EMIT edit->textEdited(text);
+        }
+        dialog->accept();
+    });
+    frame._addClick();
+    ASSERT_EQ(frame.Table().RecordCount(), 1);
+    EXPECT_TRUE(frame.ListChanged());
+    // Cancelled, a new basis is dropped.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    frame._addClick();
+    EXPECT_EQ(frame.Table().RecordCount(), 1);
+    frame.Table().Append();
+    frame.Table().FieldByName(u"contract_code"_s).SetValue(u"OTHR"_s);
+    frame.Table().FieldByName(u"narrative"_s).SetValue(u"Письмо"_s);
+    frame.Table().Post();
+    frame.RefreshList();
+
+    SyntaxChecker().BeginCheck(nullptr);
+    EXPECT_FALSE(frame.CheckData()) << "the second basis has no number and date";
+    const int errors = SyntaxChecker().Results().Count();
+    SyntaxChecker().EndCheck();
+    EXPECT_EQ(errors, 2);
+
+    frame.SaveBases(7);
+    EXPECT_EQ(bases(7), 2);
+    const QVariant firstKeys = value(u"select min(based_info) from depo_order_inv_based_info "
+                                     "where order_inv = 7"_s);
+    frame.SaveBases(7);
+    EXPECT_EQ(bases(7), 2) << "saved again, the list is stored anew";
+    EXPECT_GT(value(u"select min(based_info) from depo_order_inv_based_info where order_inv = 7"_s)
+                  .toInt(),
+              firstKeys.toInt());
+    EXPECT_EQ(Count(u"depo_based_info"_s), 3) << "the old rows are gone";
+    EXPECT_EQ(value(u"select doc_num from depo_based_info where contract_code = 'CONT' and "
+                    "pk <> (select based_info from depo_order_inv_based_info where order_inv = 8)"_s),
+              u"Д-1'"_s);
+
+    TBaseInfoFrame again;
+    again.Setup(u"RZQ"_s, 7, false);
+    EXPECT_EQ(again.Table().RecordCount(), 2);
+    EXPECT_FALSE(again.IsModified());
+    m_messages->QueueAnswer(IDYES);
+    again._delClick();
+    EXPECT_EQ(again.Table().RecordCount(), 1);
+    EXPECT_TRUE(again.IsModified());
+    again.SetBlockState(2);
+    EXPECT_TRUE(again.Forbidden());
+    again.SaveBases(7);
+    EXPECT_EQ(bases(7), 0) << "a forbidden list is saved empty";
+    EXPECT_EQ(bases(8), 1);
+}
+
+TEST_P(RZQFrames, TheBasisFrameAndDialogArePictured)
+{
+    exec(u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
+         "base_qvt_code, in_use, display_order) values ('BASE', 'TCONT', 'CONT', "
+         "'Договор купли-продажи', 'N', 'Y', 1)"_s);
+    exec(u"insert into depo_based_info (contract_code, narrative, doc_num, doc_date) values "
+         "('CONT', null, '15/03-К', '2024-03-01 00:00:00'), ('OTHR', 'Письмо эмитента', '77', "
+         "'2024-03-02 00:00:00')"_s);
+    exec(u"insert into depo_order_inv_based_info (order_inv, based_info) select 7, pk from "
+         "depo_based_info"_s);
+    TBaseInfoFrame frame;
+    frame.Setup(u"RZQ"_s, 7, false);
+    frame.resize(760, frame.sizeHint().height());
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(frame, u"rzq_base_frame"_s)));
+    frame.Table().Last();
+    frame.Table().Edit();
+    TBaseInfoEditFrm dialog(frame.Table());
+    dialog.show();
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.SaveWithTitleBar(dialog, u"rzq_base_edit"_s)));
+    EXPECT_TRUE(dialog.findChild<QLineEdit *>(u"_narrative"_s)->isEnabled()) << "kind OTHR";
+    dialog.close();
+    frame.Table().Cancel();
+
+    TQVTQuery legl, indv;
+    OpenRZQTable(legl, u"depo_entity_reg_dtls"_s, QVariant(), false, true);
+    OpenRZQTable(indv, u"depo_individual_document"_s, -1, false, false);
+    legl.FieldByName(u"doc_type_code"_s).SetValue(u"OGRN"_s);
+    legl.FieldByName(u"reg_num"_s).SetValue(u"1027700000001"_s);
+    TDocumentEditfrm document(legl, indv, true);
+    document.show();
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.SaveWithTitleBar(document, u"rzq_document_edit"_s)));
+    EXPECT_FALSE(document.findChild<QLineEdit *>(u"_legl_narrative"_s)->isEnabled());
+    SyntaxChecker().BeginCheck(nullptr);
+    EXPECT_FALSE(CheckPartyDocument(legl, indv, true)) << "date and issuing body are missing";
+    EXPECT_EQ(SyntaxChecker().Results().Count(), 2);
+    SyntaxChecker().EndCheck();
+    document.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RZQFrames,
