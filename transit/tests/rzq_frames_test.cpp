@@ -5,6 +5,7 @@
 #include <transit/rzq_document_edit.h>
 #include <transit/rzq_party_frame.h>
 #include <transit/rzq_place_frame.h>
+#include <transit/rzq_security_frame.h>
 #include <transit/rzq_trade_frame.h>
 
 #include <foundation/data/field.h>
@@ -19,6 +20,7 @@
 #include <transit/tests/rzq_test_database.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QApplication>
@@ -686,6 +688,102 @@ TEST_P(RZQFrames, TheBasisFrameAndDialogArePictured)
     EXPECT_EQ(SyntaxChecker().Results().Count(), 2);
     SyntaxChecker().EndCheck();
     document.close();
+}
+
+TEST_P(RZQFrames, ASecurityChosenFillsTheHeaderAndItsDescription)
+{
+    exec(u"insert into securities (security_c, short_name, state_regi, isin_code, dc, issue_type, "
+         "face_currency, face_value, serial_number, state_reg_date, proprietary_security_code, "
+         "issue_category, security_type, security_classification_cfi, financial_instrument_type) "
+         "values ('S1', 'Ромашка АО', '1-01-00001-A', 'RU0000000001', 'RZQ', 'SHAR', 'RUB', 1000, "
+         "3, '2004-05-06 00:00:00', 'PSC1', 'ORDI', 'AO', 'ESVUFR', 'EQTYLONGER'), "
+         "('S2', 'Чужая', '1-02-00002-A', 'RU0000000002', 'SLF', 'SHAR', null, null, null, null, "
+         "null, null, null, null, null)"_s);
+    TQVTQuery header;
+    OpenHeader(header);
+    struct Case
+    {
+        const char *what;
+        const char *edit;
+        QString code;
+        QString name; // taken; empty: nothing taken
+    };
+    const Case cases[] = {
+        {"by ISIN", "_isin_code", u"RU0000000001"_s, u"Ромашка АО"_s},
+        {"by state registration number", "_security_code", u"1-01-00001-A"_s, u"Ромашка АО"_s},
+        {"another centre's security", "_isin_code", u"RU0000000002"_s, QString()},
+        {"a quote in the code", "_security_code", u"1-01'"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        for (const QString &column : {u"security_name"_s, u"state_reg_num"_s, u"isin_identifier"_s})
+            header.FieldByName(column).SetValue(QVariant());
+        TSecurityInfoFrame frame;
+        frame.Setup(u"RZQ"_s, 7, &header, false);
+        auto *edit = frame.findChild<QLineEdit *>(QString::fromLatin1(c.edit));
+        {
+            const QSignalBlocker blocker(edit);
+            edit->setText(c.code);
+        }
+        QString::fromLatin1(c.edit) == u"_isin_code"_s ? frame._isin_codeCodeChange()
+                                                     : frame._security_codeCodeChange();
+        EXPECT_EQ(header.FieldByName(u"security_name"_s).AsString(), c.name) << c.what;
+        if (c.name.isEmpty())
+            continue;
+        EXPECT_EQ(header.FieldByName(u"state_reg_num"_s).AsString(), u"1-01-00001-A"_s) << c.what;
+        EXPECT_EQ(header.FieldByName(u"isin_identifier"_s).AsString(), u"RU0000000001"_s) << c.what;
+        EXPECT_EQ(header.FieldByName(u"financial_instrument_type"_s).AsString(), u"EQTY"_s)
+            << "cut to the column";
+        const QString description = frame.findChild<QPlainTextEdit *>(u"_security_info"_s)->toPlainText();
+        EXPECT_TRUE(description.contains(u"Номинал: 1000 RUB; "_s)) << description.toStdString();
+        EXPECT_TRUE(description.contains(u"Код вида ценной бумаги (CFI): ESVUFR; "_s))
+            << description.toStdString();
+    }
+}
+
+TEST_P(RZQFrames, TheSecurityDescriptionLeavesOutWhatIsEmpty)
+{
+    TQVTQuery header;
+    OpenHeader(header);
+    const struct
+    {
+        QVariant amount;
+        QVariant currency;
+        QVariant kind;
+        QString expected;
+    } cases[] = {
+        {QVariant(), QVariant(), QVariant(), QString()},
+        {QVariant(), QVariant(), u"SHAR"_s, u"Вид ценной бумаги: SHAR; "_s},
+        {1000.0, QVariant(), QVariant(), u"Номинал: 1000; "_s},
+        {QVariant(), u"USD"_s, QVariant(), u"Номинал: USD; "_s},
+        {0.5, u"USD"_s, u"BOND"_s, u"Вид ценной бумаги: BOND; Номинал: 0,5 USD; "_s},
+    };
+    for (const auto &c : cases) {
+        header.FieldByName(u"nominal_amount"_s).SetValue(c.amount);
+        header.FieldByName(u"nominal_ccy_code"_s).SetValue(c.currency);
+        header.FieldByName(u"security_classification"_s).SetValue(c.kind);
+        EXPECT_EQ(RZQSecurityDescription(header), c.expected);
+    }
+}
+
+TEST_P(RZQFrames, TheSecurityFrameIsPictured)
+{
+    exec(u"insert into securities (security_c, short_name, state_regi, isin_code, dc, issue_type, "
+         "face_currency, face_value, serial_number, state_reg_date, issue_category, security_type) "
+         "values ('S1', 'Ромашка АО ап', '1-01-00001-A', 'RU0000000001', 'RZQ', 'SHAR', 'RUB', "
+         "1000, 3, '2004-05-06 00:00:00', 'ORDI', 'AO')"_s);
+    TQVTQuery header;
+    OpenHeader(header);
+    header.FieldByName(u"quantity"_s).SetValue(150.0);
+    TSecurityInfoFrame frame;
+    frame.Setup(u"RZQ"_s, 7, &header, false);
+    auto *isin = frame.findChild<QLineEdit *>(u"_isin_code"_s);
+    {
+        const QSignalBlocker blocker(isin);
+        isin->setText(u"RU0000000001"_s);
+    }
+    frame._isin_codeCodeChange();
+    frame.resize(760, frame.sizeHint().height());
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(frame, u"rzq_security_frame"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RZQFrames,
