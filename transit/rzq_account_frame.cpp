@@ -26,6 +26,7 @@ TAccountDtlsFrame::TAccountDtlsFrame(QWidget *parent)
     , m_id(std::make_unique<TRZQIdentifierRow>())
 {
     ui->setupUi(this);
+    tbl->SetCachedUpdates(true);
     TCodeEditColumns &accounts = ui->_account_id->Columns();
     accounts.Clear();
     accounts.Add({u"account_code"_s, u"Код"_s, -30});
@@ -86,6 +87,7 @@ QVariant TAccountDtlsFrame::SaveAccount()
     if (tbl->State() == TDataSetState::Edit || tbl->State() == TDataSetState::Insert)
         tbl->FieldByName(u"account_id"_s).SetValue(idKey);
     m_accountKey = PostRZQRecord(*tbl, kAccountTable, TRZQKey::Detail);
+    FollowStoredRow(*tbl, m_accountKey);
     return m_accountKey;
 }
 

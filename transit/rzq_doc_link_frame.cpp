@@ -1,6 +1,7 @@
 #include "rzq_doc_link_frame.h"
 
 #include "rzq_db.h"
+#include "rzq_identifier_row.h"
 #include "ui_rzq_doc_link_frame.h"
 
 #include <foundation/data/qvt_query.h>
@@ -20,6 +21,7 @@ TRZQDocLinkFrame::TRZQDocLinkFrame(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"doc_link"_s);
+    tbl->SetCachedUpdates(true);
     ds().Bind(ui->_in_doc_num, u"in_doc_num"_s);
     ds().BindControl(ui->_in_reg_date, u"in_reg_date"_s);
 }
@@ -43,6 +45,7 @@ QVariant TRZQDocLinkFrame::SaveLink()
 {
     ds().UpdateRecord();
     m_linkKey = PostRZQRecord(*tbl, kLinkTable, TRZQKey::Detail);
+    FollowStoredRow(*tbl, m_linkKey);
     return m_linkKey;
 }
 

@@ -11,9 +11,27 @@ using namespace Qt::Literals::StringLiterals;
 
 static const QString kIdTable = u"depo_id"_s;
 
+void FollowStoredRow(TDataSet &row, const QVariant &key)
+{
+    if (row.State() != TDataSetState::Edit && row.State() != TDataSetState::Insert)
+        return;
+    if (key.isNull()) {
+        const bool stored = row.State() == TDataSetState::Edit;
+        row.Cancel();
+        if (stored && !row.IsEmpty())
+            row.Delete();
+        row.Append();
+        return;
+    }
+    row.FieldByName(u"pk"_s).SetValue(key);
+    row.Post();
+    row.Edit();
+}
+
 TRZQIdentifierRow::TRZQIdentifierRow()
     : m_table(std::make_unique<TQVTQuery>())
 {
+    m_table->SetCachedUpdates(true);
 }
 
 TRZQIdentifierRow::~TRZQIdentifierRow() = default;
@@ -61,7 +79,15 @@ void TRZQIdentifierRow::SetIssuer(const QString &issuer)
 
 QVariant TRZQIdentifierRow::Save()
 {
-    return PostRZQRecord(*m_table, kIdTable, TRZQKey::Detail);
+    const QVariant key = PostRZQRecord(*m_table, kIdTable, TRZQKey::Detail);
+    const QString issuer = Issuer();
+    FollowStoredRow(*m_table, key);
+    // A row started anew keeps the issuer it had: the party's INN stays an INN.
+    if (key.isNull() && !issuer.isEmpty())
+        SetIssuer(issuer);
+    m_loadedId = Id();
+    m_loadedIssuer = Issuer();
+    return key;
 }
 
 } // namespace tarn

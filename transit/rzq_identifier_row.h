@@ -41,6 +41,14 @@ private:
     QString m_loadedIssuer;
 };
 
+class TDataSet;
+
+// After a frame's row was written with the key the save answered: the row follows what is now
+// stored, so that a second save in the same session updates it (or starts a new row after it
+// was deleted) instead of inserting it again. The dataset keeps cached updates, so nothing is
+// written here. A page whose transaction rolled back sets its frames up again.
+void FollowStoredRow(TDataSet &row, const QVariant &key);
+
 // Whether an edit's text differs from the loaded one, ignoring case.
 inline bool TextChanged(const QString &text, const QString &loaded)
 {

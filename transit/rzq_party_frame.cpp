@@ -293,7 +293,7 @@ bool TPartyDtlsFrame::IsModified() const
     ds().UpdateRecord();
     return m_modified || TextChanged(ui->_inn->text(), m_inn->LoadedId()) ||
            TextChanged(ui->_okpo->text(), m_okpo->LoadedId()) || m_legl->Modified() ||
-           m_indv->Modified() || m_legl->ChangeCount() > 0 || m_indv->ChangeCount() > 0;
+           m_indv->Modified();
 }
 
 bool TPartyDtlsFrame::CheckData()
@@ -512,7 +512,7 @@ QVariant TPartyDtlsFrame::SaveParty()
     const struct
     {
         TDataSet &documents;
-        QVariant opened;
+        QVariant &opened;
         const QString &table;
         const char16_t *column;
     } documents[] = {{*m_indv, m_indvKey, kIndvTable, u"individual_document"},
@@ -527,6 +527,12 @@ QVariant TPartyDtlsFrame::SaveParty()
                        {{u"pk"_s, kind.opened}});
         const QVariant key = PostRZQRecord(kind.documents, kind.table, TRZQKey::Detail);
         setField(QString::fromUtf16(kind.column), key);
+        // The document follows what is stored; a removed one leaves no row behind.
+        if (!key.isNull())
+            FollowStoredRow(kind.documents, key);
+        else if (kind.documents.State() == TDataSetState::Insert)
+            kind.documents.Cancel();
+        kind.opened = key;
     }
     if (idKeys[0].isNull() && idKeys[1].isNull() &&
         tbl->FieldByName(u"individual_or_entity"_s).AsString() == kLegal) {
@@ -535,6 +541,10 @@ QVariant TPartyDtlsFrame::SaveParty()
             setField(u"individual_or_entity"_s, kLegal);
     }
     m_partyKey = PostRZQRecord(*tbl, kPartyTable, TRZQKey::Detail);
+    FollowStoredRow(*tbl, m_partyKey);
+    if (m_partyKey.isNull())
+        setField(u"individual_or_entity"_s, kLegal);
+    m_modified = false;
     if (!m_partyKey.isNull())
         for (const QVariant &idKey : idKeys)
             if (!idKey.isNull())

@@ -25,6 +25,7 @@ TPlaceOfSettlementFrame::TPlaceOfSettlementFrame(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"place_of_settlement"_s);
+    tbl->SetCachedUpdates(true);
     connect(ui->pnlHideShow, &TCollapsibleHeader::Toggled, this, [this] { pnlHideShowClick(); });
     TCodeEditColumns &places = ui->_id->Columns();
     places.Clear();
@@ -108,6 +109,7 @@ QVariant TPlaceOfSettlementFrame::SavePlace()
     if (tbl->State() == TDataSetState::Edit || tbl->State() == TDataSetState::Insert)
         tbl->FieldByName(u"id"_s).SetValue(idKey);
     m_placeKey = PostRZQRecord(*tbl, kPlaceTable, TRZQKey::Detail);
+    FollowStoredRow(*tbl, m_placeKey);
     return m_placeKey;
 }
 

@@ -1,6 +1,7 @@
 #include "rzq_trade_frame.h"
 
 #include "rzq_db.h"
+#include "rzq_identifier_row.h"
 #include "ui_rzq_trade_frame.h"
 
 #include <foundation/data/field.h>
@@ -44,6 +45,7 @@ TTradeInfoFrame::TTradeInfoFrame(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"trade_info"_s);
+    tbl->SetCachedUpdates(true);
     ui->pnlHideShow->SetCaption(u" Детали сделки "_s);
     ui->pnlHideShow->SetContent(ui->_hide_panel);
     connect(ui->pnlHideShow, &TCollapsibleHeader::Toggled, this, [this] { pnlHideShowClick(); });
@@ -106,7 +108,9 @@ QVariant TTradeInfoFrame::SaveTrade()
 {
     ds().UpdateRecord();
     m_owner->UpdateRecord();
-    return PostRZQRecord(*tbl, kTradeTable, TRZQKey::Detail);
+    const QVariant key = PostRZQRecord(*tbl, kTradeTable, TRZQKey::Detail);
+    FollowStoredRow(*tbl, key);
+    return key;
 }
 
 bool TTradeInfoFrame::IsModified() const

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QApplication>
+#include <functional>
 #include <QCheckBox>
 #include <QTimer>
 #include <QTest>
@@ -784,6 +785,58 @@ TEST_P(RZQFrames, TheSecurityFrameIsPictured)
     frame._isin_codeCodeChange();
     frame.resize(760, frame.sizeHint().height());
     EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(frame, u"rzq_security_frame"_s)));
+}
+
+TEST_P(RZQFrames, ASecondSaveInOneSessionUpdatesTheRowsItStored)
+{
+    TQVTQuery header;
+    OpenHeader(header);
+    TPartyDtlsFrame party;
+    party.Setup(u"RZQ"_s, 7, {}, false, QVariant());
+    TAccountDtlsFrame account;
+    account.Setup(u"RZQ"_s, 7, false, &party, QVariant());
+    TRZQDocLinkFrame link;
+    link.Setup(u"RZQ"_s, 7, false, QVariant());
+    TTradeInfoFrame trade;
+    trade.Setup(7, QVariant(), {}, &header, false);
+    TPlaceOfSettlementFrame place;
+    place.Setup(u"RZQ"_s, 7, {}, &header, false, QVariant());
+    const struct
+    {
+        const char *table;
+        std::function<void(const QString &text)> type;
+        std::function<QVariant()> save;
+    } frames[] = {
+        {"depo_party_dtls",
+         [&](const QString &text) { SetText(party, u"_inn"_s, text); },
+         [&] { return party.SaveParty(); }},
+        {"depo_account_dtls", [&](const QString &text) { Type(account, u"_section_name"_s, text); },
+         [&] { return account.SaveAccount(); }},
+        {"depo_doc_link", [&](const QString &text) { Type(link, u"_in_doc_num"_s, text); },
+         [&] { return link.SaveLink(); }},
+        {"depo_trade_info", [&](const QString &text) { Type(trade, u"common_reference"_s, text); },
+         [&] { return trade.SaveTrade(); }},
+        {"depo_party_id_name", [&](const QString &text) { SetText(place, u"_id"_s, text); },
+         [&] { return place.SavePlace(); }},
+    };
+    for (const auto &frame : frames) {
+        const QString table = QString::fromLatin1(frame.table);
+        frame.type(u"1"_s);
+        const QVariant first = frame.save();
+        frame.type(u"2"_s);
+        const QVariant second = frame.save();
+        EXPECT_FALSE(first.isNull()) << frame.table;
+        EXPECT_EQ(second.toInt(), first.toInt()) << frame.table;
+        EXPECT_EQ(Count(table), 1) << frame.table;
+        frame.type(QString());
+        EXPECT_EQ(frame.save(), QVariant()) << frame.table;
+        EXPECT_EQ(Count(table), 0) << frame.table << ": emptied, it is deleted";
+        frame.type(u"3"_s);
+        EXPECT_FALSE(frame.save().isNull()) << frame.table << ": typed again, it is stored again";
+        EXPECT_EQ(Count(table), 1) << frame.table;
+    }
+    EXPECT_EQ(Count(u"depo_party_dtls_id"_s), 1);
+    EXPECT_EQ(value(u"select id from depo_id where issuer = 'TXID'"_s), u"3"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RZQFrames,
