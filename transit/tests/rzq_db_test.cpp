@@ -2,9 +2,8 @@
 
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/dm/sql_dialect.h>
 #include <platform/core/exceptions.h>
-#include <tests/support/test_databases.h>
+#include <transit/tests/rzq_test_database.h>
 
 #include <gtest/gtest.h>
 
@@ -29,32 +28,14 @@ TEST(RZQDatabaseRoutines, OnlyAnIntegerOtherThanMinusOneIsAKey)
     EXPECT_EQ(IntIfThen(false, 1, 2), 2);
 }
 
-class RZQDatabase : public test::OnBothDatabasesWithDataModule
+class RZQDatabase : public test::OnBothDatabasesForRZQ
 {
 protected:
-    void SetUp() override
-    {
-        test::OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
-            return;
-        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
-        m_ready = true;
-    }
-    void TearDown() override
-    {
-        test::OnBothDatabasesWithDataModule::TearDown();
-        if (m_ready)
-            SetCurrentDBKind(TDBKind::SQLite);
-    }
-
     // The row of table with the key, as a dataset of the thread's connection.
     void Open(TQVTQuery &query, const QString &table, const QVariant &pk, bool appendIfEmpty)
     {
         OpenRZQTable(query, table, pk, false, appendIfEmpty);
     }
-    int Count(const QString &sql) const { return value(u"select count(*) from "_s + sql).toInt(); }
-
-    bool m_ready = false;
 };
 
 TEST_P(RZQDatabase, DetailRowsAreInsertedUpdatedAndDeletedByTheirOwnKeys)
