@@ -1,0 +1,144 @@
+#include "trzt_agreement_requisites_page.h"
+
+#include "ui_trzt_agreement_requisites_page.h"
+
+#include <orders/order_body_table.h>
+
+#include <documents/store/tranzit_doc_rows.h>
+#include <foundation/data/field.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The section numbers of the sides, rouble and currency requisites, on the page without and
+// with guarantors.
+struct TSectionNumbers
+{
+    TAgrSide Side;
+    const char16_t *Rouble;
+    const char16_t *Currency;
+    const char16_t *RoubleWithGuarantors;
+    const char16_t *CurrencyWithGuarantors;
+};
+constexpr TSectionNumbers kSections[] = {
+    {TAgrSide::asClearing, u"7", u"10", u"7", u"12"},
+    {TAgrSide::asSeller, u"8", u"11", u"8", u"13"},
+    {TAgrSide::asBuyer, u"9", u"12", u"9", u"14"},
+    {TAgrSide::asSellerGuarantor, nullptr, nullptr, u"10", u"15"},
+    {TAgrSide::asBuyerGuarantor, nullptr, nullptr, u"11", u"16"},
+};
+
+void sectionNumber(bool currency, bool withGuarantors, TAgrSide side, QString &number)
+{
+    for (const TSectionNumbers &row : kSections) {
+        if (row.Side != side)
+            continue;
+        const char16_t *text =
+            withGuarantors ? (currency ? row.CurrencyWithGuarantors : row.RoubleWithGuarantors)
+                           : (currency ? row.Currency : row.Rouble);
+        if (text)
+            number = QString::fromUtf16(text);
+    }
+}
+
+} // namespace
+
+TTrzt_Agreement_Sell2F::TTrzt_Agreement_Sell2F(QWidget *parent)
+    : TfrmBaseTranzitView(parent)
+    , ui(std::make_unique<Ui::TTrzt_Agreement_Sell2F>())
+{
+    ui->setupUi(RzPanel1());
+}
+
+TTrzt_Agreement_Sell2F::~TTrzt_Agreement_Sell2F() = default;
+
+QString TTrzt_Agreement_Sell2F::PageCaption() const
+{
+    return u"Реквизиты"_s;
+}
+
+std::unique_ptr<TfrmBaseTranzitView> TTrzt_Agreement_Sell2F::NewOfSameClass() const
+{
+    return std::make_unique<TTrzt_Agreement_Sell2F>();
+}
+
+void TTrzt_Agreement_Sell2F::GetSectionNumber(bool currency, TAgrSide side, QString &number) const
+{
+    sectionNumber(currency, false, side, number);
+}
+
+QString TTrzt_Agreement_Sell2F::SectionNumber(TAgrSide side) const
+{
+    QString number;
+    GetSectionNumber(m_currency, side, number);
+    return number;
+}
+
+QWidget *TTrzt_Agreement_Sell2F::WithReprPanel() const
+{
+    return ui->pnWithRepr;
+}
+
+QWidget *TTrzt_Agreement_Sell2F::DepReprPanel() const
+{
+    return ui->pnDepRepr;
+}
+
+void TTrzt_Agreement_Sell2F::OpenFrames(int tranzitDocId, bool readOnly)
+{
+    TfrmBaseTranzitView::OpenFrames(tranzitDocId, readOnly);
+    m_currency = GetCurType(tranzitDocId) == TBankPropType::Currency;
+    ui->gbClearOrgProp->setTitle(
+        u" %1. Реквизиты Клиринговой Организации"_s.arg(SectionNumber(TAgrSide::asClearing)));
+}
+
+void TTrzt_Agreement_Sell2F::Activate()
+{
+    TfrmBaseTranzitView::Activate();
+    if (RowIsOpen() && !IsAgreed())
+        MarkPreviousVersionDifferences(
+            *this, tblOrder->FieldByName(u"tranzit_doc_id"_s).AsInteger(), DocID());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TTrzt_Agreement_Sell2_2F::TTrzt_Agreement_Sell2_2F(QWidget *parent)
+    : TTrzt_Agreement_Sell2F(parent)
+{}
+
+TTrzt_Agreement_Sell2_2F::~TTrzt_Agreement_Sell2_2F() = default;
+
+std::unique_ptr<TfrmBaseTranzitView> TTrzt_Agreement_Sell2_2F::NewOfSameClass() const
+{
+    return std::make_unique<TTrzt_Agreement_Sell2_2F>();
+}
+
+void TTrzt_Agreement_Sell2_2F::GetSectionNumber(bool currency, TAgrSide side, QString &number) const
+{
+    sectionNumber(currency, true, side, number);
+}
+
+void TTrzt_Agreement_Sell2_2F::OpenFrames(int tranzitDocId, bool readOnly)
+{
+    TTrzt_Agreement_Sell2F::OpenFrames(tranzitDocId, readOnly);
+    showGuarantors();
+}
+
+void TTrzt_Agreement_Sell2_2F::showGuarantors()
+{
+    // The layouts give the page the height of what it shows.
+    WithReprPanel()->setVisible(!FieldText(u"with_rep_deponent_code"_s).isEmpty());
+    DepReprPanel()->setVisible(!FieldText(u"dep_rep_deponent_code"_s).isEmpty());
+}
+
+void TTrzt_Agreement_Sell2_2F::Activate()
+{
+    if (RowIsOpen())
+        showGuarantors();
+    TTrzt_Agreement_Sell2F::Activate();
+}
+
+} // namespace tarn

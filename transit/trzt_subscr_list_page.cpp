@@ -1,0 +1,135 @@
+#include "trzt_subscr_list_page.h"
+
+#include "ui_trzt_subscr_list_page.h"
+
+#include <orders/order_body_table.h>
+#include <orders/pages/order_page_lookups.h>
+
+#include <documents/lookups/reference_lookups.h>
+#include <foundation/data/field.h>
+#include <foundation/widgets/data/field_binder.h>
+#include <foundation/widgets/ui_support/control_state.h>
+#include <ui/code_edit/code_edit.h>
+
+#include <optional>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString sideField(int side, const QString &suffix)
+{
+    return u"side%1_%2"_s.arg(side).arg(suffix);
+}
+
+} // namespace
+
+TTrzt_SubscrListF::TTrzt_SubscrListF(QWidget *parent)
+    : TfrmBaseTranzitView(parent)
+    , ui(std::make_unique<Ui::TTrzt_SubscrListF>())
+{
+    ui->setupUi(RzPanel1());
+    const struct
+    {
+        int Side;
+        TDBCodeEdit *ReprCode;
+        QLineEdit *ReprName, *BaseOn, *Address, *Location;
+    } sides[] = {
+        {1, ui->edSide1ReprCode, ui->edSide1ReprName, ui->edSide1BaseOn, ui->edSide1Address,
+         ui->edSide1Location},
+        {2, ui->edSide2ReprCode, ui->edSide2ReprName, ui->edSide2BaseOn, ui->edSide2Address,
+         ui->edSide2Location},
+    };
+    for (const auto &side : sides) {
+        SetupCodeLookup(*side.ReprCode, u"select person_code, short_name from persons"_s,
+                        u"person_code"_s, u"short_name"_s, u"В лице"_s);
+        ds->BindControl(side.ReprCode, sideField(side.Side, u"represent_code"_s));
+        ds->Bind(side.ReprName, sideField(side.Side, u"represent_name"_s));
+        ds->Bind(side.BaseOn, sideField(side.Side, u"base_on"_s));
+        ds->Bind(side.Address, sideField(side.Side, u"address"_s));
+        ds->Bind(side.Location, sideField(side.Side, u"location"_s));
+        const int number = side.Side;
+        connect(side.ReprCode, &TCustomCodeEdit::codeChanged, this,
+                [this, number] { representativeChanged(number); });
+    }
+}
+
+TTrzt_SubscrListF::~TTrzt_SubscrListF() = default;
+
+QString TTrzt_SubscrListF::PageCaption() const
+{
+    return u"Подписной лист"_s;
+}
+
+std::unique_ptr<TfrmBaseTranzitView> TTrzt_SubscrListF::NewOfSameClass() const
+{
+    return std::make_unique<TTrzt_SubscrListF>();
+}
+
+void TTrzt_SubscrListF::OpenFrames(int tranzitDocId, bool readOnly)
+{
+    TfrmBaseTranzitView::OpenFrames(tranzitDocId, readOnly);
+    // The addresses come from the participants' directory only.
+    SetControlsReadOnly(
+        {ui->edSide1Address, ui->edSide1Location, ui->edSide2Address, ui->edSide2Location}, true);
+    SideChange(1);
+    SideChange(2);
+}
+
+void TTrzt_SubscrListF::SideChange(int side)
+{
+    if (!RowIsOpen())
+        return;
+    if (!FramesReadOnly() && EnsureEditMode()) {
+        const std::optional<TTrztContragent> found = FindTrztContragent(
+            FieldText(sideField(side, u"deponent_code"_s)), FieldText(sideField(side, u"inn"_s)));
+        const QString address = found ? found->Address : QString();
+        const QString location = found ? found->Location : QString();
+        if (FieldText(sideField(side, u"address"_s)) != address)
+            tblOrder->FieldByName(sideField(side, u"address"_s)).SetValue(address);
+        if (FieldText(sideField(side, u"location"_s)) != location)
+            tblOrder->FieldByName(sideField(side, u"location"_s)).SetValue(location);
+    }
+    SidePersonChanged(side);
+}
+
+void TTrzt_SubscrListF::SidePersonChanged(int side)
+{
+    Q_UNUSED(side)
+}
+
+void TTrzt_SubscrListF::representativeChanged(int side)
+{
+    if (State() != 1 || !RowIsOpen() || tblOrder->State() == TDataSetState::Browse)
+        return;
+    TDBCodeEdit *code = side == 1 ? ui->edSide1ReprCode : ui->edSide2ReprCode;
+    TField &name = tblOrder->FieldByName(sideField(side, u"represent_name"_s));
+    if (code->Found())
+        name.SetValue(code->NameText());
+    else
+        name.Clear();
+}
+
+void TTrzt_SubscrListF::Activate()
+{
+    TfrmBaseTranzitView::Activate();
+    const QString initiator = RegisteredOriginator();
+    const QString receiver = RegisteredRecipient();
+    if (RowIsOpen() && tblOrder->State() != TDataSetState::Browse && !FramesReadOnly()) {
+        const std::pair<int, QString> defaults[] = {{1, initiator}, {2, receiver}};
+        for (const auto &[side, code] : defaults)
+            if (FieldText(sideField(side, u"deponent_code"_s)).isEmpty() &&
+                FieldText(sideField(side, u"inn"_s)).isEmpty() && !code.isEmpty()) {
+                tblOrder->FieldByName(sideField(side, u"deponent_code"_s)).SetValue(code);
+                SideChange(side);
+            }
+    }
+    // The pair is bound, never spliced into the lookup.
+    for (TDBCodeEdit *code : {ui->edSide1ReprCode, ui->edSide2ReprCode})
+        code->SetSQLText(u"select * from persons where person_code in (:a, :b)"_s,
+                         {{u"a"_s, initiator}, {u"b"_s, receiver}});
+}
+
+} // namespace tarn
