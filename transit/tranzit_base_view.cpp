@@ -1,5 +1,7 @@
 #include "tranzit_base_view.h"
 
+#include "trzt_arg_text_view.h"
+
 #include <orders/order_body_table.h>
 #include <orders/order_view_list.h>
 
@@ -46,11 +48,10 @@ void TfrmBaseTranzitView::Open(int docId)
     SetCaption(PageCaption());
     if (!Views())
         throw Exception(u"Форма \"trz_agr_text\" не найдена"_s);
-    TfrmBaseOrderView &textPage = Views()->ViewByUID(u"trz_agr_text"_s);
-    // The text page's body table is its tblOrder, the row every agreement page shows.
-    auto *row = textPage.findChild<TOrderBodyTable *>(u"tblOrder"_s, Qt::FindDirectChildrenOnly);
-    if (!row)
+    auto *textPage = qobject_cast<TfrmTrzt_arg_textView *>(&Views()->ViewByUID(u"trz_agr_text"_s));
+    if (!textPage)
         throw Exception(u"Форма \"trz_agr_text\" не найдена"_s);
+    TOrderBodyTable *row = &textPage->BodyTable();
     borrow(*row);
     const int tranzitDocId = Params() ? Params()->GetStr(u"TranzitDocID"_s).toInt() : 0;
     OpenFrames(tranzitDocId, ParamIsYes(u"ReadOnly"_s));

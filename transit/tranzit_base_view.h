@@ -31,7 +31,7 @@ public:
     static bool AppliesToDocType(TDocType docKind);
 
     // Borrows the body row of the page "trz_agr_text" (which must come first: Exception "Форма
-    // "trz_agr_text" не найдена" otherwise) and sets the page up on it; no defaults are written
+    // "trz_agr_text" не найдена" otherwise; its BodyTable) and sets the page up on it; no defaults are written
     // here, Activate writes them.
     void Open(int docId) override;
     // The row is saved, dropped and accepted by the agreement text page; pages save their

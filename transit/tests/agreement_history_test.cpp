@@ -23,13 +23,13 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-class AgreementHistoryTest : public test::AgreementPageTest
+class AgreementHistoryTest : public test::AgreementVersionsTest
 {
 protected:
     void TearDown() override
     {
         FreeTranzitAgreementHistory();
-        AgreementPageTest::TearDown();
+        AgreementVersionsTest::TearDown();
     }
 
     // The version's row as the history page and order 170 hand it over.
@@ -50,12 +50,12 @@ protected:
 
 TEST_P(AgreementHistoryTest, OneWindowShowsVersionsOfEveryKindReadOnly)
 {
-    const int sale = AddAgreement(46003);
+    const int sale = AddAgreementWithRow(46003);
     Exec(
         u"update tranzit_doc_agr_sell set price = 100, prop_curr = 'R' where tranzit_doc_id = :t"_s,
         {{u"t"_s, CurrentVersion(sale)}});
     const int counterOffer = AddVersion(sale, u"price = 120"_s);
-    const int list = AddAgreement(46005);
+    const int list = AddAgreementWithRow(46005);
     Exec(u"update trzt_subscrlist set side1_deponent_code = :a, side1_base_on = 'Устав' where "
          "tranzit_doc_id = :t"_s,
          {{u"a"_s, test::kInitiator}, {u"t"_s, CurrentVersion(list)}});
@@ -78,7 +78,7 @@ TEST_P(AgreementHistoryTest, OneWindowShowsVersionsOfEveryKindReadOnly)
     EXPECT_EQ(ControlTag(price), DifferenceMarkTag);
     EXPECT_EQ(price->toolTip(), u"100"_s);
     EXPECT_TRUE(Tabs().isTabVisible(1));
-    Shoot(*form, u"agreement_history_window_sale"_s);
+    Shoot(*form, u"agreement_history_window_sale"_s, {960, 760});
 
     // A subscription list in the same window: its page, one tab, and the unsent caption.
     ShowVersion(CurrentVersion(list), u"2LISTRU"_s);
@@ -89,7 +89,7 @@ TEST_P(AgreementHistoryTest, OneWindowShowsVersionsOfEveryKindReadOnly)
     EXPECT_EQ(Tabs().tabText(0), u"Подписной лист"_s);
     EXPECT_FALSE(Tabs().isTabVisible(1));
     EXPECT_EQ(form->Page(1)->findChild<QLineEdit *>(u"edSide1BaseOn"_s)->text(), u"Устав"_s);
-    Shoot(*form, u"agreement_history_window_list"_s);
+    Shoot(*form, u"agreement_history_window_list"_s, {960, 760});
 
     // A caption given wins; the sale again in a window that held the list.
     ShowVersion(counterOffer, u"2SELL_RU"_s, u"Содержание договора - основания"_s);
@@ -100,7 +100,7 @@ TEST_P(AgreementHistoryTest, OneWindowShowsVersionsOfEveryKindReadOnly)
 
 TEST_P(AgreementHistoryTest, ThePageListsTheVersionsAndTheOrdersMadeFromThem)
 {
-    const int docId = AddAgreement(86);
+    const int docId = AddAgreementWithRow(86);
     const int second = AddVersion(docId);
     Exec(u"update tranzit_docs set send_time = '2024-03-05 10:00:00' where tranzit_doc_id = :t"_s,
          {{u"t"_s, second}});
@@ -108,7 +108,7 @@ TEST_P(AgreementHistoryTest, ThePageListsTheVersionsAndTheOrdersMadeFromThem)
         AddDoc(TDocType::dtOrder, TDocStatus::dsEdit, TDocKeepStatus::dksWork, u"O-17"_s);
     Exec(u"insert into doc_doc (doc1_id, doc2_id, relation_type) values (:a, :b, 'AGR_ORD')"_s,
          {{u"a"_s, docId}, {u"b"_s, order}});
-    const int lonely = AddAgreement(46005);
+    const int lonely = AddAgreementWithRow(46005);
 
     for (const auto &[doc, versions, orders] :
          {std::tuple{docId, 2, 1}, std::tuple{lonely, 1, 0}}) {
@@ -127,7 +127,7 @@ TEST_P(AgreementHistoryTest, ThePageListsTheVersionsAndTheOrdersMadeFromThem)
             // document's id.
             EXPECT_TRUE(page.findChild<QPushButton *>(u"btnText"_s)->isHidden());
             EXPECT_EQ(made->model()->index(0, 0).data().toString(), u"O-17"_s);
-            Shoot(*editor, u"agreement_history_page"_s);
+            Shoot(*editor, u"agreement_history_page"_s, {960, 760});
             page.findChild<QPushButton *>(u"btnParams"_s)->click();
             ASSERT_NE(TranzitAgreementHistoryForm(), nullptr);
             EXPECT_EQ(TranzitAgreementHistoryForm()->windowTitle(), u"Не отослано, не получено"_s);

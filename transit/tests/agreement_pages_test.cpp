@@ -29,7 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 using test::kInitiator;
 using test::kReceiver;
 
-class AgreementPagesTest : public test::AgreementPageTest
+class AgreementPagesTest : public test::AgreementVersionsTest
 {
 };
 
@@ -62,7 +62,7 @@ TEST_P(AgreementPagesTest, EveryKindShowsItsPagesAfterTheTextPage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Type);
-        const int docId = AddAgreement(c.Descriptor);
+        const int docId = AddAgreementWithRow(c.Descriptor);
         const auto editor = Edit(docId);
         for (int i = 0; i < c.Pages.size(); ++i) {
             editor->ShowPage(2 + i);
@@ -73,7 +73,8 @@ TEST_P(AgreementPagesTest, EveryKindShowsItsPagesAfterTheTextPage)
             // The page was renamed when it opened, and shows the text page's row.
             EXPECT_TRUE(page->objectName().endsWith(u'1')) << page->objectName().toStdString();
             Shoot(*editor,
-                  u"agreement_"_s + QString::fromLatin1(c.Type) + u"_"_s + QString::number(i + 1));
+                  u"agreement_"_s + QString::fromLatin1(c.Type) + u"_"_s + QString::number(i + 1),
+                  {960, 760});
         }
     }
 }
@@ -94,7 +95,7 @@ TEST_P(AgreementPagesTest, ActivationWritesTheDefaultsOfTheAgreementsCurrency)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Descriptor);
-        const int docId = AddAgreement(c.Descriptor);
+        const int docId = AddAgreementWithRow(c.Descriptor);
         // A currency entered by hand never survives an activation.
         Exec(u"update tranzit_doc_agr_sell set currency_deal = 'EUR', currency_settle = 'EUR' "
              "where tranzit_doc_id = :t"_s,
@@ -128,7 +129,7 @@ TEST_P(AgreementPagesTest, ActivationWritesTheDefaultsOfTheAgreementsCurrency)
 
 TEST_P(AgreementPagesTest, AReadOnlyAgreementGetsNoDefaults)
 {
-    const int docId = AddAgreement(46004, TDocStatus::dsSent);
+    const int docId = AddAgreementWithRow(46004, TDocStatus::dsSent);
     {
         const auto editor = Edit(docId);
         editor->ShowPage(2);
@@ -143,7 +144,7 @@ TEST_P(AgreementPagesTest, AReadOnlyAgreementGetsNoDefaults)
 
 TEST_P(AgreementPagesTest, AmountsTakeNoMinusAndALateSettlementDateTurnsRed)
 {
-    const int docId = AddAgreement(46003);
+    const int docId = AddAgreementWithRow(46003);
     const auto editor = Edit(docId);
     editor->ShowPage(2);
     auto *price = Control<QLineEdit>(*editor, u"edSecPrice"_s);
@@ -177,7 +178,7 @@ TEST_P(AgreementPagesTest, TheControlsChangedSinceThePreviousVersionAreMarked)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const int docId = AddAgreement(46003);
+        const int docId = AddAgreementWithRow(46003);
         Exec(u"update tranzit_doc_agr_sell set price = 100, security_code = 'RU0001', "
              "agreed = :a where tranzit_doc_id = :t"_s,
              {{u"a"_s, QString::fromUtf16(c.Agreed)}, {u"t"_s, CurrentVersion(docId)}});
@@ -189,7 +190,7 @@ TEST_P(AgreementPagesTest, TheControlsChangedSinceThePreviousVersionAreMarked)
         EXPECT_EQ(ControlTag(price) == DifferenceMarkTag, c.Marked);
         if (c.Marked) {
             EXPECT_EQ(price->toolTip(), u"100"_s);
-            Shoot(*editor, u"agreement_marked_counter_offer"_s);
+            Shoot(*editor, u"agreement_marked_counter_offer"_s, {960, 760});
         }
         // What both versions hold alike stays unmarked.
         EXPECT_NE(ControlTag(Control<QLineEdit>(*editor, u"edSecurityCode"_s)), DifferenceMarkTag);
@@ -238,7 +239,7 @@ TEST_P(AgreementPagesTest, GuarantorPanelsShowOnlyTheNamedGuarantors)
     };
     int plainHeight = 0;
     {
-        const int docId = AddAgreement(46003);
+        const int docId = AddAgreementWithRow(46003);
         const auto editor = Edit(docId);
         editor->ShowPage(3);
         plainHeight = editor->Views()->GetView(3)->sizeHint().height();
@@ -246,7 +247,7 @@ TEST_P(AgreementPagesTest, GuarantorPanelsShowOnlyTheNamedGuarantors)
     int previousHeight = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const int docId = AddAgreement(86);
+        const int docId = AddAgreementWithRow(86);
         Exec(u"update tranzit_doc_agr_sell set with_rep_deponent_code = :s, "
              "dep_rep_deponent_code = :b, prop_curr = 'R' where tranzit_doc_id = :t"_s,
              {{u"s"_s, QString::fromUtf16(c.Seller)},
@@ -273,7 +274,7 @@ TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
     Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, contragent_type, "
          "location, address) values (1, 'DEP000000002', '7700000002', 'D', 'Москва', "
          "'ул. Соседняя, 2')"_s);
-    const int docId = AddAgreement(46005);
+    const int docId = AddAgreementWithRow(46005);
     {
         const auto editor = Edit(docId);
         editor->ShowPage(2);
@@ -287,7 +288,7 @@ TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
         EXPECT_EQ(Control<QLineEdit>(*editor, u"edSide1ReprName"_s)->text(), QString());
         Type(*Control<QLineEdit>(*editor, u"edSide1ReprCode"_s), kReceiver);
         Type(*Control<QLineEdit>(*editor, u"edSide1BaseOn"_s), u"Устав"_s);
-        Shoot(*editor, u"agreement_subscription_list"_s);
+        Shoot(*editor, u"agreement_subscription_list"_s, {960, 760});
         Q_UNUSED(page)
         ASSERT_TRUE(editor->Save(true));
     }
@@ -300,7 +301,7 @@ TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
 
 TEST_P(AgreementPagesTest, APageWithoutTheTextPageRefusesToOpen)
 {
-    const int docId = AddAgreement(46003);
+    const int docId = AddAgreementWithRow(46003);
     TOrderViewList views;
     TTrzt_Agreement_SellF page;
     page.SetViews(&views);
