@@ -75,13 +75,33 @@ void TfrmBaseTranzitView::OpenOnDataSet(TOrderBodyTable &row)
     OpenFrames(row.Active() ? row.FieldByName(u"tranzit_doc_id"_s).AsInteger() : 0, true);
 }
 
-void TfrmBaseTranzitView::Save() {}
+void TfrmBaseTranzitView::Save()
+{
+    for (const TFrameRows &frame : m_frames)
+        frame.Save();
+}
 
-void TfrmBaseTranzitView::Cancel() {}
+void TfrmBaseTranzitView::Cancel()
+{
+    for (const TFrameRows &frame : m_frames)
+        frame.Cancel();
+}
 
 void TfrmBaseTranzitView::SaveCommitted()
 {
+    for (const TFrameRows &frame : m_frames)
+        frame.SaveCommitted();
     ClearModified();
+}
+
+bool TfrmBaseTranzitView::IsModified() const
+{
+    if (TfrmBaseOrderView::IsModified())
+        return true;
+    for (const TFrameRows &frame : m_frames)
+        if (frame.IsModified())
+            return true;
+    return false;
 }
 
 void TfrmBaseTranzitView::Close()

@@ -4,7 +4,9 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tarn {
 
@@ -31,14 +33,15 @@ public:
     static bool AppliesToDocType(TDocType docKind);
 
     // Borrows the body row of the page "trz_agr_text" (which must come first: Exception "Форма
-    // "trz_agr_text" не найдена" otherwise; its BodyTable) and sets the page up on it; no defaults are written
-    // here, Activate writes them.
+    // "trz_agr_text" не найдена" otherwise; its BodyTable) and sets the page up on it; no defaults
+    // are written here, Activate writes them.
     void Open(int docId) override;
-    // The row is saved, dropped and accepted by the agreement text page; pages save their
-    // frames' own rows.
+    // The row is saved, dropped and accepted by the agreement text page; these save, drop and
+    // accept the rows of the page's frames (AddFrameRows).
     void Save() override;
     void Cancel() override;
     void SaveCommitted() override;
+    bool IsModified() const override;
     void Close() override;
 
     // Sets the frames up on the row tblOrder points at; pages call the base first.
@@ -54,6 +57,13 @@ public:
     bool FramesReadOnly() const { return m_readOnly; }
 
 protected:
+    // A frame that keeps pending rows of its own (Save inside the editor's transaction,
+    // SaveCommitted after it, Cancel, IsModified); the frame is a child of the page.
+    template <class TFrame> void AddFrameRows(TFrame &frame)
+    {
+        m_frames.push_back({[&frame] { frame.Save(); }, [&frame] { frame.SaveCommitted(); },
+                            [&frame] { frame.Cancel(); }, [&frame] { return frame.IsModified(); }});
+    }
     // The page's caption (the tab's text).
     virtual QString PageCaption() const = 0;
     // The sending and the receiving participant of the transit registration: its page's row
@@ -69,6 +79,15 @@ private:
     void borrow(TOrderBodyTable &row);
     QString registration(const QString &field, const QString &param) const;
 
+    struct TFrameRows
+    {
+        std::function<void()> Save;
+        std::function<void()> SaveCommitted;
+        std::function<void()> Cancel;
+        std::function<bool()> IsModified;
+    };
+
+    std::vector<TFrameRows> m_frames;
     TOrderBodyTable *m_ownTable = nullptr; // child, never opened
     QPointer<TOrderBodyTable> m_borrowed;  // not owned
     int m_tranzitDocId = 0;

@@ -2,6 +2,8 @@
 
 #include "ui_trzt_agreement_requisites_page.h"
 
+#include "trzt_bank_props_frame.h"
+
 #include <orders/order_body_table.h>
 
 #include <documents/store/tranzit_doc_rows.h>
@@ -51,6 +53,10 @@ TTrzt_Agreement_Sell2F::TTrzt_Agreement_Sell2F(QWidget *parent)
     , ui(std::make_unique<Ui::TTrzt_Agreement_Sell2F>())
 {
     ui->setupUi(RzPanel1());
+    ClirBankPropsF = new TTrzt_BankPropsF(ui->hostClirBankProps);
+    ClirBankPropsF->setObjectName(u"ClirBankPropsF"_s);
+    ui->hostClirBankProps->layout()->addWidget(ClirBankPropsF);
+    AddFrameRows(*ClirBankPropsF);
 }
 
 TTrzt_Agreement_Sell2F::~TTrzt_Agreement_Sell2F() = default;

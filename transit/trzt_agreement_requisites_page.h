@@ -12,6 +12,8 @@ class TTrzt_Agreement_Sell2F;
 
 namespace tarn {
 
+class TTrzt_BankPropsF;
+
 // The page "trz_agr2" of a sale agreement: the bank requisites of the clearing organisation
 // and the requisites of the seller and the buyer, their sections numbered by the kind of the
 // requisites (roubles or a currency). The frames keep rows of their own, which the page saves;
@@ -46,6 +48,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TTrzt_Agreement_Sell2F> ui;
+    TTrzt_BankPropsF *ClirBankPropsF = nullptr; // child
     bool m_currency = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "ui_trzt_subscr_list_page.h"
 
+#include "trzt_bank_props_frame.h"
+
 #include <orders/order_body_table.h>
 #include <orders/pages/order_page_lookups.h>
 
@@ -31,6 +33,14 @@ TTrzt_SubscrListF::TTrzt_SubscrListF(QWidget *parent)
     , ui(std::make_unique<Ui::TTrzt_SubscrListF>())
 {
     ui->setupUi(RzPanel1());
+    Side1BankPropsF = new TTrzt_BankPropsF(ui->hostSide1BankProps);
+    Side1BankPropsF->setObjectName(u"Side1BankPropsF"_s);
+    ui->hostSide1BankProps->layout()->addWidget(Side1BankPropsF);
+    Side2BankPropsF = new TTrzt_BankPropsF(ui->hostSide2BankProps);
+    Side2BankPropsF->setObjectName(u"Side2BankPropsF"_s);
+    ui->hostSide2BankProps->layout()->addWidget(Side2BankPropsF);
+    AddFrameRows(*Side1BankPropsF);
+    AddFrameRows(*Side2BankPropsF);
     const struct
     {
         int Side;
@@ -74,6 +84,12 @@ void TTrzt_SubscrListF::OpenFrames(int tranzitDocId, bool readOnly)
     // The addresses come from the participants' directory only.
     SetControlsReadOnly(
         {ui->edSide1Address, ui->edSide1Location, ui->edSide2Address, ui->edSide2Location}, true);
+    for (const int side : {1, 2})
+        bankFrame(side).Setup(tranzitDocId, TBankPropType::Rouble,
+                              u" участников сделок с ценными бумагами. Участник "_s +
+                                  FieldText(sideField(side, u"deponent_code"_s)),
+                              readOnly, side == 1 ? u"2.5"_s : u"3.5"_s,
+                              side == 1 ? TAgrSide::asSide1 : TAgrSide::asSide2);
     SideChange(1);
     SideChange(2);
 }
@@ -95,9 +111,16 @@ void TTrzt_SubscrListF::SideChange(int side)
     SidePersonChanged(side);
 }
 
+TTrzt_BankPropsF &TTrzt_SubscrListF::bankFrame(int side) const
+{
+    return side == 1 ? *Side1BankPropsF : *Side2BankPropsF;
+}
+
 void TTrzt_SubscrListF::SidePersonChanged(int side)
 {
-    Q_UNUSED(side)
+    if (RowIsOpen())
+        bankFrame(side).SetPerson(FieldText(sideField(side, u"deponent_code"_s)),
+                                  FieldText(sideField(side, u"inn"_s)));
 }
 
 void TTrzt_SubscrListF::representativeChanged(int side)

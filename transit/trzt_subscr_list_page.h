@@ -10,6 +10,8 @@ class TTrzt_SubscrListF;
 
 namespace tarn {
 
+class TTrzt_BankPropsF;
+
 // The page "trz_SubscrList" of a subscription list: both sides with their persons,
 // representatives, bases, licences, bank requisites and the addresses of the participants'
 // directory. A new list names the transit's initiator as side 1 and its receiver as side 2.
@@ -38,8 +40,11 @@ protected:
 
 private:
     void representativeChanged(int side);
+    TTrzt_BankPropsF &bankFrame(int side) const;
 
     std::unique_ptr<Ui::TTrzt_SubscrListF> ui;
+    TTrzt_BankPropsF *Side1BankPropsF = nullptr; // child
+    TTrzt_BankPropsF *Side2BankPropsF = nullptr; // child
 };
 
 } // namespace tarn

@@ -274,6 +274,9 @@ TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
     Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, contragent_type, "
          "location, address) values (1, 'DEP000000002', '7700000002', 'D', 'Москва', "
          "'ул. Соседняя, 2')"_s);
+    // The neighbour's only rouble requisites in the directory.
+    Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, proper_cod, "
+         "pay_name, inn) values (5, 1, 'DO', 'R', 'BP1', 'Соседи полностью', '7700000002')"_s);
     const int docId = AddAgreementWithRow(46005);
     {
         const auto editor = Edit(docId);
@@ -282,6 +285,16 @@ TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
         EXPECT_EQ(Control<QLineEdit>(*editor, u"edSide2Location"_s)->text(), u"Москва"_s);
         EXPECT_TRUE(Control<QLineEdit>(*editor, u"edSide1Address"_s)->isReadOnly());
         auto &page = PageAt<TTrzt_SubscrListF>(*editor, 2);
+        // Each side's requisites follow its own person: the neighbour's only entry is taken
+        // for side 2, side 1 (ourselves, without entries) has none.
+        const auto memo = [&](const char *frame) {
+            return page.findChild<QWidget *>(QString::fromLatin1(frame))
+                ->findChild<QPlainTextEdit *>(u"mmBankProps"_s)
+                ->toPlainText();
+        };
+        EXPECT_TRUE(memo("Side2BankPropsF").startsWith(u"3.5.1 Полное наименование: Соседи"_s))
+            << memo("Side2BankPropsF").toStdString();
+        EXPECT_EQ(memo("Side1BankPropsF"), u"Реквизиты не указаны"_s);
         Type(*Control<QLineEdit>(*editor, u"edSide1ReprCode"_s), kReceiver);
         EXPECT_EQ(Control<QLineEdit>(*editor, u"edSide1ReprName"_s)->text(), u"Соседи"_s);
         Type(*Control<QLineEdit>(*editor, u"edSide1ReprCode"_s), u"DEP000000009"_s);
@@ -289,9 +302,12 @@ TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
         Type(*Control<QLineEdit>(*editor, u"edSide1ReprCode"_s), kReceiver);
         Type(*Control<QLineEdit>(*editor, u"edSide1BaseOn"_s), u"Устав"_s);
         Shoot(*editor, u"agreement_subscription_list"_s, {960, 760});
-        Q_UNUSED(page)
         ASSERT_TRUE(editor->Save(true));
     }
+    EXPECT_EQ(Value(u"select seller_or_buyer || proper_cod from trzt_agr_r_prop where "
+                    "proper_cod is not null"_s)
+                  .toString(),
+              u"2BP1"_s);
     EXPECT_EQ(Value(u"select side1_deponent_code || '|' || side2_deponent_code || '|' || "
                     "side1_represent_name || '|' || side1_base_on || '|' || side2_location "
                     "from trzt_subscrlist"_s)
