@@ -3,6 +3,8 @@
 #include "ui_trzt_subscr_list_page.h"
 
 #include "trzt_bank_props_frame.h"
+#include "trzt_licence_frames.h"
+#include "trzt_strange_person_frame.h"
 
 #include <orders/order_body_table.h>
 #include <orders/pages/order_page_lookups.h>
@@ -33,14 +35,40 @@ TTrzt_SubscrListF::TTrzt_SubscrListF(QWidget *parent)
     , ui(std::make_unique<Ui::TTrzt_SubscrListF>())
 {
     ui->setupUi(RzPanel1());
-    Side1BankPropsF = new TTrzt_BankPropsF(ui->hostSide1BankProps);
-    Side1BankPropsF->setObjectName(u"Side1BankPropsF"_s);
-    ui->hostSide1BankProps->layout()->addWidget(Side1BankPropsF);
-    Side2BankPropsF = new TTrzt_BankPropsF(ui->hostSide2BankProps);
-    Side2BankPropsF->setObjectName(u"Side2BankPropsF"_s);
-    ui->hostSide2BankProps->layout()->addWidget(Side2BankPropsF);
+    // The frames go into their places on the page, each named as the page names it.
+    const auto place = [](QWidget *host, auto *frame, const QString &name) {
+        frame->setObjectName(name);
+        host->layout()->addWidget(frame);
+        return frame;
+    };
+    Side1TrztStrangePersonF =
+        place(ui->hostSide1Person, new TfrmTrztStrangePerson(ui->hostSide1Person),
+              u"Side1TrztStrangePersonF"_s);
+    Side2TrztStrangePersonF =
+        place(ui->hostSide2Person, new TfrmTrztStrangePerson(ui->hostSide2Person),
+              u"Side2TrztStrangePersonF"_s);
+    Side1LicencePropsF =
+        place(ui->hostSide1Licences, new TTrzt_LicencePropsF(ui->hostSide1Licences),
+              u"Side1LicencePropsF"_s);
+    Side2LicencePropsF =
+        place(ui->hostSide2Licences, new TTrzt_LicencePropsF(ui->hostSide2Licences),
+              u"Side2LicencePropsF"_s);
+    Side1BankPropsF = place(ui->hostSide1BankProps, new TTrzt_BankPropsF(ui->hostSide1BankProps),
+                            u"Side1BankPropsF"_s);
+    Side2BankPropsF = place(ui->hostSide2BankProps, new TTrzt_BankPropsF(ui->hostSide2BankProps),
+                            u"Side2BankPropsF"_s);
     AddFrameRows(*Side1BankPropsF);
     AddFrameRows(*Side2BankPropsF);
+    AddFrameRows(*Side1LicencePropsF);
+    AddFrameRows(*Side2LicencePropsF);
+    // A side's person or INN changed: its address and its requisites follow, never the other
+    // side's.
+    for (const int side : {1, 2}) {
+        connect(&personFrame(side), &TfrmTrztStrangePerson::personCodeChanged, this,
+                [this, side] { SideChange(side); });
+        connect(&personFrame(side), &TfrmTrztStrangePerson::innChanged, this,
+                [this, side] { SideChange(side); });
+    }
     const struct
     {
         int Side;
@@ -84,6 +112,13 @@ void TTrzt_SubscrListF::OpenFrames(int tranzitDocId, bool readOnly)
     // The addresses come from the participants' directory only.
     SetControlsReadOnly(
         {ui->edSide1Address, ui->edSide1Location, ui->edSide2Address, ui->edSide2Location}, true);
+    for (const int side : {1, 2}) {
+        personFrame(side).Setup(tranzitDocId, side == 1 ? TAgrSide::asSide1 : TAgrSide::asSide2,
+                                tblOrder, u"Наименование"_s, side == 1 ? u"2.1.1"_s : u"3.1.1"_s,
+                                sideField(side, u"deponent_code"_s));
+        (side == 1 ? Side1LicencePropsF : Side2LicencePropsF)
+            ->Setup(tranzitDocId, QString::number(side), readOnly);
+    }
     for (const int side : {1, 2})
         bankFrame(side).Setup(tranzitDocId, TBankPropType::Rouble,
                               u" участников сделок с ценными бумагами. Участник "_s +
@@ -109,6 +144,11 @@ void TTrzt_SubscrListF::SideChange(int side)
             tblOrder->FieldByName(sideField(side, u"location"_s)).SetValue(location);
     }
     SidePersonChanged(side);
+}
+
+TfrmTrztStrangePerson &TTrzt_SubscrListF::personFrame(int side) const
+{
+    return side == 1 ? *Side1TrztStrangePersonF : *Side2TrztStrangePersonF;
 }
 
 TTrzt_BankPropsF &TTrzt_SubscrListF::bankFrame(int side) const
@@ -140,6 +180,8 @@ void TTrzt_SubscrListF::Activate()
     TfrmBaseTranzitView::Activate();
     const QString initiator = RegisteredOriginator();
     const QString receiver = RegisteredRecipient();
+    for (const int side : {1, 2})
+        personFrame(side).SetParticipants(initiator, receiver, false, FramesReadOnly());
     if (RowIsOpen() && tblOrder->State() != TDataSetState::Browse && !FramesReadOnly()) {
         const std::pair<int, QString> defaults[] = {{1, initiator}, {2, receiver}};
         for (const auto &[side, code] : defaults)

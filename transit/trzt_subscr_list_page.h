@@ -11,6 +11,8 @@ class TTrzt_SubscrListF;
 namespace tarn {
 
 class TTrzt_BankPropsF;
+class TTrzt_LicencePropsF;
+class TfrmTrztStrangePerson;
 
 // The page "trz_SubscrList" of a subscription list: both sides with their persons,
 // representatives, bases, licences, bank requisites and the addresses of the participants'
@@ -41,10 +43,15 @@ protected:
 private:
     void representativeChanged(int side);
     TTrzt_BankPropsF &bankFrame(int side) const;
+    TfrmTrztStrangePerson &personFrame(int side) const;
 
     std::unique_ptr<Ui::TTrzt_SubscrListF> ui;
-    TTrzt_BankPropsF *Side1BankPropsF = nullptr; // child
-    TTrzt_BankPropsF *Side2BankPropsF = nullptr; // child
+    TTrzt_BankPropsF *Side1BankPropsF = nullptr;              // child
+    TTrzt_BankPropsF *Side2BankPropsF = nullptr;              // child
+    TfrmTrztStrangePerson *Side1TrztStrangePersonF = nullptr; // child
+    TfrmTrztStrangePerson *Side2TrztStrangePersonF = nullptr; // child
+    TTrzt_LicencePropsF *Side1LicencePropsF = nullptr;        // child
+    TTrzt_LicencePropsF *Side2LicencePropsF = nullptr;        // child
 };
 
 } // namespace tarn
