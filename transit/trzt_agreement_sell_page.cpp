@@ -2,20 +2,22 @@
 
 #include "ui_trzt_agreement_sell_page.h"
 
+#include "trzt_code_lookup_frames.h"
+
 #include <orders/order_body_table.h>
 #include <orders/pages/order_page_lookups.h>
 
 #include <foundation/data/field.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
-#include <foundation/widgets/ui_support/control_state.h>
 #include <ui/code_edit/code_edit.h>
-#include <ui/code_edit/code_edit_presets.h>
 #include <ui/edits/date_edit.h>
 
 #include <QDate>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace tarn {
 
@@ -47,13 +49,27 @@ TTrzt_Agreement_SellF::TTrzt_Agreement_SellF(QWidget *parent)
                     u"qty_type"_s, u"qty_type_name"_s, u"Количество"_s);
     SetupCodeLookup(*ui->PriceType, u"select price_type, name from o_price_type"_s, u"price_type"_s,
                     u"name"_s, u"Цена"_s);
-    SetupSecurityCodeEdit(*ui->edSecurityCode, false, QString(), 0);
-    ui->edSecurityCode->SetNameEdit(ui->edSecurityName);
-    for (TDBCodeEdit *currency : {ui->edCurrencyDeal, ui->edCurrencySettle})
-        SetupCodeLookup(*currency, u"select currency_code, name from currencies"_s,
-                        u"currency_code"_s, u"name"_s, u"Выбор кода валюты"_s,
-                        currency == ui->edCurrencyDeal ? ui->edCurrencyDealName
-                                                       : ui->edCurrencySettleName);
+    // The lookup frames go into their rows, relabelled; their code edits keep the page's names.
+    const int labelWidth = ui->lbDealPrice->sizeHint().width();
+    const auto place = [labelWidth](QWidget *host, TTrztDBCodeEditFrame *frame,
+                                    const QString &caption, const QString &editName) {
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(frame);
+        frame->SetCaption(caption);
+        // Its label as wide as the group's widest, so the codes line up with the rows below.
+        frame->Label()->setMinimumWidth(labelWidth);
+        frame->CodeEdit()->setObjectName(editName);
+        return frame;
+    };
+    m_security = place(ui->hostSecurity, new TFrame_SecurDBCodeEditF(ui->hostSecurity),
+                       u"4.1 Депозитарный код ценных бумаг"_s, u"edSecurityCode"_s);
+    m_currencyDeal =
+        place(ui->hostCurrencyDeal, new TFrame_CurrencyDBCodeEditF(ui->hostCurrencyDeal),
+              u"4.6 Вал. сделки"_s, u"edCurrencyDeal"_s);
+    m_currencySettle =
+        place(ui->hostCurrencySettle, new TFrame_CurrencyDBCodeEditF(ui->hostCurrencySettle),
+              u"4.7 Вал. платежа"_s, u"edCurrencySettle"_s);
     ui->ValueDate->SetReqColor(kDateInTime);
 
     ds->BindControl(ui->edSellerCode, u"with_deponent_code"_s);
@@ -62,15 +78,15 @@ TTrzt_Agreement_SellF::TTrzt_Agreement_SellF(QWidget *parent)
     ds->BindControl(ui->edBuyerCode, u"dep_deponent_code"_s);
     ds->Bind(ui->edBuyerRepresent, u"dep_represent"_s);
     ds->Bind(ui->edBuyerBaseOn, u"dep_base_on"_s);
-    ds->BindControl(ui->edSecurityCode, u"security_code"_s);
+    m_security->Bind(*ds, u"security_code"_s);
     ds->BindControl(ui->edQuantityType, u"qty_type"_s);
     ds->Bind(ui->edQuantity, u"quantity"_s);
     ds->BindControl(ui->PriceType, u"price_type"_s);
     ds->Bind(ui->edSecPrice, u"price"_s);
     ds->Bind(ui->edAmmount, u"ammount"_s);
     ds->Bind(ui->edDealPrice, u"deal_price"_s);
-    ds->BindControl(ui->edCurrencyDeal, u"currency_deal"_s);
-    ds->BindControl(ui->edCurrencySettle, u"currency_settle"_s);
+    m_currencyDeal->Bind(*ds, u"currency_deal"_s);
+    m_currencySettle->Bind(*ds, u"currency_settle"_s);
     ds->BindControl(ui->ValueDate, u"value_date"_s);
     ds->Bind(ui->mmAddInfo, u"add_info"_s);
 
@@ -166,7 +182,7 @@ void TTrzt_Agreement_SellF::Activate()
     const bool rouble = IsRoubleAgreement();
     if (!ParamIsYes(u"ReadOnly"_s) && RowIsOpen())
         writeDefaults(rouble);
-    SetControlsReadOnly({ui->edCurrencySettle}, rouble || FramesReadOnly());
+    m_currencySettle->SetReadOnly(rouble || FramesReadOnly());
     takeRegisteredParties();
     if (RowIsOpen() && !IsAgreed())
         MarkPreviousVersionDifferences(

@@ -12,6 +12,8 @@ class TTrzt_Agreement_SellF;
 
 namespace tarn {
 
+class TTrztDBCodeEditFrame;
+
 // The page "trz_agr1" of a sale agreement: the seller, the buyer and the deal (the package of
 // securities, its price and currencies, the settlement date, other terms), bound to the body
 // row. Activation writes the defaults of an editable agreement: the requisite kind, the
@@ -49,6 +51,9 @@ private:
     void takeRegisteredParties();
 
     std::unique_ptr<Ui::TTrzt_Agreement_SellF> ui;
+    TTrztDBCodeEditFrame *m_security = nullptr;       // child
+    TTrztDBCodeEditFrame *m_currencyDeal = nullptr;   // child
+    TTrztDBCodeEditFrame *m_currencySettle = nullptr; // child
 };
 
 // The page "trz_agr1_2": as "trz_agr1" for the kinds whose parties may act through a
