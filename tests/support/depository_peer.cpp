@@ -23,6 +23,8 @@ bool TDepositoryPeer::Answer()
         args << u"--undeliverable"_s << Undeliverable;
     if (!KeepFiles.isEmpty())
         args << u"--keep"_s << KeepFiles;
+    if (WithholdSignature)
+        args << u"--withhold-signature"_s;
     if (RegisterReport)
         args << u"--register-report"_s;
     if (!RegisterXsd.isEmpty())

@@ -64,6 +64,8 @@ receipt); an unknown recipient, a refusal (--refuse) or a sender who is not the 
 is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded nowhere. Lines:
 "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>",
 "<CONTR_LETTER_ID> TNACCEPT <cause>".
+With --withhold-signature the forwarded files keep the originator's signature alone: the
+depository's is withheld, so an acceptance forwarded so is not agreed.
 With --undeliverable CAUSE an accepted ORIG_TO_QVT letter is forwarded nowhere: the originator
 gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose QVT_CHECKING holds an error of the facility
 ROUTER with the cause as its caption. Line: "<CONTR_LETTER_ID> UNDELIVERED <cause>".
@@ -834,6 +836,13 @@ class Peer:
         with open(both, "rb") as data:
             return detached_signature(data.read())
 
+    def forwarded_signature(self, signed):
+        """The detached signature a forwarded file travels with: the sender's and the
+        depository's, or with --withhold-signature the sender's alone."""
+        if self.args.withhold_signature:
+            return detached_signature(signed)
+        return self.both_signatures(signed)
+
     # -- made-up packages ------------------------------------------------------------------------
 
     def openssl_over(self, content, what, options, operands=()):
@@ -967,7 +976,7 @@ class Peer:
         for entry, signed, content in verified:
             if entry.upper() == "WINF.XML":
                 continue
-            documents.append((entry, content, self.both_signatures(signed)))
+            documents.append((entry, content, self.forwarded_signature(signed)))
         documents.append(("WINF.XML", self.letter_bytes(root), None))
         cert, folder = self.members[recipient]
         self.deliver_files(stem + "_F", documents, "T%s_F.CRY" % stem, cert, folder)
@@ -1016,6 +1025,8 @@ def main():
     parser.add_argument("--conversation", help="the made-up package's CONVERSATION_ID")
     parser.add_argument("--doc-num", default="MADE-1",
                         help="the made-up package's CONTR_LETTER_ID and DOC_NUM")
+    parser.add_argument("--withhold-signature", action="store_true",
+                        help="forward transit files without the depository's signature")
     parser.add_argument("--keep", metavar="FOLDER",
                         help="where plain files sent to the depository are kept")
     args = parser.parse_args()

@@ -1,6 +1,9 @@
 // The party frame and the code lookups of the agreement pages, bound to an agreement's body row.
 
+#include <transit/trzt_bank_props_frame.h>
 #include <transit/trzt_code_lookup_frames.h>
+#include <transit/trzt_rekv_frame.h>
+#include <transit/trzt_seller_buyer_frame.h>
 #include <transit/trzt_strange_person_frame.h>
 
 #include <orders/order_body_table.h>
@@ -9,10 +12,13 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -31,9 +37,9 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, name, inn) values "
-             "('DEP000000001', 'Мы', 'Наш депозитарий', '7700000001'), "
-             "('DEP000000002', 'Соседи', 'Соседний депозитарий', '7700000002')"_s);
+        Exec(u"insert into persons (person_code, short_name, name, inn, is_deponent) values "
+             "('DEP000000001', 'Мы', 'Наш депозитарий', '7700000001', 'Y'), "
+             "('DEP000000002', 'Соседи', 'Соседний депозитарий', '7700000002', 'Y')"_s);
         Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, "
              "contragent_type, full_name) values (21, null, '500100732259', 'C', "
              "'Иванов Иван Иванович')"_s);
@@ -123,6 +129,79 @@ TEST_P(TrztPartyFramesTest, LookupsTakeUpperCaseCodesAndShowTheirNames)
     currency->SetReadOnly(true);
     EXPECT_TRUE(currency->CodeEdit()->ReadOnly());
     Picture(page, u"trzt_code_lookups"_s);
+}
+
+TEST_P(TrztPartyFramesTest, ASidesRequisitesFollowItsParticipant)
+{
+    Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, contragent_type, "
+         "location, address) values (22, 'DEP000000002', '7700000002', 'D', 'г. Москва', "
+         "'Тверская 1, тел. 123')"_s);
+    Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, proper_cod, "
+         "pay_name, bank_bic) values (300, 22, 'DO', 'R', 'MAIN', 'Соседи', '044525225')"_s);
+    m_rows->FieldByName(u"dep_deponent_code"_s).SetValue(u"DEP000000002"_s);
+    TTrzt_RekvF frame;
+    frame.Setup(TAgrSide::asBuyer, u"9"_s, false, 9, TBankPropType::Rouble, m_rows.get(),
+                QString(), u"DEP000000002"_s);
+    EXPECT_EQ(frame.findChild<QLabel *>(u"lbRekv"_s)->text(), u" 9. Реквизиты Покупателя"_s);
+    EXPECT_EQ(frame.findChild<QLabel *>(u"lbRekvMoney"_s)->text(),
+              u"9.1 Реквизиты Покупателя для расчетов по денежным средствам"_s);
+    EXPECT_EQ(frame.findChild<QLabel *>(u"lbAddress"_s)->text(), u"9.3 Адрес, тел., факс"_s);
+
+    frame.SetPerson(u"DEP000000002"_s, QString());
+    EXPECT_EQ(Column(u"dep_address"_s), u"Тверская 1, тел. 123"_s);
+    EXPECT_EQ(Column(u"dep_location"_s), u"г. Москва"_s);
+    EXPECT_EQ(Column(u"dep_acc_ow_code"_s), u"DEP000000002"_s);
+    EXPECT_EQ(Column(u"dep_deponent_name"_s), u"Соседи"_s);
+    EXPECT_EQ(frame.BankProps().Rows().FieldByName(u"proper_cod"_s).AsString(), u"MAIN"_s);
+    EXPECT_TRUE(frame.IsModified());
+    Picture(frame, u"trzt_rekv"_s);
+    frame.Save();
+    frame.SaveCommitted();
+    EXPECT_EQ(Value(u"select pay_name from trzt_agr_r_prop where tranzit_doc_id = 9 and "
+                    "seller_or_buyer = 'B'"_s),
+              QVariant(u"Соседи"_s));
+}
+
+TEST_P(TrztPartyFramesTest, ARepresentativeOtherThanThePartyLocksTheAccountHolder)
+{
+    TfrmTrzt_SellerORBuyerProps frame;
+    EXPECT_THROW(frame.Setup(9, TAgrSide::asClearing, false, m_rows.get(), u"Продавец"_s,
+                             u"2"_s),
+                 Exception);
+    frame.Setup(9, TAgrSide::asSeller, false, m_rows.get(), u"Продавец"_s, u"2"_s);
+    auto *guarantor = frame.findChild<QCheckBox *>(u"cbWithRepr"_s);
+    EXPECT_FALSE(guarantor->isChecked()) << "a null guarantor name is no guarantor";
+    frame.SetParticipants(u"DEP000000001"_s, u"DEP000000002"_s);
+    auto *representative = frame.findChild<TDBCodeEdit *>(u"ceReprCodeWith"_s);
+    auto *holder = frame.OnAccountOf().findChild<TDBCodeEdit *>(u"cePersonCode"_s);
+    EXPECT_FALSE(guarantor->isEnabled()) << "no representative, no guarantor";
+
+    Type(*frame.Party().findChild<TDBCodeEdit *>(u"cePersonCode"_s), u"DEP000000001"_s);
+    Type(*representative, u"DEP000000002"_s);
+    EXPECT_EQ(Column(u"with_represent"_s), u"DEP000000001"_s);
+    EXPECT_EQ(Column(u"with_repr_inn"_s), u"7700000001"_s);
+    EXPECT_EQ(Column(u"with_repr_deponent_fullname"_s), u"Наш депозитарий"_s);
+    EXPECT_TRUE(holder->ReadOnly());
+    EXPECT_TRUE(guarantor->isEnabled());
+
+    // The representative becomes the guarantor.
+    guarantor->click();
+    EXPECT_EQ(Column(u"with_rep_deponent_code"_s), u"DEP000000002"_s);
+    EXPECT_EQ(Column(u"with_rep_deponent_name"_s), u"Соседи"_s);
+    Picture(frame, u"trzt_seller_or_buyer"_s);
+
+    // Representing itself, the party names the account holder freely.
+    Type(*representative, u"DEP000000001"_s);
+    EXPECT_FALSE(holder->ReadOnly());
+
+    // Without a representative there is neither account holder nor guarantor.
+    Type(*representative, QString());
+    EXPECT_EQ(Column(u"with_represent"_s), QString());
+    EXPECT_EQ(Column(u"with_repr_inn"_s), QString());
+    EXPECT_TRUE(holder->ReadOnly());
+    EXPECT_FALSE(guarantor->isChecked());
+    EXPECT_EQ(Column(u"with_rep_deponent_code"_s), QString());
+    EXPECT_EQ(Column(u"with_rep_deponent_name"_s), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TrztPartyFramesTest,
