@@ -13,6 +13,7 @@ class TTrzt_Agreement_Sell2F;
 namespace tarn {
 
 class TTrzt_BankPropsF;
+class TTrzt_RekvF;
 
 // The page "trz_agr2" of a sale agreement: the bank requisites of the clearing organisation
 // and the requisites of the seller and the buyer, their sections numbered by the kind of the
@@ -42,13 +43,22 @@ protected:
     QString PageCaption() const override;
     // The number of side, empty when the page has none.
     QString SectionNumber(TAgrSide side) const;
-    // The guarantors' panels, which only the page with guarantors shows.
+    // The guarantors' panels, which only the page with guarantors shows, and the places of
+    // their requisites.
     QWidget *WithReprPanel() const;
     QWidget *DepReprPanel() const;
+    QWidget *GuarantorHost(TAgrSide side) const;
+    // A side's requisites frame in host, its rows saved with the page.
+    TTrzt_RekvF *AddRekvFrame(QWidget *host, const QString &name);
+    // Sets a side's requisites frame up on the row with its section number.
+    void SetupRekv(TTrzt_RekvF &frame, TAgrSide side, const QString &innField,
+                   const QString &codeField);
 
 private:
     std::unique_ptr<Ui::TTrzt_Agreement_Sell2F> ui;
     TTrzt_BankPropsF *ClirBankPropsF = nullptr; // child
+    TTrzt_RekvF *With_Trzt_RekvF = nullptr;     // child
+    TTrzt_RekvF *Dep_Trzt_RekvF = nullptr;      // child
     bool m_currency = false;
 };
 
@@ -71,6 +81,9 @@ public:
 
 private:
     void showGuarantors();
+
+    TTrzt_RekvF *With_Rep_Trzt_RekvF = nullptr; // child
+    TTrzt_RekvF *Dep_Rep_Trzt_RekvF = nullptr;  // child
 };
 
 } // namespace tarn

@@ -3,6 +3,7 @@
 #include "ui_trzt_agreement_sell_page.h"
 
 #include "trzt_code_lookup_frames.h"
+#include "trzt_seller_buyer_frame.h"
 
 #include <orders/order_body_table.h>
 #include <orders/pages/order_page_lookups.h>
@@ -212,6 +213,12 @@ TTrzt_Agreement_Sell_2F::TTrzt_Agreement_Sell_2F(QWidget *parent)
     : TTrzt_Agreement_SellF(parent)
 {
     ShowPartyFrames();
+    frmSellerProps = new TfrmTrzt_SellerORBuyerProps(SellerPropsHost());
+    frmSellerProps->setObjectName(u"frmSellerProps"_s);
+    SellerPropsHost()->layout()->addWidget(frmSellerProps);
+    frmBuyerProps = new TfrmTrzt_SellerORBuyerProps(BuyerPropsHost());
+    frmBuyerProps->setObjectName(u"frmBuyerProps"_s);
+    BuyerPropsHost()->layout()->addWidget(frmBuyerProps);
 }
 
 TTrzt_Agreement_Sell_2F::~TTrzt_Agreement_Sell_2F() = default;
@@ -224,11 +231,17 @@ std::unique_ptr<TfrmBaseTranzitView> TTrzt_Agreement_Sell_2F::NewOfSameClass() c
 void TTrzt_Agreement_Sell_2F::OpenFrames(int tranzitDocId, bool readOnly)
 {
     TTrzt_Agreement_SellF::OpenFrames(tranzitDocId, readOnly);
+    frmSellerProps->Setup(tranzitDocId, TAgrSide::asSeller, readOnly, tblOrder, u"Продавец"_s,
+                          u"2"_s);
+    frmBuyerProps->Setup(tranzitDocId, TAgrSide::asBuyer, readOnly, tblOrder, u"Покупатель"_s,
+                         u"3"_s);
 }
 
 void TTrzt_Agreement_Sell_2F::Activate()
 {
     TTrzt_Agreement_SellF::Activate();
+    for (TfrmTrzt_SellerORBuyerProps *party : {frmSellerProps, frmBuyerProps})
+        party->SetParticipants(RegisteredOriginator(), RegisteredRecipient());
 }
 
 } // namespace tarn

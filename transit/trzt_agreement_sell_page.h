@@ -13,6 +13,7 @@ class TTrzt_Agreement_SellF;
 namespace tarn {
 
 class TTrztDBCodeEditFrame;
+class TfrmTrzt_SellerORBuyerProps;
 
 // The page "trz_agr1" of a sale agreement: the seller, the buyer and the deal (the package of
 // securities, its price and currencies, the settlement date, other terms), bound to the body
@@ -70,6 +71,10 @@ public:
     void OpenFrames(int tranzitDocId, bool readOnly) override;
     void Activate() override;
     std::unique_ptr<TfrmBaseTranzitView> NewOfSameClass() const override;
+
+private:
+    TfrmTrzt_SellerORBuyerProps *frmSellerProps = nullptr; // child
+    TfrmTrzt_SellerORBuyerProps *frmBuyerProps = nullptr;  // child
 };
 
 } // namespace tarn
