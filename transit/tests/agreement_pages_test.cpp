@@ -269,6 +269,38 @@ TEST_P(AgreementPagesTest, GuarantorPanelsShowOnlyTheNamedGuarantors)
     }
 }
 
+TEST_P(AgreementPagesTest, AGuarantorsRequisitesAreSavedWithThePage)
+{
+    // The seller's guarantor has one rouble entry in the directory, which its frame takes.
+    Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, contragent_type, "
+         "location, address) values (3, 'DEP000000003', '7700000003', 'D', 'Тверь', "
+         "'ул. Гарантийная, 3')"_s);
+    Exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, proper_cod, "
+         "pay_name, inn) values (7, 3, 'DO', 'R', 'GAR1', 'Гарант полностью', '7700000003')"_s);
+    const int docId = AddAgreementWithRow(86);
+    Exec(u"update tranzit_doc_agr_sell set with_rep_deponent_code = 'DEP000000003', "
+         "prop_curr = 'R' where tranzit_doc_id = :t"_s,
+         {{u"t"_s, CurrentVersion(docId)}});
+    {
+        const auto editor = Edit(docId);
+        editor->ShowPage(3);
+        TfrmBaseOrderView *page = editor->Views()->GetView(3);
+        EXPECT_TRUE(page->IsModified());
+        ASSERT_TRUE(editor->Save(true));
+        EXPECT_FALSE(page->IsModified());
+    }
+    EXPECT_EQ(Value(u"select seller_or_buyer || proper_cod || pay_name from trzt_agr_r_prop "
+                    "where tranzit_doc_id = :t and seller_or_buyer = 'G'"_s,
+                    {{u"t"_s, CurrentVersion(docId)}})
+                  .toString(),
+              u"GGAR1Гарант полностью"_s);
+    EXPECT_EQ(Value(u"select with_rep_address from tranzit_doc_agr_sell where tranzit_doc_id = "
+                    ":t"_s,
+                    {{u"t"_s, CurrentVersion(docId)}})
+                  .toString(),
+              u"ул. Гарантийная, 3"_s);
+}
+
 TEST_P(AgreementPagesTest, ASubscriptionListNamesItsSidesFromTheRegistration)
 {
     Exec(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, contragent_type, "
