@@ -17,9 +17,11 @@
 #include <exchange/widgets/webservice/remains_security_form.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/services/message_service.h>
+#include <foundation/services/transit_services.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
 #include <transit/tranzit_pages.h>
+#include <transit/trzt_agr_history_form.h>
 #include <ownerlists/forms/ol_pages.h>
 #include <ownerlists/forms/ol_advice_pages.h>
 #include <ownerlists/forms/ol_corpact_pages.h>
@@ -163,6 +165,12 @@ static void installOrderServices()
 {
     RegisterOrderPages();
     RegisterTranzitPages();
+    // The deal orders' "Договор" shows the agreement in the transit history window.
+    TransitServices().ShowTranzitAgreementHistory = [](TDataSet &agreement,
+                                                       const QString &orderTypeId,
+                                                       const QString &title) {
+        ShowTranzitAgreementHistory(agreement, orderTypeId, title);
+    };
     RegisterOwnerListPages();
     RegisterOwnerListAdvicePages();
     RegisterCorpActionPages();

@@ -7,7 +7,11 @@
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
 #include "tranzit_file_page.h"
+#include "trzt_agr_history_page.h"
+#include "trzt_agreement_requisites_page.h"
+#include "trzt_agreement_sell_page.h"
 #include "trzt_arg_text_view.h"
+#include "trzt_subscr_list_page.h"
 
 #include <orders/order_editor_factory.h>
 
@@ -29,6 +33,12 @@ void RegisterTranzitPages()
     factory.RegisterView<TFrameCrediDeal>(u"credi_deal"_s);
     factory.RegisterView<TFrameCrediDealDoc>(u"credi_deal_doc"_s);
     factory.RegisterView<TfrmTrzt_arg_textView>(u"trz_agr_text"_s);
+    factory.RegisterView<TTrzt_Agreement_SellF>(u"trz_agr1"_s);
+    factory.RegisterView<TTrzt_Agreement_Sell_2F>(u"trz_agr1_2"_s);
+    factory.RegisterView<TTrzt_Agreement_Sell2F>(u"trz_agr2"_s);
+    factory.RegisterView<TTrzt_Agreement_Sell2_2F>(u"trz_agr2_2"_s);
+    factory.RegisterView<TTrzt_SubscrListF>(u"trz_SubscrList"_s);
+    factory.RegisterView<TTrzt_Agr_HistoryViewF>(u"trz_history"_s);
 }
 
 } // namespace tarn

@@ -276,10 +276,7 @@ std::vector<THook> workstationHooks()
 // removes its line here.
 const std::map<std::string, std::string> &waitingHooks()
 {
-    static const std::map<std::string, std::string> waiting = {
-        // The transit agreement's window behind the deal orders' "Договор".
-        {"TransitServices.ShowTranzitAgreementHistory", "W3-16"},
-    };
+    static const std::map<std::string, std::string> waiting = {};
     return waiting;
 }
 
@@ -312,6 +309,7 @@ void clearInstalledServices()
     OwnerListServices() = {};
     DirectoryServices() = {};
     DirectoryRegistry().ImportOwnerRequisitions = {};
+    TransitServices() = {};
 }
 
 class Composition : public ::testing::Test
