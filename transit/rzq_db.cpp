@@ -46,6 +46,11 @@ QString RZQDocumentDC(int tranzitDocId)
         .toString();
 }
 
+bool IsEditingRow(const TDataSet &dataSet)
+{
+    return dataSet.State() == TDataSetState::Edit || dataSet.State() == TDataSetState::Insert;
+}
+
 QVariant VarToSQLInteger(const QVariant &value)
 {
     bool isInteger = false;

@@ -28,6 +28,9 @@ inline int IntIfThen(bool flag, int a, int b)
 // The value as an integer to bind when its text reads as one; null otherwise (null, empty,
 // not a number, and -1, the mark of an absent record).
 QVariant VarToSQLInteger(const QVariant &value);
+
+// The row is being edited or inserted.
+bool IsEditingRow(const TDataSet &dataSet);
 // Whether the dataset has no row, or every field of its current row other than keyField
 // (compared ignoring case) is null or an empty text.
 bool IsRecordEmptyExceptKey(const TDataSet &dataSet, const QString &keyField);

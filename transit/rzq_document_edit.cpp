@@ -1,5 +1,6 @@
 #include "rzq_document_edit.h"
 
+#include "rzq_db.h"
 #include "ui_rzq_document_edit.h"
 
 #include <foundation/data/dataset.h>
@@ -17,15 +18,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static bool editing(const TDataSet &dataSet)
-{
-    return dataSet.State() == TDataSetState::Edit || dataSet.State() == TDataSetState::Insert;
-}
-
 void EnableTypedNarrative(QWidget *narrative, TDataSet &dataSet, bool typed)
 {
     narrative->setEnabled(typed);
-    if (!typed && editing(dataSet))
+    if (!typed && IsEditingRow(dataSet))
         dataSet.FieldByName(u"narrative"_s).SetValue(QVariant());
 }
 

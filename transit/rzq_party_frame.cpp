@@ -44,11 +44,6 @@ static void dropDocument(TDataSet &documents)
         documents.Delete();
 }
 
-static bool editing(const TDataSet &dataSet)
-{
-    return dataSet.State() == TDataSetState::Edit || dataSet.State() == TDataSetState::Insert;
-}
-
 // The grid of a document dataset: its one row, in the columns given.
 static void showDocument(QTableWidget &grid, const TDataSet &documents, const QStringList &fields,
                          const std::function<QString(const QString &code)> &typeName)
@@ -230,7 +225,7 @@ bool TPartyDtlsFrame::IsOpen() const
 
 void TPartyDtlsFrame::setField(const QString &name, const QVariant &value)
 {
-    if (editing(*tbl))
+    if (IsEditingRow(*tbl))
         tbl->FieldByName(name).SetValue(value);
 }
 
@@ -313,7 +308,7 @@ void TPartyDtlsFrame::_person_codeCodeChange(bool dueToFastFind)
     bool take = ui->_person_name->toPlainText().trimmed().isEmpty() &&
                 ui->_inn->text().trimmed().isEmpty() && ui->_okpo->text().trimmed().isEmpty();
     if (!take) {
-        const QString lost = IsModified() && editing(*tbl)
+        const QString lost = IsModified() && IsEditingRow(*tbl)
                                  ? u"При выборе реквизитов из справочника данные, введенные "
                                    "вручную, не сохраняются.\r\n"_s
                                  : QString();
