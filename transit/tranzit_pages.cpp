@@ -6,6 +6,10 @@
 #include "file_doc_view.h"
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
+#include "pg_inst_to_deliver2_page.h"
+#include "pg_inst_to_deliver_page.h"
+#include "pg_req_for_statement2_page.h"
+#include "pg_req_for_statement_page.h"
 #include "tranzit_file_page.h"
 
 #include <orders/order_editor_factory.h>
@@ -27,6 +31,10 @@ void RegisterTranzitPages()
     factory.RegisterView<TFrameCrediLetter>(u"credi_letter"_s);
     factory.RegisterView<TFrameCrediDeal>(u"credi_deal"_s);
     factory.RegisterView<TFrameCrediDealDoc>(u"credi_deal_doc"_s);
+    factory.RegisterView<TfrmTrzt_PgInstToDeliver>(u"pg_InstToDeliver"_s);
+    factory.RegisterView<TfrmTrzt_PgReqForStatement>(u"Pg_ReqForStatement"_s);
+    factory.RegisterView<TfrmTrzt_PgInstToDeliver2>(u"pg_InstToDeliver2"_s);
+    factory.RegisterView<Tfrm_PgReqForStatement2>(u"Pg_ReqForStatement2"_s);
 }
 
 } // namespace tarn

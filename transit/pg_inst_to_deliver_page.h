@@ -1,0 +1,38 @@
+#pragma once
+
+#include "registrar_page1.h"
+
+#include <memory>
+
+namespace Ui {
+class TfrmTrzt_PgInstToDeliver;
+}
+
+namespace tarn {
+
+// The page "pg_InstToDeliver", an instruction to deliver securities sent to a registrar in the
+// format "2": the securities with their description, the sender and the receiver with their
+// clients, and the one basis of the entry in the register, in pg_insttodeliver of the
+// document's current transit version. GUI thread.
+class TfrmTrzt_PgInstToDeliver final : public TRegistrarPage1
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmTrzt_PgInstToDeliver)
+
+public:
+    explicit TfrmTrzt_PgInstToDeliver(QWidget *parent = nullptr);
+    ~TfrmTrzt_PgInstToDeliver() override;
+
+    void Open(int docId) override;
+    void Activate() override;
+
+    void ShowSecurityText();
+
+private:
+    void ceSecurityCodeChange();
+    void ceBaseTypeCodeChange(int circumstances);
+
+    std::unique_ptr<Ui::TfrmTrzt_PgInstToDeliver> ui;
+};
+
+} // namespace tarn

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <orders/base_order_view.h>
+
+class QCheckBox;
+class QPlainTextEdit;
+
+namespace tarn {
+
+class TCustomCodeEdit;
+class TOrderBodyTable;
+
+// What the version-2 pages of registrar instructions and requests share: the body row and the
+// bases of the transit version the registration page "trz_stnd" published ("TranzitDocId"),
+// opened by the page itself (a new row only on an editable document, not put into edit state
+// until the user changes it) and written only when the document is saved; the issuer and
+// security boxes with the security's description; the encumbrance check box ("Yes"/"No").
+// GUI thread.
+class TRegistrarPage2 : public TfrmBaseOrderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TRegistrarPage2)
+
+public:
+    ~TRegistrarPage2() override;
+
+    static bool AppliesToDocType(TDocType docKind);
+
+    void Cancel() override;
+    void Save() override;
+    bool IsModified() const override;
+    void Close() override;
+    void SaveCommitted() override;
+
+    // The bases of the version, written with the document.
+    TOrderBodyTable &BasisTable() const { return *m_bases; }
+    int TranzitDocId() const { return m_tranzitDocId; }
+    // The description of the security under its code, from the body row.
+    void ShowSecurityText();
+
+protected:
+    // bodyTable: a code constant; oneIssuer: the security lookup asks for the securities of
+    // the issuer alone (a request) rather than of the issuers of its code (an instruction).
+    TRegistrarPage2(const QString &bodyTable, bool oneIssuer, QWidget *parent);
+
+    // Binds the shared boxes; called once from the page's constructor after setupUi.
+    void SetupSecurityBoxes(TCustomCodeEdit *issuer, TCustomCodeEdit *security,
+                            QPlainTextEdit *description, QCheckBox *blockIndicator);
+    // Opens the body row and the bases; a new row gets the transit version and
+    // block_indicator "No".
+    void OpenRows(int docId);
+    // The issuer's securities and name, the description and the check box, after OpenRows.
+    void ShowRows();
+    // Puts a browsing body row into edit state; false on a read-only page.
+    bool EditBody();
+    // The error of a version without any basis, on the basis panel.
+    void CheckBasisPresent(QWidget *basisPanel);
+    // The pair's boxes are required while either has text.
+    static void CheckPair(QWidget *first, const QString &firstCaption, QWidget *second,
+                          const QString &secondCaption);
+    void CheckAddInfo(QPlainTextEdit *memo);
+
+private:
+    void issuerChanged();
+    void securityChanged();
+    void blockIndicatorClicked(bool checked);
+
+    QString m_bodyTable;
+    bool m_oneIssuer = false;
+    TOrderBodyTable *m_bases = nullptr; // child
+    TCustomCodeEdit *m_issuer = nullptr;
+    TCustomCodeEdit *m_security = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    QCheckBox *m_blockIndicator = nullptr;
+    int m_tranzitDocId = 0;
+};
+
+} // namespace tarn
