@@ -1,9 +1,13 @@
 #include "pg_inst_to_deliver2_page.h"
 
+#include "pg_authorization_doc2.h"
+#include "pg_based_info.h"
 #include "registrar_page_support.h"
 #include "ui_pg_inst_to_deliver2_page.h"
 
 #include <orders/order_body_table.h>
+
+#include <directories/lists/person_reg_docs.h>
 #include <orders/pages/order_page_lookups.h>
 
 #include <foundation/widgets/data/field_binder.h>
@@ -75,6 +79,9 @@ TfrmTrzt_PgInstToDeliver2::TfrmTrzt_PgInstToDeliver2(QWidget *parent)
     ds->BindControl(ui->edCurrency, u"deal_currency_code"_s);
     ds->Bind(ui->mAddInfo, u"add_info"_s);
     SetupSecurityBoxes(ui->ceIssuerCode, ui->ceSecurity, ui->mmSecurity, ui->cbBlockIndicator);
+    m_sender = AddParty(ui->pnlAuthorizationSender, u"S"_s);
+    m_receiver = AddParty(ui->pnlAuthorizationReceiver, u"R"_s);
+    AddBasisList(ui->pnlBase);
 
     for (QLineEdit *box : {static_cast<QLineEdit *>(ui->DBSum),
                            static_cast<QLineEdit *>(ui->edCurrency),
@@ -91,6 +98,14 @@ TfrmTrzt_PgInstToDeliver2::~TfrmTrzt_PgInstToDeliver2()
 void TfrmTrzt_PgInstToDeliver2::Open(int docId)
 {
     OpenRows(docId);
+    m_sender->frmPersonRegDocs()->SetMinCount(1);
+    m_sender->frmPersonRegDocs()->MinCountMessage =
+        u"Для лица передающего ценные бумаги необходимо указать как минимум 1 регистрационный "
+        "документ"_s;
+    m_receiver->frmPersonRegDocs()->SetMinCount(1);
+    m_receiver->frmPersonRegDocs()->MinCountMessage =
+        u"Для лица принимающего ценные бумаги необходимо указать как минимум 1 регистрационный "
+        "документ"_s;
     SetCaption(u"Передаточное распоряжение"_s);
     ShowRows();
     MarkRequiredFields(u"1"_s);
@@ -108,7 +123,8 @@ void TfrmTrzt_PgInstToDeliver2::paintPairs()
 quint8 TfrmTrzt_PgInstToDeliver2::SyntaxCheck(int docId)
 {
     TfrmBaseOrderView::SyntaxCheck(docId);
-    CheckBasisPresent(ui->pnlBase);
+    CheckParties({m_sender, m_receiver});
+    CheckBasisPresent(&BasisList());
     CheckPair(ui->DBSum, u"Сумма сделки"_s, ui->edCurrency, u"Валюта"_s);
     CheckPair(ui->edNumerator, u"Др.часть (числитель)"_s, ui->edDenominator,
               u"Др.часть (знаменатель)"_s);

@@ -31,6 +31,8 @@ private:
     void paintPairs();
 
     std::unique_ptr<Ui::TfrmTrzt_PgInstToDeliver2> ui;
+    TfrmPg_AuthorizationDoc2 *m_sender = nullptr;   // child
+    TfrmPg_AuthorizationDoc2 *m_receiver = nullptr; // child
 };
 
 // Quantities and fractions are never negative: installed on their boxes, it swallows the

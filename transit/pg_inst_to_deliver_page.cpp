@@ -1,5 +1,7 @@
 #include "pg_inst_to_deliver_page.h"
 
+#include "pg_authorization_doc.h"
+#include "pg_client_info.h"
 #include "registrar_page_support.h"
 #include "ui_pg_inst_to_deliver_page.h"
 
@@ -44,6 +46,13 @@ TfrmTrzt_PgInstToDeliver::TfrmTrzt_PgInstToDeliver(QWidget *parent)
     ds->Bind(ui->edBasedTypeStr, u"based_type_str"_s);
     ds->Bind(ui->edBasedNum, u"based_num"_s);
     ds->BindControl(ui->edBasedDate, u"based_date"_s);
+    m_sender = AddFrame<TfrmPg_AuthorizationDoc>(ui->pnlSender, u"frmPg_AuthorizationDocSender"_s);
+    m_senderClients =
+        AddFrame<TfrmPgClientInfo>(ui->gbClientsSender, u"frmPgClientInfoSender"_s);
+    m_receiver =
+        AddFrame<TfrmPg_AuthorizationDoc>(ui->pnlReceiver, u"frmPg_AuthorizationDocReceiver"_s);
+    m_receiverClients =
+        AddFrame<TfrmPgClientInfo>(ui->gbClientsReceiver, u"frmPgClientInfoReceiver"_s);
     connect(ui->ceSecurity, &TCustomCodeEdit::codeChanged, this,
             &TfrmTrzt_PgInstToDeliver::ceSecurityCodeChange);
     connect(ui->ceBaseType, &TCustomCodeEdit::codeChanged, this,
@@ -58,6 +67,12 @@ void TfrmTrzt_PgInstToDeliver::Open(int docId)
 {
     OpenBody(docId);
     SetCaption(u"Передаточное распоряжение"_s);
+    const bool readOnly = ParamIsYes(u"ReadOnly"_s);
+    m_sender->Open(TranzitDocId(), QString(), u"S"_s, readOnly, TAuthorizationMode::Counterparty);
+    m_receiver->Open(TranzitDocId(), QString(), u"R"_s, readOnly,
+                     TAuthorizationMode::Counterparty);
+    m_senderClients->Open(TranzitDocId(), readOnly, u"S"_s);
+    m_receiverClients->Open(TranzitDocId(), readOnly, u"R"_s);
     ShowSecurityText();
     ceBaseTypeCodeChange(-1);
     MarkRequiredFields(u"1"_s);
@@ -67,6 +82,23 @@ void TfrmTrzt_PgInstToDeliver::Activate()
 {
     TRegistrarPage1::Activate();
     SetupIssuersOfRegistrar(*ui->ceIssuerCode, Receiver());
+    m_receiver->ApplyMode(QString());
+    m_sender->ApplyMode(QString());
+}
+
+void TfrmTrzt_PgInstToDeliver::Save()
+{
+    m_receiver->Save();
+    m_sender->Save();
+    m_receiverClients->UpdateEdit();
+    m_senderClients->UpdateEdit();
+    TRegistrarPage1::Save();
+}
+
+bool TfrmTrzt_PgInstToDeliver::IsModified() const
+{
+    return TRegistrarPage1::IsModified() || m_senderClients->IsModified() ||
+           m_receiverClients->IsModified() || m_sender->IsModified() || m_receiver->IsModified();
 }
 
 void TfrmTrzt_PgInstToDeliver::ShowSecurityText()

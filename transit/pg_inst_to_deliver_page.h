@@ -10,6 +10,9 @@ class TfrmTrzt_PgInstToDeliver;
 
 namespace tarn {
 
+class TfrmPg_AuthorizationDoc;
+class TfrmPgClientInfo;
+
 // The page "pg_InstToDeliver", an instruction to deliver securities sent to a registrar in the
 // format "2": the securities with their description, the sender and the receiver with their
 // clients, and the one basis of the entry in the register, in pg_insttodeliver of the
@@ -25,6 +28,8 @@ public:
 
     void Open(int docId) override;
     void Activate() override;
+    void Save() override;
+    bool IsModified() const override;
 
     void ShowSecurityText();
 
@@ -33,6 +38,10 @@ private:
     void ceBaseTypeCodeChange(int circumstances);
 
     std::unique_ptr<Ui::TfrmTrzt_PgInstToDeliver> ui;
+    TfrmPg_AuthorizationDoc *m_sender = nullptr;   // child
+    TfrmPg_AuthorizationDoc *m_receiver = nullptr; // child
+    TfrmPgClientInfo *m_senderClients = nullptr;   // child
+    TfrmPgClientInfo *m_receiverClients = nullptr; // child
 };
 
 } // namespace tarn

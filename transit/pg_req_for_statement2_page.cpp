@@ -1,5 +1,7 @@
 #include "pg_req_for_statement2_page.h"
 
+#include "pg_authorization_doc2.h"
+#include "pg_based_info.h"
 #include "pg_inst_to_deliver2_page.h"
 #include "registrar_page_support.h"
 #include "registrar_request_kinds.h"
@@ -8,6 +10,8 @@
 #include <orders/order_body_table.h>
 #include <orders/pages/order_page_lookups.h>
 
+#include <directories/lists/person_reg_docs.h>
+#include <foundation/data/client_dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/widgets/data/field_binder.h>
@@ -85,6 +89,9 @@ Tfrm_PgReqForStatement2::Tfrm_PgReqForStatement2(QWidget *parent)
     ds->BindControl(ui->ceSecurity, u"issue_code"_s);
     ds->Bind(ui->mAddInfo, u"add_info"_s);
     SetupSecurityBoxes(ui->ceIssuerCode, ui->ceSecurity, ui->mmSecurity, ui->cbBlockIndicator);
+    m_person = AddParty(ui->pnlAuthorization, u"D"_s);
+    m_counterparty = AddParty(ui->pnlAuthorizationContr, u"C"_s);
+    AddBasisList(ui->pnlBase);
 
     connect(ui->ceInfoType, &TCustomCodeEdit::codeChanged, this,
             &Tfrm_PgReqForStatement2::ceInfoTypeCodeChange);
@@ -111,6 +118,10 @@ QString Tfrm_PgReqForStatement2::kind() const
 void Tfrm_PgReqForStatement2::Open(int docId)
 {
     OpenRows(docId);
+    m_person->frmPersonRegDocs()->SetMinCount(1);
+    m_person->frmPersonRegDocs()->MinCountMessage =
+        u"Для лица, по счету которого запрашивается информация, необходимо указать как минимум "
+        "1 регистрационный документ"_s;
     SetCaption(u"Распоряжение на предоставление информации"_s);
     ShowRows();
     ShowInfoPanels();
@@ -136,6 +147,7 @@ void Tfrm_PgReqForStatement2::ShowInfoPanels()
 
 void Tfrm_PgReqForStatement2::ceInfoTypeCodeChange()
 {
+    m_counterparty->frmPersonRegDocs()->SetMinCount(0);
     ShowInfoPanels();
     ClearRequiredMarks();
     SetControlLook(ui->edIssuerName, TControlLook::ReadOnly);
@@ -150,6 +162,9 @@ void Tfrm_PgReqForStatement2::ShowCounterpartyTexts()
 {
     const TCounterpartyTexts texts = CounterpartyTexts(ui->edOpCode->text());
     m_counterpartyCaption = texts.Caption;
+    m_counterparty->SetCaption(texts.Caption);
+    m_counterparty->frmPersonRegDocs()->SetMinCount(1);
+    m_counterparty->frmPersonRegDocs()->MinCountMessage = texts.MinCountMessage;
 }
 
 void Tfrm_PgReqForStatement2::paintPairs()
@@ -174,17 +189,15 @@ void Tfrm_PgReqForStatement2::ClearUnusedFields()
     if (rule.KeepsCounterparty)
         return;
     // The counterparty's identity documents, its row and the bases of the version.
-    const QVariantMap version{{u"t"_s, TranzitDocId()}};
-    ExecSQLFmt(u"delete from person_reg_docs where person_type = 'C' and person_id in "
-               "(select person_dtl_id from pg_person_dtl_info "
-               "where tranzit_doc_id = :t and person_type = 'C')"_s,
-               version);
-    ExecSQLFmt(u"delete from pg_person_dtl_info where tranzit_doc_id = :t and person_type = 'C'"_s,
-               version);
-    TOrderBodyTable &bases = BasisTable();
-    bases.First();
-    while (!bases.IsEmpty())
-        bases.Delete();
+    for (TDataSet *rows : std::initializer_list<TDataSet *>{&m_counterparty->qPersonRegDocs(),
+                                                           &m_counterparty->qPersonDtl(),
+                                                           &BasisTable()}) {
+        if (!rows->Active())
+            continue;
+        rows->First();
+        while (!rows->IsEmpty())
+            rows->Delete();
+    }
 }
 
 void Tfrm_PgReqForStatement2::Save()
@@ -196,13 +209,17 @@ void Tfrm_PgReqForStatement2::Save()
 quint8 Tfrm_PgReqForStatement2::SyntaxCheck(int docId)
 {
     TfrmBaseOrderView::SyntaxCheck(docId);
+    if (kind() == u"CONF"_s)
+        CheckParties({m_person, m_counterparty});
+    else
+        CheckParties({m_person});
     if (ui->pnlConfirmation->isVisibleTo(this)) {
         if (AnyHasText({ui->edAcceptDate, ui->edInstrToDeliverId, ui->edINDocNum,
                         ui->edInRegDate})) {
             CheckRequiredControl(ui->edInstrToDeliverId, u"Исходящий номер документа"_s);
             CheckRequiredControl(ui->edINDocNum, u"Входящий номер документа"_s);
         }
-        CheckBasisPresent(ui->pnlBase);
+        CheckBasisPresent(&BasisList());
     }
     if (kind().isEmpty())
         CheckRequiredControl(ui->ceInfoType, u"Тип запрашиваемой информации"_s);

@@ -43,6 +43,8 @@ private:
     QString kind() const;
 
     std::unique_ptr<Ui::Tfrm_PgReqForStatement2> ui;
+    TfrmPg_AuthorizationDoc2 *m_person = nullptr;       // child, "D"
+    TfrmPg_AuthorizationDoc2 *m_counterparty = nullptr; // child, "C"
     QString m_counterpartyCaption;
 };
 

@@ -1,5 +1,6 @@
 #include "pg_req_for_statement_page.h"
 
+#include "pg_authorization_doc.h"
 #include "registrar_page_support.h"
 #include "ui_pg_req_for_statement_page.h"
 
@@ -61,6 +62,7 @@ TfrmTrzt_PgReqForStatement::TfrmTrzt_PgReqForStatement(QWidget *parent)
     ds->BindControl(ui->ceSecurity2, u"issue_code"_s);
     ds->BindControl(ui->edBalanceDate2, u"balance_date"_s);
     ds->Bind(ui->edQuantity2, u"quantity"_s);
+    m_person = AddFrame<TfrmPg_AuthorizationDoc>(ui->pnlAuthorization, u"frmPg_AuthorizationDoc"_s);
     connect(ui->ceInfoType, &TCustomCodeEdit::codeChanged, this,
             &TfrmTrzt_PgReqForStatement::ceInfoTypeCodeChange);
     connect(ui->edCounterpartyCode, &TCustomCodeEdit::codeChanged, this,
@@ -79,6 +81,8 @@ void TfrmTrzt_PgReqForStatement::Open(int docId)
     OpenBody(docId);
     ShowInfoPanels();
     SetCaption(u"Распоряжение на предоставление информации"_s);
+    m_person->Open(TranzitDocId(), FieldText(u"issue_code"_s), u"D"_s, ParamIsYes(u"ReadOnly"_s),
+                   TAuthorizationMode::RegisteredPerson);
     CopySecurityData(QString::fromUtf16(kSecurityData), FieldText(u"issue_code"_s));
     ShowSecurityText();
     ClearRequiredMarks();
@@ -90,6 +94,18 @@ void TfrmTrzt_PgReqForStatement::Activate()
 {
     TRegistrarPage1::Activate();
     SetupIssuersOfRegistrar(*ui->ceIssuerCode, Receiver());
+    m_person->ApplyMode(Initiator());
+}
+
+void TfrmTrzt_PgReqForStatement::Save()
+{
+    m_person->Save();
+    TRegistrarPage1::Save();
+}
+
+bool TfrmTrzt_PgReqForStatement::IsModified() const
+{
+    return TRegistrarPage1::IsModified() || m_person->IsModified();
 }
 
 void TfrmTrzt_PgReqForStatement::ShowInfoPanels()

@@ -10,6 +10,8 @@ class TfrmTrzt_PgReqForStatement;
 
 namespace tarn {
 
+class TfrmPg_AuthorizationDoc;
+
 // The page "Pg_ReqForStatement", a request to a registrar for information in the format "2":
 // the kind ("1" register extract, "2" operations on the account, "3" notice of an operation,
 // "4" holdings) shows its panel and is the variant of the page's required fields; the issuer,
@@ -26,6 +28,8 @@ public:
 
     void Open(int docId) override;
     void Activate() override;
+    void Save() override;
+    bool IsModified() const override;
 
     // The panel of the kind shown, the other three hidden; another text changes nothing.
     void ShowInfoPanels();
@@ -37,6 +41,7 @@ private:
     void edCounterpartyCodeCodeChange(int circumstances);
 
     std::unique_ptr<Ui::TfrmTrzt_PgReqForStatement> ui;
+    TfrmPg_AuthorizationDoc *m_person = nullptr; // child, "D"
 };
 
 } // namespace tarn

@@ -2,6 +2,8 @@
 
 #include <orders/base_order_view.h>
 
+#include <QLayout>
+
 namespace tarn {
 
 class TCustomCodeEdit;
@@ -26,6 +28,14 @@ public:
 protected:
     TRegistrarPage1(const QString &bodyTable, QWidget *parent);
 
+    // A frame of the page in the container's layout.
+    template <class TFrame> TFrame *AddFrame(QWidget *container, const QString &name)
+    {
+        auto *frame = new TFrame(container);
+        frame->setObjectName(name);
+        container->layout()->addWidget(frame);
+        return frame;
+    }
     // Opens the body row of the document's current transit version.
     void OpenBody(int docId);
     // The receiving registrar's issuers in the box, and the issuer's name into issuer_name

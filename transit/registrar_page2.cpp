@@ -1,5 +1,7 @@
 #include "registrar_page2.h"
 
+#include "pg_authorization_doc2.h"
+#include "pg_based_info.h"
 #include "registrar_page_support.h"
 #include "registrar_request_kinds.h"
 
@@ -13,6 +15,7 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QPlainTextEdit>
 
 namespace tarn {
@@ -53,6 +56,23 @@ void TRegistrarPage2::SetupSecurityBoxes(TCustomCodeEdit *issuer, TCustomCodeEdi
     connect(m_blockIndicator, &QCheckBox::clicked, this, &TRegistrarPage2::blockIndicatorClicked);
 }
 
+TfrmPg_AuthorizationDoc2 *TRegistrarPage2::AddParty(QWidget *container,
+                                                    const QString &personType)
+{
+    auto *party = new TfrmPg_AuthorizationDoc2(container);
+    party->setObjectName(u"frmPg_AuthorizationDoc"_s + personType);
+    container->layout()->addWidget(party);
+    m_parties.emplace_back(party, personType);
+    return party;
+}
+
+void TRegistrarPage2::AddBasisList(QWidget *container)
+{
+    m_basisList = new TfrmBasedInfo(container);
+    m_basisList->setObjectName(u"frmBasedInfo"_s);
+    container->layout()->addWidget(m_basisList);
+}
+
 void TRegistrarPage2::OpenRows(int docId)
 {
     SetDocID(docId);
@@ -70,6 +90,22 @@ void TRegistrarPage2::OpenRows(int docId)
         tblOrder->FieldByName(u"tranzit_doc_id"_s).SetValue(m_tranzitDocId);
         tblOrder->FieldByName(u"block_indicator"_s).SetValue(u"No"_s);
     }
+    for (const auto &[party, personType] : m_parties) {
+        party->Open(m_tranzitDocId, readOnly, personType);
+        party->RebuildChecks();
+    }
+    // A new basis carries the transit version.
+    m_indexList.SetIndex(u"tranzit_doc_id"_s, m_tranzitDocId);
+    m_basisList->SetReadOnly(readOnly);
+    m_basisList->SetDataSet(m_bases);
+    m_basisList->SetIndexList(&m_indexList);
+}
+
+void TRegistrarPage2::CheckParties(std::initializer_list<TfrmPg_AuthorizationDoc2 *> parties)
+{
+    for (TfrmPg_AuthorizationDoc2 *party : parties)
+        party->CheckData();
+    m_basisList->CheckData();
 }
 
 void TRegistrarPage2::ShowRows()
@@ -114,6 +150,8 @@ void TRegistrarPage2::ShowSecurityText()
     m_description->setPlainText(tblOrder->Active() && !tblOrder->IsEmpty()
                                     ? RegistrarSecurityText(RegistrarSecurityOfRow(*tblOrder))
                                     : QString());
+    for (const auto &entry : m_parties)
+        entry.first->SecurityCode = FieldText(u"issue_code"_s);
 }
 
 void TRegistrarPage2::blockIndicatorClicked(bool checked)
@@ -153,6 +191,9 @@ void TRegistrarPage2::Cancel()
 
 void TRegistrarPage2::Save()
 {
+    // The parties in the reverse of their order on the page, as they were always written.
+    for (auto it = m_parties.rbegin(); it != m_parties.rend(); ++it)
+        it->first->Save();
     if (m_bases->Active())
         m_bases->WritePending();
     TfrmBaseOrderView::Save();
@@ -160,6 +201,10 @@ void TRegistrarPage2::Save()
 
 bool TRegistrarPage2::IsModified() const
 {
+    for (const auto &entry : m_parties) {
+        if (entry.first->IsModified())
+            return true;
+    }
     return TfrmBaseOrderView::IsModified() || m_bases->HasPendingChanges();
 }
 

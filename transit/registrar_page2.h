@@ -2,6 +2,10 @@
 
 #include <orders/base_order_view.h>
 
+#include <foundation/dm/index_list.h>
+
+#include <vector>
+
 class QCheckBox;
 class QPlainTextEdit;
 
@@ -9,6 +13,8 @@ namespace tarn {
 
 class TCustomCodeEdit;
 class TOrderBodyTable;
+class TfrmBasedInfo;
+class TfrmPg_AuthorizationDoc2;
 
 // What the version-2 pages of registrar instructions and requests share: the body row and the
 // bases of the transit version the registration page "trz_stnd" published ("TranzitDocId"),
@@ -35,8 +41,10 @@ public:
     // The bases of the version, written with the document.
     TOrderBodyTable &BasisTable() const { return *m_bases; }
     int TranzitDocId() const { return m_tranzitDocId; }
-    // The description of the security under its code, from the body row.
+    // The description of the security under its code, from the body row; the party frames
+    // narrow their account lookups to the security.
     void ShowSecurityText();
+    TfrmBasedInfo &BasisList() const { return *m_basisList; }
 
 protected:
     // bodyTable: a code constant; oneIssuer: the security lookup asks for the securities of
@@ -46,9 +54,15 @@ protected:
     // Binds the shared boxes; called once from the page's constructor after setupUi.
     void SetupSecurityBoxes(TCustomCodeEdit *issuer, TCustomCodeEdit *security,
                             QPlainTextEdit *description, QCheckBox *blockIndicator);
-    // Opens the body row and the bases; a new row gets the transit version and
+    // A party frame of the person type in the container (its layout), saved in the order
+    // added; and the basis list in its container.
+    TfrmPg_AuthorizationDoc2 *AddParty(QWidget *container, const QString &personType);
+    void AddBasisList(QWidget *container);
+    // Opens the body row, the parties and the bases; a new row gets the transit version and
     // block_indicator "No".
     void OpenRows(int docId);
+    // The checks of the parties (all, or those given) and of the basis list.
+    void CheckParties(std::initializer_list<TfrmPg_AuthorizationDoc2 *> parties);
     // The issuer's securities and name, the description and the check box, after OpenRows.
     void ShowRows();
     // Puts a browsing body row into edit state; false on a read-only page.
@@ -68,6 +82,9 @@ private:
     QString m_bodyTable;
     bool m_oneIssuer = false;
     TOrderBodyTable *m_bases = nullptr; // child
+    TfrmBasedInfo *m_basisList = nullptr; // child of its container
+    std::vector<std::pair<TfrmPg_AuthorizationDoc2 *, QString>> m_parties; // children
+    TIndexList m_indexList;
     TCustomCodeEdit *m_issuer = nullptr;
     TCustomCodeEdit *m_security = nullptr;
     QPlainTextEdit *m_description = nullptr;

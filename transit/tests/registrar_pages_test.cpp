@@ -19,6 +19,7 @@
 #include <ui/checks/order_syntax_checker.h>
 
 #include <QCheckBox>
+#include <QDate>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -49,6 +50,13 @@ protected:
              "('RU0001', 'Альфа ао', 'Y', 'QVT', 'ISS000000001', 'REG000000001', "
              "'1-01-00001-A', 1.5, 'RUB', 'SHAR', 'ORDN', 'ОА', 'RU0000000001')"_s);
         Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
+        Exec(u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
+             "fixed_name, base_qvt_code, display_order, in_use) values "
+             "('BASE', 'DOGK', 'DOGK', 'Договор купли-продажи', 'Y', 'N', 1, 'Y'), "
+             "('ACCT', 'OWNE', 'OWNE', 'Счет владельца', 'Y', null, 1, 'Y'), "
+             "('LEGL', 'OGRN', 'OGRN', 'Свидетельство ОГРН', 'Y', null, 1, 'Y'), "
+             "('TRAN', 'DELI', 'DELI', 'Списание', 'Y', null, 1, 'Y'), "
+             "('TRAN', 'RECE', 'RECE', 'Зачисление', 'Y', null, 2, 'Y')"_s);
     }
 
     // A transit document of the descriptor and format version from us to the registrar.
@@ -67,6 +75,18 @@ protected:
         return Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s,
                      {{u"d"_s, docId}})
             .toInt();
+    }
+    // A party of the version as its frame keeps it, with one identity document.
+    void AddParty(int tranzitDocId, const QString &personType, int id)
+    {
+        Exec(u"insert into pg_person_dtl_info (person_dtl_id, tranzit_doc_id, person_type, "
+             "person_code, person_name, account_type, account_number, firm_or_person) values "
+             "(:id, :t, :p, 'CP0001', 'ООО «Сторона»', 'OWNE', 'L-1', 'LEGL')"_s,
+             {{u"id"_s, id}, {u"t"_s, tranzitDocId}, {u"p"_s, personType}});
+        Exec(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, doc_type, "
+             "doc_num, doc_date, org) values (:id, :id, :p, 'OGRN', '1027700000001', "
+             "'2001-01-01', 'ИФНС')"_s,
+             {{u"id"_s, id}, {u"p"_s, personType}});
     }
     static void Shoot(QWidget &widget, const QString &name)
     {
@@ -117,6 +137,8 @@ TEST_P(RegistrarPagesTest, EachVersionOpensItsPage)
 TEST_P(RegistrarPagesTest, InstructionOfVersionTwoChecksItsOwnRules)
 {
     const int docId = AddRegistrarDoc(139, 13920);
+    AddParty(TranzitDocId(docId), u"S"_s, 91);
+    AddParty(TranzitDocId(docId), u"R"_s, 92);
     const auto editor = OpenEditor(docId);
     auto &page = static_cast<TfrmTrzt_PgInstToDeliver2 &>(Page(*editor));
     EXPECT_EQ(page.FieldText(u"block_indicator"_s), u"No"_s);
@@ -152,7 +174,9 @@ TEST_P(RegistrarPagesTest, InstructionOfVersionTwoChecksItsOwnRules)
              bases.Append();
              bases.FieldByName(u"based_info_id"_s).SetValue(1);
              bases.FieldByName(u"tranzit_doc_id"_s).SetValue(page.TranzitDocId());
-             bases.FieldByName(u"contract_code"_s).SetValue(u"SALE"_s);
+             bases.FieldByName(u"contract_code"_s).SetValue(u"DOGK"_s);
+             bases.FieldByName(u"doc_num"_s).SetValue(u"Д-1"_s);
+             bases.FieldByName(u"doc_date"_s).SetValue(QDate(2026, 10, 1));
              bases.Post();
          },
          {},
@@ -261,18 +285,11 @@ TEST_P(RegistrarPagesTest, RequestOfVersionTwoKeepsWhatItsKindUses)
              "'ПАО «Альфа»', '2026-12-01', '2026-11-01', '2026-11-30', '5', 'RU0001', 'SHAR', "
              "'1-01-00001-A', 'DELI', 'No')"_s,
              {{u"t"_s, t}});
-        for (const char16_t *type : {u"D", u"C"}) {
-            ++id;
-            Exec(u"insert into pg_person_dtl_info (person_dtl_id, tranzit_doc_id, person_type, "
-                 "person_code) values (:id, :t, :p, 'CP0001')"_s,
-                 {{u"id"_s, id}, {u"t"_s, t}, {u"p"_s, QString::fromUtf16(type)}});
-            Exec(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, "
-                 "doc_type, doc_num) values (:id, :id, :p, 'PASS', '123')"_s,
-                 {{u"id"_s, id}, {u"p"_s, QString::fromUtf16(type)}});
-        }
+        for (const char16_t *type : {u"D", u"C"})
+            AddParty(t, QString::fromUtf16(type), ++id);
         for (int basis = 0; basis < 2; ++basis)
             Exec(u"insert into pg_based_info (based_info_id, tranzit_doc_id, contract_code, "
-                 "doc_num, doc_date) values (:id, :t, 'SALE', 'Д-1', '2026-10-01')"_s,
+                 "doc_num, doc_date) values (:id, :t, 'DOGK', 'Д-1', '2026-10-01')"_s,
                  {{u"id"_s, ++id}, {u"t"_s, t}});
         {
             const auto editor = OpenEditor(docId);
