@@ -98,14 +98,10 @@ TfrmTrzt_PgInstToDeliver2::~TfrmTrzt_PgInstToDeliver2()
 void TfrmTrzt_PgInstToDeliver2::Open(int docId)
 {
     OpenRows(docId);
-    m_sender->frmPersonRegDocs()->SetMinCount(1);
-    m_sender->frmPersonRegDocs()->MinCountMessage =
-        u"Для лица передающего ценные бумаги необходимо указать как минимум 1 регистрационный "
-        "документ"_s;
-    m_receiver->frmPersonRegDocs()->SetMinCount(1);
-    m_receiver->frmPersonRegDocs()->MinCountMessage =
-        u"Для лица принимающего ценные бумаги необходимо указать как минимум 1 регистрационный "
-        "документ"_s;
+    RequireDocuments(*m_sender, u"Для лица передающего ценные бумаги необходимо указать как "
+                                "минимум 1 регистрационный документ"_s);
+    RequireDocuments(*m_receiver, u"Для лица принимающего ценные бумаги необходимо указать как "
+                                  "минимум 1 регистрационный документ"_s);
     SetCaption(u"Передаточное распоряжение"_s);
     ShowRows();
     MarkRequiredFields(u"1"_s);

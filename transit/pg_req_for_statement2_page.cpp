@@ -118,10 +118,8 @@ QString Tfrm_PgReqForStatement2::kind() const
 void Tfrm_PgReqForStatement2::Open(int docId)
 {
     OpenRows(docId);
-    m_person->frmPersonRegDocs()->SetMinCount(1);
-    m_person->frmPersonRegDocs()->MinCountMessage =
-        u"Для лица, по счету которого запрашивается информация, необходимо указать как минимум "
-        "1 регистрационный документ"_s;
+    RequireDocuments(*m_person, u"Для лица, по счету которого запрашивается информация, "
+                                "необходимо указать как минимум 1 регистрационный документ"_s);
     SetCaption(u"Распоряжение на предоставление информации"_s);
     ShowRows();
     ShowInfoPanels();
@@ -163,8 +161,7 @@ void Tfrm_PgReqForStatement2::ShowCounterpartyTexts()
     const TCounterpartyTexts texts = CounterpartyTexts(ui->edOpCode->text());
     m_counterpartyCaption = texts.Caption;
     m_counterparty->SetCaption(texts.Caption);
-    m_counterparty->frmPersonRegDocs()->SetMinCount(1);
-    m_counterparty->frmPersonRegDocs()->MinCountMessage = texts.MinCountMessage;
+    RequireDocuments(*m_counterparty, texts.MinCountMessage);
 }
 
 void Tfrm_PgReqForStatement2::paintPairs()

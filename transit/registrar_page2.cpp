@@ -12,6 +12,7 @@
 #include <foundation/settings/param_store.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <directories/lists/person_reg_docs.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
@@ -71,6 +72,12 @@ void TRegistrarPage2::AddBasisList(QWidget *container)
     m_basisList = new TfrmBasedInfo(container);
     m_basisList->setObjectName(u"frmBasedInfo"_s);
     container->layout()->addWidget(m_basisList);
+}
+
+void TRegistrarPage2::RequireDocuments(TfrmPg_AuthorizationDoc2 &party, const QString &message)
+{
+    party.frmPersonRegDocs()->SetMinCount(1);
+    party.frmPersonRegDocs()->MinCountMessage = message;
 }
 
 void TRegistrarPage2::OpenRows(int docId)

@@ -58,6 +58,8 @@ protected:
     // added; and the basis list in its container.
     TfrmPg_AuthorizationDoc2 *AddParty(QWidget *container, const QString &personType);
     void AddBasisList(QWidget *container);
+    // The party's document list requires at least one identity document, with the message.
+    static void RequireDocuments(TfrmPg_AuthorizationDoc2 &party, const QString &message);
     // Opens the body row, the parties and the bases; a new row gets the transit version and
     // block_indicator "No".
     void OpenRows(int docId);
