@@ -234,10 +234,12 @@ TEST_P(RegistrarPagesTest, InstructionOfVersionTwoChecksItsOwnRules)
     const QStringList left = CheckTexts(page);
     ASSERT_TRUE(left.isEmpty()) << left.join(u'|').toStdString();
     ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
-    EXPECT_EQ(Value(u"select block_indicator from pg_insttodeliver where tranzit_doc_id = :t"_s,
+    EXPECT_EQ(Value(u"select block_indicator || '|' || quantity_bcd || '|' || fraction_numerator "
+                    "|| '/' || fraction_denominator || '|' || issue_code || '|' || issuer_name "
+                    "from pg_insttodeliver where tranzit_doc_id = :t"_s,
                     {{u"t"_s, page.TranzitDocId()}})
                   .toString(),
-              u"No"_s);
+              u"No|10|1/3|RU0001|ПАО «Альфа»"_s);
     EXPECT_EQ(Value(u"select count(*) from pg_based_info where tranzit_doc_id = :t"_s,
                     {{u"t"_s, page.TranzitDocId()}})
                   .toInt(),
