@@ -6,6 +6,10 @@
 #include "file_doc_view.h"
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
+#include "pg_inst_to_deliver2_page.h"
+#include "pg_inst_to_deliver_page.h"
+#include "pg_req_for_statement2_page.h"
+#include "pg_req_for_statement_page.h"
 #include "tranzit_file_page.h"
 #include "trzt_agr_history_page.h"
 #include "trzt_agreement_requisites_page.h"
@@ -39,6 +43,10 @@ void RegisterTranzitPages()
     factory.RegisterView<TTrzt_Agreement_Sell2_2F>(u"trz_agr2_2"_s);
     factory.RegisterView<TTrzt_SubscrListF>(u"trz_SubscrList"_s);
     factory.RegisterView<TTrzt_Agr_HistoryViewF>(u"trz_history"_s);
+    factory.RegisterView<TfrmTrzt_PgInstToDeliver>(u"pg_InstToDeliver"_s);
+    factory.RegisterView<TfrmTrzt_PgReqForStatement>(u"Pg_ReqForStatement"_s);
+    factory.RegisterView<TfrmTrzt_PgInstToDeliver2>(u"pg_InstToDeliver2"_s);
+    factory.RegisterView<Tfrm_PgReqForStatement2>(u"Pg_ReqForStatement2"_s);
 }
 
 } // namespace tarn
