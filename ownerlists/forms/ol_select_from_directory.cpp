@@ -404,6 +404,8 @@ void TfrmO62SelectFromDirectory::SetCaption(const QString &caption)
 
 void TfrmO62SelectFromDirectory::SetBalancesView(bool balancesOnly)
 {
+    // The balances keep the room the whole dialog has: their grids' columns need it.
+    const QSize whole = sizeHint();
     m_ui->pnChoice->setVisible(!balancesOnly);
     m_ui->gbChange->setVisible(!balancesOnly && m_mode == TSelectClientMode::Change);
     if (balancesOnly)
@@ -411,6 +413,8 @@ void TfrmO62SelectFromDirectory::SetBalancesView(bool balancesOnly)
     SetOkEnabled(!balancesOnly);
     if (QWidget *ok = findChild<QWidget *>(u"btOk"_s))
         ok->setVisible(!balancesOnly);
+    if (balancesOnly)
+        resize(whole.expandedTo(size()));
 }
 
 void TfrmO62SelectFromDirectory::SetReadOnly(bool readOnly)
