@@ -3,6 +3,7 @@
 #include "ol_errors.h"
 #include "ol_selection_entry.h"
 #include "ol_shareholder_table.h"
+#include "ui_ol_corpact_docs.h"
 
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/order62_model.h>
@@ -96,6 +97,14 @@ QLabel *noteLabel(QWidget *parent, const QString &name)
     return label;
 }
 
+// The columns follow their texts, the last one takes the rest: the one setting of the pages'
+// grids their layout files cannot hold.
+void fitColumnsToTexts(QTableWidget &grid)
+{
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid.horizontalHeader()->setStretchLastSection(true);
+}
+
 QTableWidget *pageGrid(QWidget *parent, const QString &name, const QStringList &captions)
 {
     auto *grid = new QTableWidget(0, int(captions.size()), parent);
@@ -105,8 +114,7 @@ QTableWidget *pageGrid(QWidget *parent, const QString &name, const QStringList &
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    fitColumnsToTexts(*grid);
     return grid;
 }
 
@@ -492,40 +500,16 @@ void TfrmOLCorpActList::UpdateRegisteredList()
 
 TfrmOLCorpActDocs::TfrmOLCorpActDocs(QWidget *parent)
     : TfrmBaseOrderView(parent)
-    , m_grid(pageGrid(this, u"grDocs"_s,
-                      {u"Тип документа"_s, u"Состояние документа"_s, u"Дата регистрации"_s,
-                       u"Рег.№ ЖВТ"_s, u"Исх.№ и дата поручения"_s, u"Код операции"_s,
-                       u"Наименование операции"_s, u"Форма"_s, u"Статус хранения"_s}))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActDocs>())
 {
+    m_ui->setupUi(RzPanel1());
+    m_grid = m_ui->grDocs;
+    fitColumnsToTexts(*m_grid);
     SetCaption(u"Документы по КД"_s);
-    auto *layout = new QVBoxLayout(RzPanel1());
-    auto *buttons = new QHBoxLayout;
-    const std::pair<QString, QString> actions[] = {
-        {u"btOpen"_s, u"Открыть"_s},
-        {u"btPrint"_s, u"Печать"_s},
-        {u"btPreview"_s, u"Просмотр"_s},
-        {u"btFixRests"_s, u"Исправить остатки"_s},
-    };
-    for (const auto &[name, text] : actions) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        buttons->addWidget(button);
-        if (name == u"btOpen"_s)
-            connect(button, &QToolButton::clicked, this, [this] { OpenCurrent(); });
-        else if (name == u"btPrint"_s)
-            connect(button, &QToolButton::clicked, this, [this] { PrintCurrent(false); });
-        else if (name == u"btPreview"_s)
-            connect(button, &QToolButton::clicked, this, [this] { PrintCurrent(true); });
-        else {
-            button->setToolTip(u"Исправить остатки в соответствии с уведомлением"_s);
-            connect(button, &QToolButton::clicked, this, [this] { FixRests(); });
-        }
-    }
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addWidget(m_grid, 1);
+    connect(m_ui->btOpen, &QToolButton::clicked, this, [this] { OpenCurrent(); });
+    connect(m_ui->btPrint, &QToolButton::clicked, this, [this] { PrintCurrent(false); });
+    connect(m_ui->btPreview, &QToolButton::clicked, this, [this] { PrintCurrent(true); });
+    connect(m_ui->btFixRests, &QToolButton::clicked, this, [this] { FixRests(); });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { OpenCurrent(); });
 }
 

@@ -15,6 +15,10 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace Ui {
+class TfrmOLCorpActDocs;
+} // namespace Ui
+
 namespace tarn {
 
 class TDBOrder62;
@@ -177,8 +181,9 @@ public:
 private:
     void reload();
 
+    std::unique_ptr<Ui::TfrmOLCorpActDocs> m_ui;
     int m_corpActionId = -1;
-    QTableWidget *m_grid;
+    QTableWidget *m_grid = nullptr;
     QList<int> m_docIds; // per grid row
     QList<QString> m_docTypes;
 };
