@@ -4,6 +4,7 @@
 #include "ol_selection_entry.h"
 #include "ol_shareholder_table.h"
 #include "ui_ol_corpact_docs.h"
+#include "ui_ol_corpact_unreg.h"
 
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/order62_model.h>
@@ -103,19 +104,6 @@ void fitColumnsToTexts(QTableWidget &grid)
 {
     grid.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid.horizontalHeader()->setStretchLastSection(true);
-}
-
-QTableWidget *pageGrid(QWidget *parent, const QString &name, const QStringList &captions)
-{
-    auto *grid = new QTableWidget(0, int(captions.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(captions);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    fitColumnsToTexts(*grid);
-    return grid;
 }
 
 int addGridRow(QTableWidget &grid, const QStringList &texts)
@@ -722,21 +710,13 @@ void TfrmOLCorpActDocs::FixRests()
 
 TfrmOLCorpActUnregListView::TfrmOLCorpActUnregListView(QWidget *parent)
     : TfrmBaseOrderView(parent)
-    , m_list(new QComboBox(this))
-    , m_grid(pageGrid(this, u"grErrors"_s,
-                      {u"Код клиента"_s, u"Наименование"_s, u"Счет депо"_s, u"Код ошибки"_s,
-                       u"Описание ошибки"_s, u"Имя поля"_s, u"Наименование поля"_s}))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActUnregListView>())
 {
+    m_ui->setupUi(RzPanel1());
+    m_list = m_ui->cbUnregisterList;
+    m_grid = m_ui->grErrors;
+    fitColumnsToTexts(*m_grid);
     SetCaption(u"Незарегистрированные данные"_s);
-    m_list->setObjectName(u"cbUnregisterList"_s);
-    m_list->setMinimumWidth(260);
-    auto *layout = new QVBoxLayout(RzPanel1());
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(u"Распоряжение"_s, this));
-    top->addWidget(m_list);
-    top->addStretch(1);
-    layout->addLayout(top);
-    layout->addWidget(m_grid, 1);
     connect(m_list, &QComboBox::currentIndexChanged, this, [this](int entry) { ChooseEntry(entry); });
 }
 

@@ -17,6 +17,7 @@ class QTableWidget;
 
 namespace Ui {
 class TfrmOLCorpActDocs;
+class TfrmOLCorpActUnregListView;
 } // namespace Ui
 
 namespace tarn {
@@ -215,8 +216,9 @@ public:
     void ChooseEntry(int entry);
 
 private:
-    QComboBox *m_list;
-    QTableWidget *m_grid;
+    std::unique_ptr<Ui::TfrmOLCorpActUnregListView> m_ui;
+    QComboBox *m_list = nullptr;
+    QTableWidget *m_grid = nullptr;
     std::vector<std::unique_ptr<TReportInfo>> m_infos;
 };
 
