@@ -4,6 +4,7 @@
 #include "ol_selection_entry.h"
 #include "ol_shareholder_table.h"
 #include "ui_ol_corpact_docs.h"
+#include "ui_ol_corpact_list.h"
 #include "ui_ol_corpact_unreg.h"
 
 #include <ownerlists/lookups/corp_action_lookups.h>
@@ -352,34 +353,18 @@ void TfrmOLCorpActRest::ToggleCompared(int restType, int gridRow)
 
 TfrmOLCorpActList::TfrmOLCorpActList(QWidget *parent)
     : TfrmOLAdviceList(parent)
-    , m_updatePanel(new QFrame(this))
-    , m_update(new QPushButton(u"Обновить зарег. список"_s, m_updatePanel))
-    , m_table(new TfrmOlShareholderTable(this))
-    , m_errors(new TfrmOlErrors(this))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActList>())
 {
-    m_updatePanel->setObjectName(u"pnUpdateRegList"_s);
-    m_update->setObjectName(u"btUpdateRegList"_s);
-    m_table->setObjectName(u"frmShareholderTable"_s);
-    m_errors->setObjectName(u"frmErrors"_s);
-    m_updatePanel->setFrameShape(QFrame::StyledPanel);
-    auto *panel = new QHBoxLayout(m_updatePanel);
-    auto *text = new QLabel(u"Зарегистрированный в ЖВТ список не был обновлен на основе последнего "
-                            "принятого отчета."_s,
-                            m_updatePanel);
-    text->setWordWrap(true);
-    panel->addWidget(text, 1);
-    panel->addWidget(m_update);
+    auto *list = new QWidget(this);
+    m_ui->setupUi(list);
+    m_updatePanel = m_ui->pnUpdateRegList;
+    m_update = m_ui->btUpdateRegList;
+    m_table = m_ui->frmShareholderTable;
+    m_errors = m_ui->frmErrors;
     // The caption frame's stretch goes: the list takes the height.
     if (QLayoutItem *stretch = Body().takeAt(Body().count() - 1))
         delete stretch;
-    Body().addWidget(m_updatePanel);
-    Body().addWidget(m_table, 3);
-    auto *errorsCaption = new QLabel(u"Ошибки, обнаруженные при регистрации данных"_s, this);
-    QFont bold = errorsCaption->font();
-    bold.setBold(true);
-    errorsCaption->setFont(bold);
-    Body().addWidget(errorsCaption);
-    Body().addWidget(m_errors, 1);
+    Body().addWidget(list, 1);
     m_updatePanel->hide();
     connect(m_update, &QPushButton::clicked, this, [this] { UpdateRegisteredList(); });
 }

@@ -17,6 +17,7 @@ class QTableWidget;
 
 namespace Ui {
 class TfrmOLCorpActDocs;
+class TfrmOLCorpActList;
 class TfrmOLCorpActUnregListView;
 } // namespace Ui
 
@@ -146,12 +147,13 @@ protected:
 private:
     void showErrorsOfCurrent();
 
+    std::unique_ptr<Ui::TfrmOLCorpActList> m_ui;
     int m_corpActionId = -1;
     std::unique_ptr<TDBOrder62> m_model;
-    QFrame *m_updatePanel;
-    QPushButton *m_update;
-    TfrmOlShareholderTable *m_table;
-    TfrmOlErrors *m_errors;
+    QFrame *m_updatePanel = nullptr;
+    QPushButton *m_update = nullptr;
+    TfrmOlShareholderTable *m_table = nullptr;
+    TfrmOlErrors *m_errors = nullptr;
 };
 
 // Page "ol_corpact_docs": the reports, notices and orders of the corporate action; opening,
