@@ -5,6 +5,7 @@
 #include "ol_shareholder_table.h"
 #include "ui_ol_corpact_docs.h"
 #include "ui_ol_corpact_list.h"
+#include "ui_ol_corpact_rest.h"
 #include "ui_ol_corpact_unreg.h"
 
 #include <ownerlists/lookups/corp_action_lookups.h>
@@ -246,13 +247,11 @@ QString TfrmOLCorpActReqv::NoteText() const
 
 TfrmOLCorpActRest::TfrmOLCorpActRest(QWidget *parent)
     : TfrmOLAdviceRest(parent, u"Актуальные остатки"_s)
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActRest>())
     , m_notePanel(new QFrame(this))
-    , m_note(noteLabel(m_notePanel, u"lbReport"_s))
 {
-    m_notePanel->setObjectName(u"pnReport"_s);
-    auto *layout = new QHBoxLayout(m_notePanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_note);
+    m_ui->setupUi(m_notePanel);
+    m_note = m_ui->lbReport;
     Body().insertWidget(0, m_notePanel);
     for (const auto &[type, caption] : {std::pair{1, u"Сверено"_s}, std::pair{4, u"Обработано"_s}}) {
         QTableWidget &grid = Grid(type);

@@ -18,6 +18,7 @@ class QTableWidget;
 namespace Ui {
 class TfrmOLCorpActDocs;
 class TfrmOLCorpActList;
+class TfrmOLCorpActRest;
 class TfrmOLCorpActUnregListView;
 } // namespace Ui
 
@@ -113,9 +114,10 @@ protected:
     void RestRowAdded(int restType, int gridRow, const TQVTADOQuery &row) override;
 
 private:
+    std::unique_ptr<Ui::TfrmOLCorpActRest> m_ui;
     int m_corpActionId = -1;
     QFrame *m_notePanel;
-    QLabel *m_note;
+    QLabel *m_note = nullptr;
 };
 
 // Page "ol_corpact_list": the owner list the depository registered, with each client's
