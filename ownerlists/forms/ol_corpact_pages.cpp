@@ -5,6 +5,7 @@
 #include "ol_shareholder_table.h"
 #include "ui_ol_corpact_docs.h"
 #include "ui_ol_corpact_list.h"
+#include "ui_ol_corpact_reqv.h"
 #include "ui_ol_corpact_rest.h"
 #include "ui_ol_corpact_unreg.h"
 
@@ -36,7 +37,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -44,7 +44,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tarn {
 
@@ -88,16 +87,6 @@ QString valueDate(const QVariant &value)
 {
     const QDateTime moment = value.toDateTime();
     return moment.isValid() && !value.toString().isEmpty() ? shortDate(moment) : QString();
-}
-
-QLabel *noteLabel(QWidget *parent, const QString &name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    QFont italic = label->font();
-    italic.setItalic(true);
-    label->setFont(italic);
-    return label;
 }
 
 // The columns follow their texts, the last one takes the rest: the one setting of the pages'
@@ -218,8 +207,10 @@ int TfrmOLCorpActFormat::AdviceDocID() const
 
 TfrmOLCorpActReqv::TfrmOLCorpActReqv(QWidget *parent)
     : TfrmOLAdviceReqv(parent)
-    , m_note(noteLabel(this, u"lbUpdated"_s))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActReqv>())
+    , m_note(new QLabel(this))
 {
+    m_ui->setupUi(m_note);
     Body().insertWidget(0, m_note);
 }
 

@@ -18,6 +18,7 @@ class QTableWidget;
 namespace Ui {
 class TfrmOLCorpActDocs;
 class TfrmOLCorpActList;
+class TfrmOLCorpActReqv;
 class TfrmOLCorpActRest;
 class TfrmOLCorpActUnregListView;
 } // namespace Ui
@@ -84,6 +85,7 @@ protected:
     int AdviceDocID() const override;
 
 private:
+    std::unique_ptr<Ui::TfrmOLCorpActReqv> m_ui;
     QLabel *m_note;
 };
 
