@@ -9,6 +9,7 @@
 #include <documents/store/doc_rows.h>
 #include <documents/store/order_rows.h>
 #include <foundation/data/field.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>

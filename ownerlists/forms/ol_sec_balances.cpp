@@ -3,6 +3,7 @@
 #include "ui_ol_sec_balance_item.h"
 #include "ui_ol_sec_balances.h"
 
+#include <foundation/data/client_dataset.h>
 #include <foundation/data/dataset.h>
 #include <foundation/text/bcd.h>
 #include <foundation/widgets/data/dataset_model.h>

@@ -6,6 +6,7 @@
 #include "ol_anketa.h"
 #include "ol_blocked_lists.h"
 #include "ol_client_checks.h"
+#include "ol_client_frames.h"
 #include "ol_sec_balances.h"
 
 #include <directories/bank/bank_requisites_frames.h>
@@ -19,6 +20,7 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <ownerlists/directory/owner_directory.h>
+#include <ownerlists/widgets/frames/frame_tolmir_add_info.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/cursor_clone.h>
 #include <ownerlists/model/order62_values.h>

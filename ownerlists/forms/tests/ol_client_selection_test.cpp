@@ -2,6 +2,7 @@
 // the list the depository registered, and the per-client checks of the editor's full check.
 
 #include <ownerlists/forms/ol_all_sec_balances.h>
+#include <ownerlists/forms/ol_anketa.h>
 #include <ownerlists/forms/ol_errors.h>
 #include <ownerlists/forms/ol_owner_list.h>
 #include <ownerlists/forms/ol_client_tree.h>
@@ -31,6 +32,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -158,6 +160,21 @@ protected:
         return *m_model;
     }
 
+    // A new list ("NEWM") whose current shareholder is a new client of its "ADD" folder.
+    TDBOrder62 &openWithNewClient()
+    {
+        TDBOrder62 &model = openModel(u"NEWM"_s);
+        model.AddRegisterList(TRegisterListCategory::Add);
+        model.AddShareholder(TShareholderCategory::Add, true);
+        return model;
+    }
+
+    void grantDirectoryEdit()
+    {
+        Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
+             {{u"u"_s, test::kDocTestUserId}});
+    }
+
     TfrmO62_OwnerList &openWindow()
     {
         openModel();
@@ -221,9 +238,7 @@ protected:
 TEST_P(ClientSelection, TheDirectoryDialogFillsTheAccountFromTheClientsAccounts)
 {
     test::ScopedScriptedMessages messages;
-    TDBOrder62 &model = openModel(u"NEWM"_s);
-    model.AddRegisterList(TRegisterListCategory::Add);
-    model.AddShareholder(TShareholderCategory::Add, true);
+    TDBOrder62 &model = openWithNewClient();
     TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
     EXPECT_EQ(dialog.windowTitle(), u"Включение клиента в список"_s);
     EXPECT_FALSE(dialog.gbChange()->isVisibleTo(&dialog));
@@ -360,12 +375,9 @@ TEST_P(ClientSelection, TheEditorChangesARegisteredClient)
 // and the directory's data back into the list.
 TEST_P(ClientSelection, TheDirectoryButtonsCopyTheClientBothWays)
 {
-    Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
-         {{u"u"_s, test::kDocTestUserId}});
+    grantDirectoryEdit();
     test::ScopedScriptedMessages messages;
-    TDBOrder62 &model = openModel(u"NEWM"_s);
-    model.AddRegisterList(TRegisterListCategory::Add);
-    model.AddShareholder(TShareholderCategory::Add, true);
+    TDBOrder62 &model = openWithNewClient();
     TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
     dialog.edClientCode()->setText(u"NEW-1"_s);
     dialog.ClientCodeChosen();
@@ -406,12 +418,9 @@ TEST_P(ClientSelection, TheDirectoryButtonsCopyTheClientBothWays)
 TEST_P(ClientSelection, TheDirectoryWindowOpensOnTheClientAndItsAdditionsAreFound)
 {
     RegisterDirectoryEditors();
-    Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
-         {{u"u"_s, test::kDocTestUserId}});
+    grantDirectoryEdit();
     test::ScopedScriptedMessages messages;
-    TDBOrder62 &model = openModel(u"NEWM"_s);
-    model.AddRegisterList(TRegisterListCategory::Add);
-    model.AddShareholder(TShareholderCategory::Add, true);
+    TDBOrder62 &model = openWithNewClient();
     TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
     dialog.show();
     EXPECT_FALSE(dialog.IsModified());
@@ -461,9 +470,7 @@ TEST_P(ClientSelection, TheDirectoryWindowOpensOnTheClientAndItsAdditionsAreFoun
 // the first page is "Остатки".
 TEST_P(ClientSelection, TheBalancesViewShowsOnlyTheBalances)
 {
-    TDBOrder62 &model = openModel(u"NEWM"_s);
-    model.AddRegisterList(TRegisterListCategory::Add);
-    model.AddShareholder(TShareholderCategory::Add, true);
+    TDBOrder62 &model = openWithNewClient();
     TDataSet &holder = model.GetDataSet(TDBOrder62::dsShareholders);
     holder.Edit();
     holder.FieldByName(u"sh_dtl_code"_s).SetValue(u"NEW-1"_s);
