@@ -36,42 +36,10 @@ constexpr TFieldPair kOwnerPairs[] = {
     {u"Adres", u"post_address"},  {u"name", u"name"},
 };
 
-constexpr TFieldPair kShareholderPairs[] = {
-    {u"inn", u"inn"},
-    {u"Ident_NO", u"iin"},
-    {u"Birthday", u"Birthday"},
-    {u"JAdres", u"address"},
-    {u"Adres", u"post_address"},
-    {u"JIndeks", u"index"},
-    {u"Indeks", u"post_index"},
-    {u"name", u"name"},
-    {u"OWN_STATUS", u"tm_own_status"},
-    {u"TM_TAX_T", u"tm_tax_type"},
-    {u"PAY_TYPE", u"tm_pay_type"},
-    {u"ACC_TYPE", u"tm_acc_type"},
-    {u"GENDR_INDICATION", u"gendr_indicator"},
-    {u"AUTH_INF", u"authorization_info"},
-};
-
 constexpr TFieldPair kOwnerBankPairs[] = {
     {u"BANK_NAME", u"bank_name"}, {u"Bank_Town", u"bank_city"}, {u"BANK_BIK", u"bank_bic"},
     {u"CORR_ACC", u"bank_corr"},  {u"BENEF_INN", u"inn"},       {u"Bank_ACC", u"pay_accoun"},
     {u"Oper_ACC", u"addition"},   {u"BENEFIC", u"pay_name"},
-};
-
-constexpr TFieldPair kShareholderRoublePairs[] = {
-    {u"BANK_NAME", u"bank_name"},         {u"BENEFIC", u"pay_name"},
-    {u"BENEF_INN", u"pay_inn"},           {u"CORR_ACC", u"bank_corr_code"},
-    {u"Bank_ACC", u"pay_account_code"},   {u"Bank_BIK", u"ruic"},
-    {u"Bank_Town", u"bank_city"},         {u"OPER_ACC", u"pay_add_info"},
-};
-
-// Copied each into the field of its own name.
-constexpr const char16_t *kCurrencyColumns[] = {
-    u"currency_c", u"ow_acc_n1",  u"ow_acc_n2",  u"ow_addr1",   u"ow_addr2",   u"owner_inn",
-    u"owner_iin",  u"ow_acc",     u"ow_swift",   u"ow_bn_n1",   u"ow_bn_n2",   u"ow_bn_a1",
-    u"ow_bn_a2",   u"ow_b_swift", u"ow_b_bic",   u"bank_acc_c", u"md_bn_n1",   u"md_bn_n2",
-    u"md_bn_a1",   u"md_bn_a2",   u"md_b_swift", u"md_b_bic",
 };
 
 template <size_t N>
@@ -90,7 +58,6 @@ struct TPersonLink
     const char16_t *PersonType;
 };
 constexpr TPersonLink kOwnerLink{u"owner_list_id", u"DO"};
-constexpr TPersonLink kShareholderLink{u"ol_shareholder_id", u"O2"};
 
 bool isEditing(const TDataSet &rows)
 {
@@ -217,42 +184,10 @@ QString RequisitesCountry(const QString &alpha3)
 
 // ---------------------------------------------------------------------------------------------
 
-bool TTaxExemptImporter::Import(const TDataSet &source, TDataSet &taxExempts,
-                                TDataSet &shareholder)
-{
-    if (!m_columnsChecked) {
-        m_hasColumns = source.FindField(u"tax_exempt"_s) && source.FindField(u"tax_doc"_s);
-        m_columnsChecked = true;
-    }
-    if (!m_hasColumns)
-        return false;
-    if (RequisitesText(source, u"tax_exempt"_s) != u"Y"_s)
-        return true;
-    setText(shareholder, u"tax_exempt_indicator"_s, u"Yes"_s);
-    const QString document = RequisitesText(source, u"tax_doc"_s);
-    if (!document.isEmpty()) {
-        taxExempts.Append();
-        const QString key = QString::fromUtf16(kShareholderLink.KeyField);
-        taxExempts.FieldByName(key).SetValue(shareholder.FieldByName(key).Value());
-        setNewId(taxExempts, u"ol_tax_exempt_id"_s);
-        setText(taxExempts, u"tax_document_type_code"_s, u"OTHR"_s);
-        setText(taxExempts, u"narrative"_s, document);
-        taxExempts.Post();
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-
 TImportDbfToTarn::TImportDbfToTarn()
 {
     addPairs(m_ownerFields, kOwnerPairs);
-    addPairs(m_shareholderFields, kShareholderPairs);
     addPairs(m_ownerBankFields, kOwnerBankPairs);
-    addPairs(m_shareholderRoubleFields, kShareholderRoublePairs);
-    for (const char16_t *column : kCurrencyColumns)
-        m_shareholderCurrencyFields.Add(QString::fromUtf16(column), QString::fromUtf16(column));
-    m_shareholderCurrencyFields.Add(u"add_info"_s, u"bp_add_info"_s);
 }
 
 void TImportDbfToTarn::ImportOwner(const TDataSet &source, TDataSet &owner)
@@ -329,80 +264,46 @@ void TImportDbfToTarn::ImportOwnerAccount(const TDataSet &source, TDataSet &acco
     fillPayeeName(source, bankProps);
 }
 
+// The shareholder half is the owner-list import's own mapping, over the source row read as
+// that import reads a file's row.
+const TDbfShareholderImporter &TImportDbfToTarn::shareholderImporter()
+{
+    m_shareholders.FillPayeeName = FillPayeeName;
+    m_shareholders.CurrencyRequisites = CurrencyRequisites;
+    return m_shareholders;
+}
+
 void TImportDbfToTarn::ImportShareholder(const TDataSet &source, TDataSet &shareholder)
 {
-    m_shareholderFields.CopyMappedFields(source, shareholder);
-    cutIin(source, shareholder, u"sh_dtl_code"_s);
-    setText(shareholder, u"sh_dtl_code"_s, fieldText(shareholder, u"sh_dtl_code"_s).toUpper());
-    const QString type = RequisitesText(source, u"Type"_s);
-    const QString personType = RequisitesPersonType(type);
-    setText(shareholder, u"individual_or_entity"_s, personType);
-    setText(shareholder, u"short_name"_s, shortNameOf(personType, fieldText(shareholder, u"name"_s)));
-    const QString country = RequisitesCountry(RequisitesText(source, u"Country"_s));
-    for (const QString &field : {u"nationality"_s, u"country"_s, u"post_country"_s})
-        setText(shareholder, field, country);
-    const QString accountType = RequisitesAccountType(RequisitesText(source, u"Depo_Type"_s));
-    setText(shareholder, u"account_type"_s, accountType);
-    const QString taxType = RequisitesText(source, u"TAX_TYPE"_s);
-    setText(shareholder, u"tax_status_code"_s, RequisitesTaxCategory(taxType, type));
-    if (fieldText(shareholder, u"tax_exempt_indicator"_s).isEmpty())
-        setText(shareholder, u"tax_exempt_indicator"_s, u"No"_s);
-    setText(shareholder, u"payment_from_nominee"_s, u"N"_s);
-    setText(shareholder, u"nonresident_type"_s, RequisitesNonresidentType(taxType, type));
-    setText(shareholder, u"account_code"_s,
-            fieldText(shareholder, u"sh_dtl_code"_s) + u'_' + accountType);
-    if (hasPostAddress(shareholder))
-        setText(shareholder, u"post_name"_s, fieldText(shareholder, u"name"_s));
-
-    // The bank's own codes, when the file did not bring them.
-    const std::pair<const char16_t *, QString> ownListCodes[] = {
-        {u"tm_own_status", RequisitesOwnStatus(type)},
-        {u"tm_tax_type", RequisitesTaxType(type, taxType)},
-        {u"tm_pay_type", RequisitesPayType(type)},
-        {u"tm_acc_type", u"1"_s},
-    };
-    for (const auto &[field, code] : ownListCodes)
-        if (fieldText(shareholder, QString::fromUtf16(field)).isEmpty())
-            setText(shareholder, QString::fromUtf16(field), code);
+    shareholderImporter().ImportShareholder(OwnerListImportRowOf(source), shareholder);
 }
 
 void TImportDbfToTarn::ImportShareholderPhones(const TDataSet &source, TDataSet &phones,
                                                const TDataSet &shareholder)
 {
-    appendPhone(source, phones, shareholder, kShareholderLink);
+    shareholderImporter().ImportShareholderPhones(OwnerListImportRowOf(source), phones,
+                                                  shareholder);
 }
 
 void TImportDbfToTarn::ImportShareholderRegDocs(const TDataSet &source, TDataSet &regDocs,
                                                 const TDataSet &shareholder)
 {
-    appendRegDoc(source, regDocs, shareholder, kShareholderLink);
+    shareholderImporter().ImportShareholderRegDocs(OwnerListImportRowOf(source), regDocs,
+                                                   shareholder);
 }
 
 void TImportDbfToTarn::ImportShareholderBankProps(const TDataSet &source, TDataSet &shareholder,
                                                   TDataSet &bankProps)
 {
-    if (!isEditing(shareholder))
-        shareholder.Edit();
-    if (IsDepositoryName(RequisitesText(source, u"BENEFIC"_s))) {
-        setText(shareholder, u"payment_from_nominee"_s, u"Y"_s);
-    } else if (CurrencyRequisites) {
-        bankProps.Append();
-        setNewId(bankProps, u"bank_prop_id"_s);
-        setPersonLink(bankProps, kShareholderLink, shareholder);
-        setText(bankProps, u"prop_curr"_s, u"C"_s);
-        m_shareholderCurrencyFields.CopyMappedFields(source, bankProps);
-        bankProps.Post();
-    } else {
-        m_shareholderRoubleFields.CopyMappedFields(source, shareholder);
-        fillPayeeName(source, shareholder);
-    }
-    shareholder.Post();
+    shareholderImporter().ImportShareholderBankProps(OwnerListImportRowOf(source), shareholder,
+                                                     bankProps);
 }
 
 bool TImportDbfToTarn::ImportTaxExemptions(const TDataSet &source, TDataSet &taxExempts,
                                            TDataSet &shareholder)
 {
-    return m_taxExempts.Import(source, taxExempts, shareholder);
+    return shareholderImporter().ImportTaxExemptions(OwnerListImportRowOf(source), taxExempts,
+                                                     shareholder);
 }
 
 void TImportDbfToTarn::fillPayeeName(const TDataSet &source, TDataSet &target) const

@@ -2,27 +2,13 @@
 
 #include "field_mapping.h"
 
+#include <ownerlists/dbfimport/dbf_shareholder_import.h>
+
 #include <QString>
 
 namespace tarn {
 
 class TDataSet;
-
-// Whether a requisites file carries tax exemptions: it looks at the columns once, at the first
-// row it is given. Owned by its TImportDbfToTarn.
-class TTaxExemptImporter final
-{
-public:
-    // False when the source has no tax_exempt and tax_doc columns (no exemption data); true
-    // otherwise. With tax_exempt "Y" the shareholder's tax_exempt_indicator becomes "Yes" and a
-    // non-empty tax_doc is appended to taxExempts as an "OTHR" document. The shareholder is in
-    // edit or insert state and its caller posts it.
-    bool Import(const TDataSet &source, TDataSet &taxExempts, TDataSet &shareholder);
-
-private:
-    bool m_columnsChecked = false;
-    bool m_hasColumns = false;
-};
 
 // Turns one row of a file of owners' requisites (the source, read by column name without
 // regard to case) into the workstation's rows: an owner of the owner directory with its
@@ -61,18 +47,19 @@ public:
                                   const TDataSet &shareholder);
     void ImportShareholderBankProps(const TDataSet &source, TDataSet &shareholder,
                                     TDataSet &bankProps);
-    // See TTaxExemptImporter::Import.
+    // False when the source has no tax_exempt and tax_doc columns (no exemption data); true
+    // otherwise. With tax_exempt "Y" the shareholder's tax_exempt_indicator becomes "Yes" and a
+    // non-empty tax_doc is appended to taxExempts as an "OTHR" document. The shareholder is in
+    // edit or insert state and its caller posts it.
     bool ImportTaxExemptions(const TDataSet &source, TDataSet &taxExempts, TDataSet &shareholder);
 
 private:
     void fillPayeeName(const TDataSet &source, TDataSet &target) const;
+    const TDbfShareholderImporter &shareholderImporter();
 
     TFieldMappingCollection m_ownerFields;
-    TFieldMappingCollection m_shareholderFields;
     TFieldMappingCollection m_ownerBankFields;
-    TFieldMappingCollection m_shareholderRoubleFields;
-    TFieldMappingCollection m_shareholderCurrencyFields;
-    TTaxExemptImporter m_taxExempts;
+    TDbfShareholderImporter m_shareholders;
 };
 
 // The text of the source row's column (any letter case); empty when the column is missing or

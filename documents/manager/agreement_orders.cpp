@@ -7,7 +7,9 @@
 #include <documents/lookups/system_params.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/order_rows.h>
 #include <foundation/data/field.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
@@ -53,19 +55,15 @@ int CreateOrderFromAgreement(const TAgrFields &f, const QString &orderTypeId)
     const int docId =
         InsertDocument(TDocType::dtOrder, number, TDocStatus::dsEdit, QDateTime::currentDateTime());
     const int orderDescId = GetActiveOrderDescId(orderTypeId);
-    ExecSQLFmt(u"insert into orders (doc_id, contrag_c, deposit_c, contr_d_id, createdate, "
-               "execute_dt, expirat_dt, created_by, order_desc_id) values (:doc_id, :contrag_c, "
-               ":deposit_c, :contr_d_id, :createdate, :execute_dt, :expirat_dt, :created_by, "
-               ":order_desc_id)"_s,
-               {{u"doc_id"_s, docId},
-                {u"contrag_c"_s, f.contrag_c},
-                {u"deposit_c"_s, QString::fromUtf16(kAgrDepositoryCode)},
-                {u"contr_d_id"_s, number},
-                {u"createdate"_s, f.createdate},
-                {u"execute_dt"_s, f.execute_dt},
-                {u"expirat_dt"_s, f.expirat_dt},
-                {u"created_by"_s, DocManagerUserId()},
-                {u"order_desc_id"_s, orderDescId}});
+    InsertOrderRow({.DocId = docId,
+                    .OrderDescId = orderDescId,
+                    .DepositCode = QString::fromUtf16(kAgrDepositoryCode),
+                    .ContragentCode = f.contrag_c,
+                    .Number = number,
+                    .Created = f.createdate,
+                    .Execute = f.execute_dt,
+                    .Expiry = f.expirat_dt,
+                    .CreatedBy = DocManagerUserId()});
     ExecSQLFmt(u"insert into order170 (doc_id, con_code, pay_sum, deal_num, deal_date, pay_curr, "
                "dep_acc_c, cor_acc_c, sec_c, cor_sec_c, deponent1, deponent2, add_info, base_on, "
                "sen_acc, sen_bic, rec_acc, rec_bic) values (:doc_id, :con_code, :pay_sum, "

@@ -9,6 +9,7 @@
 #include <documents/lookups/system_params.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/order_rows.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -65,19 +66,15 @@ int TDocManager::createFromCorpAction(
     const QDate today = QDate::currentDate();
     const int docId = InsertDocument(TDocType::dtOrder, number, TDocStatus::dsEdit,
                                      QDateTime(today, QTime(0, 0)));
-    ExecSQLFmt(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, contr_d_id, "
-               "createdate, execute_dt, expirat_dt, created_by) values (:doc_id, :order_desc_id, "
-               ":deposit_c, :contrag_c, :contr_d_id, :createdate, :execute_dt, :expirat_dt, "
-               ":created_by)"_s,
-               {{u"doc_id"_s, docId},
-                {u"order_desc_id"_s, orderDescId},
-                {u"deposit_c"_s, QString::fromUtf16(kCorpActionDepositoryCode)},
-                {u"contrag_c"_s, GetOwnCode()},
-                {u"contr_d_id"_s, number},
-                {u"createdate"_s, QDateTime(today, QTime(0, 0))},
-                {u"execute_dt"_s, QDateTime(today, QTime(0, 0))},
-                {u"expirat_dt"_s, QDateTime(today, QTime(23, 59))},
-                {u"created_by"_s, DocManagerUserId()}});
+    InsertOrderRow({.DocId = docId,
+                    .OrderDescId = orderDescId,
+                    .DepositCode = QString::fromUtf16(kCorpActionDepositoryCode),
+                    .ContragentCode = GetOwnCode(),
+                    .Number = number,
+                    .Created = QDateTime(today, QTime(0, 0)),
+                    .Execute = QDateTime(today, QTime(0, 0)),
+                    .Expiry = QDateTime(today, QTime(23, 59)),
+                    .CreatedBy = DocManagerUserId()});
     body(docId, action);
     AddChangeLog(docId, DocManagerUserId(), u"CREATEDOC"_s, {}, {}, {}, {}, {});
     transaction.Commit();

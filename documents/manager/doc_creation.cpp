@@ -6,6 +6,7 @@
 
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/order_rows.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
@@ -140,19 +141,16 @@ static int docCreationInsertCancelOrder(const TQVTQuery &source, const QString &
     const QDate today = QDate::currentDate();
     const QDateTime midnight(today, QTime(0, 0));
     const int newDocId = InsertDocument(TDocType::dtOrder, number, TDocStatus::dsEdit, midnight);
-    ExecSQLFmt(u"insert into orders (doc_id, deposit_c, contrag_c, contr_d_id, createdate, "
-               "execute_dt, expirat_dt, order_desc_id, description, created_by) values (:doc_id, "
-               ":deposit_c, :contrag_c, :contr_d_id, :createdate, :execute_dt, :expirat_dt, "
-               ":order_desc_id, '', :created_by)"_s,
-               {{u"doc_id"_s, newDocId},
-                {u"deposit_c"_s, source.GetStr(u"deposit_c"_s)},
-                {u"contrag_c"_s, source.GetStr(u"contrag_c"_s)},
-                {u"contr_d_id"_s, number},
-                {u"createdate"_s, midnight},
-                {u"execute_dt"_s, midnight},
-                {u"expirat_dt"_s, docCreationExpiry(today, GetOrderTypePeriods(u"70"_s))},
-                {u"order_desc_id"_s, GetActiveOrderDescId(u"70"_s)},
-                {u"created_by"_s, DocManagerUserId()}});
+    InsertOrderRow({.DocId = newDocId,
+                    .OrderDescId = GetActiveOrderDescId(u"70"_s),
+                    .DepositCode = source.GetStr(u"deposit_c"_s),
+                    .ContragentCode = source.GetStr(u"contrag_c"_s),
+                    .Number = number,
+                    .Created = midnight,
+                    .Execute = midnight,
+                    .Expiry = docCreationExpiry(today, GetOrderTypePeriods(u"70"_s)),
+                    .CreatedBy = DocManagerUserId(),
+                    .Description = u""_s});
     const auto dateOf = [&source](const QString &column) -> QVariant {
         const QDateTime value = source.GetDateTime(column);
         return value.isValid() ? QVariant(QDateTime(value.date(), QTime(0, 0))) : QVariant();

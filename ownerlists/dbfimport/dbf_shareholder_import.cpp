@@ -3,6 +3,7 @@
 #include <documents/lookups/text_helpers.h>
 #include <documents/manager/doc_numbers.h>
 #include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/log_viewer.h>
@@ -97,7 +98,34 @@ qint32 rowImportId(const QString &key)
     return DocCounters().NextId(key);
 }
 
+// A row of the shareholder's phones, documents or requisites points at it: the owner list's
+// data sets through ol_shareholder_id, a plain table row (person_id) otherwise.
+void putShareholderLink(TDataSet &set, const TDataSet &shareholder)
+{
+    const QVariant id = shareholder.FieldByName(u"ol_shareholder_id"_s).Value();
+    if (set.FindField(u"ol_shareholder_id"_s))
+        putField(set, u"ol_shareholder_id"_s, id);
+    else
+        putField(set, u"person_id"_s, id);
+    putField(set, u"person_type"_s, u"O2"_s);
+}
+
 } // namespace
+
+TOwnerListImportRow OwnerListImportRowOf(const TDataSet &source)
+{
+    TOwnerListImportRow row;
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const TField &field = *source.Field(i);
+        const bool date =
+            field.DataType() == TFieldType::Date || field.DataType() == TFieldType::DateTime;
+        row.Set(field.FieldName(),
+                field.IsNull() ? QString()
+                : date         ? field.Value().toDate().toString(Qt::ISODate)
+                               : field.AsString());
+    }
+    return row;
+}
 
 QString DbfPersonType(const QString &type)
 {
@@ -210,10 +238,11 @@ void TDbfShareholderImporter::ImportShareholder(const TOwnerListImportRow &row,
                                                 TDataSet &shareholder) const
 {
     copyColumnPairs(row, shareholder, std::begin(kShareholderColumns), std::end(kShareholderColumns));
-    const QString code = fieldText(shareholder, u"sh_dtl_code"_s).toUpper();
+    const QString given = fieldText(shareholder, u"sh_dtl_code"_s);
     if (row.Trimmed(u"Ident_NO"_s).size() > 6)
         ShowLogLine(u"[Предупреждение]У клиента \"%1\" поле ИИН будет обрезано до 6 символов"_s
-                        .arg(code));
+                        .arg(given));
+    const QString code = given.toUpper();
     putField(shareholder, u"iin"_s, row.Trimmed(u"Ident_NO"_s).left(6));
     putField(shareholder, u"sh_dtl_code"_s, code);
 
@@ -263,8 +292,7 @@ void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportR
         shareholder.Post();
         bankProps.Append();
         putField(bankProps, u"bank_prop_id"_s, rowImportId(u"bank_prop_id"_s));
-        putField(bankProps, u"ol_shareholder_id"_s, shareholder.FieldByName(u"ol_shareholder_id"_s).Value());
-        putField(bankProps, u"person_type"_s, u"O2"_s);
+        putShareholderLink(bankProps, shareholder);
         putField(bankProps, u"prop_curr"_s, u"C"_s);
         for (const char16_t *column : kCurrencyColumns) {
             const QString name = QString::fromUtf16(column);
@@ -277,8 +305,11 @@ void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportR
         return;
     }
     copyColumnPairs(row, shareholder, std::begin(kRoubleColumns), std::end(kRoubleColumns));
-    if (FillPayeeName && fieldText(shareholder, u"pay_name"_s).trimmed().isEmpty()) {
-        QString payee = row.Value(u"Name"_s);
+    if (FillPayeeName) {
+        // The bank's branch follows the payee, whether the file named one or not.
+        QString payee = fieldText(shareholder, u"pay_name"_s);
+        if (payee.trimmed().isEmpty())
+            payee = row.Value(u"Name"_s);
         if (!row.Trimmed(u"OPER_NAME"_s).isEmpty())
             payee += u", "_s + row.Trimmed(u"OPER_NAME"_s);
         putField(shareholder, u"pay_name"_s, payee);
@@ -298,8 +329,7 @@ void TDbfShareholderImporter::ImportShareholderRegDocs(const TOwnerListImportRow
     const QString kind = DbfDocumentKind(row);
     docs.Append();
     putField(docs, u"person_reg_doc_id"_s, rowImportId(u"person_reg_doc_id"_s));
-    putField(docs, u"ol_shareholder_id"_s, shareholder.FieldByName(u"ol_shareholder_id"_s).Value());
-    putField(docs, u"person_type"_s, u"O2"_s);
+    putShareholderLink(docs, shareholder);
     putField(docs, u"doc_type"_s, kind);
     const QDate issued = OwnerListImportDate(row.Value(u"Where1"_s));
     if (issued.isValid())
@@ -320,8 +350,7 @@ void TDbfShareholderImporter::ImportShareholderPhones(const TOwnerListImportRow 
         return;
     phones.Append();
     putField(phones, u"phone_id"_s, rowImportId(u"phone_id"_s));
-    putField(phones, u"ol_shareholder_id"_s, shareholder.FieldByName(u"ol_shareholder_id"_s).Value());
-    putField(phones, u"person_type"_s, u"O2"_s);
+    putShareholderLink(phones, shareholder);
     putField(phones, u"phone_type"_s, u"BIZZ"_s);
     putField(phones, u"phone_num"_s, row.Trimmed(u"Phone"_s));
     phones.Post();

@@ -34,6 +34,10 @@ public:
                              TDataSet &shareholder) const;
 };
 
+// The current row of a data set read as the import reads a file's row: each column's text,
+// dates as "yyyy-MM-dd", a null value empty.
+TOwnerListImportRow OwnerListImportRowOf(const TDataSet &source);
+
 // The file's codes translated (empty: leave the field empty).
 QString DbfPersonType(const QString &type);
 QString DbfCountryCode(const QString &alpha3);

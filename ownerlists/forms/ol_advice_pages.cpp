@@ -50,6 +50,9 @@ QString AdviceProfitText(const QString &pattern, const QString &docNum, const QS
 
 QString AdviceRestsTitle(const QDate &fDate, const QString &tfDate)
 {
+    // Without balances there is no date: the title names no moment rather than end in "на".
+    if (!fDate.isValid())
+        return u"Остатки по ценным бумагам"_s;
     const QString time = tfDate.trimmed();
     bool number = false;
     const double value = time.toDouble(&number);

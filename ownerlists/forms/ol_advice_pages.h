@@ -39,7 +39,8 @@ QString AdviceRequirementText(const QString &code);
 // of the stored text shows as it stands.
 QString AdviceProfitText(const QString &pattern, const QString &docNum, const QString &docDate);
 // The title of the first balances grid: the date, then the time of the notice (tfDate) or,
-// when it is empty or zero, "(на конец операционного дня)".
+// when it is empty or zero, "(на конец операционного дня)". Without a date only
+// "Остатки по ценным бумагам".
 QString AdviceRestsTitle(const QDate &fDate, const QString &tfDate);
 // Why a notice of consent is not sent for a corporate action of list type listType; empty
 // for "VOLU", the only type that takes one.

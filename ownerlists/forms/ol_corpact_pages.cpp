@@ -3,6 +3,11 @@
 #include "ol_errors.h"
 #include "ol_selection_entry.h"
 #include "ol_shareholder_table.h"
+#include "ui_ol_corpact_docs.h"
+#include "ui_ol_corpact_list.h"
+#include "ui_ol_corpact_reqv.h"
+#include "ui_ol_corpact_rest.h"
+#include "ui_ol_corpact_unreg.h"
 
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/order62_model.h>
@@ -32,7 +37,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +44,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tarn {
 
@@ -86,28 +89,12 @@ QString valueDate(const QVariant &value)
     return moment.isValid() && !value.toString().isEmpty() ? shortDate(moment) : QString();
 }
 
-QLabel *noteLabel(QWidget *parent, const QString &name)
+// The columns follow their texts, the last one takes the rest: the one setting of the pages'
+// grids their layout files cannot hold.
+void fitColumnsToTexts(QTableWidget &grid)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    QFont italic = label->font();
-    italic.setItalic(true);
-    label->setFont(italic);
-    return label;
-}
-
-QTableWidget *pageGrid(QWidget *parent, const QString &name, const QStringList &captions)
-{
-    auto *grid = new QTableWidget(0, int(captions.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(captions);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid.horizontalHeader()->setStretchLastSection(true);
 }
 
 int addGridRow(QTableWidget &grid, const QStringList &texts)
@@ -220,8 +207,10 @@ int TfrmOLCorpActFormat::AdviceDocID() const
 
 TfrmOLCorpActReqv::TfrmOLCorpActReqv(QWidget *parent)
     : TfrmOLAdviceReqv(parent)
-    , m_note(noteLabel(this, u"lbUpdated"_s))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActReqv>())
+    , m_note(new QLabel(this))
 {
+    m_ui->setupUi(m_note);
     Body().insertWidget(0, m_note);
 }
 
@@ -249,13 +238,11 @@ QString TfrmOLCorpActReqv::NoteText() const
 
 TfrmOLCorpActRest::TfrmOLCorpActRest(QWidget *parent)
     : TfrmOLAdviceRest(parent, u"Актуальные остатки"_s)
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActRest>())
     , m_notePanel(new QFrame(this))
-    , m_note(noteLabel(m_notePanel, u"lbReport"_s))
 {
-    m_notePanel->setObjectName(u"pnReport"_s);
-    auto *layout = new QHBoxLayout(m_notePanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_note);
+    m_ui->setupUi(m_notePanel);
+    m_note = m_ui->lbReport;
     Body().insertWidget(0, m_notePanel);
     for (const auto &[type, caption] : {std::pair{1, u"Сверено"_s}, std::pair{4, u"Обработано"_s}}) {
         QTableWidget &grid = Grid(type);
@@ -356,34 +343,18 @@ void TfrmOLCorpActRest::ToggleCompared(int restType, int gridRow)
 
 TfrmOLCorpActList::TfrmOLCorpActList(QWidget *parent)
     : TfrmOLAdviceList(parent)
-    , m_updatePanel(new QFrame(this))
-    , m_update(new QPushButton(u"Обновить зарег. список"_s, m_updatePanel))
-    , m_table(new TfrmOlShareholderTable(this))
-    , m_errors(new TfrmOlErrors(this))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActList>())
 {
-    m_updatePanel->setObjectName(u"pnUpdateRegList"_s);
-    m_update->setObjectName(u"btUpdateRegList"_s);
-    m_table->setObjectName(u"frmShareholderTable"_s);
-    m_errors->setObjectName(u"frmErrors"_s);
-    m_updatePanel->setFrameShape(QFrame::StyledPanel);
-    auto *panel = new QHBoxLayout(m_updatePanel);
-    auto *text = new QLabel(u"Зарегистрированный в ЖВТ список не был обновлен на основе последнего "
-                            "принятого отчета."_s,
-                            m_updatePanel);
-    text->setWordWrap(true);
-    panel->addWidget(text, 1);
-    panel->addWidget(m_update);
+    auto *list = new QWidget(this);
+    m_ui->setupUi(list);
+    m_updatePanel = m_ui->pnUpdateRegList;
+    m_update = m_ui->btUpdateRegList;
+    m_table = m_ui->frmShareholderTable;
+    m_errors = m_ui->frmErrors;
     // The caption frame's stretch goes: the list takes the height.
     if (QLayoutItem *stretch = Body().takeAt(Body().count() - 1))
         delete stretch;
-    Body().addWidget(m_updatePanel);
-    Body().addWidget(m_table, 3);
-    auto *errorsCaption = new QLabel(u"Ошибки, обнаруженные при регистрации данных"_s, this);
-    QFont bold = errorsCaption->font();
-    bold.setBold(true);
-    errorsCaption->setFont(bold);
-    Body().addWidget(errorsCaption);
-    Body().addWidget(m_errors, 1);
+    Body().addWidget(list, 1);
     m_updatePanel->hide();
     connect(m_update, &QPushButton::clicked, this, [this] { UpdateRegisteredList(); });
 }
@@ -492,40 +463,16 @@ void TfrmOLCorpActList::UpdateRegisteredList()
 
 TfrmOLCorpActDocs::TfrmOLCorpActDocs(QWidget *parent)
     : TfrmBaseOrderView(parent)
-    , m_grid(pageGrid(this, u"grDocs"_s,
-                      {u"Тип документа"_s, u"Состояние документа"_s, u"Дата регистрации"_s,
-                       u"Рег.№ ЖВТ"_s, u"Исх.№ и дата поручения"_s, u"Код операции"_s,
-                       u"Наименование операции"_s, u"Форма"_s, u"Статус хранения"_s}))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActDocs>())
 {
+    m_ui->setupUi(RzPanel1());
+    m_grid = m_ui->grDocs;
+    fitColumnsToTexts(*m_grid);
     SetCaption(u"Документы по КД"_s);
-    auto *layout = new QVBoxLayout(RzPanel1());
-    auto *buttons = new QHBoxLayout;
-    const std::pair<QString, QString> actions[] = {
-        {u"btOpen"_s, u"Открыть"_s},
-        {u"btPrint"_s, u"Печать"_s},
-        {u"btPreview"_s, u"Просмотр"_s},
-        {u"btFixRests"_s, u"Исправить остатки"_s},
-    };
-    for (const auto &[name, text] : actions) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        buttons->addWidget(button);
-        if (name == u"btOpen"_s)
-            connect(button, &QToolButton::clicked, this, [this] { OpenCurrent(); });
-        else if (name == u"btPrint"_s)
-            connect(button, &QToolButton::clicked, this, [this] { PrintCurrent(false); });
-        else if (name == u"btPreview"_s)
-            connect(button, &QToolButton::clicked, this, [this] { PrintCurrent(true); });
-        else {
-            button->setToolTip(u"Исправить остатки в соответствии с уведомлением"_s);
-            connect(button, &QToolButton::clicked, this, [this] { FixRests(); });
-        }
-    }
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addWidget(m_grid, 1);
+    connect(m_ui->btOpen, &QToolButton::clicked, this, [this] { OpenCurrent(); });
+    connect(m_ui->btPrint, &QToolButton::clicked, this, [this] { PrintCurrent(false); });
+    connect(m_ui->btPreview, &QToolButton::clicked, this, [this] { PrintCurrent(true); });
+    connect(m_ui->btFixRests, &QToolButton::clicked, this, [this] { FixRests(); });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { OpenCurrent(); });
 }
 
@@ -738,21 +685,13 @@ void TfrmOLCorpActDocs::FixRests()
 
 TfrmOLCorpActUnregListView::TfrmOLCorpActUnregListView(QWidget *parent)
     : TfrmBaseOrderView(parent)
-    , m_list(new QComboBox(this))
-    , m_grid(pageGrid(this, u"grErrors"_s,
-                      {u"Код клиента"_s, u"Наименование"_s, u"Счет депо"_s, u"Код ошибки"_s,
-                       u"Описание ошибки"_s, u"Имя поля"_s, u"Наименование поля"_s}))
+    , m_ui(std::make_unique<Ui::TfrmOLCorpActUnregListView>())
 {
+    m_ui->setupUi(RzPanel1());
+    m_list = m_ui->cbUnregisterList;
+    m_grid = m_ui->grErrors;
+    fitColumnsToTexts(*m_grid);
     SetCaption(u"Незарегистрированные данные"_s);
-    m_list->setObjectName(u"cbUnregisterList"_s);
-    m_list->setMinimumWidth(260);
-    auto *layout = new QVBoxLayout(RzPanel1());
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(u"Распоряжение"_s, this));
-    top->addWidget(m_list);
-    top->addStretch(1);
-    layout->addLayout(top);
-    layout->addWidget(m_grid, 1);
     connect(m_list, &QComboBox::currentIndexChanged, this, [this](int entry) { ChooseEntry(entry); });
 }
 

@@ -15,6 +15,14 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace Ui {
+class TfrmOLCorpActDocs;
+class TfrmOLCorpActList;
+class TfrmOLCorpActReqv;
+class TfrmOLCorpActRest;
+class TfrmOLCorpActUnregListView;
+} // namespace Ui
+
 namespace tarn {
 
 class TDBOrder62;
@@ -77,6 +85,7 @@ protected:
     int AdviceDocID() const override;
 
 private:
+    std::unique_ptr<Ui::TfrmOLCorpActReqv> m_ui;
     QLabel *m_note;
 };
 
@@ -107,9 +116,10 @@ protected:
     void RestRowAdded(int restType, int gridRow, const TQVTADOQuery &row) override;
 
 private:
+    std::unique_ptr<Ui::TfrmOLCorpActRest> m_ui;
     int m_corpActionId = -1;
     QFrame *m_notePanel;
-    QLabel *m_note;
+    QLabel *m_note = nullptr;
 };
 
 // Page "ol_corpact_list": the owner list the depository registered, with each client's
@@ -141,12 +151,13 @@ protected:
 private:
     void showErrorsOfCurrent();
 
+    std::unique_ptr<Ui::TfrmOLCorpActList> m_ui;
     int m_corpActionId = -1;
     std::unique_ptr<TDBOrder62> m_model;
-    QFrame *m_updatePanel;
-    QPushButton *m_update;
-    TfrmOlShareholderTable *m_table;
-    TfrmOlErrors *m_errors;
+    QFrame *m_updatePanel = nullptr;
+    QPushButton *m_update = nullptr;
+    TfrmOlShareholderTable *m_table = nullptr;
+    TfrmOlErrors *m_errors = nullptr;
 };
 
 // Page "ol_corpact_docs": the reports, notices and orders of the corporate action; opening,
@@ -177,8 +188,9 @@ public:
 private:
     void reload();
 
+    std::unique_ptr<Ui::TfrmOLCorpActDocs> m_ui;
     int m_corpActionId = -1;
-    QTableWidget *m_grid;
+    QTableWidget *m_grid = nullptr;
     QList<int> m_docIds; // per grid row
     QList<QString> m_docTypes;
 };
@@ -210,8 +222,9 @@ public:
     void ChooseEntry(int entry);
 
 private:
-    QComboBox *m_list;
-    QTableWidget *m_grid;
+    std::unique_ptr<Ui::TfrmOLCorpActUnregListView> m_ui;
+    QComboBox *m_list = nullptr;
+    QTableWidget *m_grid = nullptr;
     std::vector<std::unique_ptr<TReportInfo>> m_infos;
 };
 

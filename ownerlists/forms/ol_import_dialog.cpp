@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +119,11 @@ TfrmO62_ImportDialog::TfrmO62_ImportDialog(QWidget *parent, TDBOrder62 *model,
         list->setColumnWidth(1, 55);
         list->setColumnWidth(2, 55);
     }
+    // The list's fields carry captions up to the width of "Банк корреспондент-Наименование/Name
+    // 1": their pane takes two thirds, the source's three short columns the rest.
+    m_ui->splitTop->setStretchFactor(0, 1);
+    m_ui->splitTop->setStretchFactor(1, 2);
+    m_ui->splitTop->setSizes({270, 540});
     m_ui->lvBottom->setColumnWidth(3, 64);
     m_ui->lvBottom->setColumnWidth(4, 95);
     m_ui->lvBottom->setColumnWidth(5, 55);

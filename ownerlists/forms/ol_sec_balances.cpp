@@ -3,6 +3,7 @@
 #include "ui_ol_sec_balance_item.h"
 #include "ui_ol_sec_balances.h"
 
+#include <foundation/data/client_dataset.h>
 #include <foundation/data/dataset.h>
 #include <foundation/text/bcd.h>
 #include <foundation/widgets/data/dataset_model.h>
@@ -167,15 +168,15 @@ void TfrmOlSecBalances::ShowData(bool show)
           [this](int row) { return flagText(row, TDBOrder62::dsFrozen); }}});
     ShowOwnerListColumns(grid, {{u"proprietary_security_code"_s, u"Код ценной бумаги"_s},
                                 {u"total_quantity"_s, u"Количество"_s}},
-                         {140, 150});
-    // The short name between the code and the quantity; the computed columns wide enough for
-    // their captions.
+                         {110, 120});
+    // The short name between the code and the quantity; the captions wrap (as in the block and
+    // delivery grids below), so that all five columns fit the dialog's width.
     const struct
     {
         const char16_t *Name;
         int Index;
         int Width;
-    } computed[] = {{u"sec_short_name", 1, 200}, {u"has_blocked", 3, 140}, {u"has_frozen", 4, 150}};
+    } computed[] = {{u"sec_short_name", 1, 170}, {u"has_blocked", 3, 100}, {u"has_frozen", 4, 100}};
     for (const auto &c : computed) {
         const int at = grid.ColumnOfField(QString::fromUtf16(c.Name));
         if (at < 0)

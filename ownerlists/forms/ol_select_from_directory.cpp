@@ -6,6 +6,7 @@
 #include "ol_anketa.h"
 #include "ol_blocked_lists.h"
 #include "ol_client_checks.h"
+#include "ol_client_frames.h"
 #include "ol_sec_balances.h"
 
 #include <directories/bank/bank_requisites_frames.h>
@@ -19,6 +20,7 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <ownerlists/directory/owner_directory.h>
+#include <ownerlists/widgets/frames/frame_tolmir_add_info.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/cursor_clone.h>
 #include <ownerlists/model/order62_values.h>
@@ -404,6 +406,8 @@ void TfrmO62SelectFromDirectory::SetCaption(const QString &caption)
 
 void TfrmO62SelectFromDirectory::SetBalancesView(bool balancesOnly)
 {
+    // The balances keep the room the whole dialog has: their grids' columns need it.
+    const QSize whole = sizeHint();
     m_ui->pnChoice->setVisible(!balancesOnly);
     m_ui->gbChange->setVisible(!balancesOnly && m_mode == TSelectClientMode::Change);
     if (balancesOnly)
@@ -411,6 +415,8 @@ void TfrmO62SelectFromDirectory::SetBalancesView(bool balancesOnly)
     SetOkEnabled(!balancesOnly);
     if (QWidget *ok = findChild<QWidget *>(u"btOk"_s))
         ok->setVisible(!balancesOnly);
+    if (balancesOnly)
+        resize(whole.expandedTo(size()));
 }
 
 void TfrmO62SelectFromDirectory::SetReadOnly(bool readOnly)

@@ -195,16 +195,20 @@ TEST_P(OwnerListNoticePages, TheBalancesFillTheProfitTemplateAndShowOnlyGridsWit
     const struct
     {
         const char *name;
+        QDate fDate;
         QString tfDate;
         QString title;
     } titles[] = {
-        {"zero", u"0"_s, u"Остатки по ценным бумагам по состоянию на 30.04.2024 (на конец операционного дня)"_s},
-        {"none", {}, u"Остатки по ценным бумагам по состоянию на 30.04.2024 (на конец операционного дня)"_s},
-        {"time", u"15:30"_s, u"Остатки по ценным бумагам по состоянию на 30.04.2024 15:30"_s},
+        {"zero", QDate(2024, 4, 30), u"0"_s, u"Остатки по ценным бумагам по состоянию на 30.04.2024 (на конец операционного дня)"_s},
+        {"none", QDate(2024, 4, 30), {}, u"Остатки по ценным бумагам по состоянию на 30.04.2024 (на конец операционного дня)"_s},
+        {"time", QDate(2024, 4, 30), u"15:30"_s, u"Остатки по ценным бумагам по состоянию на 30.04.2024 15:30"_s},
+        // No balances (or no date): no moment to name.
+        {"no date", QDate(), {}, u"Остатки по ценным бумагам"_s},
+        {"no date, a time", QDate(), u"15:30"_s, u"Остатки по ценным бумагам"_s},
     };
     for (const auto &t : titles) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(AdviceRestsTitle(QDate(2024, 4, 30), t.tfDate), t.title);
+        EXPECT_EQ(AdviceRestsTitle(t.fDate, t.tfDate), t.title);
     }
 
     const int docId = AddNotice(u"1"_s);

@@ -2,6 +2,7 @@
 // the list the depository registered, and the per-client checks of the editor's full check.
 
 #include <ownerlists/forms/ol_all_sec_balances.h>
+#include <ownerlists/forms/ol_anketa.h>
 #include <ownerlists/forms/ol_errors.h>
 #include <ownerlists/forms/ol_owner_list.h>
 #include <ownerlists/forms/ol_client_tree.h>
@@ -10,6 +11,8 @@
 #include <ownerlists/forms/ol_select_from_registered.h>
 #include <ownerlists/forms/ol_shareholder_table.h>
 
+#include <directories/plugins/directory_plugins.h>
+#include <directories/window/directory_form.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/memory_dataset.h>
@@ -29,6 +32,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -156,6 +160,21 @@ protected:
         return *m_model;
     }
 
+    // A new list ("NEWM") whose current shareholder is a new client of its "ADD" folder.
+    TDBOrder62 &openWithNewClient()
+    {
+        TDBOrder62 &model = openModel(u"NEWM"_s);
+        model.AddRegisterList(TRegisterListCategory::Add);
+        model.AddShareholder(TShareholderCategory::Add, true);
+        return model;
+    }
+
+    void grantDirectoryEdit()
+    {
+        Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
+             {{u"u"_s, test::kDocTestUserId}});
+    }
+
     TfrmO62_OwnerList &openWindow()
     {
         openModel();
@@ -219,9 +238,7 @@ protected:
 TEST_P(ClientSelection, TheDirectoryDialogFillsTheAccountFromTheClientsAccounts)
 {
     test::ScopedScriptedMessages messages;
-    TDBOrder62 &model = openModel(u"NEWM"_s);
-    model.AddRegisterList(TRegisterListCategory::Add);
-    model.AddShareholder(TShareholderCategory::Add, true);
+    TDBOrder62 &model = openWithNewClient();
     TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
     EXPECT_EQ(dialog.windowTitle(), u"Включение клиента в список"_s);
     EXPECT_FALSE(dialog.gbChange()->isVisibleTo(&dialog));
@@ -358,12 +375,9 @@ TEST_P(ClientSelection, TheEditorChangesARegisteredClient)
 // and the directory's data back into the list.
 TEST_P(ClientSelection, TheDirectoryButtonsCopyTheClientBothWays)
 {
-    Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
-         {{u"u"_s, test::kDocTestUserId}});
+    grantDirectoryEdit();
     test::ScopedScriptedMessages messages;
-    TDBOrder62 &model = openModel(u"NEWM"_s);
-    model.AddRegisterList(TRegisterListCategory::Add);
-    model.AddShareholder(TShareholderCategory::Add, true);
+    TDBOrder62 &model = openWithNewClient();
     TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
     dialog.edClientCode()->setText(u"NEW-1"_s);
     dialog.ClientCodeChosen();
@@ -396,6 +410,90 @@ TEST_P(ClientSelection, TheDirectoryButtonsCopyTheClientBothWays)
               u"В справочнике \"Реквизиты клиентов/владельцев ценных бумаг\" будут обновлены "
               "реквизиты клиента в соответствии с его данными, указанными в списке. "
               "Продолжить?"_s);
+}
+
+// "Изменить/добавить данные клиента в справочник": with a client code the owner directory opens
+// on that client, without one on every client for adding; afterwards a client added there is
+// found by the code lookup, its account filled, and the dialog counts as changed.
+TEST_P(ClientSelection, TheDirectoryWindowOpensOnTheClientAndItsAdditionsAreFound)
+{
+    RegisterDirectoryEditors();
+    grantDirectoryEdit();
+    test::ScopedScriptedMessages messages;
+    TDBOrder62 &model = openWithNewClient();
+    TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
+    dialog.show();
+    EXPECT_FALSE(dialog.IsModified());
+    struct Case
+    {
+        QString code;      // in the dialog when the button is pressed
+        QStringList shown; // the directory's rows
+    };
+    const Case cases[] = {
+        {u"TWO-T"_s, {u"TWO-T"_s}},
+        {QString(), {u"NEW-1"_s, u"ONE-T"_s, u"REG-C"_s, u"TWO-T"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        dialog.edClientCode()->setText(c.code);
+        QStringList shown;
+        bool opened = false;
+        WhenShown<TfrmDirectory>([&](TfrmDirectory *window) {
+            opened = true;
+            TDataSet &rows = *window->GetDataSet();
+            for (rows.First(); !rows.Eof(); rows.Next())
+                shown << rows.FieldByName(u"person_code"_s).AsString().trimmed();
+            shown.sort();
+            if (c.code.isEmpty()) // what the user adds in the window
+                Exec(u"insert into rd_owner_list (owner_list_id, person_code, state, person_type, "
+                     "name, short_name, inn) values (5, 'ADD-1', 'A', 'LEGL', 'ООО Добавленный', "
+                     "'Добавленный', '7700000005')"_s);
+            window->reject();
+        });
+        dialog.btChangeOwner()->click();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(shown, c.shown);
+    }
+    Exec(u"insert into rd_owner_account (owner_account_id, owner_list_id, account_type, "
+         "account_code) values (7, 5, '02', 'A-2')"_s);
+    dialog.edClientCode()->setText(u"ADD-1"_s);
+    dialog.ClientCodeChosen();
+    EXPECT_EQ(dialog.mmName()->toPlainText(), u"Добавленный"_s);
+    EXPECT_EQ(dialog.edAccountType()->text(), u"02"_s);
+    EXPECT_EQ(dialog.edAccountCode()->text(), u"A-2"_s);
+    EXPECT_TRUE(dialog.IsModified());
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u'\n').toStdString();
+    dialog.hide();
+}
+
+// The balances-only view: no directory choice, no directory buttons, no change group, no OK;
+// the first page is "Остатки".
+TEST_P(ClientSelection, TheBalancesViewShowsOnlyTheBalances)
+{
+    TDBOrder62 &model = openWithNewClient();
+    TDataSet &holder = model.GetDataSet(TDBOrder62::dsShareholders);
+    holder.Edit();
+    holder.FieldByName(u"sh_dtl_code"_s).SetValue(u"NEW-1"_s);
+    holder.FieldByName(u"short_name"_s).SetValue(u"Новый"_s);
+    holder.Post();
+    TfrmO62SelectFromDirectory dialog(nullptr, model, TSelectClientMode::Add, false);
+    dialog.SetCaption(u"Остатки клиента"_s);
+    dialog.SetBalancesView(true);
+    dialog.SetReadOnly(true);
+    dialog.show();
+    EXPECT_EQ(dialog.pcMain()->tabText(0), u"Остатки"_s);
+    for (QWidget *hidden : {static_cast<QWidget *>(dialog.btChangeOwner()),
+                            static_cast<QWidget *>(dialog.btToDirectory()),
+                            static_cast<QWidget *>(dialog.edClientCode()),
+                            static_cast<QWidget *>(dialog.gbChange()),
+                            dialog.findChild<QWidget *>(u"btOk"_s)})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_TRUE(dialog.frmOlAllSecBalances()->isVisible());
+    EXPECT_TRUE(dialog.frmOlAllSecBalances()->ViewOnly());
+    // The list's security, completed as the dialog shows.
+    EXPECT_EQ(model.GetDataSet(TDBOrder62::dsSecBalances).RecordCount(), 1);
+    m_shots.SaveWithTitleBar(dialog, u"ol_select_from_directory_balances_view"_s);
+    dialog.hide();
 }
 
 // A change block whose new entry took everything from the directory: each "Без изменений" puts

@@ -173,6 +173,8 @@ TEST_P(CorpActionPages, TheBalancesPageTogglesComparedAndMarksChangedRows)
     ASSERT_EQ(rests.rowCount(), 2);
     EXPECT_EQ(rests.horizontalHeaderItem(0)->text(), u"Сверено"_s);
     EXPECT_EQ(page->Grid(4).horizontalHeaderItem(0)->text(), u"Обработано"_s);
+    // Balances without their date: the title names no moment.
+    EXPECT_EQ(page->GridTitle(1), u"Остатки по ценным бумагам"_s);
     EXPECT_EQ(test::RowTexts(rests, 0).mid(1, 2), (QStringList{u"ML0001"_s, u"SHR1"_s}));
     const QString tip = u"Уже сверенный остаток изменился в соответствии с принятым уведомлением"_s;
     EXPECT_EQ(rests.item(1, 2)->toolTip(), tip);
