@@ -46,8 +46,15 @@ void TXmlSavedFormBuilder::Declaration(QStringView version, QStringView encoding
 {
     if (m_declined)
         return;
+    // An encoding name is letters, digits and ".", "_", "-": anything after them (a NUL) would
+    // pass the name's comparison and fail the parser.
+    const bool encodingName =
+        !encoding.isEmpty() && std::all_of(encoding.begin(), encoding.end(), [](QChar c) {
+            return savedFormIsNameChar(c.unicode()) && c != u':';
+        });
     m_encoding = encoding.toLatin1();
-    if (m_started || version != u"1.0"_s || !XmlIsWin1251(m_encoding.constData())) {
+    if (m_started || version != u"1.0"_s || !encodingName ||
+        !XmlIsWin1251(m_encoding.constData())) {
         Decline();
         return;
     }
