@@ -73,6 +73,11 @@ bool XmlIsWin1251(const char *encoding)
     return encoding != nullptr && qstricmp(encoding, "Windows-1251") == 0 && win1251Table().Ready();
 }
 
+char XmlWin1251Byte(char32_t code)
+{
+    return win1251Table().Byte(code);
+}
+
 QByteArray XmlUtf8ToWin1251(const char *data, qsizetype size)
 {
     const TWin1251Table &table = win1251Table();

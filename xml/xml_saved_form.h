@@ -16,6 +16,9 @@ bool XmlIsWin1251(const char *encoding);
 // UTF-8 as libxml2's output buffer converts it to Windows-1251: a character the code page lacks
 // is written as a decimal character reference.
 QByteArray XmlUtf8ToWin1251(const char *data, qsizetype size);
+// The Windows-1251 byte of a code point from 0x80 as that conversion writes it; 0 when the code
+// page lacks it (the character is then written as a reference).
+char XmlWin1251Byte(char32_t code);
 
 // The declaration libxml2's saving writes: version, encoding, standalone when declared.
 QByteArray XmlSavedDeclaration(const char *version, const char *encoding, int standalone);

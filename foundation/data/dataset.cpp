@@ -2,6 +2,7 @@
 
 #include "filter_expression.h"
 
+#include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
 
 #include <QScopeGuard>
@@ -194,7 +195,7 @@ void TDataSet::WriteChange(TRowChange &)
 TField *TDataSet::FindField(const QString &name) const
 {
     for (const auto &field : m_fields) {
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (SameNameIgnoringCase(field->FieldName(), name))
             return field.get();
     }
     return nullptr;

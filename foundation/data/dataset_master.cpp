@@ -3,6 +3,7 @@
 #include "dataset.h"
 
 #include <foundation/log/tarn_log.h>
+#include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -24,10 +25,14 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
         const auto follow = [this] { followMaster(); };
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
         m_masterConnections.push_back(connect(master, &TDataSet::layoutReset, this, follow));
+        // Every value set on the master passes here: its key names are split once.
+        QStringList keyNames;
+        for (const QString &name : masterFields.split(u';', Qt::SkipEmptyParts))
+            keyNames.append(name.trimmed());
         m_masterConnections.push_back(
-            connect(master, &TDataSet::fieldChanged, this, [this](TField *field) {
-                for (const QString &name : m_masterFields.split(u';', Qt::SkipEmptyParts)) {
-                    if (field->FieldName().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+            connect(master, &TDataSet::fieldChanged, this, [this, keyNames](TField *field) {
+                for (const QString &name : keyNames) {
+                    if (SameNameIgnoringCase(field->FieldName(), name)) {
                         followMaster();
                         return;
                     }
@@ -105,8 +110,7 @@ void TDataSet::fillMasterLinks()
         return;
     const QList<TField *> fields = GetFieldList(it->Fields);
     for (qsizetype i = 0; i < fields.size() && i < key->size(); ++i)
-        m_buffer[fields.at(i)->Index()] =
-            NormalizeFieldValue(fields.at(i)->DataType(), key->at(i));
+        m_buffer[fields.at(i)->Index()] = NormalizeFieldValue(fields.at(i)->DataType(), key->at(i));
 }
 
 } // namespace tarn

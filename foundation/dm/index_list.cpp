@@ -1,5 +1,6 @@
 #include "index_list.h"
 
+#include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -11,7 +12,7 @@ qsizetype TIndexList::IndexOfName(const QString &name) const
     for (qsizetype i = 0; i < size(); ++i) {
         const QString &line = at(i);
         const qsizetype equals = line.indexOf(u'=');
-        if (equals >= 0 && QStringView(line).left(equals).compare(name, Qt::CaseInsensitive) == 0)
+        if (equals >= 0 && SameNameIgnoringCase(QStringView(line).left(equals), name))
             return i;
     }
     return -1;

@@ -124,4 +124,25 @@ TEST(TextUtils, DepositoryName)
     }
 }
 
+// The quick name comparison must answer as Qt's case-insensitive comparison does.
+TEST(TextUtils, SameNameIgnoringCaseAnswersAsQt)
+{
+    const std::pair<const char16_t *, const char16_t *> cases[] = {
+        {u"person_code", u"PERSON_CODE"}, {u"person_code", u"person_name"},
+        {u"code", u"codes"},              {u"", u""},
+        {u"a@[", u"A`{"},                 {u"Имя_Поля", u"имя_поля"},
+        {u"Имя", u"Имь"},                 {u"Ok", u"o\u212A"},
+        {u"ID1", u"id1"},                 {u"x-y.z", u"X-Y.Z"},
+    };
+    for (const auto &[a, b] : cases) {
+        const QString left = QString::fromUtf16(a);
+        const QString right = QString::fromUtf16(b);
+        SCOPED_TRACE(left.toStdString() + " / " + right.toStdString());
+        EXPECT_EQ(SameNameIgnoringCase(left, right),
+                  left.compare(right, Qt::CaseInsensitive) == 0);
+        EXPECT_EQ(SameNameIgnoringCase(right, left),
+                  right.compare(left, Qt::CaseInsensitive) == 0);
+    }
+}
+
 } // namespace tarn

@@ -167,4 +167,22 @@ bool IsDepositoryName(const QString &name)
     return false;
 }
 
+bool SameNameIgnoringCase(QStringView a, QStringView b)
+{
+    // Qt folds case one UTF-16 unit at a time: names of another length never match.
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive) == 0;
+        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < u'a' || (x | 0x20) > u'z')
+            return false;
+    }
+    return true;
+}
+
 } // namespace tarn

@@ -31,6 +31,10 @@ QString RemoveDoubledChar(const QString &text, QChar ch);
 QString LatinizeLookalikes(const QString &text);
 // Empty once blanks and control characters are trimmed from both ends.
 bool IsBlankStr(QStringView text);
+// Whether two names are equal ignoring case, as QString::compare with Qt::CaseInsensitive
+// judges them; cheap for names of another length and for plain ASCII (a dataset looks its
+// fields up by name for every value it is given).
+bool SameNameIgnoringCase(QStringView a, QStringView b);
 // From the 1-based position to the end; a position below 1 counts as 1.
 QString CopyFrom(const QString &text, qsizetype position);
 

@@ -206,6 +206,8 @@ protected:
                Value(u"select count(*) from tranzit_files_dtl"_s).toString();
     }
 
+    // Emptiness is checked by size: Qt's list comparison hands memcmp a null pointer when one
+    // side never allocated and the other was cleared, which UBSan reports.
     QList<int> m_prepared;
     QList<QStringList> m_choices;
     int m_choiceAnswer = -1;
@@ -430,7 +432,7 @@ TEST_P(TranzitOperationsTest, DepositoryOrderIsAcceptedOrCancelledOnlyAsSuch)
         EXPECT_EQ(m_messages->Shown().size() - shown, c.answer != 0 ? 1 : 0);
         if (c.after == dsReceived) {
             EXPECT_EQ(snapshot(docId), before);
-            EXPECT_EQ(m_prepared, QList<int>());
+            EXPECT_EQ(m_prepared.size(), 0);
             continue;
         }
         if (!c.accept) {
@@ -603,7 +605,7 @@ TEST_P(TranzitOperationsTest, AcceptedUntypedDocumentIsCopiedWithItsFilesAndPrep
         EXPECT_FALSE(m_ops.AgreeTrzt(docId));
         EXPECT_EQ(m_manager.GetLastError(), r.error);
         EXPECT_EQ(snapshot(docId), before);
-        EXPECT_EQ(m_prepared, QList<int>());
+        EXPECT_EQ(m_prepared.size(), 0);
     }
 }
 
@@ -678,7 +680,7 @@ TEST_P(TranzitOperationsTest, RegistrarDocumentIsForwardedToTheChosenDepositor)
                   .trimmed(),
               u"DEL"_s);
     EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, broken}}), 0);
-    EXPECT_EQ(m_prepared, QList<int>());
+    EXPECT_EQ(m_prepared.size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitOperationsTest,

@@ -1,10 +1,8 @@
 // Writing a batch order of 20,000 body rows: DocToXMLFile through the order's templates (the
-// templater over the dataset, the rendered text checked and written in one SAX pass as
-// Windows-1251, the file replaced whole) against libxml2's xmlTextWriter writing the same
-// elements from the same QSqlQuery rows into a Windows-1251 file. Runs both side by side,
-// prints both figures, and fails when the writer takes more than three times as long: the
-// dataset's fetch, the templater's text and the parse each cost about as much as the whole
-// baseline.
+// templater over the dataset building the Windows-1251 bytes as it renders, the file replaced
+// whole) against libxml2's xmlTextWriter writing the same elements from the same QSqlQuery rows
+// into a Windows-1251 file. Runs both side by side, prints both figures, and fails when the
+// writer takes more than three times as long.
 
 #include <xml/templates/doc_to_xml_file.h>
 

@@ -141,13 +141,25 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
                           const QString &envelopeName, bool omitEmpty, const QString &fileName,
                           const QString &version)
 {
-    TTemplater templater(docId);
-    templater.OpenSQL(sqlId);
-    templater.SetOmitEmpty(omitEmpty);
-    templater.SetVersion(version);
-    const QString text = templater.Produce(templateName, envelopeName);
-    // The common rendering is written in one pass; anything else, and any error, goes through
-    // the tree below.
+    // Each rendering on a templater of its own: a rendering moves the rows' cursor.
+    const auto rendered = [&](auto produce) {
+        TTemplater templater(docId);
+        templater.OpenSQL(sqlId);
+        templater.SetOmitEmpty(omitEmpty);
+        templater.SetVersion(version);
+        return produce(templater);
+    };
+    // The common rendering is built straight into the saved form. Anything else, and any
+    // error, is rendered as text again: a pass over it writes the common forms, the tree below
+    // the rest and reports errors.
+    if (const std::optional<QByteArray> bytes = rendered([&](TTemplater &templater) {
+            return templater.ProduceSavedForm(templateName, envelopeName);
+        })) {
+        XmlWriteFile(fileName, *bytes);
+        return;
+    }
+    const QString text = rendered(
+        [&](TTemplater &templater) { return templater.Produce(templateName, envelopeName); });
     if (const std::optional<QByteArray> bytes = XmlStreamSavedForm(text.toUtf8())) {
         XmlWriteFile(fileName, *bytes);
         return;

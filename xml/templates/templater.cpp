@@ -39,6 +39,14 @@ TTemplater::TCachedTemplate TTemplater::parsedTemplate(QString text, QString sql
     parsed.SqlId = std::move(sqlId);
     for (const TParsedTemplate::TTag &tag : parsed.Parsed.Tags)
         parsed.Rules.append(tagRule(tag.Name, tag.Attributes));
+    QList<TXmlMarkup> markup;
+    for (const QString &piece : std::as_const(parsed.Parsed.Texts)) {
+        std::optional<TXmlMarkup> read = TXmlMarkup::Read(piece);
+        if (!read)
+            return parsed;
+        markup.append(std::move(*read));
+    }
+    parsed.Markup = std::move(markup);
     return parsed;
 }
 
@@ -103,9 +111,25 @@ static QString templaterFillEnvelope(const QString &envelope, int version, const
 QString TTemplater::Produce(const QString &templateName, const QString &envelopeName)
 {
     QString text;
+    TOutput out(text);
+    produce(out, templateName, envelopeName);
+    return text;
+}
+
+std::optional<QByteArray> TTemplater::ProduceSavedForm(const QString &templateName,
+                                                       const QString &envelopeName)
+{
+    TXmlSavedFormBuilder builder;
+    TOutput out(builder);
+    produce(out, templateName, envelopeName);
+    return builder.Finish();
+}
+
+void TTemplater::produce(TOutput &out, const QString &templateName, const QString &envelopeName)
+{
     if (envelopeName.isEmpty()) {
-        produceInto(text, templateName);
-        return text;
+        produceInto(out, templateName);
+        return;
     }
     bool isNumber = false;
     const int version = m_version.toInt(&isNumber);
@@ -113,17 +137,16 @@ QString TTemplater::Produce(const QString &templateName, const QString &envelope
         throw EConvertError(u"'%1' is not a valid integer value"_s.arg(m_version));
     const QString body = GetTemplate(templateName, m_version);
     const QString envelope = GetTemplate(envelopeName, m_version);
-    renderInto(text, envelopeName,
+    renderInto(out, envelopeName,
                parsedTemplate(templaterFillEnvelope(envelope, version, body, envelopeName), {}));
-    return text;
 }
 
-void TTemplater::produceInto(QString &out, const QString &name)
+void TTemplater::produceInto(TOutput &out, const QString &name)
 {
     renderInto(out, name, fetchTemplate(name, m_version));
 }
 
-void TTemplater::renderInto(QString &out, const QString &name, const TCachedTemplate &parsed)
+void TTemplater::renderInto(TOutput &out, const QString &name, const TCachedTemplate &parsed)
 {
     // Rendering is determined by the template, the row and the filters: meeting all three again
     // below itself would recurse without end.
@@ -140,11 +163,54 @@ void TTemplater::renderInto(QString &out, const QString &name, const TCachedTemp
         ~TLevelEnd() { levels.removeLast(); }
     } levelEnd{m_rendering};
 
-    out += parsed.Parsed.Texts.front();
-    for (qsizetype i = 0; i < parsed.Rules.size(); ++i) {
+    out.Piece(parsed, 0);
+    for (qsizetype i = 0; i < parsed.Rules.size() && !out.Stopped(); ++i) {
         tagInto(out, parsed.Rules.at(i));
-        out += parsed.Parsed.Texts.at(i + 1);
+        out.Piece(parsed, i + 1);
     }
+}
+
+void TTemplater::TOutput::Piece(const TCachedTemplate &parsed, qsizetype index)
+{
+    if (m_text != nullptr)
+        *m_text += parsed.Parsed.Texts.at(index);
+    else if (!parsed.Markup)
+        m_builder->Decline();
+    else
+        parsed.Markup->at(index).WriteTo(*m_builder);
+}
+
+void TTemplater::TOutput::Element(const QString &name, const QString &attribute,
+                                  const QString &attributeValue, const QString &text,
+                                  bool textIsMarkup)
+{
+    if (m_text == nullptr) {
+        m_builder->StartElement(name);
+        if (!attribute.isEmpty())
+            m_builder->Attribute(attribute, attributeValue);
+        // A value map's markup is taken when it is plain text.
+        if (textIsMarkup && (text.contains(u'<') || text.contains(u'&') || text.contains(u"]]>")))
+            m_builder->Decline();
+        else
+            m_builder->Text(text);
+        m_builder->EndElement(name);
+        return;
+    }
+    QString &out = *m_text;
+    out += u'<';
+    out += name;
+    if (!attribute.isEmpty()) {
+        out += u' ';
+        out += attribute;
+        out += u"=\""_s;
+        out += EscapeXMLAttribute(attributeValue);
+        out += u'"';
+    }
+    out += u'>';
+    out += textIsMarkup ? text : EscapeXMLText(text);
+    out += u"</"_s;
+    out += name;
+    out += u'>';
 }
 
 // One pass over the text, each character written once: the same text as replacing "&", then

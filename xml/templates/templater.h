@@ -1,6 +1,7 @@
 #pragma once
 
 #include <xml/templates/template_tags.h>
+#include <xml/xml_saved_form_builder.h>
 
 #include <QHash>
 #include <QList>
@@ -52,6 +53,12 @@ public:
     // template's text in its two places. A template that would include itself again on the same
     // row throws Exception instead of recursing without end.
     QString Produce(const QString &templateName, const QString &envelopeName = {});
+    // What Produce renders, as the bytes XmlStreamSavedForm writes for that text, built as it is
+    // rendered (no text, no parse); nothing when the rendering holds what only the parsing paths
+    // take (TXmlSavedFormBuilder), and then the rest is not rendered. The same errors as
+    // Produce. The templater is spent: a fresh one renders the text.
+    std::optional<QByteArray> ProduceSavedForm(const QString &templateName,
+                                               const QString &envelopeName = {});
 
     // The text that replaces one tag (field or template tag). A tag that is neither throws
     // Exception "При выгрузке документа не найдено поле <name>".
@@ -96,6 +103,31 @@ private:
         QString SqlId;
         TParsedTemplate Parsed;
         QList<TTagRule> Rules;
+        // The texts between the tags as markup; nothing when one is not markup the builder
+        // takes.
+        std::optional<QList<TXmlMarkup>> Markup;
+    };
+    // Where a rendering goes: its text, or a builder of the saved form.
+    class TOutput
+    {
+    public:
+        explicit TOutput(QString &text)
+            : m_text(&text)
+        {}
+        explicit TOutput(TXmlSavedFormBuilder &builder)
+            : m_builder(&builder)
+        {}
+        // The builder declined: the rendering stops.
+        bool Stopped() const { return m_builder != nullptr && m_builder->Declined(); }
+        // The text before tag index of a template (after the last for index Rules.size()).
+        void Piece(const TCachedTemplate &parsed, qsizetype index);
+        // A field tag's element; text is data, or the markup a value map gave.
+        void Element(const QString &name, const QString &attribute, const QString &attributeValue,
+                     const QString &text, bool textIsMarkup);
+
+    private:
+        QString *m_text = nullptr;                 // not owned
+        TXmlSavedFormBuilder *m_builder = nullptr; // not owned
     };
     struct TGroupFilter
     {
@@ -128,13 +160,14 @@ private:
     static TCachedTemplate parsedTemplate(QString text, QString sqlId);
     // The template of name in the templater's version, its statement opened when it has one.
     const TCachedTemplate &fetchTemplate(const QString &name, const QString &version);
-    void produceInto(QString &out, const QString &name);
-    void renderInto(QString &out, const QString &name, const TCachedTemplate &parsed);
-    void tagInto(QString &out, const TTagRule &rule);
-    void fieldTagInto(QString &out, const TField &field, const TTagRule &rule);
-    void templateTagInto(QString &out, const TTagRule &rule);
-    void eachRowInto(QString &out, const TTagRule &rule);
-    void eachGroupInto(QString &out, const TTagRule &rule);
+    void produce(TOutput &out, const QString &templateName, const QString &envelopeName);
+    void produceInto(TOutput &out, const QString &name);
+    void renderInto(TOutput &out, const QString &name, const TCachedTemplate &parsed);
+    void tagInto(TOutput &out, const TTagRule &rule);
+    void fieldTagInto(TOutput &out, const TField &field, const TTagRule &rule);
+    void templateTagInto(TOutput &out, const TTagRule &rule);
+    void eachRowInto(TOutput &out, const TTagRule &rule);
+    void eachGroupInto(TOutput &out, const TTagRule &rule);
     bool ruleMatches(const TTagRule &rule);
     void installGroupFilters();
 

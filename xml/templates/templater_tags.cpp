@@ -54,11 +54,12 @@ TTemplater::TTagRule TTemplater::tagRule(const QString &name, const TTagAttribut
 QString TTemplater::HTMLTag(const QString &tagString, const TTagAttributes &tagParams)
 {
     QString text;
-    tagInto(text, tagRule(tagString, tagParams));
+    TOutput out(text);
+    tagInto(out, tagRule(tagString, tagParams));
     return text;
 }
 
-void TTemplater::tagInto(QString &out, const TTagRule &rule)
+void TTemplater::tagInto(TOutput &out, const TTagRule &rule)
 {
     if (rule.Generation != m_generation) {
         rule.Column = Query().FindField(rule.Name);
@@ -112,16 +113,16 @@ static QString templaterDateText(const QDateTime &value, bool withTime)
     return text;
 }
 
-void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagRule &rule)
+void TTemplater::fieldTagInto(TOutput &out, const TField &field, const TTagRule &rule)
 {
-    QString text;
+    QString text; // data, escaped where it is written
     QString elementName;
     switch (rule.Type) {
     case TTagRule::TType::Text:
-        text = EscapeXMLText(field.AsString());
+        text = field.AsString();
         break;
     case TTagRule::TType::Number:
-        text = EscapeXMLText(field.AsString()).replace(u',', u'.');
+        text = field.AsString().replace(u',', u'.');
         break;
     case TTagRule::TType::Date:
         text = templaterDateText(field.AsDateTime(), false);
@@ -137,29 +138,21 @@ void TTemplater::fieldTagInto(QString &out, const TField &field, const TTagRule 
         break;
     }
     }
-    if (!rule.ReplaceVal.isEmpty() && !rule.Joker)
-        text = GetReplaceVal(rule.ReplaceVal, text, false);
+    // The map is matched against the escaped value and gives markup.
+    const bool mapped = !rule.ReplaceVal.isEmpty() && !rule.Joker;
+    if (mapped)
+        text = GetReplaceVal(rule.ReplaceVal, EscapeXMLText(text), false);
     if (elementName.isEmpty())
         elementName = rule.Tag.isEmpty() ? rule.Name : rule.Tag;
     if (m_omitEmpty && text.isEmpty())
         return;
-    out += u'<';
-    out += elementName;
-    if (!rule.Attribute.isEmpty()) {
-        out += u' ';
-        out += rule.Attribute;
-        out += u"=\""_s;
-        out += EscapeXMLAttribute(Query().FieldByName(rule.AttributeField).AsString());
-        out += u'"';
-    }
-    out += u'>';
-    out += text;
-    out += u"</"_s;
-    out += elementName;
-    out += u'>';
+    out.Element(elementName, rule.Attribute,
+                rule.Attribute.isEmpty() ? QString()
+                                         : Query().FieldByName(rule.AttributeField).AsString(),
+                text, mapped);
 }
 
-void TTemplater::templateTagInto(QString &out, const TTagRule &rule)
+void TTemplater::templateTagInto(TOutput &out, const TTagRule &rule)
 {
     if (!rule.ConditionValid)
         throw Exception(u"Неправильный формат строки filter|criteria \"%1\""_s.arg(rule.Condition));
@@ -207,23 +200,23 @@ bool TTemplater::RecordMatches(const QString &field, const QString &value, bool 
     return found;
 }
 
-void TTemplater::eachRowInto(QString &out, const TTagRule &rule)
+void TTemplater::eachRowInto(TOutput &out, const TTagRule &rule)
 {
     TQVTQuery &query = Query();
     const int start = query.RecNo();
-    for (query.First(); !query.Eof(); query.Next()) {
+    for (query.First(); !query.Eof() && !out.Stopped(); query.Next()) {
         if (ruleMatches(rule))
             produceInto(out, rule.Template);
     }
     templaterReturnTo(query, start);
 }
 
-void TTemplater::eachGroupInto(QString &out, const TTagRule &rule)
+void TTemplater::eachGroupInto(TOutput &out, const TTagRule &rule)
 {
     TQVTQuery &query = Query();
     const int start = query.RecNo();
     QSet<QString> written;
-    for (query.First(); !query.Eof(); query.Next()) {
+    for (query.First(); !query.Eof() && !out.Stopped(); query.Next()) {
         if (!ruleMatches(rule))
             continue;
         const QString group = query.FieldByName(rule.Group).AsString();

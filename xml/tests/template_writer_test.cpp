@@ -9,6 +9,7 @@
 
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_errors.h>
+#include <xml/xml_saved_form.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/stored_templates.h>
@@ -447,5 +448,176 @@ TEST_P(TemplateWriter, OmitEmptyDropsAnEmptyFieldWithItsAttribute)
 INSTANTIATE_TEST_SUITE_P(BothKinds, TemplateWriter,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
+
+// What the parsing paths write for a rendered text: the one-pass form, else the tree's; nothing
+// when the text is no XML.
+static std::optional<QByteArray> templateWriterParsedForm(const QString &text)
+{
+    if (std::optional<QByteArray> bytes = XmlStreamSavedForm(text.toUtf8()))
+        return bytes;
+    TXMLDocHelper doc;
+    doc.SetValidateOnParse(false);
+    doc.LoadFromString(text);
+    if (doc.GetParseError().ErrorCode != 0)
+        return std::nullopt;
+    doc.RemoveEmptyElements();
+    return doc.SaveToString();
+}
+
+// The saved form built while rendering must be the very bytes the parsing paths write for the
+// rendered text, or step aside for them; the file written is those bytes either way, and a
+// rendering that is no XML fails either way.
+TEST_P(TemplateWriter, BuiltSavedFormIsTheParsedRenderingOrStepsAside)
+{
+    struct TBuiltCase
+    {
+        const char *title;
+        QList<StoredTemplate> templates; // "M" is rendered; a null text is kMain
+        bool omitEmpty;
+        const char16_t *secondName; // row 2's name, when not the fixture's
+        bool built;
+    };
+    static const char16_t kMain[] =
+        u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<DOC><#TEMPLATE name=R "
+        u"allrecord=TRUE></DOC>\r\n";
+    const TBuiltCase cases[] = {
+        {"field types with OmitEmpty", {{u"R", u"1", 1, kFieldRow}}, true, nullptr, true},
+        {"attributes from fields, quotes and markup characters",
+         {{u"R", u"1", 1,
+           u"<R><#name attribute=acc fieldname=acc><#acc attribute=n fieldname=name></R>"}},
+         true,
+         nullptr,
+         true},
+        {"blank lines and indentation between elements",
+         {{u"M", u"1", 1,
+           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<DOC>\r\n  <H a=\"&quot;1&apos; "
+           u"&amp; &lt;\">"
+           u"x &amp; y &gt; z</H>\r\n  <#TEMPLATE name=R allrecord=TRUE>\r\n</DOC>"},
+          {u"R", u"1", 1, u"<R>\r\n\t<#line_no>\r\n\t<#acc>\r\n</R>\r\n"}},
+         true,
+         nullptr,
+         true},
+        {"a declaration with standalone and an empty root",
+         {{u"M", u"1", 1,
+           u"<?xml version='1.0' encoding='windows-1251' standalone='no' ?><DOC a='1'/>"}},
+         true,
+         nullptr,
+         true},
+        {"line ends and tabs in a value and in an attribute",
+         {{u"R", u"1", 1, u"<R><#line_no attribute=v fieldname=name><#name></R>"}},
+         true,
+         u"a\r\nb\rc\td\ne",
+         true},
+        {"characters the code page lacks",
+         {{u"R", u"1", 1, u"<R><#name></R>"}},
+         true,
+         u"日本 \U0001D11E € ё",
+         true},
+        {"a value map giving text",
+         {{u"R", u"1", 1, u"<R><#kind replaceval=Y=1;Two=2;X=3></R>"}},
+         true,
+         nullptr,
+         true},
+        {"a value map giving markup",
+         {{u"R", u"1", 1, u"<R><#kind replaceval=%3Cb%3EY%3C/b%3E=1;Two=2;X=3></R>"}},
+         true,
+         nullptr,
+         false},
+        {"a null value without OmitEmpty: an empty element the tree prunes",
+         {{u"R", u"1", 1, u"<R><#amount></R>"}},
+         false,
+         nullptr,
+         false},
+        {"a value of blanks", {{u"R", u"1", 1, u"<R><#name></R>"}}, true, u"   ", false},
+        {"blanks before a line end at the start of a value",
+         {{u"R", u"1", 1, u"<R><#name></R>"}},
+         true,
+         u"  \r\nx",
+         false},
+        {"blanks beside text",
+         {{u"R", u"1", 1, u"<R>n <#line_no> <#acc></R>"}},
+         true,
+         nullptr,
+         false},
+        {"a control character in a value",
+         {{u"R", u"1", 1, u"<R><#name></R>"}},
+         true,
+         u"a\u0001b",
+         false},
+        {"a comment", {{u"R", u"1", 1, u"<R><!-- row --><#line_no></R>"}}, true, nullptr, false},
+        {"a character reference",
+         {{u"R", u"1", 1, u"<R>&#1025;<#line_no></R>"}},
+         true,
+         nullptr,
+         false},
+        {"a Cyrillic element name",
+         {{u"R", u"1", 1, u"<Строка><#line_no></Строка>"}},
+         true,
+         nullptr,
+         false},
+        {"an element name that is no name",
+         {{u"R", u"1", 1, u"<R><#line_no tag=\"A B\"></R>"}},
+         true,
+         nullptr,
+         false},
+        {"an element left open", {{u"R", u"1", 1, u"<R><#line_no>"}}, true, nullptr, false},
+        {"end tags out of order",
+         {{u"R", u"1", 1, u"<R><S><#line_no></R></S>"}},
+         true,
+         nullptr,
+         false},
+        {"a tag split by a field",
+         {{u"R", u"1", 1, u"<R a=\"<#acc>\"><#line_no></R>"}},
+         true,
+         nullptr,
+         false},
+        {"another encoding",
+         {{u"M", u"1", 1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOC><#line_no></DOC>"}},
+         true,
+         nullptr,
+         false},
+    };
+    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
+    AddOrderRows(doc);
+    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
+    const QString target = m_dir.filePath(u"built.xml"_s);
+    for (const TBuiltCase &c : cases) {
+        SCOPED_TRACE(c.title);
+        Run(u"delete from xml_templates"_s);
+        Run(u"update tst_order_rows set name = :n where line_no = 2"_s,
+            {{u"n"_s, c.secondName ? QString::fromUtf16(c.secondName) : u"Петров"_s}});
+        int id = 0;
+        bool hasMain = false;
+        for (const StoredTemplate &t : c.templates) {
+            hasMain = hasMain || QStringView(t.name) == u"M";
+            AddTemplate(++id, QString::fromUtf16(t.name), u"1"_s, 1, QString::fromUtf16(t.text));
+        }
+        if (!hasMain)
+            AddTemplate(++id, u"M"_s, u"1"_s, 1, QString::fromUtf16(kMain));
+        const auto templater = [&] {
+            auto made = std::make_unique<TTemplater>(doc);
+            made->OpenSQL(u"ROWS"_s);
+            made->SetOmitEmpty(c.omitEmpty);
+            made->SetVersion(u"1"_s);
+            return made;
+        };
+        const std::optional<QByteArray> parsed =
+            templateWriterParsedForm(templater()->Produce(u"M"_s));
+        const std::optional<QByteArray> built = templater()->ProduceSavedForm(u"M"_s);
+        EXPECT_EQ(built.has_value(), c.built);
+        if (built) {
+            EXPECT_EQ(built, parsed);
+        }
+        QFile::remove(target);
+        if (parsed) {
+            RenderTemplateToFile(doc, u"ROWS"_s, u"M"_s, {}, c.omitEmpty, target, u"1"_s);
+            EXPECT_EQ(test::XmlReadBytes(target), *parsed);
+        } else {
+            EXPECT_ANY_THROW(
+                RenderTemplateToFile(doc, u"ROWS"_s, u"M"_s, {}, c.omitEmpty, target, u"1"_s));
+            EXPECT_FALSE(QFile::exists(target));
+        }
+    }
+}
 
 } // namespace tarn

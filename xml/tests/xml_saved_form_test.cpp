@@ -1,5 +1,6 @@
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_saved_form.h>
+#include <xml/xml_saved_form_builder.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,43 @@ TEST(XmlSavedForm, OnePassWritesWhatTheTreePathWritesOrStepsAside)
         EXPECT_EQ(streamed.has_value(), c.streams);
         if (streamed) {
             EXPECT_EQ(*streamed, treeSavedForm(text));
+        }
+    }
+}
+
+// Markup read as a template's text and replayed into the builder gives the one-pass writer's
+// bytes for the same text, or nothing.
+TEST(XmlSavedForm, BuiltFormIsTheStreamedFormOrNothing)
+{
+    struct TCase
+    {
+        const char *name;
+        QString markup;
+        bool built;
+    };
+    const QString declaration = QString::fromUtf16(kDeclaration);
+    const TCase cases[] = {
+        {"blank lines, line ends in text, an attribute with references",
+         declaration + u"\r\n<R a=\"&quot;x&apos;\">\r\n  <A>1\r\n2\r3</A>\r\n</R>\r\n"_s, true},
+        {"an empty root", declaration + u"<R/>"_s, true},
+        {"NULs after the encoding's name",
+         u"<?xml version=\"1.0\" encoding=\"Windows-1251"_s + QString(8, QChar(0)) +
+             u"\"?>\r\n<Batch>\r>\r\n</Batch>\r\n"_s,
+         false},
+        {"a second root", declaration + u"<R>1</R><S>2</S>"_s, false},
+        {"text outside the root", declaration + u"<R>1</R>x"_s, false},
+        {"no declaration", u"<R>1</R>"_s, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TXmlMarkup> markup = TXmlMarkup::Read(c.markup);
+        ASSERT_TRUE(markup.has_value());
+        TXmlSavedFormBuilder builder;
+        markup->WriteTo(builder);
+        const std::optional<QByteArray> built = builder.Finish();
+        EXPECT_EQ(built.has_value(), c.built);
+        if (built) {
+            EXPECT_EQ(built, XmlStreamSavedForm(c.markup.toUtf8()));
         }
     }
 }

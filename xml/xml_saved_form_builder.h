@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+// A Windows-1251 document built from a renderer's markup and data, in the bytes
+// XmlStreamSavedForm writes for the rendered text, without the text and without its parse. It
+// takes the common renderings only and declines the rest, as that pass steps aside for the tree:
+// an element below the root without data, blank text the parser would keep, anything not
+// well-formed (a name that is not a plain ASCII name, end tags out of order, characters XML does
+// not allow, text outside the root), another encoding. After a decline every call is ignored and
+// Finish gives nothing: the caller then renders the text and takes the parsing path, which
+// also reports the error.
+class TXmlSavedFormBuilder final
+{
+public:
+    TXmlSavedFormBuilder();
+
+    // The XML declaration; it must come before anything else.
+    void Declaration(QStringView version, QStringView encoding, int standalone);
+    void StartElement(QStringView name);
+    // An attribute of the element just started; the value as data (escaped here).
+    void Attribute(QStringView name, QStringView value);
+    void EndElement(QStringView name);
+    // Character data, escaped here; a text node may come in many pieces.
+    void Text(QStringView text);
+
+    bool Declined() const { return m_declined; }
+    void Decline() { m_declined = true; }
+    // The document's bytes, declaration included; nothing when declined or unfinished.
+    std::optional<QByteArray> Finish();
+
+private:
+    struct TOpen
+    {
+        qsizetype NameAt = 0; // the name's bytes in m_out
+        qsizetype NameSize = 0;
+        bool TagOpen = true; // no child yet, ">" not written
+        bool HasData = false;
+        bool HadText = false; // blank text after a text child is the parser's to keep
+    };
+
+    void flushBlanks(bool beforeEndTag);
+    void openContent();
+    bool nameAccepted(QStringView name) const;
+    void writeName(QStringView name);
+    // Writes text as data; false when it holds a character XML does not allow.
+    template <bool Attribute> bool writeData(QStringView text);
+    void writeCode(char32_t code);
+
+    std::string m_out;
+    std::vector<TOpen> m_open;
+    std::vector<QStringView> m_attributes; // the names of the element just started
+    QString m_blanks;       // blank text since the last markup, its fate not known yet
+    bool m_inText = false;  // in a text node with data
+    bool m_afterCr = false; // the last character written was a CR written as a LF
+    bool m_inStartTag = false;
+    bool m_started = false;
+    bool m_seenRoot = false;
+    bool m_declined = false;
+    QByteArray m_version;
+    QByteArray m_encoding;
+    int m_standalone = -1;
+};
+
+// One piece of a template's literal text read as markup once, replayed into a builder at every
+// rendering. Read refuses (nothing) what the builder does not take from a template: comments,
+// processing instructions other than the declaration, CDATA, a DOCTYPE, character and entity
+// references other than the five predefined ones, a tag left unfinished at the piece's end,
+// "]]>" in text, and anything not well-formed inside the piece.
+class TXmlMarkup
+{
+public:
+    static std::optional<TXmlMarkup> Read(QStringView text);
+    void WriteTo(TXmlSavedFormBuilder &builder) const;
+
+private:
+    enum class TKind { Declaration, Start, Attribute, End, Text };
+    struct TToken
+    {
+        TKind Kind = TKind::Text;
+        QString Name;  // the version for the declaration
+        QString Value; // the encoding for the declaration
+        int Standalone = -1;
+    };
+    QList<TToken> m_tokens;
+    friend class TXmlMarkupReader;
+};
+
+} // namespace tarn
