@@ -7,6 +7,7 @@
 
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <orders/pages/order_page_lookups.h>
 #include <ui/code_edit/code_edit.h>

@@ -17,7 +17,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static bool editing(const TDataSet &dataSet)
+static bool rowEditing(const TDataSet &dataSet)
 {
     return dataSet.State() == TDataSetState::Edit || dataSet.State() == TDataSetState::Insert;
 }
@@ -25,7 +25,7 @@ static bool editing(const TDataSet &dataSet)
 void EnableTypedNarrative(QWidget *narrative, TDataSet &dataSet, bool typed)
 {
     narrative->setEnabled(typed);
-    if (!typed && editing(dataSet))
+    if (!typed && rowEditing(dataSet))
         dataSet.FieldByName(u"narrative"_s).SetValue(QVariant());
 }
 

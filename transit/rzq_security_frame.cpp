@@ -5,6 +5,7 @@
 #include <documents/manager/stored_statement.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/code_edit/code_edit.h>

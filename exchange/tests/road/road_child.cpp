@@ -21,6 +21,9 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_pki.h>
 #include <xml/templates/doc_to_xml_file.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
+#include <workflow/workstation_parts.h>
 #include <xml/typed/doc_unloader.h>
 
 #include <QDir>
@@ -47,6 +50,8 @@ const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
 // A folder the files of the received transit documents are written into after a receive run,
 // for the parent to compare: this process alone reaches its file bodies.
 const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
+// The document the "agree" run accepts.
+const char kDoc[] = "TARN_ROAD_CHILD_DOC";
 
 QString Env(const char *name)
 {
@@ -157,7 +162,25 @@ bool RunRoadChild()
     RegisterDocumentManager();
     RegisterExchangeServices();
     env.InstallInProgram();
-    if (run == u"send"_s) {
+    if (run == u"agree"_s) {
+        // The clerk's "Акцепт оферты" on the received offer, then its signing; the send run
+        // below takes the accepted version out.
+        SetDocWorkflow(std::make_unique<TDocWorkflow>(
+            DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
+        SetTranzitOperations(std::make_unique<TTranzitOperations>(
+            DocumentManager(), DocWorkflow(),
+            [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+                return -1;
+            }));
+        const int docId = Env(kDoc).toInt();
+        const bool agreed = TranzitOperations().AgreeAgreement(docId);
+        EXPECT_TRUE(agreed) << DocumentManager().GetLastError().toStdString();
+        if (agreed)
+            EXPECT_TRUE(DocWorkflow().SignDocument(docId))
+                << DocumentManager().GetLastError().toStdString();
+        SetTranzitOperations(nullptr);
+    }
+    if (run == u"send"_s || run == u"agree"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;

@@ -28,8 +28,9 @@ inline QByteArray RoadChildRunMarker()
     return QByteArrayLiteral("ROAD-CHILD-RUN-BEGINS");
 }
 
-// In the child: the parent's settings, and the run named ("send" or "receive"). False when
-// the process was not started as a child.
+// In the child: the parent's settings, and the run named ("send", "receive", or "agree": the
+// received offer TARN_ROAD_CHILD_DOC accepted, signed and sent). False when the process was
+// not started as a child.
 bool RunRoadChild();
 
 } // namespace tarn::test
