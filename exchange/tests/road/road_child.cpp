@@ -175,9 +175,10 @@ bool RunRoadChild()
         const int docId = Env(kDoc).toInt();
         const bool agreed = TranzitOperations().AgreeAgreement(docId);
         EXPECT_TRUE(agreed) << DocumentManager().GetLastError().toStdString();
-        if (agreed)
+        if (agreed) {
             EXPECT_TRUE(DocWorkflow().SignDocument(docId))
                 << DocumentManager().GetLastError().toStdString();
+        }
         SetTranzitOperations(nullptr);
     }
     if (run == u"send"_s || run == u"agree"_s) {
