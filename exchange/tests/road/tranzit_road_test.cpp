@@ -23,6 +23,7 @@
 #include <transit/tranzit_file_page.h>
 #include <transit/tranzit_pages.h>
 #include <transit/trzt_seller_buyer_frame.h>
+#include <ui/controls/difference_marks.h>
 #include <ui/edits/date_edit.h>
 #include <ui/edits/exit_checked_edit.h>
 #include <ui/grid/filtered_grid.h>
@@ -771,13 +772,15 @@ protected:
         ASSERT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
     }
 
-    // B's child run accepting its received document, signing and sending the acceptance.
-    void AcceptOnOtherWorkstation(int otherDocId)
+    // B's child run answering its received document (run "agree" accepts it, "counter" offers
+    // the price instead), signing and sending the answer.
+    void AnswerOnOtherWorkstation(const QString &run, int otherDocId, const QString &price = {})
     {
         QProcess child;
         QProcessEnvironment environment = RoadChildEnvironment(
-            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), u"agree"_s, u"peer.pse"_s);
+            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
         environment.insert(u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId));
+        environment.insert(u"TARN_ROAD_CHILD_PRICE"_s, price);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -819,10 +822,9 @@ protected:
             .toString();
     }
 
-    // The road up to B's acceptance leaving through the depository: A's offer made, filled,
-    // signed, sent, delivered and taken in by B, which accepts and sends; A's document id,
-    // and B's in otherDocId.
-    int OfferAcceptedByOther(int &otherDocId)
+    // The road up to B's offer received: A's offer made, filled, signed, sent, delivered and
+    // taken in by B; A's document id, and B's in otherDocId.
+    int OfferReceivedByOther(int &otherDocId)
     {
         const int docId = NewAgreement();
         EXPECT_GT(docId, 0);
@@ -854,8 +856,16 @@ protected:
         EXPECT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
         Receive();
         EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
+        return docId;
+    }
 
-        AcceptOnOtherWorkstation(otherDocId);
+    // The road up to B's acceptance leaving through the depository; as OfferReceivedByOther.
+    int OfferAcceptedByOther(int &otherDocId)
+    {
+        const int docId = OfferReceivedByOther(otherDocId);
+        if (docId <= 0 || otherDocId <= 0)
+            return 0;
+        AnswerOnOtherWorkstation(u"agree"_s, otherDocId);
         EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
                              {{u"d"_s, otherDocId}})
                       .toString(),
@@ -933,6 +943,42 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"DELIVER|N|1"_s)
         << m_receiveLog.join(u'\n').toStdString();
     EXPECT_EQ(Count(u"tranzit_doc_agr_sell where agreed = 'Y'"_s), 0);
+}
+
+// B answers with a counter-offer of another price: A takes it in as a new version, not
+// agreed, and its subject page marks the price against A's offer.
+TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
+{
+    if (IsSkipped())
+        return;
+    ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+              "values (1, 'DOEDIT', 1)"_s);
+    int otherDocId = 0;
+    const int docId = OfferReceivedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+    AnswerOnOtherWorkstation(u"counter"_s, otherDocId, u"13.75"_s);
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TWCONF|N|2"_s)
+        << m_childOutput.toStdString();
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    Receive();
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVED|N|2"_s)
+        << m_receiveLog.join(u'\n').toStdString();
+
+    TfrmEditOrder editor(OrderEditorFactory());
+    editor.resize(960, 760);
+    editor.OpenDocument(docId);
+    editor.ShowPage(2);
+    auto &price = Named<QLineEdit>(editor, 2, u"edSecPrice"_s);
+    EXPECT_EQ(price.text(), u"13,75"_s);
+    EXPECT_EQ(ControlTag(&price), DifferenceMarkTag);
+    EXPECT_EQ(price.toolTip(), u"12,5"_s);
+    // What the counter-offer kept stays unmarked.
+    EXPECT_NE(ControlTag(&Named<QLineEdit>(editor, 2, u"edQuantity"_s)), DifferenceMarkTag);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"agreement_road_counter_offer"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AgreementRoadTest,
