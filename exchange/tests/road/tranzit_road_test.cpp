@@ -686,6 +686,30 @@ protected:
                 "values ('GA1', '2SELL4RU', 'RUB')"_s);
         ExecSQL(u"insert into trzt_agr_contragents (agrement_code, person_code) values "
                 "('GA1', 'DEP000000002')"_s);
+        // A's one rouble entry of the requisites directory, which its frames take at once.
+        ExecSQL(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, "
+                "contragent_type, location, address) values (1, 'DEP000000001', '7700000001', "
+                "'D', 'Москва', 'ул. Своя, 1')"_s);
+        ExecSQL(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
+                "proper_cod, pay_name, inn) values (7, 1, 'DO', 'R', 'OWN1', "
+                "'Свой депонент полностью', '7700000001')"_s);
+    }
+
+    // The rouble requisite rows of the current version: "side|code|payee" each.
+    static QStringList RequisitesOf(const QSqlDatabase &db, int docId)
+    {
+        QStringList rows;
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.prepare(
+            u"select r.seller_or_buyer, r.proper_cod, r.pay_name from trzt_agr_r_prop r, "
+            "tranzit_docs t where t.doc_id = :d and t.is_current = 'Y' and "
+            "r.tranzit_doc_id = t.tranzit_doc_id order by r.seller_or_buyer, r.proper_cod"_s));
+        query.bindValue(u":d"_s, docId);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        while (query.next())
+            rows << query.value(0).toString() + u'|' + query.value(1).toString() + u'|' +
+                        query.value(2).toString();
+        return rows;
     }
 
     // A small RTF text as the directory keeps it: a one-entry archive.
@@ -850,8 +874,14 @@ protected:
         EXPECT_GT(otherDocId, 0) << m_childOutput.toStdString();
         EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"RECEIVED|N|1"_s)
             << m_childOutput.toStdString();
-        // B holds the offer as A made it.
+        // B holds the offer as A made it, its requisites too: A's entry as the seller's ("S")
+        // and as the buyer's guarantor's ("W").
         EXPECT_EQ(BodyOf(m_otherDb->db(), otherDocId), BodyOf(m_db->db(), docId));
+        const QStringList requisites = RequisitesOf(m_db->db(), docId);
+        for (const QString &side : {u"S"_s, u"W"_s})
+            EXPECT_TRUE(requisites.contains(side + u"|OWN1|Свой депонент полностью"_s))
+                << requisites.join(u'\n').toStdString();
+        EXPECT_EQ(RequisitesOf(m_otherDb->db(), otherDocId), requisites);
         // B's receipt reaches A.
         EXPECT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
         Receive();
