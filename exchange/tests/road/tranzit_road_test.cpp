@@ -169,11 +169,18 @@ protected:
     // "received" under their stored names, each with its signature.
     void ReceiveOnOtherWorkstation()
     {
+        RunOnOtherWorkstation(u"receive"_s, {{u"TARN_ROAD_CHILD_EXTRACT"_s, Other(u"received"_s)}});
+    }
+
+    // B's run in its process, with the variables added to its environment; its output is kept
+    // in m_childOutput.
+    void RunOnOtherWorkstation(const QString &run, const QVariantMap &variables)
+    {
         QProcess child;
         QProcessEnvironment environment = RoadChildEnvironment(
-            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), u"receive"_s,
-            u"peer.pse"_s);
-        environment.insert(u"TARN_ROAD_CHILD_EXTRACT"_s, Other(u"received"_s));
+            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            environment.insert(it.key(), it.value().toString());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -800,23 +807,8 @@ protected:
     // the price instead), signing and sending the answer.
     void AnswerOnOtherWorkstation(const QString &run, int otherDocId, const QString &price = {})
     {
-        QProcess child;
-        QProcessEnvironment environment = RoadChildEnvironment(
-            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
-        environment.insert(u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId));
-        environment.insert(u"TARN_ROAD_CHILD_PRICE"_s, price);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_filter=OrderRoadChild.RunsTheParentsRun"_s});
-        const bool finished = child.waitForFinished(120000);
-        if (!finished)
-            child.kill();
-        child.waitForFinished();
-        const QByteArray output = child.readAll();
-        ASSERT_TRUE(finished) << output.toStdString();
-        ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-        m_childOutput = QString::fromUtf8(output);
+        RunOnOtherWorkstation(run, {{u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId)},
+                                    {u"TARN_ROAD_CHILD_PRICE"_s, price}});
     }
 
     // The agreement body of a version: the columns both participants hold alike.
