@@ -72,8 +72,8 @@ public:
     // originator gets its acceptance and then the delivery error (QVT_TO_RECIP_ERR) with this
     // cause; Lines() then holds "<CONTR_LETTER_ID> UNDELIVERED <cause>".
     QString Undeliverable;
-    // When set, forwarded transit files carry their sender's signature alone: the depository
-    // withholds its own (an acceptance forwarded so is not agreed).
+    // When set, forwarded transit files carry no signature of the depository: the sender's
+    // alone, an accepted offer the offerer's too (an acceptance forwarded so is not agreed).
     bool WithholdSignature = false;
     // Where the plain files sent to the depository (file documents) are kept, each under its
     // name; Lines() holds "<entry> FILE <size>" for each.

@@ -64,8 +64,9 @@ receipt); an unknown recipient, a refusal (--refuse) or a sender who is not the 
 is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded nowhere. Lines:
 "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>",
 "<CONTR_LETTER_ID> TNACCEPT <cause>".
-With --withhold-signature the forwarded files keep the originator's signature alone: the
-depository's is withheld, so an acceptance forwarded so is not agreed.
+With --withhold-signature the forwarded files keep no signature of the depository (the
+originator's alone, an accepted offer the offerer's too), so an acceptance forwarded so is not
+agreed.
 With --undeliverable CAUSE an accepted ORIG_TO_QVT letter is forwarded nowhere: the originator
 gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose QVT_CHECKING holds an error of the facility
 ROUTER with the cause as its caption. Line: "<CONTR_LETTER_ID> UNDELIVERED <cause>".
@@ -92,6 +93,7 @@ Line: "<entry> FILE <size>".
 """
 
 import argparse
+import base64
 import datetime
 import email
 import email.message
@@ -113,6 +115,14 @@ def pem_body(path):
     begin = text.index("-----BEGIN CERTIFICATE-----")
     end = text.index("-----END CERTIFICATE-----", begin)
     return "".join(text[begin + 27:end].split())
+
+
+def pem_bodies(path):
+    """The base64 of every certificate of a PEM file, without line breaks."""
+    with open(path) as pem:
+        text = pem.read()
+    return ["".join(block.split("-----END CERTIFICATE-----")[0].split())
+            for block in text.split("-----BEGIN CERTIFICATE-----")[1:]]
 
 
 # -- DER, as far as a signature's content is taken out of it ------------------------------------
@@ -157,6 +167,35 @@ def detached_signature(signed):
     encap_tag, encap_content, encap_end = der_item(parts[2], 0)
     econtent_type = der_children(parts[2], encap_content, encap_end)[0][1]
     parts[2] = der_encode(encap_tag, econtent_type)
+    signed_data = der_encode(0x30, b"".join(parts))
+    return der_encode(0x30, content_type[1] + der_encode(wrapper[0], signed_data))
+
+
+def issuer_and_serial(cert_pem):
+    """The content of the IssuerAndSerialNumber that names the PEM file's certificate."""
+    cert = base64.b64decode(pem_body(cert_pem))
+    _, start, end = der_item(cert, 0)
+    tbs = der_children(cert, start, end)[0]
+    fields = der_children(cert, tbs[2], tbs[3])
+    # version [0], serialNumber, signature, issuer
+    return fields[3][1] + fields[1][1]
+
+
+def without_signer(signature, signer_id):
+    """The detached CMS signature without the signers whose IssuerAndSerialNumber content is
+    signer_id."""
+    _, start, end = der_item(signature, 0)
+    content_type, wrapper = der_children(signature, start, end)
+    (_, _, signed_start, signed_end), = der_children(signature, wrapper[2], wrapper[3])
+    parts = [item[1] for item in der_children(signature, signed_start, signed_end)]
+    infos = parts[-1]
+    _, infos_start, infos_end = der_item(infos, 0)
+    kept = []
+    for _, info, info_start, info_end in der_children(infos, infos_start, infos_end):
+        sid = der_children(infos, info_start, info_end)[1]
+        if infos[sid[2]:sid[3]] != signer_id:
+            kept.append(info)
+    parts[-1] = der_encode(0x31, b"".join(kept))
     signed_data = der_encode(0x30, b"".join(parts))
     return der_encode(0x30, content_type[1] + der_encode(wrapper[0], signed_data))
 
@@ -220,7 +259,9 @@ class Peer:
             return None, "Подпись файла %s не прошла проверку" % name
         # The depository knows the participant's certificate: a signature of anybody else
         # under the same root is no signature of the participant.
-        if pem_body(signer) != pem_body(self.pki_file(self.args.participant + ".pem")):
+        # An accepted offer carries the offerer's (and the depository's) signatures beside the
+        # sender's: the sender must be among the signers.
+        if pem_body(self.pki_file(self.args.participant + ".pem")) not in pem_bodies(signer):
             return None, "Файл %s подписан не участником" % name
         with open(content, "rb") as data:
             return data.read(), None
@@ -826,10 +867,14 @@ class Peer:
         both = os.path.join(self.work, "forward2.p7")
         with open(source, "wb") as out:
             out.write(signed)
+        # An accepted offer already holds the depository's certificate (it signed the offer
+        # on its way): the co-signature adds its signer alone.
+        cert = base64.b64decode(pem_body(self.pki_file(self.signer() + ".pem")))
+        present = ("-nocerts",) if cert in signed else ()
         ok, error = self.openssl("cms", "-resign", "-binary", "-inform", "DER",
                                  "-in", source, "-signer",
                                  self.pki_file(self.signer() + ".pem"),
-                                 "-inkey", self.pki_file(self.signer() + ".key"),
+                                 "-inkey", self.pki_file(self.signer() + ".key"), *present,
                                  "-outform", "DER", "-nodetach", "-out", both)
         if not ok:
             raise RuntimeError("cannot sign again: " + error)
@@ -838,9 +883,11 @@ class Peer:
 
     def forwarded_signature(self, signed):
         """The detached signature a forwarded file travels with: the sender's and the
-        depository's, or with --withhold-signature the sender's alone."""
+        depository's, or with --withhold-signature the sender's alone (an accepted offer keeps
+        the offerer's too, but no signature of the depository)."""
         if self.args.withhold_signature:
-            return detached_signature(signed)
+            return without_signer(detached_signature(signed),
+                                  issuer_and_serial(self.pki_file(self.signer() + ".pem")))
         return self.both_signatures(signed)
 
     # -- made-up packages ------------------------------------------------------------------------

@@ -21,6 +21,9 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_pki.h>
 #include <xml/templates/doc_to_xml_file.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
+#include <workflow/workstation_parts.h>
 #include <xml/typed/doc_unloader.h>
 
 #include <QDir>
@@ -47,6 +50,9 @@ const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
 // A folder the files of the received transit documents are written into after a receive run,
 // for the parent to compare: this process alone reaches its file bodies.
 const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
+// The document the "agree" run accepts, or the "counter" run answers with this price.
+const char kDoc[] = "TARN_ROAD_CHILD_DOC";
+const char kPrice[] = "TARN_ROAD_CHILD_PRICE";
 
 QString Env(const char *name)
 {
@@ -157,7 +163,35 @@ bool RunRoadChild()
     RegisterDocumentManager();
     RegisterExchangeServices();
     env.InstallInProgram();
-    if (run == u"send"_s) {
+    if (run == u"agree"_s || run == u"counter"_s) {
+        // The clerk's "Акцепт оферты" on the received offer, or its counter-offer with another
+        // price, then the signing; the send run below takes the new version out.
+        SetDocWorkflow(std::make_unique<TDocWorkflow>(
+            DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
+        SetTranzitOperations(std::make_unique<TTranzitOperations>(
+            DocumentManager(), DocWorkflow(),
+            [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+                return -1;
+            }));
+        const int docId = Env(kDoc).toInt();
+        bool answered = false;
+        if (run == u"agree"_s) {
+            answered = TranzitOperations().AgreeAgreement(docId);
+        } else if (TranzitOperations().EditAgreement(docId)) {
+            ExecSQLFmt(u"update tranzit_doc_agr_sell set price = :p where tranzit_doc_id = "
+                       "(select tranzit_doc_id from tranzit_docs where doc_id = :d and "
+                       "is_current = 'Y')"_s,
+                       {{u"p"_s, Env(kPrice).toDouble()}, {u"d"_s, docId}});
+            answered = DocWorkflow().DoneEdit(docId) && DocWorkflow().DoneChecking(docId);
+        }
+        EXPECT_TRUE(answered) << DocumentManager().GetLastError().toStdString();
+        if (answered) {
+            EXPECT_TRUE(DocWorkflow().SignDocument(docId))
+                << DocumentManager().GetLastError().toStdString();
+        }
+        SetTranzitOperations(nullptr);
+    }
+    if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;

@@ -28,8 +28,10 @@ inline QByteArray RoadChildRunMarker()
     return QByteArrayLiteral("ROAD-CHILD-RUN-BEGINS");
 }
 
-// In the child: the parent's settings, and the run named ("send" or "receive"). False when
-// the process was not started as a child.
+// In the child: the parent's settings, and the run named ("send", "receive", "agree": the
+// received offer TARN_ROAD_CHILD_DOC accepted, signed and sent, or "counter": answered with a
+// counter-offer of the price TARN_ROAD_CHILD_PRICE). False when the process was not started
+// as a child.
 bool RunRoadChild();
 
 } // namespace tarn::test

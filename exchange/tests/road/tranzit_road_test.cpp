@@ -22,10 +22,24 @@
 #include <transit/tranzit_file_list.h>
 #include <transit/tranzit_file_page.h>
 #include <transit/tranzit_pages.h>
+#include <transit/trzt_seller_buyer_frame.h>
+#include <ui/controls/difference_marks.h>
+#include <ui/edits/date_edit.h>
+#include <ui/edits/exit_checked_edit.h>
+#include <ui/grid/filtered_grid.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
+#include <xml/typed/doc_unloader.h>
+#include <documents/manager/document_manager.h>
+#include <documents/codes/tranzit_groups.h>
+#include <foundation/zip/zip_memory.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -155,11 +169,18 @@ protected:
     // "received" under their stored names, each with its signature.
     void ReceiveOnOtherWorkstation()
     {
+        RunOnOtherWorkstation(u"receive"_s, {{u"TARN_ROAD_CHILD_EXTRACT"_s, Other(u"received"_s)}});
+    }
+
+    // B's run in its process, with the variables added to its environment; its output is kept
+    // in m_childOutput.
+    void RunOnOtherWorkstation(const QString &run, const QVariantMap &variables)
+    {
         QProcess child;
         QProcessEnvironment environment = RoadChildEnvironment(
-            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), u"receive"_s,
-            u"peer.pse"_s);
-        environment.insert(u"TARN_ROAD_CHILD_EXTRACT"_s, Other(u"received"_s));
+            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            environment.insert(it.key(), it.value().toString());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -621,6 +642,368 @@ TEST_P(TranzitRoadTest, FileDocumentReachesTheDepositoryByteExact)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// The rouble sale agreement with representatives and guarantors as an installation ships it,
+// with its pages: registration, general agreement, subject, requisites, history, letters.
+const char16_t *const kRoadAgreementType[] = {
+    u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+    u"('2SELL4RU', 3, 'Y', 'TRANZIT', 'Договор купли-продажи ЦБ (расчеты в рублях)')",
+    u"insert into xml_templates (xml_template_id, xml_template_version, xml_template_name, "
+    u"xml_template, xml_version) values (46001, 1, 'TRANZIT_DOC_AGR_SELL', 'doc_unloader', '1')",
+    u"insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id) "
+    u"values (86, '2SELL4RU', 'Y', 46001)",
+    u"insert into order_views (order_desc_id, editor_uid, page_number) values "
+    u"(86, 'trz_stnd', 1), (86, 'trz_agr_text', 2), (86, 'trz_agr1_2', 3), "
+    u"(86, 'trz_agr2_2', 4), (86, 'trz_history', 5), (86, 'trzfiles', 6)",
+};
+
+// The agreement road: A offers a sale agreement to B through the depository, B accepts it, and
+// the depository's co-signature of the acceptance makes it agreed on both workstations.
+class AgreementRoadTest : public TranzitRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        TranzitRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The typed kinds write the offer's parameters file, as the program entry registers them.
+        static const bool unloaders = (RegisterDocUnloaders(), true);
+        Q_UNUSED(unloaders);
+        for (const char16_t *sql : kRoadAgreementType) {
+            ExecSQL(QString::fromUtf16(sql));
+            ExecOther(QString::fromUtf16(sql));
+        }
+        // Each clerk may accept offers and settle agreements.
+        ExecSQL(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                "values (1, 'DOAGREE', 1)"_s);
+        ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                  "values (1, 'DOAGREE', 1)"_s);
+        // A knows B's certificate: B's signature of the acceptance is the originator's.
+        ExecSQL(u"insert into tranzit_contragents (person_code, name, tranzit_contragent_id, "
+                "certificates) values ('DEP000000002', 'Другой депонент', 1, "
+                "'<certs><cert><name>Peer Participant</name></cert></certs>')"_s);
+        // The general agreement of A's directory, allowed with B.
+        ExecSQLFmt(u"insert into tranzit_agrement_text (agrement_code, name, status, file_text) "
+                   "values ('GA1', 'Генеральное соглашение 1', 'A', :t)"_s,
+                   {{u"t"_s, ZippedText()}});
+        ExecSQL(u"insert into trzt_agr_order_rel (agrement_code, order_type_id, relation_type) "
+                "values ('GA1', '2SELL4RU', 'RUB')"_s);
+        ExecSQL(u"insert into trzt_agr_contragents (agrement_code, person_code) values "
+                "('GA1', 'DEP000000002')"_s);
+        // A's one rouble entry of the requisites directory, which its frames take at once.
+        ExecSQL(u"insert into trzt_contragents (trzt_contragent_id, person_code, inn, "
+                "contragent_type, location, address) values (1, 'DEP000000001', '7700000001', "
+                "'D', 'Москва', 'ул. Своя, 1')"_s);
+        ExecSQL(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
+                "proper_cod, pay_name, inn) values (7, 1, 'DO', 'R', 'OWN1', "
+                "'Свой депонент полностью', '7700000001')"_s);
+    }
+
+    // The rouble requisite rows of the current version: "side|code|payee" each.
+    static QStringList RequisitesOf(const QSqlDatabase &db, int docId)
+    {
+        QStringList rows;
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.prepare(
+            u"select r.seller_or_buyer, r.proper_cod, r.pay_name from trzt_agr_r_prop r, "
+            "tranzit_docs t where t.doc_id = :d and t.is_current = 'Y' and "
+            "r.tranzit_doc_id = t.tranzit_doc_id order by r.seller_or_buyer, r.proper_cod"_s));
+        query.bindValue(u":d"_s, docId);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        while (query.next())
+            rows << query.value(0).toString() + u'|' + query.value(1).toString() + u'|' +
+                        query.value(2).toString();
+        return rows;
+    }
+
+    // A small RTF text as the directory keeps it: a one-entry archive.
+    QByteArray ZippedText() const
+    {
+        const QString path = m_env->WriteFile(u"text/agreement.rtf"_s, kText);
+        return ZipFileToBytes(path);
+    }
+
+    static void Type(QLineEdit &edit, const QString &text)
+    {
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        edit.insert(text);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
+            checked->CheckExit();
+    }
+    template <class T> static T &Named(const TfrmEditOrder &editor, int page, const QString &name)
+    {
+        T *control = editor.Views()->GetView(page)->findChild<T *>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        if (!control)
+            throw std::runtime_error("no control " + name.toStdString());
+        return *control;
+    }
+
+    // "Договор купли-продажи ЦБ (расчеты в рублях)" to B from the new-document dialog; its id.
+    int NewAgreement()
+    {
+        TfrmNewTranzit dialog;
+        dialog.SetTranzitGroup(TTranzitGroup::tgAgreements);
+        dialog.SetDocKind(TDocTypeExt::dteOrder);
+        WhenModalShown([&](QDialog *shown) {
+            auto *type = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+            type->SetCode(u"2SELL4RU"_s);
+            type->CheckExit();
+            auto *recipient = shown->findChild<TCodeEdit *>(u"ceRecipientCode"_s);
+            recipient->SetCode(QString::fromUtf16(kRoadRecipient));
+            recipient->CheckExit();
+            m_number = shown->findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+            shown->accept();
+        });
+        EXPECT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
+        return dialog.NewDocId();
+    }
+
+    // The clerk's filling: the directory's general agreement, the subject (security, quantity,
+    // price, settlement date) with the buyer represented by A as its guarantor, and the
+    // requisites page looked at; saved.
+    void FillAgreement(int docId)
+    {
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(960, 760);
+        editor.OpenDocument(docId);
+        editor.ShowPage(1);
+        m_messages->QueueAnswer(IDYES);
+        Type(Named<TDBCodeEdit>(editor, 1, u"ceAgrementCode"_s), u"GA1"_s);
+        EXPECT_EQ(Named<QLabel>(editor, 1, u"lbAccordDir"_s).text(),
+                  u"Соответствует эталону \"GA1\""_s);
+
+        editor.ShowPage(2);
+        auto *security = Named<QWidget>(editor, 2, u"hostSecurity"_s)
+                             .findChild<TDBCodeEdit *>();
+        ASSERT_NE(security, nullptr);
+        Type(*security, u"RU0001"_s);
+        Type(Named<QLineEdit>(editor, 2, u"edQuantity"_s), u"151"_s);
+        Type(Named<QLineEdit>(editor, 2, u"edSecPrice"_s), u"12,5"_s);
+        Type(Named<QLineEdit>(editor, 2, u"edAmmount"_s), u"1887,5"_s);
+        Named<TqvtDBDateEdit>(editor, 2, u"ValueDate"_s).SetDate(QDate::currentDate().addDays(3));
+        auto &buyer = *editor.Views()->GetView(2)->findChildren<TfrmTrzt_SellerORBuyerProps *>()
+                           .constLast();
+        Type(*buyer.findChild<TDBCodeEdit *>(u"ceReprCodeWith"_s),
+             QString::fromUtf16(kRoadOriginator));
+        buyer.findChild<QCheckBox *>(u"cbWithRepr"_s)->click();
+        editor.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"agreement_road_subject"_s)));
+        editor.ShowPage(3);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(
+            TShotFolder::HasContent(m_shots.Save(editor, u"agreement_road_requisites"_s)));
+        ASSERT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+    }
+
+    // B's child run answering its received document (run "agree" accepts it, "counter" offers
+    // the price instead), signing and sending the answer.
+    void AnswerOnOtherWorkstation(const QString &run, int otherDocId, const QString &price = {})
+    {
+        RunOnOtherWorkstation(run, {{u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId)},
+                                    {u"TARN_ROAD_CHILD_PRICE"_s, price}});
+    }
+
+    // The agreement body of a version: the columns both participants hold alike.
+    static QString BodyOf(const QSqlDatabase &db, int docId)
+    {
+        return QueryValue(db,
+                          u"select b.agrement_code || '|' || b.security_code || '|' || "
+                          "b.quantity || '|' || b.price || '|' || b.ammount || '|' || "
+                          "b.with_deponent_code || '|' || b.dep_deponent_code || '|' || "
+                          "coalesce(b.dep_rep_deponent_code, '') || '|' || b.currency_deal "
+                          "from tranzit_doc_agr_sell b, tranzit_docs t where t.doc_id = :d "
+                          "and t.is_current = 'Y' and b.tranzit_doc_id = t.tranzit_doc_id"_s,
+                          {{u"d"_s, docId}})
+            .toString();
+    }
+    // "status|agreed|versions" of the document on a database.
+    static QString AgreementState(const QSqlDatabase &db, int docId)
+    {
+        return QueryValue(db,
+                          u"select d.doc_status || '|' || coalesce(b.agreed, 'N') || '|' || "
+                          "(select count(*) "
+                          "from tranzit_docs v where v.doc_id = d.doc_id) from documents d, "
+                          "tranzit_docs t, tranzit_doc_agr_sell b where d.doc_id = :d and "
+                          "t.doc_id = d.doc_id and t.is_current = 'Y' and "
+                          "b.tranzit_doc_id = t.tranzit_doc_id"_s,
+                          {{u"d"_s, docId}})
+            .toString();
+    }
+
+    // The road up to B's offer received: A's offer made, filled, signed, sent, delivered and
+    // taken in by B; A's document id, and B's in otherDocId.
+    int OfferReceivedByOther(int &otherDocId)
+    {
+        const int docId = NewAgreement();
+        EXPECT_GT(docId, 0);
+        if (docId <= 0)
+            return 0;
+        FillAgreement(docId);
+        // What the clerk filled in, the buyer's guarantor A among it.
+        EXPECT_EQ(BodyOf(m_db->db(), docId),
+                  u"GA1|RU0001|151|12.5|1887.5|DEP000000001|DEP000000002|DEP000000001|RUB"_s);
+        if (!FinishAndSign(docId))
+            return 0;
+        SendWithDialog();
+        EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+        EXPECT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT DEP000000002"_s});
+        Receive();
+        EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+
+        ReceiveOnOtherWorkstation();
+        otherDocId = OtherValue(u"select doc_id from documents where doc_num = :n"_s,
+                                {{u"n"_s, m_number}})
+                         .toInt();
+        EXPECT_GT(otherDocId, 0) << m_childOutput.toStdString();
+        EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"RECEIVED|N|1"_s)
+            << m_childOutput.toStdString();
+        // B holds the offer as A made it, its requisites too: A's entry as the seller's ("S")
+        // and as the buyer's guarantor's ("W").
+        EXPECT_EQ(BodyOf(m_otherDb->db(), otherDocId), BodyOf(m_db->db(), docId));
+        const QStringList requisites = RequisitesOf(m_db->db(), docId);
+        for (const QString &side : {u"S"_s, u"W"_s})
+            EXPECT_TRUE(requisites.contains(side + u"|OWN1|Свой депонент полностью"_s))
+                << requisites.join(u'\n').toStdString();
+        EXPECT_EQ(RequisitesOf(m_otherDb->db(), otherDocId), requisites);
+        // B's receipt reaches A.
+        EXPECT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+        Receive();
+        EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
+        return docId;
+    }
+
+    // The road up to B's acceptance leaving through the depository; as OfferReceivedByOther.
+    int OfferAcceptedByOther(int &otherDocId)
+    {
+        const int docId = OfferReceivedByOther(otherDocId);
+        if (docId <= 0 || otherDocId <= 0)
+            return 0;
+        AnswerOnOtherWorkstation(u"agree"_s, otherDocId);
+        EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
+                             {{u"d"_s, otherDocId}})
+                      .toString(),
+                  u"TWCONF"_s)
+            << m_childOutput.toStdString();
+        return docId;
+    }
+
+    static constexpr char kText[] = "{\\rtf1\\ansi\\deff0\\pard general agreement\\par}";
+};
+
+TEST_P(AgreementRoadTest, AnAcceptedOfferIsAgreedOnBothWorkstations)
+{
+    if (IsSkipped())
+        return;
+    int otherDocId = 0;
+    const int docId = OfferAcceptedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+
+    // The depository acknowledges B's acceptance and forwards it to A with its co-signature.
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+        << m_childOutput.toStdString();
+
+    Receive();
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"AGREED|Y|2"_s)
+        << m_receiveLog.join(u'\n').toStdString();
+    EXPECT_EQ(BodyOf(m_db->db(), docId), BodyOf(m_otherDb->db(), otherDocId));
+    // The accepted parameters file carries A's, B's and the depository's signatures.
+    {
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(960, 560);
+        editor.OpenDocument(docId);
+        EXPECT_TRUE(editor.Params().GetBool(u"AGREED"_s));
+        editor.ShowPage(4);
+        auto *history = editor.Views()->GetView(4)->findChild<TFiltereddxDBGrid *>(u"grdHistory"_s);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->model()->rowCount(), 2);
+        editor.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"agreement_road_history"_s)));
+    }
+
+    // "Договор исполнен".
+    SetTranzitOperations(std::make_unique<TTranzitOperations>(
+        DocumentManager(), DocWorkflow(),
+        [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+            return -1;
+        }));
+    const auto uninstall = qScopeGuard([] { SetTranzitOperations(nullptr); });
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_TRUE(TranzitOperations().AgreementSettled(docId))
+        << DocumentManager().GetLastError().toStdString();
+    EXPECT_EQ(Status(docId), u"TFINISHED"_s);
+}
+
+// Without the depository's co-signature B's acceptance makes nothing agreed at A: the package
+// fails the check of the depository's signature and is put aside, the offer stays as sent.
+TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
+{
+    if (IsSkipped())
+        return;
+    int otherDocId = 0;
+    const int docId = OfferAcceptedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    m_otherPeer->WithholdSignature = true;
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    Receive();
+    EXPECT_TRUE(m_receiveLog.join(u'\n').contains(u"Файл не подписан ЭЦП ЖВТ"_s))
+        << m_receiveLog.join(u'\n').toStdString();
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"DELIVER|N|1"_s)
+        << m_receiveLog.join(u'\n').toStdString();
+    EXPECT_EQ(Count(u"tranzit_doc_agr_sell where agreed = 'Y'"_s), 0);
+}
+
+// B answers with a counter-offer of another price: A takes it in as a new version, not
+// agreed, and its subject page marks the price against A's offer.
+TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
+{
+    if (IsSkipped())
+        return;
+    ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+              "values (1, 'DOEDIT', 1)"_s);
+    int otherDocId = 0;
+    const int docId = OfferReceivedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+    AnswerOnOtherWorkstation(u"counter"_s, otherDocId, u"13.75"_s);
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TWCONF|N|2"_s)
+        << m_childOutput.toStdString();
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    Receive();
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVED|N|2"_s)
+        << m_receiveLog.join(u'\n').toStdString();
+
+    TfrmEditOrder editor(OrderEditorFactory());
+    editor.resize(960, 760);
+    editor.OpenDocument(docId);
+    editor.ShowPage(2);
+    auto &price = Named<QLineEdit>(editor, 2, u"edSecPrice"_s);
+    EXPECT_EQ(price.text(), u"13,75"_s);
+    EXPECT_EQ(ControlTag(&price), DifferenceMarkTag);
+    EXPECT_EQ(price.toolTip(), u"12,5"_s);
+    // What the counter-offer kept stays unmarked.
+    EXPECT_NE(ControlTag(&Named<QLineEdit>(editor, 2, u"edQuantity"_s)), DifferenceMarkTag);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"agreement_road_counter_offer"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, AgreementRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
