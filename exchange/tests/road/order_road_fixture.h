@@ -21,6 +21,8 @@ class TfrmEditOrder;
 
 namespace tarn::test {
 
+class TProgramFolderSender;
+
 // One workstation and the depository beside it over the exchange folder, on both databases:
 // the workstation over the test PKI with the road's folders (SetRoadSettings), the seeded transfer
 // order types with a directory to fill them from, an XML template for order 10, the folder
@@ -62,6 +64,7 @@ protected:
     std::unique_ptr<TDepositoryPeer> m_peer;
     TDocImporters m_importers;
     TReceiverCollection m_receivers;
+    std::unique_ptr<TProgramFolderSender> m_folderSender;
     TOrderSender *m_sender = nullptr; // owned by SenderCollection()
     TShotFolder m_shots;
     QString m_number;
