@@ -2,7 +2,6 @@
 
 #include "road_child.h"
 #include "road_orders.h"
-#include "road_program.h"
 #include "road_steps.h"
 
 #include <exchange/exchange_registration.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "road_program.h"
+
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/order_receiver.h>
 
@@ -20,8 +22,6 @@ class TfrmEditOrder;
 } // namespace tarn
 
 namespace tarn::test {
-
-class TProgramFolderSender;
 
 // One workstation and the depository beside it over the exchange folder, on both databases:
 // the workstation over the test PKI with the road's folders (SetRoadSettings), the seeded transfer
