@@ -2,8 +2,8 @@
 // program ends.
 
 #include "send_run_fixture.h"
+#include "road/road_program.h"
 
-#include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/settings/param_store.h>
@@ -26,11 +26,8 @@ protected:
         SendRunFixture::SetUp();
         if (IsSkipped())
             return;
-        // The program's registry gets the folder transport once; the setting makes it active.
-        static TOrderSender *folderSender = &SenderCollection().Add(std::make_unique<TDirOrderSender>());
-        m_sender = folderSender;
-        m_sender->SetCryptoManager(&m_env->Manager());
-        m_sender->ShowResult = false;
+        // The program's folder transport; the setting makes it active.
+        m_sender = std::make_unique<TProgramFolderSender>(m_env->Manager());
         SettingsStore()->SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
         SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, File(u"out"_s));
         for (const QString &type : {u"31"_s, u"51"_s}) {
@@ -41,8 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_sender)
-            m_sender->SetCryptoManager(nullptr);
+        m_sender.reset();
         SendRunFixture::TearDown();
     }
 
@@ -59,7 +55,7 @@ protected:
         return docId;
     }
 
-    TOrderSender *m_sender = nullptr;
+    std::unique_ptr<TProgramFolderSender> m_sender;
     TShotFolder m_shots;
 };
 

@@ -29,6 +29,8 @@ bool TDepositoryPeer::Answer()
         args << u"--register-report"_s;
     if (!RegisterXsd.isEmpty())
         args << u"--register-xsd"_s << RegisterXsd;
+    if (!ParticipantCode.isEmpty())
+        args << u"--participant-code"_s << ParticipantCode;
     return Run(args);
 }
 

@@ -35,6 +35,9 @@ public:
     QString RegistrarXsdFolder;
     // The test PKI's name of the certificate the workstation signs with.
     QString Participant = QStringLiteral("own");
+    // The depositor code the depository knows that participant by: owner lists do not name
+    // their initiator, so their notices and reports name this one.
+    QString ParticipantCode;
     TFault Fault = TFault::None;
     // When set, every accepted order is also answered with the depository's report of this
     // form (a zip of "ReportH.dbf" naming the order), received after its notice; Lines() then

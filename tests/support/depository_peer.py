@@ -35,7 +35,9 @@ depository's "GS062" report on it, delivered after its notice like the reports a
 register it accepted as "shareholders.xml", "shhckres.dbf" naming the corporate action's
 reference, "shhckiss.dbf" with the registered quantity of every security (texts with a decimal
 comma, nothing left undisclosed) and "shhcklst.dbf" with a registered ("R") line per owner.
-It prints "<doc_num> REPORT GS062 <reference>".
+It prints "<doc_num> REPORT GS062 <reference>". An owner list does not name its initiator: its
+notice and report name the participant by --participant-code; its notice comes from the client
+depository ("QVT000CLI000"), which answers directions.
 
 With --send-report SPEC it answers nothing and instead delivers one report archive described by
 the JSON file SPEC: {"package": name, "zip": the archive's name, "header": {ReportH.dbf's
@@ -124,6 +126,9 @@ def pem_bodies(path):
     return ["".join(block.split("-----END CERTIFICATE-----")[0].split())
             for block in text.split("-----BEGIN CERTIFICATE-----")[1:]]
 
+
+# The depository code notices of directions (owner lists) carry.
+CLIENT_DEPOSITORY_CODE = "QVT000CLI000"
 
 # -- DER, as far as a signature's content is taken out of it ------------------------------------
 
@@ -306,7 +311,7 @@ class Peer:
     def reg_no(doc_num):
         return "R%s-%s" % (datetime.date.today().strftime("%y%m%d"), doc_num)
 
-    def notice(self, order, cause):
+    def notice(self, order, cause, depository=None):
         doc_num, person, created = order
         now = datetime.datetime.now()
         document = ET.Element("Document")
@@ -315,7 +320,7 @@ class Peer:
             person = "DEP999999999"
         ET.SubElement(document, "person_code").text = person
         ET.SubElement(document, "create_date").text = created
-        ET.SubElement(document, "depository_code").text = self.args.depository_code
+        ET.SubElement(document, "depository_code").text = depository or self.args.depository_code
         if cause:
             ET.SubElement(document, "reg_no")
             ET.SubElement(document, "abort_cause").text = cause
@@ -327,9 +332,9 @@ class Peer:
         root.append(document)
         return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
 
-    def answer(self, stem, index, order, cause):
+    def answer(self, stem, index, order, cause, depository=None):
         self.deliver_package("%s_%d" % (stem, index), "n%s_%d.xml" % (stem.lower(), index),
-                             self.notice(order, cause), "A%s_%d.CRY" % (stem, index))
+                             self.notice(order, cause, depository), "A%s_%d.CRY" % (stem, index))
 
     def report_archive(self, folder, order, form, index):
         """The report archive's bytes: ReportH.dbf naming the order, zipped."""
@@ -426,14 +431,14 @@ class Peer:
         except ET.ParseError:
             return False
 
-    @staticmethod
-    def register_order(content):
+    def register_order(self, content):
         """The owner list as one order: its header's number and date (the owners' identity
-        documents carry numbers too)."""
+        documents carry numbers too); its initiator is the participant who signed it, by the
+        code the depository knows it under (the register itself does not name it)."""
         header = ET.fromstring(content).find("header")
         if header is None:
             return []
-        return [((header.findtext("doc_num") or "").strip(), "",
+        return [((header.findtext("doc_num") or "").strip(), self.args.participant_code,
                  (header.findtext("doc_date/date") or "").strip()[:10])]
 
     def check_register(self, name, content):
@@ -719,7 +724,9 @@ class Peer:
             for order in (self.register_order(content) if register
                           else self.orders_of(content)):
                 index += 1
-                self.answer(stem, index, order, cause)
+                # A direction (the owner list) is answered by the client depository.
+                self.answer(stem, index, order, cause,
+                            CLIENT_DEPOSITORY_CODE if register else None)
                 print("%s %s %s" % (order[0], "NACCEPT" if cause else "ACCEPT",
                                     cause or self.reg_no(order[0])))
                 if register and not cause:
@@ -1041,6 +1048,8 @@ def main():
     parser.add_argument("--mail-to", default="depositor@example.org")
     parser.add_argument("--participant", default="own",
                         help="the test PKI's name of the certificate the orders are signed with")
+    parser.add_argument("--participant-code", default="",
+                        help="the depositor code of that participant: the initiator of owner lists")
     parser.add_argument("--xsd", help="the schema every order must meet")
     parser.add_argument("--refuse", help="refuse every order with this cause")
     parser.add_argument("--registrar-xsd", metavar="DIR",

@@ -1,4 +1,6 @@
 #include "../receive_test_kit.h"
+#include "../road/road_orders.h"
+#include "../road/road_program.h"
 
 #include <exchange/importers/corp_action_reports.h>
 #include <exchange/importers/doc_importers.h>
@@ -16,13 +18,14 @@
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_query.h>
 #include <documents/store/user_permissions.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
+#include <foundation/services/crypto_services.h>
 #include <foundation/settings/param_store.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_pages.h>
 #include <ownerlists/forms/ol_corpact_pages.h>
 #include <ownerlists/forms/ol_shareholder_table.h>
 #include <ownerlists/model/order62_model.h>
-#include <xml/ownerregister/order62_unloader.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -177,6 +180,8 @@ protected:
         for (const QString &form : {u"GS062"_s, u"GS070"_s, u"GS610"_s, u"IS062"_s})
             TReportImporter::SetFormStep(form, {});
         TReportImporter::SetLoadXmlRegister({});
+        // The road's crypto installed into the program goes before its environment.
+        CryptoServices().CryptoManager.reset();
         ReceiveTestBase::TearDown();
     }
 
@@ -748,19 +753,31 @@ TEST_P(CorpActionImportTest, OwnerListIsAnsweredWithItsRegisteredList)
 
 // The road of one corporate action from its notice to the registered list: the notice makes
 // the corporate action's document; the editor's order-62 button makes the owner list, a client
-// of the owner directory is added to it through the list's model; the list, unloaded, signed
-// and encrypted, goes to the depository, which answers with its notice and the GS062 report.
+// of the owner directory is added to it through the list's model; the list, finished, checked
+// and signed by the workflow and sent by the program's folder transport, goes to the
+// depository, which answers with its notice and the GS062 report.
 // Received, the corporate action's list page shows the registered client, its type-5 rests are
 // there and the action is finished. A newer notice that is no addition drops the registered list
 // and starts the action anew.
 TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
 {
-    RegisterDocumentManager();
-    RegisterOrderPages();
-    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
-            u"values (903, '62', 'Y')"_s);
+    // The program's services, crypto and folder transport; the clerk's rights on the road.
+    RegisterProgramServices();
+    m_env->InstallInProgram();
+    const TProgramFolderSender folderSender(m_env->Manager());
+    SetFolder(u"COMMFOLDERS_EXPORTDIR"_s, u"out"_s);
+    GrantOrderRoadRights();
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP1"_s);
     ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id) values (:u, 'CREATE')"_s,
                {{u"u"_s, DocsSettingsUserId()}});
+    // Order 62 as an installation has it: written by the owner register's own unloader.
+    ExecSQL(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+            u"values ('62', 3, 'Y', 'ORDER', 'Распоряжение по сбору списка')"_s);
+    ExecSQL(u"insert into xml_templates (xml_template_id, xml_template_name, "
+            u"xml_template_version, xml_version, sql_id, xml_template) values "
+            u"(146, 'REGISTER_OF_SHAREHOLDERS', 1, '1.0', null, 'doc_unloader')"_s);
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table, "
+            u"xml_template_id) values (146, '62', 'Y', 'ol_order62', 146)"_s);
     ExecSQL(u"insert into rd_owner_list (owner_list_id, person_code, state, person_type, name, "
             u"short_name, inn) values (1, 'CL''1', 'A', 'LEGL', 'ООО \"Клиент\" ''1''', "
             u"'Клиент ''1''', '7700000001')"_s);
@@ -813,13 +830,16 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
         model.ApplyUpdates();
     }
 
-    // Unloaded as the program sends it, signed and encrypted; the depository registers it.
-    const QString unloaded = File(u"ol62-unloaded.xml"_s);
-    TORDER62v1Unloader().UnloadDoc(order, unloaded);
-    QFile file(unloaded);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    sendOwnerList(file.readAll());
-    file.close();
+    // Finished, checked and signed through the workflow, sent with the send dialog; the
+    // depository registers it.
+    ASSERT_TRUE(FinishAndSignOrder(order))
+        << DocumentManager().GetLastError().toStdString()
+        << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(GetDocStatusName(order), u"SEND"_s);
+    TSendDocsForm().btnSendClick();
+    EXPECT_EQ(GetDocStatusName(order), u"WCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_EQ(Folder(u"out"_s).size(), 1);
+    m_peer->ParticipantCode = u"DEP1"_s;
     answerWithRegister();
     EXPECT_TRUE(std::any_of(m_peer->Lines().cbegin(), m_peer->Lines().cend(),
                             [&ref](const QString &line) {
@@ -829,6 +849,12 @@ TEST_P(CorpActionImportTest, NoticeToRegisteredListThroughTheEditorsOrder)
 
     Receive();
     EXPECT_EQ(status(ref), u"OLFINISH"_s) << Log().toStdString();
+    EXPECT_EQ(GetDocStatusName(order), u"ACCEPT"_s) << Log().toStdString();
+    // The registration notice and the GS062 report are both the order's.
+    EXPECT_EQ(value(u"select count(*) from reports where order_doc_id = :o"_s, {{u"o"_s, order}})
+                  .toInt(),
+              1)
+        << Log().toStdString();
     EXPECT_EQ(rests(ref), (QStringList{u"1 MS01 S1  12.5 N N"_s, u"5 MS01 S1  12.5 N N"_s}));
     {
         QWidget host;

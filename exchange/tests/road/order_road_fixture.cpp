@@ -43,31 +43,6 @@ namespace tarn::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// What the program entry registers once, in its order.
-void RegisterProgramServices()
-{
-    static const bool registered = [] {
-        RegisterXmlTemplateWriter();
-        RegisterDocumentManager();
-        SetDocWorkflow(std::make_unique<TDocWorkflow>(
-            DocumentManager(),
-            MakeWorkstationWorkflowParts([](TOrderSender &sender, const QStringList &files) {
-                TDocumentCollection noDocuments;
-                SendDocuments(&sender, noDocuments, files, true);
-            })));
-        RegisterDocumentWidgets();
-        RegisterExchangeServices();
-        RegisterExchangeWidgets();
-        RegisterOrderPages();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
-} // namespace
-
 void OrderRoadTest::SetUp()
 {
     CryptoWorkstationTest::SetUp();
@@ -81,12 +56,8 @@ void OrderRoadTest::SetUp()
 
     RegisterProgramServices();
     m_env->InstallInProgram();
-    // The program's registry gets the folder transport once; the setting makes it active.
-    static TOrderSender *folderSender =
-        &SenderCollection().Add(std::make_unique<TDirOrderSender>());
-    m_sender = folderSender;
-    m_sender->SetCryptoManager(&m_env->Manager());
-    m_sender->ShowResult = false;
+    m_folderSender = std::make_unique<TProgramFolderSender>(m_env->Manager());
+    m_sender = &m_folderSender->Sender();
     RegisterDocImporters(m_importers);
     TOrderReceiver &receiver = m_receivers.Add(std::make_unique<TDirOrderReceiver>());
     receiver.SetCryptoManager(&m_env->Manager());
@@ -98,8 +69,7 @@ void OrderRoadTest::SetUp()
 
 void OrderRoadTest::TearDown()
 {
-    if (m_sender)
-        m_sender->SetCryptoManager(nullptr);
+    m_folderSender.reset();
     CryptoServices().CryptoManager.reset();
     CryptoWorkstationTest::TearDown();
 }
@@ -158,11 +128,7 @@ std::unique_ptr<IExchangeCommands> OrderRoadTest::RoadExchange()
 
 bool OrderRoadTest::FinishAndSign(int docId)
 {
-    TDocWorkflow &workflow = DocWorkflow();
-    // As the main window's actions do with no editor open: the order's check first.
-    const bool done = workflow.SyntaxCheck(docId, false) && workflow.DoneEdit(docId) &&
-                      workflow.SyntaxCheck(docId, false) && workflow.DoneChecking(docId) &&
-                      workflow.SignDocument(docId);
+    const bool done = FinishAndSignOrder(docId);
     EXPECT_TRUE(done) << DocumentManager().GetLastError().toStdString()
                       << m_messages->Shown().join(u'\n').toStdString();
     return done;

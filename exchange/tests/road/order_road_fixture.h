@@ -1,5 +1,7 @@
 #pragma once
 
+#include "road_program.h"
+
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/order_receiver.h>
 
@@ -62,6 +64,7 @@ protected:
     std::unique_ptr<TDepositoryPeer> m_peer;
     TDocImporters m_importers;
     TReceiverCollection m_receivers;
+    std::unique_ptr<TProgramFolderSender> m_folderSender;
     TOrderSender *m_sender = nullptr; // owned by SenderCollection()
     TShotFolder m_shots;
     QString m_number;

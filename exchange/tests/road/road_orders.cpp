@@ -76,6 +76,15 @@ QString BodyStatement()
 
 } // namespace
 
+void GrantOrderRoadRights()
+{
+    for (const QString &permission :
+         {u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s, u"POSTSEND"_s, u"SENDRECIEVEDOCS"_s})
+        ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                   "values (1, :p, 1)"_s,
+                   {{u"p"_s, permission}});
+}
+
 QString SeedOrderRoad(const QSqlDatabase &db)
 {
     // The seeded transfer types, and the directory the clerk fills the order from.
@@ -104,11 +113,7 @@ QString SeedOrderRoad(const QSqlDatabase &db)
             "values (10100, 'O10XML', 'XML', 1)"_s);
     ExecSQL(u"update order_descriptors set xml_template_id = 910 where order_desc_id = 10100"_s);
     // The clerk may do every step of the road.
-    for (const QString &permission :
-         {u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s, u"POSTSEND"_s, u"SENDRECIEVEDOCS"_s})
-        ExecSQLFmt(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
-                   "values (1, :p, 1)"_s,
-                   {{u"p"_s, permission}});
+    GrantOrderRoadRights();
     return {};
 }
 

@@ -12,6 +12,10 @@ class TCryptoManager;
 
 namespace tarn::test {
 
+// The rights of user 1 to every step of an order's road: end input, end checking, sign, send
+// and receive.
+void GrantOrderRoadRights();
+
 // The road's seed on a fresh database: the schema's transfer types, the own depositor
 // DEP000000001 and DEP000000002 with their accounts, a security and a base to fill order 10
 // from, order 10's template and statement as the depository reads it, and every right of the
