@@ -33,6 +33,7 @@
 #include <workflow/doc_workflow.h>
 #include <workflow/workstation_parts.h>
 #include <xml/templates/doc_to_xml_file.h>
+#include <xml/typed/doc_unloader.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -50,6 +51,8 @@ void RegisterProgramServices()
 {
     static const bool registered = [] {
         RegisterXmlTemplateWriter();
+        // The typed kinds (registrar documents and the like) write their DOC.XML at signing.
+        RegisterDocUnloaders();
         RegisterDocumentManager();
         SetDocWorkflow(std::make_unique<TDocWorkflow>(
             DocumentManager(),
