@@ -698,7 +698,8 @@ void TypeInto(QLineEdit &edit, const QString &text)
 // A clerk's instruction to deliver in the registrar's format "2.0": made in "Распоряжение в
 // реестр", filled through its pages (issuer, security, a quantity with a fraction, both
 // parties with their identity documents, two bases, unencumbered), saved, signed and sent; the
-// depository checks its DOC.XML against the format's schema and takes it.
+// depository checks its DOC.XML against the format's schema and forwards it, and the
+// registrar's workstation reads the instruction in as it was filled.
 TEST_P(TranzitRoadTest, RegistrarInstructionMadeThroughItsPagesMeetsItsFormat)
 {
     if (IsSkipped())
@@ -814,6 +815,23 @@ TEST_P(TranzitRoadTest, RegistrarInstructionMadeThroughItsPagesMeetsItsFormat)
     EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT REG000000001"_s});
     Receive();
     EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+
+    // The registrar's workstation takes the instruction in and reads its body and parties.
+    ExecOther(u"update control set varvalue = 'REG000000001' where varname = 'OWN_CODE'"_s);
+    for (const char16_t *sql : kRoadRegistrarData) {
+        if (!QString::fromUtf16(sql).contains(u"order_views"_s))
+            ExecOther(QString::fromUtf16(sql));
+    }
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(OtherValue(u"select doc_num || '|' || doc_status from documents"_s).toString(),
+              m_number + u"|RECEIVED"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select quantity_bcd || '|' || fraction_numerator || '/' || "
+                         "fraction_denominator from pg_insttodeliver"_s)
+                  .toString(),
+              u"10|1/3"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select count(*) from pg_person_dtl_info"_s).toInt(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitRoadTest,
