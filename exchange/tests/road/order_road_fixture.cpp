@@ -33,6 +33,7 @@
 #include <workflow/doc_workflow.h>
 #include <workflow/workstation_parts.h>
 #include <xml/templates/doc_to_xml_file.h>
+#include <xml/typed/doc_unloader.h>
 
 #include <QCheckBox>
 #include <QDir>

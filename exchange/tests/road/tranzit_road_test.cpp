@@ -12,12 +12,15 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <orders/edit_order.h>
+#include <orders/order_body_table.h>
 #include <orders/order_editor_factory.h>
 #include <orders/order_view_list.h>
 #include <shell/new_doc/new_file_doc_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <tests/support/test_databases.h>
 #include <transit/file_doc_view.h>
+#include <transit/pg_authorization_doc2.h>
+#include <transit/pg_inst_to_deliver2_page.h>
 #include <transit/file_tranzit_page.h>
 #include <transit/tranzit_file_list.h>
 #include <transit/tranzit_file_page.h>
@@ -33,7 +36,10 @@
 #include <documents/manager/document_manager.h>
 #include <documents/codes/tranzit_groups.h>
 #include <foundation/zip/zip_memory.h>
+#include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <xml/tests/registrar_test_xsd.h>
+#include <xml/typed/registrar_instructions.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QCheckBox>
@@ -42,6 +48,9 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QDate>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlError>
@@ -641,6 +650,211 @@ TEST_P(TranzitRoadTest, FileDocumentReachesTheDepositoryByteExact)
     EXPECT_EQ(ReceivedBytes(QDir(kept).filePath(files.constFirst())), body);
 }
 
+
+// What A's installation holds for a registrar instruction: the type as shipped for "2.0", the
+// registrar taking transit documents in the format "2.0", an issuer with a security it keeps,
+// the counterparties with their identity documents and the dictionaries the pages look up.
+const char16_t *const kRoadRegistrarData[] = {
+    u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+    u"('4RESTR01', 3, 'Y', 'TRANZIT', 'Передаточное распоряжение')",
+    u"insert into xml_templates (xml_template_id, xml_template_name, xml_template_version, "
+    u"xml_version, xml_template) values (139, 'INSTRUCTION_TO_DELIVER', 2, '1.1', "
+    u"'doc_unloader')",
+    u"insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id, "
+    u"body_table) values (139, '4RESTR01', 'Y', 139, 'pg_InstToDeliver')",
+    u"insert into order_views (order_desc_id, editor_uid, page_number, doc_version_id) values "
+    u"(139, 'trz_stnd', 1, 13920), (139, 'pg_InstToDeliver2', 2, 13920), "
+    u"(139, 'trzfiles', 3, 13920)",
+    u"insert into persons (person_code, short_name, is_registrator, sedparticipant, version) "
+    u"values ('REG000000001', 'Регистратор', 'Y', 'Y', '2.0')",
+    u"insert into issuers (person_code, short_name, name, fcsm_code) values "
+    u"('ISS000000001', 'Альфа', 'ПАО «Альфа»', '1-01-00001-A')",
+    u"insert into securities (security_c, short_name, isactive, dc, issuer_code, "
+    u"registrator_code, state_regi, face_value, face_currency, issue_type, issue_category, "
+    u"isin_code) values ('RU0REG1', 'Альфа ао', 'Y', 'QVT', 'ISS000000001', 'REG000000001', "
+    u"'1-01-00001-A', 1.5, 'RUB', 'SHAR', 'ORDN', 'RU000REG0001')",
+    u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')",
+    u"insert into countries (country_code, short_name, russian_name) values "
+    u"('RU', 'RUSSIA', 'Россия')",
+    u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
+    u"fixed_name, base_qvt_code, display_order, in_use) values "
+    u"('BASE', 'DOGK', 'DOGK', 'Договор купли-продажи', 'Y', 'N', 1, 'Y'), "
+    u"('ACCT', 'OWNE', 'OWNE', 'Счет владельца', 'Y', null, 1, 'Y'), "
+    u"('LEGL', 'OGRN', 'OGRN', 'Свидетельство ОГРН', 'Y', null, 1, 'Y')",
+    u"insert into contragents (contragent_id, person_code, short_name, name, f_or_p, "
+    u"country_code, postal_index, postal_address, ogrn) values "
+    u"(10, 'CP0001', 'Продавец', 'ООО «Продавец»', 'LEGL', 'RU', '123456', 'Москва, ул. Ленина, 1', "
+    u"'1027700000001'), "
+    u"(11, 'CP0002', 'Покупатель', 'ООО «Покупатель»', 'LEGL', 'RU', '654321', "
+    u"'Москва, ул. Мира, 2', '1027700000002')",
+    u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, doc_type, doc_num, "
+    u"doc_date, org) values (900, 10, 'DR', 'OGRN', '1027700000001', '2002-07-01', 'МИФНС № 46'), "
+    u"(901, 11, 'DR', 'OGRN', '1027700000002', '2003-08-02', 'МИФНС № 46')",
+};
+
+// The texts of a check run of the page (a save with errors would ask the user).
+QStringList PageCheckTexts(TfrmBaseOrderView &page)
+{
+    SyntaxChecker().BeginCheck(nullptr);
+    page.SyntaxCheck(page.DocID());
+    QStringList texts;
+    const TListError &results = SyntaxChecker().Results();
+    for (int i = 0; i < results.Count(); ++i)
+        texts << results.GetItem(i).Text;
+    SyntaxChecker().EndCheck();
+    return texts;
+}
+
+// As a clerk types: the edit's text replaced by keys (a text set by the program is no change
+// the edit writes), then Enter.
+void TypeInto(QLineEdit &edit, const QString &text)
+{
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, text);
+    QTest::keyClick(&edit, Qt::Key_Return);
+}
+
+// A clerk's instruction to deliver in the registrar's format "2.0": made in "Распоряжение в
+// реестр", filled through its pages (issuer, security, a quantity with a fraction, both
+// parties with their identity documents, two bases, unencumbered), saved, signed and sent; the
+// depository checks its DOC.XML against the format's schema and forwards it, and the
+// registrar's workstation reads the instruction in as it was filled.
+TEST_P(TranzitRoadTest, RegistrarInstructionMadeThroughItsPagesMeetsItsFormat)
+{
+    if (IsSkipped())
+        return;
+    for (const char16_t *sql : kRoadRegistrarData)
+        ExecSQL(QString::fromUtf16(sql));
+    // The registrar's schemas, one per format version, where the depository reads them.
+    const QString schemas = File(u"registrar_xsd"_s);
+    ASSERT_TRUE(QDir().mkpath(schemas));
+    for (const TRegistrarFormatVersion &format : InstToDeliverVersions()) {
+        QFile xsd(schemas + u'/' + format.Version + u".xsd"_s);
+        ASSERT_TRUE(xsd.open(QIODevice::WriteOnly));
+        xsd.write(RegistrarTestXsd(format, format.BlockTypeAsCode).toUtf8());
+    }
+    m_peer->RegistrarXsdFolder = schemas;
+    m_peer->Members.append({u"REG000000001"_s, u"peer"_s, Other(u"in"_s)});
+
+    TfrmNewTranzit dialog;
+    dialog.SetTranzitGroup(TTranzitGroup::tgRegistry);
+    dialog.SetDocKind(TDocTypeExt::dteOrder);
+    WhenModalShown([&](QDialog *shown) {
+        auto *type = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+        type->SetCode(u"4RESTR01"_s);
+        type->CheckExit();
+        auto *recipient = shown->findChild<TCodeEdit *>(u"ceRecipientCode"_s);
+        recipient->SetCode(u"REG000000001"_s);
+        recipient->CheckExit();
+        m_number = shown->findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+        shown->accept();
+    });
+    ASSERT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
+    const int docId = dialog.NewDocId();
+    // The registrar's version was chosen for it.
+    EXPECT_EQ(GetSQLValueFmt(u"select doc_version_id from tranzit_docs where doc_id = :d"_s,
+                             {{u"d"_s, docId}})
+                  .toInt(),
+              13920);
+    {
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(1000, 1400);
+        editor.OpenDocument(docId);
+        editor.ShowPage(1);
+        auto *page = qobject_cast<TfrmTrzt_PgInstToDeliver2 *>(editor.Views()->GetView(1));
+        ASSERT_NE(page, nullptr);
+        const auto edit = [&](const QString &name) {
+            auto *found = page->findChild<QLineEdit *>(name);
+            EXPECT_NE(found, nullptr) << name.toStdString();
+            return found;
+        };
+        TypeInto(*edit(u"ceIssuerCode"_s), u"1-01-00001-A"_s);
+        TypeInto(*edit(u"ceSecurity"_s), u"RU0REG1"_s);
+        TypeInto(*edit(u"edQuantityBCD"_s), u"10"_s);
+        TypeInto(*edit(u"edNumerator"_s), u"1"_s);
+        TypeInto(*edit(u"edDenominator"_s), u"3"_s);
+        const struct
+        {
+            const char16_t *Type;
+            const char16_t *Code;
+        } parties[] = {{u"S", u"CP0001"}, {u"R", u"CP0002"}};
+        for (const auto &party : parties) {
+            auto *frame = page->findChild<TfrmPg_AuthorizationDoc2 *>(
+                u"frmPg_AuthorizationDoc"_s + QString::fromUtf16(party.Type));
+            ASSERT_NE(frame, nullptr);
+            frame->pnlHideShowClick();
+            // An empty party takes the directory's data and documents without a question.
+            TypeInto(*frame->edPersonCode(), QString::fromUtf16(party.Code));
+            TypeInto(*frame->edAccountType(), u"OWNE"_s);
+            TypeInto(*frame->edAccNumber(), u"L-"_s + QString::fromUtf16(party.Type));
+        }
+        TOrderBodyTable &bases = page->BasisTable();
+        for (int basis = 1; basis <= 2; ++basis) {
+            bases.Append();
+            bases.FieldByName(u"based_info_id"_s).SetValue(basis);
+            bases.FieldByName(u"tranzit_doc_id"_s).SetValue(page->TranzitDocId());
+            bases.FieldByName(u"contract_code"_s).SetValue(u"DOGK"_s);
+            bases.FieldByName(u"doc_num"_s).SetValue(QString(u"Д-"_s + QString::number(basis)));
+            bases.FieldByName(u"doc_date"_s).SetValue(QDate(2026, 10, basis));
+            bases.Post();
+        }
+        editor.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"tranzit_road_registrar"_s)));
+        const QStringList left = PageCheckTexts(*page);
+        ASSERT_TRUE(left.isEmpty()) << left.join(u'|').toStdString();
+        ASSERT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+    }
+    const int version =
+        GetSQLValueFmt(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s,
+                       {{u"d"_s, docId}})
+            .toInt();
+    EXPECT_EQ(GetSQLValueFmt(u"select quantity_bcd || '|' || fraction_numerator || '/' || "
+                    "fraction_denominator || '|' || block_indicator || '|' || issuer_name "
+                    "from pg_insttodeliver where tranzit_doc_id = :t"_s,
+                    {{u"t"_s, version}})
+                  .toString(),
+              u"10|1/3|No|ПАО «Альфа»"_s);
+    EXPECT_EQ(Count(u"pg_person_dtl_info where tranzit_doc_id = :t"_s, {{u"t"_s, version}}), 2);
+    EXPECT_EQ(Count(u"pg_based_info where tranzit_doc_id = :t"_s, {{u"t"_s, version}}), 2);
+    {
+        // Reopened, the page shows what was saved and holds no change.
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.OpenDocument(docId);
+        editor.ShowPage(1);
+        EXPECT_EQ(editor.Views()->GetView(1)->findChild<QLineEdit *>(u"edQuantityBCD"_s)->text(),
+                  u"10"_s);
+        EXPECT_FALSE(editor.IsModified());
+    }
+
+    ASSERT_TRUE(FinishAndSign(docId));
+    SendWithDialog();
+    EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT REG000000001"_s});
+    Receive();
+    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+
+    // The registrar's workstation takes the instruction in and reads its body and parties.
+    ExecOther(u"update control set varvalue = 'REG000000001' where varname = 'OWN_CODE'"_s);
+    for (const char16_t *sql : kRoadRegistrarData) {
+        if (!QString::fromUtf16(sql).contains(u"order_views"_s))
+            ExecOther(QString::fromUtf16(sql));
+    }
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(OtherValue(u"select doc_num || '|' || doc_status from documents"_s).toString(),
+              m_number + u"|RECEIVED"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select quantity_bcd || '|' || fraction_numerator || '/' || "
+                         "fraction_denominator from pg_insttodeliver"_s)
+                  .toString(),
+              u"10|1/3"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select count(*) from pg_person_dtl_info"_s).toInt(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TranzitRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
@@ -669,9 +883,6 @@ protected:
         TranzitRoadTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The typed kinds write the offer's parameters file, as the program entry registers them.
-        static const bool unloaders = (RegisterDocUnloaders(), true);
-        Q_UNUSED(unloaders);
         for (const char16_t *sql : kRoadAgreementType) {
             ExecSQL(QString::fromUtf16(sql));
             ExecOther(QString::fromUtf16(sql));
