@@ -6,6 +6,7 @@
 #include "file_doc_view.h"
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
+#include "rzq_doc_property_page.h"
 #include "tranzit_file_page.h"
 
 #include <orders/order_editor_factory.h>
@@ -27,6 +28,7 @@ void RegisterTranzitPages()
     factory.RegisterView<TFrameCrediLetter>(u"credi_letter"_s);
     factory.RegisterView<TFrameCrediDeal>(u"credi_deal"_s);
     factory.RegisterView<TFrameCrediDealDoc>(u"credi_deal_doc"_s);
+    factory.RegisterView<TRZQDocProperty_page>(u"rzq_stnd"_s);
 }
 
 } // namespace tarn
