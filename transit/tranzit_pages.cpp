@@ -6,6 +6,8 @@
 #include "file_doc_view.h"
 #include "file_files_frame.h"
 #include "file_tranzit_page.h"
+#include "rzq_doc_adm_info_page.h"
+#include "rzq_doc_inv_page.h"
 #include "rzq_doc_property_page.h"
 #include "tranzit_file_page.h"
 
@@ -29,6 +31,10 @@ void RegisterTranzitPages()
     factory.RegisterView<TFrameCrediDeal>(u"credi_deal"_s);
     factory.RegisterView<TFrameCrediDealDoc>(u"credi_deal_doc"_s);
     factory.RegisterView<TRZQDocProperty_page>(u"rzq_stnd"_s);
+    factory.RegisterView<TRZQDocAdm_page>(u"RZQ_OrderAdm"_s);
+    factory.RegisterView<TRZQDocInfo_page>(u"RZQ_OrderInfo"_s);
+    factory.RegisterView<TRZQDocInvDeliver_page>(u"RZQ_OrderInvDeliver"_s);
+    factory.RegisterView<TRZQDocInvRecv_page>(u"RZQ_OrderInvRecv"_s);
 }
 
 } // namespace tarn
