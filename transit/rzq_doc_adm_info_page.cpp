@@ -33,6 +33,13 @@ TRZQDocAdmInfo_page::TRZQDocAdmInfo_page(QWidget *parent)
     ds->Bind(ui->_section_type_name, u"section_type_name"_s);
     connect(ui->_section_type_code, &TCustomCodeEdit::codeChanged, this,
             [this] { SectionTypeChanged(); });
+
+    // Set up and saved in this order.
+    TPartyDtlsFrame *holder = AddPartyFrame(ui->pnAccountHolder, u"account_holder"_s, {});
+    AddAccountFrame(ui->pnAccountHolder, u"account_dtls"_s, holder, false);
+    AddSecurityFrame(ui->pnSecurityInfo);
+    AddDocLinkFrame(ui->pnDocLink);
+    AddPartyFrame(ui->pnInitiatingParty, u"initiating_party"_s, u"Инициатор операции"_s);
 }
 
 TRZQDocAdmInfo_page::~TRZQDocAdmInfo_page() = default;

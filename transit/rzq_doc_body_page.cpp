@@ -1,6 +1,13 @@
 #include "rzq_doc_body_page.h"
 
+#include "rzq_account_frame.h"
+#include "rzq_base_frame.h"
 #include "rzq_db.h"
+#include "rzq_doc_link_frame.h"
+#include "rzq_party_frame.h"
+#include "rzq_place_frame.h"
+#include "rzq_security_frame.h"
+#include "rzq_trade_frame.h"
 
 #include <documents/store/tranzit_doc_rows.h>
 #include <foundation/data/field.h>
@@ -13,6 +20,9 @@
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
+
+#include <QLabel>
+#include <QLayout>
 
 namespace tarn {
 
@@ -116,6 +126,7 @@ void TRZQDocBody_page::Open(int docId)
     }
     SetCaption(u"Поручение"_s);
     setLookups();
+    setupFrames();
     if (m_formCode)
         WatchRuleControl(m_formCode);
     if (TParamStore *params = Params())
@@ -177,8 +188,218 @@ void TRZQDocBody_page::Save()
         nulls += (nulls.isEmpty() ? QString() : u", "_s) + column + u" = null"_s;
     ExecSQLFmt(u"update "_s + m_headerTable + u" set "_s + nulls + u" where tranzit_doc_id = :t"_s,
                {{u"t"_s, m_tranzitDocId}});
+    m_keysBeforeSave.clear();
+    for (const QString &column : ReferenceColumns())
+        m_keysBeforeSave.insert(column, tblOrder->FieldByName(column).Value());
     SaveFrames();
     HeaderPosted(PostRZQRecord(*tblOrder, m_headerTable, TRZQKey::Header));
+}
+
+void TRZQDocBody_page::SaveRolledBack()
+{
+    TfrmRZQBaseOrderView::SaveRolledBack();
+    if (m_keysBeforeSave.isEmpty() || !HeaderEditable())
+        return;
+    for (auto it = m_keysBeforeSave.cbegin(); it != m_keysBeforeSave.cend(); ++it)
+        tblOrder->FieldByName(it.key()).SetValue(it.value());
+    m_keysBeforeSave.clear();
+    setupFrames();
+}
+
+bool TRZQDocBody_page::readOnly() const
+{
+    return ParamIsYes(u"ReadOnly"_s);
+}
+
+TRZQHeightChanged TRZQDocBody_page::heightHandler()
+{
+    return [this](QWidget *frame, int delta) { frameHeightChanged(frame, delta); };
+}
+
+void TRZQDocBody_page::frameHeightChanged(QWidget *frame, int delta)
+{
+    Q_UNUSED(delta); // the layouts place the frames below
+    // An agent's account unfolds while its party frame is open.
+    for (const auto &[party, account] : m_folding) {
+        if (party == frame)
+            account->SetUnfolded(party->IsOpen());
+    }
+    if (QLayout *layout = RzPanel1()->layout())
+        layout->activate();
+}
+
+void TRZQDocBody_page::setupFrames()
+{
+    for (const TRZQFrameSlot &slot : m_slots)
+        slot.Setup(slot.Column.isEmpty() ? QVariant()
+                                         : tblOrder->FieldByName(slot.Column).Value());
+    for (const auto &[party, account] : m_folding)
+        account->SetUnfolded(party->IsOpen());
+}
+
+void TRZQDocBody_page::SaveFrames()
+{
+    for (const TRZQFrameSlot &slot : m_slots) {
+        if (!slot.Save)
+            continue;
+        const QVariant key = slot.Save();
+        if (!slot.Column.isEmpty())
+            tblOrder->FieldByName(slot.Column).SetValue(key);
+    }
+}
+
+void TRZQDocBody_page::HeaderPosted(const QVariant &key)
+{
+    if (m_bases && !key.isNull() && !key.toString().isEmpty())
+        m_bases->SaveBases(key.toInt());
+}
+
+void TRZQDocBody_page::DCChanged()
+{
+    for (const TRZQFrameSlot &slot : m_slots) {
+        if (slot.SetDC)
+            slot.SetDC(m_dc);
+    }
+}
+
+void TRZQDocBody_page::AfterRulesBound()
+{
+    TfrmRZQBaseOrderView::AfterRulesBound();
+    for (TPartyDtlsFrame *party : m_parties) {
+        if (auto *code = party->findChild<QWidget *>(u"_person_code"_s))
+            WatchRuleControl(code);
+    }
+}
+
+bool TRZQDocBody_page::IsModified() const
+{
+    if (TfrmRZQBaseOrderView::IsModified())
+        return true;
+    for (const TRZQFrameSlot &slot : m_slots) {
+        if (slot.IsModified && slot.IsModified())
+            return true;
+    }
+    return false;
+}
+
+quint8 TRZQDocBody_page::SyntaxCheck(int docId)
+{
+    quint8 result = TfrmRZQBaseOrderView::SyntaxCheck(docId);
+    // Every frame reports its own findings, so none is skipped after a failing one.
+    for (TPartyDtlsFrame *party : m_parties) {
+        if (!party->CheckData())
+            result = 2;
+    }
+    if (m_bases && !m_bases->CheckData())
+        result = 2;
+    return result;
+}
+
+namespace {
+
+template <class Frame> Frame *placeFrame(QWidget *panel, const QString &name)
+{
+    auto *frame = new Frame(panel);
+    frame->setObjectName(name);
+    panel->layout()->addWidget(frame);
+    return frame;
+}
+
+} // namespace
+
+TPartyDtlsFrame *TRZQDocBody_page::AddPartyFrame(QWidget *panel, const QString &column,
+                                                 const QString &caption)
+{
+    auto *frame = placeFrame<TPartyDtlsFrame>(panel, column);
+    if (!caption.isEmpty())
+        frame->Caption()->setText(caption);
+    m_parties.append(frame);
+    m_slots.append({column,
+                    [this, frame](const QVariant &key) {
+                        frame->Setup(m_dc, m_tranzitDocId, heightHandler(), readOnly(), key);
+                    },
+                    [frame] { return frame->SaveParty(); }, [frame] { return frame->IsModified(); },
+                    [frame](const QString &dc) { frame->SetDC(dc); }});
+    return frame;
+}
+
+TAccountDtlsFrame *TRZQDocBody_page::AddAccountFrame(QWidget *panel, const QString &column,
+                                                     TPartyDtlsFrame *party, bool folding)
+{
+    auto *frame = placeFrame<TAccountDtlsFrame>(panel, column);
+    if (folding)
+        m_folding.append({party, frame});
+    m_slots.append({column,
+                    [this, frame, party](const QVariant &key) {
+                        frame->Setup(m_dc, m_tranzitDocId, readOnly(), party, key);
+                    },
+                    [frame] { return frame->SaveAccount(); },
+                    [frame] { return frame->IsModified(); },
+                    [frame](const QString &dc) { frame->SetDC(dc); }});
+    return frame;
+}
+
+TRZQDocLinkFrame *TRZQDocBody_page::AddDocLinkFrame(QWidget *panel)
+{
+    auto *frame = placeFrame<TRZQDocLinkFrame>(panel, u"doc_link"_s);
+    m_slots.append({u"doc_link"_s,
+                    [this, frame](const QVariant &key) {
+                        frame->Setup(m_dc, m_tranzitDocId, readOnly(), key);
+                    },
+                    [frame] { return frame->SaveLink(); }, [frame] { return frame->IsModified(); },
+                    {}});
+    return frame;
+}
+
+TSecurityInfoFrame *TRZQDocBody_page::AddSecurityFrame(QWidget *panel)
+{
+    auto *frame = placeFrame<TSecurityInfoFrame>(panel, u"security_info"_s);
+    // Its boxes are the header row's: the page saves them.
+    m_slots.append({QString(),
+                    [this, frame](const QVariant &) {
+                        frame->Setup(m_dc, m_tranzitDocId, tblOrder, readOnly());
+                    },
+                    {}, {}, [frame](const QString &dc) { frame->SetDC(dc); }});
+    return frame;
+}
+
+TTradeInfoFrame *TRZQDocBody_page::AddTradeFrame(QWidget *panel)
+{
+    auto *frame = placeFrame<TTradeInfoFrame>(panel, u"trade_info"_s);
+    m_slots.append({u"trade_info"_s,
+                    [this, frame](const QVariant &key) {
+                        frame->Setup(m_tranzitDocId, key, heightHandler(), tblOrder,
+                                     readOnly());
+                    },
+                    [frame] { return frame->SaveTrade(); }, [frame] { return frame->IsModified(); },
+                    {}});
+    return frame;
+}
+
+TPlaceOfSettlementFrame *TRZQDocBody_page::AddPlaceFrame(QWidget *panel)
+{
+    auto *frame = placeFrame<TPlaceOfSettlementFrame>(panel, u"place_of_settlement"_s);
+    m_slots.append({u"place_of_settlement_party"_s,
+                    [this, frame](const QVariant &key) {
+                        frame->Setup(m_dc, m_tranzitDocId, heightHandler(), tblOrder,
+                                     readOnly(), key);
+                    },
+                    [frame] { return frame->SavePlace(); }, [frame] { return frame->IsModified(); },
+                    [frame](const QString &dc) { frame->SetDC(dc); }});
+    return frame;
+}
+
+TBaseInfoFrame *TRZQDocBody_page::AddBasesFrame(QWidget *panel)
+{
+    auto *frame = placeFrame<TBaseInfoFrame>(panel, u"based_info"_s);
+    m_bases = frame;
+    // Stored after the header row, under its key (HeaderPosted).
+    m_slots.append({QString(),
+                    [this, frame](const QVariant &) {
+                        frame->Setup(m_dc, m_tranzitDocId, readOnly());
+                    },
+                    {}, [frame] { return frame->IsModified(); }, {}});
+    return frame;
 }
 
 void TRZQDocBody_page::PrepareChecks()

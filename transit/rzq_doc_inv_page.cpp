@@ -2,10 +2,16 @@
 
 #include "ui_rzq_doc_inv_page.h"
 
+#include "rzq_account_frame.h"
+#include "rzq_party_frame.h"
+
 #include <foundation/data/field.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <orders/order_body_table.h>
+#include <foundation/dm/data_module.h>
 #include <ui/code_edit/code_edit.h>
+
+#include <QLabel>
 
 namespace tarn {
 
@@ -22,6 +28,9 @@ static const TRZQInvKind kDeliver{
     nullptr,
     u" Клиент получателя ценных бумаг (контрагент)",
     true,
+    u"Депозитарий - посредник",
+    u"Владелец счета",
+    u"Клиент получателя",
 };
 
 static const TRZQInvKind kReceive{
@@ -35,6 +44,9 @@ static const TRZQInvKind kReceive{
     u" Депозитарий - посредник / агент получателя ценных бумаг",
     u" Клиент отправителя ценных бумаг (контрагент)",
     false,
+    u"Владелец счета",
+    u"Депозитарий - посредник",
+    u"Клиент отправителя",
 };
 
 TRZQDocInv_page::TRZQDocInv_page(const TRZQInvKind &kind, QWidget *parent)
@@ -60,9 +72,61 @@ TRZQDocInv_page::TRZQDocInv_page(const TRZQInvKind &kind, QWidget *parent)
     ui->_pledgee_header->setVisible(kind.WithPledgee);
     ui->pnPledgee->setVisible(kind.WithPledgee);
     SetRootName(QString::fromUtf16(kind.RootName));
+    addFrames();
 }
 
 TRZQDocInv_page::~TRZQDocInv_page() = default;
+
+void TRZQDocInv_page::addFrames()
+{
+    // Set up and saved in this order.
+    TPartyDtlsFrame *holder = AddPartyFrame(ui->pnAccountHolder, u"account_holder"_s, {});
+    AddAccountFrame(ui->pnAccountHolder, u"account_dtls"_s, holder, false);
+    AddTradeFrame(ui->pnTradeInfo);
+    AddSecurityFrame(ui->pnSecurityInfo);
+    AddPartyFrame(ui->pnInitiatingParty, u"initiating_party"_s, u"Инициатор операции"_s);
+    AddBasesFrame(ui->pnBasedInfo);
+    AddPlaceFrame(ui->pnPlaceOfSettlement);
+    struct Agent
+    {
+        QWidget *Panel;
+        const char16_t *Party;
+        const char16_t *Account;
+        const char16_t *Caption;
+    };
+    QList<Agent> agents{
+        {ui->pnContragent, u"contragent_party", u"contragent_account", m_kind.ContragentCaption},
+        {ui->pnDeliveringAgent, u"delivering_agent_party", u"delivering_agent_account",
+         m_kind.DeliveringAgentCaption},
+        {ui->pnReceivingAgent, u"receiving_agent_party", u"receiving_agent_account",
+         m_kind.ReceivingAgentCaption}};
+    if (m_kind.WithPledgee)
+        agents.append({ui->pnPledgee, u"pledgee_party", u"pledgee_account", u"Владелец счета"});
+    for (const Agent &agent : agents) {
+        TPartyDtlsFrame *party = AddPartyFrame(agent.Panel, QString::fromUtf16(agent.Party),
+                                               QString::fromUtf16(agent.Caption));
+        AddAccountFrame(agent.Panel, QString::fromUtf16(agent.Account), party, true);
+    }
+    if (auto *pledgeeAccount = FrameNamed<TAccountDtlsFrame>(u"pledgee_account"_s)) {
+        pledgeeAccount->Caption()->clear();
+        pledgeeAccount->Caption()->hide();
+        pledgeeAccount->TwoLineCaption()->setText(u"Счет депо/ счет залогодержателя"_s);
+    }
+}
+
+void TRZQDocInv_page::SaveFrames()
+{
+    // The basis frame stores the whole list anew under the header's key.
+    const QVariantMap order{{u"t"_s, TranzitDocId()}};
+    ExecSQLFmt(u"delete from depo_based_info where pk in (select based_info from "
+               "depo_order_inv_based_info where order_inv = :t)"_s,
+               order);
+    ExecSQLFmt(u"delete from depo_order_inv_based_info where order_inv = :t"_s, order);
+    TRZQDocBody_page::SaveFrames();
+    TField &role = tblOrder->FieldByName(u"initiating_party_role"_s);
+    if (!role.IsNull() && role.AsString().trimmed().isEmpty())
+        role.SetValue(QVariant());
+}
 
 void TRZQDocInv_page::placeAgent(bool delivering, QWidget *into)
 {

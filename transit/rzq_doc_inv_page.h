@@ -24,6 +24,9 @@ struct TRZQInvKind
     const char16_t *ReceivingAgentHeading;  // null: the layout's
     const char16_t *ContragentHeading;
     bool WithPledgee;
+    const char16_t *DeliveringAgentCaption; // of the agents' party frames
+    const char16_t *ReceivingAgentCaption;
+    const char16_t *ContragentCaption;
 };
 
 // The body page of the bank's inventory instructions (depo_order_inv): the form code, instruction
@@ -51,9 +54,12 @@ protected:
     QStringList ReferenceColumns() const override;
     bool FiltersByTransactionType() const override { return true; }
     void InitNewRow() override;
+    // The instruction's stored bases go first; a blank initiator role is stored as null.
+    void SaveFrames() override;
 
 private:
     void placeAgent(bool delivering, QWidget *into);
+    void addFrames();
 
     std::unique_ptr<Ui::TRZQDocInv_page> ui;
     const TRZQInvKind &m_kind;

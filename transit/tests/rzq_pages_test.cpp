@@ -1,7 +1,13 @@
 // The pages of the RZQ bank's documents: the base whose required fields follow the form's XSD
 // template for the distribution centre, and the registration form "rzq_stnd".
 
+#include <transit/rzq_account_frame.h>
+#include <transit/rzq_base_frame.h>
 #include <transit/rzq_base_order_view.h>
+#include <transit/rzq_doc_link_frame.h>
+#include <transit/rzq_party_frame.h>
+#include <transit/rzq_place_frame.h>
+#include <transit/rzq_trade_frame.h>
 #include <transit/rzq_doc_adm_info_page.h>
 #include <transit/rzq_doc_inv_page.h>
 #include <transit/rzq_doc_property_page.h>
@@ -17,6 +23,7 @@
 #include <tests/support/widget_shot.h>
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/controls/collapsible_header.h>
 #include <xml/widgets/checks/xsd_rules.h>
 
 #include <QApplication>
@@ -215,6 +222,86 @@ protected:
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 dialog->done(IDNO);
         });
+    }
+
+
+    // What a clerk types into the frames of a body page: each party's INN, each account's
+    // section, the link's number, the deal's reference, the place's code; and one basis.
+    // Answers the texts by frame and box, to compare after reopening.
+    static QMap<QString, QString> FillFrames(TRZQDocBody_page &page, const QString &suffix)
+    {
+        QMap<QString, QString> typed;
+        const auto type = [&](QWidget *frame, const QString &box) {
+            auto *edit = frame->findChild<QLineEdit *>(box);
+            Q_ASSERT(edit);
+            const QString text = frame->objectName().left(4).toUpper() + suffix;
+            edit->setText(text);
+            Q_EMIT edit->textEdited(text);
+            typed.insert(frame->objectName() + u'.' + box, text);
+        };
+        for (auto *party : page.findChildren<TPartyDtlsFrame *>())
+            type(party, u"_inn"_s);
+        for (auto *account : page.findChildren<TAccountDtlsFrame *>())
+            type(account, u"_section_name"_s);
+        for (auto *link : page.findChildren<TRZQDocLinkFrame *>())
+            type(link, u"_in_doc_num"_s);
+        for (auto *trade : page.findChildren<TTradeInfoFrame *>())
+            type(trade, u"common_reference"_s);
+        for (auto *place : page.findChildren<TPlaceOfSettlementFrame *>())
+            type(place, u"_id"_s);
+        for (auto *bases : page.findChildren<TBaseInfoFrame *>()) {
+            bases->Table().Append();
+            bases->Table().FieldByName(u"contract_code"_s).SetValue(u"OTHR"_s);
+            bases->Table().FieldByName(u"narrative"_s).SetValue(QString(u"Письмо"_s + suffix));
+            bases->Table().FieldByName(u"doc_num"_s).SetValue(QString(u"N"_s + suffix));
+            bases->Table().FieldByName(u"doc_date"_s).SetValue(QDate(2026, 11, 30));
+            bases->Table().Post();
+            bases->RefreshList();
+        }
+        return typed;
+    }
+    // The texts the frames show, by frame and box, for the boxes FillFrames types.
+    static QMap<QString, QString> Shown(const TRZQDocBody_page &page,
+                                        const QMap<QString, QString> &typed)
+    {
+        QMap<QString, QString> shown;
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            const QStringList where = it.key().split(u'.');
+            auto *frame = page.findChild<QWidget *>(where[0]);
+            auto *edit = frame ? frame->findChild<QLineEdit *>(where[1]) : nullptr;
+            shown.insert(it.key(), edit ? edit->text() : u"<none>"_s);
+        }
+        return shown;
+    }
+    // The header's keys of detail rows that point at no row of their table.
+    int DanglingKeys(const QString &header, int tranzitDocId) const
+    {
+        const bool inventory = header == u"depo_order_inv"_s;
+        QStringList columns{u"account_dtls"_s, u"account_holder"_s, u"initiating_party"_s};
+        columns << (inventory ? QStringList{u"trade_info"_s, u"contragent_account"_s,
+                                            u"contragent_party"_s, u"delivering_agent_account"_s,
+                                            u"delivering_agent_party"_s,
+                                            u"receiving_agent_account"_s,
+                                            u"receiving_agent_party"_s, u"pledgee_account"_s,
+                                            u"pledgee_party"_s, u"place_of_settlement_party"_s}
+                              : QStringList{u"doc_link"_s});
+        int dangling = 0;
+        for (const QString &column : columns) {
+            const QString table =
+                column == u"place_of_settlement_party"_s ? u"depo_party_id_name"_s
+                : column == u"doc_link"_s                ? u"depo_doc_link"_s
+                : column == u"trade_info"_s              ? u"depo_trade_info"_s
+                : column.endsWith(u"account"_s) || column == u"account_dtls"_s
+                    ? u"depo_account_dtls"_s
+                    : u"depo_party_dtls"_s;
+            dangling += Value(u"select count(*) from "_s + header +
+                                  u" h where h.tranzit_doc_id = :t and h."_s + column +
+                                  u" is not null and not exists (select 1 from "_s + table +
+                                  u" d where d.pk = h."_s + column + u")"_s,
+                              {{u"t"_s, tranzitDocId}})
+                            .toInt();
+        }
+        return dangling;
     }
 
     QTemporaryDir m_temp;
@@ -487,6 +574,117 @@ TEST_P(RZQPagesTest, FailingBodySaveRollsTheDocumentBack)
               QVariant(u"R-1"_s));
     EXPECT_TRUE(page.IsModified());
     EXPECT_EQ(remark->toPlainText(), u"третье"_s);
+}
+
+// Each body page with its frames: what is typed into them is stored under the header's keys
+// and shows again when the document is opened anew; a counterparty's account unfolds with it.
+TEST_P(RZQPagesTest, FramesOfTheFourPagesKeepWhatWasTyped)
+{
+    const struct
+    {
+        int Descriptor;
+        const char16_t *Page;
+        const char16_t *Table;
+        int Parties;
+        int Accounts;
+        int Bases;
+    } cases[] = {
+        {301, u"RZQ_OrderAdm", u"depo_order_adm", 2, 1, 0},
+        {302, u"RZQ_OrderInfo", u"depo_order_adm", 2, 1, 0},
+        {303, u"RZQ_OrderInvDeliver", u"depo_order_inv", 6, 5, 1},
+        {304, u"RZQ_OrderInvRecv", u"depo_order_inv", 5, 4, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Page).toStdString());
+        const QString table = QString::fromUtf16(c.Table);
+        const int docId = AddRZQ(u"RZQ000000001"_s, c.Descriptor);
+        int tranzitDocId = 0;
+        QMap<QString, QString> typed;
+        {
+            const auto editor = Edit(docId);
+            editor->ShowPage(1);
+            auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+            tranzitDocId = page.TranzitDocId();
+            EXPECT_EQ(page.findChildren<TPartyDtlsFrame *>().size(), c.Parties);
+            EXPECT_EQ(page.findChildren<TAccountDtlsFrame *>().size(), c.Accounts);
+            typed = FillFrames(page, u"1"_s);
+            if (auto *party = page.findChild<TPartyDtlsFrame *>(u"contragent_party"_s)) {
+                auto *account = page.findChild<TAccountDtlsFrame *>(u"contragent_account"_s);
+                EXPECT_FALSE(account->IsUnfolded());
+                party->Header()->Click();
+                EXPECT_TRUE(account->IsUnfolded());
+                Shoot(*editor, QString::fromUtf16(c.Page) + u"_frames"_s, {960, 1400});
+                party->Header()->Click();
+                EXPECT_FALSE(account->IsUnfolded());
+            } else {
+                Shoot(*editor, QString::fromUtf16(c.Page) + u"_frames"_s, {960, 1100});
+            }
+            SaveDespiteErrors();
+            ASSERT_TRUE(editor->Save(true));
+        }
+        EXPECT_EQ(DanglingKeys(table, tranzitDocId), 0);
+        EXPECT_EQ(Value(u"select count(*) from depo_order_inv_based_info where order_inv = :t"_s,
+                        {{u"t"_s, tranzitDocId}})
+                      .toInt(),
+                  c.Bases);
+        const auto editor = Edit(docId);
+        editor->ShowPage(1);
+        auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+        EXPECT_EQ(Shown(page, typed), typed);
+        for (auto *bases : page.findChildren<TBaseInfoFrame *>())
+            EXPECT_EQ(bases->Table().RecordCount(), c.Bases);
+        EXPECT_FALSE(page.IsModified());
+        auto *inn =
+            page.findChild<QWidget *>(u"initiating_party"_s)->findChild<QLineEdit *>(u"_inn"_s);
+        inn->setText(u"7"_s);
+        Q_EMIT inn->textEdited(u"7"_s);
+        EXPECT_TRUE(page.IsModified()) << "the frames' changes are the page's";
+    }
+}
+
+// A save that fails after the frames wrote their rows takes those rows back: the header keeps
+// its stored keys, the frames show the stored rows again, and the next save stores each row
+// once, under keys that exist.
+TEST_P(RZQPagesTest, FailingSaveLeavesTheFramesOnTheStoredRows)
+{
+    const int docId = AddRZQ(u"RZQ000000001"_s, 303);
+    const auto editor = Edit(docId);
+    editor->ShowPage(1);
+    auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+    const QVariantMap version{{u"t"_s, page.TranzitDocId()}};
+    const auto rows = [this] {
+        return Value(u"select (select count(*) from depo_party_dtls) || '/' || (select count(*) "
+                     "from depo_account_dtls) || '/' || (select count(*) from depo_based_info)"_s)
+            .toString();
+    };
+    const QMap<QString, QString> stored = FillFrames(page, u"1"_s);
+    SaveDespiteErrors();
+    ASSERT_TRUE(editor->Save(true));
+    EXPECT_EQ(rows(), u"6/5/1"_s);
+
+    // The change log is written after every page saved: its failure takes all of them back.
+    FillFrames(page, u"2"_s);
+    Exec(u"alter table s_change_log rename to s_change_log_away"_s);
+    SaveDespiteErrors();
+    EXPECT_ANY_THROW(editor->Save(true));
+    Exec(u"alter table s_change_log_away rename to s_change_log"_s);
+    EXPECT_EQ(rows(), u"6/5/1"_s);
+    EXPECT_EQ(Shown(page, stored), stored) << "the frames follow the stored rows again";
+    EXPECT_EQ(DanglingKeys(u"depo_order_inv"_s, page.TranzitDocId()), 0);
+
+    const QMap<QString, QString> again = FillFrames(page, u"3"_s);
+    SaveDespiteErrors();
+    ASSERT_TRUE(editor->Save(true));
+    EXPECT_EQ(rows(), u"6/5/2"_s) << "the old basis stays in the frame's list, one is added";
+    EXPECT_EQ(DanglingKeys(u"depo_order_inv"_s, page.TranzitDocId()), 0);
+    EXPECT_EQ(Value(u"select count(*) from depo_order_inv_based_info where order_inv = :t"_s,
+                    version)
+                  .toInt(),
+              2);
+    const auto reopened = Edit(docId);
+    reopened->ShowPage(1);
+    EXPECT_EQ(Shown(*qobject_cast<TRZQDocBody_page *>(reopened->Views()->GetView(1)), again),
+              again);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RZQPagesTest,
