@@ -301,6 +301,8 @@ template <class Frame> Frame *placeFrame(QWidget *panel, const QString &name)
 {
     auto *frame = new Frame(panel);
     frame->setObjectName(name);
+    // As tall as its contents: the page's spare height goes below its last part.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     panel->layout()->addWidget(frame);
     return frame;
 }
