@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -685,6 +686,33 @@ TEST_P(RZQPagesTest, FailingSaveLeavesTheFramesOnTheStoredRows)
     reopened->ShowPage(1);
     EXPECT_EQ(Shown(*qobject_cast<TRZQDocBody_page *>(reopened->Views()->GetView(1)), again),
               again);
+}
+
+// A new centre is written to the header row and reaches the frames that look up by centre.
+TEST_P(RZQPagesTest, ANewCentreReachesTheHeaderAndTheFrames)
+{
+    Exec(u"insert into dl_settlement_places (dc, settlement_place_code, name, "
+         "settlement_place_type, town) values ('RZQ', 'P01', 'Регистратор Один', 'REGI', "
+         "'Москва'), ('SLF', 'P02', 'Чужой', 'DEPO', 'Тверь')"_s);
+    const auto editor = Edit(AddRZQ());
+    editor->ShowPage(1);
+    auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+    auto *place = page.findChild<TPlaceOfSettlementFrame *>(u"place_of_settlement"_s);
+    ASSERT_NE(place, nullptr);
+    const auto take = [place](const QString &code) {
+        auto *box = place->findChild<QLineEdit *>(u"_id"_s);
+        {
+            const QSignalBlocker blocker(box);
+            box->setText(code);
+        }
+        place->_idCodeChange();
+        return place->Table().FieldByName(u"name"_s).Value();
+    };
+    EXPECT_EQ(take(u"P02"_s), QVariant()) << "another centre's place";
+    page.SetDC(u"SLF"_s);
+    EXPECT_EQ(page.FieldText(u"dc"_s), u"SLF"_s);
+    EXPECT_EQ(take(u"P02"_s), QVariant(u"Чужой"_s));
+    EXPECT_EQ(take(u"P01"_s), QVariant());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RZQPagesTest,
