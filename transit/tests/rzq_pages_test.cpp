@@ -22,6 +22,7 @@
 #include <foundation/zip/zip_memory.h>
 #include <tests/support/widget_shot.h>
 #include <ui/checks/check_collection.h>
+#include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/controls/collapsible_header.h>
 #include <xml/widgets/checks/xsd_rules.h>
@@ -713,6 +714,31 @@ TEST_P(RZQPagesTest, ANewCentreReachesTheHeaderAndTheFrames)
     EXPECT_EQ(page.FieldText(u"dc"_s), u"SLF"_s);
     EXPECT_EQ(take(u"P02"_s), QVariant(u"Чужой"_s));
     EXPECT_EQ(take(u"P01"_s), QVariant());
+}
+
+// The page's check runs the party frames' checks: a registration document without its kind
+// and number adds its findings to the page's and fails it.
+TEST_P(RZQPagesTest, APartyDocumentWithoutNumberFailsThePageCheck)
+{
+    const int docId = AddRZQ(u"RZQ000000001"_s, 302);
+    const auto editor = Edit(docId);
+    editor->ShowPage(1);
+    auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+    const auto check = [&] {
+        SyntaxChecker().BeginCheck(nullptr);
+        const quint8 result = page.SyntaxCheck(docId);
+        const int findings = SyntaxChecker().Results().Count();
+        SyntaxChecker().EndCheck();
+        return std::pair{result, findings};
+    };
+    const auto [cleanResult, cleanFindings] = check();
+    Q_UNUSED(cleanResult); // the test template's root is not the page's: the ruler finds errors
+    auto *party = page.findChild<TPartyDtlsFrame *>(u"initiating_party"_s);
+    party->LeglDocTable().Append();
+    party->LeglDocTable().Post();
+    const auto [result, findings] = check();
+    EXPECT_EQ(result, 2);
+    EXPECT_GT(findings, cleanFindings);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RZQPagesTest,
