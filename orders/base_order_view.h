@@ -89,6 +89,9 @@ public:
     // they are forgotten (tblOrder is read again) and Modified() is cleared. Pages with
     // datasets of their own accept them too.
     virtual void SaveCommitted();
+    // After the editor's save transaction was rolled back: pages whose helpers took keys or
+    // states from the failed writes open them again from the stored rows. Nothing here.
+    virtual void SaveRolledBack() {}
 
     // ---- What the editor and the registry set and read.
 

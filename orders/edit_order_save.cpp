@@ -65,7 +65,16 @@ bool TfrmEditOrder::saveChecked()
             return false;
         }
     }
-    writeDocument();
+    try {
+        writeDocument();
+    } catch (...) {
+        // The transaction is gone by now: the pages forget what the failed writes told them.
+        if (m_views) {
+            for (TfrmBaseOrderView *page : *m_views)
+                page->SaveRolledBack();
+        }
+        throw;
+    }
     // Only now is every page's work stored: a rolled-back save leaves the pages modified.
     if (m_views) {
         for (TfrmBaseOrderView *page : *m_views)

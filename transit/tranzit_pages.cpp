@@ -10,6 +10,9 @@
 #include "pg_inst_to_deliver_page.h"
 #include "pg_req_for_statement2_page.h"
 #include "pg_req_for_statement_page.h"
+#include "rzq_doc_adm_info_page.h"
+#include "rzq_doc_inv_page.h"
+#include "rzq_doc_property_page.h"
 #include "tranzit_file_page.h"
 #include "trzt_agr_history_page.h"
 #include "trzt_agreement_requisites_page.h"
@@ -47,6 +50,11 @@ void RegisterTranzitPages()
     factory.RegisterView<TfrmTrzt_PgReqForStatement>(u"Pg_ReqForStatement"_s);
     factory.RegisterView<TfrmTrzt_PgInstToDeliver2>(u"pg_InstToDeliver2"_s);
     factory.RegisterView<Tfrm_PgReqForStatement2>(u"Pg_ReqForStatement2"_s);
+    factory.RegisterView<TRZQDocProperty_page>(u"rzq_stnd"_s);
+    factory.RegisterView<TRZQDocAdm_page>(u"RZQ_OrderAdm"_s);
+    factory.RegisterView<TRZQDocInfo_page>(u"RZQ_OrderInfo"_s);
+    factory.RegisterView<TRZQDocInvDeliver_page>(u"RZQ_OrderInvDeliver"_s);
+    factory.RegisterView<TRZQDocInvRecv_page>(u"RZQ_OrderInvRecv"_s);
 }
 
 } // namespace tarn

@@ -81,6 +81,8 @@ TEST_P(DocOrders, CategoriesAnswerByMembership)
 
 TEST_P(DocOrders, TransitDocumentsPrintedAsXml)
 {
+    // The shipped category row of the bank's type, made here whatever the catalog holds.
+    Exec(u"delete from doc_type_categories where order_type_id = '3RZQ01'"_s);
     Exec(u"insert into doc_type_categories (doc_tc_id, order_type_id) values ('RZQ', '3RZQ01')"_s);
     Exec(
         u"insert into xml_templates (xml_template_id, xml_template_version) values (1, 1), (2, 2)"_s);

@@ -201,7 +201,7 @@ TEST_P(TranzitSeededTypes, SeededGroupsHaveActiveTypes)
     EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRegistry));
     EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgRegistry, u"PARTAD_RCI"_s));
     EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRegistry, u"PARTAD"_s));
-    EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgRZQ));
+    EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRZQ));
     EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgOther));
     Exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
     EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgUntyped));

@@ -300,9 +300,9 @@ TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
 {
     RegisterNewTranzitDialogs();
     const QStringList offered{u"acCreateNewTranzitFile"_s, u"acCreateNewReestrOrder"_s,
-                              u"acCreateNewFile"_s, u"acCreateNewAgreement"_s};
-    const QStringList notSeeded{u"acCreateRepoDeal"_s, u"acCreateNewReestrOrderRCI"_s,
-                                u"acCreateNewRZQDoc"_s};
+                              u"acCreateNewFile"_s, u"acCreateNewAgreement"_s,
+                              u"acCreateNewRZQDoc"_s};
+    const QStringList notSeeded{u"acCreateRepoDeal"_s, u"acCreateNewReestrOrderRCI"_s};
     {
         TfrmMain window;
         for (const QString &name : offered)

@@ -235,10 +235,7 @@ TEST_P(NewTranzitFormsTest, AFailedSaveNamesItsReasonAndLeavesNothing)
 
 TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
 {
-    Exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
-         "values ('3RZQ01', 3, 'Y', 'TRANZIT', 'Поручение депо')"_s);
-    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
-         "(34999, '3RZQ01', 'Y')"_s);
+    // The bank's types are shipped: 3RZQ01 on its active descriptor 301.
     Exec(u"insert into tranzit_contragents (person_code, name) values "
          "('RZQ000000001', 'Банк'), ('RZQ000000002', 'Другой')"_s);
     Exec(u"insert into distribution_centers (person_code, distribution_center) values "

@@ -131,6 +131,8 @@ qint64 TranzitPrintTest::StoreFile(const QString &name, const QString &type,
 int TranzitPrintTest::AddStatement(const QString &orderTypeId, const QString &category,
                                    bool withLetter)
 {
+    // The type's category is the case's alone, whatever the shipped catalog says.
+    Run(u"delete from doc_type_categories where order_type_id = :t"_s, {{u"t"_s, orderTypeId}});
     if (!category.isEmpty())
         Run(u"insert into doc_type_categories (doc_tc_id, order_type_id) values (:c, :t)"_s,
             {{u"c"_s, category}, {u"t"_s, orderTypeId}});
