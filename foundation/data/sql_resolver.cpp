@@ -154,6 +154,7 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
         shape.Columns.push_back(int(i));
         shape.Fields.push_back(column.FieldIndex);
         shape.BindNames.append(holder.mid(1));
+        shape.Placeholders.append(holder);
     }
     shape.Sql = u"insert into "_s + quoted(m_table, true);
     if (names.isEmpty())
@@ -169,14 +170,16 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
 void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
 {
     const TInsertShape &shape = insertShape(change);
-    QVariantMap binds;
-    for (size_t i = 0; i < shape.Columns.size(); ++i) {
-        const TColumn &column = m_columns[size_t(shape.Columns[i])];
-        binds.insert(shape.BindNames.at(qsizetype(i)),
-                     ToDbValue(m_db, change.Values.at(column.FieldIndex)));
-    }
+    // Bound by the shape's placeholders in order: no map of names is made per row.
+    QVariantList values;
+    values.reserve(qsizetype(shape.Fields.size()));
+    for (const int field : shape.Fields)
+        values.append(ToDbValue(m_db, change.Values.at(field)));
     std::optional<QSqlQuery> own;
-    QSqlQuery &query = runWrite(m_db, shape.Sql, binds, statements, own);
+    QSqlQuery &query = statements ? statements->Prepared(m_db, shape.Sql) : own.emplace(m_db);
+    if (!statements)
+        PrepareStatement(query, shape.Sql);
+    RunPreparedWith(query, shape.Sql, shape.Placeholders, values);
     if (!shape.ReturnedFields.empty() && query.next()) {
         for (int i = 0; i < int(shape.ReturnedFields.size()); ++i)
             change.Values[shape.ReturnedFields[size_t(i)]] = query.value(i);

@@ -53,6 +53,7 @@ public:
         std::vector<int> Columns; // into m_columns, in the statement's order
         std::vector<int> Fields;  // the row's field of each placeholder, in the same order
         QStringList BindNames;    // one per column
+        QStringList Placeholders; // the same with their ':', as the text has them
         std::vector<int> ReturnedFields;
     };
     // The INSERT Write runs for the row, for a writer of many rows that binds their values by

@@ -31,8 +31,15 @@ int TIndexList::GetIndex(const QString &name) const
 
 void TIndexList::SetIndex(const QString &name, int value)
 {
-    const QString text = name + u'=' + QString::number(value);
     const qsizetype line = IndexOfName(name);
+    if (line >= 0) {
+        // A window stores its position on every scroll, mostly the value it already holds.
+        const QString &current = at(line);
+        bool ok = false;
+        if (QStringView(current).sliced(current.indexOf(u'=') + 1).toInt(&ok) == value && ok)
+            return;
+    }
+    const QString text = name + u'=' + QString::number(value);
     if (line < 0)
         append(text);
     else

@@ -626,6 +626,10 @@ TEST(IndexList, KeepsNamedIntegersAsNameValueLines)
         SCOPED_TRACE(name.toStdString());
         EXPECT_THROW(list.GetIndex(name), EConvertError);
     }
+    // A value that is not a number reads as none: setting 0 over it replaces the line.
+    list.SetIndex(u"Broken"_s, 0);
+    list.SetIndex(u"Position"_s, -12);
+    EXPECT_EQ(list, (QStringList{u"PageIndex=4"_s, u"Position=-12"_s, u"Broken=0"_s}));
 }
 
 } // namespace tarn

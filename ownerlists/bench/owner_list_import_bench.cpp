@@ -20,6 +20,7 @@
 #include <tests/support/test_databases.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -145,17 +146,27 @@ void BareLoop(benchmark::State &state)
         QSqlQuery holder = prepared(
             db, u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
                 "shareholder_code, shareholder_category, individual_or_entity, name, short_name, "
-                "inn, account_type, account_code, pay_account_code, pay_name, bank_name, ruic) "
-                "values (?, 1, ?, ?, 'ADD', 'INDV', ?, ?, ?, '01', ?, ?, ?, ?, ?)"_s);
+                "inn, account_type, account_code, pay_account_code, pay_name, bank_name, ruic, "
+                "payment_from_nominee, tm_acc_type, tm_own_status, tax_exempt_indicator) "
+                "values (?, 1, ?, ?, 'ADD', 'INDV', ?, ?, ?, '01', ?, ?, ?, ?, ?, 'N', '1', '1', "
+                "'No')"_s);
         QSqlQuery balance = prepared(
             db, u"insert into ol_sec_balances (ol_sec_balance_id, ol_shareholder_id, "
-                "proprietary_security_code, total_quantity) values (?, ?, ?, ?)"_s);
+                "proprietary_security_code, ps_issuer, short_name, total_quantity) values (?, ?, "
+                "?, 'QAVT', ?, ?)"_s);
         QSqlQuery document = prepared(
             db, u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, "
-                "doc_type, doc_num, doc_ser) values (?, ?, 'O2', '21', ?, ?)"_s);
+                "doc_type, doc_num, doc_ser, doc_type_name) values (?, ?, 'O2', '00', ?, ?, "
+                "'1 - Паспорт')"_s);
         QSqlQuery phone = prepared(db, u"insert into phones (phone_id, person_id, person_type, "
                                        "phone_type, phone_num) values (?, ?, 'O2', 'BIZZ', ?)"_s);
         run(list, {1, kDoc});
+        // The balances carry the short names of the order's rests.
+        QHash<QString, QString> shortNames;
+        QSqlQuery rests(db);
+        exec(rests, u"select security_code, short_name from ol_order62_rest where doc_id = 1"_s);
+        while (rests.next())
+            shortNames.insert(rests.value(0).toString(), rests.value(1).toString());
         tarn::TDbfReader reader(w.FileName());
         QString last;
         int id = 0;
@@ -166,12 +177,14 @@ void BareLoop(benchmark::State &state)
                 last = code;
                 holderId = ++id;
                 const QString name = reader.Text(1);
-                run(holder, {holderId, code, code, name, name, reader.Text(3), QString(code + u"_01"_s),
-                             reader.Text(13), name, reader.Text(12), reader.Text(14)});
+                run(holder, {holderId, code, u"%1_%2"_s.arg(code).arg(holderId), name, name,
+                             reader.Text(3), QString(code + u"_01"_s), reader.Text(13), name,
+                             reader.Text(12), reader.Text(14)});
                 run(document, {++id, holderId, reader.Text(9), reader.Text(10)});
                 run(phone, {++id, holderId, reader.Text(8)});
             }
-            run(balance, {++id, holderId, reader.Text(4), reader.Text(5)});
+            const QString security = reader.Text(4);
+            run(balance, {++id, holderId, security, shortNames.value(security), reader.Text(5)});
         }
         if (!QSqlDatabase(db).commit())
             qFatal("not committed");
