@@ -11,6 +11,7 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
 #include <orders/order_body_table.h>
 #include <orders/order_editor_factory.h>
