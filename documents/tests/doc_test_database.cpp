@@ -69,7 +69,9 @@ int DocStoreTest::Descriptor(const QString &orderTypeId)
                               {{u"t"_s, orderTypeId}});
     if (id.toString() != u"<no row>"_s)
         return id.toInt();
-    const int next = Value(u"select count(*) from order_descriptors"_s).toInt() + 1;
+    // Past the highest id: the shipped catalog's ids are not numbered from one.
+    const int next =
+        Value(u"select coalesce(max(order_desc_id), 0) + 1 from order_descriptors"_s).toInt();
     Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
          "values (:id, :t, 'Y')"_s,
          {{u"id"_s, next}, {u"t"_s, orderTypeId}});
