@@ -10,10 +10,10 @@
 #include <ownerlists/forms/ol_select_from_directory.h>
 #include <ownerlists/forms/ol_select_from_registered.h>
 #include <ownerlists/forms/ol_shareholder_table.h>
+#include <ownerlists/forms/tests/order62_list_test.h>
 
 #include <directories/plugins/directory_plugins.h>
 #include <directories/window/directory_form.h>
-#include <documents/tests/doc_test_database.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/data/qvt_query.h>
@@ -64,22 +64,14 @@ template <class T> void WhenShown(std::function<void(T *)> act)
 // 40 of SEC1), REG-D (trust account "02", D-1), REG-E and REG-F. The open list is document 500,
 // an amendment ("AMND") of one security. The owner directory holds NEW-1 (one account),
 // TWO-T (two account types), ONE-T (one type, two accounts) and REG-C under a newer name.
-class ClientSelection : public test::DocStoreTest
+class ClientSelection : public test::Order62ListTest
 {
 protected:
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        Order62ListTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values "
-             "(7, 700, 'KD-7')"_s);
-        Exec(u"insert into ol_order62 (doc_id, corp_action_id, message_function, account_code) "
-             "values (500, 7, 'AMND', 'ACC-1')"_s);
-        Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (800, 7, 1)"_s);
-        ClearLastAdviceCache();
-        Exec(u"insert into ol_order62_rest (ol_order62_rest_id, doc_id, security_code, short_name, "
-             "rest) values (1, 500, 'SEC1', 'Бумага 1', 100)"_s);
         Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) "
              "values (70, 700, 'ADD')"_s);
         Exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
@@ -114,11 +106,6 @@ protected:
              "fixed_name, display_order, in_use) values "
              "('ACCT', '01', '01', 'Счет владельца', 'Y', 1, 'Y'), "
              "('ACCT', '02', '02', 'Счет доверительного управляющего', 'Y', 2, 'Y')"_s);
-        for (const char *key : {"owner_list_id", "owner_account_id", "ol_shareholder_id",
-                                "ol_register_id", "ol_sec_balance_id", "ol_blocked_id",
-                                "bank_prop_id"})
-            Exec(u"insert into s_counters (counter_id, counter_value, system) values ('%1', 1000, "
-                 "'Y')"_s.arg(QString::fromLatin1(key)));
         // A list of check findings shown on OK would wait for the user: it is answered "go on"
         // and counted.
         m_watchdog = std::make_unique<QTimer>();
@@ -136,28 +123,12 @@ protected:
     void TearDown() override
     {
         m_watchdog.reset();
-        m_window.reset();
-        SetOpenOrder62Model(nullptr);
-        m_model.reset();
-        FreeCounterList();
-        ClearLastAdviceCache();
-        DocStoreTest::TearDown();
+        Order62ListTest::TearDown();
     }
 
     TDBOrder62 &openModel(const QString &messageFunction = u"AMND"_s)
     {
-        m_model = std::make_unique<TDBOrder62>(500);
-        m_model->SetMessageFunction(messageFunction);
-        m_header = std::make_unique<TMemoryDataSet>();
-        for (const QString &field : {u"account_code"_s, u"total_rest"_s,
-                                     u"corporate_action_reference_qvt"_s, u"currency_code"_s,
-                                     u"issuer_code"_s})
-            m_header->AddField(field, TFieldType::String, 254);
-        m_header->AddField(u"record_date"_s, TFieldType::DateTime);
-        m_header->AppendRecord({u"ACC-1"_s, QString(), u"KD-7"_s, QString(), u"ISS-9"_s, QVariant()});
-        m_model->SetOrderDataSet(m_header.get());
-        SetOpenOrder62Model(m_model.get());
-        return *m_model;
+        return Order62ListTest::openModel(messageFunction, u"ISS-9"_s);
     }
 
     // A new list ("NEWM") whose current shareholder is a new client of its "ADD" folder.
@@ -178,9 +149,7 @@ protected:
     TfrmO62_OwnerList &openWindow()
     {
         openModel();
-        m_window = std::make_unique<TfrmO62_OwnerList>();
-        m_window->show();
-        return *m_window;
+        return showWindow();
     }
 
     void focusFolder(TfrmO62_OwnerList &window, int kind)
@@ -225,9 +194,6 @@ protected:
         return errors;
     }
 
-    std::unique_ptr<TDBOrder62> m_model;
-    std::unique_ptr<TMemoryDataSet> m_header;
-    std::unique_ptr<TfrmO62_OwnerList> m_window;
     std::unique_ptr<QTimer> m_watchdog;
     int m_findingLists = 0;
     test::TShotFolder m_shots;

@@ -3,6 +3,7 @@
 #include <ownerlists/forms/ol_owner_list.h>
 #include <ownerlists/forms/ol_summary.h>
 #include <ownerlists/forms/ol_warning_edit_arm.h>
+#include <ownerlists/forms/tests/order62_list_test.h>
 
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/client_dataset.h>
@@ -41,32 +42,20 @@ namespace {
 // new owners; 2 "CHN", owner C registered (21) and changed in its questionnaire (22); 3 "REP",
 // owner D (31) replaced by E (32) and F (33); 4 "DEL" with owner G (41); 5 "REP", H (51)
 // replaced by I (52) alone. The user may edit directories.
-class OwnerListWindow : public test::DocStoreTest
+class OwnerListWindow : public test::Order62ListTest
 {
 protected:
     void SetUp() override
     {
-        DocStoreTest::SetUp();
+        Order62ListTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values "
-             "(7, 700, 'KD-7')"_s);
-        Exec(u"insert into ol_order62 (doc_id, corp_action_id, message_function, account_code) "
-             "values (500, 7, 'AMND', 'ACC-1')"_s);
-        Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (800, 7, 1)"_s);
-        ClearLastAdviceCache();
-        Exec(u"insert into ol_order62_rest (ol_order62_rest_id, doc_id, security_code, short_name, "
-             "rest) values (1, 500, 'SEC1', 'Бумага 1', 100)"_s);
         Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) "
              "values (1, 500, 'ADD'), (2, 500, 'CHN'), (3, 500, 'REP'), (4, 500, 'DEL'), "
              "(5, 500, 'REP')"_s);
         insertShareholders();
         Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
              {{u"u"_s, test::kDocTestUserId}});
-        for (const char *key : {"owner_list_id", "owner_account_id", "ol_shareholder_id",
-                                "ol_register_id", "ol_sec_balance_id"})
-            Exec(u"insert into s_counters (counter_id, counter_value, system) values ('%1', 1000, "
-                 "'Y')"_s.arg(QString::fromLatin1(key)));
     }
 
     void insertShareholders()
@@ -85,32 +74,10 @@ protected:
              "(52, 5, 'OWN-I', 'Владелец И', 'ADD', null, '01', 'I-1')"_s);
     }
 
-    void TearDown() override
-    {
-        m_window.reset();
-        SetOpenOrder62Model(nullptr);
-        m_model.reset();
-        FreeCounterList();
-        ClearLastAdviceCache();
-        DocStoreTest::TearDown();
-    }
-
     TfrmO62_OwnerList &open(const QString &messageFunction, bool readOnly = false)
     {
-        m_model = std::make_unique<TDBOrder62>(500);
-        m_model->SetMessageFunction(messageFunction);
-        m_header = std::make_unique<TMemoryDataSet>();
-        for (const QString &field : {u"account_code"_s, u"total_rest"_s,
-                                     u"corporate_action_reference_qvt"_s, u"currency_code"_s})
-            m_header->AddField(field, TFieldType::String, 254);
-        m_header->AddField(u"record_date"_s, TFieldType::DateTime);
-        m_header->AppendRecord({u"ACC-1"_s, QString(), u"KD-7"_s, QString(), QVariant()});
-        m_model->SetOrderDataSet(m_header.get());
-        SetOpenOrder62Model(m_model.get());
-        m_window = std::make_unique<TfrmO62_OwnerList>();
-        m_window->SetReadOnly(readOnly);
-        m_window->show();
-        return *m_window;
+        openModel(messageFunction);
+        return showWindow(readOnly);
     }
 
     // The tree as "caption" lines, children indented by two blanks per level.
@@ -138,9 +105,6 @@ protected:
         return ids;
     }
 
-    std::unique_ptr<TDBOrder62> m_model;
-    std::unique_ptr<TMemoryDataSet> m_header;
-    std::unique_ptr<TfrmO62_OwnerList> m_window;
     test::TShotFolder m_shots;
 };
 
