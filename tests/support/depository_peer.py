@@ -82,7 +82,10 @@ name the package lacks), "untransit" (the letter's TRANSIT mark "NO"), "no-lette
 files without their letter), "tampered" (the file changed after it was signed),
 "foreign-signed" (the file signed by another participant of the test PKI, "revoked") and
 "sealed" (the package encrypted to the originator), "registrar-foreign" (an instruction to
-deliver "4RESTR01" in format 2.0 whose account holder is another party than its sender).
+deliver "4RESTR01" in format 2.0 whose account holder is another party than its sender),
+"statement-own" and "statement-other" (a registrar's statement of holdings "5RESTR03" in format
+2.0 about the recipient's own organisation, named by its code, "ООО «Другой депонент»" and OGRN
+1027700000002, or about another organisation, "ООО «Чужой держатель»", 1111111111111).
 --doc-num names the document ("CONTR_LETTER_ID", the parameters' DOC_NUM). Line: "made-up
 <kind> <package name>".
 With --registrar-xsd DIR a transit letter's registrar document (an INSTRUCTION_TO_DELIVER or
@@ -968,6 +971,10 @@ class Peer:
             letter = self.made_up_letter(originator, recipient, "4RESTR01",
                                          [("DOC.XML", "TRZT_PRM", False)])
             files = [("DOC.XML", self.foreign_instruction())]
+        elif kind in ("statement-own", "statement-other"):
+            letter = self.made_up_letter(originator, recipient, "5RESTR03",
+                                         [("DOC.XML", "TRZT_PRM", False)])
+            files = [("DOC.XML", self.statement_of_holdings(kind == "statement-own", recipient))]
         elif kind in ("conversation", "stranger", "closed", "closed-foreign"):
             closed = kind.startswith("closed")
             letter = self.made_up_letter(originator, recipient, "TRX",
@@ -1016,6 +1023,24 @@ class Peer:
                 "</individual_or_entity></account_holder></contragent></transaction>"
                 "</INSTRUCTION_TO_DELIVER>"
                 % (self.args.doc_num, datetime.date.today().isoformat())).encode()
+
+    def statement_of_holdings(self, own, recipient):
+        """A registrar's statement of holdings of format 2.0 on one personal account: its
+        holder is the recipient's organisation (its code, name and OGRN) when own, else
+        another organisation."""
+        holder = (recipient, "ООО «Другой депонент»", "1027700000002") if own else \
+            ("DEP000000009", "ООО «Чужой держатель»", "1111111111111")
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><STATEMENT_OF_HOLDINGS>"
+                "<version>2.0</version><header><doc_num>%s</doc_num><doc_date><date>%s</date>"
+                "</doc_date></header><issuer><id><id>ISS-1</id><issuer>FCSM</issuer></id>"
+                "<name>ОАО «Эмитент»</name></issuer><account_dtls><account_id><id>40701</id>"
+                "<issuer>UKWN</issuer></account_id><account_type>OWNE</account_type>"
+                "</account_dtls><account_holder><id><id>%s</id><issuer>NDC</issuer></id>"
+                "<name>%s</name><ogrn>%s</ogrn><individual_or_entity>LEGL"
+                "</individual_or_entity></account_holder><security_balance><security>"
+                "<security_classification>SHAR</security_classification></security><total>"
+                "<units>1500</units></total></security_balance></STATEMENT_OF_HOLDINGS>"
+                % ((self.args.doc_num, datetime.date.today().isoformat()) + holder)).encode()
 
     def forward(self, stem, root, verified, recipient):
         """The originator's files on to the recipient, each signed by the originator and by the
@@ -1076,7 +1101,8 @@ def main():
     parser.add_argument("--made-up", choices=["plain", "conversation", "stranger", "closed",
                                               "closed-foreign", "escape", "absent", "untransit",
                                               "no-letter", "tampered", "foreign-signed", "sealed",
-                                              "registrar-foreign"],
+                                              "registrar-foreign", "statement-own",
+                                              "statement-other"],
                         help="hand the recipient a made-up transit package instead of answering")
     parser.add_argument("--conversation", help="the made-up package's CONVERSATION_ID")
     parser.add_argument("--doc-num", default="MADE-1",

@@ -20,6 +20,7 @@
 #include <foundation/settings/param_store.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_pki.h>
+#include <xml/print/tranzit_print_view.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
@@ -27,6 +28,7 @@
 #include <xml/typed/doc_unloader.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,8 @@ const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
 // A folder the files of the received transit documents are written into after a receive run,
 // for the parent to compare: this process alone reaches its file bodies.
 const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
-// The document the "agree" run accepts, or the "counter" run answers with this price.
+// The document the "agree" run accepts, the "counter" run answers with this price, or the
+// "print" run prints (its print folder's files copied into the extract folder).
 const char kDoc[] = "TARN_ROAD_CHILD_DOC";
 const char kPrice[] = "TARN_ROAD_CHILD_PRICE";
 
@@ -107,6 +110,18 @@ void ExtractReceivedTranzitFiles(const QString &folder)
         ExtractStoredFile(rows.GetValue(u"file_id"_s).toLongLong(),
                           folder + u'/' + PlainFileName(rows.GetValue(u"file_name"_s).toString()),
                           true, true);
+}
+
+// The print view's folder of the document (a question it asks is answered No), its files
+// copied into folder for the parent to read.
+void CopyPrintFolder(int docId, const QString &folder)
+{
+    TXmlPrintFolder print;
+    ASSERT_TRUE(PrepareXmlPrintFolder(docId, print));
+    const QDir source(print.Folder);
+    for (const QString &entry : source.entryList(QDir::Files))
+        EXPECT_TRUE(QFile::copy(source.filePath(entry), folder + u'/' + entry))
+            << qPrintable(entry);
 }
 
 void Announce()
@@ -191,7 +206,10 @@ bool RunRoadChild()
         }
         SetTranzitOperations(nullptr);
     }
-    if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s) {
+    if (run == u"print"_s) {
+        Announce();
+        CopyPrintFolder(Env(kDoc).toInt(), Env(kExtract));
+    } else if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;

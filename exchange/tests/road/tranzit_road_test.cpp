@@ -41,6 +41,8 @@
 #include <ui/code_edit/code_edit.h>
 #include <xml/tests/registrar_test_xsd.h>
 #include <xml/typed/registrar_instructions.h>
+#include <xml/xml_doc_helper.h>
+#include <xml/xml_node.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QCheckBox>
@@ -269,6 +271,17 @@ protected:
             found << query.value(0).toString();
         return found;
     }
+    // The depository hands B's receipt on to A, whose accepted document reads delivered.
+    void HandReceiptOnAndDeliver(int docId)
+    {
+        ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+        EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" RECEIPT DEP000000001"_s});
+        Receive();
+        EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
+        const QStringList moves = StatusMoves(docId);
+        EXPECT_EQ(moves.mid(moves.size() - 2), (QStringList{u"CHANGESTATUS TWCONF>TACCEPT"_s,
+                                                            u"CHANGESTATUS TACCEPT>DELIVER"_s}));
+    }
     // B's documents after afterDocId: "number|status" each, oldest first.
     QStringList OtherNewDocuments(int afterDocId) const
     {
@@ -286,6 +299,43 @@ protected:
     int OtherMax(const QString &column, const QString &table) const
     {
         return OtherValue(u"select coalesce(max(%1), 0) from %2"_s.arg(column, table)).toInt();
+    }
+
+    // The descriptions of the "error.xml" B's print view writes for its received instruction
+    // to deliver of format "2.0", "type text" each: B is given the format's schema and a print
+    // form first.
+    QStringList PrintedErrors(int otherDocId)
+    {
+        for (const TRegistrarFormatVersion &format : InstToDeliverVersions()) {
+            if (format.Version == u"2.0"_s)
+                ExecOther(u"update xml_schemas set xml_schema = :x where version = '2.0' "
+                          "and schema_type = 'PARTAD'"_s,
+                          {{u"x"_s, RegistrarTestXsd(format, format.BlockTypeAsCode).toUtf8()}});
+        }
+        ExecOther(u"delete from rpt_rel_od where print_form_id = 95139"_s);
+        ExecOther(u"delete from rpt_templates where print_form_id = 95139"_s);
+        ExecOther(u"insert into rpt_templates (print_form_id, rpt_template) values (95139, :t)"_s,
+                  {{u"t"_s, QByteArray("<xsl:stylesheet version=\"1.0\" "
+                                       "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>")}});
+        ExecOther(u"insert into rpt_rel_od (order_desc_id, print_form_id, isactive, "
+                  "doc_version_id) values (139, 95139, 'Y', 13920)"_s);
+        const QString folder = Other(u"print"_s);
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        RunOnOtherWorkstation(u"print"_s, {{u"TARN_ROAD_CHILD_DOC"_s, otherDocId},
+                                           {u"TARN_ROAD_CHILD_EXTRACT"_s, folder}});
+        TXMLDocHelper errors;
+        if (!errors.LoadFromFile(folder + u"/error.xml"_s, false)) {
+            ADD_FAILURE() << "no error.xml: " << m_childOutput.toStdString();
+            return {};
+        }
+        QStringList descriptions;
+        for (TXMLNode node = errors.GetDocumentElement().FirstChildElement(); node;
+             node = node.NextSiblingElement()) {
+            if (node.NodeName() == u"description"_s)
+                descriptions << TXMLDocHelper::GetAttribute(node, u"type"_s) + u' ' + node.Text();
+        }
+        return descriptions;
     }
 
     std::unique_ptr<AnyTestDatabase> m_otherDb;
@@ -341,12 +391,7 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
     ASSERT_EQ(QDir(Other(u"out"_s)).entryList({u"*.CRY"_s}, QDir::Files).size(), 1);
 
     // The depository hands B's receipt on to A.
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" RECEIPT DEP000000001"_s});
-    Receive();
-    EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
-    EXPECT_EQ(StatusMoves(docId).mid(StatusMoves(docId).size() - 2),
-              (QStringList{u"CHANGESTATUS TWCONF>TACCEPT"_s, u"CHANGESTATUS TACCEPT>DELIVER"_s}));
+    HandReceiptOnAndDeliver(docId);
     // The package's letter and both receipts are kept with the document.
     EXPECT_EQ(Count(u"doc_file where doc_id = :d and relation_type = 'CVR_LET'"_s,
                     {{u"d"_s, docId}}),
@@ -498,56 +543,103 @@ TEST_P(TranzitRoadTest, MadeUpPackagesAreTakenInOrJournaledAsTheyDeserve)
     EXPECT_TRUE(ReceivedBytes(Other(u"received/P.XML"_s)).contains("<DOC_NUM>M-closed</DOC_NUM>"));
 }
 
-// An instruction to deliver that another participant sends whose account holder is not the
-// sender: B's check of the sender against its participants' directory fails, the document is
-// taken in with its error recorded, and B's receipt says ERROR with the finding as its caption.
-TEST_P(TranzitRoadTest, IncomingInstructionOfAnotherHolderIsAnsweredWithAnError)
+// What B's installation holds for the registrar documents it is sent: the instruction to
+// deliver in the formats after "2" and a registrar's statement of holdings of format "2.0"
+// (kept as its file: no body table), the checks of both switched on, the sender in the
+// participants' directory by its name and OGRN, and B's own organisation by its own.
+const char16_t *const kRoadCheckedRegistrarTypes[] = {
+    u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+    u"('4RESTR01', 3, 'Y', 'TRANZIT', 'Передаточное распоряжение'), "
+    u"('5RESTR03', 3, 'Y', 'TRANZIT', 'Выписка из реестра')",
+    u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+    u"xml_template_version, xml_template) values (139, 'INSTRUCTION_TO_DELIVER', '1.1', 2, "
+    u"'doc_unloader'), (95003, 'STATEMENT_OF_HOLDINGS', '2.0', 2, '<STATEMENT_OF_HOLDINGS/>')",
+    u"insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id, "
+    u"body_table) values (139, '4RESTR01', 'Y', 139, 'pg_InstToDeliver'), "
+    u"(95003, '5RESTR03', 'Y', 95003, null)",
+    u"insert into control (systemid, varname, varvalue) values ('SYS', 'CHECK_REQV', 'YES'), "
+    u"('SYS', 'CHECK_OWN_DOC', 'YES')",
+    u"update tranzit_contragents set check_type_name = '1', check_type_doc = '0', "
+    u"ogrn = '1027700000001' where person_code = 'DEP000000001'",
+    u"insert into tranzit_contragents (person_code, name, tranzit_contragent_id, "
+    u"check_type_name, check_type_doc, ogrn) values ('DEP000000002', 'ООО «Другой депонент»', "
+    u"2, '1', '0', '1027700000002')",
+};
+
+// Registrar documents another participant sends B are checked against B's participants'
+// directory as they are taken in: an instruction to deliver whose account holder is not its
+// sender is an error (the document RECEIVEDERR, the receipt ERROR with the finding as its
+// caption, the finding in the print view's errors); a statement of holdings about another
+// organisation than B's is a warning that the receipt leaves out; one about B's own
+// organisation passes clean.
+TEST_P(TranzitRoadTest, IncomingRegistrarDocumentsAreCheckedAgainstTheParticipantsDirectory)
 {
     if (IsSkipped())
         return;
-    ExecOther(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
-              "values ('4RESTR01', 3, 'Y', 'TRANZIT', 'Передаточное распоряжение')"_s);
-    ExecOther(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
-              "xml_template_version, xml_template) values (139, 'INSTRUCTION_TO_DELIVER', "
-              "'1.1', 2, 'doc_unloader')"_s);
-    ExecOther(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, "
-              "xml_template_id, body_table) values (139, '4RESTR01', 'Y', 139, "
-              "'pg_InstToDeliver')"_s);
-    ExecOther(u"insert into control (systemid, varname, varvalue) values "
-              "('SYS', 'CHECK_REQV', 'YES')"_s);
-    ExecOther(u"update tranzit_contragents set check_type_name = '1', check_type_doc = '0', "
-              "ogrn = '1027700000001' where person_code = 'DEP000000001'"_s);
-    const int lastDoc = OtherMax(u"doc_id"_s, u"documents"_s);
-    const int lastVersion = OtherMax(u"tranzit_doc_id"_s, u"tranzit_docs"_s);
-    const int lastAction = OtherMax(u"action_id"_s, u"imp_actions"_s);
-
-    ASSERT_TRUE(m_peer->SendMadeUp(u"registrar-foreign"_s, u"RI-1"_s))
-        << m_peer->Error().toStdString();
-    ReceiveOnOtherWorkstation();
-    const QString finding =
+    for (const char16_t *sql : kRoadCheckedRegistrarTypes)
+        ExecOther(QString::fromUtf16(sql));
+    const QString foreignHolder =
         u"Отправитель «DEP000000001» не является зарегистрированным лицом по счету «40799»"_s;
-    EXPECT_EQ(OtherFailedActions(lastAction), QStringList()) << m_childOutput.toStdString();
-    EXPECT_EQ(OtherNewDocuments(lastDoc), QStringList{u"RI-1|RECEIVEDERR"_s})
-        << m_childOutput.toStdString();
-    EXPECT_EQ(OtherValue(u"select severity || '|' || checking_type || '|' || description "
-                         "from tranzit_doc_checkings where tranzit_doc_id > :v"_s,
-                         {{u"v"_s, lastVersion}})
-                  .toString(),
-              u"ERR|RCP|"_s + finding);
-    // The instruction itself was read into its body and parties.
-    EXPECT_EQ(OtherValue(u"select issuer_code from pg_InstToDeliver where tranzit_doc_id > :v"_s,
-                         {{u"v"_s, lastVersion}})
-                  .toString(),
-              u"ISS-1"_s)
-        << m_childOutput.toStdString();
-    EXPECT_EQ(OtherValue(u"select person_name from pg_person_dtl_info "
-                         "where tranzit_doc_id > :v and person_type = 'S'"_s,
-                         {{u"v"_s, lastVersion}})
-                  .toString(),
-              u"ООО «Чужой держатель»"_s);
+    const struct
+    {
+        const char *kind;
+        QString number;
+        QString status;
+        // "severity|checking type|description" of the finding stored; empty: none.
+        QString finding;
+        // What the depository reads in B's receipt after "<number> RECEIPT DEP000000001".
+        QString receipt;
+        // The descriptions of the print view's "error.xml", "type text" each; not printed when
+        // empty.
+        QStringList printed;
+    } cases[] = {
+        {"registrar-foreign", u"RI-1"_s, u"RECEIVEDERR"_s, u"ERR|RCP|"_s + foreignHolder,
+         u" ERROR "_s + foreignHolder, {u"error "_s + foreignHolder}},
+        {"statement-own", u"SH-1"_s, u"RECEIVED"_s, {}, {}, {}},
+        {"statement-other", u"SH-2"_s, u"RECEIVED"_s,
+         u"WRN|RCP|Получен документ, не относящийся к Вашей организации"_s, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int lastDoc = OtherMax(u"doc_id"_s, u"documents"_s);
+        const int lastVersion = OtherMax(u"tranzit_doc_id"_s, u"tranzit_docs"_s);
+        const int lastAction = OtherMax(u"action_id"_s, u"imp_actions"_s);
 
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(), QStringList{u"RI-1 RECEIPT DEP000000001 ERROR "_s + finding});
+        ASSERT_TRUE(m_peer->SendMadeUp(QString::fromLatin1(c.kind), c.number))
+            << m_peer->Error().toStdString();
+        ReceiveOnOtherWorkstation();
+        EXPECT_EQ(OtherFailedActions(lastAction), QStringList()) << m_childOutput.toStdString();
+        EXPECT_EQ(OtherNewDocuments(lastDoc), QStringList{c.number + u'|' + c.status})
+            << m_childOutput.toStdString();
+        EXPECT_EQ(OtherTexts(u"select severity || '|' || checking_type || '|' || description "
+                             "from tranzit_doc_checkings where tranzit_doc_id > :after"_s,
+                             lastVersion),
+                  c.finding.isEmpty() ? QStringList() : QStringList{c.finding});
+        if (c.number == u"RI-1"_s) {
+            // The instruction itself was read into its body and parties.
+            EXPECT_EQ(OtherValue(u"select issuer_code from pg_InstToDeliver "
+                                 "where tranzit_doc_id > :v"_s,
+                                 {{u"v"_s, lastVersion}})
+                          .toString(),
+                      u"ISS-1"_s)
+                << m_childOutput.toStdString();
+            EXPECT_EQ(OtherValue(u"select person_name from pg_person_dtl_info "
+                                 "where tranzit_doc_id > :v and person_type = 'S'"_s,
+                                 {{u"v"_s, lastVersion}})
+                          .toString(),
+                      u"ООО «Чужой держатель»"_s);
+        }
+
+        ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+        EXPECT_EQ(m_otherPeer->Lines(),
+                  QStringList{c.number + u" RECEIPT DEP000000001"_s + c.receipt});
+        if (!c.printed.isEmpty()) {
+            const int docId = OtherValue(u"select doc_id from documents where doc_num = :n"_s,
+                                         {{u"n"_s, c.number}})
+                                  .toInt();
+            EXPECT_EQ(PrintedErrors(docId), c.printed);
+        }
+    }
 }
 
 // Packages of one conversation: the second adds a version under the same document and retires
@@ -854,6 +946,11 @@ TEST_P(TranzitRoadTest, RegistrarInstructionMadeThroughItsPagesMeetsItsFormat)
               u"10|1/3"_s)
         << m_childOutput.toStdString();
     EXPECT_EQ(OtherValue(u"select count(*) from pg_person_dtl_info"_s).toInt(), 2);
+
+    // The registrar's receipt goes back through the depository, and A's instruction is
+    // delivered.
+    m_otherPeer->Members.append({u"REG000000001"_s, u"peer"_s, Other(u"in"_s)});
+    HandReceiptOnAndDeliver(docId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitRoadTest,
