@@ -36,6 +36,19 @@ static bool savedFormIsNameChar(char16_t c)
     return savedFormIsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
 }
 
+// The open element's name, plain ASCII, against an end tag's.
+static bool sameName(QStringView name, const char *open, qsizetype size)
+{
+    if (name.size() != size)
+        return false;
+    const char16_t *in = name.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] != char16_t(uchar(open[i])))
+            return false;
+    }
+    return true;
+}
+
 TXmlSavedFormBuilder::TXmlSavedFormBuilder()
 {
     grow(1 << 16);
@@ -93,6 +106,25 @@ void TXmlSavedFormBuilder::writeName(QStringView name)
     m_size += name.size();
 }
 
+// nameAccepted and writeName in one pass: false, with nothing written, for a name refused.
+bool TXmlSavedFormBuilder::writeAcceptedName(QStringView name)
+{
+    const qsizetype size = name.size();
+    if (size == 0 || size > kSavedFormMaxName)
+        return false;
+    char *out = room(size);
+    const char16_t *in = name.utf16();
+    if (!savedFormIsNameStart(in[0]))
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!savedFormIsNameChar(in[i]))
+            return false;
+        out[i] = char(in[i]);
+    }
+    m_size += size;
+    return true;
+}
+
 // Blank text ends at markup. The parser drops it between elements, except where the element
 // already holds text, and where the blanks are all the element holds (a text node of blanks,
 // which the tree path prunes).
@@ -131,18 +163,19 @@ void TXmlSavedFormBuilder::StartElement(QStringView name)
     if (m_declined)
         return;
     m_started = true;
-    if (!nameAccepted(name) || (m_open.empty() && m_seenRoot) ||
-        m_open.size() >= kSavedFormMaxDepth) {
+    if ((m_open.empty() && m_seenRoot) || m_open.size() >= kSavedFormMaxDepth) {
         Decline();
         return;
     }
     openContent();
     m_seenRoot = true;
     put('<');
-    TOpen &open = m_open.emplace_back();
-    open.NameAt = m_size;
-    open.NameSize = name.size();
-    writeName(name);
+    const qsizetype nameAt = m_size;
+    if (!writeAcceptedName(name)) {
+        Decline();
+        return;
+    }
+    m_open.push_back({nameAt, name.size()});
     m_attributes.clear();
     m_inStartTag = true;
 }
@@ -184,7 +217,7 @@ void TXmlSavedFormBuilder::EndElement(QStringView name)
         return;
     }
     const TOpen open = m_open.back();
-    if (name != QLatin1StringView(m_data + open.NameAt, open.NameSize)) {
+    if (!sameName(name, m_data + open.NameAt, open.NameSize)) {
         Decline();
         return;
     }

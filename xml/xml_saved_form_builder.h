@@ -53,6 +53,7 @@ private:
     void openContent();
     bool nameAccepted(QStringView name) const;
     void writeName(QStringView name);
+    bool writeAcceptedName(QStringView name);
     // Writes text as data; false when it holds a character XML does not allow.
     template <bool Attribute> bool writeData(QStringView text);
     // The place for bytes more bytes after the ones written; m_size grows as they are written.
