@@ -9,6 +9,7 @@
 #include "xml_saved_form.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tarn {
 
@@ -35,11 +36,30 @@ static bool savedFormIsNameChar(char16_t c)
     return savedFormIsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
 }
 
+// The open element's name, plain ASCII, against an end tag's.
+static bool sameName(QStringView name, const char *open, qsizetype size)
+{
+    if (name.size() != size)
+        return false;
+    const char16_t *in = name.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] != char16_t(uchar(open[i])))
+            return false;
+    }
+    return true;
+}
+
 TXmlSavedFormBuilder::TXmlSavedFormBuilder()
 {
-    m_out.reserve(1 << 16);
+    grow(1 << 16);
     m_open.reserve(64);
     m_attributes.reserve(8);
+}
+
+void TXmlSavedFormBuilder::grow(qsizetype bytes)
+{
+    m_out.resize(std::max(m_out.size() * 2, m_size + bytes));
+    m_data = m_out.data();
 }
 
 void TXmlSavedFormBuilder::Declaration(QStringView version, QStringView encoding, int standalone)
@@ -61,6 +81,10 @@ void TXmlSavedFormBuilder::Declaration(QStringView version, QStringView encoding
     m_started = true;
     m_version = version.toLatin1();
     m_standalone = standalone;
+    const QByteArray declaration =
+        XmlSavedDeclaration(m_version.constData(), m_encoding.constData(), m_standalone);
+    std::memcpy(room(declaration.size()), declaration.constData(), size_t(declaration.size()));
+    m_size += declaration.size();
 }
 
 bool TXmlSavedFormBuilder::nameAccepted(QStringView name) const
@@ -72,10 +96,33 @@ bool TXmlSavedFormBuilder::nameAccepted(QStringView name) const
                        [](QChar c) { return savedFormIsNameChar(c.unicode()); });
 }
 
+// Names are plain ASCII here (nameAccepted).
 void TXmlSavedFormBuilder::writeName(QStringView name)
 {
-    for (const QChar c : name)
-        m_out.push_back(char(c.unicode()));
+    char *out = room(name.size());
+    const char16_t *in = name.utf16();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = char(in[i]);
+    m_size += name.size();
+}
+
+// nameAccepted and writeName in one pass: false, with nothing written, for a name refused.
+bool TXmlSavedFormBuilder::writeAcceptedName(QStringView name)
+{
+    const qsizetype size = name.size();
+    if (size == 0 || size > kSavedFormMaxName)
+        return false;
+    char *out = room(size);
+    const char16_t *in = name.utf16();
+    if (!savedFormIsNameStart(in[0]))
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!savedFormIsNameChar(in[i]))
+            return false;
+        out[i] = char(in[i]);
+    }
+    m_size += size;
+    return true;
 }
 
 // Blank text ends at markup. The parser drops it between elements, except where the element
@@ -103,7 +150,7 @@ void TXmlSavedFormBuilder::openContent()
 {
     m_inStartTag = false;
     if (!m_open.empty() && m_open.back().TagOpen) {
-        m_out.push_back('>');
+        put('>');
         m_open.back().TagOpen = false;
     }
 }
@@ -116,18 +163,19 @@ void TXmlSavedFormBuilder::StartElement(QStringView name)
     if (m_declined)
         return;
     m_started = true;
-    if (!nameAccepted(name) || (m_open.empty() && m_seenRoot) ||
-        m_open.size() >= kSavedFormMaxDepth) {
+    if ((m_open.empty() && m_seenRoot) || m_open.size() >= kSavedFormMaxDepth) {
         Decline();
         return;
     }
     openContent();
     m_seenRoot = true;
-    m_out.push_back('<');
-    TOpen &open = m_open.emplace_back();
-    open.NameAt = qsizetype(m_out.size());
-    open.NameSize = name.size();
-    writeName(name);
+    put('<');
+    const qsizetype nameAt = m_size;
+    if (!writeAcceptedName(name)) {
+        Decline();
+        return;
+    }
+    m_open.push_back({nameAt, name.size()});
     m_attributes.clear();
     m_inStartTag = true;
 }
@@ -144,16 +192,16 @@ void TXmlSavedFormBuilder::Attribute(QStringView name, QStringView value)
         return;
     }
     m_attributes.push_back(name);
-    m_out.push_back(' ');
+    put(' ');
     writeName(name);
-    m_out.append("=\"");
+    put("=\"");
     m_afterCr = false;
     if (!writeData<true>(value)) {
         Decline();
         return;
     }
     m_afterCr = false;
-    m_out.push_back('"');
+    put('"');
 }
 
 void TXmlSavedFormBuilder::EndElement(QStringView name)
@@ -169,7 +217,7 @@ void TXmlSavedFormBuilder::EndElement(QStringView name)
         return;
     }
     const TOpen open = m_open.back();
-    if (name != QLatin1StringView(m_out.data() + open.NameAt, open.NameSize)) {
+    if (!sameName(name, m_data + open.NameAt, open.NameSize)) {
         Decline();
         return;
     }
@@ -180,14 +228,14 @@ void TXmlSavedFormBuilder::EndElement(QStringView name)
         return;
     }
     if (open.TagOpen) {
-        m_out.append("/>");
+        put("/>");
     } else {
-        m_out.append("</");
+        put("</");
         writeName(name);
-        m_out.push_back('>');
+        put('>');
     }
     if (m_open.empty())
-        m_out.push_back('\n');
+        put('\n');
     else
         m_open.back().HasData = true;
 }
@@ -227,43 +275,49 @@ void TXmlSavedFormBuilder::Text(QStringView text)
     m_blanks.clear();
 }
 
-void TXmlSavedFormBuilder::writeCode(char32_t code)
-{
-    if (const char byte = XmlWin1251Byte(code)) {
-        m_out.push_back(byte);
-        return;
-    }
-    m_out.append("&#");
-    m_out.append(std::to_string(quint32(code)));
-    m_out.push_back(';');
-}
-
 // As the parser reads the text and libxml2's saving writes it: a CR LF or a lone CR is a LF
 // (a blank in an attribute, as are tab and LF there), markup characters are escaped, and a
-// character the code page lacks is a character reference.
+// character the code page lacks is a character reference. Written straight into the room
+// ahead, kMaxCharBytes a character at most ("&#1114111;").
 template <bool Attribute> bool TXmlSavedFormBuilder::writeData(QStringView text)
 {
+    static constexpr qsizetype kMaxCharBytes = 10;
+    static constexpr qsizetype kRoomChars = 256;
     const char16_t *p = text.utf16();
     const qsizetype size = text.size();
+    char *out = room(std::min(size, kRoomChars) * kMaxCharBytes);
+    char *limit = m_data + m_out.size();
+    const auto append = [&out](const char *bytes, qsizetype count) {
+        std::memcpy(out, bytes, size_t(count));
+        out += count;
+    };
     for (qsizetype i = 0; i < size; ++i) {
+        if (limit - out < kMaxCharBytes) {
+            m_size = out - m_data;
+            out = room(std::min(size - i, kRoomChars) * kMaxCharBytes);
+            limit = m_data + m_out.size();
+        }
         const char16_t c = p[i];
         if (c >= 0x20 && c < 0x80) {
             m_afterCr = false;
             switch (c) {
             case u'<':
-                m_out.append("&lt;");
+                append("&lt;", 4);
                 break;
             case u'>':
-                m_out.append("&gt;");
+                append("&gt;", 4);
                 break;
             case u'&':
-                m_out.append("&amp;");
+                append("&amp;", 5);
                 break;
             case u'"':
-                m_out.append(Attribute ? "&quot;" : "\"");
+                if (Attribute)
+                    append("&quot;", 6);
+                else
+                    *out++ = '"';
                 break;
             default:
-                m_out.push_back(char(c));
+                *out++ = char(c);
                 break;
             }
             continue;
@@ -273,24 +327,36 @@ template <bool Attribute> bool TXmlSavedFormBuilder::writeData(QStringView text)
                 m_afterCr = false;
                 continue;
             }
-            if (c != u'\n' && c != u'\r' && c != u'\t')
+            if (c != u'\n' && c != u'\r' && c != u'\t') {
+                m_size = out - m_data;
                 return false;
+            }
             m_afterCr = c == u'\r';
-            m_out.push_back(Attribute ? ' ' : c == u'\t' ? '\t' : '\n');
+            *out++ = Attribute ? ' ' : c == u'\t' ? '\t' : '\n';
             continue;
         }
         m_afterCr = false;
+        char32_t code = c;
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= size || !QChar::isLowSurrogate(p[i + 1]))
+            if (i + 1 >= size || !QChar::isLowSurrogate(p[i + 1])) {
+                m_size = out - m_data;
                 return false;
-            writeCode(QChar::surrogateToUcs4(c, p[i + 1]));
+            }
+            code = QChar::surrogateToUcs4(c, p[i + 1]);
             ++i;
+        } else if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            m_size = out - m_data;
+            return false;
+        }
+        if (const char byte = XmlWin1251Byte(code)) {
+            *out++ = byte;
             continue;
         }
-        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            return false;
-        writeCode(c);
+        append("&#", 2);
+        out = std::to_chars(out, limit, quint32(code)).ptr;
+        *out++ = ';';
     }
+    m_size = out - m_data;
     return true;
 }
 
@@ -300,10 +366,10 @@ std::optional<QByteArray> TXmlSavedFormBuilder::Finish()
         flushBlanks(false);
     if (m_declined || !m_open.empty() || !m_seenRoot || m_encoding.isEmpty())
         return std::nullopt;
-    QByteArray bytes =
-        XmlSavedDeclaration(m_version.constData(), m_encoding.constData(), m_standalone);
-    bytes.append(m_out.data(), qsizetype(m_out.size()));
-    return bytes;
+    m_out.truncate(m_size);
+    m_data = nullptr;
+    m_size = 0;
+    return std::move(m_out);
 }
 
 // Reads one piece of template text into tokens.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,11 +53,29 @@ private:
     void openContent();
     bool nameAccepted(QStringView name) const;
     void writeName(QStringView name);
+    bool writeAcceptedName(QStringView name);
     // Writes text as data; false when it holds a character XML does not allow.
     template <bool Attribute> bool writeData(QStringView text);
-    void writeCode(char32_t code);
+    // The place for bytes more bytes after the ones written; m_size grows as they are written.
+    char *room(qsizetype bytes)
+    {
+        if (m_out.size() - m_size < bytes)
+            grow(bytes);
+        return m_data + m_size;
+    }
+    void grow(qsizetype bytes);
+    void put(char c) { *room(1) = c, ++m_size; }
+    template <qsizetype Size> void put(const char (&text)[Size])
+    {
+        std::memcpy(room(Size - 1), text, Size - 1);
+        m_size += Size - 1;
+    }
 
-    std::string m_out;
+    // The document's bytes: m_size of them written, the rest of m_out is room (grown by
+    // doubling, in place where the allocator can). The declaration is written first.
+    QByteArray m_out;
+    char *m_data = nullptr; // m_out's bytes
+    qsizetype m_size = 0;
     std::vector<TOpen> m_open;
     std::vector<QStringView> m_attributes; // the names of the element just started
     QString m_blanks;       // blank text since the last markup, its fate not known yet

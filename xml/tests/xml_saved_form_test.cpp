@@ -100,6 +100,13 @@ TEST(XmlSavedForm, BuiltFormIsTheStreamedFormOrNothing)
         {"a second root", declaration + u"<R>1</R><S>2</S>"_s, false},
         {"text outside the root", declaration + u"<R>1</R>x"_s, false},
         {"no declaration", u"<R>1</R>"_s, false},
+        // Far more bytes than the builder holds room for at first, and one value far longer
+        // than it writes at a time, full of characters the code page lacks (references).
+        {"a long document of long values",
+         declaration + u"<R>"_s +
+             u"<A x=\"中😀&amp;\">Счёт 😀中 &lt;&gt; €</A>"_s.repeated(3000) + u"<B>"_s +
+             u"中😀a\r\nб"_s.repeated(700) + u"</B></R>"_s,
+         true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
