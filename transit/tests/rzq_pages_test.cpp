@@ -644,6 +644,46 @@ TEST_P(RZQPagesTest, FramesOfTheFourPagesKeepWhatWasTyped)
     }
 }
 
+// The body pages as a clerk sees them: every collapsible frame closed, then every one open (the
+// page grabbed whole, below the editor's scrolling).
+TEST_P(RZQPagesTest, TheFourBodyPagesArePicturedFoldedAndOpen)
+{
+    const struct
+    {
+        int Descriptor;
+        const char16_t *Page;
+    } cases[] = {
+        {301, u"RZQ_OrderAdm"},
+        {302, u"RZQ_OrderInfo"},
+        {303, u"RZQ_OrderInvDeliver"},
+        {304, u"RZQ_OrderInvRecv"},
+    };
+    const test::TShotFolder shots;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Page).toStdString());
+        const auto editor = Edit(AddRZQ(u"RZQ000000001"_s, c.Descriptor));
+        editor->ShowPage(1);
+        auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+        FillFrames(page, u"1"_s);
+        editor->resize(960, 900);
+        editor->show();
+        QCoreApplication::processEvents();
+        const QList<TCollapsibleHeader *> headers = page.findChildren<TCollapsibleHeader *>();
+        ASSERT_FALSE(headers.isEmpty());
+        for (const TCollapsibleHeader *header : headers)
+            EXPECT_FALSE(header->IsOpen());
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            shots.Save(page, QString::fromUtf16(c.Page) + u"_folded"_s)));
+        for (TCollapsibleHeader *header : headers)
+            header->Click();
+        QCoreApplication::processEvents();
+        for (const TCollapsibleHeader *header : headers)
+            EXPECT_TRUE(header->IsOpen());
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            shots.Save(page, QString::fromUtf16(c.Page) + u"_open"_s)));
+    }
+}
+
 // A save that fails after the frames wrote their rows takes those rows back: the header keeps
 // its stored keys, the frames show the stored rows again, and the next save stores each row
 // once, under keys that exist.
