@@ -20,6 +20,7 @@
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
+#include <ui/code_edit/picked_codes_only.h>
 
 #include <QLabel>
 #include <QLayout>
@@ -62,6 +63,8 @@ void TRZQDocBody_page::SetCommonControls(const TRZQCommonControls &controls)
     ds->BindControl(controls.InitiatorRole, u"initiating_party_role"_s);
     ds->Bind(controls.AddInfo, u"add_info"_s);
     SetControlLook(controls.FormCode, TControlLook::Required);
+    AllowOnlyPickedCodes(*controls.FormCode);
+    AllowOnlyPickedCodes(*controls.SettlementType);
     connect(controls.FormCode, &TCustomCodeEdit::codeChanged, this,
             [this](TChangeCircumstances how) {
                 // Not while typing: after the lookup dialog, on leaving, after a refresh.

@@ -41,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace tarn {
@@ -542,6 +543,12 @@ TEST_P(RZQPagesTest, FormCodeChangeClearsATypeTheFormDoesNotAllow)
     Leave(*formCode);
     EXPECT_EQ(page.FieldText(u"settlement_transaction_type"_s), QString());
     EXPECT_EQ(editor->Params().GetStr(u"FormCode"_s), u"F02"_s);
+    for (const char16_t *box : {u"_form_code", u"_settlement_tran_type"}) {
+        auto *code = page.findChild<TDBCodeEdit *>(QString::fromUtf16(box));
+        const QString before = code->text();
+        QTest::keyClicks(code, u"F01"_s);
+        EXPECT_EQ(code->text(), before) << "chosen from the lookup, not typed";
+    }
 }
 
 // A second save in one session updates the header it inserted; a body save that fails leaves
