@@ -52,6 +52,11 @@ TAccountDtlsFrame::TAccountDtlsFrame(QWidget *parent)
 
 TAccountDtlsFrame::~TAccountDtlsFrame() = default;
 
+void TAccountDtlsFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Setup(place.DC, place.TranzitDocId, place.ReadOnly, m_party, key);
+}
+
 void TAccountDtlsFrame::Setup(const QString &dc, int tranzitDocId, bool readOnly,
                               TPartyDtlsFrame *partyFrame, const QVariant &accountKey)
 {

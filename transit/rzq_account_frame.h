@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rzq_body_frame.h"
+
 #include <ui/forms/frame_base.h>
 
 #include <QPointer>
@@ -23,7 +25,7 @@ class TRZQIdentifierRow;
 // depo_id row of its number, whose issuer is the depository's branch. The account lookup offers
 // the directory accounts of the party frame's contragent. Pages fold the frame away where the
 // document does not need it. Owned by its page; GUI thread.
-class TAccountDtlsFrame final : public TFrameBaseTypeF
+class TAccountDtlsFrame final : public TFrameBaseTypeF, public IRZQBodyFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TAccountDtlsFrame)
@@ -39,10 +41,16 @@ public:
     // Writes the number, then the account, inside the page's transaction; the account's key,
     // null when the account was emptied.
     QVariant SaveAccount();
-    bool IsModified() const;
+    bool IsModified() const override;
     bool IsUnfolded() const;
     void SetUnfolded(bool value);
-    void SetDC(const QString &dc) { m_dc = dc; }
+    void SetDC(const QString &dc) override { m_dc = dc; }
+    // The party frame whose person code the account lookup follows when the page sets the
+    // frame up; may be none.
+    void FollowParty(TPartyDtlsFrame *partyFrame) { m_party = partyFrame; }
+    void SetUpOnPage(const TRZQFramePlace &place, const QVariant &key) override;
+    bool HasOwnRow() const override { return true; }
+    QVariant SaveRow() override { return SaveAccount(); }
     void UpdateData() override {}
 
     // Entering the account number: the accounts of the party's contragent, of the account type

@@ -36,7 +36,10 @@ TBaseInfoFrame::TBaseInfoFrame(QWidget *parent)
     // The kind's name takes what the code, number and date leave.
     QHeaderView &columns = *ui->_legl_grid->horizontalHeader();
     columns.setStretchLastSection(false);
-    columns.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The code's long caption goes on two lines rather than being cut.
+    columns.setDefaultAlignment(
+        Qt::Alignment::fromInt(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap));
+    columns.setMinimumHeight(2 * columns.fontMetrics().height() + 8);
     columns.setSectionResizeMode(1, QHeaderView::Stretch);
     for (const auto &[column, width] : {std::pair{0, 150}, std::pair{2, 100}, std::pair{3, 90}})
         columns.resizeSection(column, width);
@@ -63,6 +66,12 @@ void TBaseInfoFrame::loadKinds()
     TQVTQuery &kinds = slot.Open(kBasisKinds, {});
     for (kinds.First(); !kinds.Eof(); kinds.Next())
         m_kinds.insert(kinds.GetStr(u"partad_code"_s), kinds.GetStr(u"display_value"_s));
+}
+
+void TBaseInfoFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Q_UNUSED(key);
+    Setup(place.DC, place.TranzitDocId, place.ReadOnly);
 }
 
 void TBaseInfoFrame::Setup(const QString &dc, int tranzitDocId, bool readOnly)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rzq_body_frame.h"
+
 #include <ui/forms/base_dialog.h>
 #include <ui/forms/frame_base.h>
 
@@ -22,7 +24,7 @@ class TQVTQuery;
 // to the instruction through depo_order_inv_based_info, listed by date and edited in
 // TBaseInfoEditFrm. The list stays in the frame until the page saves; it is then stored anew.
 // A block the form forbids is read-only and saved empty. Owned by its page; GUI thread.
-class TBaseInfoFrame final : public TFrameBaseTypeF
+class TBaseInfoFrame final : public TFrameBaseTypeF, public IRZQBodyFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TBaseInfoFrame)
@@ -35,7 +37,13 @@ public:
     // Inside the page's transaction: removes the instruction's stored bases and their links,
     // then stores the list (none when forbidden) with new keys linked to orderKey.
     void SaveBases(int orderKey);
-    bool IsModified() const;
+    bool IsModified() const override;
+    void SetUpOnPage(const TRZQFramePlace &place, const QVariant &key) override;
+    // The bases are stored after the header row, under its key (SaveBases).
+    bool HasOwnRow() const override { return false; }
+    QVariant SaveRow() override { return {}; }
+    // The kinds of bases are the same for every centre.
+    void SetDC(const QString &) override {}
     bool IsBlockEmpty() const override;
     void SetBlockState(quint8 state) override;
     bool CheckData() override;

@@ -20,6 +20,7 @@
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
+#include <ui/code_edit/picked_codes_only.h>
 
 #include <QLabel>
 #include <QLayout>
@@ -62,6 +63,8 @@ void TRZQDocBody_page::SetCommonControls(const TRZQCommonControls &controls)
     ds->BindControl(controls.InitiatorRole, u"initiating_party_role"_s);
     ds->Bind(controls.AddInfo, u"add_info"_s);
     SetControlLook(controls.FormCode, TControlLook::Required);
+    AllowOnlyPickedCodes(*controls.FormCode);
+    AllowOnlyPickedCodes(*controls.SettlementType);
     connect(controls.FormCode, &TCustomCodeEdit::codeChanged, this,
             [this](TChangeCircumstances how) {
                 // Not while typing: after the lookup dialog, on leaving, after a refresh.
@@ -228,23 +231,30 @@ void TRZQDocBody_page::frameHeightChanged(QWidget *frame, int delta)
         layout->activate();
 }
 
+TRZQFramePlace TRZQDocBody_page::framePlace()
+{
+    return {m_dc, m_tranzitDocId, readOnly(), tblOrder, heightHandler()};
+}
+
 void TRZQDocBody_page::setupFrames()
 {
-    for (const TRZQFrameSlot &slot : m_slots)
-        slot.Setup(slot.Column.isEmpty() ? QVariant()
-                                         : tblOrder->FieldByName(slot.Column).Value());
+    const TRZQFramePlace place = framePlace();
+    for (const TRZQPlacedFrame &placed : m_frames)
+        placed.Frame->SetUpOnPage(
+            place, placed.Column.isEmpty() ? QVariant()
+                                           : tblOrder->FieldByName(placed.Column).Value());
     for (const auto &[party, account] : m_folding)
         account->SetUnfolded(party->IsOpen());
 }
 
 void TRZQDocBody_page::SaveFrames()
 {
-    for (const TRZQFrameSlot &slot : m_slots) {
-        if (!slot.Save)
+    for (const TRZQPlacedFrame &placed : m_frames) {
+        if (!placed.Frame->HasOwnRow())
             continue;
-        const QVariant key = slot.Save();
-        if (!slot.Column.isEmpty())
-            tblOrder->FieldByName(slot.Column).SetValue(key);
+        const QVariant key = placed.Frame->SaveRow();
+        if (!placed.Column.isEmpty())
+            tblOrder->FieldByName(placed.Column).SetValue(key);
     }
 }
 
@@ -256,10 +266,8 @@ void TRZQDocBody_page::HeaderPosted(const QVariant &key)
 
 void TRZQDocBody_page::DCChanged()
 {
-    for (const TRZQFrameSlot &slot : m_slots) {
-        if (slot.SetDC)
-            slot.SetDC(m_dc);
-    }
+    for (const TRZQPlacedFrame &placed : m_frames)
+        placed.Frame->SetDC(m_dc);
 }
 
 void TRZQDocBody_page::AfterRulesBound()
@@ -275,8 +283,8 @@ bool TRZQDocBody_page::IsModified() const
 {
     if (TfrmRZQBaseOrderView::IsModified())
         return true;
-    for (const TRZQFrameSlot &slot : m_slots) {
-        if (slot.IsModified && slot.IsModified())
+    for (const TRZQPlacedFrame &placed : m_frames) {
+        if (placed.Frame->IsModified())
             return true;
     }
     return false;
@@ -295,113 +303,63 @@ quint8 TRZQDocBody_page::SyntaxCheck(int docId)
     return result;
 }
 
-namespace {
-
-template <class Frame> Frame *placeFrame(QWidget *panel, const QString &name)
+template <class Frame>
+Frame *TRZQDocBody_page::placeFrame(QWidget *panel, const QString &name, const QString &column)
 {
     auto *frame = new Frame(panel);
     frame->setObjectName(name);
     // As tall as its contents: the page's spare height goes below its last part.
     frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     panel->layout()->addWidget(frame);
+    m_frames.append({column, frame});
     return frame;
 }
-
-} // namespace
 
 TPartyDtlsFrame *TRZQDocBody_page::AddPartyFrame(QWidget *panel, const QString &column,
                                                  const QString &caption)
 {
-    auto *frame = placeFrame<TPartyDtlsFrame>(panel, column);
+    auto *frame = placeFrame<TPartyDtlsFrame>(panel, column, column);
     if (!caption.isEmpty())
         frame->Caption()->setText(caption);
     m_parties.append(frame);
-    m_slots.append({column,
-                    [this, frame](const QVariant &key) {
-                        frame->Setup(m_dc, m_tranzitDocId, heightHandler(), readOnly(), key);
-                    },
-                    [frame] { return frame->SaveParty(); }, [frame] { return frame->IsModified(); },
-                    [frame](const QString &dc) { frame->SetDC(dc); }});
     return frame;
 }
 
 TAccountDtlsFrame *TRZQDocBody_page::AddAccountFrame(QWidget *panel, const QString &column,
                                                      TPartyDtlsFrame *party, bool folding)
 {
-    auto *frame = placeFrame<TAccountDtlsFrame>(panel, column);
+    auto *frame = placeFrame<TAccountDtlsFrame>(panel, column, column);
+    frame->FollowParty(party);
     if (folding)
         m_folding.append({party, frame});
-    m_slots.append({column,
-                    [this, frame, party](const QVariant &key) {
-                        frame->Setup(m_dc, m_tranzitDocId, readOnly(), party, key);
-                    },
-                    [frame] { return frame->SaveAccount(); },
-                    [frame] { return frame->IsModified(); },
-                    [frame](const QString &dc) { frame->SetDC(dc); }});
     return frame;
 }
 
 TRZQDocLinkFrame *TRZQDocBody_page::AddDocLinkFrame(QWidget *panel)
 {
-    auto *frame = placeFrame<TRZQDocLinkFrame>(panel, u"doc_link"_s);
-    m_slots.append({u"doc_link"_s,
-                    [this, frame](const QVariant &key) {
-                        frame->Setup(m_dc, m_tranzitDocId, readOnly(), key);
-                    },
-                    [frame] { return frame->SaveLink(); }, [frame] { return frame->IsModified(); },
-                    {}});
-    return frame;
+    return placeFrame<TRZQDocLinkFrame>(panel, u"doc_link"_s, u"doc_link"_s);
 }
 
 TSecurityInfoFrame *TRZQDocBody_page::AddSecurityFrame(QWidget *panel)
 {
-    auto *frame = placeFrame<TSecurityInfoFrame>(panel, u"security_info"_s);
-    // Its boxes are the header row's: the page saves them.
-    m_slots.append({QString(),
-                    [this, frame](const QVariant &) {
-                        frame->Setup(m_dc, m_tranzitDocId, tblOrder, readOnly());
-                    },
-                    {}, {}, [frame](const QString &dc) { frame->SetDC(dc); }});
-    return frame;
+    return placeFrame<TSecurityInfoFrame>(panel, u"security_info"_s);
 }
 
 TTradeInfoFrame *TRZQDocBody_page::AddTradeFrame(QWidget *panel)
 {
-    auto *frame = placeFrame<TTradeInfoFrame>(panel, u"trade_info"_s);
-    m_slots.append({u"trade_info"_s,
-                    [this, frame](const QVariant &key) {
-                        frame->Setup(m_tranzitDocId, key, heightHandler(), tblOrder,
-                                     readOnly());
-                    },
-                    [frame] { return frame->SaveTrade(); }, [frame] { return frame->IsModified(); },
-                    {}});
-    return frame;
+    return placeFrame<TTradeInfoFrame>(panel, u"trade_info"_s, u"trade_info"_s);
 }
 
 TPlaceOfSettlementFrame *TRZQDocBody_page::AddPlaceFrame(QWidget *panel)
 {
-    auto *frame = placeFrame<TPlaceOfSettlementFrame>(panel, u"place_of_settlement"_s);
-    m_slots.append({u"place_of_settlement_party"_s,
-                    [this, frame](const QVariant &key) {
-                        frame->Setup(m_dc, m_tranzitDocId, heightHandler(), tblOrder,
-                                     readOnly(), key);
-                    },
-                    [frame] { return frame->SavePlace(); }, [frame] { return frame->IsModified(); },
-                    [frame](const QString &dc) { frame->SetDC(dc); }});
-    return frame;
+    return placeFrame<TPlaceOfSettlementFrame>(panel, u"place_of_settlement"_s,
+                                               u"place_of_settlement_party"_s);
 }
 
 TBaseInfoFrame *TRZQDocBody_page::AddBasesFrame(QWidget *panel)
 {
-    auto *frame = placeFrame<TBaseInfoFrame>(panel, u"based_info"_s);
-    m_bases = frame;
-    // Stored after the header row, under its key (HeaderPosted).
-    m_slots.append({QString(),
-                    [this, frame](const QVariant &) {
-                        frame->Setup(m_dc, m_tranzitDocId, readOnly());
-                    },
-                    {}, [frame] { return frame->IsModified(); }, {}});
-    return frame;
+    m_bases = placeFrame<TBaseInfoFrame>(panel, u"based_info"_s);
+    return m_bases;
 }
 
 void TRZQDocBody_page::PrepareChecks()

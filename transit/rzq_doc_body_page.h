@@ -2,6 +2,7 @@
 
 #include "rzq_base_order_view.h"
 #include "rzq_block_height.h"
+#include "rzq_body_frame.h"
 
 #include <QList>
 #include <QPair>
@@ -9,8 +10,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-
-#include <functional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,14 +26,11 @@ class TRZQDocLinkFrame;
 class TSecurityInfoFrame;
 class TTradeInfoFrame;
 
-// One frame of a body page, in the order the page sets its frames up and saves them.
-struct TRZQFrameSlot
+// A frame a body page placed, in the order the page sets its frames up and saves them.
+struct TRZQPlacedFrame
 {
-    QString Column; // the header column that keeps the frame's key; empty: none
-    std::function<void(const QVariant &key)> Setup;
-    std::function<QVariant()> Save; // empty: the frame has no row of its own to write
-    std::function<bool()> IsModified;
-    std::function<void(const QString &dc)> SetDC;
+    QString Column;        // the header column that keeps the frame's key; empty: none
+    IRZQBodyFrame *Frame;  // a child of the page's panel
 };
 
 // The boxes every body page has, with the names shown beside the codes.
@@ -132,6 +128,11 @@ protected:
 private:
     void setLookups();
     void setupFrames();
+    TRZQFramePlace framePlace();
+    // Puts frame into panel's layout under name and registers it with the header column
+    // that keeps its key.
+    template <class Frame> Frame *placeFrame(QWidget *panel, const QString &name,
+                                             const QString &column = {});
     TRZQHeightChanged heightHandler();
     void frameHeightChanged(QWidget *frame, int delta);
     bool readOnly() const;
@@ -141,7 +142,7 @@ private:
     TDBCodeEdit *m_settlementType = nullptr; // not owned
     int m_tranzitDocId = 0;
     QString m_dc;
-    QList<TRZQFrameSlot> m_slots;
+    QList<TRZQPlacedFrame> m_frames;
     QList<TPartyDtlsFrame *> m_parties;                       // children of their panels
     QList<QPair<TPartyDtlsFrame *, TAccountDtlsFrame *>> m_folding; // not owned
     TBaseInfoFrame *m_bases = nullptr;                        // not owned

@@ -28,6 +28,11 @@ TRZQDocLinkFrame::TRZQDocLinkFrame(QWidget *parent)
 
 TRZQDocLinkFrame::~TRZQDocLinkFrame() = default;
 
+void TRZQDocLinkFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Setup(place.DC, place.TranzitDocId, place.ReadOnly, key);
+}
+
 void TRZQDocLinkFrame::Setup(const QString &dc, int tranzitDocId, bool readOnly,
                              const QVariant &linkKey)
 {

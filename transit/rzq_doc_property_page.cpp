@@ -1,6 +1,8 @@
 #include "rzq_doc_property_page.h"
 
 #include "rzq_base_order_view.h"
+#include "tranzit_delivery.h"
+#include "tranzit_doc_number.h"
 #include "tranzit_file_page.h"
 #include "trzt_file_info_frame.h"
 #include "ui_rzq_doc_property_page.h"
@@ -63,27 +65,15 @@ TRZQDocProperty_page::TRZQDocProperty_page(QWidget *parent)
             if (how != TChangeCircumstances::ccDueToFastFind)
                 UpdateEnvelope();
         });
-    connect(ui->SendToEDO, &QCheckBox::clicked, this, [this](bool checked) {
-        setSendToEdo(checked);
-        SetModified();
-    });
-    connect(ui->cbStoreInQvt, &QCheckBox::clicked, this,
-            [this](bool checked) { setFlag(u"store_in_qvt"_s, checked); });
-    connect(ui->cbClosedEnvelope, &QCheckBox::clicked, this, [this](bool checked) {
-        setFlag(u"encrypted"_s, checked);
-        EnvelopeClicked();
-    });
-    connect(ui->edMaxDelivTime, &QLineEdit::editingFinished, this, [this] { DeliveryTimeExit(); });
-    connect(ui->_Doc_Num, &QLineEdit::textEdited, this, [this] {
-        m_docRowChanged = true;
-        SetModified();
-    });
-    connect(ui->_Doc_Date, &QLineEdit::editingFinished, this, [this] {
-        if (ui->_Doc_Date->Date() != m_docDate) {
-            m_docRowChanged = true;
-            SetModified();
-        }
-    });
+    // Only the recipient's transit entry fixes the envelope of the bank's documents.
+    m_delivery = new TTranzitDelivery(
+        *this, *tblOrder,
+        {ui->SendToEDO, ui->Mail_type, ui->Mail_Address, ui->cbStoreInQvt, ui->cbClosedEnvelope,
+         ui->edMaxDelivTime},
+        [this](bool *) {
+            return TfrmTranzitFilePage::RecipientEnvelope(tblOrder->GetStr(u"recipient_code"_s));
+        });
+    m_docNumber = new TTranzitDocNumber(*this, *ui->_Doc_Num, *ui->_Doc_Date);
 }
 
 TRZQDocProperty_page::~TRZQDocProperty_page() = default;
@@ -124,38 +114,23 @@ void TRZQDocProperty_page::readType(int docId)
 
 void TRZQDocProperty_page::Open(int docId)
 {
-    m_loading = true;
+    m_delivery->SetLoading(true);
     m_tranzitDocId = GetCurrentTranzitDocId(docId);
     tblOrder->SetKeyCondition(u"tranzit_doc_id"_s, m_tranzitDocId);
     TfrmBaseOrderView::Open(docId);
     SetCaption(u"Рег.форма"_s);
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
-    {
-        TQuerySlot slot;
-        TQVTQuery &doc = slot.Open(u"select doc_num, doc_date from documents where doc_id = :d"_s,
-                                   {{u"d"_s, docId}});
-        m_docNum = doc.IsEmpty() ? QString() : doc.GetStr(u"doc_num"_s);
-        m_docDate = doc.IsEmpty() ? QDate() : doc.GetValue(u"doc_date"_s).toDate();
-        doc.Close();
-    }
-    ui->_Doc_Num->setText(m_docNum);
-    ui->_Doc_Date->SetDate(m_docDate);
-    ui->_Doc_Num->setReadOnly(readOnly);
-    ui->_Doc_Date->setReadOnly(readOnly);
-    m_docRowChanged = false;
+    m_docNumber->Open(docId, readOnly);
     readType(docId);
     if (TParamStore *params = Params()) {
         params->SetStr(u"TranzitType"_s, m_orderType);
         params->SetBool(u"RubleAgr"_s,
                         m_orderType == u"2SELL4RU"_s || m_orderType == u"2SELL_RU"_s);
-        params->SetDate(u"DocDate"_s, m_docDate);
-        params->SetStr(u"DocNum"_s, m_docNum);
+        params->SetDate(u"DocDate"_s, m_docNumber->Date());
+        params->SetStr(u"DocNum"_s, m_docNumber->Number());
         params->SetInt(u"TranzitDocId"_s, m_tranzitDocId);
     }
-    // The questionnaire's address is used while the mail type is empty.
-    ui->SendToEDO->setChecked(tblOrder->GetStr(u"mail_type"_s).isEmpty());
-    ui->SendToEDO->setEnabled(!readOnly);
-    setSendToEdo(ui->SendToEDO->isChecked());
+    m_delivery->Show(readOnly);
     ui->cbClosedEnvelope->setVisible(true);
     for (TDBCodeEdit *edit : {ui->ed_deposit_c, ui->ed_contrag_c, ui->_depositary_code})
         edit->RefreshDictionary();
@@ -163,10 +138,8 @@ void TRZQDocProperty_page::Open(int docId)
     SetControlLook(ui->_Doc_Date, readOnly ? TControlLook::ReadOnly : TControlLook::Required);
     m_qvtInfo->Setup(m_tranzitDocId, false);
     m_recipientInfo->Setup(m_tranzitDocId, true);
-    showFlags();
-    showDeliveryTime(false);
     ClearModified();
-    m_loading = false;
+    m_delivery->SetLoading(false);
     publishDC();
 }
 
@@ -191,117 +164,37 @@ void TRZQDocProperty_page::Deactivate()
                 body->SetDCByPerson(finalRecipient);
 }
 
-void TRZQDocProperty_page::setSendToEdo(bool checked)
-{
-    for (QWidget *control :
-         {static_cast<QWidget *>(ui->Mail_type), static_cast<QWidget *>(ui->Mail_Address)}) {
-        control->setEnabled(!checked);
-        SetControlLook(control, checked ? TControlLook::ReadOnly : TControlLook::Editable);
-    }
-}
-
-bool TRZQDocProperty_page::flag(const QString &field) const
-{
-    return tblOrder->Active() && tblOrder->GetStr(field) == u"Y"_s;
-}
-
-void TRZQDocProperty_page::setFlag(const QString &field, bool on)
-{
-    if (!EnsureEditMode())
-        return;
-    TField &value = tblOrder->FieldByName(field);
-    const QString text = on ? u"Y"_s : u"N"_s;
-    if (value.AsString() != text) {
-        value.SetValue(text);
-        SetModified();
-    }
-}
-
-void TRZQDocProperty_page::showFlags()
-{
-    ui->cbStoreInQvt->setChecked(flag(u"store_in_qvt"_s));
-    ui->cbClosedEnvelope->setChecked(flag(u"encrypted"_s));
-    const bool readOnly = !IsEditable();
-    for (QCheckBox *box : {ui->cbStoreInQvt, ui->cbClosedEnvelope})
-        box->setEnabled(!readOnly);
-}
-
 void TRZQDocProperty_page::UpdateEnvelope()
 {
-    if (m_loading || !IsEditable())
-        return;
-    m_loading = true;
-    const TEnvelopeKind kind =
-        TfrmTranzitFilePage::RecipientEnvelope(tblOrder->GetStr(u"recipient_code"_s));
-    if (kind != TEnvelopeKind::ekInDocument) {
-        const QString text = kind == TEnvelopeKind::ekClosed ? u"Y"_s : u"N"_s;
-        TField &value = tblOrder->FieldByName(u"encrypted"_s);
-        if (value.AsString() != text)
-            value.SetValue(text);
-    }
-    showFlags();
-    m_loading = false;
+    m_delivery->ApplyEnvelopeDefault();
 }
 
 void TRZQDocProperty_page::EnvelopeClicked()
 {
-    if (m_loading || !IsEditable())
-        return;
-    const TEnvelopeKind kind =
-        TfrmTranzitFilePage::RecipientEnvelope(tblOrder->GetStr(u"recipient_code"_s));
-    if (kind == TEnvelopeKind::ekInDocument)
-        return;
-    if (flag(u"encrypted"_s) == (kind == TEnvelopeKind::ekClosed))
-        return;
-    if (!AskYes(u"В справочнике «Участники транзита» для данного получателя установлен способ "
-                "отправки «%1».\r Вы уверены, что хотите изменить способ отправки?"_s.arg(
-                    EnvelopeKindToStr(kind)),
-                ui->cbClosedEnvelope))
-        UpdateEnvelope();
+    m_delivery->EnvelopeClicked();
 }
 
-void TRZQDocProperty_page::showDeliveryTime(bool includeToday)
+bool TRZQDocProperty_page::DeliveryTimeShownExpired() const
 {
-    const QDateTime until =
-        tblOrder->Active() ? tblOrder->FieldByName(u"max_delivery_time"_s).AsDateTime()
-                           : QDateTime();
-    const QDate today = QDate::currentDate();
-    m_deliveryExpired = until.isValid() && until.date().year() > 1900 &&
-                        (includeToday ? today >= until.date() : until.date() < today);
-    if (m_deliveryExpired)
-        SetControlColor(ui->edMaxDelivTime, Qt::red);
-    else
-        SetControlLook(ui->edMaxDelivTime, TControlLook::Editable);
+    return m_delivery->DeliveryTimeShownExpired();
 }
 
 void TRZQDocProperty_page::DeliveryTimeExit()
 {
-    showDeliveryTime(true);
+    m_delivery->DeliveryTimeExit();
 }
 
 void TRZQDocProperty_page::Save()
 {
-    if (ui->SendToEDO->isChecked() && !tblOrder->GetStr(u"mail_type"_s).isEmpty() &&
-        EnsureEditMode())
-        tblOrder->FieldByName(u"mail_type"_s).SetValue(QVariant());
-    if (IsEditable() &&
-        tblOrder->GetStr(u"contragent_code"_s) != tblOrder->GetStr(u"recipient_code"_s))
-        tblOrder->FieldByName(u"contragent_code"_s)
-            .SetValue(tblOrder->FieldByName(u"recipient_code"_s).Value());
-    if (m_docRowChanged)
-        ExecSQLFmt(u"update documents set doc_num = :num, doc_date = :date where doc_id = :d"_s,
-                   {{u"num"_s, ui->_Doc_Num->text()},
-                    {u"date"_s, QDateTime(ui->_Doc_Date->Date(), QTime(0, 0))},
-                    {u"d"_s, DocID()}});
+    m_delivery->PrepareSave();
+    m_docNumber->Save(DocID());
     TfrmBaseOrderView::Save();
 }
 
 void TRZQDocProperty_page::SaveCommitted()
 {
     TfrmBaseOrderView::SaveCommitted();
-    m_docRowChanged = false;
-    m_docNum = ui->_Doc_Num->text();
-    m_docDate = ui->_Doc_Date->Date();
+    m_docNumber->SaveCommitted();
 }
 
 bool TRZQDocProperty_page::CanSave(QString &)
@@ -311,7 +204,7 @@ bool TRZQDocProperty_page::CanSave(QString &)
 
 bool TRZQDocProperty_page::IsModified() const
 {
-    return TfrmBaseOrderView::IsModified() || m_docRowChanged;
+    return TfrmBaseOrderView::IsModified() || m_docNumber->Changed();
 }
 
 quint8 TRZQDocProperty_page::SyntaxCheck(int docId)

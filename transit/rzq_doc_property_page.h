@@ -13,6 +13,8 @@ class TRZQDocProperty_page;
 
 namespace tarn {
 
+class TTranzitDelivery;
+class TTranzitDocNumber;
 class TTrzt_FileInfo_Frm;
 
 // The page "rzq_stnd", the registration form of an RZQ bank document: number and date, sender,
@@ -51,30 +53,22 @@ public:
     void EnvelopeClicked();
     // Leaving "Действителен до": red when today is on or after it.
     void DeliveryTimeExit();
-    bool DeliveryTimeShownExpired() const { return m_deliveryExpired; }
+    bool DeliveryTimeShownExpired() const;
     int TranzitDocId() const { return m_tranzitDocId; }
     TTrzt_FileInfo_Frm &QvtInfo() const { return *m_qvtInfo; }
     TTrzt_FileInfo_Frm &RecipientInfo() const { return *m_recipientInfo; }
 
 private:
     void readType(int docId);
-    void setSendToEdo(bool checked);
-    void setFlag(const QString &field, bool on);
-    bool flag(const QString &field) const;
-    void showFlags();
-    void showDeliveryTime(bool includeToday);
     void publishDC();
 
     std::unique_ptr<Ui::TRZQDocProperty_page> ui;
+    TTranzitDelivery *m_delivery = nullptr;        // child
+    TTranzitDocNumber *m_docNumber = nullptr;      // child
     TTrzt_FileInfo_Frm *m_qvtInfo = nullptr;       // child
     TTrzt_FileInfo_Frm *m_recipientInfo = nullptr; // child
     QString m_orderType;
     int m_tranzitDocId = 0;
-    bool m_loading = true;
-    bool m_docRowChanged = false;
-    bool m_deliveryExpired = false;
-    QString m_docNum;
-    QDate m_docDate;
 };
 
 } // namespace tarn

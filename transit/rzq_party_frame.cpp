@@ -16,7 +16,11 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/controls/collapsible_header.h>
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTableWidget>
 
 namespace tarn {
 
@@ -62,10 +66,48 @@ static void showDocument(QTableWidget &grid, const TDataSet &documents, const QS
                    field.Value().typeId() == QMetaType::QDate) {
             text = field.Value().toDate().toString(u"dd.MM.yyyy"_s);
         }
-        grid.setItem(0, column, new QTableWidgetItem(text));
+        auto *item = new QTableWidgetItem(text);
+        item->setToolTip(text); // the long names may be elided in their columns
+        grid.setItem(0, column, item);
     }
-    grid.resizeColumnsToContents();
 }
+
+namespace {
+
+// The widest line of text broken at the space that makes its two lines most even.
+int twoLineWidth(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = metrics.horizontalAdvance(text);
+    for (qsizetype space = text.indexOf(u' '); space >= 0; space = text.indexOf(u' ', space + 1))
+        widest = std::min(widest, std::max(metrics.horizontalAdvance(text.left(space)),
+                                           metrics.horizontalAdvance(text.mid(space + 1))));
+    return widest;
+}
+
+// The document grids' long captions fit whole on two lines: each column is as wide as its
+// caption needs so, the number's as wide as a registration number too; the document's name
+// takes the rest. Longer texts are elided (their tool tips hold them whole).
+void fitCaptionsInTwoLines(QTableWidget &grid)
+{
+    const int nameColumn = 1;
+    const int numberColumn = 2;
+    grid.setWordWrap(false);
+    QHeaderView &header = *grid.horizontalHeader();
+    header.setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    header.setStretchLastSection(false);
+    const QFontMetrics metrics = header.fontMetrics();
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        const QTableWidgetItem *caption = grid.horizontalHeaderItem(column);
+        const int needed = twoLineWidth(metrics, caption ? caption->text() : QString()) + margins;
+        const int number = column == numberColumn ? metrics.horizontalAdvance(u"0"_s) * 15 : 0;
+        grid.setColumnWidth(column, std::max(needed + 4, number));
+    }
+    header.setSectionResizeMode(nameColumn, QHeaderView::Stretch);
+    header.setMinimumHeight(2 * metrics.height() + margins);
+}
+
+} // namespace
 
 TPartyDtlsFrame::TPartyDtlsFrame(QWidget *parent)
     : TFrameBaseTypeF(parent)
@@ -113,11 +155,13 @@ TPartyDtlsFrame::TPartyDtlsFrame(QWidget *parent)
         connect(edit, &QPushButton::clicked, this, &TPartyDtlsFrame::DocumentEditClick);
     for (QPushButton *remove : {ui->_legl_doc_del, ui->_indv_doc_del})
         connect(remove, &QPushButton::clicked, this, &TPartyDtlsFrame::DocumentDeleteClick);
-    for (QTableWidget *grid : {ui->_legl_grid, ui->_Indv_grid})
+    for (QTableWidget *grid : {ui->_legl_grid, ui->_Indv_grid}) {
+        fitCaptionsInTwoLines(*grid);
         connect(grid, &QTableWidget::cellDoubleClicked, this, [this] {
             if ((IsLegal() ? ui->_legl_doc_upd : ui->_indv_doc_upd)->isEnabled())
                 DocumentEditClick();
         });
+    }
     loadKinds();
 }
 
@@ -143,6 +187,11 @@ QString TPartyDtlsFrame::documentName(const QString &prefix, const QString &code
     const bool typed = prefix == kLegal ? code.compare(u"OTHR"_s, Qt::CaseInsensitive) == 0
                                         : code == u"00"_s || code == u"91"_s;
     return typed ? QString() : m_kinds.value(prefix + u'~' + code, u""_s);
+}
+
+void TPartyDtlsFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Setup(place.DC, place.TranzitDocId, place.HeightChanged, place.ReadOnly, key);
 }
 
 void TPartyDtlsFrame::Setup(const QString &dc, int tranzitDocId, TRZQHeightChanged heightChanged,

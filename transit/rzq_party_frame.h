@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rzq_block_height.h"
+#include "rzq_body_frame.h"
 
 #include <ui/forms/frame_base.h>
 
@@ -30,7 +31,7 @@ class TRZQIdentifierRow;
 // found by fast find takes the contragent's requisites from the directory. Everything stays in
 // the frame's datasets until the page saves inside its transaction. Owned by its page; GUI
 // thread.
-class TPartyDtlsFrame final : public TFrameBaseTypeF
+class TPartyDtlsFrame final : public TFrameBaseTypeF, public IRZQBodyFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TPartyDtlsFrame)
@@ -43,8 +44,11 @@ public:
                const QVariant &partyKey);
     // Writes the party, its identifiers and its document; its key, null when it was deleted.
     QVariant SaveParty();
-    bool IsModified() const;
-    void SetDC(const QString &dc) { m_dc = dc; }
+    bool IsModified() const override;
+    void SetDC(const QString &dc) override { m_dc = dc; }
+    void SetUpOnPage(const TRZQFramePlace &place, const QVariant &key) override;
+    bool HasOwnRow() const override { return true; }
+    QVariant SaveRow() override { return SaveParty(); }
 
     // State 2 (the form does not allow the block): closed, greyed out and disabled.
     void SetBlockState(quint8 state) override;

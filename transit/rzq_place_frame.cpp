@@ -9,6 +9,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/picked_codes_only.h>
 #include <ui/controls/collapsible_header.h>
 
 namespace tarn {
@@ -34,6 +35,7 @@ TPlaceOfSettlementFrame::TPlaceOfSettlementFrame(QWidget *parent)
     places.Add({u"settlement_place_type"_s, u"Тип места расчетов/ хранения"_s, -25});
     ui->_id->SetCaptionDialog(u"Регистраторы/ Депозитарии (места расчетов) и хранилища"_s);
     ui->_id->setMaxLength(5);
+    AllowOnlyPickedCodes(*ui->_id);
     ds().Bind(ui->_name, u"name"_s);
     connect(ui->_id, &TCustomCodeEdit::codeChanged, this, [this] { _idCodeChange(); });
     SetDC(QString());
@@ -47,6 +49,11 @@ void TPlaceOfSettlementFrame::SetDC(const QString &dc)
     ui->_id->SetSQLText(u"select * from dl_settlement_places where dc = :dc "
                         "order by settlement_place_code"_s,
                         {{u"dc"_s, dc}});
+}
+
+void TPlaceOfSettlementFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Setup(place.DC, place.TranzitDocId, place.HeightChanged, place.Header, place.ReadOnly, key);
 }
 
 void TPlaceOfSettlementFrame::Setup(const QString &dc, int tranzitDocId,

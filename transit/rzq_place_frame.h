@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rzq_block_height.h"
+#include "rzq_body_frame.h"
 
 #include <ui/forms/frame_base.h>
 
@@ -22,7 +23,7 @@ class TRZQIdentifierRow;
 // depository of the centre's settlement places, kept as a depo_party_id_name row (its name)
 // with the depo_id row of its code; choosing a place also sets the header row's place type.
 // Owned by its page; GUI thread.
-class TPlaceOfSettlementFrame final : public TFrameBaseTypeF
+class TPlaceOfSettlementFrame final : public TFrameBaseTypeF, public IRZQBodyFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TPlaceOfSettlementFrame)
@@ -36,8 +37,11 @@ public:
     // Writes the code, then the place, inside the page's transaction; the place's key, null
     // when it was emptied.
     QVariant SavePlace();
-    bool IsModified() const;
-    void SetDC(const QString &dc);
+    bool IsModified() const override;
+    void SetDC(const QString &dc) override;
+    void SetUpOnPage(const TRZQFramePlace &place, const QVariant &key) override;
+    bool HasOwnRow() const override { return true; }
+    QVariant SaveRow() override { return SavePlace(); }
     void ExpandBlock() override;
     void UpdateData() override {}
 

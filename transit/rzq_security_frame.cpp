@@ -9,6 +9,7 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/picked_codes_only.h>
 
 namespace tarn {
 
@@ -32,6 +33,7 @@ static void setupSecurityLookup(TCustomCodeEdit &edit, const QString &code, cons
     columns.Add({u"short_name"_s, u"Наименование"_s, -50});
     edit.SetCaptionDialog(u"Ценные бумаги"_s);
     edit.setMaxLength(maxLength);
+    AllowOnlyPickedCodes(edit);
 }
 
 TSecurityInfoFrame::TSecurityInfoFrame(QWidget *parent)
@@ -63,6 +65,12 @@ void TSecurityInfoFrame::SetDC(const QString &dc)
         edit->SetSQLText(u"select STATE_REGI, isin_code, short_name from v_securities "
                          "where dc = :dc"_s,
                          {{u"dc"_s, dc}});
+}
+
+void TSecurityInfoFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Q_UNUSED(key);
+    Setup(place.DC, place.TranzitDocId, place.Header, place.ReadOnly);
 }
 
 void TSecurityInfoFrame::Setup(const QString &dc, int tranzitDocId, TDataSet *headerTable,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rzq_body_frame.h"
+
 #include <ui/forms/frame_base.h>
 
 #include <memory>
@@ -15,7 +17,7 @@ class TDataSet;
 // The security of an RZQ document ("security_info"), on the page's header row: picked by its
 // state registration number or ISIN among the centre's securities, which fills the header's
 // descriptive columns, plus the quantity. Owned by its page; GUI thread.
-class TSecurityInfoFrame final : public TFrameBaseTypeF
+class TSecurityInfoFrame final : public TFrameBaseTypeF, public IRZQBodyFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TSecurityInfoFrame)
@@ -25,9 +27,13 @@ public:
     ~TSecurityInfoFrame() override;
 
     void Setup(const QString &dc, int tranzitDocId, TDataSet *headerTable, bool readOnly);
-    void SetDC(const QString &dc);
+    void SetDC(const QString &dc) override;
     // The header row is the page's: its changes are the page's.
-    bool IsModified() const { return false; }
+    // Its boxes are the header row's: the page knows their changes and saves them.
+    bool IsModified() const override { return false; }
+    void SetUpOnPage(const TRZQFramePlace &place, const QVariant &key) override;
+    bool HasOwnRow() const override { return false; }
+    QVariant SaveRow() override { return {}; }
     void UpdateData() override {}
 
     // A number or ISIN chosen: the security's columns are copied into the header row.

@@ -81,6 +81,11 @@ TTradeInfoFrame::TTradeInfoFrame(QWidget *parent)
 
 TTradeInfoFrame::~TTradeInfoFrame() = default;
 
+void TTradeInfoFrame::SetUpOnPage(const TRZQFramePlace &place, const QVariant &key)
+{
+    Setup(place.TranzitDocId, key, place.HeightChanged, place.Header, place.ReadOnly);
+}
+
 void TTradeInfoFrame::Setup(int tranzitDocId, const QVariant &tradeKey,
                             TRZQHeightChanged heightChanged, TDataSet *headerTable, bool readOnly)
 {

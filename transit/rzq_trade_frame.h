@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rzq_block_height.h"
+#include "rzq_body_frame.h"
 
 #include <ui/forms/frame_base.h>
 
@@ -25,7 +26,7 @@ class TQVTQuery;
 // (settlement amount and currency, who re-registers, the two settlement switches). Closed after
 // Setup with the settlement amount showing; "+" opens the rest. An amount and its currency are
 // painted required as soon as either holds something. Owned by its page; GUI thread.
-class TTradeInfoFrame final : public TFrameBaseTypeF
+class TTradeInfoFrame final : public TFrameBaseTypeF, public IRZQBodyFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TTradeInfoFrame)
@@ -38,7 +39,12 @@ public:
                TDataSet *headerTable, bool readOnly);
     // Writes the deal row inside the page's transaction; its key, null when it was emptied.
     QVariant SaveTrade();
-    bool IsModified() const;
+    bool IsModified() const override;
+    void SetUpOnPage(const TRZQFramePlace &place, const QVariant &key) override;
+    bool HasOwnRow() const override { return true; }
+    QVariant SaveRow() override { return SaveTrade(); }
+    // The deal's terms look nothing up by centre.
+    void SetDC(const QString &) override {}
     void ExpandBlock() override;
     void SetBlockState(quint8 state) override;
     void UpdateData() override {}

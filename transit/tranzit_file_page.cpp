@@ -1,5 +1,7 @@
 #include "tranzit_file_page.h"
 
+#include "tranzit_delivery.h"
+#include "tranzit_doc_number.h"
 #include "tranzit_file_list.h"
 #include "trzt_file_info_frame.h"
 #include "ui_tranzit_file_page.h"
@@ -70,38 +72,18 @@ TfrmTranzitFilePage::TfrmTranzitFilePage(QWidget *parent)
         SetModified();
         updateAdd();
     });
-    connect(ui->SendToEDO, &QCheckBox::clicked, this, [this](bool checked) {
-        setSendToEdo(checked);
-        SetModified();
-    });
-    connect(ui->cbStoreInQvt, &QCheckBox::clicked, this,
-            [this](bool checked) { setFlag(u"store_in_qvt"_s, checked); });
-    connect(ui->cbClosedEnvelope, &QCheckBox::clicked, this, [this](bool checked) {
-        setFlag(u"encrypted"_s, checked);
-        EnvelopeClicked();
-    });
-    connect(ui->cbValidateOnCheck, &QCheckBox::clicked, this, [this](bool checked) {
-        setFlag(u"validate_on_check"_s, checked);
-        EnvelopeClicked();
-    });
+    m_delivery = new TTranzitDelivery(
+        *this, *tblOrder,
+        {ui->SendToEDO, ui->cbMailType, ui->edMailAddress, ui->cbStoreInQvt, ui->cbClosedEnvelope,
+         ui->edMaxDeliveryTime, ui->cbValidateOnCheck},
+        [this](bool *byType) { return EnvelopeDefault(byType); });
     connect(ui->ed_RECIPIENT_CODE, &TCustomCodeEdit::codeChanged, this,
             [this](TChangeCircumstances how) {
                 // Not while typing: after the lookup dialog, on leaving, after a refresh.
                 if (how != TChangeCircumstances::ccDueToFastFind)
                     RecipientChanged();
             });
-    connect(ui->edMaxDeliveryTime, &QLineEdit::editingFinished, this,
-            [this] { DeliveryTimeExit(); });
-    connect(ui->ed_contr_d_id, &QLineEdit::textEdited, this, [this] {
-        m_docRowChanged = true;
-        SetModified();
-    });
-    connect(ui->ed_createdate, &QLineEdit::editingFinished, this, [this] {
-        if (ui->ed_createdate->Date() != m_docDate) {
-            m_docRowChanged = true;
-            SetModified();
-        }
-    });
+    m_docNumber = new TTranzitDocNumber(*this, *ui->ed_contr_d_id, *ui->ed_createdate);
     connect(ui->cbPARTADVersion, &QComboBox::currentTextChanged, this, [this] { SetModified(); });
 }
 
@@ -207,31 +189,16 @@ void TfrmTranzitFilePage::readType(int docId)
 
 void TfrmTranzitFilePage::Open(int docId)
 {
-    m_initializing = true;
+    m_delivery->SetLoading(true);
     m_tranzitDocId = GetCurrentTranzitDocId(docId);
     tblOrder->SetKeyCondition(u"tranzit_doc_id"_s, m_tranzitDocId);
     TfrmBaseOrderView::Open(docId);
     SetCaption(u"Рег.форма"_s);
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
-    {
-        TQuerySlot slot;
-        TQVTQuery &doc = slot.Open(u"select doc_num, doc_date from documents where doc_id = :d"_s,
-                                   {{u"d"_s, docId}});
-        m_docNum = doc.IsEmpty() ? QString() : doc.GetStr(u"doc_num"_s);
-        m_docDate = doc.IsEmpty() ? QDate() : doc.GetValue(u"doc_date"_s).toDate();
-        doc.Close();
-    }
-    ui->ed_contr_d_id->setText(m_docNum);
-    ui->ed_createdate->SetDate(m_docDate);
-    ui->ed_contr_d_id->setReadOnly(readOnly);
-    ui->ed_createdate->setReadOnly(readOnly);
-    m_docRowChanged = false;
+    m_docNumber->Open(docId, readOnly);
     readType(docId);
     m_schemaType = GetTranzitDocSchemaType(docId);
-    // The questionnaire's address is used while the mail type is empty.
-    ui->SendToEDO->setChecked(tblOrder->GetStr(u"mail_type"_s).isEmpty());
-    ui->SendToEDO->setEnabled(!readOnly);
-    setSendToEdo(ui->SendToEDO->isChecked());
+    m_delivery->Show(readOnly);
     const bool withFiles = m_kind != TTranzitPageKind::tpkStructured;
     ui->gbFiles->setVisible(withFiles);
     ui->lbNumber->setText(!withFiles && IsAgreementType(m_orderType) ? u"Договор №"_s
@@ -259,13 +226,11 @@ void TfrmTranzitFilePage::Open(int docId)
     SetControlLook(ui->edDocCode, rciCode ? TControlLook::Required : TControlLook::Editable);
     m_qvtInfo->Setup(m_tranzitDocId, false);
     m_recipientInfo->Setup(m_tranzitDocId, true);
-    showFlags();
-    showDeliveryTime(false);
     m_partadMode = m_orderType == u"4RESTR01"_s || m_orderType == u"4RESTR02"_s ||
                    m_orderType == u"4RESTR08"_s;
     loadVersions();
-    m_initializing = false;
-    applyEnvelopeDefault();
+    m_delivery->SetLoading(false);
+    m_delivery->ApplyEnvelopeDefault();
     publishParams();
     ClearModified();
 }
@@ -319,107 +284,24 @@ void TfrmTranzitFilePage::Deactivate()
     }
 }
 
-void TfrmTranzitFilePage::setSendToEdo(bool checked)
-{
-    for (QWidget *control : {static_cast<QWidget *>(ui->cbMailType),
-                             static_cast<QWidget *>(ui->edMailAddress)}) {
-        control->setEnabled(!checked);
-        SetControlLook(control, checked ? TControlLook::ReadOnly : TControlLook::Editable);
-    }
-}
-
-bool TfrmTranzitFilePage::flag(const QString &field) const
-{
-    return tblOrder->Active() && tblOrder->GetStr(field) == u"Y"_s;
-}
-
-void TfrmTranzitFilePage::setFlag(const QString &field, bool on)
-{
-    if (!EnsureEditMode())
-        return;
-    TField &value = tblOrder->FieldByName(field);
-    const QString text = on ? u"Y"_s : u"N"_s;
-    if (value.AsString() != text) {
-        value.SetValue(text);
-        SetModified();
-    }
-}
-
-void TfrmTranzitFilePage::showFlags()
-{
-    ui->cbStoreInQvt->setChecked(flag(u"store_in_qvt"_s));
-    ui->cbClosedEnvelope->setChecked(flag(u"encrypted"_s));
-    ui->cbValidateOnCheck->setChecked(flag(u"validate_on_check"_s));
-    const bool readOnly = !IsEditable();
-    for (QCheckBox *box : {ui->cbStoreInQvt, ui->cbClosedEnvelope, ui->cbValidateOnCheck})
-        box->setEnabled(!readOnly);
-}
-
-void TfrmTranzitFilePage::applyEnvelopeDefault()
-{
-    if (m_initializing || !IsEditable())
-        return;
-    m_initializing = true;
-    const TEnvelopeKind kind = EnvelopeDefault();
-    if (kind != TEnvelopeKind::ekInDocument) {
-        const QString text = kind == TEnvelopeKind::ekClosed ? u"Y"_s : u"N"_s;
-        TField &value = tblOrder->FieldByName(u"encrypted"_s);
-        if (value.AsString() != text)
-            value.SetValue(text);
-    }
-    showFlags();
-    m_initializing = false;
-}
-
 void TfrmTranzitFilePage::EnvelopeClicked()
 {
-    if (m_initializing || !IsEditable())
-        return;
-    bool byType = false;
-    const TEnvelopeKind kind = EnvelopeDefault(&byType);
-    if (kind == TEnvelopeKind::ekInDocument)
-        return;
-    const bool closed = flag(u"encrypted"_s);
-    if (closed == (kind == TEnvelopeKind::ekClosed))
-        return;
-    if (byType) {
-        ShowWarning(u"Для данного документа доступен только способ отправки «%1»"_s.arg(
-                        EnvelopeKindToStr(kind)),
-                    ui->cbClosedEnvelope);
-        applyEnvelopeDefault();
-        return;
-    }
-    if (!AskYes(u"В справочнике «Участники транзита» для данного получателя установлен способ "
-                "отправки «%1».\r Вы уверены, что хотите изменить способ отправки?"_s.arg(
-                    EnvelopeKindToStr(kind)),
-                ui->cbClosedEnvelope))
-        applyEnvelopeDefault();
+    m_delivery->EnvelopeClicked();
 }
 
 void TfrmTranzitFilePage::RecipientChanged()
 {
-    if (m_initializing)
-        return;
-    applyEnvelopeDefault();
+    m_delivery->ApplyEnvelopeDefault();
 }
 
-void TfrmTranzitFilePage::showDeliveryTime(bool includeToday)
+bool TfrmTranzitFilePage::DeliveryTimeShownExpired() const
 {
-    const QDateTime until =
-        tblOrder->Active() ? tblOrder->FieldByName(u"max_delivery_time"_s).AsDateTime()
-                           : QDateTime();
-    const QDate today = QDate::currentDate();
-    m_deliveryExpired = until.isValid() && until.date().year() > 1900 &&
-                        (includeToday ? today >= until.date() : until.date() < today);
-    if (m_deliveryExpired)
-        SetControlColor(ui->edMaxDeliveryTime, Qt::red);
-    else
-        SetControlLook(ui->edMaxDeliveryTime, TControlLook::Editable);
+    return m_delivery->DeliveryTimeShownExpired();
 }
 
 void TfrmTranzitFilePage::DeliveryTimeExit()
 {
-    showDeliveryTime(true);
+    m_delivery->DeliveryTimeExit();
 }
 
 void TfrmTranzitFilePage::updateAdd()
@@ -497,24 +379,14 @@ void TfrmTranzitFilePage::Cancel()
 
 void TfrmTranzitFilePage::Save()
 {
-    if (ui->SendToEDO->isChecked() && !tblOrder->GetStr(u"mail_type"_s).isEmpty() &&
-        EnsureEditMode())
-        tblOrder->FieldByName(u"mail_type"_s).SetValue(QVariant());
-    if (IsEditable() &&
-        tblOrder->GetStr(u"contragent_code"_s) != tblOrder->GetStr(u"recipient_code"_s))
-        tblOrder->FieldByName(u"contragent_code"_s)
-            .SetValue(tblOrder->FieldByName(u"recipient_code"_s).Value());
+    m_delivery->PrepareSave();
     if (m_partadMode && IsEditable() && !ui->cbPARTADVersion->currentText().isEmpty()) {
         const int versionId = GetDocVersionIdForSchemaVersion(
             m_orderDescId, StrToSchemaVersion(ui->cbPARTADVersion->currentText()));
         if (tblOrder->GetStr(u"doc_version_id"_s) != QString::number(versionId))
             tblOrder->FieldByName(u"doc_version_id"_s).SetValue(versionId);
     }
-    if (m_docRowChanged)
-        ExecSQLFmt(u"update documents set doc_num = :num, doc_date = :date where doc_id = :d"_s,
-                   {{u"num"_s, ui->ed_contr_d_id->text()},
-                    {u"date"_s, QDateTime(ui->ed_createdate->Date(), QTime(0, 0))},
-                    {u"d"_s, DocID()}});
+    m_docNumber->Save(DocID());
     if (m_kind != TTranzitPageKind::tpkStructured)
         m_files->SaveList(DocID(), kTrzRelation);
     TfrmBaseOrderView::Save();
@@ -524,9 +396,7 @@ void TfrmTranzitFilePage::SaveCommitted()
 {
     TfrmBaseOrderView::SaveCommitted();
     m_files->SaveCommitted();
-    m_docRowChanged = false;
-    m_docNum = ui->ed_contr_d_id->text();
-    m_docDate = ui->ed_createdate->Date();
+    m_docNumber->SaveCommitted();
     m_openedVersion = ui->cbPARTADVersion->currentText();
 }
 
@@ -540,7 +410,7 @@ bool TfrmTranzitFilePage::CanSave(QString &reason)
 
 bool TfrmTranzitFilePage::IsModified() const
 {
-    return TfrmBaseOrderView::IsModified() || m_docRowChanged || m_files->IsModified() ||
+    return TfrmBaseOrderView::IsModified() || m_docNumber->Changed() || m_files->IsModified() ||
            (m_partadMode && ui->cbPARTADVersion->currentText() != m_openedVersion);
 }
 

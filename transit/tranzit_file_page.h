@@ -16,6 +16,8 @@ class TfrmTranzitFilePage;
 
 namespace tarn {
 
+class TTranzitDelivery;
+class TTranzitDocNumber;
 class TTranzitFileList;
 class TTrzt_FileInfo_Frm;
 
@@ -80,25 +82,21 @@ public:
     TTrzt_FileInfo_Frm &QvtInfo() const { return *m_qvtInfo; }
     TTrzt_FileInfo_Frm &RecipientInfo() const { return *m_recipientInfo; }
     // "Действителен до" shows its date as past (red).
-    bool DeliveryTimeShownExpired() const { return m_deliveryExpired; }
+    bool DeliveryTimeShownExpired() const;
     // Leaving "Действителен до": red when today is on or after it.
     void DeliveryTimeExit();
 
 private:
     void readType(int docId);
     void publishParams();
-    void setSendToEdo(bool checked);
-    void applyEnvelopeDefault();
-    void setFlag(const QString &field, bool on);
-    bool flag(const QString &field) const;
-    void showFlags();
-    void showDeliveryTime(bool includeToday);
     void askFiles();
     void updateAdd();
     void loadVersions();
 
     std::unique_ptr<Ui::TfrmTranzitFilePage> ui;
     TTranzitFileList *m_files = nullptr;           // child
+    TTranzitDelivery *m_delivery = nullptr;        // child
+    TTranzitDocNumber *m_docNumber = nullptr;      // child
     TTrzt_FileInfo_Frm *m_qvtInfo = nullptr;       // child
     TTrzt_FileInfo_Frm *m_recipientInfo = nullptr; // child
     TTranzitPageKind m_kind = TTranzitPageKind::tpkStructured;
@@ -106,13 +104,8 @@ private:
     QString m_schemaType;
     int m_tranzitDocId = 0;
     int m_orderDescId = 0;
-    bool m_initializing = true;
     bool m_partadMode = false;
-    bool m_docRowChanged = false;
-    bool m_deliveryExpired = false;
     QString m_openedVersion;
-    QString m_docNum;
-    QDate m_docDate;
 };
 
 } // namespace tarn

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <functional>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QTimer>
 #include <QTest>
 #include <QTableWidget>
@@ -738,6 +739,62 @@ TEST_P(RZQFrames, ASecurityChosenFillsTheHeaderAndItsDescription)
         EXPECT_TRUE(description.contains(u"Номинал: 1000 RUB; "_s)) << description.toStdString();
         EXPECT_TRUE(description.contains(u"Код вида ценной бумаги (CFI): ESVUFR; "_s))
             << description.toStdString();
+    }
+}
+
+TEST_P(RZQFrames, SecurityAndPlaceCodesAreOnlyChosenFromTheLookup)
+{
+    exec(u"insert into securities (security_c, short_name, state_regi, isin_code, dc) values "
+         "('S1', 'Ромашка АО', '1-01-00001-A', 'RU0000000001', 'RZQ')"_s);
+    exec(u"insert into dl_settlement_places (dc, settlement_place_code, name, "
+         "settlement_place_type, town) values ('RZQ', 'P01', 'Регистратор Один', 'REGI', "
+         "'Москва')"_s);
+    TQVTQuery header;
+    OpenHeader(header);
+    const struct
+    {
+        const char *what;
+        bool place; // the settlement place frame's box, else the security frame's
+        const char *edit;
+        QString code; // the lookup's only code
+        QString name; // what choosing the code fills in
+    } boxes[] = {
+        {"state registration number", false, "_security_code", u"1-01-00001-A"_s,
+         u"Ромашка АО"_s},
+        {"ISIN", false, "_isin_code", u"RU0000000001"_s, u"Ромашка АО"_s},
+        {"settlement place", true, "_id", u"P01"_s, u"Регистратор Один"_s},
+    };
+    for (const auto &box : boxes) {
+        for (const QString &column : {u"security_name"_s, u"state_reg_num"_s, u"isin_identifier"_s})
+            header.FieldByName(column).SetValue(QVariant());
+        TSecurityInfoFrame security;
+        security.Setup(u"RZQ"_s, 7, &header, false);
+        TPlaceOfSettlementFrame place;
+        place.Setup(u"RZQ"_s, 7, {}, &header, false, QVariant());
+        const auto taken = [&] {
+            return box.place ? place.Table().FieldByName(u"name"_s).AsString()
+                             : header.FieldByName(u"security_name"_s).AsString();
+        };
+        QWidget &frame = box.place ? static_cast<QWidget &>(place) : security;
+        auto *edit = frame.findChild<QLineEdit *>(QString::fromLatin1(box.edit));
+        ASSERT_NE(edit, nullptr) << box.what;
+        ASSERT_EQ(edit->text(), QString()) << box.what;
+        QTest::keyClicks(edit, box.code);
+        EXPECT_EQ(edit->text(), QString()) << box.what << ": typed characters are refused";
+        QApplication::clipboard()->setText(box.code);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(edit->text(), QString()) << box.what << ": pasting is refused";
+        EXPECT_EQ(taken(), QString()) << box.what;
+
+        QTest::keyClick(edit, Qt::Key_Down);
+        EXPECT_EQ(edit->text(), box.code) << box.what << ": stepping through the lookup chooses";
+        EXPECT_EQ(taken(), box.name) << box.what;
+        QTest::keyClicks(edit, u"7"_s);
+        EXPECT_EQ(edit->text(), box.code) << box.what << ": nothing is typed onto a chosen code";
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit->text(), QString()) << box.what << ": the whole code is taken away";
+        EXPECT_TRUE(edit->isModified()) << box.what << ": as the user's own edit";
     }
 }
 

@@ -41,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace tarn {
@@ -542,6 +543,12 @@ TEST_P(RZQPagesTest, FormCodeChangeClearsATypeTheFormDoesNotAllow)
     Leave(*formCode);
     EXPECT_EQ(page.FieldText(u"settlement_transaction_type"_s), QString());
     EXPECT_EQ(editor->Params().GetStr(u"FormCode"_s), u"F02"_s);
+    for (const char16_t *box : {u"_form_code", u"_settlement_tran_type"}) {
+        auto *code = page.findChild<TDBCodeEdit *>(QString::fromUtf16(box));
+        const QString before = code->text();
+        QTest::keyClicks(code, u"F01"_s);
+        EXPECT_EQ(code->text(), before) << "chosen from the lookup, not typed";
+    }
 }
 
 // A second save in one session updates the header it inserted; a body save that fails leaves
@@ -641,6 +648,46 @@ TEST_P(RZQPagesTest, FramesOfTheFourPagesKeepWhatWasTyped)
         inn->setText(u"7"_s);
         Q_EMIT inn->textEdited(u"7"_s);
         EXPECT_TRUE(page.IsModified()) << "the frames' changes are the page's";
+    }
+}
+
+// The body pages as a clerk sees them: every collapsible frame closed, then every one open (the
+// page grabbed whole, below the editor's scrolling).
+TEST_P(RZQPagesTest, TheFourBodyPagesArePicturedFoldedAndOpen)
+{
+    const struct
+    {
+        int Descriptor;
+        const char16_t *Page;
+    } cases[] = {
+        {301, u"RZQ_OrderAdm"},
+        {302, u"RZQ_OrderInfo"},
+        {303, u"RZQ_OrderInvDeliver"},
+        {304, u"RZQ_OrderInvRecv"},
+    };
+    const test::TShotFolder shots;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Page).toStdString());
+        const auto editor = Edit(AddRZQ(u"RZQ000000001"_s, c.Descriptor));
+        editor->ShowPage(1);
+        auto &page = *qobject_cast<TRZQDocBody_page *>(editor->Views()->GetView(1));
+        FillFrames(page, u"1"_s);
+        editor->resize(960, 900);
+        editor->show();
+        QCoreApplication::processEvents();
+        const QList<TCollapsibleHeader *> headers = page.findChildren<TCollapsibleHeader *>();
+        ASSERT_FALSE(headers.isEmpty());
+        for (const TCollapsibleHeader *header : headers)
+            EXPECT_FALSE(header->IsOpen());
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            shots.Save(page, QString::fromUtf16(c.Page) + u"_folded"_s)));
+        for (TCollapsibleHeader *header : headers)
+            header->Click();
+        QCoreApplication::processEvents();
+        for (const TCollapsibleHeader *header : headers)
+            EXPECT_TRUE(header->IsOpen());
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            shots.Save(page, QString::fromUtf16(c.Page) + u"_open"_s)));
     }
 }
 
