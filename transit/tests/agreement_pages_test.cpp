@@ -284,6 +284,8 @@ TEST_P(AgreementPagesTest, ThePartiesTypedOnTheSubjectPageAreSavedAndReopenedEqu
         const auto editor = Edit(docId);
         editor->ShowPage(2);
         EXPECT_EQ(shown(*editor), typed);
+        // Opening changed nothing: the stored names were not blanked on the way in.
+        EXPECT_FALSE(editor->IsModified());
     }
 }
 
