@@ -45,6 +45,7 @@ void TfrmTrztStrangePerson::Setup(int tranzitDocId, TAgrSide side, TDataSet *dat
                                   const QString &codeField)
 {
     Q_UNUSED(tranzitDocId);
+    m_ready = false;
     m_side = side;
     m_key = AgrSideToKey(side);
     m_binder->SetDataSet(dataSet);
@@ -61,6 +62,7 @@ void TfrmTrztStrangePerson::SetParticipants(const QString &code1, const QString 
 {
     m_locked = locked;
     m_readOnly = readOnly;
+    m_ready = true;
     const bool represented = m_side == TAgrSide::asSellerRepresentative ||
                              m_side == TAgrSide::asBuyerRepresentative;
     if ((!code1.isEmpty() || !code2.isEmpty()) && !represented)
@@ -117,6 +119,10 @@ QString TfrmTrztStrangePerson::Inn() const
 
 void TfrmTrztStrangePerson::PersonCodeChanged()
 {
+    // Before its lookup is set, a stored code would read as unknown and blank the stored INN
+    // and name.
+    if (!m_ready)
+        return;
     const QString code = PersonCode();
     if (code.isEmpty()) {
         if (!m_locked)
@@ -142,7 +148,7 @@ void TfrmTrztStrangePerson::PersonCodeChanged()
 void TfrmTrztStrangePerson::InnChanged()
 {
     const QString inn = Inn();
-    if (!PersonCode().isEmpty() || inn.isEmpty() || m_readOnly || !ui->ceINN->Found())
+    if (!m_ready || !PersonCode().isEmpty() || inn.isEmpty() || m_readOnly || !ui->ceINN->Found())
         return;
     const QString fullName =
         GetSQLValueFmt(u"select full_name from trzt_contragents where inn = :inn and "

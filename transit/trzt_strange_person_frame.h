@@ -37,7 +37,8 @@ public:
     void SetParticipants(const QString &code1, const QString &code2, bool locked, bool readOnly);
     void SetEditable(bool editable);
     void SetDetailsEditable(bool editable);
-    // The code changed: a participant's INN and name, or free details.
+    // The code changed: a participant's INN and name, or free details. Both act only once
+    // SetParticipants gave the lookups: a code shown while the row is loaded is no change.
     void PersonCodeChanged();
     // The INN changed: a client's full name.
     void InnChanged();
@@ -59,6 +60,7 @@ private:
     QString m_key;
     bool m_locked = false;
     bool m_readOnly = false;
+    bool m_ready = false;
 };
 
 } // namespace tarn

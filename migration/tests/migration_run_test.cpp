@@ -178,6 +178,10 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
     EXPECT_EQ(inFile, changed);
     EXPECT_GE(inFile.value(u"order04"_s).toInt(), 3);
     EXPECT_GE(inFile.value(u"o_status"_s).toInt(), 3);
+    // Tables the copy list does not name are carried after it with their rows: the REPO
+    // credit documents' among them.
+    for (const QString &unlisted : {u"rc_credi_letter"_s, u"rc_credi_deal"_s, u"rc_status"_s})
+        EXPECT_GE(onServer.value(unlisted).toInt(), 3) << unlisted.toStdString();
 
     // Texts, decimals, blobs and dates arrived exactly; null and '' stay apart.
     EXPECT_EQ(targetValue(u"select pay_sum::text from order170 where doc_id = 900001"_s),

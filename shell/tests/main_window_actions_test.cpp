@@ -18,6 +18,7 @@
 #include <documents/manager/new_doc_dialogs.h>
 #include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_dir.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/exchange_services.h>
@@ -27,8 +28,11 @@
 #include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -286,14 +290,25 @@ TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
 }
 
 // A transit kind is offered once its dialog is registered and its group has an active type:
-// the seeded untyped document, registry orders and agreements are, the kinds without a seeded
-// type (or, for the hidden REPO request, without an active typed one) are not, and a type
-// switched off takes its kind away.
+// the seeded untyped document, registry orders, agreements and REPO requests are, the kinds
+// without a seeded type are not, and a type switched off takes its kind away.
 // The catalog as shipped: the seeded transit types.
 class MainWindowTransitActions : public MainWindowActions
 {
 protected:
     MainWindowTransitActions() { m_catalog = test::TestCatalog::AsShipped; }
+
+    // The REPO request's own state: the action stays hidden as an installation has it, and a
+    // hidden action always reads disabled, so it is shown to ask.
+    static bool RepoRequestOffered(TfrmMain &window)
+    {
+        QAction *repo = action(window, u"acCreateRepoDeal"_s);
+        EXPECT_FALSE(repo->isVisible());
+        repo->setVisible(true);
+        const bool offered = repo->isEnabled();
+        repo->setVisible(false);
+        return offered;
+    }
 };
 
 TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
@@ -302,18 +317,43 @@ TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
     const QStringList offered{u"acCreateNewTranzitFile"_s, u"acCreateNewReestrOrder"_s,
                               u"acCreateNewFile"_s, u"acCreateNewAgreement"_s,
                               u"acCreateNewRZQDoc"_s};
-    const QStringList notSeeded{u"acCreateRepoDeal"_s, u"acCreateNewReestrOrderRCI"_s};
+    const QStringList notSeeded{u"acCreateNewReestrOrderRCI"_s};
     {
         TfrmMain window;
         for (const QString &name : offered)
             EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
         for (const QString &name : notSeeded)
             EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(RepoRequestOffered(window));
     }
-    exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
+    exec(u"update order_descriptors set isactive = 'N' where order_type_id in "
+         "('QVT0STND', '2200')"_s);
     TfrmMain window;
     EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
     EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
+    EXPECT_FALSE(RepoRequestOffered(window));
+}
+
+// The hidden REPO request is reached all the same (its action triggered): it opens the new
+// transit document's dialog for a REPO request, which goes from us to the trade organiser.
+TEST_P(MainWindowTransitActions, TheHiddenRepoRequestOpensItsDialog)
+{
+    RegisterNewTranzitDialogs();
+    // The dialog draws the document's number from the counters of this test's database.
+    const auto freeCounters = qScopeGuard([] { FreeCounterList(); });
+    grant(u"CREATE"_s);
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    TfrmMain window;
+    QString title;
+    QString recipient;
+    test::WhenModalShown([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        recipient = dialog->findChild<QLineEdit *>(u"ceRecipientCode"_s)->text();
+        dialog->reject();
+    });
+    action(window, u"acCreateRepoDeal"_s)->trigger();
+    EXPECT_EQ(title, u"Подготовка заявки на сделку расчетного РЕПО"_s);
+    EXPECT_EQ(recipient, u"QVT000MOS000"_s);
 }
 
 // The answers to received transit documents are enabled exactly where their rules allow once

@@ -180,6 +180,39 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
     }
 }
 
+// The settlement REPO request goes from us to the trade organiser, neither of which the clerk
+// may change, in the one format of the credit documents, chosen without being shown.
+TEST_P(NewTranzitFormsTest, ARepoRequestGoesToTheOrganiserInItsOneFormat)
+{
+    TfrmNewTranzit dialog;
+    dialog.SetTranzitGroup(TTranzitGroup::tgRepoRequest);
+    dialog.SetDocKind(TDocTypeExt::dteUnknown);
+    EXPECT_EQ(dialog.windowTitle(), u"Подготовка заявки на сделку расчетного РЕПО"_s);
+    int docId = 0;
+    ASSERT_TRUE(Run<TfrmNewTranzit>(
+        dialog,
+        [&](TfrmNewTranzit &d) {
+            EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"2200"_s);
+            EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
+            EXPECT_EQ(Child<TCodeEdit>(d, "ceRecipientCode").text(), u"QVT000MOS000"_s);
+            for (const char *locked : {"ed_contrag_c", "ceRecipientCode"})
+                EXPECT_TRUE(Child<TCodeEdit>(d, locked).isReadOnly()) << locked;
+            EXPECT_TRUE(d.Versioned());
+            EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
+            EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(), u"1.0"_s);
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                test::TShotFolder().SaveWithTitleBar(d, u"new_repo_request"_s)));
+            d.accept();
+        },
+        &docId))
+        << (*m_messages)->Shown().join(u'\n').toStdString();
+    ASSERT_GT(docId, 0);
+    EXPECT_EQ(TranzitValue(docId, u"order_desc_id"_s).toInt(), 311);
+    EXPECT_EQ(TranzitValue(docId, u"doc_version_id"_s).toInt(), 46101);
+    EXPECT_EQ(TranzitValue(docId, u"originator_code || recipient_code"_s),
+              QVariant(u"DEP000000001QVT000MOS000"_s));
+}
+
 TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberBack)
 {
     QString first;

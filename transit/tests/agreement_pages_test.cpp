@@ -6,6 +6,8 @@
 #include <transit/tranzit_pages.h>
 #include <transit/trzt_agreement_requisites_page.h>
 #include <transit/trzt_agreement_sell_page.h>
+#include <transit/trzt_seller_buyer_frame.h>
+#include <transit/trzt_strange_person_frame.h>
 #include <transit/trzt_subscr_list_page.h>
 
 #include "agreement_test_support.h"
@@ -16,6 +18,9 @@
 #include <platform/core/exceptions.h>
 #include <ui/controls/difference_marks.h>
 #include <ui/edits/date_edit.h>
+#include <ui/edits/exit_checked_edit.h>
+
+#include <QCheckBox>
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -194,6 +199,93 @@ TEST_P(AgreementPagesTest, TheControlsChangedSinceThePreviousVersionAreMarked)
         }
         // What both versions hold alike stays unmarked.
         EXPECT_NE(ControlTag(Control<QLineEdit>(*editor, u"edSecurityCode"_s)), DifferenceMarkTag);
+    }
+}
+
+// The parties of a sale agreement with representatives, typed on the subject page as a clerk
+// does: the seller represented by the counterparty (so acting on its own account, locked)
+// which stands guarantor, the buyer representing itself on account of a client the directory
+// knows by INN only. Saved, the body row holds them; reopened, the page shows them unchanged.
+TEST_P(AgreementPagesTest, ThePartiesTypedOnTheSubjectPageAreSavedAndReopenedEqual)
+{
+    Exec(u"insert into trzt_contragents (trzt_contragent_id, inn, full_name, contragent_type) "
+         "values (5, '7705000005', 'ООО Клиент', 'C')"_s);
+    const int docId = AddAgreementWithRow(86);
+    // A code or INN is taken as the clerk leaves the box.
+    const auto typeAndLeave = [](QLineEdit *edit, const QString &text) {
+        ASSERT_NE(edit, nullptr);
+        Type(*edit, text);
+        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(edit))
+            checked->CheckExit();
+    };
+    // Every box of both parties' frames as the clerk sees it: "name=text" and whether it
+    // takes input, the guarantor boxes as checked or not.
+    const auto shown = [](const TfrmEditOrder &editor) {
+        QStringList boxes;
+        for (const char16_t *frameName : {u"frmSellerProps", u"frmBuyerProps"}) {
+            auto *frame =
+                Control<TfrmTrzt_SellerORBuyerProps>(editor, QString::fromUtf16(frameName));
+            const auto box = [&](const QWidget *edit, const QString &text, bool readOnly) {
+                boxes << u"%1/%2/%3=%4%5"_s.arg(QString::fromUtf16(frameName),
+                                                 edit->parentWidget()->objectName(),
+                                                 edit->objectName(), text,
+                                                 readOnly ? u" (locked)"_s : QString());
+            };
+            for (const QLineEdit *edit : frame->findChildren<QLineEdit *>())
+                box(edit, edit->text(), edit->isReadOnly());
+            for (const QPlainTextEdit *edit : frame->findChildren<QPlainTextEdit *>())
+                box(edit, edit->toPlainText(), edit->isReadOnly());
+            boxes << u"%1 guarantor=%2"_s.arg(QString::fromUtf16(frameName))
+                         .arg(frame->findChild<QCheckBox *>(u"cbWithRepr"_s)->isChecked());
+        }
+        return boxes;
+    };
+    QStringList typed;
+    {
+        const auto editor = Edit(docId);
+        editor->ShowPage(2);
+        auto *seller = Control<TfrmTrzt_SellerORBuyerProps>(*editor, u"frmSellerProps"_s);
+        auto *buyer = Control<TfrmTrzt_SellerORBuyerProps>(*editor, u"frmBuyerProps"_s);
+        ASSERT_TRUE(seller && buyer);
+        typeAndLeave(seller->findChild<QLineEdit *>(u"ceReprCodeWith"_s), kReceiver);
+        typeAndLeave(seller->findChild<QLineEdit *>(u"edBaseOn"_s),
+                     u"Доверенность № 5 от 01.12.2026"_s);
+        seller->findChild<QCheckBox *>(u"cbWithRepr"_s)->click();
+        typeAndLeave(buyer->findChild<QLineEdit *>(u"ceReprCodeWith"_s), kReceiver);
+        typeAndLeave(buyer->OnAccountOf().findChild<QLineEdit *>(u"ceINN"_s), u"7705000005"_s);
+        typeAndLeave(buyer->findChild<QLineEdit *>(u"edBaseOn"_s), u"Устав"_s);
+
+        // The seller acts on its own account, which nobody may change; the buyer's client is
+        // named from the directory.
+        auto *sellerAccountOf = seller->OnAccountOf().findChild<QLineEdit *>(u"cePersonCode"_s);
+        EXPECT_EQ(sellerAccountOf->text(), kInitiator);
+        EXPECT_TRUE(sellerAccountOf->isReadOnly());
+        EXPECT_EQ(buyer->OnAccountOf().findChild<QPlainTextEdit *>(u"edName"_s)->toPlainText(),
+                  u"ООО Клиент"_s);
+        typed = shown(*editor);
+        Shoot(*editor, u"agreement_parties_typed"_s, {960, 900});
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select with_deponent_code || '|' || with_represent_code || '|' || "
+                    "with_represent || '|' || with_repr_deponent_fullname || '|' || "
+                    "with_base_on || '|' || with_rep_deponent_code || '|' || "
+                    "with_rep_deponent_name || '#' || dep_deponent_code || '|' || "
+                    "dep_represent_code || '|' || coalesce(dep_represent, '-') || '|' || "
+                    "dep_repr_inn || '|' || dep_repr_deponent_fullname || '|' || dep_base_on "
+                    "|| '|' || coalesce(dep_rep_deponent_code, '-') from tranzit_doc_agr_sell "
+                    "where tranzit_doc_id = :t"_s,
+                    {{u"t"_s, CurrentVersion(docId)}})
+                  .toString(),
+              kInitiator + u"|"_s + kReceiver + u"|"_s + kInitiator +
+                  u"|Наш депозитарий|Доверенность № 5 от 01.12.2026|"_s + kReceiver +
+                  u"|Соседи#"_s + kReceiver + u"|"_s + kReceiver +
+                  u"|-|7705000005|ООО Клиент|Устав|-"_s);
+    {
+        const auto editor = Edit(docId);
+        editor->ShowPage(2);
+        EXPECT_EQ(shown(*editor), typed);
+        // Opening changed nothing: the stored names were not blanked on the way in.
+        EXPECT_FALSE(editor->IsModified());
     }
 }
 

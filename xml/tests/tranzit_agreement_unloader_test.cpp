@@ -1,6 +1,7 @@
 #include <xml/typed/credi_letter_unloader.h>
 #include <xml/typed/tranzit_agreement_unloader.h>
 
+#include "agreement_test_xsd.h"
 #include "xml_test_support.h"
 #include "xml_writer_fixture.h"
 
@@ -126,6 +127,15 @@ protected:
         return *m_registry;
     }
 
+    // The agreement's test schema, written once into the test's folder.
+    QString Schema()
+    {
+        const QString path = m_dir.filePath(u"agreement.xsd"_s);
+        if (!QFile::exists(path))
+            test::XmlWriteBytes(path, AgreementTestXsd().toUtf8());
+        return path;
+    }
+
     std::unique_ptr<TUnloaderCollection> m_registry;
 };
 
@@ -167,6 +177,10 @@ TEST_P(TranzitAgreementKinds, AnAgreementRoundTripsWithItsTypeCodesAndRequisites
         EXPECT_EQ(doc.GetNodeValue(root, u"AGREEMENT_DATE"_s, false), u"2024-02-28"_s);
         for (const QString &own : kOwnColumns.split(u", "_s))
             EXPECT_FALSE(doc.NodeExists(root, own.toUpper())) << own.toStdString();
+        // The file is what the peers' schema takes.
+        const test::XmlToolResult lint =
+            test::RunXmlTool(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, Schema(), file});
+        EXPECT_EQ(lint.ExitCode, 0) << lint.Output.toStdString();
         // The elements keep the order of the peers' files: the price follows the quantity
         // behind the security code, and the requisites come last.
         const QString bytes = QString::fromUtf8(test::XmlReadBytes(file));
@@ -184,6 +198,53 @@ TEST_P(TranzitAgreementKinds, AnAgreementRoundTripsWithItsTypeCodesAndRequisites
         EXPECT_EQ(Rows(target), Rows(source));
         EXPECT_EQ(Descriptor(target), c.descriptor);
         EXPECT_EQ(OwnColumns(target), u"||||||||"_s);
+    }
+}
+
+// The test schema is no blank cheque: a written file passes it, and each change a peer would
+// not read as written fails it.
+TEST_P(TranzitAgreementKinds, TheTestSchemaRefusesWhatThePeersWouldNotRead)
+{
+    const int version = AddVersion(u"A-1"_s);
+    AddAgreement(version, u"R"_s, u"ACTU"_s, 1000.5, u"UNIT"_s, 100);
+    const QString written = m_dir.filePath(u"SELL_AGR.XML"_s);
+    Registry().Items(0).UnloadDoc(DocOf(version), written);
+    // Changed as text and written back in the file's own encoding.
+    const QByteArray bytes = test::XmlReadBytes(written);
+    const bool win1251 = bytes.contains("encoding=\"Windows-1251\"");
+    const QString text = win1251 ? FromWin1251(bytes) : QString::fromUtf8(bytes);
+    const auto passes = [&](const QString &content) {
+        const QString file = m_dir.filePath(u"changed.xml"_s);
+        test::XmlWriteBytes(file, win1251 ? ToWin1251(content) : content.toUtf8());
+        return test::RunXmlTool(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, Schema(), file})
+                   .ExitCode == 0;
+    };
+    EXPECT_TRUE(passes(text)) << text.toStdString();
+    const struct
+    {
+        const char *name;
+        QString from, to;
+    } changes[] = {
+        {"a decimal point", u"ACTU1000,5"_s, u"ACTU1000.5"_s},
+        {"a date of another form", u"<AGREEMENT_DATE>2024-02-28"_s,
+         u"<AGREEMENT_DATE>28.02.2024"_s},
+        {"the price before the quantity", u"<QUANTITY>UNIT100</QUANTITY><PRICE>ACTU1000,5</PRICE>"_s,
+         u"<PRICE>ACTU1000,5</PRICE><QUANTITY>UNIT100</QUANTITY>"_s},
+        {"an own column", u"<SECURITY_CODE>"_s, u"<AGREED>Y</AGREED><SECURITY_CODE>"_s},
+        {"rules reworded", u"указанныи"_s, u"указанный"_s},
+        {"a requisite without its side", u"<SELLER_OR_BUYER>S</SELLER_OR_BUYER>"_s, QString()},
+        {"another currency's requisites", u"<TRANZIT_AGR_R_PROP><SELLER_OR_BUYER>B"_s,
+         u"<TRANZIT_AGR_C_PROP><SELLER_OR_BUYER>B"_s},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(text.contains(change.from)) << text.toStdString();
+        QString changed = text;
+        changed.replace(change.from, change.to);
+        if (change.from.startsWith(u"<TRANZIT_AGR_R_PROP>"_s))
+            changed.replace(changed.lastIndexOf(u"</TRANZIT_AGR_R_PROP>"_s), 21,
+                            u"</TRANZIT_AGR_C_PROP>"_s);
+        EXPECT_FALSE(passes(changed));
     }
 }
 

@@ -8,9 +8,12 @@
 #include "order_road_fixture.h"
 #include "road_child.h"
 
+#include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
+#include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
 #include <orders/order_body_table.h>
@@ -18,6 +21,7 @@
 #include <orders/order_view_list.h>
 #include <shell/new_doc/new_file_doc_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
+#include <tests/support/peer_process.h>
 #include <tests/support/test_databases.h>
 #include <transit/file_doc_view.h>
 #include <transit/pg_authorization_doc2.h>
@@ -39,6 +43,7 @@
 #include <foundation/zip/zip_memory.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <xml/tests/agreement_test_xsd.h>
 #include <xml/tests/registrar_test_xsd.h>
 #include <xml/typed/registrar_instructions.h>
 #include <xml/xml_doc_helper.h>
@@ -1147,6 +1152,64 @@ protected:
             .toString();
     }
 
+    // What the peers hold of a version: the body's columns, then each requisite row,
+    // "|"-joined; read on the program's connection, so inside its open transaction too.
+    static QString VersionRows(int tranzitDocId)
+    {
+        QStringList values;
+        const auto read = [&](const QString &sql) {
+            TQuerySlot slot;
+            TQVTQuery &rows = slot.Open(sql, {{u"t"_s, tranzitDocId}});
+            PreScan(&rows);
+            while (Scan(rows))
+                for (int i = 0; i < rows.FieldCount(); ++i)
+                    values << rows.Field(i)->AsString();
+        };
+        read(u"select agrement_code, prop_curr, agreement_name, agreement_date, "
+             "with_deponent_code, with_deponent_fullname, with_inn, dep_deponent_code, "
+             "dep_rep_deponent_code, dep_repr_inn, security_code, quantity, qty_type, price, "
+             "price_type, ammount, currency_deal, currency_settle, value_date, "
+             "send_text_with_doc from tranzit_doc_agr_sell where tranzit_doc_id = :t"_s);
+        read(u"select seller_or_buyer, proper_cod, pay_name, inn, bank_name, pay_accoun "
+             "from trzt_agr_r_prop where tranzit_doc_id = :t "
+             "order by seller_or_buyer, proper_cod"_s);
+        return values.join(u'|');
+    }
+
+    // The signed offer's parameters file "SELL_AGR.XML": the peers' schema takes it, and the
+    // program's rouble agreement kind reads it back into the rows it was written from (into a
+    // version of no document, inside a transaction rolled back afterwards).
+    void CheckSignedOffer(int docId)
+    {
+        const int version = GetSQLValueFmt(u"select tranzit_doc_id from tranzit_docs "
+                                           "where doc_id = :d and is_current = 'Y'"_s,
+                                           {{u"d"_s, docId}})
+                                .toInt();
+        const qint64 fileId =
+            GetSQLValueFmt(u"select f.file_id from files f, tranzit_files_dtl d "
+                           "where d.tranzit_doc_id = :t and f.file_id = d.file_id and "
+                           "f.file_type = 'TRZT_PRM' and f.file_name = 'SELL_AGR.XML'"_s,
+                           {{u"t"_s, version}})
+                .toLongLong();
+        ASSERT_GT(fileId, 0);
+        const QString file = m_env->File(u"SELL_AGR.XML"_s);
+        ExtractStoredFile(fileId, file, true, false);
+        const QString schema = m_env->WriteFile(u"agreement.xsd"_s, AgreementTestXsd().toUtf8());
+        const TPeerRun lint = RunPeerProcess(
+            u"xmllint"_s, u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file}, 60000);
+        EXPECT_EQ(lint.Failure, QString()) << TCryptoTestEnv::ReadFile(file).toStdString();
+
+        const TCustomDocUnloader *kind = DocUnloaders().FindByFile(file);
+        ASSERT_NE(kind, nullptr);
+        EXPECT_EQ(kind->OrderDescId(), 86);
+        const int scratch =
+            GetSQLValueFmt(u"select max(tranzit_doc_id) + 1000 from tranzit_docs"_s, {}).toInt();
+        TTransactionScope readBack; // never committed
+        kind->LoadDoc(file, docId, scratch);
+        EXPECT_EQ(VersionRows(scratch), VersionRows(version));
+        EXPECT_NE(VersionRows(version), QString());
+    }
+
     // The road up to B's offer received: A's offer made, filled, signed, sent, delivered and
     // taken in by B; A's document id, and B's in otherDocId.
     int OfferReceivedByOther(int &otherDocId)
@@ -1161,6 +1224,7 @@ protected:
                   u"GA1|RU0001|151|12.5|1887.5|DEP000000001|DEP000000002|DEP000000001|RUB"_s);
         if (!FinishAndSign(docId))
             return 0;
+        CheckSignedOffer(docId);
         SendWithDialog();
         EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
         EXPECT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
