@@ -59,6 +59,21 @@ void TSqlWriteScope::run(const char *sql)
     RunStatement(query, QString::fromLatin1(sql));
 }
 
+void TSqlWriteScope::runRowStatement(std::optional<QSqlQuery> &kept, const char *sql)
+{
+    if (DbKindOf(m_db) != TDBKind::SQLite) {
+        run(sql);
+        return;
+    }
+    const QString text = QString::fromLatin1(sql);
+    if (!kept) {
+        kept.emplace(m_db);
+        PrepareStatement(*kept, text);
+    }
+    RunPrepared(*kept, text, {});
+    kept->finish();
+}
+
 void TSqlWriteScope::undo()
 {
     m_open = false;
@@ -75,14 +90,14 @@ void TSqlWriteScope::undo()
 
 void TSqlWriteScope::BeginRow()
 {
-    run(kRowSavepoint);
+    runRowStatement(m_rowSavepoint, kRowSavepoint);
 }
 
 void TSqlWriteScope::EndRow(bool keep)
 {
     if (!keep)
         run(kRowRollback);
-    run(kRowRelease);
+    runRowStatement(m_rowRelease, kRowRelease);
 }
 
 void TSqlWriteScope::Commit()

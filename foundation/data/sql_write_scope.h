@@ -3,7 +3,10 @@
 #include <foundation/data/write_scope.h>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+
+#include <optional>
 
 namespace tarn {
 
@@ -26,11 +29,16 @@ public:
 private:
     // Runs a statement of code constants through the statement runner.
     void run(const char *sql);
+    // The same for a statement run once per row: on the file database prepared once and kept in
+    // kept (the server cannot prepare savepoint statements).
+    void runRowStatement(std::optional<QSqlQuery> &kept, const char *sql);
     void undo();
 
     QSqlDatabase m_db;
     bool m_ownTransaction = false; // begun here, not a savepoint in the caller's
     bool m_open = true;
+    std::optional<QSqlQuery> m_rowSavepoint;
+    std::optional<QSqlQuery> m_rowRelease;
 };
 
 } // namespace tarn

@@ -1,6 +1,7 @@
 #include <foundation/dm/record_copy.h>
 
 #include <platform/core/exceptions.h>
+#include <foundation/data/memory_dataset.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 
@@ -246,6 +247,55 @@ TEST_P(RecordCopy, CopiesARowReadFromADbfFile)
     EXPECT_EQ(m_dst->FieldByName(u"qty"_s).AsInteger(), 7);
     EXPECT_EQ(m_dst->FieldByName(u"born"_s).AsDateTime().date(), QDate(2024, 3, 5));
     EXPECT_TRUE(m_dst->FieldByName(u"id"_s).IsNull()) << "the DBF has no such field";
+}
+
+// A mapped copy pairs fields by name as FindField finds them: in any case, the first field of a
+// name, names past ASCII folded by Qt (the Kelvin sign is a 'k'), exceptions in any case.
+TEST(MappedRecordCopy, PairsFieldsByNameAsFindFieldDoes)
+{
+    struct TCase
+    {
+        QStringList SourceNames;
+        QString DestName;
+        QStringList Except;
+        int Source; // index of the source field that is copied, -1: none
+    };
+    const QString kelvin = QString(QChar(0x212A)) + u"ey"_s;
+    const TCase cases[] = {
+        {{u"Name"_s}, u"NAME"_s, {}, 0},
+        {{u"qty"_s, u"QTY"_s}, u"Qty"_s, {}, 0},           // the first of a name
+        {{u"x"_s, u"Имя"_s}, u"ИМЯ"_s, {}, 1},             // past ASCII
+        {{kelvin}, u"KEY"_s, {}, 0},                        // folds to ASCII
+        {{u"key"_s, kelvin}, u"Key"_s, {}, 0},
+        {{kelvin, u"key"_s}, u"Key"_s, {}, 0},              // still the first
+        {{u"name"_s}, u"name"_s, {u"NAME"_s}, -1},          // excepted in another case
+        {{u"имя"_s}, u"Имя"_s, {u"ИМЯ"_s}, -1},
+        {{u"name"_s}, u"title"_s, {}, -1},
+    };
+    for (const TCase &test : cases) {
+        SCOPED_TRACE(QString(test.SourceNames.join(u',') + u" -> "_s + test.DestName).toStdString());
+        TMemoryDataSet source;
+        QVariantList values;
+        for (qsizetype i = 0; i < test.SourceNames.size(); ++i) {
+            source.AddField(test.SourceNames.at(i), TFieldType::Integer);
+            values << int(i + 1);
+        }
+        source.AppendRecord(values);
+        TMemoryDataSet dest;
+        dest.AddField(test.DestName, TFieldType::Integer);
+        dest.AppendRecord({0});
+        EXPECT_EQ(TMappedRecordCopy(dest, source, {}, test.Except).Copy(false), test.Source >= 0);
+        EXPECT_EQ(dest.Field(0)->AsInteger(), test.Source + 1);
+    }
+    TMemoryDataSet source;
+    source.AddField(kelvin, TFieldType::Integer);
+    source.AppendRecord({7});
+    TMemoryDataSet dest;
+    dest.AddField(u"Код"_s, TFieldType::Integer);
+    dest.AppendRecord({0});
+    TMappedRecordCopy(dest, source, {u"КОД=KEY"_s}, {}, true).Copy(false);
+    EXPECT_EQ(dest.Field(0)->AsInteger(), 7) << "a map line's names are found the same way";
+    EXPECT_THROW(TMappedRecordCopy(dest, source, {u"код=nosuch"_s}, {}, true), EDatabaseError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordCopy,

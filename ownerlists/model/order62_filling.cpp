@@ -18,12 +18,15 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dataset_utils.h>
 #include <foundation/dm/record_copy.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/log_viewer.h>
 #include <platform/core/exceptions.h>
 
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <optional>
 
 namespace tarn {
@@ -60,6 +63,33 @@ TQVTQuery &openRead(TQuerySlot &slot, const QString &sql, const QVariantMap &arg
     query.Open();
     return query;
 }
+
+// The directory reads of one step of a block read, on the file database: one read transaction
+// for all of them instead of a lock taken and dropped by every statement. End() comes before
+// the step copies anything, since a copy draws ids, and a draw on the counters' connection
+// would wait for this lock to go. Elsewhere (the server, a single read, a caller's
+// transaction already holding the lock) it does nothing.
+class TDirectoryReads final
+{
+public:
+    explicit TDirectoryReads(bool blockRead)
+    {
+        if (blockRead && CurrentDBKind() == TDBKind::SQLite && GetTarnTransaction().Depth() == 0)
+            m_transaction.emplace();
+    }
+    Q_DISABLE_COPY_MOVE(TDirectoryReads)
+
+    void End()
+    {
+        if (m_transaction)
+            m_transaction->Commit();
+        m_transaction.reset();
+    }
+
+private:
+    // Left without End (a failed read): rolled back, which a read transaction shrugs off.
+    std::optional<TTransactionScope> m_transaction;
+};
 
 // The owner's row of the directory by its code (bound; the code comes from imported files).
 TQVTQuery &openOwner(TQuerySlot &slot, const QString &personCode)
@@ -98,10 +128,33 @@ bool TDBOrder62::CopyAnketFromDirectory(const QString &personCode)
 {
     if (personCode.trimmed().isEmpty())
         return false;
+    struct TRowKind
+    {
+        int Kind, Index;
+        QString Table, Order;
+    };
+    const TRowKind rowKinds[] = {{otkRegDocs, dsRegDocs, u"person_reg_docs"_s, u"person_reg_doc_id"_s},
+                                 {otkPhones, dsPhones, u"phones"_s, u"phone_id"_s},
+                                 {otkCodes, dsCodes, u"ol_codes"_s, u"ol_codes_id"_s}};
+    TDirectoryReads reads(m_blockRead > 0);
     TQuerySlot slot;
     TQVTQuery &owner = openOwner(slot, personCode);
     if (owner.IsEmpty())
         return false;
+    const int ownerId = owner.FieldByName(u"owner_list_id"_s).AsInteger();
+    // Every read first, then the copies (see TDirectoryReads).
+    std::array<TQuerySlot, 3> rowSlots;
+    std::array<TQVTQuery *, 3> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // The table and key are constants above.
+        rows[i] = &openRead(rowSlots[i],
+                            u"select * from "_s + rowKinds[i].Table +
+                                u" where person_type = 'DO' and person_id = :owner order by "_s +
+                                rowKinds[i].Order,
+                            {{u"owner"_s, ownerId}});
+    }
+    reads.End();
+
     TDataSet &holder = GetDataSet(dsShareholders);
     const QStringList notUsed = GetFormatRules().GetNotUsedFieldsOfOwner(owner);
     // Put into edit state by the first field that differs: an unchanged owner posts nothing.
@@ -111,24 +164,10 @@ bool TDBOrder62::CopyAnketFromDirectory(const QString &personCode)
             changed |= SetFieldValueIfChanged(holder, field, QVariant());
     fillPost(holder);
 
-    const int ownerId = owner.FieldByName(u"owner_list_id"_s).AsInteger();
     const int holderId = holder.FieldByName(u"ol_shareholder_id"_s).AsInteger();
-    for (const auto &[kind, index, table] :
-         {std::tuple{int(otkRegDocs), int(dsRegDocs), u"person_reg_docs"_s},
-          std::tuple{int(otkPhones), int(dsPhones), u"phones"_s},
-          std::tuple{int(otkCodes), int(dsCodes), u"ol_codes"_s}}) {
-        TQuerySlot slot;
-        // table is one of three constants above.
-        TQVTQuery &rows =
-            openRead(slot,
-                     u"select * from "_s + table +
-                         u" where person_type = 'DO' and person_id = :owner order by "_s +
-                         (kind == otkRegDocs  ? u"person_reg_doc_id"_s
-                          : kind == otkPhones ? u"phone_id"_s
-                                              : u"ol_codes_id"_s),
-                     {{u"owner"_s, ownerId}});
-        changed |= CopyOwnerRowsToList(kind, GetDataSet(index), rows, {}, holderId);
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        changed |= CopyOwnerRowsToList(rowKinds[i].Kind, GetDataSet(rowKinds[i].Index), *rows[i],
+                                       {}, holderId);
     return changed;
 }
 
@@ -138,11 +177,11 @@ bool TDBOrder62::CopyAccountFromDirectory(const QString &personCode, const QStri
     if (personCode.trimmed().isEmpty() || accountType.trimmed().isEmpty() ||
         accountCode.trimmed().isEmpty())
         return false;
+    TDirectoryReads reads(m_blockRead > 0);
     TQuerySlot slot;
     TQVTQuery &owner = openOwner(slot, personCode);
     if (owner.IsEmpty())
         return false;
-    TDataSet &holder = GetDataSet(dsShareholders);
     TQuerySlot accountSlot;
     TQVTQuery &account = openRead(
         accountSlot,
@@ -154,14 +193,17 @@ bool TDBOrder62::CopyAccountFromDirectory(const QString &personCode, const QStri
          {u"code"_s, accountCode}});
     if (account.IsEmpty())
         return false;
-    bool changed = CopyOwnerRecordToList(otkAccount, holder, account,
-                                         GetFormatRules().GetNotUsedFieldsOfOwner(owner));
     TQuerySlot exemptionSlot;
     TQVTQuery &exemptions =
         openRead(exemptionSlot,
                  u"select * from rd_tax_exemption where owner_account_id = :account "
                  "order by tax_exemption_id"_s,
                  {{u"account"_s, account.FieldByName(u"owner_account_id"_s).AsInteger()}});
+    reads.End();
+
+    TDataSet &holder = GetDataSet(dsShareholders);
+    bool changed = CopyOwnerRecordToList(otkAccount, holder, account,
+                                         GetFormatRules().GetNotUsedFieldsOfOwner(owner));
     changed |= CopyOwnerRowsToList(otkTaxExemptions, GetDataSet(dsTaxExempts), exemptions, {},
                                    holder.FieldByName(u"ol_shareholder_id"_s).AsInteger());
     return changed;
