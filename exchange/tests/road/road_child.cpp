@@ -50,7 +50,8 @@ const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
 // A folder the files of the received transit documents are written into after a receive run,
 // for the parent to compare: this process alone reaches its file bodies.
 const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
-// The document the "agree" run accepts, or the "counter" run answers with this price.
+// The document the "agree" run accepts, or the "counter" run answers with this price, or the
+// "acceptdepo" run confirms.
 const char kDoc[] = "TARN_ROAD_CHILD_DOC";
 const char kPrice[] = "TARN_ROAD_CHILD_PRICE";
 
@@ -163,6 +164,21 @@ bool RunRoadChild()
     RegisterDocumentManager();
     RegisterExchangeServices();
     env.InstallInProgram();
+    if (run == u"acceptdepo"_s) {
+        // The clerk's "Подтвердить поручение" on the received depository order, answered
+        // "Да": the accepted version is signed on the way; the send run takes it out.
+        SetDocWorkflow(std::make_unique<TDocWorkflow>(
+            DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
+        SetTranzitOperations(std::make_unique<TTranzitOperations>(
+            DocumentManager(), DocWorkflow(),
+            [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+                return -1;
+            }));
+        messages->QueueAnswer(IDYES);
+        EXPECT_TRUE(TranzitOperations().AcceptDepo(Env(kDoc).toInt()))
+            << DocumentManager().GetLastError().toStdString();
+        SetTranzitOperations(nullptr);
+    }
     if (run == u"agree"_s || run == u"counter"_s) {
         // The clerk's "Акцепт оферты" on the received offer, or its counter-offer with another
         // price, then the signing; the send run below takes the new version out.
@@ -191,7 +207,7 @@ bool RunRoadChild()
         }
         SetTranzitOperations(nullptr);
     }
-    if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s) {
+    if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s || run == u"acceptdepo"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;

@@ -30,7 +30,8 @@ inline QByteArray RoadChildRunMarker()
 
 // In the child: the parent's settings, and the run named ("send", "receive", "agree": the
 // received offer TARN_ROAD_CHILD_DOC accepted, signed and sent, or "counter": answered with a
-// counter-offer of the price TARN_ROAD_CHILD_PRICE). False when the process was not started
+// counter-offer of the price TARN_ROAD_CHILD_PRICE, or "acceptdepo": the received depository
+// order TARN_ROAD_CHILD_DOC confirmed, signed and sent). False when the process was not started
 // as a child.
 bool RunRoadChild();
 
