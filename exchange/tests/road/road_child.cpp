@@ -110,6 +110,18 @@ void ExtractReceivedTranzitFiles(const QString &folder)
                           true, true);
 }
 
+// The workflow and the transit operations the clerk's answers to received documents run on.
+void InstallTranzitOperations()
+{
+    SetDocWorkflow(std::make_unique<TDocWorkflow>(
+        DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
+    SetTranzitOperations(std::make_unique<TTranzitOperations>(
+        DocumentManager(), DocWorkflow(),
+        [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+            return -1;
+        }));
+}
+
 void Announce()
 {
     std::fputs(QByteArray(RoadChildRunMarker() + '\n').constData(), stdout);
@@ -167,13 +179,7 @@ bool RunRoadChild()
     if (run == u"acceptdepo"_s) {
         // The clerk's "Подтвердить поручение" on the received depository order, answered
         // "Да": the accepted version is signed on the way; the send run takes it out.
-        SetDocWorkflow(std::make_unique<TDocWorkflow>(
-            DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
-        SetTranzitOperations(std::make_unique<TTranzitOperations>(
-            DocumentManager(), DocWorkflow(),
-            [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
-                return -1;
-            }));
+        InstallTranzitOperations();
         messages->QueueAnswer(IDYES);
         EXPECT_TRUE(TranzitOperations().AcceptDepo(Env(kDoc).toInt()))
             << DocumentManager().GetLastError().toStdString();
@@ -182,13 +188,7 @@ bool RunRoadChild()
     if (run == u"agree"_s || run == u"counter"_s) {
         // The clerk's "Акцепт оферты" on the received offer, or its counter-offer with another
         // price, then the signing; the send run below takes the new version out.
-        SetDocWorkflow(std::make_unique<TDocWorkflow>(
-            DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
-        SetTranzitOperations(std::make_unique<TTranzitOperations>(
-            DocumentManager(), DocWorkflow(),
-            [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
-                return -1;
-            }));
+        InstallTranzitOperations();
         const int docId = Env(kDoc).toInt();
         bool answered = false;
         if (run == u"agree"_s) {

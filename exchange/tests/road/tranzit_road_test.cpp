@@ -214,6 +214,20 @@ protected:
         m_childOutput = QString::fromUtf8(output);
     }
 
+    // The new transit document's dialog as the clerk fills it: the type, B in the recipient's
+    // box of that name; the offered number is kept in m_number, and OK.
+    void FillNewTranzitDialog(QDialog &shown, const QString &type, const QString &recipientBox)
+    {
+        auto *typeBox = shown.findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+        typeBox->SetCode(type);
+        typeBox->CheckExit();
+        auto *recipient = shown.findChild<TCodeEdit *>(recipientBox);
+        recipient->SetCode(QString::fromUtf16(kRoadRecipient));
+        recipient->CheckExit();
+        m_number = shown.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+        shown.accept();
+    }
+
     // "Нетипизированный документ" to B from the new-document dialog; its id.
     int NewUntypedDocument()
     {
@@ -973,14 +987,7 @@ protected:
         dialog.SetTranzitGroup(TTranzitGroup::tgAgreements);
         dialog.SetDocKind(TDocTypeExt::dteOrder);
         WhenModalShown([&](QDialog *shown) {
-            auto *type = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            type->SetCode(u"2SELL4RU"_s);
-            type->CheckExit();
-            auto *recipient = shown->findChild<TCodeEdit *>(u"ceRecipientCode"_s);
-            recipient->SetCode(QString::fromUtf16(kRoadRecipient));
-            recipient->CheckExit();
-            m_number = shown->findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
-            shown->accept();
+            FillNewTranzitDialog(*shown, u"2SELL4RU"_s, u"ceRecipientCode"_s);
         });
         EXPECT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
         return dialog.NewDocId();
@@ -1312,14 +1319,7 @@ protected:
         WhenModalShown([&](QDialog *shown) {
             auto *finalRecipient = shown->findChild<TCodeEdit *>(u"_depositary_code"_s);
             EXPECT_EQ(finalRecipient->text(), QString::fromUtf16(kRoadCentre));
-            auto *type = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            type->SetCode(u"3RZQ03"_s);
-            type->CheckExit();
-            auto *recipient = shown->findChild<TCodeEdit *>(u"_RECIPIENT_CODE"_s);
-            recipient->SetCode(QString::fromUtf16(kRoadRecipient));
-            recipient->CheckExit();
-            m_number = shown->findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
-            shown->accept();
+            FillNewTranzitDialog(*shown, u"3RZQ03"_s, u"_RECIPIENT_CODE"_s);
         });
         EXPECT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
         return dialog.NewDocId();
