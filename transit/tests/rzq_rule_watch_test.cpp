@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,14 +29,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The form of an instruction to deliver whose account holder is optional, but once given needs
-// its code and its name.
+// its name and its OGRN.
 constexpr char kHolderFormXsd[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
     "<xs:element name=\"INSTRUCTION_TO_DELIVER_DEPO\"><xs:complexType><xs:sequence>"
     "<xs:element name=\"account_holder\" minOccurs=\"0\"><xs:complexType><xs:sequence>"
-    "<xs:element name=\"code\" type=\"xs:string\"/>"
     "<xs:element name=\"name\" type=\"xs:string\"/>"
+    "<xs:element name=\"ogrn\" type=\"xs:string\"/>"
     "</xs:sequence></xs:complexType></xs:element>"
     "</xs:sequence></xs:complexType></xs:element></xs:schema>";
 
@@ -68,11 +69,12 @@ protected:
              "('DEP000000002', 'Соседи', 'OPN'), ('RZQ000000001', 'РЗК центр', 'OPN')"_s);
         Exec(u"insert into distribution_centers (person_code, distribution_center, name) values "
              "('RZQ000000001', 'RZQ', 'Центр РЗК')"_s);
-        // The holder's code and name, inside the holder's frame.
+        // The holder's name and OGRN, inside the holder's frame; its code is no field of the
+        // form.
         Exec(u"insert into xmlpath_rel_field (order_desc_id, xml_path, field_name, frame_name, "
-             "caption) values (303, 'account_holder/code', 'person_code', 'account_holder', "
-             "'Код владельца'), (303, 'account_holder/name', 'name', 'account_holder', "
-             "'Наименование владельца')"_s);
+             "caption) values (303, 'account_holder/name', 'name', 'account_holder', "
+             "'Наименование владельца'), (303, 'account_holder/ogrn', 'ogrn', 'account_holder', "
+             "'ОГРН владельца')"_s);
         ASSERT_TRUE(m_temp.isValid());
         const QString xsd = m_temp.filePath(u"F03.xsd"_s);
         QFile out(xsd);
@@ -100,8 +102,9 @@ protected:
     QTemporaryDir m_temp;
 };
 
-// Typing a holder's code changes no demand until the box is left; leaving it makes the
-// holder's name required, and leaving it emptied takes the demand back.
+// The holder's code is no field of the form, yet leaving its box checks the form again: a name
+// the holder got meanwhile (as the directory gives it) makes the OGRN required then, and the
+// name taken away takes the demand back. Until the box is left nothing changes.
 TEST_P(RZQRuleWatchTest, LeavingAPartysCodeChecksTheFormAgain)
 {
     const int docId = AddInstruction();
@@ -119,31 +122,35 @@ TEST_P(RZQRuleWatchTest, LeavingAPartysCodeChecksTheFormAgain)
     ASSERT_NE(holder, nullptr);
     holder->Header()->Click();
     auto *code = holder->findChild<QLineEdit *>(u"_person_code"_s);
+    auto *name = holder->findChild<QPlainTextEdit *>(u"_person_name"_s);
     ASSERT_NE(code, nullptr);
-    const auto nameRequired = [&] {
-        return page->Checks().HasCheck(u"name"_s, TCheckKind::ckRequired);
+    ASSERT_NE(name, nullptr);
+    const auto ogrnRequired = [&] {
+        return page->Checks().HasCheck(u"ogrn"_s, TCheckKind::ckRequired);
     };
-    EXPECT_FALSE(nameRequired()) << "no holder, no demand on its name";
+    EXPECT_FALSE(ogrnRequired()) << "no holder, no demand on its OGRN";
 
     const struct
     {
         const char *step;
-        QString typed;
-        bool requiredWhileTyping;
+        QString code;
+        QString name;
+        bool requiredBeforeLeaving;
         bool requiredAfterLeaving;
     } steps[] = {
-        {"a code typed", u"CP0001"_s, false, true},
-        {"the code emptied", QString(), true, false},
+        {"a code with its name", u"CP0001"_s, u"ООО «Держатель»"_s, false, true},
+        {"the code and name emptied", QString(), QString(), true, false},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
         code->selectAll();
         QTest::keyClick(code, Qt::Key_Delete);
-        QTest::keyClicks(code, step.typed);
-        EXPECT_EQ(nameRequired(), step.requiredWhileTyping);
+        QTest::keyClicks(code, step.code);
+        name->setPlainText(step.name);
+        EXPECT_EQ(ogrnRequired(), step.requiredBeforeLeaving);
         QFocusEvent left(QEvent::FocusOut);
         QCoreApplication::sendEvent(code, &left);
-        EXPECT_EQ(nameRequired(), step.requiredAfterLeaving);
+        EXPECT_EQ(ogrnRequired(), step.requiredAfterLeaving);
         if (step.requiredAfterLeaving) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(test::TShotFolder::HasContent(
