@@ -18,6 +18,7 @@
 #include <platform/core/exceptions.h>
 #include <xml/garbage_file_list.h>
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -215,8 +216,9 @@ static bool signingFilesDoc(TDocTransitionRun &run, ICryptoManager &crypto)
 // A failure here is raised, after the rollback, as the transit processor raised it.
 bool TDocWorkflow::signTranzit(TDocTransitionRun &run, ICryptoManager &crypto)
 {
-    // Signed afresh: a signature the DOC.XML already has is not kept.
-    const std::function<void()> registerFiles = m_parts.TranzitFiles->Prepare(run.DocId(), false);
+    // Signed afresh unless an accepted document goes on: its received signatures stay.
+    const std::function<void()> registerFiles =
+        m_parts.TranzitFiles->Prepare(run.DocId(), m_signingAccepted);
     TTransactionScope transaction;
     registerFiles();
     signingLogSign(run.DocId(), crypto);
@@ -255,6 +257,13 @@ bool TDocWorkflow::signByType(TDocTransitionRun &run, ICryptoManager &crypto)
     default:
         return false;
     }
+}
+
+bool TDocWorkflow::SignAcceptedDocument(int docId)
+{
+    m_signingAccepted = true;
+    const auto reset = qScopeGuard([this] { m_signingAccepted = false; });
+    return SignDocument(docId);
 }
 
 void TDocWorkflow::DownloadOrderSign(int docId)

@@ -33,6 +33,9 @@ public:
     bool DoneEdit(int docId);
     bool DoneChecking(int docId);
     bool SignDocument(int docId);
+    // Signs a received transit document the workstation accepted: its DOC.XML goes on as
+    // received, with the signatures it came with and this workstation's added.
+    bool SignAcceptedDocument(int docId);
     // Input done, checking done and signing under one lock, from where the document stands.
     bool PrepareToSend(int docId);
     bool ConfirmDelivery(int docId);
@@ -72,6 +75,8 @@ private:
 
     TDocManager &m_manager;
     TDocWorkflowParts m_parts;
+    // Set only while SignAcceptedDocument signs.
+    bool m_signingAccepted = false;
 };
 
 // The program's workflow, made by the composition root; throws "Документооборот не подключен"

@@ -159,8 +159,8 @@ bool TTranzitOperations::AcceptDepo(int docId)
     }
     // Signed after the commit: signing draws the files' send names from the counter, whose own
     // connection a file database keeps waiting behind an open transaction. A failed signing
-    // leaves the accepted version to be signed again.
-    return m_workflow.SignDocument(docId);
+    // leaves the accepted version to be signed again. The received signatures go on with it.
+    return m_workflow.SignAcceptedDocument(docId);
 }
 
 bool TTranzitOperations::CancelDepo(int docId)

@@ -21,6 +21,8 @@ bool TDepositoryPeer::Answer()
         args << u"--registrar-xsd"_s << RegistrarXsdFolder;
     if (!Undeliverable.isEmpty())
         args << u"--undeliverable"_s << Undeliverable;
+    if (!RzqXsd.isEmpty())
+        args << u"--rzq-xsd"_s << RzqXsd;
     if (!KeepFiles.isEmpty())
         args << u"--keep"_s << KeepFiles;
     if (WithholdSignature)

@@ -71,6 +71,10 @@ public:
     // "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>" or
     // "<CONTR_LETTER_ID> TNACCEPT <cause>".
     QList<TMember> Members;
+    // The RZQ bank's schema of its depository documents: a transit letter carrying one (a
+    // "DOC.XML" of one of the bank's roots) is refused unless the document meets it; empty:
+    // not checked. The final recipient of such a letter must be one of Members either way.
+    QString RzqXsd;
     // When set, every transit letter the depository accepts is forwarded nowhere: the
     // originator gets its acceptance and then the delivery error (QVT_TO_RECIP_ERR) with this
     // cause; Lines() then holds "<CONTR_LETTER_ID> UNDELIVERED <cause>".

@@ -92,6 +92,11 @@ With --registrar-xsd DIR a transit letter's registrar document (an INSTRUCTION_T
 REQUEST_FOR_STATEMENT file) must meet DIR/<its format version>.xsd; one that does not (or of a
 version without a schema) is refused in QVT_CHECKING. A receipt whose CHECKING says ERROR is
 handed on with the line "<CONTR_LETTER_ID> RECEIPT <originator> ERROR <caption>".
+A transit letter carrying one of the RZQ bank's depository documents ("DOC.XML" of one of its
+four roots) goes on only when its final recipient (DEPOSITARY) is a participant the depository
+knows and, with --rzq-xsd FILE, when the document meets that schema; otherwise it is refused in
+QVT_CHECKING like any other transit letter. It goes to the letter's RECIPIENT: the participant
+on the way (the depositor who accepts it) and, once accepted, the final recipient itself.
 A package without a covering letter whose entries are not XML orders (a plain file document)
 is kept: with --keep FOLDER each verified entry's content is written there under its name.
 Line: "<entry> FILE <size>".
@@ -812,7 +817,7 @@ class Peer:
             print("%s TNACCEPT Неверное состояние пакета %s" % (number, state))
             return
         cause = self.args.refuse or unread or self.party_cause(originator) or \
-            self.registrar_cause(verified)
+            self.registrar_cause(verified) or self.rzq_cause(root, verified)
         if not cause and recipient not in self.members:
             cause = "Получатель %s не является участником транзита" % recipient
         now = datetime.datetime.now()
@@ -859,6 +864,37 @@ class Peer:
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             if not os.path.isfile(schema) or result.returncode != 0:
                 return "Файл %s не соответствует схеме версии %s" % (entry, version)
+        return None
+
+    RZQ_ROOTS = ("MODIFICATION_CLIENT_OR_ACCOUNT_DTLS_DEPO", "REQUEST_FOR_STATEMENT_DEPO",
+                 "INSTRUCTION_TO_DELIVER_DEPO", "INSTRUCTION_TO_RECEIVE_DEPO")
+
+    def rzq_cause(self, root, verified):
+        """Why a letter carrying one of the RZQ bank's documents cannot go on; None when it can
+        (or carries none). Its final recipient (DEPOSITARY) must be a participant the
+        depository knows, and with --rzq-xsd the document (its "DOC.XML", which
+        travels under a send name) must meet the bank's schema."""
+        document = None
+        for entry, _, content in verified:
+            try:
+                if ET.fromstring(content).tag in self.RZQ_ROOTS:
+                    document = (entry, content)
+            except ET.ParseError:
+                pass
+        if document is None:
+            return None
+        final = (root.findtext("DEPOSITARY/CONTRAGENT/CONTRAGENT_CODE") or "").strip()
+        if final not in self.members:
+            return "Конечный получатель %s не является участником транзита" % final
+        if not self.args.rzq_xsd:
+            return None
+        path = os.path.join(self.work, "rzq.xml")
+        with open(path, "wb") as out:
+            out.write(document[1])
+        result = subprocess.run(["xmllint", "--noout", "--schema", self.args.rzq_xsd, path],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if result.returncode != 0:
+            return "Файл %s не соответствует схеме поручения депо" % document[0]
         return None
 
     def report_undelivered(self, stem, root):
@@ -1080,6 +1116,8 @@ def main():
     parser.add_argument("--registrar-xsd", metavar="DIR",
                         help="the schemas of the registrar documents, one <version>.xsd each")
     parser.add_argument("--fault", choices=["tamper", "stranger", "other", "foreign"])
+    parser.add_argument("--rzq-xsd", metavar="FILE",
+                        help="the schema the RZQ bank's documents (DOC.XML) must meet")
     parser.add_argument("--depository-code", default="QVT000000000")
     parser.add_argument("--member", nargs=3, action="append",
                         metavar=("CODE", "CERT", "INCOMING"),

@@ -44,6 +44,8 @@ TCollapsibleHeader::~TCollapsibleHeader() = default;
 void TCollapsibleHeader::SetContent(QWidget *content)
 {
     m_content = content;
+    if (m_content)
+        m_content->setProperty(kCollapsibleContentProperty, true);
     apply();
 }
 

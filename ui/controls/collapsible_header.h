@@ -9,6 +9,11 @@ class QToolButton;
 
 namespace tarn {
 
+// The property a header sets on its content: hidden while the block is closed, the content
+// still counts as shown where a form looks for the controls of its fields (a closed block is
+// only folded away, its fields keep their rules).
+inline constexpr char kCollapsibleContentProperty[] = "tarnCollapsibleContent";
+
 // The header strip of a frame that opens and closes: a small "+"/"-" button (the button reads
 // "+" while the frame is closed), a caption, and a line under the strip shown while open. The
 // header shows or hides the content widget it is given; the frame's height follows through the

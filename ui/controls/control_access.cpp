@@ -1,5 +1,7 @@
 #include "control_access.h"
 
+#include "collapsible_header.h"
+
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/widgets/ui_support/control_data_link.h>
@@ -71,9 +73,11 @@ QList<QWidget *> OwnedControls(const QWidget *owner)
 
 // Whether the control is meant to be seen where it stands: not hidden by itself (a window is
 // taken as shown, since its controls are looked for before it is).
+// A block closed under its collapsible header is folded, not hidden: its fields are found.
 static bool caOwnVisible(const QWidget *widget)
 {
-    return widget && (widget->isWindow() || !widget->isHidden());
+    return widget && (widget->isWindow() || !widget->isHidden() ||
+                      widget->property(kCollapsibleContentProperty).toBool());
 }
 
 QWidget *FindComponentByField(const QWidget *owner, const QString &fieldName,

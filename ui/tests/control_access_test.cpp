@@ -1,4 +1,5 @@
 #include <ui/controls/control_access.h>
+#include <ui/controls/collapsible_header.h>
 
 #include <foundation/data/field.h>
 #include <foundation/widgets/data/field_control.h>
@@ -198,6 +199,12 @@ TEST_F(ControlAccess, FindComponentByFieldInNestedFrames)
     inner->setObjectName(u"frInner"_s);
     MarkAsFrame(inner);
     auto *code = m_form.Bound<QLineEdit>(u"code"_s, inner);
+    // A block closed under its header keeps its fields findable.
+    auto *header = new TCollapsibleHeader(&form);
+    auto *folded = new QWidget(&form);
+    header->SetContent(folded);
+    header->SetOpen(false);
+    auto *note = m_form.Bound<QLineEdit>(u"note"_s, folded);
 
     struct Case
     {
@@ -209,7 +216,7 @@ TEST_F(ControlAccess, FindComponentByFieldInNestedFrames)
         {u"code"_s, {}, code},           {u"CODE"_s, u"frouter"_s, code},
         {u"code"_s, u"frInner"_s, code}, {u"code"_s, u"frOther"_s, nullptr},
         {u"name"_s, {}, shownName},      {u"name"_s, u"frOuter"_s, nullptr},
-        {u"born"_s, {}, nullptr},
+        {u"born"_s, {}, nullptr},        {u"note"_s, {}, note},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString(c.field + u'/' + c.frame).toStdString());

@@ -82,8 +82,9 @@ protected:
              {{u"start"_s, QVariant(QDate(QDate::currentDate().year(), 1, 1).toString(
                                        Qt::ISODate) +
                                    u" 00:00:00"_s)}});
-        m_tranzit->OnPrepare = [this](int docId, bool) -> std::function<void()> {
+        m_tranzit->OnPrepare = [this](int docId, bool keepSignature) -> std::function<void()> {
             m_prepared << docId;
+            m_keptSignature << keepSignature;
             return [] {};
         };
     }
@@ -209,6 +210,8 @@ protected:
     // Emptiness is checked by size: Qt's list comparison hands memcmp a null pointer when one
     // side never allocated and the other was cleared, which UBSan reports.
     QList<int> m_prepared;
+    // Whether each preparation kept the signatures the document's DOC.XML came with.
+    QList<bool> m_keptSignature;
     QList<QStringList> m_choices;
     int m_choiceAnswer = -1;
     TTranzitOperations m_ops{m_manager, m_workflow,
@@ -423,6 +426,7 @@ TEST_P(TranzitOperationsTest, DepositoryOrderIsAcceptedOrCancelledOnlyAsSuch)
         const QString before = snapshot(docId);
         const qsizetype shown = m_messages->Shown().size();
         m_prepared.clear();
+        m_keptSignature.clear();
         if (c.answer != 0)
             m_messages->QueueAnswer(c.answer);
 
@@ -454,6 +458,8 @@ TEST_P(TranzitOperationsTest, DepositoryOrderIsAcceptedOrCancelledOnlyAsSuch)
                                     {{u"v"_s, newVersion}});
         EXPECT_EQ(fileContent(copy.toLongLong()), u"order|SIGN:order"_s);
         EXPECT_EQ(m_prepared, QList<int>{docId});
+        // The accepted order goes on with the signatures it came with.
+        EXPECT_EQ(m_keptSignature, QList<bool>{true});
         EXPECT_EQ(ChangeLog(docId),
                   (QStringList{u"CHANGESTATUS RECEIVED>SIGN"_s,
                                u"SIGN > "_s + test::TFakeCrypto::KeyName(),
@@ -569,6 +575,8 @@ TEST_P(TranzitOperationsTest, AcceptedUntypedDocumentIsCopiedWithItsFilesAndPrep
     ASSERT_EQ(Count(u"select count(*) from documents"_s), docsBefore + 1);
     const int copy = Value(u"select max(doc_id) from documents"_s).toInt();
     EXPECT_EQ(m_prepared, QList<int>{copy});
+    // A copy of one's own is signed afresh.
+    EXPECT_EQ(m_keptSignature, QList<bool>{false});
     EXPECT_EQ(StatusOf(copy), TDocStatus::dsSend);
     const QString partner = QString::fromUtf16(kTrzOpsPartner);
     const QString own = QString::fromUtf16(kTrzOpsOwn);

@@ -52,8 +52,9 @@ const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
 // A folder the files of the received transit documents are written into after a receive run,
 // for the parent to compare: this process alone reaches its file bodies.
 const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
-// The document the "agree" run accepts, the "counter" run answers with this price, or the
-// "print" run prints (its print folder's files copied into the extract folder).
+// The document the "agree" run accepts, the "counter" run answers with this price, the
+// "acceptdepo" run confirms, or the "print" run prints (its print folder's files copied into the
+// extract folder).
 const char kDoc[] = "TARN_ROAD_CHILD_DOC";
 const char kPrice[] = "TARN_ROAD_CHILD_PRICE";
 
@@ -124,6 +125,18 @@ void CopyPrintFolder(int docId, const QString &folder)
             << qPrintable(entry);
 }
 
+// The workflow and the transit operations the clerk's answers to received documents run on.
+void InstallTranzitOperations()
+{
+    SetDocWorkflow(std::make_unique<TDocWorkflow>(
+        DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
+    SetTranzitOperations(std::make_unique<TTranzitOperations>(
+        DocumentManager(), DocWorkflow(),
+        [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+            return -1;
+        }));
+}
+
 void Announce()
 {
     std::fputs(QByteArray(RoadChildRunMarker() + '\n').constData(), stdout);
@@ -178,16 +191,19 @@ bool RunRoadChild()
     RegisterDocumentManager();
     RegisterExchangeServices();
     env.InstallInProgram();
+    if (run == u"acceptdepo"_s) {
+        // The clerk's "Подтвердить поручение" on the received depository order, answered
+        // "Да": the accepted version is signed on the way; the send run takes it out.
+        InstallTranzitOperations();
+        messages->QueueAnswer(IDYES);
+        EXPECT_TRUE(TranzitOperations().AcceptDepo(Env(kDoc).toInt()))
+            << DocumentManager().GetLastError().toStdString();
+        SetTranzitOperations(nullptr);
+    }
     if (run == u"agree"_s || run == u"counter"_s) {
         // The clerk's "Акцепт оферты" on the received offer, or its counter-offer with another
         // price, then the signing; the send run below takes the new version out.
-        SetDocWorkflow(std::make_unique<TDocWorkflow>(
-            DocumentManager(), MakeWorkstationWorkflowParts([](TOrderSender &, const QStringList &) {})));
-        SetTranzitOperations(std::make_unique<TTranzitOperations>(
-            DocumentManager(), DocWorkflow(),
-            [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
-                return -1;
-            }));
+        InstallTranzitOperations();
         const int docId = Env(kDoc).toInt();
         bool answered = false;
         if (run == u"agree"_s) {
@@ -209,7 +225,8 @@ bool RunRoadChild()
     if (run == u"print"_s) {
         Announce();
         CopyPrintFolder(Env(kDoc).toInt(), Env(kExtract));
-    } else if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s) {
+    } else if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s ||
+               run == u"acceptdepo"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;

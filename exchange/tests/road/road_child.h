@@ -30,9 +30,10 @@ inline QByteArray RoadChildRunMarker()
 
 // In the child: the parent's settings, and the run named ("send", "receive", "agree": the
 // received offer TARN_ROAD_CHILD_DOC accepted, signed and sent, or "counter": answered with a
-// counter-offer of the price TARN_ROAD_CHILD_PRICE, or "print": the print view's folder of the
-// document TARN_ROAD_CHILD_DOC copied into TARN_ROAD_CHILD_EXTRACT). False when the process was
-// not started as a child.
+// counter-offer of the price TARN_ROAD_CHILD_PRICE, or "acceptdepo": the received depository
+// order TARN_ROAD_CHILD_DOC confirmed, signed and sent, or "print": the print view's folder of
+// the document TARN_ROAD_CHILD_DOC copied into TARN_ROAD_CHILD_EXTRACT). False when the process
+// was not started as a child.
 bool RunRoadChild();
 
 } // namespace tarn::test

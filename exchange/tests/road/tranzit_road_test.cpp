@@ -45,6 +45,15 @@
 #include <ui/code_edit/code_edit.h>
 #include <xml/tests/agreement_test_xsd.h>
 #include <xml/tests/registrar_test_xsd.h>
+#include <xml/tests/xml_test_support.h>
+#include <transit/rzq_account_frame.h>
+#include <transit/rzq_base_frame.h>
+#include <transit/rzq_doc_body_page.h>
+#include <transit/rzq_party_frame.h>
+#include <transit/rzq_place_frame.h>
+#include <transit/rzq_security_frame.h>
+#include <transit/rzq_trade_frame.h>
+#include <ui/controls/collapsible_header.h>
 #include <xml/typed/registrar_instructions.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
@@ -210,6 +219,20 @@ protected:
         ASSERT_TRUE(finished) << output.toStdString();
         ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
         m_childOutput = QString::fromUtf8(output);
+    }
+
+    // The new transit document's dialog as the clerk fills it: the type, B in the recipient's
+    // box of that name; the offered number is kept in m_number, and OK.
+    void FillNewTranzitDialog(QDialog &shown, const QString &type, const QString &recipientBox)
+    {
+        auto *typeBox = shown.findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
+        typeBox->SetCode(type);
+        typeBox->CheckExit();
+        auto *recipient = shown.findChild<TCodeEdit *>(recipientBox);
+        recipient->SetCode(QString::fromUtf16(kRoadRecipient));
+        recipient->CheckExit();
+        m_number = shown.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
+        shown.accept();
     }
 
     // "Нетипизированный документ" to B from the new-document dialog; its id.
@@ -1066,14 +1089,7 @@ protected:
         dialog.SetTranzitGroup(TTranzitGroup::tgAgreements);
         dialog.SetDocKind(TDocTypeExt::dteOrder);
         WhenModalShown([&](QDialog *shown) {
-            auto *type = shown->findChild<TCodeEdit *>(u"ed_ORDER_T_ID"_s);
-            type->SetCode(u"2SELL4RU"_s);
-            type->CheckExit();
-            auto *recipient = shown->findChild<TCodeEdit *>(u"ceRecipientCode"_s);
-            recipient->SetCode(QString::fromUtf16(kRoadRecipient));
-            recipient->CheckExit();
-            m_number = shown->findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
-            shown->accept();
+            FillNewTranzitDialog(*shown, u"2SELL4RU"_s, u"ceRecipientCode"_s);
         });
         EXPECT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
         return dialog.NewDocId();
@@ -1377,6 +1393,323 @@ TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AgreementRoadTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// The RZQ bank's instruction to deliver as an installation ships it, with its two pages.
+const char16_t *const kRoadRzqType[] = {
+    u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+    u"('3RZQ03', 3, 'Y', 'TRANZIT', 'Поручение депо на списание')",
+    u"insert into xml_templates (xml_template_id, xml_template_name, xml_template_version, "
+    u"xml_version, xml_template) values (303, 'INSTRUCTION_TO_DELIVER_DEPO', 1, '1.2', "
+    u"'doc_unloader')",
+    u"insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id, "
+    u"xml_schema_id, body_table) values (303, '3RZQ03', 'Y', 303, 48512, 'depo_order_inv')",
+    u"insert into order_views (order_desc_id, editor_uid, page_number) values "
+    u"(303, 'rzq_stnd', 1), (303, 'RZQ_OrderInvDeliver', 2)",
+};
+
+// The RZQ bank's distribution centre as both workstations know it: a transit participant with
+// its centre, the paper form of the instruction to deliver, a security and a place of
+// settlement of the centre.
+const char16_t *const kRoadRzqCentre[] = {
+    u"insert into tranzit_contragents (person_code, name, tranzit_contragent_id, "
+    u"encrypted_type) values ('RZQ000000001', 'РЗК центр', 3, 'OPN')",
+    u"insert into distribution_centers (person_code, distribution_center, name) values "
+    u"('RZQ000000001', 'RZQ', 'Центр РЗК')",
+    u"insert into dl_form_code (dc, code, description) values ('RZQ', 'F03', "
+    u"'Поручение на списание')",
+    u"insert into dl_form_code_order_code (dc, form_code, order_type_id) values "
+    u"('RZQ', 'F03', '3RZQ03')",
+    u"insert into securities (security_c, short_name, state_regi, isin_code, dc, issue_type, "
+    u"face_currency, face_value) values ('RZQS1', 'Ромашка АО', '1-01-00001-A', "
+    u"'RU000A0JX0J2', 'RZQ', 'SHAR', 'RUB', 1000)",
+    u"insert into dl_settlement_places (dc, settlement_place_code, name, "
+    u"settlement_place_type, town) values ('RZQ', 'PL001', 'Биржа РЗК', 'EXCH', 'Москва')",
+};
+
+// The RZQ bank's instruction to deliver on the transit road: A prepares it for the bank's
+// centre through B, the depository checks it against the bank's schema and forwards it, B
+// takes it in and confirms it, and the confirmed version goes on to the centre.
+class RZQRoadTest : public TranzitRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        TranzitRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char16_t *sql : kRoadRzqType) {
+            ExecSQL(QString::fromUtf16(sql));
+            ExecOther(QString::fromUtf16(sql));
+        }
+        for (const char16_t *sql : kRoadRzqCentre) {
+            ExecSQL(QString::fromUtf16(sql));
+            ExecOther(QString::fromUtf16(sql));
+        }
+        ExecSQL(u"insert into tranzit_contragents (person_code, name, tranzit_contragent_id, "
+                "encrypted_type, certificates) values ('DEP000000002', 'Другой депонент', 2, "
+                "'OPN', '<certs><cert><name>Peer Participant</name></cert></certs>')"_s);
+        // The template of the centre's form the pages take their required fields from.
+        ExecSQLFmt(u"insert into xsd_templates (dc, form_code, schema_type, version, body) "
+                   "values ('RZQ', 'F03', 'RZQ', '1.2', :b)"_s,
+                   {{u"b"_s, ZipFileToBytes(XmlTestData(u"rzq/rzq_depo.xsd"_s))}});
+        // Where the form's fields are in the bank's schema: the holder's name and OGRN.
+        ExecSQL(u"insert into xmlpath_rel_field (order_desc_id, xml_path, field_name, "
+                "frame_name, caption) values (303, 'account_holder/name', 'name', "
+                "'account_holder', 'Наименование владельца'), (303, 'account_holder/ogrn', "
+                "'ogrn', 'account_holder', 'ОГРН владельца')"_s);
+        // B's clerk may confirm depository orders.
+        ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                  "values (1, 'DOAGREE', 1)"_s);
+        // The centre's workstation: only its incoming folder is looked at.
+        ASSERT_TRUE(QDir().mkpath(File(u"bank_in"_s)));
+        for (TDepositoryPeer *peer : {m_peer.get(), m_otherPeer.get()}) {
+            peer->Members.append({QString::fromUtf16(kRoadCentre), u"peer"_s, File(u"bank_in"_s)});
+            peer->RzqXsd = XmlTestData(u"rzq/rzq_depo.xsd"_s);
+        }
+    }
+
+    // "Поручение депо на списание" from "Подготовка распоряжения в депозитарий": the bank's
+    // centre is offered as final recipient and recipient, the clerk names B as recipient.
+    int NewInstructionToDeliver()
+    {
+        TfrmNewRZQDoc dialog;
+        dialog.SetTranzitGroup(TTranzitGroup::tgRZQ);
+        dialog.SetDocKind(TDocTypeExt::dteOrder);
+        WhenModalShown([&](QDialog *shown) {
+            auto *finalRecipient = shown->findChild<TCodeEdit *>(u"_depositary_code"_s);
+            EXPECT_EQ(finalRecipient->text(), QString::fromUtf16(kRoadCentre));
+            FillNewTranzitDialog(*shown, u"3RZQ03"_s, u"_RECIPIENT_CODE"_s);
+        });
+        EXPECT_TRUE(dialog.Execute()) << m_messages->Shown().join(u'\n').toStdString();
+        return dialog.NewDocId();
+    }
+
+    // Types into the box of the page's frame and leaves it (Enter would press the editor's
+    // default button); the text is kept under "frame.box".
+    void TypeIn(QWidget &page, const QString &frame, const QString &box, const QString &text)
+    {
+        auto *holder = page.findChild<QWidget *>(frame);
+        ASSERT_NE(holder, nullptr) << frame.toStdString();
+        auto *edit = holder->findChild<QLineEdit *>(box);
+        ASSERT_NE(edit, nullptr) << box.toStdString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        edit->insert(text);
+        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(edit))
+            checked->CheckExit();
+        m_typed.insert(frame + u'.' + box, text);
+    }
+    // What the page's boxes show of what was typed.
+    QMap<QString, QString> ShownOf(QWidget &page) const
+    {
+        QMap<QString, QString> shown;
+        for (auto it = m_typed.cbegin(); it != m_typed.cend(); ++it) {
+            const QStringList where = it.key().split(u'.');
+            auto *holder = page.findChild<QWidget *>(where[0]);
+            auto *edit = holder ? holder->findChild<QLineEdit *>(where[1]) : nullptr;
+            shown.insert(it.key(), edit ? edit->text() : u"<none>"_s);
+        }
+        return shown;
+    }
+
+    // The clerk's filling of the body page: the holder and its account, the security and its
+    // quantity, the deal, the place of settlement and two bases; both pages checked clean and
+    // saved.
+    void FillInstruction(int docId)
+    {
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(1000, 1500);
+        editor.OpenDocument(docId);
+        editor.show();
+        editor.ShowPage(0);
+        EXPECT_EQ(editor.Params().GetStr(u"DC"_s), u"RZQ"_s);
+        editor.ShowPage(1);
+        auto *page = qobject_cast<TRZQDocBody_page *>(editor.Views()->GetView(1));
+        ASSERT_NE(page, nullptr);
+        auto *holder = page->findChild<TPartyDtlsFrame *>(u"account_holder"_s);
+        ASSERT_NE(holder, nullptr);
+        holder->Header()->Click();
+        TypeIn(*page, u"account_holder"_s, u"_inn"_s, u"7700000001"_s);
+        TypeIn(*page, u"account_holder"_s, u"_ogrn"_s, u"1027700000001"_s);
+        TypeIn(*page, u"account_dtls"_s, u"_section_name"_s, u"Основной раздел"_s);
+        TypeIn(*page, u"security_info"_s, u"_isin_code"_s, u"RU000A0JX0J2"_s);
+        TypeIn(*page, u"security_info"_s, u"_quantity"_s, u"150"_s);
+        EXPECT_EQ(page->findChild<QLineEdit *>(u"_security_name"_s)->text(), u"Ромашка АО"_s);
+        page->findChild<TTradeInfoFrame *>(u"trade_info"_s)->pnlHideShowClick();
+        TypeIn(*page, u"trade_info"_s, u"common_reference"_s, u"DEAL-7"_s);
+        TypeIn(*page, u"place_of_settlement"_s, u"_id"_s, u"PL001"_s);
+        EXPECT_EQ(page->findChild<QWidget *>(u"place_of_settlement"_s)
+                      ->findChild<QLineEdit *>(u"_name"_s)
+                      ->text(),
+                  u"Биржа РЗК"_s);
+        auto *bases = page->findChild<TBaseInfoFrame *>(u"based_info"_s);
+        ASSERT_NE(bases, nullptr);
+        for (int basis = 1; basis <= 2; ++basis) {
+            bases->Table().Append();
+            bases->Table().FieldByName(u"contract_code"_s).SetValue(u"OTHR"_s);
+            bases->Table().FieldByName(u"narrative"_s).SetValue(u"Договор"_s);
+            bases->Table().FieldByName(u"doc_num"_s).SetValue(QString(u"Д-"_s + QString::number(basis)));
+            bases->Table().FieldByName(u"doc_date"_s).SetValue(QDate(2026, 11, basis));
+            bases->Table().Post();
+        }
+        bases->RefreshList();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"rzq_road_instruction"_s)));
+        for (int index : {0, 1}) {
+            const QStringList left = PageCheckTexts(*editor.Views()->GetView(index));
+            EXPECT_TRUE(left.isEmpty()) << index << ": " << left.join(u'|').toStdString();
+        }
+        ASSERT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+    }
+
+    QMap<QString, QString> m_typed;
+    static constexpr char16_t kRoadCentre[] = u"RZQ000000001";
+};
+
+TEST_P(RZQRoadTest, AnInstructionToDeliverGoesThroughItsAcceptorToTheBank)
+{
+    if (IsSkipped())
+        return;
+    const int docId = NewInstructionToDeliver();
+    ASSERT_GT(docId, 0);
+    FillInstruction(docId);
+    if (HasFatalFailure())
+        return;
+    const auto header = [](const QSqlDatabase &db, int document) {
+        return QueryValue(db,
+                          u"select h.isin_identifier || '|' || cast(h.quantity as integer) || '|' || "
+                          "h.form_code || '|' || t.order_desc_id || '|' || "
+                          "(select count(*) from depo_order_inv_based_info b "
+                          "where b.order_inv = h.tranzit_doc_id) from depo_order_inv h, "
+                          "tranzit_docs t where t.doc_id = :d and t.is_current = 'Y' and "
+                          "h.tranzit_doc_id = t.tranzit_doc_id"_s,
+                          {{u"d"_s, document}})
+            .toString();
+    };
+    EXPECT_EQ(header(m_db->db(), docId), u"RU000A0JX0J2|150|F03|303|2"_s);
+    {
+        // Reopened, the pages show what was typed and hold no change.
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(1000, 1500);
+        editor.OpenDocument(docId);
+        editor.ShowPage(1);
+        EXPECT_EQ(ShownOf(*editor.Views()->GetView(1)), m_typed);
+        EXPECT_FALSE(editor.IsModified());
+    }
+
+    ASSERT_TRUE(FinishAndSign(docId)) << DocumentManager().GetLastError().toStdString();
+    SendWithDialog();
+    EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+    // The depository finds DOC.XML of the bank's schema and forwards it to B.
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT DEP000000002"_s});
+    Receive();
+    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+
+    // B takes the instruction in with its body; its receipt makes it delivered at A.
+    ReceiveOnOtherWorkstation();
+    const int otherDocId =
+        OtherValue(u"select doc_id from documents where doc_num = :n"_s, {{u"n"_s, m_number}})
+            .toInt();
+    ASSERT_GT(otherDocId, 0) << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
+                         {{u"d"_s, otherDocId}})
+                  .toString(),
+              u"RECEIVED"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(header(m_otherDb->db(), otherDocId), header(m_db->db(), docId));
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" RECEIPT DEP000000001"_s});
+    Receive();
+    EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
+
+    // "Подтвердить поручение": B's new version goes from B to the centre with the instruction
+    // as A signed it, once.
+    RunOnOtherWorkstation(u"acceptdepo"_s,
+                          {{u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId)}});
+    EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
+                         {{u"d"_s, otherDocId}})
+                  .toString(),
+              u"TWCONF"_s)
+        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherValue(u"select originator_code || '>' || recipient_code || '|' || "
+                         "depositary_code || '|' || (select count(*) from tranzit_docs v "
+                         "where v.doc_id = t.doc_id) from tranzit_docs t "
+                         "where t.doc_id = :d and t.is_current = 'Y'"_s,
+                         {{u"d"_s, otherDocId}})
+                  .toString(),
+              u"DEP000000002>RZQ000000001|RZQ000000001|2"_s);
+    EXPECT_EQ(OtherValue(u"select count(*) from tranzit_files_dtl f, tranzit_docs t, files s "
+                         "where t.doc_id = :d and t.is_current = 'Y' and "
+                         "f.tranzit_doc_id = t.tranzit_doc_id and s.file_id = f.file_id and "
+                         "s.file_type = 'TRZT_PRM'"_s,
+                         {{u"d"_s, otherDocId}})
+                  .toInt(),
+              1);
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(),
+              QStringList{m_number + u" TRANSIT "_s + QString::fromUtf16(kRoadCentre)});
+    EXPECT_EQ(QDir(File(u"bank_in"_s)).entryList({u"*.CRY"_s}, QDir::Files).size(), 1);
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
+                         {{u"d"_s, otherDocId}})
+                  .toString(),
+              u"TACCEPT"_s)
+        << m_childOutput.toStdString();
+    // A's instruction stays delivered.
+    EXPECT_EQ(Status(docId), u"DELIVER"_s);
+}
+
+// An instruction that fails the bank's schema, or whose final recipient the depository does
+// not know, is refused to its sender and goes nowhere.
+TEST_P(RZQRoadTest, TheDepositoryRefusesAnInstructionItCannotPassOn)
+{
+    if (IsSkipped())
+        return;
+    const struct
+    {
+        const char *what;
+        const char16_t *schema;
+        bool centreKnown;
+        QString cause;
+    } cases[] = {
+        {"schema", u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                   u"<xs:element name=\"OTHER\"/></xs:schema>",
+         true, u"не соответствует схеме поручения депо"_s},
+        {"unknown final recipient", nullptr, false,
+         u"Конечный получатель RZQ000000001 не является участником транзита"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int docId = NewInstructionToDeliver();
+        ASSERT_GT(docId, 0);
+        m_typed.clear();
+        FillInstruction(docId);
+        ASSERT_TRUE(FinishAndSign(docId)) << DocumentManager().GetLastError().toStdString();
+        SendWithDialog();
+        TDepositoryPeer peer(m_env->Pki(), File(u"out"_s), File(u"in"_s));
+        peer.Members = m_peer->Members;
+        peer.RzqXsd = m_peer->RzqXsd;
+        if (c.schema) {
+            peer.RzqXsd = m_env->WriteFile(u"other.xsd"_s, QString::fromUtf16(c.schema).toUtf8());
+        }
+        if (!c.centreKnown)
+            peer.Members.removeLast();
+        ASSERT_TRUE(peer.Answer()) << peer.Error().toStdString();
+        ASSERT_EQ(peer.Lines().size(), 1);
+        EXPECT_TRUE(peer.Lines().at(0).startsWith(m_number + u" TNACCEPT "_s));
+        EXPECT_TRUE(peer.Lines().at(0).contains(c.cause)) << peer.Lines().at(0).toStdString();
+        Receive();
+        EXPECT_EQ(Status(docId), u"TNACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(QDir(Other(u"in"_s)).entryList({u"*.CRY"_s}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(File(u"bank_in"_s)).entryList({u"*.CRY"_s}, QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, RZQRoadTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
