@@ -286,9 +286,9 @@ TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
 }
 
 // A transit kind is offered once its dialog is registered and its group has an active type:
-// the seeded untyped document, registry orders and agreements are, the kinds without a seeded
-// type (or, for the hidden REPO request, without an active typed one) are not, and a type
-// switched off takes its kind away.
+// the seeded untyped document, registry orders (plain and by RCI) and agreements are, the
+// hidden REPO request without an active typed one is not, and a type switched off (or the
+// unit-fund versions taken away) takes its kind away.
 // The catalog as shipped: the seeded transit types.
 class MainWindowTransitActions : public MainWindowActions
 {
@@ -300,19 +300,36 @@ TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
 {
     RegisterNewTranzitDialogs();
     const QStringList offered{u"acCreateNewTranzitFile"_s, u"acCreateNewReestrOrder"_s,
-                              u"acCreateNewFile"_s, u"acCreateNewAgreement"_s,
-                              u"acCreateNewRZQDoc"_s};
-    const QStringList notSeeded{u"acCreateRepoDeal"_s, u"acCreateNewReestrOrderRCI"_s};
+                              u"acCreateNewReestrOrderRCI"_s, u"acCreateNewFile"_s,
+                              u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s};
+    const QStringList notSeeded{u"acCreateRepoDeal"_s};
+    // The order by RCI is kept out of sight as the window is made (which Qt shows as disabled
+    // too); brought into sight, it is offered as its rule says.
+    const auto shownRci = [](TfrmMain &window) {
+        QAction *rci = action(window, u"acCreateNewReestrOrderRCI"_s);
+        EXPECT_FALSE(rci->isVisible());
+        rci->setVisible(true);
+        return rci;
+    };
     {
         TfrmMain window;
+        shownRci(window);
         for (const QString &name : offered)
             EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
         for (const QString &name : notSeeded)
             EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
     }
     exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
+    {
+        TfrmMain window;
+        EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
+        EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
+    }
+    // The order by RCI needs a type with a version of the unit-fund family; the plain
+    // registry order does not.
+    exec(u"update xml_schemas set schema_type = 'PARTAD' where schema_type = 'PARTAD_RCI'"_s);
     TfrmMain window;
-    EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
+    EXPECT_FALSE(shownRci(window)->isEnabled());
     EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
 }
 
