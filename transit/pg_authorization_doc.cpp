@@ -1,16 +1,14 @@
 #include "pg_authorization_doc.h"
 
+#include "pg_party_row.h"
 #include "ui_pg_authorization_doc.h"
 
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
-#include <foundation/dm/counters.h>
-#include <foundation/dm/data_module.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_state.h>
-#include <platform/core/exceptions.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QGroupBox>
@@ -50,21 +48,8 @@ TfrmPg_AuthorizationDoc::TfrmPg_AuthorizationDoc(QWidget *parent)
     // A party row reaches the database as soon as it is posted.
     m_personDtl->SetCachedUpdates(false);
 
-    TDBCodeEdit &code = *ui->cePersonCode;
-    code.Columns().Clear();
-    code.Columns().Add({u"person_code"_s, u"Код"_s, -25});
-    code.Columns().Add({u"short_name"_s, u"Наименование"_s, -75});
-    code.SetNameNotFoundStr(u"Значение в справочнике не найдено"_s);
-    TDBCodeEdit &ownerType = *ui->edOwnerType;
-    ownerType.Columns().Clear();
-    ownerType.Columns().Add({u"partad_code"_s, u"Код"_s, -20});
-    ownerType.Columns().Add({u"display_value"_s, u"Тип счета"_s, -80});
-    ownerType.SetCaptionDialog(u"Тип счета Получателя"_s);
-    ownerType.SetNameNotFoundStr(u"Значение в справочнике не найдено"_s);
-    ownerType.SetNameEdit(ui->Edit5);
-    // The view holds only the values in use.
-    ownerType.SetSQLText(u"SELECT partad_code, display_value FROM v_partad_dicts "
-                         "where partad_dict_id = 'ACCT' order by display_order"_s);
+    SetupPartyCodeLookup(*ui->cePersonCode);
+    SetupAccountTypeLookup(*ui->edOwnerType, ui->Edit5, u"Тип счета Получателя"_s);
     ui->layType->setColumnStretch(2, 1);
 
     ds().Bind(ui->DBMemo1, u"person_name"_s);
@@ -121,11 +106,7 @@ void TfrmPg_AuthorizationDoc::Open(int tranzitDocId, const QString &securityCode
                                    const QString &personType, bool readOnly,
                                    TAuthorizationMode mode)
 {
-    static const QStringList personTypes{u"S"_s, u"R"_s, u"D"_s, u"C"_s};
-    // The person type becomes part of column names: only the four known ones.
-    if (!personTypes.contains(personType))
-        throw Exception(
-            u"TfrmPg_AuthorizationDoc.Open: неизвестный тип лица '%1'"_s.arg(personType));
+    CheckPartyPersonType(u"TfrmPg_AuthorizationDoc"_s, personType);
     m_securityCode = securityCode;
     m_personType = personType;
     m_readOnly = readOnly;
@@ -135,30 +116,16 @@ void TfrmPg_AuthorizationDoc::Open(int tranzitDocId, const QString &securityCode
     ds().BindControl(ui->edOwnerType, field(u"_owner_type"));
 
     TQVTADOClientDataSet &party = *m_personDtl;
-    party.Close();
-    party.RenamedFields = {u"person_code"_s, field(u"_person_code"), u"owner_type"_s,
-                           field(u"_owner_type")};
-    party.SetUpdateTable(u"pg_person_dtl_info"_s);
-    party.Params().Clear();
-    party.SetParam(u"tranzit_doc_id"_s, tranzitDocId);
-    party.SetParam(u"person_type"_s, personType);
-    // The prefix is one of the four person types checked above.
-    party.OpenSQL(
-        u"select person_code as %1_person_code, owner_type as %1_owner_type, "
-        "person_dtl_id, tranzit_doc_id, person_type, account_number, person_name, "
-        "depo_account, firm_or_person, reg_org, reg_num, date_of_incorporation, "
-        "date_of_registration, reg_doc_type, doc_type, doc_part, doc_num, who_r_out, "
-        "rat_o_date from pg_person_dtl_info "
-        "where tranzit_doc_id = :tranzit_doc_id and person_type = :person_type"_s.arg(personType),
-        DU()->Connection(), {u"person_dtl_id"_s});
+    OpenPartyRow(party, tranzitDocId, personType, {u"person_code"_s, u"owner_type"_s},
+                 {u"person_dtl_id"_s, u"tranzit_doc_id"_s, u"person_type"_s,
+                  u"account_number"_s, u"person_name"_s, u"depo_account"_s,
+                  u"firm_or_person"_s, u"reg_org"_s, u"reg_num"_s, u"date_of_incorporation"_s,
+                  u"date_of_registration"_s, u"reg_doc_type"_s, u"doc_type"_s, u"doc_part"_s,
+                  u"doc_num"_s, u"who_r_out"_s, u"rat_o_date"_s});
     party.SetReadOnly(readOnly);
     if (party.IsEmpty() && !readOnly) {
         // Left unposted: the row is written once the user has posted something into it.
-        party.Append();
-        party.FieldByName(u"tranzit_doc_id"_s).SetValue(tranzitDocId);
-        party.FieldByName(u"person_type"_s).SetValue(personType);
-        party.FieldByName(u"person_dtl_id"_s)
-            .SetValue(GetCounterList(DU()->Connection()).NextId(u"person_dtl_id"_s));
+        AppendPartyRow(party, tranzitDocId, personType);
     }
     SetDataSet(&party);
     SetControlsReadOnly({ui->cePersonCode, ui->edOwnerType, ui->edAccNumber}, readOnly);
@@ -194,26 +161,22 @@ void TfrmPg_AuthorizationDoc::RefreshRequisites()
     const QString code = ui->cePersonCode->text();
     if (!m_readOnly && ui->cePersonCode->Found() && !code.isEmpty() && party.Active() &&
         !party.IsEmpty()) {
-        TQuerySlot slot;
-        TQVTQuery &directory = slot.Open(
-            u"select c.docum_type as doc_type, description as reg_doc_type, "
-            "docum_ser as doc_part, docum_num as doc_num, who_r_out, rat_o_date, "
-            "registr_num as reg_num, incorporation_dat as date_of_incorporation, "
-            "regist_dat as date_of_registration, regist_org as reg_org, f_or_p "
-            "from contragents c left outer join docum_types dt on c.docum_type = dt.docum_type "
-            "where person_code = :code "_s,
-            {{u"code"_s, code}});
-        if (!directory.IsEmpty()) {
-            CopyRecordExcept(party, directory, {u"f_or_p"_s});
+        const std::optional<QString> kind = TakeOverContragent(
+            party,
+            u"c.docum_type as doc_type, description as reg_doc_type, docum_ser as doc_part, "
+            "docum_num as doc_num, who_r_out, rat_o_date, registr_num as reg_num, "
+            "incorporation_dat as date_of_incorporation, regist_dat as date_of_registration, "
+            "regist_org as reg_org"_s,
+            code);
+        if (kind) {
             // The kind's name is kept as far as the party's column holds it.
             TField &regDocType = party.FieldByName(u"reg_doc_type"_s);
             if (regDocType.Size() > 0 && regDocType.AsString().size() > regDocType.Size())
                 regDocType.SetValue(regDocType.AsString().left(regDocType.Size()));
             // The directory writes "LEGL" / "INDV" now; earlier databases hold "J" / "I".
-            const QString kind = directory.FieldByName(u"f_or_p"_s).AsString().trimmed();
-            const QString firmOrPerson = kind == u"I"_s || kind == u"INDV"_s   ? u"person"_s
-                                         : kind == u"J"_s || kind == u"LEGL"_s ? u"firm"_s
-                                                                               : QString();
+            const QString firmOrPerson = *kind == u"I"_s || *kind == u"INDV"_s   ? u"person"_s
+                                         : *kind == u"J"_s || *kind == u"LEGL"_s ? u"firm"_s
+                                                                                 : QString();
             TField &target = party.FieldByName(u"firm_or_person"_s);
             if (!firmOrPerson.isEmpty() && target.AsString() != firmOrPerson &&
                 (party.State() != TDataSetState::Browse || EnsureEditState(party)))

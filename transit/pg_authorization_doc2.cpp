@@ -1,5 +1,6 @@
 #include "pg_authorization_doc2.h"
 
+#include "pg_party_row.h"
 #include "ui_pg_authorization_doc2.h"
 
 #include <directories/lists/person_reg_docs.h>
@@ -8,11 +9,9 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/dm/record_copy.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_state.h>
-#include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/controls/collapsible_header.h>
@@ -41,14 +40,6 @@ static const QString &partyIndividual()
     return value;
 }
 
-static void setupPartyLookup(TCustomCodeEdit &edit, const QString &caption, const QString &notFound,
-                             const QString &sql)
-{
-    edit.SetCaptionDialog(caption);
-    edit.SetNameNotFoundStr(notFound);
-    edit.SetSQLText(sql);
-}
-
 TfrmPg_AuthorizationDoc2::TfrmPg_AuthorizationDoc2(QWidget *parent)
     : TFrameBaseTypeF(parent)
     , ui(std::make_unique<Ui::TfrmPg_AuthorizationDoc2>())
@@ -60,21 +51,8 @@ TfrmPg_AuthorizationDoc2::TfrmPg_AuthorizationDoc2(QWidget *parent)
     ui->pnlHeader->SetContent(ui->pnlAll);
     ui->pnlHeader->SetOpen(false);
 
-    TDBCodeEdit &code = *ui->edPersonCode;
-    TCodeEditColumns &codeColumns = code.Columns();
-    codeColumns.Clear();
-    codeColumns.Add({u"person_code"_s, u"Код"_s, -25});
-    codeColumns.Add({u"short_name"_s, u"Наименование"_s, -75});
-    setupPartyLookup(code, u"Контрагенты в реестрах/депозитариях"_s,
-                     u"Значение в справочнике не найдено"_s, u"select * from contragents"_s);
-    TDBCodeEdit &accountType = *ui->edAccountType;
-    accountType.Columns().Clear();
-    accountType.Columns().Add({u"partad_code"_s, u"Код"_s, -20});
-    accountType.Columns().Add({u"display_value"_s, u"Тип счета"_s, -80});
-    accountType.SetNameEdit(ui->edAccountTypeName);
-    setupPartyLookup(accountType, u"Тип счета"_s, u"Значение в справочнике не найдено"_s,
-                     u"SELECT partad_code, display_value FROM v_partad_dicts "
-                     "where partad_dict_id = 'ACCT' order by display_order"_s);
+    SetupPartyCodeLookup(*ui->edPersonCode);
+    SetupAccountTypeLookup(*ui->edAccountType, ui->edAccountTypeName, u"Тип счета"_s);
     TDBCodeEdit &account = *ui->edAccNumber;
     account.Columns().Clear();
     account.Columns().Add({u"account_code"_s, u"Код счета"_s, -60});
@@ -85,8 +63,9 @@ TfrmPg_AuthorizationDoc2::TfrmPg_AuthorizationDoc2(QWidget *parent)
     country.Columns().Add({u"country_code"_s, u"Код"_s, -20});
     country.Columns().Add({u"russian_name"_s, u"Наименование"_s, -80});
     country.SetNameEdit(ui->edCountryName);
-    setupPartyLookup(country, u"Страны"_s, u"Страна не определена"_s,
-                     u"select country_code, russian_name from countries order by country_code"_s);
+    country.SetCaptionDialog(u"Страны"_s);
+    country.SetNameNotFoundStr(u"Страна не определена"_s);
+    country.SetSQLText(u"select country_code, russian_name from countries order by country_code"_s);
 
     // The labels of the details line up with those above them, and so do the code boxes.
     int labelWidth = 0;
@@ -197,11 +176,7 @@ QString TfrmPg_AuthorizationDoc2::field(const char16_t *suffix) const
 
 void TfrmPg_AuthorizationDoc2::Open(int tranzitDocId, bool readOnly, const QString &personType)
 {
-    static const QStringList personTypes{u"S"_s, u"R"_s, u"D"_s, u"C"_s};
-    // The person type becomes part of column names: only the four known ones.
-    if (!personTypes.contains(personType))
-        throw Exception(
-            u"TfrmPg_AuthorizationDoc2.Open: неизвестный тип лица '%1'"_s.arg(personType));
+    CheckPartyPersonType(u"TfrmPg_AuthorizationDoc2"_s, personType);
     SkipNextCodeChange = false;
     m_rememberedPersonCode.clear();
     ui->pnlHeader->SetOpen(false);
@@ -216,31 +191,16 @@ void TfrmPg_AuthorizationDoc2::Open(int tranzitDocId, bool readOnly, const QStri
     ds().Bind(ui->mName, field(u"_person_name"));
 
     TQVTADOClientDataSet &party = *m_personDtl;
-    party.Close();
-    party.RenamedFields = {
-        u"person_code"_s, field(u"_person_code"), u"account_type"_s, field(u"_account_type"),
-        u"person_name"_s, field(u"_person_name"), u"country"_s,      field(u"_country"),
-        u"address"_s,     field(u"_address")};
-    party.SetUpdateTable(u"pg_person_dtl_info"_s);
-    party.Params().Clear();
-    party.SetParam(u"tranzit_doc_id"_s, tranzitDocId);
-    party.SetParam(u"person_type"_s, personType);
-    // The prefix is one of the four person types checked above.
-    party.OpenSQL(
-        u"select person_code as %1_person_code, account_type as %1_account_type, "
-        "tranzit_doc_id, person_dtl_id, person_type, account_number, "
-        "person_name as %1_person_name, depo_account, firm_or_person, reg_org, reg_num, "
-        "date_of_incorporation, date_of_registration, reg_doc_type, doc_type, doc_part, "
-        "doc_num, ogrn, who_r_out, rat_o_date, country as %1_country, "
-        "address as %1_address, postal_index from pg_person_dtl_info "
-        "where tranzit_doc_id = :tranzit_doc_id and person_type = :person_type"_s.arg(personType),
-        DU()->Connection(), {u"person_dtl_id"_s});
+    OpenPartyRow(party, tranzitDocId, personType,
+                 {u"person_code"_s, u"account_type"_s, u"person_name"_s, u"country"_s,
+                  u"address"_s},
+                 {u"tranzit_doc_id"_s, u"person_dtl_id"_s, u"person_type"_s,
+                  u"account_number"_s, u"depo_account"_s, u"firm_or_person"_s, u"reg_org"_s,
+                  u"reg_num"_s, u"date_of_incorporation"_s, u"date_of_registration"_s,
+                  u"reg_doc_type"_s, u"doc_type"_s, u"doc_part"_s, u"doc_num"_s, u"ogrn"_s,
+                  u"who_r_out"_s, u"rat_o_date"_s, u"postal_index"_s});
     if (party.IsEmpty() && !readOnly) {
-        party.Append();
-        party.FieldByName(u"tranzit_doc_id"_s).SetValue(tranzitDocId);
-        party.FieldByName(u"person_dtl_id"_s)
-            .SetValue(GetCounterList(DU()->Connection()).NextId(u"person_dtl_id"_s));
-        party.FieldByName(u"person_type"_s).SetValue(personType);
+        AppendPartyRow(party, tranzitDocId, personType);
         party.FieldByName(u"firm_or_person"_s).SetValue(partyLegal());
         party.Post();
     }
@@ -421,14 +381,11 @@ void TfrmPg_AuthorizationDoc2::takeDirectoryData(const QString &code)
         party.Edit();
     party.FieldByName(field(u"_person_code")).SetValue(code);
     // The prefix is one of the four person types Open accepts.
-    TQuerySlot contragent;
-    TQVTQuery &directory = contragent.Open(
-        u"select c.f_or_p as firm_or_person, country_code as %1_country, c.postal_index, "
-        "c.postal_address as %1_address, name as %1_person_name, ogrn from contragents c "
-        "where c.person_code = :code "_s.arg(m_personType),
-        {{u"code"_s, code}});
-    if (!directory.IsEmpty())
-        CopyRecord(party, directory);
+    TakeOverContragent(party,
+                       u"c.f_or_p as firm_or_person, country_code as %1_country, c.postal_index, "
+                       "c.postal_address as %1_address, name as %1_person_name, ogrn"_s.arg(
+                           m_personType),
+                       code);
 
     TQVTADOClientDataSet &documents = *m_personRegDocs;
     documents.DisableControls();

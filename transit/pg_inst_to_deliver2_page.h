@@ -35,8 +35,4 @@ private:
     TfrmPg_AuthorizationDoc2 *m_receiver = nullptr; // child
 };
 
-// Quantities and fractions are never negative: installed on their boxes, it swallows the
-// minus key.
-QObject *NoMinusKeyFilter(QObject *owner);
-
 } // namespace tarn

@@ -2,7 +2,6 @@
 
 #include "pg_authorization_doc2.h"
 #include "pg_based_info.h"
-#include "pg_inst_to_deliver2_page.h"
 #include "registrar_page_support.h"
 #include "registrar_request_kinds.h"
 #include "ui_pg_req_for_statement2_page.h"
@@ -29,8 +28,6 @@ Tfrm_PgReqForStatement2::Tfrm_PgReqForStatement2(QWidget *parent)
     , ui(std::make_unique<Ui::Tfrm_PgReqForStatement2>())
 {
     ui->setupUi(RzPanel1());
-    // The issuer's name comes from the directory.
-    SetControlLook(ui->edIssuerName, TControlLook::ReadOnly);
     SetupCodeLookup(*ui->ceInfoType,
                     u"select * from o_rep_forms where order_type = '4RESTR02' and version = 2"_s,
                     u"rep_form"_s, u"description"_s, u"Тип запрашиваемой информации"_s,
@@ -45,29 +42,30 @@ Tfrm_PgReqForStatement2::Tfrm_PgReqForStatement2(QWidget *parent)
                     "where partad_dict_id = 'BLOK' order by display_order"_s,
                     u"partad_code"_s, u"display_value"_s, u"Вид обременения"_s,
                     ui->edBlockTypeName);
-    SetupCodeLookup(*ui->edCurrency, u"select * from currencies"_s, u"currency_code"_s,
-                    u"name"_s, u"Валюта"_s);
-    ui->ceSecurity->SetNameEdit(ui->edSecurityName);
-    for (TDBBCDStringEdit *quantity : {ui->edQuantityBCD, ui->edQuantityBCD2}) {
-        quantity->SetPrecision(32);
-        quantity->SetScale(10);
-    }
-    for (TDBBCDStringEdit *part :
-         {ui->edNumerator, ui->edDenominator, ui->edAvaiNumerator, ui->edAvaiDenominator}) {
+    SetupSecurityBoxes({.Issuer = ui->ceIssuerCode,
+                        .IssuerName = ui->edIssuerName,
+                        .Security = ui->ceSecurity,
+                        .SecurityName = ui->edSecurityName,
+                        .Description = ui->mmSecurity,
+                        .BlockIndicator = ui->cbBlockIndicator,
+                        .Quantity = ui->edQuantityBCD,
+                        .Numerator = ui->edNumerator,
+                        .Denominator = ui->edDenominator,
+                        .Amount = ui->edDealAmmount,
+                        .Currency = ui->edCurrency,
+                        .AddInfo = ui->mAddInfo});
+    // The availability panel shows the quantity and its fraction again.
+    ui->edQuantityBCD2->SetPrecision(32);
+    ui->edQuantityBCD2->SetScale(10);
+    for (TDBBCDStringEdit *part : {ui->edAvaiNumerator, ui->edAvaiDenominator}) {
         part->SetPrecision(32);
         part->SetScale(0);
     }
-    ui->edDealAmmount->SetPrecision(15);
-    ui->edDealAmmount->SetScale(2);
     QObject *noMinus = NoMinusKeyFilter(this);
-    for (QWidget *box : std::initializer_list<QWidget *>{
-             ui->edQuantityBCD, ui->edNumerator, ui->edDenominator, ui->edQuantityBCD2,
-             ui->edAvaiNumerator, ui->edAvaiDenominator})
+    for (TDBBCDStringEdit *box : {ui->edQuantityBCD2, ui->edAvaiNumerator, ui->edAvaiDenominator})
         box->installEventFilter(noMinus);
 
     ds->BindControl(ui->ceInfoType, u"rep_form"_s);
-    ds->BindControl(ui->ceIssuerCode, u"issuer_code"_s);
-    ds->Bind(ui->edIssuerName, u"issuer_name"_s);
     ds->BindControl(ui->edStartDate, u"start_date"_s);
     ds->BindControl(ui->edEndDate, u"end_date"_s);
     ds->BindControl(ui->edBalanceDate, u"balance_date"_s);
@@ -76,19 +74,11 @@ Tfrm_PgReqForStatement2::Tfrm_PgReqForStatement2(QWidget *parent)
     ds->BindControl(ui->edInRegDate, u"in_reg_date"_s);
     ds->Bind(ui->edINDocNum, u"in_doc_num"_s);
     ds->BindControl(ui->edOpCode, u"transaction_type"_s);
-    ds->BindControl(ui->edDealAmmount, u"deal_amount"_s);
-    ds->BindControl(ui->edCurrency, u"deal_currency_code"_s);
     ds->BindControl(ui->edBlockType, u"block_type"_s);
-    ds->BindControl(ui->edQuantityBCD, u"quantity_bcd"_s);
-    ds->BindControl(ui->edNumerator, u"fraction_numerator"_s);
-    ds->BindControl(ui->edDenominator, u"fraction_denominator"_s);
     ds->BindControl(ui->edBalanceDate2, u"balance_date"_s);
     ds->BindControl(ui->edQuantityBCD2, u"quantity_bcd"_s);
     ds->BindControl(ui->edAvaiNumerator, u"fraction_numerator"_s);
     ds->BindControl(ui->edAvaiDenominator, u"fraction_denominator"_s);
-    ds->BindControl(ui->ceSecurity, u"issue_code"_s);
-    ds->Bind(ui->mAddInfo, u"add_info"_s);
-    SetupSecurityBoxes(ui->ceIssuerCode, ui->ceSecurity, ui->mmSecurity, ui->cbBlockIndicator);
     m_person = AddParty(ui->pnlAuthorization, u"D"_s);
     m_counterparty = AddParty(ui->pnlAuthorizationContr, u"C"_s);
     AddBasisList(ui->pnlBase);

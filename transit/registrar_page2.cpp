@@ -6,22 +6,51 @@
 #include "registrar_request_kinds.h"
 
 #include <orders/order_body_table.h>
+#include <orders/pages/order_page_lookups.h>
 
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/widgets/data/field_binder.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <ui/edits/bcd_string_edit.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <directories/lists/person_reg_docs.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPlainTextEdit>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class TNoMinusFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->text() == u"-"_s)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+QObject *NoMinusKeyFilter(QObject *owner)
+{
+    return new TNoMinusFilter(owner);
+}
 
 TRegistrarPage2::TRegistrarPage2(const QString &bodyTable, bool oneIssuer, QWidget *parent)
     : TfrmBaseOrderView(parent)
@@ -44,13 +73,39 @@ bool TRegistrarPage2::AppliesToDocType(TDocType docKind)
     return docKind == TDocType::dtTranzit;
 }
 
-void TRegistrarPage2::SetupSecurityBoxes(TCustomCodeEdit *issuer, TCustomCodeEdit *security,
-                                         QPlainTextEdit *description, QCheckBox *blockIndicator)
+void TRegistrarPage2::SetupSecurityBoxes(const TRegistrarSecurityBoxes &boxes)
 {
-    m_issuer = issuer;
-    m_security = security;
-    m_description = description;
-    m_blockIndicator = blockIndicator;
+    // The issuer's name comes from the directory.
+    SetControlLook(boxes.IssuerName, TControlLook::ReadOnly);
+    boxes.Security->SetNameEdit(boxes.SecurityName);
+    SetupCodeLookup(*boxes.Currency, u"select * from currencies"_s, u"currency_code"_s,
+                    u"name"_s, u"Валюта"_s);
+    boxes.Quantity->SetPrecision(32);
+    boxes.Quantity->SetScale(10);
+    for (TDBBCDStringEdit *part : {boxes.Numerator, boxes.Denominator}) {
+        part->SetPrecision(32);
+        part->SetScale(0);
+    }
+    boxes.Amount->SetPrecision(15);
+    boxes.Amount->SetScale(2);
+    QObject *noMinus = NoMinusKeyFilter(this);
+    for (TDBBCDStringEdit *box : {boxes.Quantity, boxes.Numerator, boxes.Denominator})
+        box->installEventFilter(noMinus);
+
+    ds->BindControl(boxes.Issuer, u"issuer_code"_s);
+    ds->Bind(boxes.IssuerName, u"issuer_name"_s);
+    ds->BindControl(boxes.Security, u"issue_code"_s);
+    ds->BindControl(boxes.Quantity, u"quantity_bcd"_s);
+    ds->BindControl(boxes.Numerator, u"fraction_numerator"_s);
+    ds->BindControl(boxes.Denominator, u"fraction_denominator"_s);
+    ds->BindControl(boxes.Amount, u"deal_amount"_s);
+    ds->BindControl(boxes.Currency, u"deal_currency_code"_s);
+    ds->Bind(boxes.AddInfo, u"add_info"_s);
+
+    m_issuer = boxes.Issuer;
+    m_security = boxes.Security;
+    m_description = boxes.Description;
+    m_blockIndicator = boxes.BlockIndicator;
     m_issuer->SetNameNotFoundStr(u"Эмитент не найден"_s);
     connect(m_issuer, &TCustomCodeEdit::codeChanged, this, &TRegistrarPage2::issuerChanged);
     connect(m_security, &TCustomCodeEdit::codeChanged, this, &TRegistrarPage2::securityChanged);

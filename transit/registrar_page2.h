@@ -7,14 +7,35 @@
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
 class QPlainTextEdit;
 
 namespace tarn {
 
 class TCustomCodeEdit;
+class TDBBCDStringEdit;
+class TDBCodeEdit;
 class TOrderBodyTable;
 class TfrmBasedInfo;
 class TfrmPg_AuthorizationDoc2;
+
+// The issuer, security, quantity and deal boxes both version-2 pages show, over the columns of
+// the same names in either body table.
+struct TRegistrarSecurityBoxes
+{
+    TDBCodeEdit *Issuer = nullptr;
+    QLineEdit *IssuerName = nullptr;
+    TDBCodeEdit *Security = nullptr;
+    QLineEdit *SecurityName = nullptr;
+    QPlainTextEdit *Description = nullptr;
+    QCheckBox *BlockIndicator = nullptr;
+    TDBBCDStringEdit *Quantity = nullptr;
+    TDBBCDStringEdit *Numerator = nullptr;
+    TDBBCDStringEdit *Denominator = nullptr;
+    TDBBCDStringEdit *Amount = nullptr;
+    TDBCodeEdit *Currency = nullptr;
+    QPlainTextEdit *AddInfo = nullptr;
+};
 
 // What the version-2 pages of registrar instructions and requests share: the body row and the
 // bases of the transit version the registration page "trz_stnd" published ("TranzitDocId"),
@@ -51,9 +72,9 @@ protected:
     // the issuer alone (a request) rather than of the issuers of its code (an instruction).
     TRegistrarPage2(const QString &bodyTable, bool oneIssuer, QWidget *parent);
 
-    // Binds the shared boxes; called once from the page's constructor after setupUi.
-    void SetupSecurityBoxes(TCustomCodeEdit *issuer, TCustomCodeEdit *security,
-                            QPlainTextEdit *description, QCheckBox *blockIndicator);
+    // Sets the shared boxes up (lookups, digits, no minus key) and binds them; called once from
+    // the page's constructor after setupUi.
+    void SetupSecurityBoxes(const TRegistrarSecurityBoxes &boxes);
     // A party frame of the person type in the container (its layout), saved in the order
     // added; and the basis list in its container.
     TfrmPg_AuthorizationDoc2 *AddParty(QWidget *container, const QString &personType);
@@ -93,5 +114,9 @@ private:
     QCheckBox *m_blockIndicator = nullptr;
     int m_tranzitDocId = 0;
 };
+
+// Quantities and fractions are never negative: installed on their boxes, it swallows the
+// minus key.
+QObject *NoMinusKeyFilter(QObject *owner);
 
 } // namespace tarn

@@ -350,6 +350,12 @@ void TfrmDirectoryItemContragentForm::rgContragentTypeChange()
                                  row->State() == TDataSetState::Insert);
     if (individual && editing && !row->FieldByName(u"ogrn"_s).IsNull())
         setRowField(u"ogrn"_s, QVariant());
+    // A new individual's identity document (the requisites registrar instructions take over)
+    // is a passport until said otherwise.
+    const bool newRow = row && (row->State() == TDataSetState::Insert ||
+                                row->UpdateStatus() == TUpdateStatus::Inserted);
+    if (individual && editing && newRow && row->FieldByName(u"docum_type"_s).IsNull())
+        setRowField(u"docum_type"_s, u"21"_s);
     DataSource().Refresh();
 }
 

@@ -196,6 +196,8 @@ TEST_P(Contragents, KindChangeAsksAndAnIndividualHasNoOgrn)
         EXPECT_EQ(open.data.Documents().RecordCount(), c.documents);
         EXPECT_EQ(open.field(u"ogrn"_s).IsNull(), !c.ogrnKept);
         EXPECT_EQ(form.edOGRN()->isReadOnly(), !c.ogrnKept);
+        // A stored contragent keeps the identity document kind it had (none).
+        EXPECT_TRUE(open.field(u"docum_type"_s).IsNull());
         if (c.kind == u"INDV"_s) {
             form.frmPersonRegDocs()->AppendRow();
             EXPECT_EQ(open.data.Documents().FieldByName(u"doc_type"_s).AsString(), u"21"_s);
@@ -429,6 +431,50 @@ TEST_P(Contragents, PluginAddsEditsAndDeletesContragents)
     EXPECT_EQ(column(u"select contragent_id || '/' || account_code || '/' || account_type "
                      "from contragentaccounts"_s),
               QStringList{u"1002/N-1/02"_s});
+}
+
+// A contragent added as an individual gets the passport as its identity document kind, which
+// the registrar instructions take over with its requisites; one added as a legal entity gets
+// none.
+TEST_P(Contragents, NewIndividualGetsThePassportKind)
+{
+    if (IsSkipped())
+        return;
+    grantEdit();
+    const struct
+    {
+        const char16_t *code;
+        bool individual;
+    } cases[] = {{u"IND", true}, {u"LEG", false}};
+    withWindow([&](TfrmDirectory &window) {
+        for (const auto &c : cases) {
+            whenForm(
+                [&](TfrmDirectoryItemContragentForm &form) {
+                    TDataSet &row = OpenReestrContragents()->Contragents();
+                    setField(row, u"person_code"_s, QString::fromUtf16(c.code));
+                    setField(row, u"short_name"_s, u"Новый"_s);
+                    setField(row, u"name"_s, u"Новый контрагент"_s);
+                    if (c.individual)
+                        form.rbIndividual()->click();
+                    EXPECT_EQ(form.rbIndividual()->isChecked(), c.individual);
+                    // Either kind needs its document to be saved.
+                    form.frmPersonRegDocs()->AppendRow();
+                    TDataSet &docs = OpenReestrContragents()->Documents();
+                    if (!c.individual)
+                        docs.FieldByName(u"doc_type"_s).SetValue(u"OGRN"_s);
+                    docs.FieldByName(u"doc_num"_s).SetValue(u"1027700000009"_s);
+                    docs.FieldByName(u"doc_date"_s).SetValue(QDate(2020, 1, 15));
+                    docs.FieldByName(u"org"_s).SetValue(u"МИФНС № 46"_s);
+                    docs.Post();
+                },
+                true);
+            window.btAddClick(nullptr);
+        }
+    });
+    EXPECT_EQ(column(u"select person_code || '/' || f_or_p || '/' || coalesce(docum_type, '-') "
+                     "from contragents order by person_code"_s),
+              (QStringList{u"DEP/INDV/-"_s, u"IND/INDV/21"_s, u"LEG/LEGL/-"_s,
+                           u"REG/LEGL/-"_s}));
 }
 
 // Without the right the window is read-only and nothing changes.

@@ -199,7 +199,8 @@ TEST_P(TranzitSeededTypes, SeededGroupsHaveActiveTypes)
 {
     EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgUntyped));
     EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRegistry));
-    EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgRegistry, u"PARTAD_RCI"_s));
+    EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRegistry, u"PARTAD_RCI"_s));
+    EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgRegistry, u"CREDI_DEAL"_s));
     EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRegistry, u"PARTAD"_s));
     EXPECT_TRUE(HasActiveTranzitType(TTranzitGroup::tgRZQ));
     EXPECT_FALSE(HasActiveTranzitType(TTranzitGroup::tgOther));

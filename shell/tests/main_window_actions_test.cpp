@@ -290,24 +290,29 @@ TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
 }
 
 // A transit kind is offered once its dialog is registered and its group has an active type:
-// the seeded untyped document, registry orders, agreements and REPO requests are, the kinds
-// without a seeded type are not, and a type switched off takes its kind away.
+// the seeded untyped document, registry orders (plain and by RCI), agreements and REPO
+// requests are, and a type switched off (or the unit-fund versions taken away) takes its kind
+// away.
 // The catalog as shipped: the seeded transit types.
 class MainWindowTransitActions : public MainWindowActions
 {
 protected:
     MainWindowTransitActions() { m_catalog = test::TestCatalog::AsShipped; }
 
-    // The REPO request's own state: the action stays hidden as an installation has it, and a
-    // hidden action always reads disabled, so it is shown to ask.
+    // A hidden kind's own state (the REPO request and the order by RCI stay out of sight as
+    // the window is made, and a hidden action always reads disabled), so it is shown to ask.
+    static bool HiddenKindOffered(TfrmMain &window, const QString &name)
+    {
+        QAction *hidden = action(window, name);
+        EXPECT_FALSE(hidden->isVisible());
+        hidden->setVisible(true);
+        const bool offered = hidden->isEnabled();
+        hidden->setVisible(false);
+        return offered;
+    }
     static bool RepoRequestOffered(TfrmMain &window)
     {
-        QAction *repo = action(window, u"acCreateRepoDeal"_s);
-        EXPECT_FALSE(repo->isVisible());
-        repo->setVisible(true);
-        const bool offered = repo->isEnabled();
-        repo->setVisible(false);
-        return offered;
+        return HiddenKindOffered(window, u"acCreateRepoDeal"_s);
     }
 };
 
@@ -317,21 +322,28 @@ TEST_P(MainWindowTransitActions, TransitKindsNeedTheirDialogAndAnActiveType)
     const QStringList offered{u"acCreateNewTranzitFile"_s, u"acCreateNewReestrOrder"_s,
                               u"acCreateNewFile"_s, u"acCreateNewAgreement"_s,
                               u"acCreateNewRZQDoc"_s};
-    const QStringList notSeeded{u"acCreateNewReestrOrderRCI"_s};
+    const QString rci = u"acCreateNewReestrOrderRCI"_s;
     {
         TfrmMain window;
         for (const QString &name : offered)
             EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
-        for (const QString &name : notSeeded)
-            EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(HiddenKindOffered(window, rci));
         EXPECT_TRUE(RepoRequestOffered(window));
     }
     exec(u"update order_descriptors set isactive = 'N' where order_type_id in "
          "('QVT0STND', '2200')"_s);
+    {
+        TfrmMain window;
+        EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
+        EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
+        EXPECT_FALSE(RepoRequestOffered(window));
+    }
+    // The order by RCI needs a type with a version of the unit-fund family; the plain
+    // registry order does not.
+    exec(u"update xml_schemas set schema_type = 'PARTAD' where schema_type = 'PARTAD_RCI'"_s);
     TfrmMain window;
-    EXPECT_FALSE(action(window, u"acCreateNewTranzitFile"_s)->isEnabled());
+    EXPECT_FALSE(HiddenKindOffered(window, rci));
     EXPECT_TRUE(action(window, u"acCreateNewReestrOrder"_s)->isEnabled());
-    EXPECT_FALSE(RepoRequestOffered(window));
 }
 
 // The hidden REPO request is reached all the same (its action triggered): it opens the new

@@ -213,6 +213,67 @@ TEST_P(NewTranzitFormsTest, ARepoRequestGoesToTheOrganiserInItsOneFormat)
               QVariant(u"DEP000000001QVT000MOS000"_s));
 }
 
+// An order by RCI offers the unit-fund versions and takes the registrar's unit-fund version
+// ("FRCI_08_02" when it names none); the instruction and the request carry their type's name
+// as the document code, every other type and every plain registry order carry none.
+TEST_P(NewTranzitFormsTest, RegistryOrderByRciCarriesItsTypesName)
+{
+    // The owner-list order in the unit-fund family too, to show its code stays empty.
+    Exec(u"insert into xml_schemas (xml_schema_id, description, version, schema_type) values "
+         "(90082, 'РКИ', 'FRCI_08_02', 'PARTAD_RCI')"_s);
+    Exec(u"insert into doc_versions (doc_version_id, order_desc_id, xml_schema_id) values "
+         "(90082, 34008, 90082)"_s);
+    Exec(u"update persons set mfun_version = 'FRCI_08_02' where person_code = 'REG000000012'"_s);
+    const struct
+    {
+        TDocTypeExt kind;
+        const char16_t *type;
+        const char16_t *recipient;
+        const char16_t *version;
+        int docVersionId;
+        const char16_t *docCode; // null: no code
+    } cases[] = {
+        {TDocTypeExt::dteRCI, u"4RESTR01", u"REG000000000", u"FRCI_08_02", 13982,
+         u"Передаточное распоряжение"},
+        {TDocTypeExt::dteRCI, u"4RESTR02", u"REG000000012", u"FRCI_08_02", 14082,
+         u"Распоряжение на предоставление информации"},
+        {TDocTypeExt::dteRCI, u"4RESTR08", u"REG000000000", u"FRCI_08_02", 90082, nullptr},
+        {TDocTypeExt::dteOrder, u"4RESTR01", u"REG000000012", u"1.2", 13912, nullptr},
+        {TDocTypeExt::dteOrder, u"4RESTR02", u"REG000000020", u"2.0", 14020, nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString type = QString::fromUtf16(c.type);
+        SCOPED_TRACE(QString(type + u" "_s + QString::fromUtf16(c.recipient)).toStdString());
+        TfrmNewTranzit dialog;
+        dialog.SetTranzitGroup(TTranzitGroup::tgRegistry);
+        dialog.SetDocKind(c.kind);
+        int docId = 0;
+        ASSERT_TRUE(Run<TfrmNewTranzit>(
+            dialog,
+            [&](TfrmNewTranzit &d) {
+                SetCode(d, "ed_ORDER_T_ID", type);
+                SetCode(d, "ceRecipientCode", QString::fromUtf16(c.recipient));
+                const auto &versions = Child<QComboBox>(d, "cbDocVersion");
+                // Only the family of the kind is offered.
+                EXPECT_EQ(versions.findText(u"FRCI_08_02"_s) >= 0,
+                          c.kind == TDocTypeExt::dteRCI);
+                EXPECT_EQ(versions.currentText(), QString::fromUtf16(c.version));
+                if (c.kind == TDocTypeExt::dteRCI && type == u"4RESTR01"_s) {
+                    EXPECT_TRUE(test::TShotFolder::HasContent(
+                        test::TShotFolder().SaveWithTitleBar(d, u"new_registry_order_rci"_s)));
+                }
+                d.accept();
+            },
+            &docId));
+        EXPECT_EQ(TranzitValue(docId, u"doc_version_id"_s).toInt(), c.docVersionId);
+        const QVariant docCode = TranzitValue(docId, u"doc_code"_s);
+        EXPECT_EQ(docCode.isNull(), c.docCode == nullptr);
+        if (c.docCode) {
+            EXPECT_EQ(docCode.toString(), QString::fromUtf16(c.docCode));
+        }
+    }
+}
+
 TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberBack)
 {
     QString first;

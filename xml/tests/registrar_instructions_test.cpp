@@ -237,10 +237,11 @@ TEST_P(RegistrarInstructions, EveryVersionValidatesAndReadsBackEqual)
 {
     TUnloaderCollection registry;
     RegisterRegistrarDocUnloaders(registry);
-    ASSERT_EQ(registry.Count(), 10);
+    // Five registrar formats and the unit-fund format of each kind.
+    ASSERT_EQ(registry.Count(), 12);
     // A document made under a version-1 or version-2 descriptor is written by the latest
     // version of its kind.
-    EXPECT_EQ(registry.FindByOrderDescId(139)->Version(), u"FRD_07_01"_s);
+    EXPECT_EQ(registry.FindByOrderDescId(139)->Version(), u"FRCI_08_02"_s);
     EXPECT_EQ(registry.FindByOrderDescId(127)->Root(), u"REQUEST_FOR_STATEMENT"_s);
 
     for (const RegInstKindRow &row : regInstKindRows()) {
@@ -519,6 +520,9 @@ TEST_P(RegistrarInstructionTypes, EveryVersionHasItsWriterAndItsPages)
         QStringList versions;
         GetOrderTypeSchemaVersions(c.type, versions, u"PARTAD"_s);
         EXPECT_EQ(versions, c.versions);
+        QStringList unitFund;
+        GetOrderTypeSchemaVersions(c.type, unitFund, u"PARTAD_RCI"_s);
+        EXPECT_EQ(unitFund, QStringList{u"FRCI_08_02"_s});
     }
     // Every version row of the four descriptors: a writer of its root and version, the pages.
     TQuerySlot slot;
@@ -553,12 +557,13 @@ TEST_P(RegistrarInstructionTypes, EveryVersionHasItsWriterAndItsPages)
             names << pages.GetStr(u"editor_uid"_s);
         const bool first = version == 12600 || version == 12700;
         const bool instruction = version < 12700 || (version > 13900 && version < 14000);
+        // The unit-fund version is entered on the later formats' pages.
         const QString page = instruction ? (first ? u"pg_InstToDeliver"_s : u"pg_InstToDeliver2"_s)
                                          : (first ? u"Pg_ReqForStatement"_s
                                                   : u"Pg_ReqForStatement2"_s);
         EXPECT_EQ(names, QStringList({u"trz_stnd"_s, page, u"trzfiles"_s}));
     }
-    EXPECT_EQ(count, 10);
+    EXPECT_EQ(count, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RegistrarInstructionTypes,

@@ -24,6 +24,8 @@ const QList<TRegistrarFormatVersion> &InstToDeliverVersions()
         {u"1.2"_s, false, 139, u"entity_reg_doc_type_code"_s, false},
         {u"2.0"_s, false, 139, u"entity_reg_doc_type_code"_s, false},
         {u"FRD_07_01"_s, false, 139, u"entity_reg_doc_type_code"_s, false},
+        // The unit-fund family has no layout of its own: written as the latest format.
+        {u"FRCI_08_02"_s, false, 139, u"entity_reg_doc_type_code"_s, false},
     };
     return versions;
 }
@@ -36,6 +38,7 @@ const QList<TRegistrarFormatVersion> &ReqForStatementVersions()
         {u"1.2"_s, false, 140, u"entity_reg_doc_type_code"_s, true},
         {u"2.0"_s, false, 140, u"entity_reg_doc_type_code"_s, true},
         {u"FRD_07_01"_s, false, 140, u"entity_reg_doc_type_code"_s, true},
+        {u"FRCI_08_02"_s, false, 140, u"entity_reg_doc_type_code"_s, true},
     };
     return versions;
 }
