@@ -8,13 +8,20 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+static quint64 nextFieldsGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 TDataSet::TDataSet(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_fieldsGeneration(nextFieldsGeneration())
 {}
 
 TDataSet::~TDataSet() = default;
@@ -93,12 +100,15 @@ void TDataSet::syncFields(const QList<TFieldDef> &defs)
     if (same) {
         for (int i = 0; i < defs.size(); ++i)
             m_fields[size_t(i)]->setDef(defs.at(i));
+        // The names may be spelled otherwise now.
+        m_fieldsGeneration = nextFieldsGeneration();
         return;
     }
     m_fields.clear();
     m_fields.reserve(size_t(defs.size()));
     for (int i = 0; i < defs.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(*this, defs.at(i), i));
+    m_fieldsGeneration = nextFieldsGeneration();
 }
 
 void TDataSet::BeginFetch(int columns, qsizetype expectedRows)
@@ -192,8 +202,34 @@ void TDataSet::WriteChange(TRowChange &)
 // ---------------------------------------------------------------------------------------------
 // Fields
 
+bool TDataSet::fieldsByNameUsable() const
+{
+    if (m_fieldsByNameGeneration == m_fieldsGeneration)
+        return m_fieldsByNameUsable;
+    m_fieldsByNameGeneration = m_fieldsGeneration;
+    m_fieldsByName.clear();
+    m_fieldsByNameUsable = true;
+    QString key;
+    for (const auto &field : m_fields) {
+        if (!LowerAsciiName(field->FieldName(), key)) {
+            m_fieldsByName.clear();
+            m_fieldsByNameUsable = false;
+            break;
+        }
+        if (!m_fieldsByName.contains(key))
+            m_fieldsByName.insert(key, field->Index());
+    }
+    return m_fieldsByNameUsable;
+}
+
 TField *TDataSet::FindField(const QString &name) const
 {
+    // Every value a form or an import sets is looked up by name: by hash when it can.
+    thread_local QString key;
+    if (fieldsByNameUsable() && LowerAsciiName(name, key)) {
+        const auto it = m_fieldsByName.constFind(key);
+        return it == m_fieldsByName.cend() ? nullptr : m_fields[size_t(*it)].get();
+    }
     for (const auto &field : m_fields) {
         if (SameNameIgnoringCase(field->FieldName(), name))
             return field.get();
