@@ -3,7 +3,11 @@
 #include <foundation/data/write_scope.h>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+
+#include <array>
+#include <optional>
 
 namespace tarn {
 
@@ -26,11 +30,17 @@ public:
 private:
     // Runs a statement of code constants through the statement runner.
     void run(const char *sql);
+    // A row's savepoint statement (see kRowStatements), run thousands of times in one unit: on
+    // the file database prepared once instead of parsed at every row; the server cannot
+    // prepare a savepoint, and runs its text on a query kept for the unit.
+    void runRow(int statement);
     void undo();
 
     QSqlDatabase m_db;
     bool m_ownTransaction = false; // begun here, not a savepoint in the caller's
     bool m_open = true;
+    bool m_prepareRows = false;
+    std::array<std::optional<QSqlQuery>, 3> m_rowQueries;
 };
 
 } // namespace tarn
