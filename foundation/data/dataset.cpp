@@ -202,34 +202,8 @@ void TDataSet::WriteChange(TRowChange &)
 // ---------------------------------------------------------------------------------------------
 // Fields
 
-bool TDataSet::fieldsByNameUsable() const
-{
-    if (m_fieldsByNameGeneration == m_fieldsGeneration)
-        return m_fieldsByNameUsable;
-    m_fieldsByNameGeneration = m_fieldsGeneration;
-    m_fieldsByName.clear();
-    m_fieldsByNameUsable = true;
-    QString key;
-    for (const auto &field : m_fields) {
-        if (!LowerAsciiName(field->FieldName(), key)) {
-            m_fieldsByName.clear();
-            m_fieldsByNameUsable = false;
-            break;
-        }
-        if (!m_fieldsByName.contains(key))
-            m_fieldsByName.insert(key, field->Index());
-    }
-    return m_fieldsByNameUsable;
-}
-
 TField *TDataSet::FindField(const QString &name) const
 {
-    // Every value a form or an import sets is looked up by name: by hash when it can.
-    thread_local QString key;
-    if (fieldsByNameUsable() && LowerAsciiName(name, key)) {
-        const auto it = m_fieldsByName.constFind(key);
-        return it == m_fieldsByName.cend() ? nullptr : m_fields[size_t(*it)].get();
-    }
     for (const auto &field : m_fields) {
         if (SameNameIgnoringCase(field->FieldName(), name))
             return field.get();

@@ -389,13 +389,6 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     // Changes whenever m_fields is made anew or renamed; unique among all datasets, never 0.
     quint64 m_fieldsGeneration = 0;
-    // Field positions by lower-case name for FindField, the first of equal names; made on the
-    // first lookup of each generation of the fields. Not usable (FindField then walks the
-    // fields) when a name is not plain ASCII, whose case Qt folds in ways of its own.
-    mutable QHash<QString, int> m_fieldsByName;
-    mutable quint64 m_fieldsByNameGeneration = 0;
-    mutable bool m_fieldsByNameUsable = false;
-    bool fieldsByNameUsable() const;
     std::vector<TRecord> m_records;
     static constexpr int kBlockShift = 10;
     static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kBlockShift;
