@@ -8,13 +8,20 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+static quint64 nextFieldsGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 TDataSet::TDataSet(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_fieldsGeneration(nextFieldsGeneration())
 {}
 
 TDataSet::~TDataSet() = default;
@@ -93,12 +100,15 @@ void TDataSet::syncFields(const QList<TFieldDef> &defs)
     if (same) {
         for (int i = 0; i < defs.size(); ++i)
             m_fields[size_t(i)]->setDef(defs.at(i));
+        // The names may be spelled otherwise now.
+        m_fieldsGeneration = nextFieldsGeneration();
         return;
     }
     m_fields.clear();
     m_fields.reserve(size_t(defs.size()));
     for (int i = 0; i < defs.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(*this, defs.at(i), i));
+    m_fieldsGeneration = nextFieldsGeneration();
 }
 
 void TDataSet::BeginFetch(int columns, qsizetype expectedRows)

@@ -387,6 +387,8 @@ private:
     int liveRecordIndex(TBookmark bookmark) const;
 
     std::vector<std::unique_ptr<TField>> m_fields;
+    // Changes whenever m_fields is made anew or renamed; unique among all datasets, never 0.
+    quint64 m_fieldsGeneration = 0;
     std::vector<TRecord> m_records;
     static constexpr int kBlockShift = 10;
     static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kBlockShift;
@@ -466,8 +468,17 @@ private:
     // Master-detail (dataset_master.cpp).
     QPointer<TDataSet> m_master;
     QString m_masterFields;
+    QStringList m_masterKeyNames; // m_masterFields split and trimmed
     QString m_masterIndex;
+    QString m_masterIndexKey; // m_masterIndex as m_indexes keys it
     std::vector<QMetaObject::Connection> m_masterConnections;
+    // Every master append and every value set on it passes through the link: the master's key
+    // fields are looked up by name once per set of its fields (see m_fieldsGeneration).
+    mutable std::vector<int> m_masterKeyFields;
+    mutable quint64 m_masterKeyGeneration = 0; // m_fieldsGeneration they belong to, 0: none
+    mutable bool m_masterKeyResolved = false;  // false: the master lacks one of them
+    bool resolveMasterKeyFields() const;
+    bool isMasterKeyField(const TField &field) const;
     // The master's current values of the link, none when it has no current row.
     std::optional<QVariantList> masterKey() const;
     void followMaster();

@@ -20,27 +20,52 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(indexName));
     m_master = master;
     m_masterFields = masterFields;
+    m_masterKeyNames.clear();
+    for (const QString &name : masterFields.split(u';', Qt::SkipEmptyParts))
+        m_masterKeyNames.append(name.trimmed());
+    m_masterKeyGeneration = 0;
     m_masterIndex = indexName;
+    m_masterIndexKey = indexName.toUpper();
     if (master) {
         const auto follow = [this] { followMaster(); };
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
         m_masterConnections.push_back(connect(master, &TDataSet::layoutReset, this, follow));
-        // Every value set on the master passes here: its key names are split once.
-        QStringList keyNames;
-        for (const QString &name : masterFields.split(u';', Qt::SkipEmptyParts))
-            keyNames.append(name.trimmed());
         m_masterConnections.push_back(
-            connect(master, &TDataSet::fieldChanged, this, [this, keyNames](TField *field) {
-                for (const QString &name : keyNames) {
-                    if (SameNameIgnoringCase(field->FieldName(), name)) {
-                        followMaster();
-                        return;
-                    }
-                }
+            connect(master, &TDataSet::fieldChanged, this, [this](TField *field) {
+                if (isMasterKeyField(*field))
+                    followMaster();
             }));
     }
     if (Active())
         followMaster();
+}
+
+bool TDataSet::resolveMasterKeyFields() const
+{
+    if (m_masterKeyGeneration == m_master->m_fieldsGeneration)
+        return m_masterKeyResolved;
+    m_masterKeyFields.clear();
+    m_masterKeyResolved = true;
+    for (const QString &name : m_masterKeyNames) {
+        const TField *field = m_master->FindField(name);
+        if (!field) {
+            m_masterKeyResolved = false;
+            break;
+        }
+        m_masterKeyFields.push_back(field->Index());
+    }
+    m_masterKeyGeneration = m_master->m_fieldsGeneration;
+    return m_masterKeyResolved;
+}
+
+bool TDataSet::isMasterKeyField(const TField &field) const
+{
+    if (m_master && resolveMasterKeyFields())
+        return std::find(m_masterKeyFields.begin(), m_masterKeyFields.end(), field.Index()) !=
+               m_masterKeyFields.end();
+    return std::any_of(m_masterKeyNames.begin(), m_masterKeyNames.end(), [&](const QString &name) {
+        return SameNameIgnoringCase(field.FieldName(), name);
+    });
 }
 
 std::optional<QVariantList> TDataSet::masterKey() const
@@ -48,8 +73,15 @@ std::optional<QVariantList> TDataSet::masterKey() const
     if (!m_master || !m_master->Active() || m_master->CurrentRow() < 0)
         return std::nullopt;
     QVariantList values;
-    for (const TField *field : m_master->GetFieldList(m_masterFields))
-        values.append(field->Value());
+    if (!resolveMasterKeyFields()) {
+        // Refused by name, as a lookup of a field the master lacks is.
+        for (const TField *field : m_master->GetFieldList(m_masterFields))
+            values.append(field->Value());
+        return values;
+    }
+    values.reserve(qsizetype(m_masterKeyFields.size()));
+    for (const int field : m_masterKeyFields)
+        values.append(m_master->Field(field)->Value());
     return values;
 }
 
@@ -85,7 +117,7 @@ bool TDataSet::rebuildRangeView()
     const std::optional<QVariantList> key = masterKey();
     if (!key)
         return true;
-    const auto it = m_indexes.find(m_masterIndex.toUpper());
+    const auto it = m_indexes.find(m_masterIndexKey);
     if (it == m_indexes.end())
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
     if (!it->Built)
@@ -105,12 +137,17 @@ void TDataSet::fillMasterLinks()
     if (!m_master)
         return;
     const std::optional<QVariantList> key = masterKey();
-    const auto it = m_indexes.constFind(m_masterIndex.toUpper());
+    const auto it = m_indexes.constFind(m_masterIndexKey);
     if (!key || it == m_indexes.cend())
         return;
-    const QList<TField *> fields = GetFieldList(it->Fields);
-    for (qsizetype i = 0; i < fields.size() && i < key->size(); ++i)
-        m_buffer[fields.at(i)->Index()] = NormalizeFieldValue(fields.at(i)->DataType(), key->at(i));
+    std::vector<int> fields = it->FieldIndexes;
+    if (!it->Built) {
+        fields.clear();
+        for (const TField *field : GetFieldList(it->Fields))
+            fields.push_back(field->Index());
+    }
+    for (size_t i = 0; i < fields.size() && qsizetype(i) < key->size(); ++i)
+        m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key->at(qsizetype(i)));
 }
 
 } // namespace tarn

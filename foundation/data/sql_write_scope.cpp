@@ -17,14 +17,15 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr char kApplySavepoint[] = "savepoint tarn_apply";
 static constexpr char kApplyRelease[] = "release savepoint tarn_apply";
 static constexpr char kApplyRollback[] = "rollback to savepoint tarn_apply";
-static constexpr char kRowSavepoint[] = "savepoint tarn_apply_row";
-static constexpr char kRowRelease[] = "release savepoint tarn_apply_row";
-static constexpr char kRowRollback[] = "rollback to savepoint tarn_apply_row";
+static constexpr const char *kRowStatements[] = {"savepoint tarn_apply_row",
+                                                 "release savepoint tarn_apply_row",
+                                                 "rollback to savepoint tarn_apply_row"};
+enum { kRowSavepoint, kRowRelease, kRowRollback };
 // The server's answer to a savepoint outside a transaction block.
 static constexpr char16_t kNoActiveTransaction[] = u"25P01";
 
 TSqlWriteScope::TSqlWriteScope(const QSqlDatabase &db)
-    : m_db(db)
+    : m_db(db), m_prepareRows(DbKindOf(db) == TDBKind::SQLite)
 {
     // SQLite begins a transaction with a savepoint when none is open, and releasing it commits.
     // The server refuses a savepoint outside a transaction block (harmless there: nothing is
@@ -59,21 +60,6 @@ void TSqlWriteScope::run(const char *sql)
     RunStatement(query, QString::fromLatin1(sql));
 }
 
-void TSqlWriteScope::runRowStatement(std::optional<QSqlQuery> &kept, const char *sql)
-{
-    if (DbKindOf(m_db) != TDBKind::SQLite) {
-        run(sql);
-        return;
-    }
-    const QString text = QString::fromLatin1(sql);
-    if (!kept) {
-        kept.emplace(m_db);
-        PrepareStatement(*kept, text);
-    }
-    RunPrepared(*kept, text, {});
-    kept->finish();
-}
-
 void TSqlWriteScope::undo()
 {
     m_open = false;
@@ -88,16 +74,31 @@ void TSqlWriteScope::undo()
     run(kApplyRelease);
 }
 
+void TSqlWriteScope::runRow(int statement)
+{
+    const QString sql = QString::fromLatin1(kRowStatements[statement]);
+    std::optional<QSqlQuery> &query = m_rowQueries[size_t(statement)];
+    if (!query) {
+        query.emplace(m_db);
+        if (m_prepareRows)
+            PrepareStatement(*query, sql);
+    }
+    if (m_prepareRows)
+        RunPrepared(*query, sql, {});
+    else
+        RunStatement(*query, sql);
+}
+
 void TSqlWriteScope::BeginRow()
 {
-    runRowStatement(m_rowSavepoint, kRowSavepoint);
+    runRow(kRowSavepoint);
 }
 
 void TSqlWriteScope::EndRow(bool keep)
 {
     if (!keep)
-        run(kRowRollback);
-    runRowStatement(m_rowRelease, kRowRelease);
+        runRow(kRowRollback);
+    runRow(kRowRelease);
 }
 
 void TSqlWriteScope::Commit()

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace tarn {
@@ -29,16 +30,17 @@ public:
 private:
     // Runs a statement of code constants through the statement runner.
     void run(const char *sql);
-    // The same for a statement run once per row: on the file database prepared once and kept in
-    // kept (the server cannot prepare savepoint statements).
-    void runRowStatement(std::optional<QSqlQuery> &kept, const char *sql);
+    // A row's savepoint statement (see kRowStatements), run thousands of times in one unit: on
+    // the file database prepared once instead of parsed at every row; the server cannot
+    // prepare a savepoint, and runs its text on a query kept for the unit.
+    void runRow(int statement);
     void undo();
 
     QSqlDatabase m_db;
     bool m_ownTransaction = false; // begun here, not a savepoint in the caller's
     bool m_open = true;
-    std::optional<QSqlQuery> m_rowSavepoint;
-    std::optional<QSqlQuery> m_rowRelease;
+    bool m_prepareRows = false;
+    std::array<std::optional<QSqlQuery>, 3> m_rowQueries;
 };
 
 } // namespace tarn

@@ -270,4 +270,112 @@ TEST(MasterDetail, TheDetailShowsTheMastersRangeAndFillsItsLink)
     EXPECT_EQ(visible(), QList<int>{});
 }
 
+namespace {
+
+// A source whose columns change between openings, as a query whose text was changed does.
+class TReshapedSource : public TDataSet
+{
+public:
+    QList<TFieldDef> Defs;
+    QList<QList<QVariant>> Rows;
+
+protected:
+    QList<TFieldDef> InternalOpen() override
+    {
+        BeginFetch(int(Defs.size()));
+        for (const QList<QVariant> &row : Rows) {
+            QVariant *values = AppendFetchedRow();
+            for (qsizetype i = 0; i < row.size(); ++i)
+                values[i] = row.at(i);
+        }
+        return Defs;
+    }
+};
+
+TFieldDef columnDef(const QString &name, TFieldType type)
+{
+    TFieldDef def;
+    def.Name = name;
+    def.DataType = type;
+    return def;
+}
+
+} // namespace
+
+// The link finds the master's key by name again when the master's columns are made anew.
+TEST(MasterDetail, TheLinkFollowsTheMastersKeyAfterItsColumnsMoved)
+{
+    TReshapedSource lists;
+    lists.SetCachedUpdates(true);
+    lists.Defs = {columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)};
+    lists.Rows = {{1, u"Первый"_s}, {2, u"Второй"_s}};
+    lists.Open();
+    TMemoryDataSet holders;
+    holders.AddField(u"holder_id"_s, TFieldType::Integer);
+    holders.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1}, {20, 2}, {11, 1}})
+        holders.AppendRecord(row);
+    holders.AddIndex(u"link"_s, u"list_id"_s);
+    holders.SetMasterLink(&lists, u" LIST_ID "_s, u"link"_s);
+    const auto visible = [&holders] {
+        QList<int> ids;
+        for (int row = 0; row < holders.RecordCount(); ++row)
+            ids << holders.RowValue(row, 0).toInt();
+        return ids;
+    };
+    EXPECT_EQ(visible(), (QList<int>{10, 11}));
+
+    // The key column moves behind another one of the same type.
+    lists.Close();
+    lists.Defs = {columnDef(u"rank"_s, TFieldType::Integer), columnDef(u"List_ID"_s, TFieldType::Integer)};
+    lists.Rows = {{1, 2}, {2, 1}};
+    lists.Open();
+    EXPECT_EQ(visible(), QList<int>{20}) << "the first row's key is 2, not its rank 1";
+    lists.Next();
+    EXPECT_EQ(visible(), (QList<int>{10, 11}));
+
+    // Only a value set on the key moves the detail.
+    lists.Edit();
+    lists.FieldByName(u"rank"_s).SetValue(2);
+    EXPECT_EQ(visible(), (QList<int>{10, 11}));
+    lists.FieldByName(u"list_id"_s).SetValue(2);
+    EXPECT_EQ(visible(), QList<int>{20});
+    lists.Cancel();
+}
+
+// FindField answers as a case-blind walk over the fields does (the first of equal names),
+// through every change of the fields.
+TEST(DataSetFields, FindFieldAnswersAsACaseBlindWalk)
+{
+    TReshapedSource set;
+    set.Defs = {columnDef(u"ok"_s, TFieldType::String), columnDef(u"Person_Code"_s, TFieldType::String),
+                columnDef(u"PERSON_code"_s, TFieldType::String), columnDef(u"x-y"_s, TFieldType::String)};
+    set.Open();
+    const std::pair<QString, int> lookups[] = {
+        {u"OK"_s, 0},          {u"o\u212A"_s, 0}, // Qt folds the Kelvin sign to k
+        {u"person_code"_s, 1}, {u"X-Y"_s, 3},
+        {u"person_code "_s, -1}, {u""_s, -1}, {u"missing"_s, -1},
+    };
+    const auto check = [&set](const std::pair<QString, int> &lookup) {
+        const TField *field = set.FindField(lookup.first);
+        EXPECT_EQ(field ? field->Index() : -1, lookup.second) << lookup.first.toStdString();
+    };
+    for (const auto &lookup : lookups)
+        check(lookup);
+
+    // Renamed on reopening (same columns otherwise), then made anew with a name beyond ASCII.
+    set.Close();
+    set.Defs[0].Name = u"OK"_s;
+    set.Defs[3].Name = u"X-Y"_s;
+    set.Open();
+    for (const auto &lookup : lookups)
+        check(lookup);
+    set.Close();
+    set.Defs = {columnDef(u"Имя"_s, TFieldType::String), columnDef(u"id"_s, TFieldType::Integer)};
+    set.Open();
+    for (const std::pair<QString, int> &lookup :
+         {std::pair{u"ИМЯ"_s, 0}, std::pair{u"ID"_s, 1}, std::pair{u"ok"_s, -1}})
+        check(lookup);
+}
+
 } // namespace tarn

@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +60,21 @@ TBcd importQuantityOf(const QString &text, bool &ok)
     const std::optional<TBcd> value = TBcd::FromText(number);
     ok = value.has_value();
     return value.value_or(TBcd());
+}
+
+// Stable, on the owner code read once per row instead of once per comparison.
+void sortByOwner(QList<TOwnerListImportRow> &rows)
+{
+    std::vector<std::pair<QString, TOwnerListImportRow>> keyed;
+    keyed.reserve(size_t(rows.size()));
+    for (TOwnerListImportRow &row : rows) {
+        QString owner = row.Value(u"OwnerID"_s);
+        keyed.emplace_back(std::move(owner), std::move(row));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i] = std::move(keyed[size_t(i)].second);
 }
 
 } // namespace
@@ -109,9 +126,7 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
     if (!rows.isEmpty() && !checkFirstRow(rows.first()))
         return false;
     // The rows of one owner together, in file order among themselves.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return a.Value(u"OwnerID"_s) < b.Value(u"OwnerID"_s);
-    });
+    sortByOwner(rows);
     for (const TOwnerListImportRow &row : rows)
         if (!checkRow(row))
             return false;
@@ -144,7 +159,12 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
 
 bool TOwnerListImport::checkFirstRow(const TOwnerListImportRow &row)
 {
-    const QDate fixDate = OwnerListImportDate(row.Value(u"FIXDATE"_s));
+    const QString fixDateText = row.Value(u"FIXDATE"_s);
+    if (fixDateText != m_fixDateText) {
+        m_fixDate = OwnerListImportDate(fixDateText);
+        m_fixDateText = fixDateText;
+    }
+    const QDate fixDate = m_fixDate;
     if (fixDate != m_recordDate)
         return refuse(u"Дата фиксации в файле "_s + DateToRusText(fixDate, u"г."_s, {}, false) +
                       u" не совпадает с указанной в распоряжении"_s);

@@ -61,6 +61,9 @@ private:
     TOwnerListImportSettings m_settings;
     TDbfShareholderImporter m_importer;
     QDate m_recordDate;
+    // The last fixing date read and its text: every row of a file carries the same one.
+    QString m_fixDateText;
+    QDate m_fixDate;
     QList<TProcessed> m_processed;
     QHash<QString, QList<int>> m_processedByOwner; // trimmed OwnerID -> indexes of m_processed
     QString m_lastMessage;

@@ -1,5 +1,7 @@
 #include "owner_list_import_row.h"
 
+#include <foundation/text/text_utils.h>
+
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,6 +18,17 @@ bool perSecurityColumn(const QString &lowerName)
 }
 
 } // namespace
+
+const QString *TOwnerListImportRow::find(const QString &column) const
+{
+    // Every lookup of every row of a file passes here with a name in mixed case: the lower-case
+    // key is made in a buffer kept for the thread instead of a new string each time.
+    thread_local QString key;
+    if (!LowerAsciiName(column, key))
+        key = column.toLower();
+    const auto it = m_values.constFind(key);
+    return it == m_values.cend() ? nullptr : &*it;
+}
 
 bool TOwnerListImportRow::SameClient(const TOwnerListImportRow &other) const
 {

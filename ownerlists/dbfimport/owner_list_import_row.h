@@ -15,9 +15,13 @@ class TOwnerListImportRow final
 {
 public:
     void Set(const QString &column, const QString &text) { m_values.insert(column.toLower(), text); }
-    bool Has(const QString &column) const { return m_values.contains(column.toLower()); }
+    bool Has(const QString &column) const { return find(column) != nullptr; }
     // '' when absent.
-    QString Value(const QString &column) const { return m_values.value(column.toLower()); }
+    QString Value(const QString &column) const
+    {
+        const QString *text = find(column);
+        return text ? *text : QString();
+    }
     QString Trimmed(const QString &column) const { return Value(column).trimmed(); }
     // The owner's key: OwnerID trimmed and upper-cased.
     QString OwnerKey() const { return Trimmed(QStringLiteral("OwnerID")).toUpper(); }
@@ -27,6 +31,9 @@ public:
     const QHash<QString, QString> &Values() const { return m_values; }
 
 private:
+    // The text of a column, null when absent.
+    const QString *find(const QString &column) const;
+
     QHash<QString, QString> m_values; // lower-case column -> text
 };
 

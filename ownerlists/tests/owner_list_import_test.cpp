@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -421,6 +422,26 @@ TEST(OwnerListImportCodes, NewCodesFitTwelveCharacters)
     for (const Number &n : {Number{u"OW_7"_s, 7}, Number{u"OWX7"_s, 7}, Number{u"OW_x"_s, 0},
                             Number{u"OW"_s, 0}, Number{u"OX_7"_s, 0}, Number{u"OW_-3"_s, 0}})
         EXPECT_EQ(OwnerCodeNumber(u"OW"_s, n.Code), n.Value) << n.Code.toStdString();
+}
+
+// A row's columns are found whatever the case of the name asked for, also beyond ASCII; an
+// unmapped column is absent, a mapped empty one present.
+TEST(OwnerListImportCodes, RowColumnsAreFoundWithoutRegardToCase)
+{
+    TOwnerListImportRow row;
+    row.Set(u"OwnerID"_s, u" ow1 "_s);
+    row.Set(u"Примечание"_s, u"текст"_s);
+    row.Set(u"PLEDGE"_s, u""_s);
+    const std::tuple<QString, bool, QString> lookups[] = {
+        {u"ownerid"_s, true, u" ow1 "_s}, {u"OWNERID"_s, true, u" ow1 "_s},
+        {u"ПРИМЕЧАНИЕ"_s, true, u"текст"_s}, {u"pledge"_s, true, u""_s},
+        {u"OwnerID "_s, false, u""_s}, {u"INN"_s, false, u""_s}};
+    for (const auto &[column, present, text] : lookups) {
+        EXPECT_EQ(row.Has(column), present) << column.toStdString();
+        EXPECT_EQ(row.Value(column), text) << column.toStdString();
+    }
+    EXPECT_EQ(row.Trimmed(u"OWNERID"_s), u"ow1"_s);
+    EXPECT_EQ(row.OwnerKey(), u"OW1"_s);
 }
 
 // The automatic mapping takes columns of the same name whose type and size fit.
