@@ -9,6 +9,7 @@
 #include <orders/pages/redempt_report_items.h>
 #include <orders/pages/redempt_report_view.h>
 #include <transit/tranzit_pages.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -81,18 +82,16 @@ void setText(QDialog &dialog, const char16_t *name, const char16_t *text)
 
 } // namespace
 
-class DealerReportTest : public test::OrderPageTest
+class DealerReportTest : public test::TranzitPageTest
 {
 protected:
     DealerReportTest() { m_catalog = test::TestCatalog::AsShipped; }
 
     void SetUp() override
     {
-        OrderPageTest::SetUp();
+        TranzitPageTest::SetUp();
         if (!m_ready)
             return;
-        test::ProgramOrderPages();
-        RegisterTranzitPages();
         Exec(u"insert into persons (person_code, short_name, is_deponent) values "
              "('DEP000000001', 'Мы', 'Y'), ('ZA0000200000', 'Эмитент', 'N')"_s);
     }

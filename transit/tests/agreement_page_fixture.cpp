@@ -16,11 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 
 void AgreementPageTest::SetUp()
 {
-    OrderPageTest::SetUp();
+    TranzitPageTest::SetUp();
     if (!m_ready)
         return;
-    ProgramOrderPages();
-    RegisterTranzitPages();
     Exec(u"insert into persons (person_code, short_name, name, is_deponent) values "
          "('DEP000000001', 'Мы', 'Наш депозитарий', 'Y'), "
          "('DEP000000002', 'Соседи', 'Соседний депозитарий', 'Y'), "

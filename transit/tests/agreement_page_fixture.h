@@ -3,6 +3,7 @@
 #include <orders/edit_order.h>
 #include <orders/order_view_list.h>
 #include <orders/tests/order_page_fixture.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <documents/codes/doc_codes.h>
 
@@ -19,7 +20,7 @@ namespace tarn::test {
 // Transit agreements on both databases: two depositors ("DEP000000001" is ourselves,
 // "DEP000000002" the counterparty), documents made straight in the tables, opened in the
 // program's editor and pictured.
-class AgreementPageTest : public OrderPageTest
+class AgreementPageTest : public TranzitPageTest
 {
 protected:
     AgreementPageTest() { m_catalog = TestCatalog::AsShipped; }

@@ -8,7 +8,7 @@
 
 #include <orders/edit_order.h>
 #include <orders/order_view_list.h>
-#include <orders/tests/order_page_fixture.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <documents/manager/doc_manager.h>
 #include <foundation/data/qvt_query.h>
@@ -48,18 +48,16 @@ public:
 
 } // namespace
 
-class CrediPagesTest : public test::OrderPageTest
+class CrediPagesTest : public test::TranzitPageTest
 {
 protected:
     CrediPagesTest() { m_catalog = test::TestCatalog::AsShipped; }
 
     void SetUp() override
     {
-        OrderPageTest::SetUp();
+        TranzitPageTest::SetUp();
         if (!m_ready)
             return;
-        test::ProgramOrderPages();
-        RegisterTranzitPages();
         Exec(u"insert into persons (person_code, short_name, is_deponent) values "
              "('DEP000000001', 'Мы', 'Y'), ('DEP000000002', 'Соседи', 'Y')"_s);
         Exec(u"insert into accounts (person_code, account_type, account_code) values "

@@ -11,7 +11,7 @@
 #include <orders/edit_order.h>
 #include <orders/order_body_table.h>
 #include <orders/order_view_list.h>
-#include <orders/tests/order_page_fixture.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <foundation/data/field.h>
 #include <foundation/widgets/ui_support/control_look.h>
@@ -30,18 +30,16 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-class RegistrarPagesTest : public test::OrderPageTest
+class RegistrarPagesTest : public test::TranzitPageTest
 {
 protected:
     RegistrarPagesTest() { m_catalog = test::TestCatalog::AsShipped; }
 
     void SetUp() override
     {
-        OrderPageTest::SetUp();
+        TranzitPageTest::SetUp();
         if (!m_ready)
             return;
-        test::ProgramOrderPages();
-        RegisterTranzitPages();
         Exec(u"insert into issuers (person_code, short_name, name, fcsm_code) values "
              "('ISS000000001', 'Альфа', 'ПАО «Альфа»', '1-01-00001-A')"_s);
         Exec(u"insert into securities (security_c, short_name, isactive, dc, issuer_code, "

@@ -13,7 +13,7 @@
 #include <transit/rzq_doc_property_page.h>
 #include <transit/tranzit_pages.h>
 
-#include <orders/tests/order_page_fixture.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <foundation/data/memory_dataset.h>
 #include <foundation/settings/param_store.h>
@@ -112,16 +112,14 @@ QByteArray FormXsd(bool noteRequired)
 
 } // namespace
 
-class RZQPagesTest : public test::OrderPageTest
+class RZQPagesTest : public test::TranzitPageTest
 {
 protected:
     void SetUp() override
     {
-        OrderPageTest::SetUp();
+        TranzitPageTest::SetUp();
         if (!m_ready)
             return;
-        test::ProgramOrderPages();
-        RegisterTranzitPages();
         // The bank's four types on their pages, as the catalog ships them.
         Exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
              "values ('3RZQ01', 3, 'Y', 'TRANZIT', 'Поручение депо на административную "

@@ -6,7 +6,7 @@
 #include <transit/rzq_party_frame.h>
 #include <transit/tranzit_pages.h>
 
-#include <orders/tests/order_page_fixture.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <foundation/zip/zip_memory.h>
 #include <tests/support/widget_shot.h>
@@ -42,16 +42,14 @@ constexpr char kHolderFormXsd[] =
 
 } // namespace
 
-class RZQRuleWatchTest : public test::OrderPageTest
+class RZQRuleWatchTest : public test::TranzitPageTest
 {
 protected:
     void SetUp() override
     {
-        OrderPageTest::SetUp();
+        TranzitPageTest::SetUp();
         if (!m_ready)
             return;
-        test::ProgramOrderPages();
-        RegisterTranzitPages();
         Exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
              "values ('3RZQ03', 3, 'Y', 'TRANZIT', 'Поручение депо на списание')"_s);
         Exec(u"insert into xml_schemas (xml_schema_id, version, schema_type) values "

@@ -11,7 +11,7 @@
 
 #include <orders/edit_order.h>
 #include <orders/order_view_list.h>
-#include <orders/tests/order_page_fixture.h>
+#include <transit/tests/tranzit_page_test.h>
 
 #include <documents/filestore/file_store.h>
 #include <foundation/settings/param_store.h>
@@ -97,18 +97,16 @@ TEST(TranzitFilePage, OwnerListTestReadsTheHeadOfTheFile)
 
 // The shipped catalog: QVT0STND (85) and 4RESTR08 (34008) on "trz_stnd" and "trzfiles",
 // FILEDOC (34090) on "file_doc" and "filefiles".
-class TranzitPagesTest : public test::OrderPageTest
+class TranzitPagesTest : public test::TranzitPageTest
 {
 protected:
     TranzitPagesTest() { m_catalog = test::TestCatalog::AsShipped; }
 
     void SetUp() override
     {
-        OrderPageTest::SetUp();
+        TranzitPageTest::SetUp();
         if (!m_ready)
             return;
-        test::ProgramOrderPages();
-        RegisterTranzitPages();
         Exec(u"insert into persons (person_code, short_name, is_deponent) values "
              "('DEP000000001', 'Мы', 'Y'), ('DEP000000002', 'Соседи', 'Y')"_s);
         ASSERT_TRUE(m_files.isValid());
