@@ -7,6 +7,7 @@
 #include <xml/widgets/checks/xsd_rules.h>
 
 #include <QEvent>
+#include <QPointer>
 
 namespace tarn {
 
@@ -62,8 +63,12 @@ void TfrmRZQBaseOrderView::WatchRuleControl(QWidget *control)
 
 bool TfrmRZQBaseOrderView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Queued: the filter runs before the control's own leaving, and a code box takes the
+    // directory's data there, which the rules have to see.
     if (event->type() == QEvent::FocusOut)
-        RuleControlExit(watched);
+        QMetaObject::invokeMethod(
+            this, [this, left = QPointer<QObject>(watched)] { RuleControlExit(left); },
+            Qt::QueuedConnection);
     return TfrmBaseOrderView::eventFilter(watched, event);
 }
 

@@ -32,7 +32,8 @@ public:
     // The page's own checks, a new ruler when the form code or DC changed, one check per rule
     // from the values shown, then the marks repainted.
     void RebuildRules();
-    // A control bound by a rule was left: RebuildRules while the page is shown.
+    // A control bound by a rule was left (called once the control has handled its leaving):
+    // RebuildRules while the page is shown.
     void RuleControlExit(QObject *sender);
     // The required and must-be-empty templates of this check run speak of the form's template.
     static void SetRuleMessages();
@@ -49,7 +50,8 @@ public:
 protected:
     // Once after each new ruler was bound: pages hand RuleControlExit to more controls.
     virtual void AfterRulesBound();
-    // Leaving control runs RuleControlExit (a control is watched once, however often asked).
+    // Leaving control runs RuleControlExit on the next event-loop turn (a control is watched
+    // once, however often asked).
     void WatchRuleControl(QWidget *control);
     void SetRootName(const QString &rootName) { m_rootName = rootName; }
 

@@ -81,6 +81,8 @@ public:
     {
         QFocusEvent out(QEvent::FocusOut);
         QCoreApplication::sendEvent(&edit, &out);
+        // The page checks again once the box has handled its leaving.
+        QCoreApplication::processEvents();
     }
     bool Required(const QString &field) const
     {

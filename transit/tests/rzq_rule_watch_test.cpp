@@ -14,6 +14,7 @@
 #include <ui/controls/collapsible_header.h>
 #include <xml/widgets/checks/xsd_rules.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFocusEvent>
@@ -21,6 +22,9 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace tarn {
 
@@ -97,6 +101,34 @@ protected:
         return docId;
     }
 
+    // The instruction's editor on its body page, the holder's frame opened.
+    struct TOpenBody
+    {
+        std::unique_ptr<TfrmEditOrder> Editor;
+        TRZQDocBody_page *Page = nullptr;
+        TPartyDtlsFrame *Holder = nullptr;
+    };
+    TOpenBody OpenBody()
+    {
+        TOpenBody open;
+        open.Editor = std::make_unique<TfrmEditOrder>(test::ProgramOrderPages());
+        open.Editor->resize(960, 1200);
+        open.Editor->OpenDocument(AddInstruction());
+        open.Editor->show();
+        open.Editor->ShowPage(1);
+        open.Page = qobject_cast<TRZQDocBody_page *>(open.Editor->Views()->GetView(1));
+        if (open.Page == nullptr)
+            return open;
+        open.Holder = open.Page->findChild<TPartyDtlsFrame *>(u"account_holder"_s);
+        if (open.Holder != nullptr)
+            open.Holder->Header()->Click();
+        return open;
+    }
+    bool Required(const TOpenBody &open, const QString &field) const
+    {
+        return open.Page->Checks().HasCheck(field, TCheckKind::ckRequired);
+    }
+
     QTemporaryDir m_temp;
 };
 
@@ -148,12 +180,73 @@ TEST_P(RZQRuleWatchTest, LeavingAPartysCodeChecksTheFormAgain)
         EXPECT_EQ(ogrnRequired(), step.requiredBeforeLeaving);
         QFocusEvent left(QEvent::FocusOut);
         QCoreApplication::sendEvent(code, &left);
+        QCoreApplication::processEvents();
         EXPECT_EQ(ogrnRequired(), step.requiredAfterLeaving);
         if (step.requiredAfterLeaving) {
-            QCoreApplication::processEvents();
             EXPECT_TRUE(test::TShotFolder::HasContent(
                 test::TShotFolder().Save(editor, u"rzq_holder_code_left"_s)));
         }
+    }
+}
+
+// The directory's name is taken while the code box is left; the form's demand that follows from
+// it (the OGRN) shows at that very leaving, not only at the next one.
+TEST_P(RZQRuleWatchTest, ACodeFromTheDirectoryMarksWhatItsDataRequiresAtTheFirstLeaving)
+{
+    Exec(u"insert into contragents (contragent_id, person_code, short_name, name, f_or_p) "
+         "values (41, 'CP0041', 'Держатель', 'ООО «Держатель»', 'LEGL')"_s);
+    const TOpenBody open = OpenBody();
+    ASSERT_NE(open.Holder, nullptr);
+    ASSERT_FALSE(open.Page->Ruler()->IsEmpty()) << open.Page->Ruler()->LastError().toStdString();
+    auto *code = open.Holder->findChild<QLineEdit *>(u"_person_code"_s);
+    auto *name = open.Holder->findChild<QPlainTextEdit *>(u"_person_name"_s);
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(Required(open, u"ogrn"_s));
+
+    QTest::keyClicks(code, u"CP0041"_s);
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(code, &left);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(name->toPlainText(), u"ООО «Держатель»"_s);
+    EXPECT_TRUE(Required(open, u"ogrn"_s)) << "marked at the first leaving";
+}
+
+// Enter in a plain box of the body page's frames presses none of the frames' buttons: it opens
+// neither the party's document dialog nor the basis dialog.
+TEST_P(RZQRuleWatchTest, EnterInAFramesBoxOpensNoDialog)
+{
+    const TOpenBody open = OpenBody();
+    ASSERT_NE(open.Holder, nullptr);
+    const struct
+    {
+        const char *frame;
+        const char *box;
+    } boxes[] = {
+        {"account_holder", "_inn"},
+        {"account_holder", "_ogrn"},
+        {"account_dtls", "_section_name"},
+    };
+    for (const auto &where : boxes) {
+        SCOPED_TRACE(std::string(where.frame) + "." + where.box);
+        auto *frame = open.Page->findChild<QWidget *>(QString::fromLatin1(where.frame));
+        ASSERT_NE(frame, nullptr);
+        auto *box = frame->findChild<QLineEdit *>(QString::fromLatin1(where.box));
+        ASSERT_NE(box, nullptr);
+        // A dialog that opens anyway is noted and closed, so the test does not hang in it.
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(open.Editor->isVisible()) << "Enter does not close the editor";
     }
 }
 
