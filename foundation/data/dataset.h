@@ -481,6 +481,9 @@ private:
     bool isMasterKeyField(const TField &field) const;
     // The master's current values of the link, none when it has no current row.
     std::optional<QVariantList> masterKey() const;
+    // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
+    // back without a value set, and the detail follows it back on the master's return to browse.
+    std::optional<QVariantList> m_followedKey;
     void followMaster();
     void fillMasterLinks();
     // Builds the view of the master's range and answers true; false without a master.

@@ -35,6 +35,11 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
                 if (isMasterKeyField(*field))
                     followMaster();
             }));
+        m_masterConnections.push_back(
+            connect(master, &TDataSet::stateChanged, this, [this](TDataSetState state) {
+                if (state == TDataSetState::Browse && masterKey() != m_followedKey)
+                    followMaster();
+            }));
     }
     if (Active())
         followMaster();
@@ -98,6 +103,7 @@ void TDataSet::followMaster()
             Cancel();
         }
     }
+    m_followedKey = masterKey();
     rebuildView();
     m_current = -1;
     moveTo(m_view.empty() ? -1 : 0, false);

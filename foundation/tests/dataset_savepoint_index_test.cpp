@@ -241,6 +241,13 @@ TEST(MasterDetail, TheDetailShowsTheMastersRangeAndFillsItsLink)
          },
          {30}},
         {"back on the first list", [&] { lists.First(); }, {10, 11}},
+        {"the list's key edited",
+         [&] {
+             lists.Edit();
+             lists.FieldByName(u"ol_register_id"_s).SetValue(2);
+         },
+         {20, 21}},
+        {"the edit cancelled: back on the list's own", [&] { lists.Cancel(); }, {10, 11}},
         {"a deleted shareholder leaves the range",
          [&] {
              holders.First();
