@@ -19,6 +19,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,24 +29,13 @@ namespace tarn {
 
 namespace {
 
+// A template row; most cases keep to version "1" of the format and of the template.
 struct StoredTemplate
 {
     const char16_t *name;
-    const char16_t *xmlVersion;
-    int templateVersion;
     const char16_t *text;
-};
-
-// One rendering: the templates in the database, how the main one is rendered, the document
-// that comes out after the declaration.
-struct TemplateCase
-{
-    const char *title;
-    QList<StoredTemplate> templates;
-    const char16_t *envelope;
-    bool omitEmpty;
-    const char16_t *version;
-    const char16_t *expected;
+    const char16_t *xmlVersion = u"1";
+    int templateVersion = 1;
 };
 
 QByteArray xmlDocument1251(const QString &root)
@@ -52,9 +43,54 @@ QByteArray xmlDocument1251(const QString &root)
     return ToWin1251(QString::fromUtf16(test::kXmlDeclaration1251) + u'\n' + root + u'\n');
 }
 
+// The main template "M" most renderings start from: every row through "R".
+const QString &allRowsMain()
+{
+    static const QString text = QString::fromUtf16(test::kXmlDeclaration1251) +
+                                u"<DOC><#TEMPLATE name=R allrecord=TRUE></DOC>"_s;
+    return text;
+}
+
 } // namespace
 
-using TemplateWriter = test::XmlWriterTest;
+class TemplateWriter : public test::XmlWriterTest
+{
+protected:
+    // An order over the fixture's four rows and the statement "ROWS" that reads them.
+    int AddRenderedOrder()
+    {
+        AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
+        const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
+        AddOrderRows(doc);
+        return doc;
+    }
+
+    // The case's templates in place of those stored; a main template "M" of main's text
+    // first when the case names none.
+    void ReplaceTemplates(const QList<StoredTemplate> &templates,
+                          const QString &main = allRowsMain())
+    {
+        Run(u"delete from xml_templates"_s);
+        int id = 0;
+        if (std::ranges::none_of(
+                templates, [](const StoredTemplate &t) { return QStringView(t.name) == u"M"; }))
+            AddTemplate(++id, u"M"_s, u"1"_s, 1, main);
+        for (const StoredTemplate &t : templates) {
+            AddTemplate(++id, QString::fromUtf16(t.name), QString::fromUtf16(t.xmlVersion),
+                        t.templateVersion, QString::fromUtf16(t.text));
+        }
+    }
+
+    // A templater over "ROWS" of the document in format version "1".
+    static std::unique_ptr<TTemplater> RowsTemplater(int doc, bool omitEmpty = false)
+    {
+        auto templater = std::make_unique<TTemplater>(doc);
+        templater->OpenSQL(u"ROWS"_s);
+        templater->SetOmitEmpty(omitEmpty);
+        templater->SetVersion(u"1"_s);
+        return templater;
+    }
+};
 
 // The field row of the fixture's four rows; the third holds nulls.
 static const char16_t kFieldRow[] =
@@ -74,92 +110,73 @@ static const char16_t kFieldRows[] =
 
 TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
 {
-    const QString declaration = QString::fromUtf16(test::kXmlDeclaration1251);
-    const QString main = declaration + u"<DOC><#TEMPLATE name=R allrecord=TRUE></DOC>"_s;
+    // One rendering: the templates in the database (the main one "M" of allRowsMain() unless
+    // named), how it is rendered, the document that comes out after the declaration.
+    struct TemplateCase
+    {
+        const char *title;
+        QList<StoredTemplate> templates;
+        const char16_t *expected;
+        const char16_t *version = u"1";
+        bool omitEmpty = true;
+        const char16_t *envelope = nullptr; // renders "ORD" in it, else "M"
+    };
     const TemplateCase cases[] = {
-        {"field types, null dates with OmitEmpty",
-         {{u"M", u"1", 1, nullptr}, {u"R", u"1", 1, kFieldRow}},
-         nullptr,
-         true,
-         u"1",
-         kFieldRows},
-        {"field types, null dates without OmitEmpty",
-         {{u"M", u"1", 1, nullptr}, {u"R", u"1", 1, kFieldRow}},
-         nullptr,
-         false,
-         u"1",
-         kFieldRows},
+        {"field types, null dates with OmitEmpty", {{u"R", kFieldRow}}, kFieldRows},
+        {.title = "field types, null dates without OmitEmpty",
+         .templates = {{u"R", kFieldRow}},
+         .expected = kFieldRows,
+         .omitEmpty = false},
         {"replaceval writes the last name mapped to the value",
-         {{u"M", u"1", 1, nullptr}, {u"R", u"1", 1, u"<F><#flag replaceval=1=Y;Yes=Y;No=N></F>"}},
-         nullptr,
-         true,
-         u"1",
+         {{u"R", u"<F><#flag replaceval=1=Y;Yes=Y;No=N></F>"}},
          u"<DOC><F><flag>Yes</flag></F><F><flag>No</flag></F><F><flag>Yes</flag></F>"
          u"<F><flag>No</flag></F></DOC>"},
         {"filter tests the current row, criteria any row",
-         {{u"M", u"1", 1,
-           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=K "
-           u"filter=kind==2><#TEMPLATE name=K criteria=\"kind==2\"><#TEMPLATE name=K "
-           u"filter='kind!=2'><#TEMPLATE name=K criteria=kind==9><#TEMPLATE name=K "
-           u"allrecord=true filter=kind==1></DOC>"},
-          {u"K", u"1", 1, u"<K><#line_no></K>"}},
-         nullptr,
-         true,
-         u"1",
+         {{u"M", u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=K "
+                 u"filter=kind==2><#TEMPLATE name=K criteria=\"kind==2\"><#TEMPLATE name=K "
+                 u"filter='kind!=2'><#TEMPLATE name=K criteria=kind==9><#TEMPLATE name=K "
+                 u"allrecord=true filter=kind==1></DOC>"},
+          {u"K", u"<K><#line_no></K>"}},
          u"<DOC><K><line_no>1</line_no></K><K><line_no>1</line_no></K>"
          u"<K><line_no>1</line_no></K><K><line_no>3</line_no></K></DOC>"},
         {"group renders once per value with the group's rows",
-         {{u"M", u"1", 1,
-           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=G group=acc>"
-           u"<#line_no></DOC>"},
-          {u"G", u"1", 1, u"<G><#acc><#TEMPLATE name=L allrecord=TRUE></G>"},
-          {u"L", u"1", 1, u"<#line_no tag=L>"}},
-         nullptr,
-         true,
-         u"1",
+         {{u"M", u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=G "
+                 u"group=acc><#line_no></DOC>"},
+          {u"G", u"<G><#acc><#TEMPLATE name=L allrecord=TRUE></G>"},
+          {u"L", u"<#line_no tag=L>"}},
          u"<DOC><G><acc>A1</acc><L>1</L><L>3</L></G><G><acc>B2</acc><L>2</L></G>"
          u"<G><acc>C'3</acc><L>4</L></G><line_no>1</line_no></DOC>"},
         {"nexttoend walks one row per tag",
-         {{u"M", u"1", 1,
-           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=N "
-           u"nexttoend=TRUE><#TEMPLATE name=N nexttoend=TRUE>\r\n<#TEMPLATE name=N "
-           u"nexttoend=TRUE><#TEMPLATE name=N nexttoend=TRUE></DOC>"},
-          {u"N", u"1", 1, u"<N><#line_no></N>"}},
-         nullptr,
-         true,
-         u"1",
+         {{u"M", u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=N "
+                 u"nexttoend=TRUE><#TEMPLATE name=N nexttoend=TRUE>\r\n<#TEMPLATE name=N "
+                 u"nexttoend=TRUE><#TEMPLATE name=N nexttoend=TRUE></DOC>"},
+          {u"N", u"<N><#line_no></N>"}},
          u"<DOC><N><line_no>2</line_no></N><N><line_no>3</line_no></N>"
          u"<N><line_no>4</line_no></N></DOC>"},
-        {"envelope takes the version and the template, a % in the template stays",
-         {{u"BATCH", u"1", 1,
-           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
-           u"</Documents_amount><Document version=\"%d\">%s</Document><P>50%%</P></Batch>"},
-          {u"ORD", u"1", 1, u"<ORDER_HEADER><#line_no></ORDER_HEADER><NOTE>100% <#acc></NOTE>"}},
-         u"BATCH",
-         true,
-         u"1",
-         u"<Batch><Documents_amount>1</Documents_amount><Document version=\"1\"><ORDER_HEADER>"
-         u"<line_no>1</line_no></ORDER_HEADER><NOTE>100% <acc>A1</acc></NOTE></Document><P>50%</P>"
-         u"</Batch>"},
+        {.title = "envelope takes the version and the template, a % in the template stays",
+         .templates = {{u"BATCH",
+                        u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch>"
+                        u"<Documents_amount>1</Documents_amount><Document version=\"%d\">%s"
+                        u"</Document><P>50%%</P></Batch>"},
+                       {u"ORD",
+                        u"<ORDER_HEADER><#line_no></ORDER_HEADER><NOTE>100% <#acc></NOTE>"}},
+         .expected = u"<Batch><Documents_amount>1</Documents_amount><Document version=\"1\">"
+                     u"<ORDER_HEADER><line_no>1</line_no></ORDER_HEADER><NOTE>100% <acc>A1</acc>"
+                     u"</NOTE></Document><P>50%</P></Batch>",
+         .envelope = u"BATCH"},
         {"the newest template of the wanted version",
-         {{u"M", u"1", 1,
-           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=V></DOC>"},
-          {u"V", u"1", 1, u"<V>one-old</V>"},
-          {u"V", u"1", 2, u"<V>one-new</V>"},
-          {u"V", u"2", 3, u"<V>two</V>"}},
-         nullptr,
-         true,
-         u"1",
+         {{u"M", u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=V></DOC>"},
+          {u"V", u"<V>one-old</V>", u"1", 1},
+          {u"V", u"<V>one-new</V>", u"1", 2},
+          {u"V", u"<V>two</V>", u"2", 3}},
          u"<DOC><V>one-new</V></DOC>"},
         {"versions compare character by character on both kinds",
-         {{u"M", u"B", 1,
-           u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=W></DOC>"},
-          {u"W", u"a", 2, u"<W>lower</W>"},
-          {u"W", u"B", 1, u"<W>upper</W>"}},
-         nullptr,
-         true,
-         u"B",
-         u"<DOC><W>upper</W></DOC>"},
+         {{u"M", u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><DOC><#TEMPLATE name=W></DOC>",
+           u"B", 1},
+          {u"W", u"<W>lower</W>", u"a", 2},
+          {u"W", u"<W>upper</W>", u"B", 1}},
+         u"<DOC><W>upper</W></DOC>",
+         u"B"},
     };
 
     // A server installed with a Russian collation sorts "a" before "B"; the choice must not
@@ -168,17 +185,10 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
         Run(u"alter table xml_templates alter column xml_version type varchar(6) "
             "collate \"ru-x-icu\""_s);
     }
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
+    const int doc = AddRenderedOrder();
     for (const TemplateCase &c : cases) {
         SCOPED_TRACE(c.title);
-        Run(u"delete from xml_templates"_s);
-        int id = 0;
-        for (const StoredTemplate &t : c.templates) {
-            AddTemplate(++id, QString::fromUtf16(t.name), QString::fromUtf16(t.xmlVersion),
-                        t.templateVersion, t.text ? QString::fromUtf16(t.text) : main);
-        }
+        ReplaceTemplates(c.templates);
         const QString target = m_dir.filePath(u"out.xml"_s);
         const QString templateName = c.envelope ? u"ORD"_s : u"M"_s;
         RenderTemplateToFile(doc, u"ROWS"_s, templateName,
@@ -279,15 +289,9 @@ TEST_P(TemplateWriter, BatchOrderValidatesAgainstTheSchemaOfItsDescriptor)
 
 TEST_P(TemplateWriter, QuotesAngleBracketsAmpersandsAndCyrillicStayWellFormed)
 {
-    AddTemplate(1, u"M"_s, u"1"_s, 1,
-                QString::fromUtf16(test::kXmlDeclaration1251) +
-                    u"<DOC><#TEMPLATE name=R allrecord=TRUE></DOC>"_s);
-    AddTemplate(2, u"R"_s, u"1"_s, 1,
-                u"<#name attribute=acc fieldname=acc><#acc attribute=n "
-                "fieldname=name>"_s);
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
+    ReplaceTemplates(
+        {{u"R", u"<#name attribute=acc fieldname=acc><#acc attribute=n fieldname=name>"}});
+    const int doc = AddRenderedOrder();
     const QString file = m_dir.filePath(u"quoted.xml"_s);
     RenderTemplateToFile(doc, u"ROWS"_s, u"M"_s, {}, true, file, u"1"_s);
 
@@ -314,9 +318,7 @@ TEST_P(TemplateWriter, MalformedRenderingRaisesWithItsPositionAndLeavesTheTarget
 {
     AddTemplate(1, u"M"_s, u"1"_s, 1,
                 QString::fromUtf16(test::kXmlDeclaration1251) + u"<DOC>\n<A><#acc></DOC>"_s);
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
+    const int doc = AddRenderedOrder();
     const QString existing = m_dir.writeFile(u"existing.xml"_s, "old bytes");
     const QString fresh = m_dir.filePath(u"fresh.xml"_s);
     for (const QString &target : {existing, fresh}) {
@@ -341,69 +343,42 @@ TEST_P(TemplateWriter, TemplateFailuresNameTheirCause)
     {
         const char *title;
         QList<StoredTemplate> templates;
-        const char16_t *sqlId;
-        const char16_t *envelope;
-        const char16_t *version;
         QString message;
+        const char16_t *sqlId = u"ROWS";
+        const char16_t *envelope = nullptr;
+        const char16_t *version = u"1";
     };
     const FailureCase cases[] = {
         {"a template including itself on the same row",
-         {{u"M", u"1", 1, u"<S><#TEMPLATE name=S></S>"},
-          {u"S", u"1", 1, u"<S><#TEMPLATE name=M></S>"}},
-         u"ROWS",
-         nullptr,
-         u"1",
+         {{u"M", u"<S><#TEMPLATE name=S></S>"}, {u"S", u"<S><#TEMPLATE name=M></S>"}},
          u"Шаблон <M> включает сам себя"_s},
-        {"an envelope with a version that is no integer",
-         {{u"M", u"1.2", 1, u"<M/>"}, {u"E", u"1.2", 1, u"<E>%d%s</E>"}},
-         u"ROWS",
-         u"E",
-         u"1.2",
-         u"'1.2' is not a valid integer value"_s},
+        {.title = "an envelope with a version that is no integer",
+         .templates = {{u"M", u"<M/>", u"1.2"}, {u"E", u"<E>%d%s</E>", u"1.2"}},
+         .message = u"'1.2' is not a valid integer value"_s,
+         .envelope = u"E",
+         .version = u"1.2"},
         {"a value the map does not know",
-         {{u"M", u"1", 1, u"<M><#TEMPLATE name=F allrecord=TRUE></M>"},
-          {u"F", u"1", 1, u"<#flag replaceval=Yes=Y>"}},
-         u"ROWS",
-         nullptr,
-         u"1",
+         {{u"M", u"<M><#TEMPLATE name=F allrecord=TRUE></M>"}, {u"F", u"<#flag replaceval=Yes=Y>"}},
          u"Несоответствие значения. GetReplaceVal(\"Yes=Y\", N)"_s},
         {"a tag that is no column",
-         {{u"M", u"1", 1, u"<M><#nosuch></M>"}},
-         u"ROWS",
-         nullptr,
-         u"1",
+         {{u"M", u"<M><#nosuch></M>"}},
          u"При выгрузке документа не найдено поле <nosuch>"_s},
         {"a condition without its operator",
-         {{u"M", u"1", 1, u"<M><#TEMPLATE name=M filter=kind=2></M>"}},
-         u"ROWS",
-         nullptr,
-         u"1",
+         {{u"M", u"<M><#TEMPLATE name=M filter=kind=2></M>"}},
          u"Неправильный формат строки filter|criteria \"kind=2\""_s},
         {"a missing template",
-         {{u"M", u"1", 1, u"<M><#TEMPLATE name=X></M>"}, {u"X", u"2", 1, u"<X/>"}},
-         u"ROWS",
-         nullptr,
-         u"1",
+         {{u"M", u"<M><#TEMPLATE name=X></M>"}, {u"X", u"<X/>", u"2"}},
          u"Не найден шаблон <X>, версия 1"_s},
-        {"a missing statement",
-         {{u"M", u"1", 1, u"<M/>"}},
-         u"NOPE",
-         nullptr,
-         u"1",
-         u"Не найден sql_id - NOPE"_s},
+        {.title = "a missing statement",
+         .templates = {{u"M", u"<M/>"}},
+         .message = u"Не найден sql_id - NOPE"_s,
+         .sqlId = u"NOPE"},
     };
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
+    const int doc = AddRenderedOrder();
     const QString target = m_dir.filePath(u"failed.xml"_s);
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.title);
-        Run(u"delete from xml_templates"_s);
-        int id = 0;
-        for (const StoredTemplate &t : c.templates) {
-            AddTemplate(++id, QString::fromUtf16(t.name), QString::fromUtf16(t.xmlVersion),
-                        t.templateVersion, QString::fromUtf16(t.text));
-        }
+        ReplaceTemplates(c.templates);
         try {
             RenderTemplateToFile(doc, QString::fromUtf16(c.sqlId), u"M"_s,
                                  c.envelope ? QString::fromUtf16(c.envelope) : QString(), true,
@@ -419,13 +394,8 @@ TEST_P(TemplateWriter, TemplateFailuresNameTheirCause)
 TEST_P(TemplateWriter, TemplateIncludingItselfWalksOnWithNextToEnd)
 {
     AddTemplate(1, u"T"_s, u"1"_s, 1, u"<T><#line_no><#TEMPLATE name=T nexttoend=TRUE></T>"_s);
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
-    TTemplater templater(doc);
-    templater.OpenSQL(u"ROWS"_s);
-    templater.SetVersion(u"1"_s);
-    EXPECT_EQ(templater.Produce(u"T"_s),
+    const int doc = AddRenderedOrder();
+    EXPECT_EQ(RowsTemplater(doc)->Produce(u"T"_s),
               u"<T><line_no>1</line_no><T><line_no>2</line_no><T><line_no>3</line_no><T>"
               "<line_no>4</line_no></T></T></T></T>"_s);
 }
@@ -434,15 +404,11 @@ TEST_P(TemplateWriter, OmitEmptyDropsAnEmptyFieldWithItsAttribute)
 {
     AddTemplate(1, u"P"_s, u"1"_s, 1, u"<#TEMPLATE name=Q allrecord=TRUE filter=line_no==3>"_s);
     AddTemplate(2, u"Q"_s, u"1"_s, 1, u"<#op_date type=DATE attribute=a fieldname=acc>"_s);
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
-    TTemplater templater(doc);
-    templater.OpenSQL(u"ROWS"_s);
-    templater.SetVersion(u"1"_s);
-    EXPECT_EQ(templater.Produce(u"P"_s), u"<op_date a=\"A1\"></op_date>"_s);
-    templater.SetOmitEmpty(true);
-    EXPECT_EQ(templater.Produce(u"P"_s), QString());
+    const int doc = AddRenderedOrder();
+    const std::unique_ptr<TTemplater> templater = RowsTemplater(doc);
+    EXPECT_EQ(templater->Produce(u"P"_s), u"<op_date a=\"A1\"></op_date>"_s);
+    templater->SetOmitEmpty(true);
+    EXPECT_EQ(templater->Produce(u"P"_s), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TemplateWriter,
@@ -472,138 +438,74 @@ TEST_P(TemplateWriter, BuiltSavedFormIsTheParsedRenderingOrStepsAside)
     struct TBuiltCase
     {
         const char *title;
-        QList<StoredTemplate> templates; // "M" is rendered; a null text is kMain
-        bool omitEmpty;
-        const char16_t *secondName; // row 2's name, when not the fixture's
+        QList<StoredTemplate> templates; // "M" is rendered; kMain unless named
         bool built;
+        const char16_t *secondName = nullptr; // row 2's name, when not the fixture's
+        bool omitEmpty = true;
     };
     static const char16_t kMain[] =
         u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<DOC><#TEMPLATE name=R "
         u"allrecord=TRUE></DOC>\r\n";
     const TBuiltCase cases[] = {
-        {"field types with OmitEmpty", {{u"R", u"1", 1, kFieldRow}}, true, nullptr, true},
+        {"field types with OmitEmpty", {{u"R", kFieldRow}}, true},
         {"attributes from fields, quotes and markup characters",
-         {{u"R", u"1", 1,
-           u"<R><#name attribute=acc fieldname=acc><#acc attribute=n fieldname=name></R>"}},
-         true,
-         nullptr,
+         {{u"R", u"<R><#name attribute=acc fieldname=acc><#acc attribute=n fieldname=name></R>"}},
          true},
         {"blank lines and indentation between elements",
-         {{u"M", u"1", 1,
+         {{u"M",
            u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<DOC>\r\n  <H a=\"&quot;1&apos; "
            u"&amp; &lt;\">"
            u"x &amp; y &gt; z</H>\r\n  <#TEMPLATE name=R allrecord=TRUE>\r\n</DOC>"},
-          {u"R", u"1", 1, u"<R>\r\n\t<#line_no>\r\n\t<#acc>\r\n</R>\r\n"}},
-         true,
-         nullptr,
+          {u"R", u"<R>\r\n\t<#line_no>\r\n\t<#acc>\r\n</R>\r\n"}},
          true},
         {"a declaration with standalone and an empty root",
-         {{u"M", u"1", 1,
-           u"<?xml version='1.0' encoding='windows-1251' standalone='no' ?><DOC a='1'/>"}},
-         true,
-         nullptr,
+         {{u"M", u"<?xml version='1.0' encoding='windows-1251' standalone='no' ?><DOC a='1'/>"}},
          true},
         {"line ends and tabs in a value and in an attribute",
-         {{u"R", u"1", 1, u"<R><#line_no attribute=v fieldname=name><#name></R>"}},
+         {{u"R", u"<R><#line_no attribute=v fieldname=name><#name></R>"}},
          true,
-         u"a\r\nb\rc\td\ne",
-         true},
+         u"a\r\nb\rc\td\ne"},
         {"characters the code page lacks",
-         {{u"R", u"1", 1, u"<R><#name></R>"}},
+         {{u"R", u"<R><#name></R>"}},
          true,
-         u"日本 \U0001D11E € ё",
-         true},
-        {"a value map giving text",
-         {{u"R", u"1", 1, u"<R><#kind replaceval=Y=1;Two=2;X=3></R>"}},
-         true,
-         nullptr,
-         true},
+         u"日本 \U0001D11E € ё"},
+        {"a value map giving text", {{u"R", u"<R><#kind replaceval=Y=1;Two=2;X=3></R>"}}, true},
         {"a value map giving markup",
-         {{u"R", u"1", 1, u"<R><#kind replaceval=%3Cb%3EY%3C/b%3E=1;Two=2;X=3></R>"}},
-         true,
-         nullptr,
+         {{u"R", u"<R><#kind replaceval=%3Cb%3EY%3C/b%3E=1;Two=2;X=3></R>"}},
          false},
-        {"a null value without OmitEmpty: an empty element the tree prunes",
-         {{u"R", u"1", 1, u"<R><#amount></R>"}},
-         false,
-         nullptr,
-         false},
-        {"a value of blanks", {{u"R", u"1", 1, u"<R><#name></R>"}}, true, u"   ", false},
+        {.title = "a null value without OmitEmpty: an empty element the tree prunes",
+         .templates = {{u"R", u"<R><#amount></R>"}},
+         .built = false,
+         .omitEmpty = false},
+        {"a value of blanks", {{u"R", u"<R><#name></R>"}}, false, u"   "},
         {"blanks before a line end at the start of a value",
-         {{u"R", u"1", 1, u"<R><#name></R>"}},
-         true,
-         u"  \r\nx",
-         false},
-        {"blanks beside text",
-         {{u"R", u"1", 1, u"<R>n <#line_no> <#acc></R>"}},
-         true,
-         nullptr,
-         false},
-        {"a control character in a value",
-         {{u"R", u"1", 1, u"<R><#name></R>"}},
-         true,
-         u"a\u0001b",
-         false},
-        {"a comment", {{u"R", u"1", 1, u"<R><!-- row --><#line_no></R>"}}, true, nullptr, false},
-        {"a character reference",
-         {{u"R", u"1", 1, u"<R>&#1025;<#line_no></R>"}},
-         true,
-         nullptr,
-         false},
-        {"a Cyrillic element name",
-         {{u"R", u"1", 1, u"<Строка><#line_no></Строка>"}},
-         true,
-         nullptr,
-         false},
-        {"an element name that is no name",
-         {{u"R", u"1", 1, u"<R><#line_no tag=\"A B\"></R>"}},
-         true,
-         nullptr,
-         false},
-        {"an element left open", {{u"R", u"1", 1, u"<R><#line_no>"}}, true, nullptr, false},
-        {"end tags out of order",
-         {{u"R", u"1", 1, u"<R><S><#line_no></R></S>"}},
-         true,
-         nullptr,
-         false},
-        {"a tag split by a field",
-         {{u"R", u"1", 1, u"<R a=\"<#acc>\"><#line_no></R>"}},
-         true,
-         nullptr,
-         false},
+         {{u"R", u"<R><#name></R>"}},
+         false,
+         u"  \r\nx"},
+        {"blanks beside text", {{u"R", u"<R>n <#line_no> <#acc></R>"}}, false},
+        {"a control character in a value", {{u"R", u"<R><#name></R>"}}, false, u"a\u0001b"},
+        {"a comment", {{u"R", u"<R><!-- row --><#line_no></R>"}}, false},
+        {"a character reference", {{u"R", u"<R>&#1025;<#line_no></R>"}}, false},
+        {"a Cyrillic element name", {{u"R", u"<Строка><#line_no></Строка>"}}, false},
+        {"an element name that is no name", {{u"R", u"<R><#line_no tag=\"A B\"></R>"}}, false},
+        {"an element left open", {{u"R", u"<R><#line_no>"}}, false},
+        {"end tags out of order", {{u"R", u"<R><S><#line_no></R></S>"}}, false},
+        {"a tag split by a field", {{u"R", u"<R a=\"<#acc>\"><#line_no></R>"}}, false},
         {"another encoding",
-         {{u"M", u"1", 1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOC><#line_no></DOC>"}},
-         true,
-         nullptr,
+         {{u"M", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOC><#line_no></DOC>"}},
          false},
     };
-    const int doc = AddDocument(TDocType::dtOrder, u"N-1"_s);
-    AddOrderRows(doc);
-    AddStatement(u"ROWS"_s, QString::fromUtf16(test::kOrderRowsSql));
+    const int doc = AddRenderedOrder();
     const QString target = m_dir.filePath(u"built.xml"_s);
     for (const TBuiltCase &c : cases) {
         SCOPED_TRACE(c.title);
-        Run(u"delete from xml_templates"_s);
         Run(u"update tst_order_rows set name = :n where line_no = 2"_s,
             {{u"n"_s, c.secondName ? QString::fromUtf16(c.secondName) : u"Петров"_s}});
-        int id = 0;
-        bool hasMain = false;
-        for (const StoredTemplate &t : c.templates) {
-            hasMain = hasMain || QStringView(t.name) == u"M";
-            AddTemplate(++id, QString::fromUtf16(t.name), u"1"_s, 1, QString::fromUtf16(t.text));
-        }
-        if (!hasMain)
-            AddTemplate(++id, u"M"_s, u"1"_s, 1, QString::fromUtf16(kMain));
-        const auto templater = [&] {
-            auto made = std::make_unique<TTemplater>(doc);
-            made->OpenSQL(u"ROWS"_s);
-            made->SetOmitEmpty(c.omitEmpty);
-            made->SetVersion(u"1"_s);
-            return made;
-        };
+        ReplaceTemplates(c.templates, QString::fromUtf16(kMain));
         const std::optional<QByteArray> parsed =
-            templateWriterParsedForm(templater()->Produce(u"M"_s));
-        const std::optional<QByteArray> built = templater()->ProduceSavedForm(u"M"_s);
+            templateWriterParsedForm(RowsTemplater(doc, c.omitEmpty)->Produce(u"M"_s));
+        const std::optional<QByteArray> built =
+            RowsTemplater(doc, c.omitEmpty)->ProduceSavedForm(u"M"_s);
         EXPECT_EQ(built.has_value(), c.built);
         if (built) {
             EXPECT_EQ(built, parsed);
