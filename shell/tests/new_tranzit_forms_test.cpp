@@ -17,6 +17,8 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace tarn {
 
@@ -50,6 +52,17 @@ protected:
         DocStoreTest::TearDown();
     }
 
+    // A new-document dialog of the group, of the document kind when one is given.
+    template <class D = TfrmNewTranzit>
+    static std::unique_ptr<D> NewDialog(TTranzitGroup group,
+                                        std::optional<TDocTypeExt> kind = std::nullopt)
+    {
+        auto dialog = std::make_unique<D>();
+        dialog->SetTranzitGroup(group);
+        if (kind)
+            dialog->SetDocKind(*kind);
+        return dialog;
+    }
     // Shows the dialog modally and runs act inside it; Execute's answer and the new id.
     template <class D>
     bool Run(D &dialog, const std::function<void(D &)> &act, int *newDocId = nullptr)
@@ -59,6 +72,27 @@ protected:
         if (newDocId)
             *newDocId = dialog.NewDocId();
         return ok;
+    }
+    // Runs act inside the dialog and then OK: the new document's id, 0 when the dialog refused
+    // (the messages it showed are the failure's text).
+    template <class D> int Accept(D &dialog, const std::function<void(D &)> &act)
+    {
+        int docId = 0;
+        const bool ok = Run<D>(
+            dialog,
+            [&](D &d) {
+                act(d);
+                d.accept();
+            },
+            &docId);
+        EXPECT_TRUE(ok) << (*m_messages)->Shown().join(u'\n').toStdString();
+        return ok ? docId : 0;
+    }
+    // The dialog as the clerk sees it, grabbed to name.png.
+    static void Shot(QDialog &dialog, const QString &name)
+    {
+        EXPECT_TRUE(
+            test::TShotFolder::HasContent(test::TShotFolder().SaveWithTitleBar(dialog, name)));
     }
     template <class T> static T &Child(QDialog &dialog, const char *name)
     {
@@ -85,25 +119,17 @@ protected:
 TEST_P(NewTranzitFormsTest, AnUntypedDocumentWritesItsHeadAndFirstVersion)
 {
     const QDate today = QDate::currentDate();
-    TfrmNewTranzit dialog;
-    dialog.SetTranzitGroup(TTranzitGroup::tgUntyped);
-    dialog.SetDocKind(TDocTypeExt::dteOrder);
-    EXPECT_EQ(dialog.windowTitle(), u"Подготовка нетипизированного документа"_s);
-    int docId = 0;
-    ASSERT_TRUE(Run<TfrmNewTranzit>(
-        dialog,
-        [&](TfrmNewTranzit &d) {
-            EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"QVT0STND"_s);
-            EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
-            EXPECT_FALSE(d.Versioned());
-            EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
-            SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
-            Child<QLineEdit>(d, "ed_contr_d_id").setText(u"T'1"_s);
-            EXPECT_TRUE(test::TShotFolder::HasContent(
-                test::TShotFolder().SaveWithTitleBar(d, u"new_tranzit"_s)));
-            d.accept();
-        },
-        &docId));
+    const auto dialog = NewDialog(TTranzitGroup::tgUntyped, TDocTypeExt::dteOrder);
+    EXPECT_EQ(dialog->windowTitle(), u"Подготовка нетипизированного документа"_s);
+    const int docId = Accept<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
+        EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"QVT0STND"_s);
+        EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
+        EXPECT_FALSE(d.Versioned());
+        EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
+        SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
+        Child<QLineEdit>(d, "ed_contr_d_id").setText(u"T'1"_s);
+        Shot(d, u"new_tranzit"_s);
+    });
     ASSERT_GT(docId, 0);
     EXPECT_EQ(Value(u"select doc_type || doc_status || keep_status || doc_num from documents "
                     "where doc_id = :d"_s,
@@ -140,11 +166,10 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
         const QString recipient = QString::fromUtf16(c.recipient);
         SCOPED_TRACE(recipient.toStdString());
         const qsizetype shownBefore = (*m_messages)->Shown().size();
-        TfrmNewTranzit dialog;
-        dialog.SetTranzitGroup(TTranzitGroup::tgRegistry);
+        const auto dialog = NewDialog(TTranzitGroup::tgRegistry);
         int docId = 0;
         const bool ok = Run<TfrmNewTranzit>(
-            dialog,
+            *dialog,
             [&](TfrmNewTranzit &d) {
                 // The registrars' instructions come first in the group; this one is the
                 // owner-list order.
@@ -153,10 +178,8 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
                 SetCode(d, "ceRecipientCode", recipient);
                 EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(),
                           QString::fromUtf16(c.shown));
-                if (recipient == u"REG000000012"_s) {
-                    EXPECT_TRUE(test::TShotFolder::HasContent(
-                        test::TShotFolder().SaveWithTitleBar(d, u"new_registry_order"_s)));
-                }
+                if (recipient == u"REG000000012"_s)
+                    Shot(d, u"new_registry_order"_s);
                 d.accept();
                 if (d.isVisible())
                     d.reject();
@@ -164,7 +187,7 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
             &docId);
         if (recipient == u"REG00000000N"_s) {
             // The lookup does not offer it: the code is unknown, not empty, and is kept.
-            EXPECT_FALSE(Child<TCodeEdit>(dialog, "ceRecipientCode").Found());
+            EXPECT_FALSE(Child<TCodeEdit>(*dialog, "ceRecipientCode").Found());
         }
         if (!c.reasons.isEmpty()) {
             EXPECT_FALSE(ok);
@@ -184,28 +207,19 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
 // may change, in the one format of the credit documents, chosen without being shown.
 TEST_P(NewTranzitFormsTest, ARepoRequestGoesToTheOrganiserInItsOneFormat)
 {
-    TfrmNewTranzit dialog;
-    dialog.SetTranzitGroup(TTranzitGroup::tgRepoRequest);
-    dialog.SetDocKind(TDocTypeExt::dteUnknown);
-    EXPECT_EQ(dialog.windowTitle(), u"Подготовка заявки на сделку расчетного РЕПО"_s);
-    int docId = 0;
-    ASSERT_TRUE(Run<TfrmNewTranzit>(
-        dialog,
-        [&](TfrmNewTranzit &d) {
-            EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"2200"_s);
-            EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
-            EXPECT_EQ(Child<TCodeEdit>(d, "ceRecipientCode").text(), u"QVT000MOS000"_s);
-            for (const char *locked : {"ed_contrag_c", "ceRecipientCode"})
-                EXPECT_TRUE(Child<TCodeEdit>(d, locked).isReadOnly()) << locked;
-            EXPECT_TRUE(d.Versioned());
-            EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
-            EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(), u"1.0"_s);
-            EXPECT_TRUE(test::TShotFolder::HasContent(
-                test::TShotFolder().SaveWithTitleBar(d, u"new_repo_request"_s)));
-            d.accept();
-        },
-        &docId))
-        << (*m_messages)->Shown().join(u'\n').toStdString();
+    const auto dialog = NewDialog(TTranzitGroup::tgRepoRequest, TDocTypeExt::dteUnknown);
+    EXPECT_EQ(dialog->windowTitle(), u"Подготовка заявки на сделку расчетного РЕПО"_s);
+    const int docId = Accept<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
+        EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"2200"_s);
+        EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
+        EXPECT_EQ(Child<TCodeEdit>(d, "ceRecipientCode").text(), u"QVT000MOS000"_s);
+        for (const char *locked : {"ed_contrag_c", "ceRecipientCode"})
+            EXPECT_TRUE(Child<TCodeEdit>(d, locked).isReadOnly()) << locked;
+        EXPECT_TRUE(d.Versioned());
+        EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
+        EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(), u"1.0"_s);
+        Shot(d, u"new_repo_request"_s);
+    });
     ASSERT_GT(docId, 0);
     EXPECT_EQ(TranzitValue(docId, u"order_desc_id"_s).toInt(), 311);
     EXPECT_EQ(TranzitValue(docId, u"doc_version_id"_s).toInt(), 46101);
@@ -244,27 +258,18 @@ TEST_P(NewTranzitFormsTest, RegistryOrderByRciCarriesItsTypesName)
     for (const auto &c : cases) {
         const QString type = QString::fromUtf16(c.type);
         SCOPED_TRACE(QString(type + u" "_s + QString::fromUtf16(c.recipient)).toStdString());
-        TfrmNewTranzit dialog;
-        dialog.SetTranzitGroup(TTranzitGroup::tgRegistry);
-        dialog.SetDocKind(c.kind);
-        int docId = 0;
-        ASSERT_TRUE(Run<TfrmNewTranzit>(
-            dialog,
-            [&](TfrmNewTranzit &d) {
-                SetCode(d, "ed_ORDER_T_ID", type);
-                SetCode(d, "ceRecipientCode", QString::fromUtf16(c.recipient));
-                const auto &versions = Child<QComboBox>(d, "cbDocVersion");
-                // Only the family of the kind is offered.
-                EXPECT_EQ(versions.findText(u"FRCI_08_02"_s) >= 0,
-                          c.kind == TDocTypeExt::dteRCI);
-                EXPECT_EQ(versions.currentText(), QString::fromUtf16(c.version));
-                if (c.kind == TDocTypeExt::dteRCI && type == u"4RESTR01"_s) {
-                    EXPECT_TRUE(test::TShotFolder::HasContent(
-                        test::TShotFolder().SaveWithTitleBar(d, u"new_registry_order_rci"_s)));
-                }
-                d.accept();
-            },
-            &docId));
+        const auto dialog = NewDialog(TTranzitGroup::tgRegistry, c.kind);
+        const int docId = Accept<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
+            SetCode(d, "ed_ORDER_T_ID", type);
+            SetCode(d, "ceRecipientCode", QString::fromUtf16(c.recipient));
+            const auto &versions = Child<QComboBox>(d, "cbDocVersion");
+            // Only the family of the kind is offered.
+            EXPECT_EQ(versions.findText(u"FRCI_08_02"_s) >= 0, c.kind == TDocTypeExt::dteRCI);
+            EXPECT_EQ(versions.currentText(), QString::fromUtf16(c.version));
+            if (c.kind == TDocTypeExt::dteRCI && type == u"4RESTR01"_s)
+                Shot(d, u"new_registry_order_rci"_s);
+        });
+        ASSERT_GT(docId, 0);
         EXPECT_EQ(TranzitValue(docId, u"doc_version_id"_s).toInt(), c.docVersionId);
         const QVariant docCode = TranzitValue(docId, u"doc_code"_s);
         EXPECT_EQ(docCode.isNull(), c.docCode == nullptr);
@@ -277,9 +282,8 @@ TEST_P(NewTranzitFormsTest, RegistryOrderByRciCarriesItsTypesName)
 TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberBack)
 {
     QString first;
-    TfrmNewTranzit dialog;
-    dialog.SetTranzitGroup(TTranzitGroup::tgUntyped);
-    EXPECT_FALSE(Run<TfrmNewTranzit>(dialog, [&](TfrmNewTranzit &d) {
+    const auto dialog = NewDialog(TTranzitGroup::tgUntyped);
+    EXPECT_FALSE(Run<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
         first = Child<QLineEdit>(d, "ed_contr_d_id").text();
         SetCode(d, "ed_contrag_c", {});
         SetCode(d, "ed_ORDER_T_ID", u"2LISTRU"_s); // another group's type
@@ -287,15 +291,13 @@ TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberB
         EXPECT_TRUE(d.isVisible());
         d.reject();
     }));
-    EXPECT_EQ((*m_messages)->Shown(),
-              QStringList{u"Операция неприменима, по причине: \r\n"
-                          " - Не указан отправитель документа\r\n"
-                          " - Не указан получатель документа\r\n"
-                          " - Неправильный код операции\r\n"_s});
-    TfrmNewTranzit again;
-    again.SetTranzitGroup(TTranzitGroup::tgUntyped);
-    EXPECT_EQ(Child<QLineEdit>(again, "ed_contr_d_id").text(), first);
-    again.UndoCreation();
+    EXPECT_EQ((*m_messages)->Shown(), QStringList{u"Операция неприменима, по причине: \r\n"
+                                                  " - Не указан отправитель документа\r\n"
+                                                  " - Не указан получатель документа\r\n"
+                                                  " - Неправильный код операции\r\n"_s});
+    const auto again = NewDialog(TTranzitGroup::tgUntyped);
+    EXPECT_EQ(Child<QLineEdit>(*again, "ed_contr_d_id").text(), first);
+    again->UndoCreation();
     EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
     EXPECT_EQ(Value(u"select count(*) from tranzit_docs"_s).toInt(), 0);
 }
@@ -303,11 +305,10 @@ TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberB
 // A type switched off after it was looked up: the save names why and leaves nothing.
 TEST_P(NewTranzitFormsTest, AFailedSaveNamesItsReasonAndLeavesNothing)
 {
-    TfrmNewTranzit dialog;
-    dialog.SetTranzitGroup(TTranzitGroup::tgUntyped);
+    const auto dialog = NewDialog(TTranzitGroup::tgUntyped);
     int docId = 0;
     EXPECT_FALSE(Run<TfrmNewTranzit>(
-        dialog,
+        *dialog,
         [&](TfrmNewTranzit &d) {
             SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
             Exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
@@ -337,20 +338,15 @@ TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
     const QDate today = QDate::currentDate();
     int docId = 0;
     {
-        TfrmNewRZQDoc dialog;
-        dialog.SetTranzitGroup(TTranzitGroup::tgRZQ);
-        EXPECT_EQ(dialog.windowTitle(), u"Подготовка распоряжения в депозитарий"_s);
-        ASSERT_TRUE(Run<TfrmNewRZQDoc>(
-            dialog,
-            [&](TfrmNewRZQDoc &d) {
-                EXPECT_EQ(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text(), u"RZQ000000001"_s);
-                EXPECT_EQ(Child<TCodeEdit>(d, "_depositary_code").text(), u"RZQ000000001"_s);
-                EXPECT_TRUE(test::TShotFolder::HasContent(
-                    test::TShotFolder().SaveWithTitleBar(d, u"new_rzq_doc"_s)));
-                d.accept();
-            },
-            &docId));
+        const auto dialog = NewDialog<TfrmNewRZQDoc>(TTranzitGroup::tgRZQ);
+        EXPECT_EQ(dialog->windowTitle(), u"Подготовка распоряжения в депозитарий"_s);
+        docId = Accept<TfrmNewRZQDoc>(*dialog, [&](TfrmNewRZQDoc &d) {
+            EXPECT_EQ(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text(), u"RZQ000000001"_s);
+            EXPECT_EQ(Child<TCodeEdit>(d, "_depositary_code").text(), u"RZQ000000001"_s);
+            Shot(d, u"new_rzq_doc"_s);
+        });
     }
+    ASSERT_GT(docId, 0);
     EXPECT_EQ(TranzitValue(docId, u"originator_code || recipient_code || depositary_code"_s),
               QVariant(u"DEP000000001RZQ000000001RZQ000000001"_s));
     // A date, as every other version has it, not the workstation's text of one.
@@ -360,9 +356,8 @@ TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
     // Two centres of the bank: neither is taken, and OK names both recipients.
     Exec(u"insert into distribution_centers (person_code, distribution_center) values "
          "('RZQ000000002', 'RZQ')"_s);
-    TfrmNewRZQDoc dialog;
-    dialog.SetTranzitGroup(TTranzitGroup::tgRZQ);
-    EXPECT_FALSE(Run<TfrmNewRZQDoc>(dialog, [&](TfrmNewRZQDoc &d) {
+    const auto dialog = NewDialog<TfrmNewRZQDoc>(TTranzitGroup::tgRZQ);
+    EXPECT_FALSE(Run<TfrmNewRZQDoc>(*dialog, [&](TfrmNewRZQDoc &d) {
         EXPECT_TRUE(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text().isEmpty());
         d.accept();
         d.reject();
@@ -376,26 +371,21 @@ TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
 TEST_P(NewTranzitFormsTest, FileDocumentWritesItsTypeAndIsUndoneWhole)
 {
     TfrmNewFileDoc dialog;
-    int docId = 0;
     QString number;
-    ASSERT_TRUE(Run<TfrmNewFileDoc>(
-        dialog,
-        [&](TfrmNewFileDoc &d) {
-            EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"FILEDOC"_s);
-            EXPECT_TRUE(Child<QLineEdit>(d, "ed_contr_d_id").isReadOnly());
-            number = Child<QLineEdit>(d, "ed_contr_d_id").text();
-            EXPECT_TRUE(test::TShotFolder::HasContent(
-                test::TShotFolder().SaveWithTitleBar(d, u"new_file_doc"_s)));
-            d.accept();
-        },
-        &docId));
+    const int docId = Accept<TfrmNewFileDoc>(dialog, [&](TfrmNewFileDoc &d) {
+        EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"FILEDOC"_s);
+        EXPECT_TRUE(Child<QLineEdit>(d, "ed_contr_d_id").isReadOnly());
+        number = Child<QLineEdit>(d, "ed_contr_d_id").text();
+        Shot(d, u"new_file_doc"_s);
+    });
+    ASSERT_GT(docId, 0);
     EXPECT_EQ(Value(u"select doc_type || doc_status from documents where doc_id = :d"_s,
                     {{u"d"_s, docId}}),
               QVariant(u"FILESEDIT"_s));
-    EXPECT_EQ(Value(u"select order_desc_id from document_file where doc_id = :d"_s,
-                    {{u"d"_s, docId}})
-                  .toInt(),
-              34090);
+    EXPECT_EQ(
+        Value(u"select order_desc_id from document_file where doc_id = :d"_s, {{u"d"_s, docId}})
+            .toInt(),
+        34090);
     EXPECT_EQ(dialog.OrderDescId(), 34090);
     dialog.UndoCreation();
     EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
