@@ -324,9 +324,7 @@ TEST_P(OrderLoader, JokersApplyTheirFixedCorrections)
 // What the template writer makes of an order loads back into the rows it was written from.
 TEST_P(OrderLoader, WrittenOrderLoadsBackIntoItsRows)
 {
-    AddTemplate(40, u"BATCH"_s, u"1"_s, 1,
-                u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
-                "</Documents_amount><Document version=\"%d\">%s</Document></Batch>"_s);
+    AddTemplate(40, u"BATCH"_s, u"1"_s, 1, QString::fromUtf16(test::kBatchEnvelope));
     // The header template is reached by no element of the body when loading.
     AddTemplate(41, u"RT"_s, u"1"_s, 1,
                 u"<#TEMPLATE name=RT_HDR node=NONE><ROWS><#TEMPLATE name=RT_ROW allrecord=TRUE "

@@ -198,15 +198,10 @@ TEST_P(TemplateWriter, TemplateCasesComeOutByteExact)
     }
 }
 
-// The batch envelope and an order template written with both, as an installation has them.
-static const char16_t kBatchEnvelope[] =
-    u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
-    u"</Documents_amount><Document version=\"%d\">%s</Document></Batch>";
-
 TEST_P(TemplateWriter, EachKindOfDocumentIsWrittenItsOwnWay)
 {
     test::ScopedScriptedMessages messages;
-    AddTemplate(1, u"BATCH"_s, u"1"_s, 1, QString::fromUtf16(kBatchEnvelope));
+    AddTemplate(1, u"BATCH"_s, u"1"_s, 1, QString::fromUtf16(test::kBatchEnvelope));
     AddTemplate(2, u"ORD"_s, u"1"_s, 1, u"<ORDER_HEADER><#line_no></ORDER_HEADER>"_s);
     AddTemplate(3, u"ONE"_s, u"1"_s, 1,
                 QString::fromUtf16(test::kXmlDeclaration1251) + u"<ONE><#acc></ONE>"_s);
@@ -259,7 +254,7 @@ TEST_P(TemplateWriter, EachKindOfDocumentIsWrittenItsOwnWay)
 
 TEST_P(TemplateWriter, BatchOrderValidatesAgainstTheSchemaOfItsDescriptor)
 {
-    AddTemplate(1, u"BATCH"_s, u"1"_s, 1, QString::fromUtf16(kBatchEnvelope));
+    AddTemplate(1, u"BATCH"_s, u"1"_s, 1, QString::fromUtf16(test::kBatchEnvelope));
     AddTemplate(2, u"ORD"_s, u"1"_s, 1,
                 u"<ORDER_HEADER><#contr_d_id><#createdate type=DATE></ORDER_HEADER>"
                 "<#TEMPLATE name=ROW allrecord=TRUE>"_s);
