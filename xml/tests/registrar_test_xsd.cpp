@@ -2,7 +2,7 @@
 
 #include <xml/typed/registrar_instructions.h>
 
-#include <initializer_list>
+#include <span>
 
 namespace tarn {
 
@@ -44,8 +44,42 @@ struct TOptional
     const char16_t *type;
 };
 
+// The families of optional elements, as the schema has them; each in the order it is written.
+
+// A party's address.
+const TOptional kAddress[] = {{u"index", u"xs:string"}, {u"address", u"text254"}};
+// An entity's registration document.
+const TOptional kEntityRegistration[] = {{u"reg_num", u"text35"},
+                                         {u"reg_doc_part", u"text35"},
+                                         {u"date_of_incorporation", u"xs:date"},
+                                         {u"reg_org", u"xs:string"}};
+// An individual's identity document.
+const TOptional kIdentityDocument[] = {{u"doc_ser", u"text35"},
+                                       {u"doc_num", u"text35"},
+                                       {u"doc_date", u"xs:date"},
+                                       {u"org", u"xs:string"},
+                                       {u"place", u"xs:string"}};
+// What kind a security is.
+const TOptional kSecurityKind[] = {{u"security_classification", u"code4"},
+                                   {u"security_category", u"code4"},
+                                   {u"security_type", u"xs:string"}};
+// A security's registration.
+const TOptional kSecurityRegistration[] = {{u"state_reg_num", u"xs:string"},
+                                           {u"state_reg_date", u"xs:date"},
+                                           {u"ISIN_identifier", u"xs:string"}};
+// A basis of the transaction.
+const TOptional kBasis[] = {{u"doc_num", u"xs:string"}, {u"doc_date", u"xs:date"}};
+// The statement a request wants.
+const TOptional kStatement[] = {{u"date", u"xs:date"},
+                                {u"start_date", u"xs:date"},
+                                {u"end_date", u"xs:date"},
+                                {u"security", u"security"},
+                                {u"quantity", u"quantity"}};
+// The document a confirmation is of.
+const TOptional kDocLink[] = {{u"out_doc_num", u"xs:string"}, {u"in_doc_num", u"xs:string"}};
+
 // A family of optional elements, one a line at the depth.
-QString optionalElements(int depth, std::initializer_list<TOptional> elements)
+QString optionalElements(int depth, std::span<const TOptional> elements)
 {
     QString text;
     for (const TOptional &element : elements) {
@@ -108,16 +142,12 @@ QString requestBody()
  <xs:choice minOccurs="0">
   <xs:element name="statement"><xs:complexType><xs:sequence>
 )"_s;
-    body += optionalElements(3, {{u"date", u"xs:date"},
-                                 {u"start_date", u"xs:date"},
-                                 {u"end_date", u"xs:date"},
-                                 {u"security", u"security"},
-                                 {u"quantity", u"quantity"}});
+    body += optionalElements(3, kStatement);
     body += uR"(  </xs:sequence></xs:complexType></xs:element>
   <xs:element name="confirmation"><xs:complexType><xs:sequence>
    <xs:element name="doc_link"><xs:complexType><xs:sequence>
 )"_s;
-    body += optionalElements(4, {{u"out_doc_num", u"xs:string"}, {u"in_doc_num", u"xs:string"}});
+    body += optionalElements(4, kDocLink);
     body += datedElement(4, u"out_doc_date"_s);
     body += datedElement(4, u"in_reg_date"_s);
     body += uR"(   </xs:sequence></xs:complexType></xs:element>
@@ -167,7 +197,7 @@ QString RegistrarTestXsd(const TRegistrarFormatVersion &format, bool blockTypeAs
  <xs:element name="address" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="partad"><xs:complexType><xs:sequence>
   <xs:element name="country" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string"><xs:length value="2"/></xs:restriction></xs:simpleType></xs:element>
 )"_s;
-    xsd += optionalElements(2, {{u"index", u"xs:string"}, {u"address", u"text254"}});
+    xsd += optionalElements(2, kAddress);
     xsd +=
         uR"( </xs:sequence></xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>
  <xs:element name="individual_or_entity"><xs:simpleType><xs:restriction base="xs:string">
@@ -176,31 +206,20 @@ QString RegistrarTestXsd(const TRegistrarFormatVersion &format, bool blockTypeAs
   <xs:element name="entity_reg_dtls" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
 )"_s;
     xsd += codedElement(3, u"reg_doc_type"_s, version.entityRegDocTag);
-    xsd += optionalElements(3, {{u"reg_num", u"text35"},
-                                {u"reg_doc_part", u"text35"},
-                                {u"date_of_incorporation", u"xs:date"},
-                                {u"reg_org", u"xs:string"}});
+    xsd += optionalElements(3, kEntityRegistration);
     xsd += uR"(  </xs:sequence></xs:complexType></xs:element>
   <xs:element name="individual_document" minOccurs="0"><xs:complexType><xs:sequence>
 )"_s;
     xsd += codedElement(3, u"doc_type"_s, u"individual_document_type_code"_s);
-    xsd += optionalElements(3, {{u"doc_ser", u"text35"},
-                                {u"doc_num", u"text35"},
-                                {u"doc_date", u"xs:date"},
-                                {u"org", u"xs:string"},
-                                {u"place", u"xs:string"}});
+    xsd += optionalElements(3, kIdentityDocument);
     xsd += uR"(  </xs:sequence></xs:complexType></xs:element>
  </xs:choice>
 </xs:sequence></xs:complexType>
 <xs:complexType name="security"><xs:sequence>
 )"_s;
-    xsd += optionalElements(1, {{u"security_classification", u"code4"},
-                                {u"security_category", u"code4"},
-                                {u"security_type", u"xs:string"}});
+    xsd += optionalElements(1, kSecurityKind);
     xsd += amountElement(u"nominal_value"_s);
-    xsd += optionalElements(1, {{u"state_reg_num", u"xs:string"},
-                                {u"state_reg_date", u"xs:date"},
-                                {u"ISIN_identifier", u"xs:string"}});
+    xsd += optionalElements(1, kSecurityRegistration);
     xsd += uR"(</xs:sequence></xs:complexType>
 <xs:complexType name="quantity"><xs:sequence>
  <xs:element name="units" type="xs:decimal" minOccurs="0"/>
@@ -224,7 +243,7 @@ QString RegistrarTestXsd(const TRegistrarFormatVersion &format, bool blockTypeAs
  <xs:element name="based_info" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
 )"_s;
     xsd += codedElement(2, u"contract_type"_s, u"contract_code"_s);
-    xsd += optionalElements(2, {{u"doc_num", u"xs:string"}, {u"doc_date", u"xs:date"}});
+    xsd += optionalElements(2, kBasis);
     xsd += uR"( </xs:sequence></xs:complexType></xs:element>
 </xs:sequence></xs:complexType>
 <xs:complexType name="add_info" mixed="true"><xs:sequence>
