@@ -203,7 +203,7 @@ TframeOLAdviceCaption::TframeOLAdviceCaption(QWidget *parent)
 
     auto *form = new QFormLayout(this);
     form->setContentsMargins(6, 6, 6, 2);
-    auto pair = [this](QLineEdit *code, QWidget *name) {
+    auto pair = [](QLineEdit *code, QWidget *name) {
         auto *row = new QHBoxLayout;
         row->addWidget(code);
         row->addWidget(name, 1);

@@ -276,7 +276,7 @@ TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
         auto form = OpenForm();
         InPrintFormWindow(
             *form,
-            [this](QDialog &window) {
+            [](QDialog &window) {
                 EXPECT_EQ(window.windowTitle(), u"Настройка отображения печатных форм"_s);
                 auto &type = Child<QComboBox>(window, u"cbDocType"_s);
                 ASSERT_EQ(type.count(), 1);

@@ -224,9 +224,10 @@ TEST_P(OwnerListNoticePages, TheBalancesFillTheProfitTemplateAndShowOnlyGridsWit
         {u"9"_s, {}},
     };
     int id = 1;
-    for (const auto &p : profits)
-        AddRest(id++, docId, u"1"_s,
-                {{u"depo_acc_c"_s, u"ML000%1"_s.arg(id)},
+    for (const auto &p : profits) {
+        const int rowId = id++;
+        AddRest(rowId, docId, u"1"_s,
+                {{u"depo_acc_c"_s, u"ML000%1"_s.arg(rowId)},
                  {u"security_c"_s, u"SEC1"_s},
                  {u"rest"_s, 10},
                  {u"f_date"_s, u"2024-04-30 00:00:00"_s},
@@ -234,6 +235,7 @@ TEST_P(OwnerListNoticePages, TheBalancesFillTheProfitTemplateAndShowOnlyGridsWit
                  {u"profit_typ"_s, p.profitType},
                  {u"doc_num"_s, u"N5"_s},
                  {u"doc_date"_s, u"2024-04-02 00:00:00"_s}});
+    }
     auto page = OpenPage<TfrmOLAdviceRest>(docId);
     EXPECT_EQ(page->Caption(), u"Остатки ЦБ"_s);
     ASSERT_EQ(page->Grid(1).rowCount(), int(std::size(profits)));
