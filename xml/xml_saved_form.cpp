@@ -501,11 +501,23 @@ std::optional<QByteArray> XmlStreamSavedForm(const QByteArray &utf8)
     return bytes;
 }
 
+static EFileError xmlFileError(const QSaveFile &file)
+{
+    return EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(file.fileName(), file.errorString()));
+}
+
 void XmlWriteFile(const QString &fileName, const QByteArray &bytes)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(fileName, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw xmlFileError(file);
+    XmlCommitFile(file, bytes);
+}
+
+void XmlCommitFile(QSaveFile &file, const QByteArray &rest)
+{
+    if (file.write(rest) != rest.size() || !file.commit())
+        throw xmlFileError(file);
 }
 
 } // namespace tarn

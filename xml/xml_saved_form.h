@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 #include <optional>
 
 namespace tarn {
@@ -34,5 +36,8 @@ std::optional<QByteArray> XmlStreamSavedForm(const QByteArray &utf8);
 // Writes bytes as the file's new content whole or not at all. Throws EFileError "Не удалось
 // создать файл «name»" with the reason.
 void XmlWriteFile(const QString &fileName, const QByteArray &bytes);
+// Ends a save file opened for writing that got the start of its content: writes rest and
+// commits, or throws as XmlWriteFile does (also for an earlier write that failed).
+void XmlCommitFile(QSaveFile &file, const QByteArray &rest);
 
 } // namespace tarn

@@ -8,6 +8,8 @@
 
 #include "xml_saved_form.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <charconv>
 
@@ -19,6 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr std::size_t kSavedFormMaxDepth = 200;
 static constexpr qsizetype kSavedFormMaxName = 1000;
 static constexpr qsizetype kSavedFormMaxValue = 1000000;
+// The bytes a builder with a sink gathers before handing them on: a few writes for a long
+// document, and the buffer stays warm in the cache instead of growing through fresh memory.
+static constexpr qsizetype kSavedFormSinkPiece = 256 * 1024;
 
 static bool savedFormIsBlank(char16_t c)
 {
@@ -49,7 +54,8 @@ static bool sameName(QStringView name, const char *open, qsizetype size)
     return true;
 }
 
-TXmlSavedFormBuilder::TXmlSavedFormBuilder()
+TXmlSavedFormBuilder::TXmlSavedFormBuilder(QIODevice *sink)
+    : m_sink(sink)
 {
     grow(1 << 16);
     m_open.reserve(64);
@@ -58,6 +64,13 @@ TXmlSavedFormBuilder::TXmlSavedFormBuilder()
 
 void TXmlSavedFormBuilder::grow(qsizetype bytes)
 {
+    // A failed write is the sink's to report (a save file does not commit after one).
+    if (m_sink && m_size >= kSavedFormSinkPiece) {
+        m_sink->write(m_data, m_size);
+        m_size = 0;
+        if (m_out.size() >= bytes)
+            return;
+    }
     m_out.resize(std::max(m_out.size() * 2, m_size + bytes));
     m_data = m_out.data();
 }
@@ -170,11 +183,12 @@ void TXmlSavedFormBuilder::StartElement(QStringView name)
     openContent();
     m_seenRoot = true;
     put('<');
-    const qsizetype nameAt = m_size;
     if (!writeAcceptedName(name)) {
         Decline();
         return;
     }
+    const qsizetype nameAt = qsizetype(m_names.size());
+    m_names.append(m_data + m_size - name.size(), size_t(name.size()));
     m_open.push_back({nameAt, name.size()});
     m_attributes.clear();
     m_inStartTag = true;
@@ -217,11 +231,12 @@ void TXmlSavedFormBuilder::EndElement(QStringView name)
         return;
     }
     const TOpen open = m_open.back();
-    if (!sameName(name, m_data + open.NameAt, open.NameSize)) {
+    if (!sameName(name, m_names.data() + open.NameAt, open.NameSize)) {
         Decline();
         return;
     }
     m_open.pop_back();
+    m_names.resize(size_t(open.NameAt));
     // The tree path prunes elements below the root that hold no data.
     if (!m_open.empty() && !open.HasData) {
         Decline();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QIODevice;
+
 namespace tarn {
 
 // A Windows-1251 document built from a renderer's markup and data, in the bytes
@@ -23,7 +25,10 @@ namespace tarn {
 class TXmlSavedFormBuilder final
 {
 public:
-    TXmlSavedFormBuilder();
+    // With a sink (not owned) the bytes made are handed to it in pieces as the document grows,
+    // so a long document is never held whole; Finish then gives the bytes not handed on yet.
+    // What the sink got is the document's start only when Finish gives a value.
+    explicit TXmlSavedFormBuilder(QIODevice *sink = nullptr);
 
     // The XML declaration; it must come before anything else.
     void Declaration(QStringView version, QStringView encoding, int standalone);
@@ -36,13 +41,14 @@ public:
 
     bool Declined() const { return m_declined; }
     void Decline() { m_declined = true; }
-    // The document's bytes, declaration included; nothing when declined or unfinished.
+    // The document's bytes, declaration included (with a sink: those it did not get);
+    // nothing when declined or unfinished.
     std::optional<QByteArray> Finish();
 
 private:
     struct TOpen
     {
-        qsizetype NameAt = 0; // the name's bytes in m_out
+        qsizetype NameAt = 0; // the name's bytes in m_names
         qsizetype NameSize = 0;
         bool TagOpen = true; // no child yet, ">" not written
         bool HasData = false;
@@ -63,6 +69,7 @@ private:
             grow(bytes);
         return m_data + m_size;
     }
+    // Hands the bytes written to the sink when there are enough of them, else makes room.
     void grow(qsizetype bytes);
     void put(char c) { *room(1) = c, ++m_size; }
     template <qsizetype Size> void put(const char (&text)[Size])
@@ -72,11 +79,14 @@ private:
     }
 
     // The document's bytes: m_size of them written, the rest of m_out is room (grown by
-    // doubling, in place where the allocator can). The declaration is written first.
+    // doubling, in place where the allocator can). The declaration is written first. Written
+    // bytes are never read again, so they may go to the sink at any time.
     QByteArray m_out;
+    QIODevice *m_sink = nullptr;
     char *m_data = nullptr; // m_out's bytes
     qsizetype m_size = 0;
     std::vector<TOpen> m_open;
+    std::string m_names; // the open elements' names, one after another
     std::vector<QStringView> m_attributes; // the names of the element just started
     QString m_blanks;       // blank text since the last markup, its fate not known yet
     bool m_inText = false;  // in a text node with data

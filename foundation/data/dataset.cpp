@@ -153,7 +153,7 @@ qsizetype TDataSet::newSlot()
 QVariant *TDataSet::AppendFetchedRow()
 {
     const qsizetype slot = newSlot();
-    m_records.push_back(TRecord{slot, std::nullopt, TUpdateStatus::Unmodified, m_nextId++});
+    m_records.push_back(TRecord{slot, nullptr, TUpdateStatus::Unmodified, m_nextId++});
     return rowStart(slot);
 }
 
@@ -435,7 +435,7 @@ void TDataSet::Append()
 void TDataSet::beginInsert(int row)
 {
     const qsizetype slot = newSlot();
-    m_records.push_back(TRecord{slot, std::nullopt, TUpdateStatus::Inserted, m_nextId++});
+    m_records.push_back(TRecord{slot, nullptr, TUpdateStatus::Inserted, m_nextId++});
     m_insertedRecord = int(m_records.size()) - 1;
     m_view.insert(m_view.begin() + row, m_insertedRecord);
     m_buffer = QList<QVariant>(m_columns);

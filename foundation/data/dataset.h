@@ -333,7 +333,9 @@ private:
     struct TRecord
     {
         qsizetype Slot = 0;                      // number of the row's place in the blocks
-        std::optional<QList<QVariant>> Original; // as read; set at the first change
+        // As read; set at the first change. Held apart: most records never change, and the
+        // record stays small for the vector of a whole list.
+        std::shared_ptr<const QList<QVariant>> Original;
         TUpdateStatus Status = TUpdateStatus::Unmodified;
         TBookmark Id = 0;
     };

@@ -57,7 +57,7 @@ void TDataSet::CancelUpdates()
     invalidateIndexes();
     for (TRecord &record : m_records) {
         if (record.Original)
-            setRowValues(record, *std::exchange(record.Original, std::nullopt));
+            setRowValues(record, *std::exchange(record.Original, nullptr));
         record.Status = TUpdateStatus::Unmodified;
     }
     const TBookmark bookmark = GetBookmark();

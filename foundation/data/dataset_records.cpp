@@ -15,7 +15,7 @@ void TDataSet::storeRecordValues(TRecord &record, const QList<QVariant> &values,
 {
     if (m_cachedUpdates) {
         if (!inserting && !record.Original)
-            record.Original = rowValues(record);
+            record.Original = std::make_shared<const QList<QVariant>>(rowValues(record));
         if (record.Status == TUpdateStatus::Unmodified)
             record.Status = TUpdateStatus::Modified;
         setRowValues(record, values);
@@ -41,7 +41,7 @@ bool TDataSet::logRecordDeletion(TRecord &record)
     if (record.Status == TUpdateStatus::Inserted)
         return true; // never written: nothing to undo in the source
     if (!record.Original)
-        record.Original = rowValues(record);
+        record.Original = std::make_shared<const QList<QVariant>>(rowValues(record));
     record.Status = TUpdateStatus::Deleted;
     return false;
 }
@@ -159,7 +159,7 @@ TBookmark TDataSet::AppendRecordValues(const QList<QVariant> &values)
         stored[i] = NormalizeFieldValue(field.DataType(), StoredValue(field, values.at(i)));
     }
     const qsizetype slot = newSlot();
-    m_records.push_back(TRecord{slot, std::nullopt, TUpdateStatus::Inserted, m_nextId++});
+    m_records.push_back(TRecord{slot, nullptr, TUpdateStatus::Inserted, m_nextId++});
     const int index = int(m_records.size()) - 1;
     try {
         storeRecordValues(m_records.back(), stored, true);

@@ -2,7 +2,7 @@
 // templater over the dataset building the Windows-1251 bytes as it renders, the file replaced
 // whole) against libxml2's xmlTextWriter writing the same elements from the same QSqlQuery rows
 // into a Windows-1251 file. Runs both side by side, prints both figures, and fails when the
-// writer takes more than three times as long.
+// writer takes more than one and a half times as long.
 
 #include <xml/templates/doc_to_xml_file.h>
 
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
     const int code = tarn::bench::RunRatio(argc, argv,
                                            {"TextWriter", "TemplateWriter",
                                             "xmlTextWriter over the order's rows",
-                                            "DocToXMLFile through the order's templates", 3.0});
+                                            "DocToXMLFile through the order's templates", 1.5});
     delete &benchState();
     return code;
 }

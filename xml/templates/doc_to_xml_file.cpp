@@ -15,6 +15,8 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/xml_services.h>
 
+#include <QSaveFile>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -149,15 +151,25 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
         templater.SetVersion(version);
         return produce(templater);
     };
-    // The common rendering is built straight into the saved form. Anything else, and any
-    // error, is rendered as text again: a pass over it writes the common forms, the tree below
-    // the rest and reports errors.
-    if (const std::optional<QByteArray> bytes = rendered([&](TTemplater &templater) {
-            return templater.ProduceSavedForm(templateName, envelopeName);
-        })) {
-        XmlWriteFile(fileName, *bytes);
-        return;
-    }
+    // The common rendering is built straight into the saved form, handed to the file as it
+    // grows (committed only once whole). Anything else, and any error, is rendered as text
+    // again: a pass over it writes the common forms, the tree below the rest and reports
+    // errors.
+    {
+        QSaveFile file(fileName);
+        // A file that does not open is left to the writes below, which report it after the
+        // rendering's own errors, as ever.
+        QIODevice *sink = file.open(QIODevice::WriteOnly) ? &file : nullptr;
+        if (const std::optional<QByteArray> bytes = rendered([&](TTemplater &templater) {
+                return templater.ProduceSavedForm(templateName, envelopeName, sink);
+            })) {
+            if (sink)
+                XmlCommitFile(file, *bytes);
+            else
+                XmlWriteFile(fileName, *bytes);
+            return;
+        }
+    } // declined: what the file got is dropped with it
     const QString text = rendered(
         [&](TTemplater &templater) { return templater.Produce(templateName, envelopeName); });
     if (const std::optional<QByteArray> bytes = XmlStreamSavedForm(text.toUtf8())) {

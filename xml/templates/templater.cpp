@@ -117,9 +117,10 @@ QString TTemplater::Produce(const QString &templateName, const QString &envelope
 }
 
 std::optional<QByteArray> TTemplater::ProduceSavedForm(const QString &templateName,
-                                                       const QString &envelopeName)
+                                                       const QString &envelopeName,
+                                                       QIODevice *sink)
 {
-    TXmlSavedFormBuilder builder;
+    TXmlSavedFormBuilder builder(sink);
     TOutput out(builder);
     produce(out, templateName, envelopeName);
     return builder.Finish();

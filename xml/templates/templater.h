@@ -56,9 +56,11 @@ public:
     // What Produce renders, as the bytes XmlStreamSavedForm writes for that text, built as it is
     // rendered (no text, no parse); nothing when the rendering holds what only the parsing paths
     // take (TXmlSavedFormBuilder), and then the rest is not rendered. The same errors as
-    // Produce. The templater is spent: a fresh one renders the text.
+    // Produce. The templater is spent: a fresh one renders the text. With a sink the bytes go
+    // there as they are made and the value holds the rest (the builder's sink).
     std::optional<QByteArray> ProduceSavedForm(const QString &templateName,
-                                               const QString &envelopeName = {});
+                                               const QString &envelopeName = {},
+                                               QIODevice *sink = nullptr);
 
     // The text that replaces one tag (field or template tag). A tag that is neither throws
     // Exception "При выгрузке документа не найдено поле <name>".

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -107,6 +109,13 @@ TEST(XmlSavedForm, BuiltFormIsTheStreamedFormOrNothing)
              u"<A x=\"中😀&amp;\">Счёт 😀中 &lt;&gt; €</A>"_s.repeated(3000) + u"<B>"_s +
              u"中😀a\r\nб"_s.repeated(700) + u"</B></R>"_s,
          true},
+        // Megabytes, handed to a sink in many pieces; nested names stay checked across them.
+        {"a document handed on in pieces",
+         declaration + u"<R><S>"_s + u"<A x=\"&lt;\">Счёт &amp; 😀</A><B>1</B>"_s.repeated(40000) +
+             u"</S></R>"_s,
+         true},
+        {"an end tag out of order after many pieces",
+         declaration + u"<R><S>"_s + u"<A>1</A>"_s.repeated(60000) + u"</R></S>"_s, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +127,16 @@ TEST(XmlSavedForm, BuiltFormIsTheStreamedFormOrNothing)
         EXPECT_EQ(built.has_value(), c.built);
         if (built) {
             EXPECT_EQ(built, XmlStreamSavedForm(c.markup.toUtf8()));
+        }
+        // Through a sink: what it got and the rest are the same bytes.
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        TXmlSavedFormBuilder sinking(&sink);
+        markup->WriteTo(sinking);
+        const std::optional<QByteArray> rest = sinking.Finish();
+        ASSERT_EQ(rest.has_value(), c.built);
+        if (rest) {
+            EXPECT_EQ(sink.data() + *rest, *built);
         }
     }
 }
