@@ -1194,7 +1194,8 @@ protected:
 
     // The signed offer's parameters file "SELL_AGR.XML": the peers' schema takes it, and the
     // program's rouble agreement kind reads it back into the rows it was written from (into a
-    // version of no document, inside a transaction rolled back afterwards).
+    // version of no document, its key drawn by its insert, inside a transaction rolled back
+    // afterwards).
     void CheckSignedOffer(int docId)
     {
         const int version = GetSQLValueFmt(u"select tranzit_doc_id from tranzit_docs "
@@ -1218,9 +1219,12 @@ protected:
         const TCustomDocUnloader *kind = DocUnloaders().FindByFile(file);
         ASSERT_NE(kind, nullptr);
         EXPECT_EQ(kind->OrderDescId(), 86);
-        const int scratch =
-            GetSQLValueFmt(u"select max(tranzit_doc_id) + 1000 from tranzit_docs"_s, {}).toInt();
         TTransactionScope readBack; // never committed
+        const int scratch = GetSQLValueFmt(u"insert into tranzit_docs (order_desc_id, is_current) "
+                                           "values (:od, 'N') returning tranzit_doc_id"_s,
+                                           {{u"od"_s, kind->OrderDescId()}})
+                                .toInt();
+        ASSERT_GT(scratch, 0);
         kind->LoadDoc(file, docId, scratch);
         EXPECT_EQ(VersionRows(scratch), VersionRows(version));
         EXPECT_NE(VersionRows(version), QString());
