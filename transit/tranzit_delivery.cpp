@@ -137,11 +137,13 @@ TEnvelopeKind TTranzitDelivery::envelopeDefault(bool *byType) const
     if (!m_row.Active())
         return TEnvelopeKind::ekInDocument;
     if (m_rule == TEnvelopeRule::TypeThenRecipient) {
-        const QString orderType =
+        const QString found =
             GetSQLValueFmt(u"select order_type_id from order_descriptors "
                            "where order_desc_id = :od"_s,
                            {{u"od"_s, m_row.FieldByName(u"order_desc_id"_s).Value()}})
                 .toString();
+        // No descriptor: no type, as the page shows none.
+        const QString orderType = found == u"-1"_s ? QString() : found;
         const TEnvelopeKind type = TypeEnvelope(orderType);
         if (type != TEnvelopeKind::ekInDocument) {
             if (byType)
