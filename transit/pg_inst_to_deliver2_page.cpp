@@ -21,18 +21,7 @@ TfrmTrzt_PgInstToDeliver2::TfrmTrzt_PgInstToDeliver2(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmTrzt_PgInstToDeliver2>())
 {
     ui->setupUi(RzPanel1());
-    SetupSecurityBoxes({.Issuer = ui->ceIssuerCode,
-                        .IssuerName = ui->edIssuerName,
-                        .Security = ui->ceSecurity,
-                        .SecurityName = ui->edSecurityName,
-                        .Description = ui->mmSecurity,
-                        .BlockIndicator = ui->cbBlockIndicator,
-                        .Quantity = ui->edQuantityBCD,
-                        .Numerator = ui->edNumerator,
-                        .Denominator = ui->edDenominator,
-                        .Amount = ui->DBSum,
-                        .Currency = ui->edCurrency,
-                        .AddInfo = ui->mAddInfo});
+    SetupSecurityBoxes(RegistrarSecurityBoxesOf(*ui, ui->DBSum));
     m_sender = AddParty(ui->pnlAuthorizationSender, u"S"_s);
     m_receiver = AddParty(ui->pnlAuthorizationReceiver, u"R"_s);
     AddBasisList(ui->pnlBase);

@@ -42,18 +42,7 @@ Tfrm_PgReqForStatement2::Tfrm_PgReqForStatement2(QWidget *parent)
                     "where partad_dict_id = 'BLOK' order by display_order"_s,
                     u"partad_code"_s, u"display_value"_s, u"Вид обременения"_s,
                     ui->edBlockTypeName);
-    SetupSecurityBoxes({.Issuer = ui->ceIssuerCode,
-                        .IssuerName = ui->edIssuerName,
-                        .Security = ui->ceSecurity,
-                        .SecurityName = ui->edSecurityName,
-                        .Description = ui->mmSecurity,
-                        .BlockIndicator = ui->cbBlockIndicator,
-                        .Quantity = ui->edQuantityBCD,
-                        .Numerator = ui->edNumerator,
-                        .Denominator = ui->edDenominator,
-                        .Amount = ui->edDealAmmount,
-                        .Currency = ui->edCurrency,
-                        .AddInfo = ui->mAddInfo});
+    SetupSecurityBoxes(RegistrarSecurityBoxesOf(*ui, ui->edDealAmmount));
     // The availability panel shows the quantity and its fraction again.
     ui->edQuantityBCD2->SetPrecision(32);
     ui->edQuantityBCD2->SetScale(10);

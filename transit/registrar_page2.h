@@ -37,6 +37,25 @@ struct TRegistrarSecurityBoxes
     QPlainTextEdit *AddInfo = nullptr;
 };
 
+// The shared boxes of a version-2 page's form, whose .ui names them alike; the deal amount's
+// box has a name of its own on each form.
+template <class TForm>
+TRegistrarSecurityBoxes RegistrarSecurityBoxesOf(const TForm &form, TDBBCDStringEdit *amount)
+{
+    return {.Issuer = form.ceIssuerCode,
+            .IssuerName = form.edIssuerName,
+            .Security = form.ceSecurity,
+            .SecurityName = form.edSecurityName,
+            .Description = form.mmSecurity,
+            .BlockIndicator = form.cbBlockIndicator,
+            .Quantity = form.edQuantityBCD,
+            .Numerator = form.edNumerator,
+            .Denominator = form.edDenominator,
+            .Amount = amount,
+            .Currency = form.edCurrency,
+            .AddInfo = form.mAddInfo};
+}
+
 // What the version-2 pages of registrar instructions and requests share: the body row and the
 // bases of the transit version the registration page "trz_stnd" published ("TranzitDocId"),
 // opened by the page itself (a new row only on an editable document, not put into edit state

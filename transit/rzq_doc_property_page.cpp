@@ -3,7 +3,6 @@
 #include "rzq_base_order_view.h"
 #include "tranzit_delivery.h"
 #include "tranzit_doc_number.h"
-#include "tranzit_file_page.h"
 #include "trzt_file_info_frame.h"
 #include "ui_rzq_doc_property_page.h"
 
@@ -66,13 +65,10 @@ TRZQDocProperty_page::TRZQDocProperty_page(QWidget *parent)
                 UpdateEnvelope();
         });
     // Only the recipient's transit entry fixes the envelope of the bank's documents.
-    m_delivery = new TTranzitDelivery(
-        *this, *tblOrder,
-        {ui->SendToEDO, ui->Mail_type, ui->Mail_Address, ui->cbStoreInQvt, ui->cbClosedEnvelope,
-         ui->edMaxDelivTime},
-        [this](bool *) {
-            return TfrmTranzitFilePage::RecipientEnvelope(tblOrder->GetStr(u"recipient_code"_s));
-        });
+    m_delivery = new TTranzitDelivery(*this, *tblOrder,
+                                      {ui->SendToEDO, ui->Mail_type, ui->Mail_Address,
+                                       ui->cbStoreInQvt, ui->cbClosedEnvelope, ui->edMaxDelivTime},
+                                      TEnvelopeRule::Recipient);
     m_docNumber = new TTranzitDocNumber(*this, *ui->_Doc_Num, *ui->_Doc_Date);
 }
 

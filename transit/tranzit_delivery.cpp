@@ -2,6 +2,7 @@
 
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_table.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <orders/base_order_view.h>
@@ -15,13 +16,12 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 TTranzitDelivery::TTranzitDelivery(TfrmBaseOrderView &page, TQVTADOTable &row,
-                                   const TTranzitDeliveryControls &controls,
-                                   TEnvelopeDefault envelopeDefault)
+                                   const TTranzitDeliveryControls &controls, TEnvelopeRule rule)
     : QObject(&page)
     , m_page(page)
     , m_row(row)
     , m_controls(controls)
-    , m_envelopeDefault(std::move(envelopeDefault))
+    , m_rule(rule)
 {
     connect(m_controls.SendToEDO, &QCheckBox::clicked, this, [this](bool checked) {
         setSendToEdo(checked);
@@ -98,7 +98,7 @@ void TTranzitDelivery::ApplyEnvelopeDefault()
     if (m_loading || !m_page.IsEditable())
         return;
     m_loading = true;
-    const TEnvelopeKind kind = m_envelopeDefault(nullptr);
+    const TEnvelopeKind kind = envelopeDefault(nullptr);
     if (kind != TEnvelopeKind::ekInDocument) {
         const QString text = kind == TEnvelopeKind::ekClosed ? u"Y"_s : u"N"_s;
         TField &value = m_row.FieldByName(u"encrypted"_s);
@@ -109,12 +109,57 @@ void TTranzitDelivery::ApplyEnvelopeDefault()
     m_loading = false;
 }
 
+TEnvelopeKind TTranzitDelivery::TypeEnvelope(const QString &orderType)
+{
+    const QVariantMap args{{u"code"_s, orderType}};
+    QVariant kind = GetSQLValueFmt(
+        u"select envelope from tedics where ident_code = :code and in_use = 'Y'"_s, args);
+    if (kind.toString() == u"-1"_s || kind.isNull())
+        kind = GetSQLValueFmt(
+            u"select envelope from tedics where :code like ident_code and in_use = 'Y'"_s, args);
+    return kind.toString() == u"-1"_s ? TEnvelopeKind::ekInDocument
+                                      : StrToEnvelopeKind(kind.toString().trimmed());
+}
+
+TEnvelopeKind TTranzitDelivery::RecipientEnvelope(const QString &personCode)
+{
+    const QVariant kind = GetSQLValueFmt(
+        u"select encrypted_type from tranzit_contragents where person_code = :code"_s,
+        {{u"code"_s, personCode}});
+    return kind.toString() == u"-1"_s ? TEnvelopeKind::ekInDocument
+                                      : StrToEnvelopeKind(kind.toString().trimmed());
+}
+
+TEnvelopeKind TTranzitDelivery::envelopeDefault(bool *byType) const
+{
+    if (byType)
+        *byType = false;
+    if (!m_row.Active())
+        return TEnvelopeKind::ekInDocument;
+    if (m_rule == TEnvelopeRule::TypeThenRecipient) {
+        const QString found =
+            GetSQLValueFmt(u"select order_type_id from order_descriptors "
+                           "where order_desc_id = :od"_s,
+                           {{u"od"_s, m_row.FieldByName(u"order_desc_id"_s).Value()}})
+                .toString();
+        // No descriptor: no type, as the page shows none.
+        const QString orderType = found == u"-1"_s ? QString() : found;
+        const TEnvelopeKind type = TypeEnvelope(orderType);
+        if (type != TEnvelopeKind::ekInDocument) {
+            if (byType)
+                *byType = true;
+            return type;
+        }
+    }
+    return RecipientEnvelope(m_row.GetStr(u"recipient_code"_s));
+}
+
 void TTranzitDelivery::EnvelopeClicked()
 {
     if (m_loading || !m_page.IsEditable())
         return;
     bool byType = false;
-    const TEnvelopeKind kind = m_envelopeDefault(&byType);
+    const TEnvelopeKind kind = envelopeDefault(&byType);
     if (kind == TEnvelopeKind::ekInDocument)
         return;
     if (flag(u"encrypted"_s) == (kind == TEnvelopeKind::ekClosed))

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QCheckBox;
 
 namespace tarn {
@@ -28,6 +26,12 @@ struct TTranzitDeliveryControls
     QCheckBox *ValidateOnCheck = nullptr;
 };
 
+// What fixes the closed envelope of a page's documents.
+enum class TEnvelopeRule : quint8 {
+    TypeThenRecipient, // the document type's entry in tedics, else the recipient's transit entry
+    Recipient,         // the recipient's transit entry only
+};
+
 // How a transit document is delivered, as its registration page shows it on the current
 // tranzit_docs row: the questionnaire's address or a mail type and address, the date it stays
 // valid (red once it has passed), kept in the depository, and the closed envelope, which
@@ -39,13 +43,14 @@ class TTranzitDelivery final : public QObject
     Q_DISABLE_COPY_MOVE(TTranzitDelivery)
 
 public:
-    // The envelope the document's type or recipient fixes (ekInDocument: neither); byType,
-    // when given, tells whether the type fixes it.
-    using TEnvelopeDefault = std::function<TEnvelopeKind(bool *byType)>;
-
-    // row is the page's body table; the controls lie on the page.
+    // row is the page's body table, the current tranzit_docs row; the controls lie on the page.
     TTranzitDelivery(TfrmBaseOrderView &page, TQVTADOTable &row,
-                     const TTranzitDeliveryControls &controls, TEnvelopeDefault envelopeDefault);
+                     const TTranzitDeliveryControls &controls, TEnvelopeRule rule);
+
+    // The envelope the document type fixes (tedics: the exact code, else a pattern it
+    // matches; none: ekInDocument), and the one the recipient's transit entry fixes.
+    static TEnvelopeKind TypeEnvelope(const QString &orderType);
+    static TEnvelopeKind RecipientEnvelope(const QString &personCode);
 
     // While the page opens: the envelope is neither put back nor asked about.
     void SetLoading(bool loading) { m_loading = loading; }
@@ -70,11 +75,14 @@ private:
     void setFlag(const QString &field, bool on);
     void showFlags();
     void showDeliveryTime(bool includeToday);
+    // The envelope the rule fixes for the row (ekInDocument: none); byType, when given, tells
+    // whether the document's type fixes it.
+    TEnvelopeKind envelopeDefault(bool *byType) const;
 
     TfrmBaseOrderView &m_page;
     TQVTADOTable &m_row;
     TTranzitDeliveryControls m_controls; // the page's
-    TEnvelopeDefault m_envelopeDefault;
+    TEnvelopeRule m_rule;
     bool m_loading = true;
     bool m_deliveryExpired = false;
 };

@@ -72,11 +72,11 @@ TfrmTranzitFilePage::TfrmTranzitFilePage(QWidget *parent)
         SetModified();
         updateAdd();
     });
-    m_delivery = new TTranzitDelivery(
-        *this, *tblOrder,
-        {ui->SendToEDO, ui->cbMailType, ui->edMailAddress, ui->cbStoreInQvt, ui->cbClosedEnvelope,
-         ui->edMaxDeliveryTime, ui->cbValidateOnCheck},
-        [this](bool *byType) { return EnvelopeDefault(byType); });
+    m_delivery =
+        new TTranzitDelivery(*this, *tblOrder,
+                             {ui->SendToEDO, ui->cbMailType, ui->edMailAddress, ui->cbStoreInQvt,
+                              ui->cbClosedEnvelope, ui->edMaxDeliveryTime, ui->cbValidateOnCheck},
+                             TEnvelopeRule::TypeThenRecipient);
     connect(ui->ed_RECIPIENT_CODE, &TCustomCodeEdit::codeChanged, this,
             [this](TChangeCircumstances how) {
                 // Not while typing: after the lookup dialog, on leaving, after a refresh.
@@ -132,38 +132,6 @@ bool TfrmTranzitFilePage::IsOwnerListFile(const QString &path, QString &version)
         return false;
     version = text;
     return true;
-}
-
-TEnvelopeKind TfrmTranzitFilePage::TypeEnvelope(const QString &orderType)
-{
-    const QVariantMap args{{u"code"_s, orderType}};
-    QVariant kind = GetSQLValueFmt(
-        u"select envelope from tedics where ident_code = :code and in_use = 'Y'"_s, args);
-    if (kind.toString() == u"-1"_s || kind.isNull())
-        kind = GetSQLValueFmt(
-            u"select envelope from tedics where :code like ident_code and in_use = 'Y'"_s, args);
-    return kind.toString() == u"-1"_s ? TEnvelopeKind::ekInDocument
-                                      : StrToEnvelopeKind(kind.toString().trimmed());
-}
-
-TEnvelopeKind TfrmTranzitFilePage::RecipientEnvelope(const QString &personCode)
-{
-    const QVariant kind = GetSQLValueFmt(
-        u"select encrypted_type from tranzit_contragents where person_code = :code"_s,
-        {{u"code"_s, personCode}});
-    return kind.toString() == u"-1"_s ? TEnvelopeKind::ekInDocument
-                                      : StrToEnvelopeKind(kind.toString().trimmed());
-}
-
-TEnvelopeKind TfrmTranzitFilePage::EnvelopeDefault(bool *byType) const
-{
-    const TEnvelopeKind type = TypeEnvelope(m_orderType);
-    if (byType)
-        *byType = type != TEnvelopeKind::ekInDocument;
-    if (type != TEnvelopeKind::ekInDocument)
-        return type;
-    return RecipientEnvelope(tblOrder->Active() ? tblOrder->GetStr(u"recipient_code"_s)
-                                                : QString());
 }
 
 void TfrmTranzitFilePage::readType(int docId)

@@ -60,10 +60,6 @@ public:
     // The owner-list test: a Windows-1251 XML declaration, a REGISTER_OF_SHAREHOLDERS
     // element and a known <version> within the first 1000 bytes; version gets the version.
     static bool IsOwnerListFile(const QString &path, QString &version);
-    // The envelope the document type fixes (tedics: the exact code, else a pattern it
-    // matches; none: ekInDocument), and the one the recipient's transit entry fixes.
-    static TEnvelopeKind TypeEnvelope(const QString &orderType);
-    static TEnvelopeKind RecipientEnvelope(const QString &personCode);
 
     // Adds the files as the open dialog would for the page's kind; the number added. A
     // structured type throws Exception "Неподходящий тип транзитного документа "<type>"".
@@ -72,8 +68,6 @@ public:
     void EnvelopeClicked();
     // The recipient was changed (lookup, leaving the field): the envelope default again.
     void RecipientChanged();
-    // The envelope the document's type or recipient fixes; ekInDocument when neither does.
-    TEnvelopeKind EnvelopeDefault(bool *byType = nullptr) const;
 
     TTranzitPageKind Kind() const { return m_kind; }
     const QString &OrderType() const { return m_orderType; }

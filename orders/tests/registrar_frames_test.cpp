@@ -23,6 +23,7 @@
 #include <ui/edits/date_edit.h>
 #include <ui/edits/exit_checked_edit.h>
 #include <ui/grid/filtered_grid.h>
+#include <ui/tests/clerk_typing.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
@@ -104,20 +105,7 @@ public:
     QList<int> HeardPlaces;
 };
 
-// Replaces the edit's text as a user would (the edit entered first) and leaves it; on a page
-// Enter confirms the text first (in a dialog Enter is its OK).
-void TypeAndLeave(QLineEdit &edit, const QString &text, bool pressEnter = true)
-{
-    edit.setFocus();
-    edit.selectAll();
-    QTest::keyClick(&edit, Qt::Key_Delete);
-    edit.insert(text);
-    if (pressEnter)
-        QTest::keyClick(&edit, Qt::Key_Return);
-    if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
-        checked->CheckExit();
-    edit.clearFocus();
-}
+using test::TypeAndLeave;
 
 // Picks the row holding value in field from the code edit's selection dialog.
 void PickInDialog(TCustomCodeEdit &edit, const QString &field, const QVariant &value)

@@ -12,25 +12,27 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <ui/controls/collapsible_header.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <transit/tests/rzq_test_database.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
-#include <transit/tests/rzq_test_database.h>
+#include <ui/controls/collapsible_header.h>
+#include <ui/forms/tab_order.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QApplication>
-#include <functional>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QTimer>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,77 @@ TEST_P(RZQFrames, TheAccountAndPartyFramesArePictured)
     auto *grid = party->findChild<QTableWidget *>(u"_legl_grid"_s);
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 1)->text(), u"Свидетельство о регистрации (ОГРН)"_s);
+}
+
+// The boxes the Tab key visits in the active window, from the one holding the focus once
+// round: their names, "+" for the button of a block's header.
+static QStringList TabWalk(QWidget &window)
+{
+    QStringList names;
+    QWidget *start = QApplication::focusWidget();
+    for (QWidget *at = start; at && names.size() < 40;) {
+        names << (qobject_cast<TCollapsibleHeader *>(at->parentWidget()) ? u"+"_s
+                                                                         : at->objectName());
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (at == start || !window.isAncestorOf(at))
+            break;
+    }
+    return names;
+}
+
+// A clerk tabs through a frame top to bottom and left to right, a block's "+" before what it
+// opens, in the order the frame is built and after the editor orders its window by position
+// when it is shown (folded); a grid or a name box hands the Tab key on.
+TEST_P(RZQFrames, TabWalksTheFramesInReadingOrderFoldedAndOpen)
+{
+    exec(u"insert into depo_based_info (contract_code, narrative, doc_num, doc_date) values "
+         "('OTHR', 'Письмо эмитента', '77', '2024-03-02 00:00:00')"_s);
+    exec(u"insert into depo_order_inv_based_info (order_inv, based_info) select 7, pk from "
+         "depo_based_info"_s);
+    TQVTQuery header;
+    OpenHeader(header);
+    const QStringList folded = {u"+"_s,    u"_person_code"_s, u"_person_name"_s, u"+"_s,
+                                u"_id"_s,  u"_name"_s,        u"_legl_grid"_s,   u"_add"_s,
+                                u"_upd"_s, u"_del"_s};
+    const QStringList open = {
+        u"+"_s,    u"_person_code"_s, u"_person_name"_s, u"_resident"_s,  u"_legal"_s,
+        u"_inn"_s, u"_okpo"_s,        u"_ogrn"_s,        u"_legl_grid"_s, u"_legl_doc_add"_s,
+        u"+"_s,    u"_id"_s,          u"_name"_s,        u"_legl_grid"_s, u"_add"_s,
+        u"_upd"_s, u"_del"_s};
+    for (const bool orderedByEditor : {false, true}) {
+        SCOPED_TRACE(orderedByEditor ? "ordered by position" : "as built");
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *party = new TPartyDtlsFrame(&page);
+        auto *place = new TPlaceOfSettlementFrame(&page);
+        auto *bases = new TBaseInfoFrame(&page);
+        for (QWidget *frame : std::initializer_list<QWidget *>{party, place, bases})
+            layout->addWidget(frame);
+        layout->addStretch();
+        party->Setup(u"RZQ"_s, 7, {}, false, QVariant());
+        place->Setup(u"RZQ"_s, 7, {}, &header, false, QVariant());
+        bases->Setup(u"RZQ"_s, 7, false);
+        page.resize(760, page.sizeHint().height());
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        if (orderedByEditor)
+            AdjustTabOrder(&page);
+        party->Header()->Button()->setFocus();
+        EXPECT_EQ(TabWalk(page), folded);
+
+        party->ExpandBlock();
+        place->ExpandBlock();
+        page.resize(760, page.sizeHint().height());
+        QCoreApplication::processEvents();
+        party->Header()->Button()->setFocus();
+        EXPECT_EQ(TabWalk(page), open);
+        if (orderedByEditor) {
+            EXPECT_TRUE(
+                test::TShotFolder::HasContent(m_shots.Save(page, u"rzq_frames_tab_walk"_s)));
+        }
+    }
 }
 
 TEST_P(RZQFrames, TheTradeFrameMirrorsItsSwitchesAndPaintsAmountPairs)

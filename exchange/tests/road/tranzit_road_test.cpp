@@ -8,13 +8,18 @@
 #include "order_road_fixture.h"
 #include "road_child.h"
 
+#include <documents/codes/tranzit_groups.h>
 #include <documents/filestore/file_store.h>
+#include <documents/manager/document_manager.h>
+#include <documents/manager/tranzit_versions.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/tranzit_doc_rows.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/zip/zip_memory.h>
 #include <orders/edit_order.h>
 #include <orders/order_body_table.h>
 #include <orders/order_editor_factory.h>
@@ -24,28 +29,9 @@
 #include <tests/support/peer_process.h>
 #include <tests/support/test_databases.h>
 #include <transit/file_doc_view.h>
+#include <transit/file_tranzit_page.h>
 #include <transit/pg_authorization_doc2.h>
 #include <transit/pg_inst_to_deliver2_page.h>
-#include <transit/file_tranzit_page.h>
-#include <transit/tranzit_file_list.h>
-#include <transit/tranzit_file_page.h>
-#include <transit/tranzit_pages.h>
-#include <transit/trzt_seller_buyer_frame.h>
-#include <ui/controls/difference_marks.h>
-#include <ui/edits/date_edit.h>
-#include <ui/edits/exit_checked_edit.h>
-#include <ui/grid/filtered_grid.h>
-#include <workflow/doc_workflow.h>
-#include <workflow/tranzit_operations.h>
-#include <xml/typed/doc_unloader.h>
-#include <documents/manager/document_manager.h>
-#include <documents/codes/tranzit_groups.h>
-#include <foundation/zip/zip_memory.h>
-#include <ui/checks/order_syntax_checker.h>
-#include <ui/code_edit/code_edit.h>
-#include <xml/tests/agreement_test_xsd.h>
-#include <xml/tests/registrar_test_xsd.h>
-#include <xml/tests/xml_test_support.h>
 #include <transit/rzq_account_frame.h>
 #include <transit/rzq_base_frame.h>
 #include <transit/rzq_doc_body_page.h>
@@ -53,11 +39,28 @@
 #include <transit/rzq_place_frame.h>
 #include <transit/rzq_security_frame.h>
 #include <transit/rzq_trade_frame.h>
+#include <transit/tranzit_file_list.h>
+#include <transit/tranzit_file_page.h>
+#include <transit/tranzit_pages.h>
+#include <transit/trzt_seller_buyer_frame.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
 #include <ui/controls/collapsible_header.h>
+#include <ui/controls/difference_marks.h>
+#include <ui/edits/date_edit.h>
+#include <ui/edits/exit_checked_edit.h>
+#include <ui/grid/filtered_grid.h>
+#include <ui/tests/clerk_typing.h>
+#include <ui/tests/modal_dialog.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
+#include <xml/tests/agreement_test_xsd.h>
+#include <xml/tests/registrar_test_xsd.h>
+#include <xml/tests/xml_test_support.h>
+#include <xml/typed/doc_unloader.h>
 #include <xml/typed/registrar_instructions.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
-#include <ui/tests/modal_dialog.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -299,11 +302,49 @@ protected:
             found << query.value(0).toString();
         return found;
     }
+    // A's signed document sent with the send dialog: the depository accepts it, answers A and
+    // forwards it to the recipient; A reads it accepted.
+    void SendThroughDepository(int docId,
+                               const QString &recipient = QString::fromUtf16(kRoadRecipient))
+    {
+        SendWithDialog();
+        EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT "_s + recipient});
+        Receive();
+        EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+    }
+    // The id of B's document of the number, 0 when B has none.
+    int OtherDocId(const QString &number) const
+    {
+        return OtherValue(u"select doc_id from documents where doc_num = :n"_s, {{u"n"_s, number}})
+            .toInt();
+    }
+    // B's receive run; the id of B's document of A's number, 0 when B has none.
+    int TakenInByOther()
+    {
+        ReceiveOnOtherWorkstation();
+        return OtherDocId(m_number);
+    }
+    // The status of B's document.
+    QString OtherStatus(int otherDocId) const
+    {
+        return OtherValue(u"select doc_status from documents where doc_id = :d"_s,
+                          {{u"d"_s, otherDocId}})
+            .toString();
+    }
+    // The depository takes B's package in and hands it on as what ("TRANSIT", "RECEIPT") to
+    // the participant to.
+    void HandOnFromOther(const QString &what,
+                         const QString &to = QString::fromUtf16(kRoadOriginator))
+    {
+        ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+        EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u' ' + what + u' ' + to});
+    }
     // The depository hands B's receipt on to A, whose accepted document reads delivered.
     void HandReceiptOnAndDeliver(int docId)
     {
-        ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-        EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" RECEIPT DEP000000001"_s});
+        ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"RECEIPT"_s));
         Receive();
         EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
         const QStringList moves = StatusMoves(docId);
@@ -387,14 +428,8 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
     const int docId = SignedUntypedDocument();
     ASSERT_GT(docId, 0);
     EXPECT_EQ(Status(docId), u"SEND"_s);
-    SendWithDialog();
-    EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
-
     // The depository answers A and forwards the files to B.
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT DEP000000002"_s});
-    Receive();
-    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId));
 
     // B takes the document in, checks A's signature and answers with its receipt.
     ReceiveOnOtherWorkstation();
@@ -662,10 +697,7 @@ TEST_P(TranzitRoadTest, IncomingRegistrarDocumentsAreCheckedAgainstTheParticipan
         EXPECT_EQ(m_otherPeer->Lines(),
                   QStringList{c.number + u" RECEIPT DEP000000001"_s + c.receipt});
         if (!c.printed.isEmpty()) {
-            const int docId = OtherValue(u"select doc_id from documents where doc_num = :n"_s,
-                                         {{u"n"_s, c.number}})
-                                  .toInt();
-            EXPECT_EQ(PrintedErrors(docId), c.printed);
+            EXPECT_EQ(PrintedErrors(OtherDocId(c.number)), c.printed);
         }
     }
 }
@@ -680,7 +712,7 @@ TEST_P(TranzitRoadTest, ConversationGrowsByVersionsThroughTheDepository)
     ASSERT_TRUE(m_peer->SendMadeUp(u"conversation"_s, u"D-1"_s, conversation))
         << m_peer->Error().toStdString();
     ReceiveOnOtherWorkstation();
-    const int docId = OtherValue(u"select doc_id from documents where doc_num = 'D-1'"_s).toInt();
+    const int docId = OtherDocId(u"D-1"_s);
     ASSERT_GT(docId, 0) << m_childOutput.toStdString();
     const int first = OtherValue(u"select tranzit_doc_id from tranzit_docs"_s).toInt();
 
@@ -951,12 +983,7 @@ TEST_P(TranzitRoadTest, RegistrarInstructionMadeThroughItsPagesMeetsItsFormat)
     }
 
     ASSERT_TRUE(FinishAndSign(docId));
-    SendWithDialog();
-    EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT REG000000001"_s});
-    Receive();
-    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId, u"REG000000001"_s));
 
     // The registrar's workstation takes the instruction in and reads its body and parties.
     ExecOther(u"update control set varvalue = 'REG000000001' where varname = 'OWN_CODE'"_s);
@@ -1063,16 +1090,7 @@ protected:
         return ZipFileToBytes(path);
     }
 
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
-        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
-            checked->CheckExit();
-    }
+    static void Type(QLineEdit &edit, const QString &text) { TypeAndLeave(edit, text); }
     template <class T> static T &Named(const TfrmEditOrder &editor, int page, const QString &name)
     {
         T *control = editor.Views()->GetView(page)->findChild<T *>(name);
@@ -1194,20 +1212,17 @@ protected:
 
     // The signed offer's parameters file "SELL_AGR.XML": the peers' schema takes it, and the
     // program's rouble agreement kind reads it back into the rows it was written from (into a
-    // version of no document, inside a transaction rolled back afterwards).
+    // version of no document, its key drawn by its insert, inside a transaction rolled back
+    // afterwards).
     void CheckSignedOffer(int docId)
     {
-        const int version = GetSQLValueFmt(u"select tranzit_doc_id from tranzit_docs "
-                                           "where doc_id = :d and is_current = 'Y'"_s,
-                                           {{u"d"_s, docId}})
-                                .toInt();
-        const qint64 fileId =
-            GetSQLValueFmt(u"select f.file_id from files f, tranzit_files_dtl d "
-                           "where d.tranzit_doc_id = :t and f.file_id = d.file_id and "
-                           "f.file_type = 'TRZT_PRM' and f.file_name = 'SELL_AGR.XML'"_s,
-                           {{u"t"_s, version}})
-                .toLongLong();
+        const int version = GetCurrentTranzitDocId(docId);
+        const qint64 fileId = TranzitOfferFileId(version);
         ASSERT_GT(fileId, 0);
+        EXPECT_EQ(
+            GetSQLValueFmt(u"select file_name from files where file_id = :f"_s, {{u"f"_s, fileId}})
+                .toString(),
+            u"SELL_AGR.XML"_s);
         const QString file = m_env->File(u"SELL_AGR.XML"_s);
         ExtractStoredFile(fileId, file, true, false);
         const QString schema = m_env->WriteFile(u"agreement.xsd"_s, AgreementTestXsd().toUtf8());
@@ -1218,9 +1233,12 @@ protected:
         const TCustomDocUnloader *kind = DocUnloaders().FindByFile(file);
         ASSERT_NE(kind, nullptr);
         EXPECT_EQ(kind->OrderDescId(), 86);
-        const int scratch =
-            GetSQLValueFmt(u"select max(tranzit_doc_id) + 1000 from tranzit_docs"_s, {}).toInt();
         TTransactionScope readBack; // never committed
+        const int scratch = GetSQLValueFmt(u"insert into tranzit_docs (order_desc_id, is_current) "
+                                           "values (:od, 'N') returning tranzit_doc_id"_s,
+                                           {{u"od"_s, kind->OrderDescId()}})
+                                .toInt();
+        ASSERT_GT(scratch, 0);
         kind->LoadDoc(file, docId, scratch);
         EXPECT_EQ(VersionRows(scratch), VersionRows(version));
         EXPECT_NE(VersionRows(version), QString());
@@ -1241,17 +1259,11 @@ protected:
         if (!FinishAndSign(docId))
             return 0;
         CheckSignedOffer(docId);
-        SendWithDialog();
-        EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
-        EXPECT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-        EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT DEP000000002"_s});
-        Receive();
-        EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+        SendThroughDepository(docId);
+        if (HasFatalFailure())
+            return 0;
 
-        ReceiveOnOtherWorkstation();
-        otherDocId = OtherValue(u"select doc_id from documents where doc_num = :n"_s,
-                                {{u"n"_s, m_number}})
-                         .toInt();
+        otherDocId = TakenInByOther();
         EXPECT_GT(otherDocId, 0) << m_childOutput.toStdString();
         EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"RECEIVED|N|1"_s)
             << m_childOutput.toStdString();
@@ -1264,10 +1276,8 @@ protected:
                 << requisites.join(u'\n').toStdString();
         EXPECT_EQ(RequisitesOf(m_otherDb->db(), otherDocId), requisites);
         // B's receipt reaches A.
-        EXPECT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-        Receive();
-        EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
-        return docId;
+        HandReceiptOnAndDeliver(docId);
+        return HasFatalFailure() ? 0 : docId;
     }
 
     // The road up to B's acceptance leaving through the depository; as OfferReceivedByOther.
@@ -1277,11 +1287,7 @@ protected:
         if (docId <= 0 || otherDocId <= 0)
             return 0;
         AnswerOnOtherWorkstation(u"agree"_s, otherDocId);
-        EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
-                             {{u"d"_s, otherDocId}})
-                      .toString(),
-                  u"TWCONF"_s)
-            << m_childOutput.toStdString();
+        EXPECT_EQ(OtherStatus(otherDocId), u"TWCONF"_s) << m_childOutput.toStdString();
         return docId;
     }
 
@@ -1298,8 +1304,7 @@ TEST_P(AgreementRoadTest, AnAcceptedOfferIsAgreedOnBothWorkstations)
     ASSERT_GT(otherDocId, 0);
 
     // The depository acknowledges B's acceptance and forwards it to A with its co-signature.
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
     ReceiveOnOtherWorkstation();
     EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
         << m_childOutput.toStdString();
@@ -1346,8 +1351,7 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
     const int docId = OfferAcceptedByOther(otherDocId);
     ASSERT_GT(docId, 0);
     m_otherPeer->WithholdSignature = true;
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
     Receive();
     EXPECT_TRUE(m_receiveLog.join(u'\n').contains(u"Файл не подписан ЭЦП ЖВТ"_s))
         << m_receiveLog.join(u'\n').toStdString();
@@ -1371,8 +1375,7 @@ TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
     AnswerOnOtherWorkstation(u"counter"_s, otherDocId, u"13.75"_s);
     EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TWCONF|N|2"_s)
         << m_childOutput.toStdString();
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" TRANSIT DEP000000001"_s});
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
     Receive();
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVED|N|2"_s)
         << m_receiveLog.join(u'\n').toStdString();
@@ -1494,12 +1497,7 @@ protected:
         ASSERT_NE(holder, nullptr) << frame.toStdString();
         auto *edit = holder->findChild<QLineEdit *>(box);
         ASSERT_NE(edit, nullptr) << box.toStdString();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        edit->insert(text);
-        if (auto *checked = dynamic_cast<TExitCheckedEdit *>(edit))
-            checked->CheckExit();
+        TypeAndLeave(*edit, text, false);
         m_typed.insert(frame + u'.' + box, text);
     }
     // What the page's boxes show of what was typed.
@@ -1601,40 +1599,21 @@ TEST_P(RZQRoadTest, AnInstructionToDeliverGoesThroughItsAcceptorToTheBank)
     }
 
     ASSERT_TRUE(FinishAndSign(docId)) << DocumentManager().GetLastError().toStdString();
-    SendWithDialog();
-    EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
     // The depository finds DOC.XML of the bank's schema and forwards it to B.
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" TRANSIT DEP000000002"_s});
-    Receive();
-    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId));
 
     // B takes the instruction in with its body; its receipt makes it delivered at A.
-    ReceiveOnOtherWorkstation();
-    const int otherDocId =
-        OtherValue(u"select doc_id from documents where doc_num = :n"_s, {{u"n"_s, m_number}})
-            .toInt();
+    const int otherDocId = TakenInByOther();
     ASSERT_GT(otherDocId, 0) << m_childOutput.toStdString();
-    EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
-                         {{u"d"_s, otherDocId}})
-                  .toString(),
-              u"RECEIVED"_s)
-        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherStatus(otherDocId), u"RECEIVED"_s) << m_childOutput.toStdString();
     EXPECT_EQ(header(m_otherDb->db(), otherDocId), header(m_db->db(), docId));
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(), QStringList{m_number + u" RECEIPT DEP000000001"_s});
-    Receive();
-    EXPECT_EQ(Status(docId), u"DELIVER"_s) << m_receiveLog.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(HandReceiptOnAndDeliver(docId));
 
     // "Подтвердить поручение": B's new version goes from B to the centre with the instruction
     // as A signed it, once.
     RunOnOtherWorkstation(u"acceptdepo"_s,
                           {{u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId)}});
-    EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
-                         {{u"d"_s, otherDocId}})
-                  .toString(),
-              u"TWCONF"_s)
-        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherStatus(otherDocId), u"TWCONF"_s) << m_childOutput.toStdString();
     EXPECT_EQ(OtherValue(u"select originator_code || '>' || recipient_code || '|' || "
                          "depositary_code || '|' || (select count(*) from tranzit_docs v "
                          "where v.doc_id = t.doc_id) from tranzit_docs t "
@@ -1649,16 +1628,10 @@ TEST_P(RZQRoadTest, AnInstructionToDeliverGoesThroughItsAcceptorToTheBank)
                          {{u"d"_s, otherDocId}})
                   .toInt(),
               1);
-    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
-    EXPECT_EQ(m_otherPeer->Lines(),
-              QStringList{m_number + u" TRANSIT "_s + QString::fromUtf16(kRoadCentre)});
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s, QString::fromUtf16(kRoadCentre)));
     EXPECT_EQ(QDir(File(u"bank_in"_s)).entryList({u"*.CRY"_s}, QDir::Files).size(), 1);
     ReceiveOnOtherWorkstation();
-    EXPECT_EQ(OtherValue(u"select doc_status from documents where doc_id = :d"_s,
-                         {{u"d"_s, otherDocId}})
-                  .toString(),
-              u"TACCEPT"_s)
-        << m_childOutput.toStdString();
+    EXPECT_EQ(OtherStatus(otherDocId), u"TACCEPT"_s) << m_childOutput.toStdString();
     // A's instruction stays delivered.
     EXPECT_EQ(Status(docId), u"DELIVER"_s);
 }
