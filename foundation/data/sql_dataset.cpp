@@ -1,6 +1,7 @@
 #include "sql_dataset.h"
 
 #include "column_info.h"
+#include "sql_dataset_kept.h"
 #include "sql_resolver.h"
 #include "sql_write_scope.h"
 
@@ -64,7 +65,7 @@ static QVariant exactDecimalValue(const QVariant &value)
 // Dates go to both databases as zone-less ISO texts: the file database keeps them so, and the
 // server driver would otherwise shift a date-time to UTC on the way. The file database keeps
 // booleans as 0/1.
-static QVariant toStoredValue(bool fileDatabase, const QVariant &value)
+QVariant ToStoredValue(bool fileDatabase, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -86,7 +87,7 @@ static QVariant toStoredValue(bool fileDatabase, const QVariant &value)
 
 QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value)
 {
-    return toStoredValue(DbKindOf(db) == TDBKind::SQLite, value);
+    return ToStoredValue(DbKindOf(db) == TDBKind::SQLite, value);
 }
 
 QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TParams &params)
@@ -94,29 +95,15 @@ QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TPa
     const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
     QVariantMap binds;
     for (const QString &name : StatementPlaceholders(sql))
-        binds.insert(name, toStoredValue(fileDatabase, params.Value(name)));
+        binds.insert(name, ToStoredValue(fileDatabase, params.Value(name)));
     return binds;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The dataset
 
-// What a dataset that keeps its statements holds prepared: the statement it opens or runs, for
-// one connection and text (it outlives Close: running again with new values is its purpose),
-// and, while open, the resolver and statements of its writes, for one connection, table and
-// criteria.
-struct TSqlDataSet::TKeptRun
-{
-    QString Connection;
-    QString Sql;
-    QSqlQuery Query;
-    // The field definitions of the last result and the record they were read from: a statement
-    // run again mostly returns the same columns, and reading the catalog for them is most of
-    // the cost of a short result.
-    QSqlRecord Record;
-    QList<TFieldDef> Defs;
-};
-
+// While open, a dataset that keeps its statements holds the resolver and statements of its
+// writes, for one connection, table and criteria (the statement it runs: sql_dataset_kept.h).
 struct TSqlDataSet::TKeptWrites
 {
     QString Connection;
@@ -321,6 +308,10 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
     const QSqlDatabase db = openDatabase();
     const TStatement statement = EffectiveStatement();
     const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
+    if (fileDatabase) {
+        if (std::optional<QList<TFieldDef>> defs = openKeptSqlite(statement))
+            return *std::move(defs);
+    }
     const auto setUp = [fileDatabase](QSqlQuery &query) {
         // Forward-only streams the file database's rows. The server driver would stream them in
         // single-row mode, which blocks every other statement on the connection, the lookups of
@@ -344,6 +335,8 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
         kept->Defs = fieldDefsOf(record, true);
     }
     const QList<TFieldDef> defs = kept ? kept->Defs : fieldDefsOf(record, true);
+    if (kept && fileDatabase)
+        rememberSqliteForm(*kept);
     const int columns = int(defs.size());
     BeginFetch(columns, std::max(query.size(), 0));
     const bool trims = TrimsFetchedTexts();

@@ -15,6 +15,7 @@
 
 class QSqlQuery;
 class QSqlRecord;
+struct sqlite3_stmt;
 
 namespace tarn {
 
@@ -135,8 +136,21 @@ private:
     // (sql_dataset_sqlite.cpp); false when the query is not such a one standing on its first
     // row, and nothing was read.
     bool fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs, bool &normalized);
+    // Stores the rows of a file database's statement from the one it stands on (step: what its
+    // last step answered) to the last; a failure is thrown.
+    void fetchStatementRows(sqlite3_stmt *statement, int step, const QList<TFieldDef> &defs,
+                            bool &normalized);
+    // Opens a kept statement of the file database by running it straight on SQLite: its
+    // parameters bound by number, its columns checked against those the kept definitions were
+    // made for instead of Qt's driver making its result record anew for every run. The kept
+    // definitions when it did; nullopt, nothing stored and the statement reset, when it cannot
+    // (not yet run through Qt, other columns now, a failure: the caller's run through Qt then
+    // reports it as always).
+    std::optional<QList<TFieldDef>> openKeptSqlite(const TStatement &statement);
     struct TKeptRun;
     struct TKeptWrites;
+    // Notes what openKeptSqlite needs of a kept statement Qt's driver has just run.
+    static void rememberSqliteForm(TKeptRun &kept);
     TKeptWrites &keptWrites(const std::vector<const TField *> &fields, bool whereChanged);
 
     QString m_connectionName;

@@ -7,6 +7,7 @@
 // NormalizeFieldValueInPlace, which the rare forms still go through.
 
 #include "sql_dataset.h"
+#include "sql_dataset_kept.h"
 
 #include <platform/core/exceptions.h>
 
@@ -92,6 +93,73 @@ bool readSqliteValue(sqlite3_stmt *statement, int column, TFieldType type, bool 
     return true;
 }
 
+// Whether the query's numbers may be read straight from SQLite: a floating-point policy that
+// makes integers of REAL values is read through the query.
+bool readsStraight(const QSqlQuery &query)
+{
+    const QSql::NumericalPrecisionPolicy policy = query.numericalPrecisionPolicy();
+    return policy == QSql::LowPrecisionDouble || policy == QSql::HighPrecision;
+}
+
+// For a column without a declared type, the storage class of its value on the current row
+// (SQLITE_NULL without one); 0 for a column with a declared type.
+int typelessClass(sqlite3_stmt *statement, int column, bool onRow)
+{
+    if (sqlite3_column_decltype(statement, column) != nullptr)
+        return 0;
+    return onRow ? sqlite3_column_type(statement, column) : SQLITE_NULL;
+}
+
+bool sameText(const QByteArray &kept, const char *now)
+{
+    return now == nullptr ? kept.isNull() : !kept.isNull() && qstrcmp(kept.constData(), now) == 0;
+}
+
+// Whether the statement's columns are still those the kept definitions were made for: names,
+// declared types, tables, and what a typeless column's first value makes of it in Qt's driver.
+bool sameColumns(sqlite3_stmt *statement,
+                 const std::vector<TKeptSqliteColumn> &columns, bool onRow)
+{
+    if (sqlite3_column_count(statement) != int(columns.size()))
+        return false;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const auto &column = columns[size_t(i)];
+        if (!sameText(column.Name, sqlite3_column_name(statement, i)) ||
+            !sameText(column.DeclaredType, sqlite3_column_decltype(statement, i)) ||
+            !sameText(column.Table, sqlite3_column_table_name(statement, i)) ||
+            column.TypelessClass != typelessClass(statement, i, onRow))
+            return false;
+    }
+    return true;
+}
+
+// Binds a value as Qt's driver binds it (integers, doubles, bodies; anything else as its text).
+int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray body = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, body.constData(), sqlite3_uint64(body.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
 } // namespace
 
 bool TSqlDataSet::fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs,
@@ -102,18 +170,22 @@ bool TSqlDataSet::fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs
     // (another driver, a floating-point policy that makes integers of REAL values) is read
     // through the query.
     sqlite3_stmt *statement = sqliteStatement(query);
-    const QSql::NumericalPrecisionPolicy policy = query.numericalPrecisionPolicy();
     if (statement == nullptr || !sqlite3_stmt_busy(statement) ||
-        sqlite3_column_count(statement) != defs.size() ||
-        (policy != QSql::LowPrecisionDouble && policy != QSql::HighPrecision))
+        sqlite3_column_count(statement) != defs.size() || !readsStraight(query))
         return false;
+    fetchStatementRows(statement, SQLITE_ROW, defs, normalized);
+    return true;
+}
+
+void TSqlDataSet::fetchStatementRows(sqlite3_stmt *statement, int step,
+                                     const QList<TFieldDef> &defs, bool &normalized)
+{
     const bool trims = TrimsFetchedTexts();
     const int columns = int(defs.size());
     std::vector<TFieldType> types;
     types.reserve(size_t(columns));
     for (const TFieldDef &def : defs)
         types.push_back(def.DataType);
-    int step = SQLITE_ROW;
     for (; step == SQLITE_ROW; step = sqlite3_step(statement)) {
         QVariant *row = AppendFetchedRow();
         for (int i = 0; i < columns; ++i) {
@@ -126,7 +198,71 @@ bool TSqlDataSet::fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs
         sqlite3_reset(statement);
         fail(u"Ошибка при чтении результата запроса"_s, message);
     }
-    return true;
+}
+
+void TSqlDataSet::rememberSqliteForm(TKeptRun &kept)
+{
+    kept.SqliteParams.clear();
+    kept.SqliteColumns.clear();
+    sqlite3_stmt *statement = sqliteStatement(kept.Query);
+    if (statement == nullptr || !readsStraight(kept.Query))
+        return;
+    const int params = sqlite3_bind_parameter_count(statement);
+    for (int i = 1; i <= params; ++i) {
+        const char *name = sqlite3_bind_parameter_name(statement, i);
+        // Only ":name" parameters are bound by name here; anything else stays with Qt.
+        if (name == nullptr || name[0] != ':') {
+            kept.SqliteParams.clear();
+            return;
+        }
+        kept.SqliteParams.push_back(QString::fromUtf8(name + 1));
+    }
+    const int columns = sqlite3_column_count(statement);
+    if (columns != kept.Defs.size())
+        return;
+    const bool onRow = sqlite3_data_count(statement) > 0;
+    for (int i = 0; i < columns; ++i)
+        kept.SqliteColumns.push_back(
+            {sqlite3_column_name(statement, i), sqlite3_column_decltype(statement, i),
+             sqlite3_column_table_name(statement, i), typelessClass(statement, i, onRow)});
+}
+
+std::optional<QList<TFieldDef>> TSqlDataSet::openKeptSqlite(const TStatement &statement)
+{
+    TKeptRun *kept = m_keptRun.get();
+    if (!m_keepStatements || statement.Params.Items().empty() || kept == nullptr ||
+        kept->SqliteColumns.empty() || kept->Connection != m_connectionName ||
+        kept->Sql != statement.Sql)
+        return std::nullopt;
+    sqlite3_stmt *handle = sqliteStatement(kept->Query);
+    if (handle == nullptr || !readsStraight(kept->Query))
+        return std::nullopt;
+    LogSQL();
+    // Left on a row by a reader that stopped early, or holding the last run's values.
+    sqlite3_reset(handle);
+    sqlite3_clear_bindings(handle);
+    for (size_t i = 0; i < kept->SqliteParams.size(); ++i) {
+        const QVariant value = ToStoredValue(true, statement.Params.Value(kept->SqliteParams[i]));
+        if (bindSqliteValue(handle, int(i) + 1, value) != SQLITE_OK) {
+            sqlite3_clear_bindings(handle);
+            return std::nullopt;
+        }
+    }
+    const int step = sqlite3_step(handle);
+    if ((step != SQLITE_ROW && step != SQLITE_DONE) ||
+        !sameColumns(handle, kept->SqliteColumns, step == SQLITE_ROW)) {
+        sqlite3_reset(handle);
+        return std::nullopt;
+    }
+    const QList<TFieldDef> &defs = kept->Defs;
+    BeginFetch(int(defs.size()), 0);
+    bool normalized = true;
+    fetchStatementRows(handle, step, defs, normalized);
+    // Done: the statement lets go of its read lock, as finish() has it do after a run through Qt.
+    sqlite3_reset(handle);
+    if (normalized)
+        SetFetchedValuesNormalized();
+    return defs;
 }
 
 } // namespace tarn

@@ -87,6 +87,8 @@ static bool rcSetIfChanged(TField &field, const QVariant &value, bool checkOnly)
 TMappedRecordCopy::TMappedRecordCopy(TDataSet &dest, const TDataSet &source,
                                      const QStringList &map, const QStringList &except,
                                      bool reverse)
+    : m_dest(&dest), m_source(&source), m_destFields(marksOf(dest)),
+      m_sourceFields(marksOf(source))
 {
     const QStringList lowerExcept = rcLowered(except);
     for (int i = 0; i < dest.FieldCount(); ++i) {
@@ -123,6 +125,35 @@ bool TMappedRecordCopy::Copy(bool checkOnly) const
     return differs;
 }
 
+std::vector<TMappedRecordCopy::TFieldMark> TMappedRecordCopy::marksOf(const TDataSet &dataSet)
+{
+    std::vector<TFieldMark> marks;
+    marks.reserve(size_t(dataSet.FieldCount()));
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        marks.push_back({dataSet.Field(i), dataSet.Field(i)->FieldName()});
+    return marks;
+}
+
+// The pairs were made by name: the same field objects under the same names pair alike. A field
+// object is compared by address only, never read, until its place shows it is still there.
+bool TMappedRecordCopy::sameFields(const TDataSet &dataSet, const std::vector<TFieldMark> &marks)
+{
+    if (size_t(dataSet.FieldCount()) != marks.size())
+        return false;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const TField *field = dataSet.Field(int(i));
+        if (field != marks[i].Field || field->FieldName() != marks[i].Name)
+            return false;
+    }
+    return true;
+}
+
+bool TMappedRecordCopy::Fits(const TDataSet &dest, const TDataSet &source) const
+{
+    return &dest == m_dest && &source == m_source && sameFields(dest, m_destFields) &&
+           sameFields(source, m_sourceFields);
+}
+
 bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList &map,
                       bool checkOnly, const QStringList &except, bool reverse)
 {
@@ -142,7 +173,15 @@ bool CompareDataSets(TDataSet &first, TDataSet &second, const QStringList &map, 
         return false;
     if (first.RecordCount() == 0)
         return true;
-    const TMappedRecordCopy rows(first, second, map, except, reverse);
+    return CompareDataSets(first, second, TMappedRecordCopy(first, second, map, except, reverse));
+}
+
+bool CompareDataSets(TDataSet &first, TDataSet &second, const TMappedRecordCopy &rows)
+{
+    if (first.RecordCount() != second.RecordCount())
+        return false;
+    if (first.RecordCount() == 0)
+        return true;
     // A plain walk rather than the thread's scan loop, so a caller's own loop is not disturbed.
     second.First();
     for (first.First(); !first.Eof(); first.Next()) {

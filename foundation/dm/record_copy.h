@@ -57,14 +57,31 @@ public:
     // CopyRecordMapped on the datasets' current rows.
     bool Copy(bool checkOnly) const;
 
+    // Whether it still pairs the fields of these two datasets as a new one would: they are the
+    // ones it was made for and have the same fields (the same objects under the same names) in
+    // the same places. Then it may serve them again, though they were opened anew meanwhile.
+    bool Fits(const TDataSet &dest, const TDataSet &source) const;
+
 private:
     struct TPair
     {
         TField *To;
         const TField *From;
     };
+    struct TFieldMark
+    {
+        const TField *Field;
+        QString Name;
+    };
+    static std::vector<TFieldMark> marksOf(const TDataSet &dataSet);
+    static bool sameFields(const TDataSet &dataSet, const std::vector<TFieldMark> &marks);
+
     std::vector<TPair> m_byName; // fields of the same name
     std::vector<TPair> m_mapped; // the map's lines, in their order
+    const TDataSet *m_dest;
+    const TDataSet *m_source;
+    std::vector<TFieldMark> m_destFields;
+    std::vector<TFieldMark> m_sourceFields;
 };
 
 // CopyRecordMapped that only compares: true when the rows differ.
@@ -75,6 +92,8 @@ bool CompareMappedRecord(TDataSet &dest, const TDataSet &source, const QStringLi
 // row and left where the walk stopped; neither is changed.
 bool CompareDataSets(TDataSet &first, TDataSet &second, const QStringList &map,
                      bool reverse = false, const QStringList &except = {});
+// The same with the pairs made already (first as the destination, second as the source).
+bool CompareDataSets(TDataSet &first, TDataSet &second, const TMappedRecordCopy &rows);
 // Compares the texts, without surrounding blanks, of every field of second that first also has
 // (by name), except the fields named in except (in any case). At the first difference answers
 // false and gives that field's name in upper case in differingField (emptied otherwise).

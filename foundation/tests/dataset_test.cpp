@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -176,6 +178,113 @@ TEST_P(DataSetOnBoth, ParametersAreBoundNotSpliced)
     update.SetParam(u"before"_s, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
     EXPECT_EQ(update.ExecSQL(), 1);
     EXPECT_EQ(stored(u"qty"_s, 1).toInt(), 42);
+}
+
+// What a dataset read: its fields (name, type, size, origin, key) and every value with its type.
+static QStringList readBy(TSqlDataSet &set)
+{
+    QStringList lines;
+    for (int i = 0; i < set.FieldCount(); ++i) {
+        const TField &field = *set.Field(i);
+        lines << u"%1 %2 %3 %4 %5"_s.arg(field.FieldName())
+                     .arg(int(field.DataType()))
+                     .arg(field.Size())
+                     .arg(field.Origin)
+                     .arg(field.ProviderFlags.InKey);
+    }
+    for (set.First(); !set.Eof(); set.Next()) {
+        QStringList row;
+        for (int i = 0; i < set.FieldCount(); ++i) {
+            const QVariant value = set.Field(i)->Value();
+            row << QString::fromLatin1(value.typeName()) + u'=' + value.toString();
+        }
+        lines << row.join(u" | "_s);
+    }
+    return lines;
+}
+
+// A dataset that keeps its statement runs it again and again with new values: each run reads
+// what a dataset opening the statement afresh reads (fields and values), whatever values the
+// parameters take, whatever the first row makes of a column of no declared type, and after the
+// table gained a column.
+TEST_P(DataSetOnBoth, KeptStatementReadsWhatAFreshOneReads)
+{
+    const bool file = GetParam() == test::TestDbKind::SQLite;
+    exec(file ? u"update probe set body = x'00ff41' where id = 1"_s
+              : u"update probe set body = '\\x00ff41'::bytea where id = 1"_s);
+    struct TRun
+    {
+        QString Sql;
+        QVariantMap Params;
+        int Rows;
+        bool FileOnly = false;
+    };
+    const QString byId = u"select * from probe where id = :id or name = :name order by id"_s;
+    // The first row's value types the column: a number, or nothing (then a text).
+    const QString typeless = u"select id, case when id = :id then id * 10 else null end as mixed "
+                             "from probe order by id"_s;
+    const QList<TRun> runs = {
+        {byId, {{u"id"_s, 1}, {u"name"_s, QVariant()}}, 1},
+        {byId, {{u"id"_s, 3}, {u"name"_s, u"Петров"_s}}, 1},
+        {byId, {{u"id"_s, 3}, {u"name"_s, u"нет такого"_s}}, 0},
+        {byId, {{u"id"_s, qlonglong(1)}, {u"name"_s, u"Иванов"_s}}, 1},
+        {u"select id from probe where qty = :qty and flag = :flag and created = :created "
+         "and code = :code"_s,
+         {{u"qty"_s, 7},
+          {u"flag"_s, true},
+          {u"created"_s, QDateTime(QDate(2024, 1, 31), QTime(9, 5))},
+          {u"code"_s, u"AB"_s}}, 1},
+        {u"select id from probe where qty = :qty and flag = :flag and created = :created "
+         "and code = :code"_s,
+         {{u"qty"_s, 8},
+          {u"flag"_s, true},
+          {u"created"_s, QDateTime(QDate(2024, 1, 31), QTime(9, 5))},
+          {u"code"_s, u"AB"_s}}, 0},
+        {u"select id, name from probe where body = :body"_s,
+         {{u"body"_s, QByteArray("\x00\xff" "A", 3)}}, 1},
+        {u"select id from probe where amount > :amount order by id"_s, {{u"amount"_s, 0.005}}, 2},
+        {u"select id from probe where amount > :amount order by id"_s, {{u"amount"_s, 1000}}, 1},
+        {typeless, {{u"id"_s, 1}}, 2, true},
+        {typeless, {{u"id"_s, 2}}, 2, true},
+        {typeless, {{u"id"_s, 1}}, 2, true},
+        {u"select * from probe where id = :id"_s, {{u"id"_s, 1}}, 1},
+    };
+    std::map<QString, std::unique_ptr<TSqlDataSet>> kept;
+    for (const TRun &run : runs) {
+        if (run.FileOnly && !file)
+            continue;
+        SCOPED_TRACE(
+            QString(run.Sql + u' ' + QStringList(run.Params.keys()).join(u',')).toStdString());
+        std::unique_ptr<TSqlDataSet> &set = kept[run.Sql];
+        if (!set) {
+            set = std::make_unique<TSqlDataSet>();
+            set->SetConnectionName(m_db->connectionName());
+            set->SetKeepStatements(true);
+            set->SetSQL(run.Sql);
+        }
+        TSqlDataSet fresh;
+        fresh.SetConnectionName(m_db->connectionName());
+        fresh.SetSQL(run.Sql);
+        for (auto it = run.Params.cbegin(); it != run.Params.cend(); ++it) {
+            set->SetParam(it.key(), it.value());
+            fresh.SetParam(it.key(), it.value());
+        }
+        set->Close();
+        set->Open();
+        fresh.Open();
+        const QStringList read = readBy(fresh);
+        EXPECT_EQ(readBy(*set), read);
+        EXPECT_EQ(set->RecordCount(), run.Rows);
+    }
+    if (!file)
+        return; // the server refuses a prepared select whose columns changed under it
+    exec(u"alter table probe add column extra integer"_s);
+    exec(u"update probe set extra = 5 where id = 1"_s);
+    TSqlDataSet &set = *kept[u"select * from probe where id = :id"_s];
+    set.Close();
+    set.Open();
+    ASSERT_NE(set.FindField(u"extra"_s), nullptr);
+    EXPECT_EQ(set.FieldByName(u"extra"_s).AsInteger(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataSetOnBoth,

@@ -91,6 +91,48 @@ TEST_P(RecordCopy, EqualRowsAndCompareOnlyLeaveTheDestinationAlone)
     EXPECT_TRUE(text(*m_dst, u"title"_s).isEmpty());
 }
 
+// Pairs made once serve the same two datasets again while their fields stay: reopened on new
+// rows (the same fields) they copy the new rows; another dataset, fields in other places, or a
+// name spelt otherwise want new pairs.
+TEST_P(RecordCopy, PairsFitWhileBothDatasetsKeepTheirFields)
+{
+    const TMappedRecordCopy pairs(*m_dst, *m_src, {u"name=title"_s}, {u"id"_s});
+    EXPECT_TRUE(pairs.Fits(*m_dst, *m_src));
+    EXPECT_FALSE(pairs.Fits(*m_src, *m_dst)) << "the datasets swapped";
+
+    m_src->Close();
+    m_src->SetSQL(u"select * from src where id = 2"_s);
+    m_src->Open();
+    m_dst->Close();
+    m_dst->Open();
+    ASSERT_TRUE(pairs.Fits(*m_dst, *m_src)) << "reopened with the same columns";
+    EXPECT_TRUE(pairs.Copy(false));
+    m_dst->Post();
+    EXPECT_EQ(text(*m_dst, u"name"_s), u"Петров"_s);
+    EXPECT_EQ(text(*m_dst, u"title"_s), u"Петров"_s) << "the map's line";
+    EXPECT_EQ(m_dst->FieldByName(u"id"_s).AsInteger(), 1) << "excepted";
+
+    const std::unique_ptr<TQVTQuery> other = openQuery(u"select * from src order by id"_s);
+    EXPECT_FALSE(pairs.Fits(*m_dst, *other)) << "another dataset with the same columns";
+    struct TReopen
+    {
+        const char *Sql;
+        bool Fits;
+    };
+    const TReopen reopens[] = {
+        {"select id as \"ID\", name, amount, qty, body from src", false}, // spelt otherwise
+        {"select id, name, amount, qty, body from src", true},
+        {"select name, id, amount, qty, body from src", false}, // the same names elsewhere
+    };
+    for (const TReopen &reopen : reopens) {
+        SCOPED_TRACE(reopen.Sql);
+        m_src->Close();
+        m_src->SetSQL(QString::fromUtf8(reopen.Sql));
+        m_src->Open();
+        EXPECT_EQ(pairs.Fits(*m_dst, *m_src), reopen.Fits);
+    }
+}
+
 TEST_P(RecordCopy, CopiesDifferingFieldsByNameExceptTheListed)
 {
     m_src->Next();

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tarn {
 
@@ -182,11 +184,47 @@ TCopyPlan planOf(int tableKind, const TDataSet &listSide, const QStringList &ext
     return plan;
 }
 
-// Into the list the list field takes the directory field: the map's right side is read.
-TMappedRecordCopy fieldsOf(TDataSet &target, TDataSet &source, const TCopyPlan &plan,
-                           bool intoList)
+// The field pairs of the copies, made once per direction, plan and pair of datasets and used
+// again while they still fit (TMappedRecordCopy::Fits): a fill or a put copies between the
+// same few datasets for every shareholder, and pairing a hundred fields by name costs more
+// than copying them. The thread's own datasets; the last few kept, the oldest dropped.
+class TCopyPairs final
 {
-    return TMappedRecordCopy(target, source, plan.Map, plan.Exclusions, intoList);
+public:
+    // Into the list the list field takes the directory field: the map's right side is read.
+    std::shared_ptr<const TMappedRecordCopy> Of(TDataSet &target, TDataSet &source,
+                                                const TCopyPlan &plan, bool intoList)
+    {
+        for (const TEntry &entry : m_entries) {
+            if (entry.IntoList == intoList && entry.Map == plan.Map &&
+                entry.Exclusions == plan.Exclusions && entry.Pairs->Fits(target, source))
+                return entry.Pairs;
+        }
+        if (m_entries.size() == kKept)
+            m_entries.erase(m_entries.begin());
+        m_entries.push_back({intoList, plan.Map, plan.Exclusions,
+                             std::make_shared<const TMappedRecordCopy>(
+                                 target, source, plan.Map, plan.Exclusions, intoList)});
+        return m_entries.back().Pairs;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    struct TEntry
+    {
+        bool IntoList;
+        QStringList Map;
+        QStringList Exclusions;
+        std::shared_ptr<const TMappedRecordCopy> Pairs;
+    };
+    std::vector<TEntry> m_entries;
+};
+
+std::shared_ptr<const TMappedRecordCopy> fieldsOf(TDataSet &target, TDataSet &source,
+                                                  const TCopyPlan &plan, bool intoList)
+{
+    thread_local TCopyPairs pairs;
+    return pairs.Of(target, source, plan, intoList);
 }
 
 bool copyRecord(int tableKind, TDataSet &target, TDataSet &source, const TMappedRecordCopy &fields,
@@ -215,23 +253,28 @@ bool CopyRecordDictToOrder(int tableKind, TDataSet &target, TDataSet &source,
     TDataSet &listSide = intoList ? target : source;
     const TCopyPlan plan = planOf(tableKind, listSide, extraExclusions);
     if (!allRows)
-        return copyRecord(tableKind, target, source, fieldsOf(target, source, plan, intoList),
+        return copyRecord(tableKind, target, source, *fieldsOf(target, source, plan, intoList),
                           plan, intoList, true);
 
     const TOwnerKindInfo &kind = ownerKinds()[size_t(tableKind)];
-    // A repeated transfer of unchanged rows writes nothing.
-    if (CompareDataSets(target, source, plan.Map, intoList, plan.Exclusions))
+    // A repeated transfer of unchanged rows writes nothing: two empty tables among them.
+    const bool sameCount = target.RecordCount() == source.RecordCount();
+    if (sameCount && target.RecordCount() == 0)
+        return false;
+    // Looked up before anything changes (a field a map line names that is missing stops the
+    // copy here); both datasets keep their fields through the walk.
+    const std::shared_ptr<const TMappedRecordCopy> fields =
+        fieldsOf(target, source, plan, intoList);
+    if (sameCount && CompareDataSets(target, source, *fields))
         return false;
     const QString key = intoList ? kind.ListKey : kind.DirectoryKey;
     const QString parentField = intoList ? u"ol_shareholder_id"_s : u"owner_list_id"_s;
     const bool bankRows = tableKind == otkBankProps && target.FindField(u"bank_prop_id"_s);
     ClearDataSet(target);
-    // Looked up once for the rows: both datasets keep their fields through the walk.
-    const TMappedRecordCopy fields = fieldsOf(target, source, plan, intoList);
     for (source.First(); !source.Eof(); source.Next()) {
         target.Append();
         target.FieldByName(key).SetValue(DocCounters().NextId(key));
-        copyRecord(tableKind, target, source, fields, plan, intoList, false);
+        copyRecord(tableKind, target, source, *fields, plan, intoList, false);
         if (kind.PersonRows || bankRows) {
             target.FieldByName(u"person_type"_s).SetValue(intoList ? u"O2"_s : u"DO"_s);
             target.FieldByName(parentField).SetValue(parentId);

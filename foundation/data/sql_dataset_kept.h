@@ -1,0 +1,50 @@
+#pragma once
+
+// What a dataset that keeps its statements holds prepared between runs (sql_dataset.cpp and
+// sql_dataset_sqlite.cpp); not for other users.
+
+#include <foundation/data/sql_dataset.h>
+
+#include <QByteArray>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <vector>
+
+namespace tarn {
+
+// A column of a kept statement of the file database as SQLite describes it.
+struct TKeptSqliteColumn
+{
+    QByteArray Name;
+    QByteArray DeclaredType;
+    QByteArray Table;
+    // For a column without a declared type, the storage class of the first row's value
+    // (SQLITE_NULL for none): Qt's driver types such a column by it.
+    int TypelessClass;
+};
+
+// A value as the file database (fileDatabase) or the server stores it (see ToDbValue).
+QVariant ToStoredValue(bool fileDatabase, const QVariant &value);
+
+// The statement it opens or runs, for one connection and text (it outlives Close: running again
+// with new values is its purpose).
+struct TSqlDataSet::TKeptRun
+{
+    QString Connection;
+    QString Sql;
+    QSqlQuery Query;
+    // The field definitions of the last result and the record they were read from: a statement
+    // run again mostly returns the same columns, and reading the catalog for them is most of
+    // the cost of a short result.
+    QSqlRecord Record;
+    QList<TFieldDef> Defs;
+
+    // On the file database, what running the statement straight on SQLite needs (see
+    // openKeptSqlite): its parameters' names by number (without the colon), and the columns
+    // Defs were made for as SQLite describes them. Empty Columns: not known, run through Qt.
+    std::vector<QString> SqliteParams;
+    std::vector<TKeptSqliteColumn> SqliteColumns;
+};
+
+} // namespace tarn
