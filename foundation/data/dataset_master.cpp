@@ -103,8 +103,15 @@ void TDataSet::followMaster()
             Cancel();
         }
     }
+    // An empty range that stays empty moves nothing: no reset, no scroll. A new master row
+    // makes its details follow twice (to the row, then to the key it is given), mostly from
+    // one empty range to another.
+    const bool wasEmpty = m_view.empty() && m_current == -1 && m_bof && m_eof &&
+                          m_state == TDataSetState::Browse;
     m_followedKey = masterKey();
     rebuildView();
+    if (wasEmpty && m_view.empty())
+        return;
     m_current = -1;
     moveTo(m_view.empty() ? -1 : 0, false);
     m_bof = true;
