@@ -16,6 +16,7 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
     for (const QMetaObject::Connection &connection : m_masterConnections)
         disconnect(connection);
     m_masterConnections.clear();
+    leaveMaster();
     if (master && !HasIndex(indexName))
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(indexName));
     m_master = master;
@@ -30,11 +31,7 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
         const auto follow = [this] { followMaster(); };
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
         m_masterConnections.push_back(connect(master, &TDataSet::layoutReset, this, follow));
-        m_masterConnections.push_back(
-            connect(master, &TDataSet::fieldChanged, this, [this](TField *field) {
-                if (isMasterKeyField(*field))
-                    followMaster();
-            }));
+        master->m_details.push_back(this);
         m_masterConnections.push_back(
             connect(master, &TDataSet::stateChanged, this, [this](TDataSetState state) {
                 if (state == TDataSetState::Browse && masterKey() != m_followedKey)
@@ -42,6 +39,18 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
             }));
     }
     if (Active())
+        followMaster();
+}
+
+void TDataSet::leaveMaster()
+{
+    if (m_master)
+        std::erase(m_master->m_details, this);
+}
+
+void TDataSet::masterFieldChanged(const TField &field)
+{
+    if (isMasterKeyField(field))
         followMaster();
 }
 

@@ -110,9 +110,12 @@ QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &
 // the same value (an int and a long long of one number bind differently).
 static bool sameBoundValue(const QVariant &bound, const QVariant &value)
 {
-    if (bound.metaType() != value.metaType() || bound.isNull() != value.isNull())
+    if (bound.metaType() != value.metaType())
         return false;
-    return bound.isNull() || bound == value;
+    if (!bound.isValid())
+        return true; // both unset: the most common column of a new row
+    // An empty text and a null one compare equal but bind differently.
+    return bound.isNull() == value.isNull() && (bound.isNull() || bound == value);
 }
 
 QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,

@@ -429,6 +429,53 @@ TEST(MasterDetail, TheDetailMovesOnlyWhenItsRangeChanges)
     }
 }
 
+// The master tells its details of a value set on their key directly: a detail destroyed or
+// linked elsewhere is no longer told, and none is while the master's controls are disabled.
+TEST(MasterDetail, OnlyLinkedDetailsFollowAValueSetOnTheKey)
+{
+    TMemoryDataSet lists;
+    lists.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const int id : {1, 2})
+        lists.AppendRecord({id});
+    lists.SetCachedUpdates(true);
+    const auto makeDetail = [](TMemoryDataSet &set) {
+        set.AddField(u"holder_id"_s, TFieldType::Integer);
+        set.AddField(u"list_id"_s, TFieldType::Integer);
+        for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1}, {20, 2}})
+            set.AppendRecord(row);
+        set.AddIndex(u"link"_s, u"list_id"_s);
+    };
+    TMemoryDataSet kept;
+    makeDetail(kept);
+    kept.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    TMemoryDataSet other;
+    other.AddField(u"list_id"_s, TFieldType::Integer);
+    other.AppendRecord({1});
+    {
+        auto gone = std::make_unique<TMemoryDataSet>();
+        makeDetail(*gone);
+        gone->SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    }
+    TMemoryDataSet moved;
+    makeDetail(moved);
+    moved.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    moved.SetMasterLink(&other, u"list_id"_s, u"link"_s);
+    lists.First();
+    ASSERT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 10);
+    ASSERT_EQ(moved.FieldByName(u"holder_id"_s).AsInteger(), 10);
+
+    lists.Edit();
+    lists.FieldByName(u"list_id"_s).SetValue(2); // the destroyed detail is not touched
+    EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 20);
+    EXPECT_EQ(moved.FieldByName(u"holder_id"_s).AsInteger(), 10) << "it follows its new master";
+    lists.DisableControls();
+    lists.FieldByName(u"list_id"_s).SetValue(1);
+    EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 20) << "controls disabled";
+    lists.EnableControls();
+    lists.Cancel();
+    EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 10);
+}
+
 // FindField answers as a case-blind walk over the fields does (the first of equal names),
 // through every change of the fields.
 TEST(DataSetFields, FindFieldAnswersAsACaseBlindWalk)

@@ -230,11 +230,12 @@ TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
             const QVariant got = read.value(column - 1);
             const bool empty = want.isNull() || (want.typeId() == QMetaType::QString &&
                                                  want.toString().isEmpty());
-            if (empty)
+            if (empty) {
                 EXPECT_TRUE(got.isNull() || got.toString().isEmpty())
                     << row.at(0).toInt() << ':' << column << ' ' << got.toString().toStdString();
-            else
+            } else {
                 EXPECT_EQ(got.toString(), want.toString()) << row.at(0).toInt() << ':' << column;
+            }
         }
     }
 
