@@ -300,6 +300,15 @@ protected:
     }
 };
 
+// The first column of the rows the dataset shows, as integers.
+QList<int> firstColumnInts(const TDataSet &set)
+{
+    QList<int> ids;
+    for (int row = 0; row < set.RecordCount(); ++row)
+        ids << set.RowValue(row, 0).toInt();
+    return ids;
+}
+
 TFieldDef columnDef(const QString &name, TFieldType type)
 {
     TFieldDef def;
@@ -373,12 +382,7 @@ TEST(MasterDetail, TheDetailMovesOnlyWhenItsRangeChanges)
     int resets = 0;
     holders.AfterScroll = [&scrolls](TDataSet &) { ++scrolls; };
     QObject::connect(&holders, &TDataSet::layoutReset, [&resets] { ++resets; });
-    const auto visible = [&holders] {
-        QList<int> ids;
-        for (int row = 0; row < holders.RecordCount(); ++row)
-            ids << holders.RowValue(row, 0).toInt();
-        return ids;
-    };
+    const auto visible = [&holders] { return firstColumnInts(holders); };
     struct Step
     {
         const char *what;

@@ -49,6 +49,14 @@ protected:
         return query.value(0);
     }
 
+    std::vector<const TField *> queryFields() const
+    {
+        std::vector<const TField *> fields;
+        for (int i = 0; i < m_query.FieldCount(); ++i)
+            fields.push_back(m_query.Field(i));
+        return fields;
+    }
+
     TQVTADOQuery m_query;
 };
 
@@ -199,10 +207,7 @@ TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
     m_query.SetSQL(u"select id, name, qty, price from client where 1 = 0"_s);
     m_query.Open();
     m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
-    std::vector<const TField *> fields;
-    for (int i = 0; i < m_query.FieldCount(); ++i)
-        fields.push_back(m_query.Field(i));
-    const TSqlResolver resolver(m_db->db(), u"client"_s, fields);
+    const TSqlResolver resolver(m_db->db(), u"client"_s, queryFields());
     TPreparedStatements statements;
     const auto write = [&](const QVariantList &values) {
         TRowChange row{TUpdateStatus::Inserted, values, QVariantList(values.size())};
