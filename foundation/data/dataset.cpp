@@ -24,7 +24,10 @@ TDataSet::TDataSet(QObject *parent)
     : QObject(parent), m_fieldsGeneration(nextFieldsGeneration())
 {}
 
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet()
+{
+    leaveMaster();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
@@ -263,6 +266,9 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
     if (field.OnChange)
         field.OnChange(field);
     if (!ControlsDisabled()) {
+        // By position: a detail following its key does not link or unlink details.
+        for (size_t i = 0; i < m_details.size(); ++i)
+            m_details[i]->masterFieldChanged(field);
         Q_EMIT fieldChanged(&field);
         Q_EMIT rowChanged(m_current);
     }

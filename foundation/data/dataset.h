@@ -486,6 +486,12 @@ private:
     // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
     // back without a value set, and the detail follows it back on the master's return to browse.
     std::optional<QVariantList> m_followedKey;
+    // The details linked to this dataset: told of a value set here directly, not through
+    // fieldChanged (a signal call per detail for every value set cost more than the rest of
+    // the set). A detail leaves the list when it is unlinked or destroyed.
+    std::vector<TDataSet *> m_details;
+    void masterFieldChanged(const TField &field);
+    void leaveMaster();
     void followMaster();
     void fillMasterLinks();
     // Builds the view of the master's range and answers true; false without a master.

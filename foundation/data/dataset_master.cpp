@@ -16,6 +16,7 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
     for (const QMetaObject::Connection &connection : m_masterConnections)
         disconnect(connection);
     m_masterConnections.clear();
+    leaveMaster();
     if (master && !HasIndex(indexName))
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(indexName));
     m_master = master;
@@ -30,11 +31,7 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
         const auto follow = [this] { followMaster(); };
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
         m_masterConnections.push_back(connect(master, &TDataSet::layoutReset, this, follow));
-        m_masterConnections.push_back(
-            connect(master, &TDataSet::fieldChanged, this, [this](TField *field) {
-                if (isMasterKeyField(*field))
-                    followMaster();
-            }));
+        master->m_details.push_back(this);
         m_masterConnections.push_back(
             connect(master, &TDataSet::stateChanged, this, [this](TDataSetState state) {
                 if (state == TDataSetState::Browse && masterKey() != m_followedKey)
@@ -42,6 +39,18 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
             }));
     }
     if (Active())
+        followMaster();
+}
+
+void TDataSet::leaveMaster()
+{
+    if (m_master)
+        std::erase(m_master->m_details, this);
+}
+
+void TDataSet::masterFieldChanged(const TField &field)
+{
+    if (isMasterKeyField(field))
         followMaster();
 }
 
@@ -103,8 +112,15 @@ void TDataSet::followMaster()
             Cancel();
         }
     }
+    // An empty range that stays empty moves nothing: no reset, no scroll. A new master row
+    // makes its details follow twice (to the row, then to the key it is given), mostly from
+    // one empty range to another.
+    const bool wasEmpty = m_view.empty() && m_current == -1 && m_bof && m_eof &&
+                          m_state == TDataSetState::Browse;
     m_followedKey = masterKey();
     rebuildView();
+    if (wasEmpty && m_view.empty())
+        return;
     m_current = -1;
     moveTo(m_view.empty() ? -1 : 0, false);
     m_bof = true;

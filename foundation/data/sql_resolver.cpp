@@ -51,7 +51,8 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
         m_columns.push_back(TColumn{field->Index(), originColumn(field->Origin),
                                     field->ProviderFlags.InUpdate,
                                     field->ProviderFlags.InWhere || field->ProviderFlags.InKey,
-                                    field->DataType() == TFieldType::AutoInc});
+                                    field->DataType() == TFieldType::AutoInc,
+                                    IsIntegerType(field->DataType())});
     }
 }
 
@@ -77,15 +78,58 @@ static QString resolverBind(QVariantMap &binds, const QString &prefix, const QSt
     return u':' + name;
 }
 
-QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &sql)
+TPreparedStatements::TStatement &TPreparedStatements::statement(const QSqlDatabase &db,
+                                                                const QString &sql)
 {
+    // A text only the caller holds is looked up by its characters: it may be a new one at the
+    // address of a freed one.
+    if (!sql.isDetached()) {
+        const auto known = m_byText.find(sql.constData());
+        if (known != m_byText.end() && known->second->first.size() == sql.size())
+            return known->second->second;
+    }
     auto it = m_queries.find(sql);
     if (it == m_queries.end()) {
         QSqlQuery query(db);
         PrepareStatement(query, sql);
-        it = m_queries.emplace(sql, std::move(query)).first;
+        it = m_queries.emplace(sql, TStatement{std::move(query), {}}).first;
+        m_byText[it->first.constData()] = &*it;
     }
     return it->second;
+}
+
+QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &sql)
+{
+    TStatement &kept = statement(db, sql);
+    // The caller binds as it likes: what is bound is no longer known.
+    kept.Bound.clear();
+    return kept.Query;
+}
+
+// Whether binding value again would change what the statement runs with: the same type and
+// the same value (an int and a long long of one number bind differently).
+static bool sameBoundValue(const QVariant &bound, const QVariant &value)
+{
+    if (bound.metaType() != value.metaType())
+        return false;
+    if (!bound.isValid())
+        return true; // both unset: the most common column of a new row
+    // An empty text and a null one compare equal but bind differently.
+    return bound.isNull() == value.isNull() && (bound.isNull() || bound == value);
+}
+
+QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
+                                    const QStringList &placeholders, const QVariantList &values)
+{
+    TStatement &kept = statement(db, sql);
+    const bool known = kept.Bound.size() == values.size();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!known || !sameBoundValue(kept.Bound.at(i), values.at(i)))
+            kept.Query.bindValue(placeholders.at(i), values.at(i));
+    }
+    kept.Bound = values;
+    RunBoundStatement(kept.Query, sql, placeholders, values);
+    return kept.Query;
 }
 
 // Runs sql with binds: on the statement kept in statements, or on own, prepared for this run.
@@ -123,14 +167,18 @@ void TSqlResolver::Write(TRowChange &change, TPreparedStatements *statements) co
 const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &change,
                                                             bool returning) const
 {
-    // One flag per column, then whether the keys are returned.
+    // One flag per column ('1': inserted; '2': inserted, a key whose given integer is stored
+    // as it is, so the database need not send it back), then whether the keys are returned.
     QByteArray key(qsizetype(m_columns.size()) + 1, '0');
     key[qsizetype(m_columns.size())] = returning ? 'r' : '-';
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColumn &column = m_columns[i];
-        if (column.InUpdate &&
-            !(column.Generated && !change.Values.at(column.FieldIndex).isValid()))
-            key[qsizetype(i)] = '1';
+        const QVariant &value = change.Values.at(column.FieldIndex);
+        if (column.InUpdate && !(column.Generated && !value.isValid()))
+            key[qsizetype(i)] = (column.Generated || column.InWhere) && column.Integer &&
+                                        !value.isNull()
+                                    ? '2'
+                                    : '1';
     }
     auto found = m_insertShapes.find(key);
     if (found != m_insertShapes.end())
@@ -142,11 +190,12 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
     QVariantMap binds;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColumn &column = m_columns[i];
-        if (returning && (column.Generated || column.InWhere)) {
+        const char flag = key.at(qsizetype(i));
+        if (returning && (column.Generated || column.InWhere) && flag != '2') {
             returned.append(quoted(column.Name));
             shape.ReturnedFields.push_back(column.FieldIndex);
         }
-        if (key.at(qsizetype(i)) != '1')
+        if (flag == '0')
             continue;
         names.append(quoted(column.Name));
         const QString holder = resolverBind(binds, u"new_"_s, column.Name, {});
@@ -173,13 +222,21 @@ void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements
     // Bound by the shape's placeholders in order: no map of names is made per row.
     QVariantList values;
     values.reserve(qsizetype(shape.Fields.size()));
-    for (const int field : shape.Fields)
-        values.append(ToDbValue(m_db, change.Values.at(field)));
+    for (const int field : shape.Fields) {
+        const QVariant &value = change.Values.at(field);
+        // Most columns of a new row are empty; an empty value is bound as null as it is.
+        values.append(value.isNull() ? QVariant() : ToDbValue(m_db, value));
+    }
     std::optional<QSqlQuery> own;
-    QSqlQuery &query = statements ? statements->Prepared(m_db, shape.Sql) : own.emplace(m_db);
-    if (!statements)
-        PrepareStatement(query, shape.Sql);
-    RunPreparedWith(query, shape.Sql, shape.Placeholders, values);
+    QSqlQuery *run = nullptr;
+    if (statements) {
+        run = &statements->Run(m_db, shape.Sql, shape.Placeholders, values);
+    } else {
+        run = &own.emplace(m_db);
+        PrepareStatement(*run, shape.Sql);
+        RunPreparedWith(*run, shape.Sql, shape.Placeholders, values);
+    }
+    QSqlQuery &query = *run;
     if (!shape.ReturnedFields.empty() && query.next()) {
         for (int i = 0; i < int(shape.ReturnedFields.size()); ++i)
             change.Values[shape.ReturnedFields[size_t(i)]] = query.value(i);

@@ -23,9 +23,26 @@ class TPreparedStatements final
 public:
     // The query of sql on db, prepared on first use (a failure throws EDatabaseError).
     QSqlQuery &Prepared(const QSqlDatabase &db, const QString &sql);
+    // Runs the statement of sql with values bound to placeholders in order (a failure throws
+    // EDatabaseError). The driver keeps bound values from one run to the next: a value the
+    // same as the one its placeholder held in the statement's last run is not bound again.
+    QSqlQuery &Run(const QSqlDatabase &db, const QString &sql, const QStringList &placeholders,
+                   const QVariantList &values);
 
 private:
-    std::unordered_map<QString, QSqlQuery> m_queries;
+    struct TStatement
+    {
+        QSqlQuery Query;
+        // What the last Run bound, in placeholder order; empty when the values are unknown.
+        QVariantList Bound;
+    };
+    TStatement &statement(const QSqlDatabase &db, const QString &sql);
+
+    std::unordered_map<QString, TStatement> m_queries;
+    // The same statements by the address of their text: a writer passes the same text object
+    // for every row, and hashing a long text per row costs more than the row's binds. The
+    // map's key shares that text, so an address it holds cannot name another text.
+    std::unordered_map<const QChar *, std::pair<const QString, TStatement> *> m_byText;
 };
 
 // Writes one changed row back into one table by its key: INSERT (returning the key the database
@@ -73,6 +90,7 @@ private:
         bool InUpdate;
         bool InWhere;
         bool Generated; // the database numbers it
+        bool Integer;   // a given value is stored as it is: no need to read it back
     };
 
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;

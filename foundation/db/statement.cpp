@@ -101,6 +101,12 @@ void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &pl
     // By name: binding by position makes Qt format a name for every value.
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(placeholders.at(i), values.at(i));
+    RunBoundStatement(query, sql, placeholders, values);
+}
+
+void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+                       const QVariantList &values)
+{
     if (query.exec())
         return;
     QVariantMap binds;

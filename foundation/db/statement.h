@@ -29,5 +29,9 @@ void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
 // the values is made unless it fails.
 void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
                      const QVariantList &values);
+// Runs a prepared statement whose values the caller has bound already: placeholders and values
+// serve its error only, as RunPreparedWith's.
+void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+                       const QVariantList &values);
 
 } // namespace tarn

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tarn {
 
 // Named integers kept as "name=value" lines of a string list (page and position indexes of
@@ -24,6 +26,22 @@ public:
 protected:
     // The line of name, or -1.
     qsizetype IndexOfName(const QString &name) const;
+
+private:
+    // A line SetIndex found or wrote, with the text it left there: while the list still holds
+    // that very text (not a copy of it) at that line, the line is found and its value known
+    // without a scan. A window sets its indexes on every scroll, mostly to the same values.
+    struct TKnownLine
+    {
+        QString Name;
+        qsizetype Line;
+        QString Text;
+        int Value;
+    };
+    TKnownLine *knownLine(const QString &name);
+    void remember(const QString &name, qsizetype line, int value);
+
+    std::vector<TKnownLine> m_known;
 };
 
 } // namespace tarn

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <barrier>
 #include <thread>
 #include <vector>
@@ -630,6 +632,47 @@ TEST(IndexList, KeepsNamedIntegersAsNameValueLines)
     list.SetIndex(u"Broken"_s, 0);
     list.SetIndex(u"Position"_s, -12);
     EXPECT_EQ(list, (QStringList{u"PageIndex=4"_s, u"Position=-12"_s, u"Broken=0"_s}));
+}
+
+// SetIndex remembers the lines it found and their values; the list edited as a plain string
+// list behind its back (a line rewritten, removed, moved, the whole list replaced) must answer
+// as a fresh scan does: setting the remembered value again writes it where the line differs.
+TEST(IndexList, SetIndexAfterTheListWasEditedAsAStringList)
+{
+    struct TCase
+    {
+        const char *name;
+        std::function<void(TIndexList &)> edit;
+        QStringList expected; // after SetIndex("Row", 5) and SetIndex("Page", 2)
+    };
+    const TCase cases[] = {
+        {"a line rewritten in place", [](TIndexList &l) { l[1] = u"Row=9"_s; },
+         {u"Page=2"_s, u"Row=5"_s}},
+        {"a line made not a number", [](TIndexList &l) { l[1] = u"Row=5x"_s; },
+         {u"Page=2"_s, u"Row=5"_s}},
+        {"a line inserted before", [](TIndexList &l) { l.prepend(u"Top=1"_s); },
+         {u"Top=1"_s, u"Page=2"_s, u"Row=5"_s}},
+        {"a line removed", [](TIndexList &l) { l.removeAt(0); }, {u"Row=5"_s, u"Page=2"_s}},
+        {"lines swapped", [](TIndexList &l) { l.swapItemsAt(0, 1); },
+         {u"Row=5"_s, u"Page=2"_s}},
+        {"the list replaced", [](TIndexList &l) { l = TIndexList(); },
+         {u"Row=5"_s, u"Page=2"_s}},
+        {"the list copied", [](TIndexList &l) { l = TIndexList(l); },
+         {u"Page=2"_s, u"Row=5"_s}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TIndexList list;
+        list.SetIndex(u"Page"_s, 1);
+        list.SetIndex(u"Row"_s, 5);
+        list.SetIndex(u"Row"_s, 5); // found the second time without a scan
+        c.edit(list);
+        list.SetIndex(u"Row"_s, 5);
+        list.SetIndex(u"Page"_s, 2);
+        EXPECT_EQ(list, c.expected);
+        EXPECT_EQ(list.GetIndex(u"row"_s), 5);
+        EXPECT_EQ(list.GetIndex(u"page"_s), 2);
+    }
 }
 
 } // namespace tarn

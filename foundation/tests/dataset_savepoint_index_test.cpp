@@ -2,6 +2,7 @@
 #include <platform/core/exceptions.h>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <functional>
 
@@ -299,6 +300,15 @@ protected:
     }
 };
 
+// The first column of the rows the dataset shows, as integers.
+QList<int> firstColumnInts(const TDataSet &set)
+{
+    QList<int> ids;
+    for (int row = 0; row < set.RecordCount(); ++row)
+        ids << set.RowValue(row, 0).toInt();
+    return ids;
+}
+
 TFieldDef columnDef(const QString &name, TFieldType type)
 {
     TFieldDef def;
@@ -348,6 +358,126 @@ TEST(MasterDetail, TheLinkFollowsTheMastersKeyAfterItsColumnsMoved)
     lists.FieldByName(u"list_id"_s).SetValue(2);
     EXPECT_EQ(visible(), QList<int>{20});
     lists.Cancel();
+}
+
+// A master's move resets and scrolls its detail only when the detail's rows change: a new
+// master row makes the detail follow twice (to the row, then to its key), and from an empty
+// range to an empty one nothing moves.
+TEST(MasterDetail, TheDetailMovesOnlyWhenItsRangeChanges)
+{
+    TMemoryDataSet lists;
+    lists.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const int id : {1, 2, 3})
+        lists.AppendRecord({id});
+    TMemoryDataSet holders;
+    holders.AddField(u"holder_id"_s, TFieldType::Integer);
+    holders.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1}, {11, 1}})
+        holders.AppendRecord(row);
+    lists.SetCachedUpdates(true);
+    holders.SetCachedUpdates(true);
+    holders.AddIndex(u"link"_s, u"list_id"_s);
+    holders.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    int scrolls = 0;
+    int resets = 0;
+    holders.AfterScroll = [&scrolls](TDataSet &) { ++scrolls; };
+    QObject::connect(&holders, &TDataSet::layoutReset, [&resets] { ++resets; });
+    const auto visible = [&holders] { return firstColumnInts(holders); };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QList<int> expected;
+        bool moved;
+    };
+    const Step steps[] = {
+        {"first list", [&] { lists.First(); }, {10, 11}, true},
+        {"a list without holders", [&] { lists.Next(); }, {}, true},
+        {"another one", [&] { lists.Next(); }, {}, false},
+        {"a new list given its key",
+         [&] {
+             lists.Append();
+             lists.FieldByName(u"list_id"_s).SetValue(4);
+             lists.Post();
+         },
+         {},
+         false},
+        {"a holder added to it",
+         [&] {
+             holders.Append();
+             holders.FieldByName(u"holder_id"_s).SetValue(40);
+             holders.Post();
+         },
+         {40},
+         true},
+        {"back on the first list", [&] { lists.First(); }, {10, 11}, true},
+        {"the last list", [&] { lists.Last(); }, {40}, true},
+        {"a new list given the first one's key",
+         [&] {
+             lists.Append();
+             lists.FieldByName(u"list_id"_s).SetValue(1);
+         },
+         {10, 11},
+         true},
+        {"cancelled", [&] { lists.Cancel(); }, {40}, true},
+    };
+    for (const Step &step : steps) {
+        const int before = scrolls + resets;
+        step.act();
+        EXPECT_EQ(visible(), step.expected) << step.what;
+        EXPECT_EQ(scrolls + resets > before, step.moved) << step.what;
+        EXPECT_EQ(holders.CurrentRow(), step.expected.isEmpty() ? -1 : 0) << step.what;
+        if (step.expected.isEmpty()) {
+            EXPECT_TRUE(holders.Bof() && holders.Eof()) << step.what;
+        }
+    }
+}
+
+// The master tells its details of a value set on their key directly: a detail destroyed or
+// linked elsewhere is no longer told, and none is while the master's controls are disabled.
+TEST(MasterDetail, OnlyLinkedDetailsFollowAValueSetOnTheKey)
+{
+    TMemoryDataSet lists;
+    lists.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const int id : {1, 2})
+        lists.AppendRecord({id});
+    lists.SetCachedUpdates(true);
+    const auto makeDetail = [](TMemoryDataSet &set) {
+        set.AddField(u"holder_id"_s, TFieldType::Integer);
+        set.AddField(u"list_id"_s, TFieldType::Integer);
+        for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1}, {20, 2}})
+            set.AppendRecord(row);
+        set.AddIndex(u"link"_s, u"list_id"_s);
+    };
+    TMemoryDataSet kept;
+    makeDetail(kept);
+    kept.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    TMemoryDataSet other;
+    other.AddField(u"list_id"_s, TFieldType::Integer);
+    other.AppendRecord({1});
+    {
+        auto gone = std::make_unique<TMemoryDataSet>();
+        makeDetail(*gone);
+        gone->SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    }
+    TMemoryDataSet moved;
+    makeDetail(moved);
+    moved.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    moved.SetMasterLink(&other, u"list_id"_s, u"link"_s);
+    lists.First();
+    ASSERT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 10);
+    ASSERT_EQ(moved.FieldByName(u"holder_id"_s).AsInteger(), 10);
+
+    lists.Edit();
+    lists.FieldByName(u"list_id"_s).SetValue(2); // the destroyed detail is not touched
+    EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 20);
+    EXPECT_EQ(moved.FieldByName(u"holder_id"_s).AsInteger(), 10) << "it follows its new master";
+    lists.DisableControls();
+    lists.FieldByName(u"list_id"_s).SetValue(1);
+    EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 20) << "controls disabled";
+    lists.EnableControls();
+    lists.Cancel();
+    EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 10);
 }
 
 // FindField answers as a case-blind walk over the fields does (the first of equal names),

@@ -49,6 +49,14 @@ protected:
         return query.value(0);
     }
 
+    std::vector<const TField *> queryFields() const
+    {
+        std::vector<const TField *> fields;
+        for (int i = 0; i < m_query.FieldCount(); ++i)
+            fields.push_back(m_query.Field(i));
+        return fields;
+    }
+
     TQVTADOQuery m_query;
 };
 
@@ -188,6 +196,73 @@ TEST_P(QvtComponents, ResolverInsertWithoutReturningWritesTheRow)
     ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
     EXPECT_FALSE(insert.isSelect());
     EXPECT_EQ(stored(u"select count(*) from client where name = 'Сидоров'"_s).toInt(), 1);
+}
+
+// Rows of one shape written one after another on kept statements: a value the statement was
+// last run with is not bound again, so every row must still get its own values (a value after a
+// null, a null after a value, one number as int and as long long); a given integer key is not
+// read back, a key left to the database is; a statement the caller bound by hand is bound anew.
+TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
+{
+    m_query.SetSQL(u"select id, name, qty, price from client where 1 = 0"_s);
+    m_query.Open();
+    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
+    const TSqlResolver resolver(m_db->db(), u"client"_s, queryFields());
+    TPreparedStatements statements;
+    const auto write = [&](const QVariantList &values) {
+        TRowChange row{TUpdateStatus::Inserted, values, QVariantList(values.size())};
+        resolver.Write(row, &statements);
+        return row.Values;
+    };
+    const QVariant null;
+    const QVariantList rows[] = {
+        {10, u"Орлов"_s, 5, 1.5},
+        {11, u"Орлов"_s, null, 1.5},
+        {12, null, null, 2.25},
+        {13, u"Зайцев"_s, qlonglong(5), null},
+        {14, u"Зайцев"_s, 5, null},
+        {15, u""_s, 0, 0.0},
+    };
+    for (const QVariantList &row : rows)
+        EXPECT_EQ(write(row).at(0), row.at(0)) << "a given key comes back as given";
+    for (const QVariantList &row : rows) {
+        QSqlQuery read(m_db->db());
+        ASSERT_TRUE(read.exec(u"select name, qty, price from client where id = %1"_s.arg(
+            row.at(0).toInt())));
+        ASSERT_TRUE(read.next()) << row.at(0).toInt();
+        for (int column = 1; column < 4; ++column) {
+            const QVariant &want = row.at(column);
+            const QVariant got = read.value(column - 1);
+            const bool empty = want.isNull() || (want.typeId() == QMetaType::QString &&
+                                                 want.toString().isEmpty());
+            if (empty) {
+                EXPECT_TRUE(got.isNull() || got.toString().isEmpty())
+                    << row.at(0).toInt() << ':' << column << ' ' << got.toString().toStdString();
+            } else {
+                EXPECT_EQ(got.toString(), want.toString()) << row.at(0).toInt() << ':' << column;
+            }
+        }
+    }
+
+    // The key left to the database: read back from it.
+    const QVariant id = write({null, u"Новиков"_s, 1, null}).at(0);
+    ASSERT_TRUE(id.isValid());
+    EXPECT_EQ(stored(u"select name from client where id = %1"_s.arg(id.toInt())).toString(),
+              u"Новиков"_s);
+
+    // Bound by hand on the statement of the last given-key row: the next row, equal to that
+    // one but for its key, does not inherit the hand-bound values.
+    TRowChange shapeRow{TUpdateStatus::Inserted, rows[0], QVariantList(4)};
+    const TSqlResolver::TInsertShape &shape = resolver.InsertShape(shapeRow);
+    QSqlQuery &byHand = statements.Prepared(m_db->db(), shape.Sql);
+    for (const QString &holder : shape.Placeholders)
+        byHand.bindValue(holder, holder.contains(u"id"_s) ? QVariant(20) : QVariant(77));
+    ASSERT_TRUE(byHand.exec()) << byHand.lastError().text().toStdString();
+    QVariantList next = rows[std::size(rows) - 1];
+    next[0] = 21;
+    write(next);
+    EXPECT_EQ(stored(u"select qty from client where id = 21"_s).toInt(), 0);
+    EXPECT_EQ(stored(u"select price from client where id = 21"_s).toDouble(), 0.0);
 }
 
 TEST_P(QvtComponents, TableOpensByAliasTrimsAndGuardsDecimals)
