@@ -428,7 +428,8 @@ static QStringList TabWalk(QWidget &window)
 
 // A clerk tabs through a frame top to bottom and left to right, a block's "+" before what it
 // opens, in the order the frame is built and after the editor orders its window by position
-// when it is shown (folded); a grid or a name box hands the Tab key on.
+// when it is shown (folded); a grid or a name box hands the Tab key on, the frames themselves
+// take no stop.
 TEST_P(RZQFrames, TabWalksTheFramesInReadingOrderFoldedAndOpen)
 {
     exec(u"insert into depo_based_info (contract_code, narrative, doc_num, doc_date) values "
@@ -437,45 +438,118 @@ TEST_P(RZQFrames, TabWalksTheFramesInReadingOrderFoldedAndOpen)
          "depo_based_info"_s);
     TQVTQuery header;
     OpenHeader(header);
-    const QStringList folded = {u"+"_s,    u"_person_code"_s, u"_person_name"_s, u"+"_s,
-                                u"_id"_s,  u"_name"_s,        u"_legl_grid"_s,   u"_add"_s,
-                                u"_upd"_s, u"_del"_s};
-    const QStringList open = {
-        u"+"_s,    u"_person_code"_s, u"_person_name"_s, u"_resident"_s,  u"_legal"_s,
-        u"_inn"_s, u"_okpo"_s,        u"_ogrn"_s,        u"_legl_grid"_s, u"_legl_doc_add"_s,
-        u"+"_s,    u"_id"_s,          u"_name"_s,        u"_legl_grid"_s, u"_add"_s,
-        u"_upd"_s, u"_del"_s};
-    for (const bool orderedByEditor : {false, true}) {
-        SCOPED_TRACE(orderedByEditor ? "ordered by position" : "as built");
-        QWidget page;
-        auto *layout = new QVBoxLayout(&page);
-        auto *party = new TPartyDtlsFrame(&page);
-        auto *place = new TPlaceOfSettlementFrame(&page);
-        auto *bases = new TBaseInfoFrame(&page);
-        for (QWidget *frame : std::initializer_list<QWidget *>{party, place, bases})
-            layout->addWidget(frame);
-        layout->addStretch();
-        party->Setup(u"RZQ"_s, 7, {}, false, QVariant());
-        place->Setup(u"RZQ"_s, 7, {}, &header, false, QVariant());
-        bases->Setup(u"RZQ"_s, 7, false);
-        page.resize(760, page.sizeHint().height());
-        page.show();
-        page.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-        if (orderedByEditor)
-            AdjustTabOrder(&page);
-        party->Header()->Button()->setFocus();
-        EXPECT_EQ(TabWalk(page), folded);
+    // A page's frames as set up on it: where the walk starts folded and open, and what opens
+    // every block that folds.
+    struct Frames
+    {
+        std::function<QWidget *()> foldedStart;
+        std::function<QWidget *()> openStart;
+        std::function<void()> unfold;
+    };
+    struct Case
+    {
+        const char *what;
+        QString shot; // the picture of the open frames
+        std::function<Frames(QWidget &page, QVBoxLayout &layout)> build;
+        QStringList folded;
+        QStringList open;
+    };
+    const Case cases[] = {
+        {"party, place and bases",
+         u"rzq_frames_tab_walk"_s,
+         [&](QWidget &page, QVBoxLayout &layout) {
+             auto *party = new TPartyDtlsFrame(&page);
+             auto *place = new TPlaceOfSettlementFrame(&page);
+             auto *bases = new TBaseInfoFrame(&page);
+             for (QWidget *frame : std::initializer_list<QWidget *>{party, place, bases})
+                 layout.addWidget(frame);
+             party->Setup(u"RZQ"_s, 7, {}, false, QVariant());
+             place->Setup(u"RZQ"_s, 7, {}, &header, false, QVariant());
+             bases->Setup(u"RZQ"_s, 7, false);
+             const auto start = [party] { return party->Header()->Button(); };
+             return Frames{start, start, [party, place] {
+                               party->ExpandBlock();
+                               place->ExpandBlock();
+                           }};
+         },
+         {u"+"_s, u"_person_code"_s, u"_person_name"_s, u"+"_s, u"_id"_s, u"_name"_s,
+          u"_legl_grid"_s, u"_add"_s, u"_upd"_s, u"_del"_s},
+         {u"+"_s, u"_person_code"_s, u"_person_name"_s, u"_resident"_s, u"_legal"_s, u"_inn"_s,
+          u"_okpo"_s, u"_ogrn"_s, u"_legl_grid"_s, u"_legl_doc_add"_s, u"+"_s, u"_id"_s, u"_name"_s,
+          u"_legl_grid"_s, u"_add"_s, u"_upd"_s, u"_del"_s}},
+        {"account, security, deal and link",
+         u"rzq_frames_tab_walk_deal"_s,
+         [&](QWidget &page, QVBoxLayout &layout) {
+             auto *account = new TAccountDtlsFrame(&page);
+             auto *security = new TSecurityInfoFrame(&page);
+             auto *trade = new TTradeInfoFrame(&page);
+             auto *link = new TRZQDocLinkFrame(&page);
+             for (QWidget *frame : std::initializer_list<QWidget *>{account, security, trade, link})
+                 layout.addWidget(frame);
+             account->Setup(u"RZQ"_s, 7, false, nullptr, QVariant());
+             account->SetUnfolded(false);
+             security->Setup(u"RZQ"_s, 7, &header, false);
+             trade->Setup(7, QVariant(), {}, &header, false);
+             link->Setup(u"RZQ"_s, 7, false, QVariant());
+             return Frames{
+                 [security] { return security->findChild<QWidget *>(u"_security_code"_s); },
+                 [account] { return account->findChild<QWidget *>(u"_account_id"_s); },
+                 [account, trade] {
+                     account->SetUnfolded(true);
+                     trade->ExpandBlock();
+                 }};
+         },
+         {u"_security_code"_s, u"_isin_code"_s, u"_security_name"_s, u"_security_info"_s,
+          u"_quantity"_s, u"+"_s, u"_settlement_amount"_s, u"_settlement_amount_ccy_code"_s,
+          u"_in_doc_num"_s, u"_in_reg_date"_s},
+         {u"_account_id"_s,
+          u"_account_issuer"_s,
+          u"_section_name"_s,
+          u"_account_type"_s,
+          u"_security_code"_s,
+          u"_isin_code"_s,
+          u"_security_name"_s,
+          u"_security_info"_s,
+          u"_quantity"_s,
+          u"+"_s,
+          u"_settlement_amount"_s,
+          u"_settlement_amount_ccy_code"_s,
+          u"settlement_date"_s,
+          u"trade_date"_s,
+          u"_deal_price_amount"_s,
+          u"_deal_price_ccy_code"_s,
+          u"common_reference"_s,
+          u"_reregistration_dtls"_s,
+          u"_special_delivery"_s,
+          u"_settlement_system_method"_s,
+          u"_in_doc_num"_s,
+          u"_in_reg_date"_s}},
+    };
+    for (const Case &c : cases) {
+        for (const bool orderedByEditor : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (orderedByEditor ? ", ordered by position" : ", as built"));
+            QWidget page;
+            auto *layout = new QVBoxLayout(&page);
+            const Frames frames = c.build(page, *layout);
+            layout->addStretch();
+            page.resize(760, page.sizeHint().height());
+            page.show();
+            page.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+            if (orderedByEditor)
+                AdjustTabOrder(&page);
+            frames.foldedStart()->setFocus();
+            EXPECT_EQ(TabWalk(page), c.folded);
 
-        party->ExpandBlock();
-        place->ExpandBlock();
-        page.resize(760, page.sizeHint().height());
-        QCoreApplication::processEvents();
-        party->Header()->Button()->setFocus();
-        EXPECT_EQ(TabWalk(page), open);
-        if (orderedByEditor) {
-            EXPECT_TRUE(
-                test::TShotFolder::HasContent(m_shots.Save(page, u"rzq_frames_tab_walk"_s)));
+            frames.unfold();
+            page.resize(760, page.sizeHint().height());
+            QCoreApplication::processEvents();
+            frames.openStart()->setFocus();
+            EXPECT_EQ(TabWalk(page), c.open);
+            if (orderedByEditor) {
+                EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(page, c.shot)));
+            }
         }
     }
 }
