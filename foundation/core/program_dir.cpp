@@ -11,15 +11,17 @@ using namespace Qt::Literals::StringLiterals;
 // The executable as the kernel names it: unlike QCoreApplication's answer it needs no
 // application object, so the program folder may be asked before one exists (Qt warns then).
 // Read once: the link cannot be read any more once the process changed its effective user.
+// Never destroyed: the log singleton names the program when it closes at exit, which may come
+// after the destruction of this function's statics.
 static QString programExecutable()
 {
-    static const QString path = [] {
+    static const QString *const path = new QString([] {
         const QString linked = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
         return linked.isEmpty() && QCoreApplication::instance()
                    ? QCoreApplication::applicationFilePath()
                    : linked;
-    }();
-    return path;
+    }());
+    return *path;
 }
 
 QString ProgramDir()
