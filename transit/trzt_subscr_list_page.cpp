@@ -112,6 +112,14 @@ void TTrzt_SubscrListF::OpenFrames(int tranzitDocId, bool readOnly)
     // The addresses come from the participants' directory only.
     SetControlsReadOnly(
         {ui->edSide1Address, ui->edSide1Location, ui->edSide2Address, ui->edSide2Location}, true);
+    // The bank frames first: binding a person frame shows its code, and a shown code hands the
+    // person on to the side's bank frame at once.
+    for (const int side : {1, 2})
+        bankFrame(side).Setup(tranzitDocId, TBankPropType::Rouble,
+                              u" участников сделок с ценными бумагами. Участник "_s +
+                                  FieldText(sideField(side, u"deponent_code"_s)),
+                              readOnly, side == 1 ? u"2.5"_s : u"3.5"_s,
+                              side == 1 ? TAgrSide::asSide1 : TAgrSide::asSide2);
     for (const int side : {1, 2}) {
         personFrame(side).Setup(tranzitDocId, side == 1 ? TAgrSide::asSide1 : TAgrSide::asSide2,
                                 tblOrder, u"Наименование"_s, side == 1 ? u"2.1.1"_s : u"3.1.1"_s,
@@ -119,12 +127,6 @@ void TTrzt_SubscrListF::OpenFrames(int tranzitDocId, bool readOnly)
         (side == 1 ? Side1LicencePropsF : Side2LicencePropsF)
             ->Setup(tranzitDocId, QString::number(side), readOnly);
     }
-    for (const int side : {1, 2})
-        bankFrame(side).Setup(tranzitDocId, TBankPropType::Rouble,
-                              u" участников сделок с ценными бумагами. Участник "_s +
-                                  FieldText(sideField(side, u"deponent_code"_s)),
-                              readOnly, side == 1 ? u"2.5"_s : u"3.5"_s,
-                              side == 1 ? TAgrSide::asSide1 : TAgrSide::asSide2);
     SideChange(1);
     SideChange(2);
 }

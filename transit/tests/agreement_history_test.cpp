@@ -89,6 +89,10 @@ TEST_P(AgreementHistoryTest, OneWindowShowsVersionsOfEveryKindReadOnly)
     EXPECT_EQ(Tabs().tabText(0), u"Подписной лист"_s);
     EXPECT_FALSE(Tabs().isTabVisible(1));
     EXPECT_EQ(form->Page(1)->findChild<QLineEdit *>(u"edSide1BaseOn"_s)->text(), u"Устав"_s);
+    // The side's code shows although its bank frame is set up after the person frame.
+    const auto *side1 = form->Page(1)->findChild<QWidget *>(u"Side1TrztStrangePersonF"_s);
+    ASSERT_NE(side1, nullptr);
+    EXPECT_EQ(side1->findChild<QLineEdit *>(u"cePersonCode"_s)->text(), test::kInitiator);
     Shoot(*form, u"agreement_history_window_list"_s, {960, 760});
 
     // A caption given wins; the sale again in a window that held the list.
