@@ -206,11 +206,34 @@ void TCustomCodeEdit::notify(TChangeCircumstances circumstances)
         DoCodeChange(circumstances);
 }
 
+template <typename TCall> void TCustomCodeEdit::throughLineEdit(TCall &&call)
+{
+    {
+        ++m_holdingErrors;
+        const auto released = qScopeGuard([this] { --m_holdingErrors; });
+        call();
+    }
+    if (m_holdingErrors == 0 && m_heldError)
+        std::rethrow_exception(std::exchange(m_heldError, nullptr));
+}
+
+void TCustomCodeEdit::showCode(const QString &code)
+{
+    throughLineEdit([this, &code] { setText(code); });
+}
+
 void TCustomCodeEdit::codeTextChanged()
 {
     m_fastFindTimer->stop();
-    LookupCode(text());
-    notify(TChangeCircumstances::ccDueToFastFind);
+    try {
+        LookupCode(text());
+        notify(TChangeCircumstances::ccDueToFastFind);
+    } catch (...) {
+        if (m_holdingErrors == 0)
+            throw;
+        if (!m_heldError)
+            m_heldError = std::current_exception();
+    }
 }
 
 void TCustomCodeEdit::RefreshDictionary()
@@ -246,7 +269,7 @@ void TCustomCodeEdit::stepLookup(bool forward)
     const QString code = lookup.FieldByName(FieldCode()).AsString();
     if (code == text())
         return;
-    setText(code);
+    showCode(code);
     codePicked(false);
 }
 
@@ -258,7 +281,7 @@ void TCustomCodeEdit::keyPressEvent(QKeyEvent *event)
             m_button->trigger();
         return;
     }
-    TRequiredEdit::keyPressEvent(event);
+    throughLineEdit([this, event] { TRequiredEdit::keyPressEvent(event); });
     if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !alt && !isReadOnly())
         stepLookup(event->key() == Qt::Key_Down);
 }
@@ -324,7 +347,7 @@ void TCustomCodeEdit::ShowSelectDialog()
     showName(lookup.FieldByName(FieldName()).AsString());
     m_found = true;
     if (code != text()) {
-        setText(code);
+        showCode(code);
         codePicked(true);
     }
     notify(TChangeCircumstances::ccAfterDialog);
@@ -377,7 +400,7 @@ QString TDBCodeEdit::connectionErrorSeparator() const
 
 void TDBCodeEdit::ShowField(const TField *field)
 {
-    setText(field ? field->Text() : QString());
+    showCode(field ? field->Text() : QString());
 }
 
 QVariant TDBCodeEdit::FieldValue(const TField &) const

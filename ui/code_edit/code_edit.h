@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <exception>
+
 class QAction;
 class QTimer;
 
@@ -144,7 +146,10 @@ protected:
     // finished: the choice is complete (the dialog).
     virtual void codePicked(bool finished) { Q_UNUSED(finished); }
     // SelectFirstRecord's code, which the edit shows.
-    virtual void takeFirstCode(const QString &code) { setText(code); }
+    virtual void takeFirstCode(const QString &code) { showCode(code); }
+    // Sets the text, which looks it up and tells the form. An error of either comes out here,
+    // after Qt's line edit has finished the change (see throughLineEdit).
+    void showCode(const QString &code);
 
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -152,6 +157,11 @@ protected:
     void editableChanged() override;
 
 private:
+    // A lookup that cannot reach the database, or the form's handler of a change, may throw
+    // while the line edit announces new text. Qt's code is not made to be unwound through (its
+    // locals would not be destroyed), so during one of our own calls into the edit the error is
+    // held and thrown again once the call has returned. Outside such a call it goes on as ever.
+    template <typename TCall> void throughLineEdit(TCall &&call);
     void codeTextChanged();
     void showName(const QString &name);
     void stepLookup(bool forward);
@@ -172,6 +182,8 @@ private:
     QString m_captionDialog;
     int m_dialogWidth = 0;
     int m_dialogHeight = 0;
+    std::exception_ptr m_heldError;
+    int m_holdingErrors = 0;
 };
 
 // The code edit of a plain entry.
@@ -184,7 +196,7 @@ public:
     explicit TCodeEdit(QWidget *parent = nullptr);
 
     // Sets the text, which looks it up.
-    void SetCode(const QString &code) { setText(code); }
+    void SetCode(const QString &code) { showCode(code); }
 
 protected:
     QString connectionErrorSeparator() const override;

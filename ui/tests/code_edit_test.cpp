@@ -165,6 +165,36 @@ TEST_P(CodeEditTest, AnUnreachableDatabaseIsReportedWithThePrefix)
     }
 }
 
+// A form's handler of the change that throws: the error reaches the caller once the line edit
+// has finished the change. Unwound through Qt's code instead, the edit's own copies of the text
+// would never be destroyed: the text would keep one holder more than when nothing throws.
+TEST_P(CodeEditTest, AHandlersErrorComesOutOnceTheEditHasFinishedTheChange)
+{
+    m_edit->SetSQLText(codesSql());
+    bool refuse = false;
+    QObject::connect(m_edit, &TCodeEdit::codeChanged, &m_form, [&refuse] {
+        if (refuse)
+            throw Exception(u"Код не подходит"_s);
+    });
+    const auto holdersOfShownText = [this] {
+        QString shown = m_edit->text();
+        return shown.data_ptr().d_ptr()->ref_.loadRelaxed() - 1;
+    };
+    m_edit->SetCode(QString::fromLatin1("BBB"));
+    const int holders = holdersOfShownText();
+    m_edit->SetCode(QString::fromLatin1("AAA"));
+
+    refuse = true;
+    EXPECT_THROW(m_edit->SetCode(QString::fromLatin1("BBB")), Exception);
+    EXPECT_EQ(m_edit->text(), u"BBB"_s);
+    EXPECT_EQ(shownName(), u"Бета"_s);
+    EXPECT_EQ(holdersOfShownText(), holders);
+    // The next change is handled as ever.
+    refuse = false;
+    m_edit->SetCode(QString::fromLatin1("CCC"));
+    EXPECT_EQ(shownName(), u"Гамма"_s);
+}
+
 TEST_P(CodeEditTest, UpAndDownStepThroughTheDirectory)
 {
     // Without a lookup the keys do nothing.
