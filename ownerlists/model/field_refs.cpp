@@ -3,6 +3,8 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 
+#include <utility>
+
 namespace tarn {
 
 TFieldRefs::TFieldRefs(QStringList names)

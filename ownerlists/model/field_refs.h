@@ -31,8 +31,9 @@ public:
 private:
     QStringList m_names;
     std::vector<TField *> m_fields; // not owned; m_names' fields in m_dataSet
-    const TDataSet *m_dataSet = nullptr; // not owned; compared, never read
-    quint64 m_generation = 0;            // m_dataSet's FieldsGeneration() they belong to
+    // Not owned: compared by address, and read only by Get, for the dataset just passed to Of.
+    const TDataSet *m_dataSet = nullptr;
+    quint64 m_generation = 0; // m_dataSet's FieldsGeneration() they belong to
 };
 
 } // namespace tarn
