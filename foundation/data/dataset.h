@@ -84,6 +84,7 @@ public:
     TField &FieldByName(const QString &name) const;
     // The fields named in a ";"-separated list, in order; throws for a missing name.
     QList<TField *> GetFieldList(const QString &names) const;
+    quint64 FieldsGeneration() const { return m_fieldsGeneration; } // see m_fieldsGeneration
 
     // Navigation over the visible rows (deleted and filtered-out rows are not visible).
     void First();

@@ -87,8 +87,7 @@ static bool rcSetIfChanged(TField &field, const QVariant &value, bool checkOnly)
 TMappedRecordCopy::TMappedRecordCopy(TDataSet &dest, const TDataSet &source,
                                      const QStringList &map, const QStringList &except,
                                      bool reverse)
-    : m_dest(&dest), m_source(&source), m_destFields(marksOf(dest)),
-      m_sourceFields(marksOf(source))
+    : m_dest(&dest), m_source(&source), m_destFields(dest), m_sourceFields(source)
 {
     const QStringList lowerExcept = rcLowered(except);
     for (int i = 0; i < dest.FieldCount(); ++i) {
@@ -125,33 +124,38 @@ bool TMappedRecordCopy::Copy(bool checkOnly) const
     return differs;
 }
 
-std::vector<TMappedRecordCopy::TFieldMark> TMappedRecordCopy::marksOf(const TDataSet &dataSet)
+TMappedRecordCopy::TFieldsSeen::TFieldsSeen(const TDataSet &dataSet)
+    : Generation(dataSet.FieldsGeneration())
 {
-    std::vector<TFieldMark> marks;
-    marks.reserve(size_t(dataSet.FieldCount()));
+    Marks.reserve(size_t(dataSet.FieldCount()));
     for (int i = 0; i < dataSet.FieldCount(); ++i)
-        marks.push_back({dataSet.Field(i), dataSet.Field(i)->FieldName()});
-    return marks;
+        Marks.push_back({dataSet.Field(i), dataSet.Field(i)->FieldName()});
 }
 
-// The pairs were made by name: the same field objects under the same names pair alike. A field
-// object is compared by address only, never read, until its place shows it is still there.
-bool TMappedRecordCopy::sameFields(const TDataSet &dataSet, const std::vector<TFieldMark> &marks)
+// The generation moves with every opening, also when the same columns keep their field objects
+// (a pooled query read again per row of a fill): then the marks tell whether the pairs made by
+// name still hold, and the new generation is remembered so the next call answers at once. A
+// field object is compared by address only, never read, until its place shows it is still
+// there.
+bool TMappedRecordCopy::TFieldsSeen::Match(const TDataSet &dataSet) const
 {
-    if (size_t(dataSet.FieldCount()) != marks.size())
+    if (dataSet.FieldsGeneration() == Generation)
+        return true;
+    if (size_t(dataSet.FieldCount()) != Marks.size())
         return false;
-    for (size_t i = 0; i < marks.size(); ++i) {
+    for (size_t i = 0; i < Marks.size(); ++i) {
         const TField *field = dataSet.Field(int(i));
-        if (field != marks[i].Field || field->FieldName() != marks[i].Name)
+        if (field != Marks[i].Field || field->FieldName() != Marks[i].Name)
             return false;
     }
+    Generation = dataSet.FieldsGeneration();
     return true;
 }
 
 bool TMappedRecordCopy::Fits(const TDataSet &dest, const TDataSet &source) const
 {
-    return &dest == m_dest && &source == m_source && sameFields(dest, m_destFields) &&
-           sameFields(source, m_sourceFields);
+    return &dest == m_dest && &source == m_source && m_destFields.Match(dest) &&
+           m_sourceFields.Match(source);
 }
 
 bool CopyRecordMapped(TDataSet &dest, const TDataSet &source, const QStringList &map,

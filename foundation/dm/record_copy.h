@@ -60,6 +60,8 @@ public:
     // Whether it still pairs the fields of these two datasets as a new one would: they are the
     // ones it was made for and have the same fields (the same objects under the same names) in
     // the same places. Then it may serve them again, though they were opened anew meanwhile.
+    // While neither dataset's fields changed (FieldsGeneration) it answers without a look at
+    // them.
     bool Fits(const TDataSet &dest, const TDataSet &source) const;
 
 private:
@@ -73,15 +75,23 @@ private:
         const TField *Field;
         QString Name;
     };
-    static std::vector<TFieldMark> marksOf(const TDataSet &dataSet);
-    static bool sameFields(const TDataSet &dataSet, const std::vector<TFieldMark> &marks);
+    // A dataset's fields as the pairs were made from them, and the generation of its fields
+    // they were last seen to match.
+    struct TFieldsSeen
+    {
+        explicit TFieldsSeen(const TDataSet &dataSet);
+        bool Match(const TDataSet &dataSet) const;
+
+        std::vector<TFieldMark> Marks;
+        mutable quint64 Generation;
+    };
 
     std::vector<TPair> m_byName; // fields of the same name
     std::vector<TPair> m_mapped; // the map's lines, in their order
     const TDataSet *m_dest;
     const TDataSet *m_source;
-    std::vector<TFieldMark> m_destFields;
-    std::vector<TFieldMark> m_sourceFields;
+    TFieldsSeen m_destFields;
+    TFieldsSeen m_sourceFields;
 };
 
 // CopyRecordMapped that only compares: true when the rows differ.

@@ -126,10 +126,14 @@ TEST_P(RecordCopy, PairsFitWhileBothDatasetsKeepTheirFields)
     };
     for (const TReopen &reopen : reopens) {
         SCOPED_TRACE(reopen.Sql);
+        const quint64 before = m_src->FieldsGeneration();
         m_src->Close();
         m_src->SetSQL(QString::fromUtf8(reopen.Sql));
         m_src->Open();
+        // Every opening moves the generation, so the fields themselves tell whether they stayed.
+        EXPECT_NE(m_src->FieldsGeneration(), before);
         EXPECT_EQ(pairs.Fits(*m_dst, *m_src), reopen.Fits);
+        EXPECT_EQ(pairs.Fits(*m_dst, *m_src), reopen.Fits) << "asked again";
     }
 }
 

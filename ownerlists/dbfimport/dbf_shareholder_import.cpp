@@ -1,5 +1,7 @@
 #include "dbf_shareholder_import.h"
 
+#include <ownerlists/model/field_refs.h>
+
 #include <documents/lookups/text_helpers.h>
 #include <documents/manager/doc_numbers.h>
 #include <foundation/data/dataset.h>
@@ -10,6 +12,8 @@
 #include <foundation/text/text_utils.h>
 
 #include <QRegularExpression>
+
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,31 +58,86 @@ constexpr const char16_t *kCurrencyColumns[] = {
     u"md_bn_a1",   u"md_bn_a2",  u"md_b_swift", u"md_b_bic",
 };
 
+// The shareholder's fields written by name (TFieldRefs places).
+enum TDbfHolderField : int {
+    hfShareholderId, hfShDtlCode, hfIin, hfIndividualOrEntity, hfShortName, hfNationality,
+    hfCountry, hfPostCountry, hfAccountType, hfTaxStatusCode, hfTaxExemptIndicator,
+    hfPaymentFromNominee, hfNonresidentType, hfAccountCode, hfPostName, hfTmOwnStatus,
+    hfTmTaxType, hfTmPayType, hfTmAccType, hfPayName
+};
+constexpr const char16_t *kHolderFields[] = {
+    u"ol_shareholder_id", u"sh_dtl_code", u"iin", u"individual_or_entity", u"short_name",
+    u"nationality", u"country", u"post_country", u"account_type", u"tax_status_code",
+    u"tax_exempt_indicator", u"payment_from_nominee", u"nonresident_type", u"account_code",
+    u"post_name", u"tm_own_status", u"tm_tax_type", u"tm_pay_type", u"tm_acc_type", u"pay_name"};
+static_assert(std::size(kHolderFields) == hfPayName + 1 && hfShareholderId == 0);
+
+// A row under a shareholder: its link fields come first, then the row's own (from kRowFirst).
+enum TDbfLinkField : int { lfShareholderId, lfPersonId, lfPersonType, kRowFirst };
+enum TDbfDocField : int {
+    dfId = kRowFirst, dfDocType, dfDocDate, dfOrg, dfDocPlace, dfDocNum, dfDocSer, dfDocTypeName
+};
+enum TDbfPhoneField : int { pfId = kRowFirst, pfPhoneType, pfPhoneNum };
+enum TDbfExemptField : int { efId = kRowFirst, efDocumentType, efNarrative };
+// kCurrencyColumns follow bpAddInfo.
+enum TDbfBankPropField : int { bpId = kRowFirst, bpPropCurr, bpAddInfo, bpCurrencyFirst };
+
+QStringList dbfNames(std::initializer_list<const char16_t *> names)
+{
+    QStringList list;
+    for (const char16_t *name : names)
+        list.append(QString::fromUtf16(name));
+    return list;
+}
+
+template <size_t N>
+QStringList dbfNames(const char16_t *const (&names)[N])
+{
+    QStringList list;
+    for (const char16_t *name : names)
+        list.append(QString::fromUtf16(name));
+    return list;
+}
+
+template <size_t N>
+QStringList dbfPairNames(const TColumnPair (&pairs)[N], bool targets)
+{
+    QStringList list;
+    for (const TColumnPair &pair : pairs)
+        list.append(QString::fromUtf16(targets ? pair.Target : pair.Source));
+    return list;
+}
+
+QStringList dbfRowNames(std::initializer_list<const char16_t *> own)
+{
+    return dbfNames({u"ol_shareholder_id", u"person_id", u"person_type"}) + dbfNames(own);
+}
+
 // Writes value into the field when the dataset has it; the field's width cuts the text.
-void putField(TDataSet &set, const QString &field, const QVariant &value)
+void putField(TField *target, const QVariant &value)
 {
-    if (TField *target = set.FindField(field)) {
-        if (target->Size() > 0 && value.typeId() == QMetaType::QString)
-            target->SetValue(value.toString().left(target->Size()));
-        else
-            target->SetValue(value);
-    }
+    if (!target)
+        return;
+    if (target->Size() > 0 && value.typeId() == QMetaType::QString)
+        target->SetValue(value.toString().left(target->Size()));
+    else
+        target->SetValue(value);
 }
 
-QString fieldText(const TDataSet &set, const QString &field)
+QString fieldText(const TField *field)
 {
-    const TField *found = set.FindField(field);
-    return found ? found->AsString() : QString();
+    return field ? field->AsString() : QString();
 }
 
-// Only the mapped columns: a column the file does not have leaves the field alone.
-void copyColumnPairs(const TOwnerListImportRow &row, TDataSet &set, const TColumnPair *begin,
-               const TColumnPair *end)
+// Only the mapped columns: a column the file does not have leaves the field alone. sources are
+// the file's columns, targets their fields, place by place.
+void copyColumnPairs(const TOwnerListImportRow &row, const QStringList &sources,
+                     const TFieldRefs &targets)
 {
-    for (const TColumnPair *pair = begin; pair != end; ++pair) {
-        const QString source = QString::fromUtf16(pair->Source);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString &source = sources.at(i);
         if (row.Has(source))
-            putField(set, QString::fromUtf16(pair->Target), row.Value(source));
+            putField(targets.Find(int(i)), row.Value(source));
     }
 }
 
@@ -100,17 +159,41 @@ qint32 rowImportId(const QString &key)
 
 // A row of the shareholder's phones, documents or requisites points at it: the owner list's
 // data sets through ol_shareholder_id, a plain table row (person_id) otherwise.
-void putShareholderLink(TDataSet &set, const TDataSet &shareholder)
+void putShareholderLink(const TFieldRefs &row, const TFieldRefs &shareholder)
 {
-    const QVariant id = shareholder.FieldByName(u"ol_shareholder_id"_s).Value();
-    if (set.FindField(u"ol_shareholder_id"_s))
-        putField(set, u"ol_shareholder_id"_s, id);
+    const QVariant id = shareholder.Get(hfShareholderId).Value();
+    if (TField *link = row.Find(lfShareholderId))
+        putField(link, id);
     else
-        putField(set, u"person_id"_s, id);
-    putField(set, u"person_type"_s, u"O2"_s);
+        putField(row.Find(lfPersonId), id);
+    putField(row.Find(lfPersonType), u"O2"_s);
 }
 
 } // namespace
+
+// Each list of names is kept with the dataset its fields were last looked up in.
+struct TDbfShareholderImporter::TFields
+{
+    QStringList ShareholderSources = dbfPairNames(kShareholderColumns, false);
+    QStringList RoubleSources = dbfPairNames(kRoubleColumns, false);
+    QStringList CurrencySources = dbfNames(kCurrencyColumns);
+    TFieldRefs ShareholderTargets{dbfPairNames(kShareholderColumns, true)};
+    TFieldRefs RoubleTargets{dbfPairNames(kRoubleColumns, true)};
+    TFieldRefs Holder{dbfNames(kHolderFields)};
+    // The shareholder a row links to; only its id is read (hfShareholderId).
+    TFieldRefs LinkedHolder{dbfNames({u"ol_shareholder_id"})};
+    TFieldRefs Docs{dbfRowNames({u"person_reg_doc_id", u"doc_type", u"doc_date", u"org",
+                                 u"doc_place", u"doc_num", u"doc_ser", u"doc_type_name"})};
+    TFieldRefs Phones{dbfRowNames({u"phone_id", u"phone_type", u"phone_num"})};
+    TFieldRefs Exempts{
+        dbfRowNames({u"ol_tax_exempt_id", u"tax_document_type_code", u"narrative"})};
+    TFieldRefs BankProps{dbfRowNames({u"bank_prop_id", u"prop_curr", u"bp_add_info"}) +
+                         dbfNames(kCurrencyColumns)};
+};
+
+TDbfShareholderImporter::TDbfShareholderImporter() : m_fields(std::make_unique<TFields>()) {}
+
+TDbfShareholderImporter::~TDbfShareholderImporter() = default;
 
 TOwnerListImportRow OwnerListImportRowOf(const TDataSet &source)
 {
@@ -237,45 +320,49 @@ QString DbfDocumentName(const QString &docum, const QString &kind)
 void TDbfShareholderImporter::ImportShareholder(const TOwnerListImportRow &row,
                                                 TDataSet &shareholder) const
 {
-    copyColumnPairs(row, shareholder, std::begin(kShareholderColumns), std::end(kShareholderColumns));
-    const QString given = fieldText(shareholder, u"sh_dtl_code"_s);
+    copyColumnPairs(row, m_fields->ShareholderSources,
+                    m_fields->ShareholderTargets.Of(shareholder));
+    const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
+    const auto put = [&holder](TDbfHolderField field, const QVariant &value) {
+        putField(holder.Find(field), value);
+    };
+    const QString given = fieldText(holder.Find(hfShDtlCode));
     if (row.Trimmed(u"Ident_NO"_s).size() > 6)
         ShowLogLine(u"[Предупреждение]У клиента \"%1\" поле ИИН будет обрезано до 6 символов"_s
                         .arg(given));
     const QString code = given.toUpper();
-    putField(shareholder, u"iin"_s, row.Trimmed(u"Ident_NO"_s).left(6));
-    putField(shareholder, u"sh_dtl_code"_s, code);
+    put(hfIin, row.Trimmed(u"Ident_NO"_s).left(6));
+    put(hfShDtlCode, code);
 
     const QString type = row.Trimmed(u"Type"_s);
     const QString taxType = row.Trimmed(u"TAX_TYPE"_s);
     const QString personType = DbfPersonType(type);
     const QString name = row.Value(u"Name"_s);
-    putField(shareholder, u"individual_or_entity"_s, personType);
-    putField(shareholder, u"short_name"_s,
-        personType == u"INDV"_s ? name : AbbreviateLegalForms(name));
+    put(hfIndividualOrEntity, personType);
+    put(hfShortName, personType == u"INDV"_s ? name : AbbreviateLegalForms(name));
     const QString country = DbfCountryCode(row.Trimmed(u"Country"_s));
-    putField(shareholder, u"nationality"_s, country);
-    putField(shareholder, u"country"_s, country);
-    putField(shareholder, u"post_country"_s, country);
+    put(hfNationality, country);
+    put(hfCountry, country);
+    put(hfPostCountry, country);
     const QString accountType = DbfAccountType(row.Trimmed(u"DEPO_TYPE"_s));
-    putField(shareholder, u"account_type"_s, accountType);
-    putField(shareholder, u"tax_status_code"_s, DbfTaxCategory(taxType, type));
-    if (fieldText(shareholder, u"tax_exempt_indicator"_s).isEmpty())
-        putField(shareholder, u"tax_exempt_indicator"_s, u"No"_s);
-    putField(shareholder, u"payment_from_nominee"_s, u"N"_s);
-    putField(shareholder, u"nonresident_type"_s, DbfNonresidentType(taxType, type));
-    putField(shareholder, u"account_code"_s, QString(code + u"_"_s + accountType));
+    put(hfAccountType, accountType);
+    put(hfTaxStatusCode, DbfTaxCategory(taxType, type));
+    if (fieldText(holder.Find(hfTaxExemptIndicator)).isEmpty())
+        put(hfTaxExemptIndicator, u"No"_s);
+    put(hfPaymentFromNominee, u"N"_s);
+    put(hfNonresidentType, DbfNonresidentType(taxType, type));
+    put(hfAccountCode, QString(code + u"_"_s + accountType));
     if (!country.isEmpty() || !row.Trimmed(u"Indeks"_s).isEmpty() ||
         !row.Trimmed(u"Adres"_s).isEmpty())
-        putField(shareholder, u"post_name"_s, name);
-    const auto fillEmpty = [&](const QString &field, const QString &value) {
-        if (fieldText(shareholder, field).trimmed().isEmpty())
-            putField(shareholder, field, value);
+        put(hfPostName, name);
+    const auto fillEmpty = [&](TDbfHolderField field, const QString &value) {
+        if (fieldText(holder.Find(field)).trimmed().isEmpty())
+            put(field, value);
     };
-    fillEmpty(u"tm_own_status"_s, DbfOwnerStatus(type));
-    fillEmpty(u"tm_tax_type"_s, DbfTmTaxType(type, taxType));
-    fillEmpty(u"tm_pay_type"_s, DbfPayType(type));
-    fillEmpty(u"tm_acc_type"_s, u"1"_s);
+    fillEmpty(hfTmOwnStatus, DbfOwnerStatus(type));
+    fillEmpty(hfTmTaxType, DbfTmTaxType(type, taxType));
+    fillEmpty(hfTmPayType, DbfPayType(type));
+    fillEmpty(hfTmAccType, u"1"_s);
 }
 
 void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportRow &row,
@@ -283,36 +370,37 @@ void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportR
                                                          TDataSet &bankProps) const
 {
     editShareholder(shareholder);
+    const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
     if (IsDepositoryName(row.Value(u"BENEFIC"_s))) {
-        putField(shareholder, u"payment_from_nominee"_s, u"Y"_s);
+        putField(holder.Find(hfPaymentFromNominee), u"Y"_s);
         shareholder.Post();
         return;
     }
     if (CurrencyRequisites) {
         shareholder.Post();
         bankProps.Append();
-        putField(bankProps, u"bank_prop_id"_s, rowImportId(u"bank_prop_id"_s));
-        putShareholderLink(bankProps, shareholder);
-        putField(bankProps, u"prop_curr"_s, u"C"_s);
-        for (const char16_t *column : kCurrencyColumns) {
-            const QString name = QString::fromUtf16(column);
-            if (row.Has(name))
-                putField(bankProps, name, row.Value(name));
-        }
+        const TFieldRefs &props = m_fields->BankProps.Of(bankProps);
+        putField(props.Find(bpId), rowImportId(u"bank_prop_id"_s));
+        putShareholderLink(props, m_fields->LinkedHolder.Of(shareholder));
+        putField(props.Find(bpPropCurr), u"C"_s);
+        const QStringList &columns = m_fields->CurrencySources;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (row.Has(columns.at(i)))
+                putField(props.Find(bpCurrencyFirst + int(i)), row.Value(columns.at(i)));
         if (row.Has(u"add_info"_s))
-            putField(bankProps, u"bp_add_info"_s, row.Value(u"add_info"_s));
+            putField(props.Find(bpAddInfo), row.Value(u"add_info"_s));
         bankProps.Post();
         return;
     }
-    copyColumnPairs(row, shareholder, std::begin(kRoubleColumns), std::end(kRoubleColumns));
+    copyColumnPairs(row, m_fields->RoubleSources, m_fields->RoubleTargets.Of(shareholder));
     if (FillPayeeName) {
         // The bank's branch follows the payee, whether the file named one or not.
-        QString payee = fieldText(shareholder, u"pay_name"_s);
+        QString payee = fieldText(holder.Find(hfPayName));
         if (payee.trimmed().isEmpty())
             payee = row.Value(u"Name"_s);
         if (!row.Trimmed(u"OPER_NAME"_s).isEmpty())
             payee += u", "_s + row.Trimmed(u"OPER_NAME"_s);
-        putField(shareholder, u"pay_name"_s, payee);
+        putField(holder.Find(hfPayName), payee);
     }
     shareholder.Post();
 }
@@ -328,17 +416,18 @@ void TDbfShareholderImporter::ImportShareholderRegDocs(const TOwnerListImportRow
         return;
     const QString kind = DbfDocumentKind(row);
     docs.Append();
-    putField(docs, u"person_reg_doc_id"_s, rowImportId(u"person_reg_doc_id"_s));
-    putShareholderLink(docs, shareholder);
-    putField(docs, u"doc_type"_s, kind);
+    const TFieldRefs &doc = m_fields->Docs.Of(docs);
+    putField(doc.Find(dfId), rowImportId(u"person_reg_doc_id"_s));
+    putShareholderLink(doc, m_fields->LinkedHolder.Of(shareholder));
+    putField(doc.Find(dfDocType), kind);
     const QDate issued = OwnerListImportDate(row.Value(u"Where1"_s));
     if (issued.isValid())
-        putField(docs, u"doc_date"_s, issued);
-    putField(docs, u"org"_s, row.Value(u"Where2"_s));
-    putField(docs, u"doc_place"_s, row.Value(u"Reg_place"_s));
-    putField(docs, u"doc_num"_s, row.Value(u"NNDoc"_s));
-    putField(docs, u"doc_ser"_s, row.Value(u"Ser"_s));
-    putField(docs, u"doc_type_name"_s, DbfDocumentName(row.Trimmed(u"Docum"_s), kind));
+        putField(doc.Find(dfDocDate), issued);
+    putField(doc.Find(dfOrg), row.Value(u"Where2"_s));
+    putField(doc.Find(dfDocPlace), row.Value(u"Reg_place"_s));
+    putField(doc.Find(dfDocNum), row.Value(u"NNDoc"_s));
+    putField(doc.Find(dfDocSer), row.Value(u"Ser"_s));
+    putField(doc.Find(dfDocTypeName), DbfDocumentName(row.Trimmed(u"Docum"_s), kind));
     docs.Post();
 }
 
@@ -349,10 +438,11 @@ void TDbfShareholderImporter::ImportShareholderPhones(const TOwnerListImportRow 
     if (row.Trimmed(u"Phone"_s).isEmpty())
         return;
     phones.Append();
-    putField(phones, u"phone_id"_s, rowImportId(u"phone_id"_s));
-    putShareholderLink(phones, shareholder);
-    putField(phones, u"phone_type"_s, u"BIZZ"_s);
-    putField(phones, u"phone_num"_s, row.Trimmed(u"Phone"_s));
+    const TFieldRefs &phone = m_fields->Phones.Of(phones);
+    putField(phone.Find(pfId), rowImportId(u"phone_id"_s));
+    putShareholderLink(phone, m_fields->LinkedHolder.Of(shareholder));
+    putField(phone.Find(pfPhoneType), u"BIZZ"_s);
+    putField(phone.Find(pfPhoneNum), row.Trimmed(u"Phone"_s));
     phones.Post();
 }
 
@@ -363,14 +453,16 @@ bool TDbfShareholderImporter::ImportTaxExemptions(const TOwnerListImportRow &row
         return false;
     if (row.Trimmed(u"TAX_EXEMPT"_s) != u"Y"_s)
         return true;
-    putField(shareholder, u"tax_exempt_indicator"_s, u"Yes"_s);
+    putField(m_fields->Holder.Of(shareholder).Find(hfTaxExemptIndicator), u"Yes"_s);
     if (!row.Trimmed(u"TAX_DOC"_s).isEmpty()) {
         exempts.Append();
-        putField(exempts, u"ol_shareholder_id"_s,
-            shareholder.FieldByName(u"ol_shareholder_id"_s).Value());
-        putField(exempts, u"ol_tax_exempt_id"_s, rowImportId(u"ol_tax_exempt_id"_s));
-        putField(exempts, u"tax_document_type_code"_s, u"OTHR"_s);
-        putField(exempts, u"narrative"_s, row.Trimmed(u"TAX_DOC"_s));
+        const TFieldRefs &exempt = m_fields->Exempts.Of(exempts);
+        // Only the id: a tax exemption has no person columns.
+        putField(exempt.Find(lfShareholderId),
+                 m_fields->LinkedHolder.Of(shareholder).Get(hfShareholderId).Value());
+        putField(exempt.Find(efId), rowImportId(u"ol_tax_exempt_id"_s));
+        putField(exempt.Find(efDocumentType), u"OTHR"_s);
+        putField(exempt.Find(efNarrative), row.Trimmed(u"TAX_DOC"_s));
         exempts.Post();
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <ownerlists/dbfimport/owner_list_import_row.h>
 
+#include <memory>
+
 namespace tarn {
 
 class TDataSet;
@@ -10,9 +12,15 @@ class TDataSet;
 // phones, bank requisites and tax exemptions: the columns of the file onto the list's fields,
 // with the file's codes (person type, country, tax category, account and document kinds)
 // translated. Fields the dataset does not have are skipped. The caller positions the rows.
+// The fields it writes are looked up by name once per set of fields of each dataset it is
+// given (a file's every row goes into the same few datasets). One thread.
 class TDbfShareholderImporter final
 {
 public:
+    TDbfShareholderImporter();
+    ~TDbfShareholderImporter();
+    Q_DISABLE_COPY_MOVE(TDbfShareholderImporter)
+
     // When the payee is empty, the owner's name (and the bank branch) is put in.
     bool FillPayeeName = true;
     // The list wants currency requisites (a bank_props row) instead of rouble ones.
@@ -32,6 +40,11 @@ public:
     // False when the file has no tax-exemption columns. The shareholder is in edit.
     bool ImportTaxExemptions(const TOwnerListImportRow &row, TDataSet &exempts,
                              TDataSet &shareholder) const;
+
+private:
+    struct TFields;
+    // A cache, so filled in const calls.
+    std::unique_ptr<TFields> m_fields;
 };
 
 // The current row of a data set read as the import reads a file's row: each column's text,

@@ -94,11 +94,12 @@ QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
                                              std::optional<TDbfCodePage> codePage)
 {
     const auto reader = openOwnerListReader(fileName, codePage);
-    QList<std::pair<QString, int>> fields; // target, source index
+    // The targets lower-cased once for the file, not once per value.
+    QList<std::pair<QString, int>> fields; // lower-case target, source index
     for (const auto &[target, source] : mapping) {
         const int index = reader->FieldIndex(source);
         if (index >= 0)
-            fields.append({target, index});
+            fields.append({target.toLower(), index});
     }
     QList<TOwnerListImportRow> rows;
     rows.reserve(qsizetype(reader->RecordCount()));
@@ -106,18 +107,20 @@ QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
         if (reader->IsDeleted())
             continue;
         TOwnerListImportRow row;
+        row.Reserve(fields.size());
         for (const auto &[target, index] : fields) {
             const char type = reader->Field(index).Type;
             try {
                 if (type == 'D') {
                     const QVariant date = reader->Value(index);
-                    row.Set(target, date.isNull() ? QString() : date.toDate().toString(Qt::ISODate));
+                    row.SetLowered(target, date.isNull() ? QString()
+                                                         : date.toDate().toString(Qt::ISODate));
                 } else if (type == 'N' || type == 'F') {
-                    row.Set(target, reader->NumberText(index));
+                    row.SetLowered(target, reader->NumberText(index));
                 } else if (type == 'C') {
-                    row.Set(target, reader->Text(index));
+                    row.SetLowered(target, reader->Text(index));
                 } else {
-                    row.Set(target, reader->Value(index).toString());
+                    row.SetLowered(target, reader->Value(index).toString());
                 }
             } catch (const EDbfError &) {
                 // A value that cannot be read is skipped, as the conversion always did.

@@ -1,6 +1,7 @@
 #include "owner_list_import.h"
 
 #include <ownerlists/lookups/corp_action_lookups.h>
+#include <ownerlists/model/field_refs.h>
 #include <ownerlists/model/order62_model.h>
 #include <ownerlists/model/order62_values.h>
 
@@ -44,10 +45,22 @@ QDate importDateOf(const QVariant &value)
     return value.toDate();
 }
 
-QString rowText(const TDataSet &set, int row, const QString &field)
+QString rowText(const TDataSet &set, int row, const TField &field)
 {
-    return set.RowValue(row, set.FieldByName(field).Index()).toString().trimmed();
+    return set.RowValue(row, field.Index()).toString().trimmed();
 }
+
+enum TImportRestField : int { irSecurity, irRest };
+enum TImportHolderField : int {
+    ihId, ihDtlCode, ihCode, ihOwnStatus, ihTaxType, ihPayType, ihAccType
+};
+enum TImportBalanceField : int { ibSecurity, ibTotal, ibId };
+enum TImportBlockedField : int { ikId, ikBalanceId, ikType, ikQuantity };
+
+// The file's columns that name a shareholder's code directly, and the field each goes into
+// (ihOwnStatus onwards).
+constexpr const char16_t *kImportCodeColumns[] = {u"OWN_STATUS", u"TM_TAX_T", u"PAY_TYPE",
+                                                  u"ACC_TYPE"};
 
 TBcd importQuantityOf(const QString &text, bool &ok)
 {
@@ -97,12 +110,33 @@ QString MakeNewOwnerCode(const QString &key, qint64 largestTaken)
     return code.size() > kMaxOwnerCode ? QString() : code;
 }
 
+struct TOwnerListImport::TFields
+{
+    TFieldRefs Rests{{u"security_code"_s, u"rest"_s}};
+    TFieldRefs Holder{{u"ol_shareholder_id"_s, u"sh_dtl_code"_s, u"shareholder_code"_s,
+                       u"tm_own_status"_s, u"tm_tax_type"_s, u"tm_pay_type"_s,
+                       u"tm_acc_type"_s}};
+    TFieldRefs Balances{
+        {u"proprietary_security_code"_s, u"total_quantity"_s, u"ol_sec_balance_id"_s}};
+    TFieldRefs Lists{{u"ol_register_id"_s}};
+    TFieldRefs Blocked{{u"ol_blocked_id"_s, u"ol_sec_balance_id"_s, u"block_type_code"_s,
+                        u"blocked_quantity"_s}};
+    QStringList CodeColumns = [] {
+        QStringList columns;
+        for (const char16_t *column : kImportCodeColumns)
+            columns.append(QString::fromUtf16(column));
+        return columns;
+    }();
+};
+
 TOwnerListImport::TOwnerListImport(TDBOrder62 &model, TOwnerListImportSettings settings)
-    : m_model(model), m_settings(std::move(settings))
+    : m_model(model), m_settings(std::move(settings)), m_fields(std::make_unique<TFields>())
 {
     m_importer.FillPayeeName = m_settings.FillPayeeName;
     m_importer.CurrencyRequisites = m_settings.ForeignCurrency;
 }
+
+TOwnerListImport::~TOwnerListImport() = default;
 
 bool TOwnerListImport::refuse(const QString &text)
 {
@@ -190,7 +224,7 @@ bool TOwnerListImport::checkRow(const TOwnerListImportRow &row)
     bool known = false;
     const QString security = row.Trimmed(u"SECURITYID"_s);
     m_model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &rests, int row) {
-        known = known || rowText(rests, row, u"security_code"_s) == security;
+        known = known || rowText(rests, row, m_fields->Rests.Of(rests).Get(irSecurity)) == security;
     });
     if (!known)
         return refuse(u"Перечень ценных бумаг не совпадает с указанным в поручении"_s);
@@ -201,9 +235,10 @@ bool TOwnerListImport::checkRestsPresent(const QList<TOwnerListImportRow> &rows)
 {
     QStringList missing;
     m_model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &rests, int row) {
-        if (o62::DecimalOf(rests.RowValue(row, rests.FieldByName(u"rest"_s).Index())).IsZero())
+        const TFieldRefs &fields = m_fields->Rests.Of(rests);
+        if (o62::DecimalOf(rests.RowValue(row, fields.Get(irRest).Index())).IsZero())
             return;
-        const QString code = rowText(rests, row, u"security_code"_s);
+        const QString code = rowText(rests, row, fields.Get(irSecurity));
         const bool present = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
             return row.Trimmed(u"SECURITYID"_s) == code;
         });
@@ -305,16 +340,14 @@ bool TOwnerListImport::findOrCreateClient(const TOwnerListImportRow &row)
         }
     }
     m_model.AddShareholder(TShareholderCategory::Add, false);
-    TDataSet &holder = m_model.GetDataSet(TDBOrder62::dsShareholders);
-    const int id = holder.FieldByName(u"ol_shareholder_id"_s).AsInteger();
-    holder.FieldByName(u"sh_dtl_code"_s).SetValue(code);
-    holder.FieldByName(u"shareholder_code"_s).SetValue(MakeNumberedCode(code, id));
+    const TFieldRefs &holder = m_fields->Holder.Of(m_model.GetDataSet(TDBOrder62::dsShareholders));
+    const int id = holder.Get(ihId).AsInteger();
+    holder.Get(ihDtlCode).SetValue(code);
+    holder.Get(ihCode).SetValue(MakeNumberedCode(code, id));
     m_processedByOwner[ownerId].append(int(m_processed.size()));
-    m_processed.append({row,
-                        m_model.GetDataSet(TDBOrder62::dsRegisterLists)
-                            .FieldByName(u"ol_register_id"_s)
-                            .AsInteger(),
-                        id, code});
+    m_processed.append(
+        {row, m_fields->Lists.Of(m_model.GetDataSet(TDBOrder62::dsRegisterLists)).Get(0).AsInteger(),
+         id, code});
     fillClient(row);
     return true;
 }
@@ -347,15 +380,10 @@ void TOwnerListImport::fillClient(const TOwnerListImportRow &row)
                                           m_model.GetDataSet(TDBOrder62::dsBankProps));
     holder.Edit();
     m_importer.ImportTaxExemptions(row, m_model.GetDataSet(TDBOrder62::dsTaxExempts), holder);
-    const std::pair<const char16_t *, const char16_t *> codes[] = {
-        {u"OWN_STATUS", u"TM_OWN_STATUS"},
-        {u"TM_TAX_T", u"TM_TAX_TYPE"},
-        {u"PAY_TYPE", u"TM_PAY_TYPE"},
-        {u"ACC_TYPE", u"TM_ACC_TYPE"}};
-    for (const auto &[source, target] : codes)
-        if (row.Has(QString::fromUtf16(source)))
-            holder.FieldByName(QString::fromUtf16(target).toLower())
-                .SetValue(row.Value(QString::fromUtf16(source)));
+    const TFieldRefs &codes = m_fields->Holder.Of(holder);
+    for (qsizetype i = 0; i < m_fields->CodeColumns.size(); ++i)
+        if (const QString &column = m_fields->CodeColumns.at(i); row.Has(column))
+            codes.Get(ihOwnStatus + int(i)).SetValue(row.Value(column));
     ClearNotUsedShareholderFields(m_model);
     postImportRow(holder);
 
@@ -380,9 +408,10 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
     postImportRow(holder);
     const QString security = row.Trimmed(u"SECURITYID"_s);
     TDataSet &rests = m_model.GetDataSet(TDBOrder62::dsRests);
+    const TField &restSecurity = m_fields->Rests.Of(rests).Get(irSecurity);
     bool known = false;
     for (rests.First(); !known && !rests.Eof();) {
-        known = rests.FieldByName(u"security_code"_s).AsString().trimmed() == security;
+        known = restSecurity.AsString().trimmed() == security;
         if (!known)
             rests.Next();
     }
@@ -398,10 +427,11 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
                           .arg(row.Trimmed(u"QUANTITY"_s), row.Trimmed(u"OwnerID"_s)));
 
     TDataSet &balances = m_model.GetDataSet(TDBOrder62::dsSecBalances);
+    const TFieldRefs &balance = m_fields->Balances.Of(balances);
+    const QString restCode = restSecurity.AsString().trimmed();
     bool present = false;
     for (balances.First(); !present && !balances.Eof();) {
-        present = balances.FieldByName(u"proprietary_security_code"_s).AsString().trimmed() ==
-                  rests.FieldByName(u"security_code"_s).AsString().trimmed();
+        present = balance.Get(ibSecurity).AsString().trimmed() == restCode;
         if (!present)
             balances.Next();
     }
@@ -410,25 +440,24 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
     else
         m_model.AddSecBalance(false);
     const std::optional<TBcd> total =
-        o62::StoredTotal(o62::DecimalOf(balances.FieldByName(u"total_quantity"_s).Value()) +
-                         quantity);
+        o62::StoredTotal(o62::DecimalOf(balance.Get(ibTotal).Value()) + quantity);
     if (!total) {
         balances.Cancel();
         return refuse(u"Количество ценной бумаги %1 у владельца %2 слишком велико, импорт не "
                       "возможен."_s
                           .arg(security, row.Trimmed(u"OwnerID"_s)));
     }
-    balances.FieldByName(u"total_quantity"_s).SetValue(total->ToText());
+    balance.Get(ibTotal).SetValue(total->ToText());
     balances.Post();
 
     if (row.Trimmed(u"PLEDGE"_s).toLower() == u"да"_s) {
         TDataSet &blocked = m_model.GetDataSet(TDBOrder62::dsBlocked);
         blocked.Append();
-        blocked.FieldByName(u"ol_blocked_id"_s).SetValue(DocCounters().NextId(u"ol_blocked_id"_s));
-        blocked.FieldByName(u"ol_sec_balance_id"_s)
-            .SetValue(balances.FieldByName(u"ol_sec_balance_id"_s).Value());
-        blocked.FieldByName(u"block_type_code"_s).SetValue(u"OTHR"_s);
-        blocked.FieldByName(u"blocked_quantity"_s).SetValue(quantity.ToText());
+        const TFieldRefs &block = m_fields->Blocked.Of(blocked);
+        block.Get(ikId).SetValue(DocCounters().NextId(u"ol_blocked_id"_s));
+        block.Get(ikBalanceId).SetValue(balance.Get(ibId).Value());
+        block.Get(ikType).SetValue(u"OTHR"_s);
+        block.Get(ikQuantity).SetValue(quantity.ToText());
         blocked.Post();
     }
     return true;
@@ -437,12 +466,14 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
 void TOwnerListImport::makeCurrent(int registerId, int shareholderId)
 {
     TDataSet &lists = m_model.GetDataSet(TDBOrder62::dsRegisterLists);
+    const TField &listId = m_fields->Lists.Of(lists).Get(0);
     for (lists.First(); !lists.Eof(); lists.Next())
-        if (lists.FieldByName(u"ol_register_id"_s).AsInteger() == registerId)
+        if (listId.AsInteger() == registerId)
             break;
     TDataSet &holders = m_model.GetDataSet(TDBOrder62::dsShareholders);
+    const TField &holderId = m_fields->Holder.Of(holders).Get(ihId);
     for (holders.Last(); !holders.Bof(); holders.Prior())
-        if (holders.FieldByName(u"ol_shareholder_id"_s).AsInteger() == shareholderId)
+        if (holderId.AsInteger() == shareholderId)
             break;
     holders.Edit();
 }

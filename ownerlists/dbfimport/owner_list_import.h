@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace tarn {
 
 class TDBOrder62;
@@ -30,6 +32,8 @@ class TOwnerListImport final
 {
 public:
     TOwnerListImport(TDBOrder62 &model, TOwnerListImportSettings settings);
+    ~TOwnerListImport();
+    Q_DISABLE_COPY_MOVE(TOwnerListImport)
 
     // True when the list was replaced.
     bool Run(QList<TOwnerListImportRow> rows);
@@ -67,6 +71,10 @@ private:
     QList<TProcessed> m_processed;
     QHash<QString, QList<int>> m_processedByOwner; // trimmed OwnerID -> indexes of m_processed
     QString m_lastMessage;
+    // The model's fields read or written per row, looked up once per set of fields of each
+    // dataset (owner_list_import.cpp).
+    struct TFields;
+    std::unique_ptr<TFields> m_fields;
 };
 
 // A new owner code from key and the numbers already taken after key and one more character

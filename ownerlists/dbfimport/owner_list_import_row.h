@@ -15,6 +15,13 @@ class TOwnerListImportRow final
 {
 public:
     void Set(const QString &column, const QString &text) { m_values.insert(column.toLower(), text); }
+    // Set for a reader filling every row's columns: the name lower-cased once, room made for
+    // columns values at once.
+    void SetLowered(const QString &lowerColumn, const QString &text)
+    {
+        m_values.insert(lowerColumn, text);
+    }
+    void Reserve(qsizetype columns) { m_values.reserve(columns); }
     bool Has(const QString &column) const { return find(column) != nullptr; }
     // '' when absent.
     QString Value(const QString &column) const

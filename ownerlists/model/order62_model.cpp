@@ -1,5 +1,6 @@
 #include "order62_model.h"
 #include "cursor_clone.h"
+#include "field_refs.h"
 #include "order62_values.h"
 
 #include <ownerlists/codes/owner_codes.h>
@@ -204,8 +205,27 @@ const QString &TDBOrder62::DetailIndexName()
     return kOrder62DetailIndex;
 }
 
+namespace {
+
+enum TNewBalanceField : int { nbId, nbSecurity, nbRegNum, nbIssuer, nbIsin, nbShortName, nbTotal };
+enum TNewBalanceRestField : int { nrSecurity, nrRegNum, nrIsin, nrShortName };
+
+} // namespace
+
+struct TDBOrder62::TFieldsUsed
+{
+    TFieldRefs ScrolledHolder{{u"ol_shareholder_id"_s}};
+    TFieldRefs ScrolledBalance{{u"ol_sec_balance_id"_s}};
+    TFieldRefs NewBalance{{u"ol_sec_balance_id"_s, u"proprietary_security_code"_s,
+                           u"state_reg_num"_s, u"ps_issuer"_s, u"isin_identifier"_s,
+                           u"short_name"_s, u"total_quantity"_s}};
+    TFieldRefs NewBalanceRest{
+        {u"security_code"_s, u"state_regi"_s, u"isin_code"_s, u"short_name"_s}};
+    TFieldRefs OrderCurrency{{u"currency_code"_s}};
+};
+
 TDBOrder62::TDBOrder62(int docId)
-    : m_docId(docId)
+    : m_docId(docId), m_fields(std::make_unique<TFieldsUsed>())
 {
     m_indexList.SetIndex(u"doc_id"_s, docId);
     if (docId != -1) {
@@ -280,12 +300,13 @@ void TDBOrder62::open()
 
 void TDBOrder62::scrolled()
 {
-    const auto current = [this](int index, const QString &field) {
+    // Every scroll of every dataset passes here.
+    const auto current = [this](int index, TFieldRefs &id) {
         const TQVTADOClientDataSet *set = m_sets[size_t(index)].get();
-        return !set || set->IsEmpty() ? -1 : set->FieldByName(field).AsInteger();
+        return !set || set->IsEmpty() ? -1 : id.Of(*set).Get(0).AsInteger();
     };
-    m_indexList.SetIndex(u"ol_shareholder_id"_s, current(dsShareholders, u"ol_shareholder_id"_s));
-    m_indexList.SetIndex(u"ol_sec_balance_id"_s, current(dsSecBalances, u"ol_sec_balance_id"_s));
+    m_indexList.SetIndex(u"ol_shareholder_id"_s, current(dsShareholders, m_fields->ScrolledHolder));
+    m_indexList.SetIndex(u"ol_sec_balance_id"_s, current(dsSecBalances, m_fields->ScrolledBalance));
 }
 
 void TDBOrder62::fillSecurityNames()
@@ -453,7 +474,7 @@ QString TDBOrder62::GetOrderCurrencyCode() const
 {
     if (!m_order || !m_order->Active() || m_order->IsEmpty())
         return {};
-    return m_order->FieldByName(u"currency_code"_s).AsString().trimmed();
+    return m_fields->OrderCurrency.Of(*m_order).Get(0).AsString().trimmed();
 }
 
 TBankPropType TDBOrder62::GetBankPropType() const
@@ -611,14 +632,15 @@ void TDBOrder62::AddSecBalance(bool post)
     const TQVTADOClientDataSet &rests = GetDataSet(dsRests);
     TQVTADOClientDataSet &balances = GetDataSet(dsSecBalances);
     balances.Append();
-    balances.FieldByName(u"ol_sec_balance_id"_s).SetValue(nextId(u"ol_sec_balance_id"_s));
-    balances.FieldByName(u"proprietary_security_code"_s).SetValue(
-        rests.FieldByName(u"security_code"_s).Value());
-    balances.FieldByName(u"state_reg_num"_s).SetValue(rests.FieldByName(u"state_regi"_s).Value());
-    balances.FieldByName(u"ps_issuer"_s).SetValue(u"QAVT"_s);
-    balances.FieldByName(u"isin_identifier"_s).SetValue(rests.FieldByName(u"isin_code"_s).Value());
-    balances.FieldByName(u"short_name"_s).SetValue(rests.FieldByName(u"short_name"_s).Value());
-    balances.FieldByName(u"total_quantity"_s).SetValue(u"0"_s);
+    const TFieldRefs &to = m_fields->NewBalance.Of(balances);
+    const TFieldRefs &from = m_fields->NewBalanceRest.Of(rests);
+    to.Get(nbId).SetValue(nextId(u"ol_sec_balance_id"_s));
+    to.Get(nbSecurity).SetValue(from.Get(nrSecurity).Value());
+    to.Get(nbRegNum).SetValue(from.Get(nrRegNum).Value());
+    to.Get(nbIssuer).SetValue(u"QAVT"_s);
+    to.Get(nbIsin).SetValue(from.Get(nrIsin).Value());
+    to.Get(nbShortName).SetValue(from.Get(nrShortName).Value());
+    to.Get(nbTotal).SetValue(u"0"_s);
     if (post)
         balances.Post();
 }
@@ -788,15 +810,17 @@ void TDBOrder62::forEveryRow(int index, const std::function<void(TDataSet &set, 
     const TOrder62SetInfo &info = kOrder62Sets[index];
     if (editing(set))
         set.Post();
-    const std::optional<TBookmark> at =
-        set.IsEmpty() ? std::nullopt : std::optional<TBookmark>(set.GetBookmark());
+    // A plain value and a flag rather than an optional captured by the lambda: gcc's
+    // optimiser took the optional's value for possibly uninitialised there.
+    const bool hadRow = !set.IsEmpty();
+    const TBookmark at = hadRow ? set.GetBookmark() : TBookmark{};
     const bool linked = info.Master >= 0;
     const auto relink = [&] {
         if (!linked)
             return;
         set.SetMasterLink(&GetDataSet(info.Master), o62Text(info.LinkField), kOrder62DetailIndex);
-        if (at)
-            set.GotoBookmark(*at);
+        if (hadRow)
+            set.GotoBookmark(at);
     };
     if (linked)
         set.SetMasterLink(nullptr, {}, {});

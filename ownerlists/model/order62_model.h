@@ -335,6 +335,10 @@ private:
     std::unique_ptr<TManualEdit> m_manualEdit;
     std::unique_ptr<TDBOrder62> m_corpActionList; // GetCorpActionList's, made on first use
     bool m_refreshingMany = false; // RefreshShareholders: the log is cleared once
+    // The fields read on every scroll and written into every new balance, looked up once per
+    // set of fields of their datasets (order62_model.cpp).
+    struct TFieldsUsed;
+    std::unique_ptr<TFieldsUsed> m_fields;
     // Deletes the rows of a dataset that keep answers true, over the whole list.
     void deleteEveryRow(int index, const std::function<bool(TDataSet &set, int row)> &drop);
 };

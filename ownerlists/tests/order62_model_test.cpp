@@ -408,6 +408,50 @@ TEST_P(Order62Model, RecountRestsCountsTheWholeListAsTheCorporateActionSees)
     EXPECT_EQ(model.GetDataSet(TDBOrder62::dsRests).ChangeCount(), before);
 }
 
+// A new balance copies the current rest's code, registration number, ISIN and name; the rests
+// read again on columns in other places (their fields made anew) are copied from the new
+// fields.
+TEST_P(Order62Model, ANewBalanceCopiesTheRestAlsoAfterItsFieldsWereMadeAnew)
+{
+    TDBOrder62 model(500);
+    TQVTADOClientDataSet &rests = model.GetDataSet(TDBOrder62::dsRests);
+    TQVTADOClientDataSet &balances = model.GetDataSet(TDBOrder62::dsSecBalances);
+    exec(u"update ol_order62_rest set state_regi = 'R-' || security_code, isin_code = 'I-' || "
+         "security_code where doc_id = 500"_s);
+    struct TStep
+    {
+        const char *Columns; // null: as loaded
+        int RestRow;
+        QString Expected; // code|reg. number|ISIN|name
+    };
+    const TStep steps[] = {
+        {nullptr, 1, u"SEC1|||Бумага 1"_s},
+        {"isin_code, short_name, rest, state_regi, security_code, ol_order62_rest_id, doc_id", 2,
+         u"SEC2|R-SEC2|I-SEC2|Бумага 2"_s},
+        {"*", 1, u"SEC1|R-SEC1|I-SEC1|Бумага 1"_s},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.Columns ? step.Columns : "as loaded");
+        if (step.Columns) {
+            const quint64 before = rests.FieldsGeneration();
+            rests.Close();
+            rests.SetSQL(u"select "_s + QString::fromUtf8(step.Columns) +
+                         u" from ol_order62_rest where doc_id = :doc_id order by "
+                         "ol_order62_rest_id"_s);
+            rests.OpenData();
+            ASSERT_NE(rests.FieldsGeneration(), before);
+        }
+        rests.SetRecNo(step.RestRow);
+        model.AddSecBalance(true);
+        QStringList copied;
+        for (const char *field :
+             {"proprietary_security_code", "state_reg_num", "isin_identifier", "short_name"})
+            copied << balances.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
+        EXPECT_EQ(copied.join(u'|'), step.Expected);
+        EXPECT_EQ(balances.FieldByName(u"ps_issuer"_s).AsString(), u"QAVT"_s);
+    }
+}
+
 TEST(Order62Codes, ConvertAsTheListStoresThem)
 {
     EXPECT_EQ(StrToShareholderCategory(u"add"_s), TShareholderCategory::Add);

@@ -1,6 +1,7 @@
 #include "owner_list_dbf_fixture.h"
 
 #include <ownerlists/dbfimport/dbf_code_page.h>
+#include <ownerlists/dbfimport/dbf_shareholder_import.h>
 #include <ownerlists/dbfimport/owner_list_dbf_rows.h>
 #include <ownerlists/dbfimport/owner_list_import.h>
 #include <ownerlists/model/order62_model.h>
@@ -8,6 +9,7 @@
 
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/client_dataset.h>
+#include <foundation/data/memory_dataset.h>
 #include <foundation/dm/data_module.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/qt_printers.h>
@@ -263,6 +265,61 @@ TEST_P(OwnerListImport, TheImportedListIsSavedWithItsDetails)
     EXPECT_EQ(Value(u"select count(*) from ol_sec_balances"_s).toInt(), 2);
 }
 
+// One import run after another on the same list: the order's rests read again between them on
+// columns in other places (their fields made anew) still give the securities and their names.
+TEST_P(OwnerListImport, ARunAfterTheRestsWereReadAnewFindsTheirNewFields)
+{
+    test::ScopedScriptedMessages messages;
+    messages->SetDefaultAnswer(IDYES);
+    test::TImportOrderList list = test::OpenImportOrderList();
+    TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+    TQVTADOClientDataSet &rests = list.Model->GetDataSet(TDBOrder62::dsRests);
+    struct TRun
+    {
+        const char *Columns; // null: as loaded
+        QList<TRowSpec> Rows;
+        QStringList Clients;
+        QStringList Names; // of the balances' securities
+    };
+    const TRun runs[] = {
+        {nullptr,
+         {{u"OW1"_s, u"Иванов"_s, u"SEC1"_s, u"4"_s}, {u"OW1"_s, u"Иванов"_s, u"SEC2"_s, u"6"_s}},
+         {u"OW1: SEC1=4 SEC2=6"_s},
+         {u"SEC1=Бумага 1"_s, u"SEC2=Бумага 2"_s}},
+        {"total, deleted, added, rested, opened, rest, isin_code, state_regi, short_name, "
+         "security_code, doc_id, ol_order62_rest_id",
+         {{u"OW2"_s, u"Петров"_s, u"SEC2"_s, u"3"_s}},
+         {u"OW2: SEC2=3"_s},
+         {u"SEC2=Бумага 2"_s}},
+        {"security_code, rest, short_name, isin_code, state_regi, ol_order62_rest_id, doc_id",
+         {{u"OW3"_s, u"Сидоров"_s, u"SEC1"_s, u"5"_s, u"Да"_s}},
+         {u"OW3: SEC1=5/5"_s},
+         {u"SEC1=Бумага 1"_s}},
+    };
+    for (const TRun &run : runs) {
+        SCOPED_TRACE(run.Columns ? run.Columns : "as loaded");
+        if (run.Columns) {
+            rests.Close();
+            rests.SetSQL(u"select "_s + QString::fromUtf8(run.Columns) +
+                         u" from ol_order62_rest where doc_id = :doc_id order by "
+                         "ol_order62_rest_id"_s);
+            rests.OpenData();
+        }
+        ASSERT_TRUE(import.Run(rowsOf(writeFile(u"cp1251"_s, run.Rows))))
+            << import.LastMessage().toStdString();
+        EXPECT_EQ(clients(*list.Model), run.Clients);
+        QStringList names;
+        list.Model->ForEveryRow(TDBOrder62::dsSecBalances, [&](TDataSet &set, int row) {
+            const auto value = [&](const QString &field) {
+                return set.RowValue(row, set.FieldByName(field).Index()).toString().trimmed();
+            };
+            names << value(u"proprietary_security_code"_s) + u"="_s + value(u"short_name"_s);
+        });
+        names.sort();
+        EXPECT_EQ(names, run.Names);
+    }
+}
+
 // In an amended list a client the depository registered becomes a change block: the registered
 // entry to delete and its copy filled from the file with the file's balances; others are added.
 TEST_P(OwnerListImport, ARegisteredClientOfAnAmendmentBecomesAChangeBlock)
@@ -422,6 +479,54 @@ TEST(OwnerListImportCodes, NewCodesFitTwelveCharacters)
     for (const Number &n : {Number{u"OW_7"_s, 7}, Number{u"OWX7"_s, 7}, Number{u"OW_x"_s, 0},
                             Number{u"OW"_s, 0}, Number{u"OX_7"_s, 0}, Number{u"OW_-3"_s, 0}})
         EXPECT_EQ(OwnerCodeNumber(u"OW"_s, n.Code), n.Value) << n.Code.toStdString();
+}
+
+// The importer keeps the fields of the dataset it writes into between rows; a dataset whose
+// fields were made anew (a field added) gets the next row in its new fields.
+TEST(DbfShareholderImporter, WritesIntoTheFieldsADatasetHasNow)
+{
+    TMemoryDataSet holder;
+    for (const char *name : {"sh_dtl_code", "name", "inn", "account_code"})
+        holder.AddField(QString::fromLatin1(name), TFieldType::String, 40);
+    holder.Open();
+    const TDbfShareholderImporter importer;
+    struct TRow
+    {
+        const char *AddedField; // before the row, null: none
+        QString Code, Name, Inn;
+    };
+    const TRow rows[] = {
+        {nullptr, u"ow1"_s, u"Иванов"_s, u"770000000001"_s},
+        {nullptr, u"ow2"_s, u"Петров"_s, u"770000000002"_s},
+        {"short_name", u"ow3"_s, u"Сидоров"_s, u"770000000003"_s},
+        {"country", u"ow4"_s, u"Козлов"_s, u"770000000004"_s},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Code.toStdString());
+        if (row.AddedField) {
+            holder.Close();
+            holder.AddField(QString::fromLatin1(row.AddedField), TFieldType::String, 40);
+            holder.Open();
+        }
+        TOwnerListImportRow line;
+        line.Set(u"Name"_s, row.Name);
+        line.Set(u"INN"_s, row.Inn);
+        line.Set(u"Type"_s, u"1"_s);
+        holder.Append();
+        holder.FieldByName(u"sh_dtl_code"_s).SetValue(row.Code);
+        importer.ImportShareholder(line, holder);
+        holder.Post();
+        const auto text = [&holder](const QString &field) {
+            return holder.FieldByName(field).AsString();
+        };
+        EXPECT_EQ(text(u"sh_dtl_code"_s), row.Code.toUpper());
+        EXPECT_EQ(text(u"name"_s), row.Name);
+        EXPECT_EQ(text(u"inn"_s), row.Inn);
+        EXPECT_EQ(text(u"account_code"_s), row.Code.toUpper() + u"_01"_s);
+        if (holder.FindField(u"short_name"_s)) {
+            EXPECT_EQ(text(u"short_name"_s), row.Name);
+        }
+    }
 }
 
 // A row's columns are found whatever the case of the name asked for, also beyond ASCII; an
