@@ -266,9 +266,12 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
     if (field.OnChange)
         field.OnChange(field);
     if (!ControlsDisabled()) {
-        // By position: a detail following its key does not link or unlink details.
-        for (size_t i = 0; i < m_details.size(); ++i)
-            m_details[i]->masterFieldChanged(field);
+        // By position: a detail following its key does not link or unlink details. Most values
+        // set are on no detail's key: one look at the master's own list spares asking each.
+        if (isDetailKeyField(field)) {
+            for (size_t i = 0; i < m_details.size(); ++i)
+                m_details[i]->masterFieldChanged(field);
+        }
         Q_EMIT fieldChanged(&field);
         Q_EMIT rowChanged(m_current);
     }

@@ -483,6 +483,9 @@ private:
     bool isMasterKeyField(const TField &field) const;
     // The master's current values of the link, none when it has no current row.
     std::optional<QVariantList> masterKey() const;
+    // masterKey() == key, without making the list (asked at every return of the master to
+    // browse).
+    bool masterKeyIs(const std::optional<QVariantList> &key) const;
     // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
     // back without a value set, and the detail follows it back on the master's return to browse.
     std::optional<QVariantList> m_followedKey;
@@ -490,12 +493,19 @@ private:
     // fieldChanged (a signal call per detail for every value set cost more than the rest of
     // the set). A detail leaves the list when it is unlinked or destroyed.
     std::vector<TDataSet *> m_details;
+    // Whether any linked detail's key holds the field: by field position, made again when the
+    // fields or the details change (generation 0).
+    mutable std::vector<bool> m_detailKeyFields;
+    mutable quint64 m_detailKeyGeneration = 0;
+    bool isDetailKeyField(const TField &field) const;
     void masterFieldChanged(const TField &field);
     void leaveMaster();
     void followMaster();
     void fillMasterLinks();
     // Builds the view of the master's range and answers true; false without a master.
     bool rebuildRangeView();
+    // The view of the rows linked to key (none for no key).
+    void fillRangeView(const std::optional<QVariantList> &key);
 };
 
 } // namespace tarn
