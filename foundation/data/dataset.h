@@ -353,7 +353,11 @@ private:
     QVariant fieldValueOf(const QVariant &stored, int field) const;
     void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
-    void setRowValues(const TRecord &record, const QList<QVariant> &values);
+    // normalized: the values are in their fields' form already (an edit buffer).
+    void setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized = false);
+    // A value of the edit buffer in its field's form: set values are stored so, and so are
+    // the row's own when the dataset stores every value in that form.
+    QVariant bufferValue(int field) const;
     qsizetype newSlot();
     QVariant currentValue(int field) const;
     QVariant originalValue(int field) const;
@@ -383,7 +387,8 @@ private:
     // The change log's part of a post (store == the row's new values, in stored form) and of a
     // deletion (answers whether the record is to be erased); shared by the cursor's Post and
     // Delete and the by-bookmark changes (dataset_records.cpp).
-    void storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting);
+    void storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting,
+                           bool normalized = false);
     bool logRecordDeletion(TRecord &record);
     void eraseRecord(int recordIndex);
     int liveRecordIndex(TBookmark bookmark) const;
