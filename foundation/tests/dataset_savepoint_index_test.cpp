@@ -287,6 +287,15 @@ public:
     QList<TFieldDef> Defs;
     QList<QList<QVariant>> Rows;
 
+    // Opens (again) with these columns and rows.
+    void Reopen(QList<TFieldDef> defs, QList<QList<QVariant>> rows)
+    {
+        Close();
+        Defs = std::move(defs);
+        Rows = std::move(rows);
+        Open();
+    }
+
 protected:
     QList<TFieldDef> InternalOpen() override
     {
@@ -324,9 +333,8 @@ TEST(MasterDetail, TheLinkFollowsTheMastersKeyAfterItsColumnsMoved)
 {
     TReshapedSource lists;
     lists.SetCachedUpdates(true);
-    lists.Defs = {columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)};
-    lists.Rows = {{1, u"Первый"_s}, {2, u"Второй"_s}};
-    lists.Open();
+    lists.Reopen({columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)},
+                 {{1, u"Первый"_s}, {2, u"Второй"_s}});
     TMemoryDataSet holders;
     holders.AddField(u"holder_id"_s, TFieldType::Integer);
     holders.AddField(u"list_id"_s, TFieldType::Integer);
@@ -343,10 +351,8 @@ TEST(MasterDetail, TheLinkFollowsTheMastersKeyAfterItsColumnsMoved)
     EXPECT_EQ(visible(), (QList<int>{10, 11}));
 
     // The key column moves behind another one of the same type.
-    lists.Close();
-    lists.Defs = {columnDef(u"rank"_s, TFieldType::Integer), columnDef(u"List_ID"_s, TFieldType::Integer)};
-    lists.Rows = {{1, 2}, {2, 1}};
-    lists.Open();
+    lists.Reopen({columnDef(u"rank"_s, TFieldType::Integer), columnDef(u"List_ID"_s, TFieldType::Integer)},
+                 {{1, 2}, {2, 1}});
     EXPECT_EQ(visible(), QList<int>{20}) << "the first row's key is 2, not its rank 1";
     lists.Next();
     EXPECT_EQ(visible(), (QList<int>{10, 11}));
@@ -486,9 +492,8 @@ TEST(MasterDetail, AValueSetFollowsTheLinksAndColumnsOfNow)
 {
     TReshapedSource lists;
     lists.SetCachedUpdates(true);
-    lists.Defs = {columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)};
-    lists.Rows = {{1, u"A"_s}, {2, u"B"_s}};
-    lists.Open();
+    lists.Reopen({columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)},
+                 {{1, u"A"_s}, {2, u"B"_s}});
     const auto makeDetail = [](TMemoryDataSet &set, const QString &link, TFieldType type,
                                const QList<QList<QVariant>> &rows) {
         set.AddField(u"holder_id"_s, TFieldType::Integer);
@@ -527,11 +532,9 @@ TEST(MasterDetail, AValueSetFollowsTheLinksAndColumnsOfNow)
         {"the columns swapped",
          [&] {
              lists.Cancel();
-             lists.Close();
-             lists.Defs = {columnDef(u"title"_s, TFieldType::String),
-                           columnDef(u"list_id"_s, TFieldType::Integer)};
-             lists.Rows = {{u"A"_s, 1}, {u"B"_s, 2}};
-             lists.Open();
+             lists.Reopen({columnDef(u"title"_s, TFieldType::String),
+                           columnDef(u"list_id"_s, TFieldType::Integer)},
+                          {{u"A"_s, 1}, {u"B"_s, 2}});
          },
          {10},
          {30, 40}},
