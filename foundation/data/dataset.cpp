@@ -166,7 +166,7 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
     return QList<QVariant>(start, start + m_columns);
 }
 
-void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values)
+void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized)
 {
     if (!m_savePoints.empty())
         rememberBeforeImage(record.Slot);
@@ -175,7 +175,7 @@ void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values
     // Values a source wrote back (read again after the write) may come as the driver gives them.
     // One that does not convert is kept as it came and fails when read, as any stored value:
     // from then on reads convert again.
-    if (m_storedNormalized) {
+    if (m_storedNormalized && !normalized) {
         try {
             for (qsizetype i = 0; i < values.size(); ++i)
                 NormalizeFieldValueInPlace(m_fields.at(size_t(i))->DataType(), row[i]);
@@ -183,6 +183,13 @@ void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values
             m_storedNormalized = false;
         }
     }
+}
+
+QVariant TDataSet::bufferValue(int field) const
+{
+    if (m_storedNormalized)
+        return m_buffer.at(field);
+    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
 }
 
 QVariant TDataSet::fieldValueOf(const QVariant &stored, int field) const
@@ -235,7 +242,7 @@ QVariant TDataSet::currentValue(int field) const
     if (m_filterRecord >= 0)
         return fieldValueOf(storedValue(m_records[size_t(m_filterRecord)], field), field);
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
-        return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
+        return bufferValue(field);
     if (m_current < 0)
         return {};
     return fieldValueOf(storedValue(m_records[size_t(m_view[size_t(m_current)])], field), field);
@@ -266,9 +273,12 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
     if (field.OnChange)
         field.OnChange(field);
     if (!ControlsDisabled()) {
-        // By position: a detail following its key does not link or unlink details.
-        for (size_t i = 0; i < m_details.size(); ++i)
-            m_details[i]->masterFieldChanged(field);
+        // By position: a detail following its key does not link or unlink details. Most values
+        // set are on no detail's key: one look at the master's own list spares asking each.
+        if (isDetailKeyField(field)) {
+            for (size_t i = 0; i < m_details.size(); ++i)
+                m_details[i]->masterFieldChanged(field);
+        }
         Q_EMIT fieldChanged(&field);
         Q_EMIT rowChanged(m_current);
     }
@@ -277,7 +287,7 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
 QVariant TDataSet::RowValue(int row, int field) const
 {
     if (row == m_current && (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert))
-        return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
+        return bufferValue(field);
     const TRecord &record = m_records[size_t(m_view.at(size_t(row)))];
     return fieldValueOf(storedValue(record, field), field);
 }
@@ -483,7 +493,8 @@ void TDataSet::Post()
         setState(TDataSetState::Browse);
         return;
     }
-    storeRecordValues(record, m_buffer, inserting); // throws: the dataset stays in its edit state
+    // Throws: the dataset stays in its edit state.
+    storeRecordValues(record, m_buffer, inserting, true);
     m_insertedRecord = -1;
     m_buffer.clear();
     indexRecordChanged(m_view[size_t(m_current)]);

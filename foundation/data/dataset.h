@@ -354,7 +354,11 @@ private:
     QVariant fieldValueOf(const QVariant &stored, int field) const;
     void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
-    void setRowValues(const TRecord &record, const QList<QVariant> &values);
+    // normalized: the values are in their fields' form already (an edit buffer).
+    void setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized = false);
+    // A value of the edit buffer in its field's form: set values are stored so, and so are
+    // the row's own when the dataset stores every value in that form.
+    QVariant bufferValue(int field) const;
     qsizetype newSlot();
     QVariant currentValue(int field) const;
     QVariant originalValue(int field) const;
@@ -384,7 +388,8 @@ private:
     // The change log's part of a post (store == the row's new values, in stored form) and of a
     // deletion (answers whether the record is to be erased); shared by the cursor's Post and
     // Delete and the by-bookmark changes (dataset_records.cpp).
-    void storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting);
+    void storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting,
+                           bool normalized = false);
     bool logRecordDeletion(TRecord &record);
     void eraseRecord(int recordIndex);
     int liveRecordIndex(TBookmark bookmark) const;
@@ -484,6 +489,9 @@ private:
     bool isMasterKeyField(const TField &field) const;
     // The master's current values of the link, none when it has no current row.
     std::optional<QVariantList> masterKey() const;
+    // masterKey() == key, without making the list (asked at every return of the master to
+    // browse).
+    bool masterKeyIs(const std::optional<QVariantList> &key) const;
     // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
     // back without a value set, and the detail follows it back on the master's return to browse.
     std::optional<QVariantList> m_followedKey;
@@ -491,12 +499,19 @@ private:
     // fieldChanged (a signal call per detail for every value set cost more than the rest of
     // the set). A detail leaves the list when it is unlinked or destroyed.
     std::vector<TDataSet *> m_details;
+    // Whether any linked detail's key holds the field: by field position, made again when the
+    // fields or the details change (generation 0).
+    mutable std::vector<bool> m_detailKeyFields;
+    mutable quint64 m_detailKeyGeneration = 0;
+    bool isDetailKeyField(const TField &field) const;
     void masterFieldChanged(const TField &field);
     void leaveMaster();
     void followMaster();
     void fillMasterLinks();
     // Builds the view of the master's range and answers true; false without a master.
     bool rebuildRangeView();
+    // The view of the rows linked to key (none for no key).
+    void fillRangeView(const std::optional<QVariantList> &key);
 };
 
 } // namespace tarn

@@ -39,11 +39,15 @@ QString TDataSet::indexKey(const TIndex &index, const QVariantList &values) cons
 
 QString TDataSet::recordKey(const TIndex &index, const TRecord &record) const
 {
-    QVariantList values;
-    values.reserve(qsizetype(index.FieldIndexes.size()));
-    for (const int field : index.FieldIndexes)
-        values.append(fieldValueOf(storedValue(record, field), field));
-    return indexKey(index, values);
+    // As indexKey of the row's values, without gathering them first: every post asks it.
+    QString key;
+    for (size_t i = 0; i < index.FieldIndexes.size(); ++i) {
+        if (i > 0)
+            key += kIndexSeparator;
+        const int field = index.FieldIndexes[i];
+        key += indexValueText(fieldValueOf(storedValue(record, field), field), index.Options);
+    }
+    return key;
 }
 
 void TDataSet::AddIndex(const QString &name, const QString &fields, TIndexOptions options)

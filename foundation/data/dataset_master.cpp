@@ -32,9 +32,10 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
         m_masterConnections.push_back(connect(master, &TDataSet::layoutReset, this, follow));
         master->m_details.push_back(this);
+        master->m_detailKeyGeneration = 0;
         m_masterConnections.push_back(
             connect(master, &TDataSet::stateChanged, this, [this](TDataSetState state) {
-                if (state == TDataSetState::Browse && masterKey() != m_followedKey)
+                if (state == TDataSetState::Browse && !masterKeyIs(m_followedKey))
                     followMaster();
             }));
     }
@@ -44,8 +45,24 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
 
 void TDataSet::leaveMaster()
 {
-    if (m_master)
-        std::erase(m_master->m_details, this);
+    if (m_master && std::erase(m_master->m_details, this) > 0)
+        m_master->m_detailKeyGeneration = 0;
+}
+
+bool TDataSet::isDetailKeyField(const TField &field) const
+{
+    if (m_details.empty())
+        return false;
+    if (m_detailKeyGeneration != m_fieldsGeneration) {
+        m_detailKeyFields.assign(m_fields.size(), false);
+        for (const auto &candidate : m_fields)
+            m_detailKeyFields[size_t(candidate->Index())] =
+                std::any_of(m_details.begin(), m_details.end(), [&](const TDataSet *detail) {
+                    return detail->isMasterKeyField(*candidate);
+                });
+        m_detailKeyGeneration = m_fieldsGeneration;
+    }
+    return m_detailKeyFields[size_t(field.Index())];
 }
 
 void TDataSet::masterFieldChanged(const TField &field)
@@ -99,6 +116,21 @@ std::optional<QVariantList> TDataSet::masterKey() const
     return values;
 }
 
+bool TDataSet::masterKeyIs(const std::optional<QVariantList> &key) const
+{
+    if (!m_master || !m_master->Active() || m_master->CurrentRow() < 0)
+        return !key;
+    if (!key || !resolveMasterKeyFields())
+        return masterKey() == key;
+    if (key->size() != qsizetype(m_masterKeyFields.size()))
+        return false;
+    for (size_t i = 0; i < m_masterKeyFields.size(); ++i) {
+        if (m_master->Field(m_masterKeyFields[i])->Value() != key->at(qsizetype(i)))
+            return false;
+    }
+    return true;
+}
+
 void TDataSet::followMaster()
 {
     if (!Active())
@@ -118,7 +150,10 @@ void TDataSet::followMaster()
     const bool wasEmpty = m_view.empty() && m_current == -1 && m_bof && m_eof &&
                           m_state == TDataSetState::Browse;
     m_followedKey = masterKey();
-    rebuildView();
+    if (m_master)
+        fillRangeView(m_followedKey);
+    else
+        rebuildView();
     if (wasEmpty && m_view.empty())
         return;
     m_current = -1;
@@ -135,10 +170,15 @@ bool TDataSet::rebuildRangeView()
 {
     if (!m_master)
         return false;
+    fillRangeView(masterKey());
+    return true;
+}
+
+void TDataSet::fillRangeView(const std::optional<QVariantList> &key)
+{
     m_view.clear();
-    const std::optional<QVariantList> key = masterKey();
     if (!key)
-        return true;
+        return;
     const auto it = m_indexes.find(m_masterIndexKey);
     if (it == m_indexes.end())
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
@@ -146,12 +186,11 @@ bool TDataSet::rebuildRangeView()
         buildIndex(*it);
     const auto bucket = it->Buckets.constFind(indexKey(*it, *key));
     if (bucket == it->Buckets.cend())
-        return true;
+        return;
     for (const int record : *bucket) {
         if (m_records[size_t(record)].Status != TUpdateStatus::Deleted && passesFilter(record))
             m_view.push_back(record);
     }
-    return true;
 }
 
 void TDataSet::fillMasterLinks()

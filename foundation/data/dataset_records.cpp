@@ -11,14 +11,15 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-void TDataSet::storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting)
+void TDataSet::storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting,
+                                 bool normalized)
 {
     if (m_cachedUpdates) {
         if (!inserting && !record.Original)
             record.Original = std::make_shared<const QList<QVariant>>(rowValues(record));
         if (record.Status == TUpdateStatus::Unmodified)
             record.Status = TUpdateStatus::Modified;
-        setRowValues(record, values);
+        setRowValues(record, values, normalized);
         return;
     }
     TRowChange change{inserting ? TUpdateStatus::Inserted : TUpdateStatus::Modified, values,

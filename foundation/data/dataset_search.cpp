@@ -197,7 +197,7 @@ QVariant TDataSet::recordValue(int recordIndex, int field) const
 {
     const bool editing = m_state == TDataSetState::Edit || m_state == TDataSetState::Insert;
     if (editing && m_current >= 0 && m_view[size_t(m_current)] == recordIndex)
-        return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
+        return bufferValue(field);
     return fieldValueOf(storedValue(m_records[size_t(recordIndex)], field), field);
 }
 

@@ -287,6 +287,15 @@ public:
     QList<TFieldDef> Defs;
     QList<QList<QVariant>> Rows;
 
+    // Opens (again) with these columns and rows.
+    void Reopen(QList<TFieldDef> defs, QList<QList<QVariant>> rows)
+    {
+        Close();
+        Defs = std::move(defs);
+        Rows = std::move(rows);
+        Open();
+    }
+
 protected:
     QList<TFieldDef> InternalOpen() override
     {
@@ -324,9 +333,8 @@ TEST(MasterDetail, TheLinkFollowsTheMastersKeyAfterItsColumnsMoved)
 {
     TReshapedSource lists;
     lists.SetCachedUpdates(true);
-    lists.Defs = {columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)};
-    lists.Rows = {{1, u"Первый"_s}, {2, u"Второй"_s}};
-    lists.Open();
+    lists.Reopen({columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)},
+                 {{1, u"Первый"_s}, {2, u"Второй"_s}});
     TMemoryDataSet holders;
     holders.AddField(u"holder_id"_s, TFieldType::Integer);
     holders.AddField(u"list_id"_s, TFieldType::Integer);
@@ -343,10 +351,8 @@ TEST(MasterDetail, TheLinkFollowsTheMastersKeyAfterItsColumnsMoved)
     EXPECT_EQ(visible(), (QList<int>{10, 11}));
 
     // The key column moves behind another one of the same type.
-    lists.Close();
-    lists.Defs = {columnDef(u"rank"_s, TFieldType::Integer), columnDef(u"List_ID"_s, TFieldType::Integer)};
-    lists.Rows = {{1, 2}, {2, 1}};
-    lists.Open();
+    lists.Reopen({columnDef(u"rank"_s, TFieldType::Integer), columnDef(u"List_ID"_s, TFieldType::Integer)},
+                 {{1, 2}, {2, 1}});
     EXPECT_EQ(visible(), QList<int>{20}) << "the first row's key is 2, not its rank 1";
     lists.Next();
     EXPECT_EQ(visible(), (QList<int>{10, 11}));
@@ -478,6 +484,69 @@ TEST(MasterDetail, OnlyLinkedDetailsFollowAValueSetOnTheKey)
     lists.EnableControls();
     lists.Cancel();
     EXPECT_EQ(kept.FieldByName(u"holder_id"_s).AsInteger(), 10);
+}
+
+// A value set on the master reaches exactly the details whose key holds it, however the links
+// and the master's columns changed since the last value set.
+TEST(MasterDetail, AValueSetFollowsTheLinksAndColumnsOfNow)
+{
+    TReshapedSource lists;
+    lists.SetCachedUpdates(true);
+    lists.Reopen({columnDef(u"list_id"_s, TFieldType::Integer), columnDef(u"title"_s, TFieldType::String)},
+                 {{1, u"A"_s}, {2, u"B"_s}});
+    const auto makeDetail = [](TMemoryDataSet &set, const QString &link, TFieldType type,
+                               const QList<QList<QVariant>> &rows) {
+        set.AddField(u"holder_id"_s, TFieldType::Integer);
+        set.AddField(link, type);
+        for (const QList<QVariant> &row : rows)
+            set.AppendRecord(row);
+        set.AddIndex(u"link"_s, link);
+    };
+    TMemoryDataSet byId;
+    makeDetail(byId, u"list_id"_s, TFieldType::Integer, {{10, 1}, {20, 2}});
+    byId.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    TMemoryDataSet byTitle;
+    makeDetail(byTitle, u"title"_s, TFieldType::String, {{30, u"A"_s}, {40, u"B"_s}});
+    const auto set = [&lists](const QString &field, const QVariant &value) {
+        if (lists.State() == TDataSetState::Browse)
+            lists.Edit();
+        lists.FieldByName(field).SetValue(value);
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QList<int> byId;
+        QList<int> byTitle;
+    };
+    const Step steps[] = {
+        {"a value on no key", [&] { set(u"title"_s, u"B"_s); }, {10}, {30, 40}},
+        {"a second detail linked on it",
+         [&] { byTitle.SetMasterLink(&lists, u"title"_s, u"link"_s); },
+         {10},
+         {40}},
+        {"the same field set again", [&] { set(u"title"_s, u"A"_s); }, {10}, {30}},
+        {"the key of the first", [&] { set(u"list_id"_s, 2); }, {20}, {30}},
+        {"the second unlinked", [&] { byTitle.SetMasterLink(nullptr, {}, {}); }, {20}, {30, 40}},
+        {"no longer followed", [&] { set(u"title"_s, u"B"_s); }, {20}, {30, 40}},
+        {"the columns swapped",
+         [&] {
+             lists.Cancel();
+             lists.Reopen({columnDef(u"title"_s, TFieldType::String),
+                           columnDef(u"list_id"_s, TFieldType::Integer)},
+                          {{u"A"_s, 1}, {u"B"_s, 2}});
+         },
+         {10},
+         {30, 40}},
+        {"the key in its new place", [&] { set(u"list_id"_s, 2); }, {20}, {30, 40}},
+        {"the field now first is no key", [&] { set(u"title"_s, u"B"_s); }, {20}, {30, 40}},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(firstColumnInts(byId), step.byId) << step.what;
+        EXPECT_EQ(firstColumnInts(byTitle), step.byTitle) << step.what;
+    }
+    lists.Cancel();
 }
 
 // FindField answers as a case-blind walk over the fields does (the first of equal names),

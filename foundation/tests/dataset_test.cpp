@@ -160,6 +160,49 @@ TEST_P(DataSetOnBoth, CachedChangesWaitForApplyAndConflictsStayPending)
     EXPECT_EQ(m_set->FieldByName(u"name"_s).AsString(), u"Петров"_s) << "restored as read";
 }
 
+// Values set in another form are held in their field's form from the moment they are set:
+// read back while editing, from the posted row of the change log, and after the write (the
+// rows of a SQL dataset are held in that form, so an edit buffer is read as it is).
+TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
+{
+    m_set->SetCachedUpdates(true);
+    m_set->Open();
+    const QDateTime created(QDate(2024, 2, 29), QTime(10, 0));
+    struct Case
+    {
+        const char *field;
+        QVariant set;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"amount", u"0012.50"_s, u"12.50"_s},
+        {"qty", u" 42 "_s, qint64(42)},
+        {"created", u"2024-02-29 10:00:00"_s, created},
+        {"flag", u"y"_s, true},
+        {"body", u"AB"_s, QByteArray("AB")},
+    };
+    const auto check = [&](const char *when) {
+        const int row = m_set->CurrentRow();
+        for (const Case &c : cases) {
+            const TField &field = m_set->FieldByName(QString::fromUtf8(c.field));
+            EXPECT_EQ(field.Value(), c.expected) << c.field << ' ' << when;
+            EXPECT_EQ(field.Value().typeId(), c.expected.typeId()) << c.field << ' ' << when;
+            EXPECT_EQ(m_set->RowValue(row, field.Index()), c.expected) << c.field << ' ' << when;
+        }
+    };
+    m_set->Edit();
+    for (const Case &c : cases)
+        m_set->FieldByName(QString::fromUtf8(c.field)).SetValue(c.set);
+    check("while editing");
+    m_set->Post();
+    check("posted");
+    m_set->Edit();
+    check("edited again");
+    m_set->Cancel();
+    EXPECT_EQ(m_set->ApplyUpdates(), 0);
+    check("written");
+}
+
 TEST_P(DataSetOnBoth, ParametersAreBoundNotSpliced)
 {
     m_set->SetSQL(u"select id, name from probe where name = :name or code = :name"_s);
