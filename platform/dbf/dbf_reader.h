@@ -55,14 +55,13 @@ public:
     int FieldIndex(const QString &name) const;
 
     // Moves to the next record, deleted ones included; false (and no current record) after
-    // the last. The first call reads the first record. Inside the window of records read it
-    // only steps and checks the deleted flag.
+    // the last. The first call reads the first record. Inside the window of records read,
+    // whose deleted flags were checked when it was read, it only steps.
     bool Next()
     {
-        if (m_record && m_recNo + 1 < m_bufferFirst + m_bufferCount &&
-            (m_record[m_recordLength] == ' ' || m_record[m_recordLength] == '*')) {
-            ++m_recNo;
-            m_record += m_recordLength;
+        if (m_next < m_checkedEnd) {
+            m_record = m_next;
+            m_next += m_recordLength;
             return true;
         }
         return nextRecord();
@@ -70,7 +69,7 @@ public:
     // Back before the first record.
     void Rewind();
     // The number of the current record from 0; -1 before the first and after the last.
-    qint64 RecNo() const { return m_record ? m_recNo : -1; }
+    qint64 RecNo() const;
     bool IsDeleted() const;
 
     // The value of a field of the current record; null (an invalid QVariant) for blanks.
@@ -92,19 +91,13 @@ public:
     // text that is not a number.
     std::optional<double> Number(int field) const
     {
-        if (!m_record || size_t(field) >= m_offsets.size())
+        if (!m_record || size_t(field) >= m_spans.size())
             throwNoValue(field);
-        double value = 0;
-        switch (DbfParseNumber(m_record + m_offsets[size_t(field)], m_widths[size_t(field)],
-                               value)) {
-        case TDbfNumberParse::Ok:
+        const TFieldSpan span = m_spans[size_t(field)];
+        const double value = DbfCommonNumberAfterMargin(m_record + span.Offset, span.Width);
+        if (value == value)
             return value;
-        case TDbfNumberParse::Blank:
-            return std::nullopt;
-        case TDbfNumberParse::Bad:
-            break;
-        }
-        throwBadNumber(field);
+        return numberOtherForm(field);
     }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
     // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
@@ -118,11 +111,13 @@ private:
     void readFieldDefs(const QByteArray &header);
     void checkSize(qint64 fileSize) const;
     void decodeFieldNames();
-    void fillBuffer();
+    void readWindow(qint64 first);
+    const char *checkedFrom(const char *record) const;
+    const char *windowStart() const;
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
-    [[noreturn]] void throwBadNumber(int field) const;
+    std::optional<double> numberOtherForm(int field) const;
     bool nextRecord();
     QVariant numberValue(int field) const;
     QVariant logicalValue(int field) const;
@@ -140,15 +135,25 @@ private:
     int m_recordLength = 0;
     QList<TDbfFieldDef> m_fields;
     std::vector<QByteArray> m_rawNames;
-    std::vector<int> m_offsets;
-    std::vector<int> m_widths; // of m_fields, kept flat for the per-value paths
+    // Where each of m_fields lies in a record, kept flat for the per-value paths.
+    struct TFieldSpan
+    {
+        int Offset = 0;
+        int Width = 0;
+    };
+    std::vector<TFieldSpan> m_spans;
 
-    // The window of records read: m_bufferCount records from record m_bufferFirst.
+    // The window of records read: m_windowCount records from record m_windowFirst, stored
+    // after kDbfNumberMargin bytes, which the number parser may read before a field.
     std::vector<char> m_buffer;
-    qint64 m_bufferFirst = 0;
-    qint64 m_bufferCount = 0;
-    qint64 m_recNo = -1;
-    const char *m_record = nullptr; // inside m_buffer; null without a current record
+    qint64 m_windowFirst = 0;
+    qint64 m_windowCount = 0;
+    // Inside the window, or all null before the first read: the record Next moves to, the end
+    // of the records from there on whose deleted flag is right, and the end of the window.
+    const char *m_next = nullptr;
+    const char *m_checkedEnd = nullptr;
+    const char *m_windowEnd = nullptr;
+    const char *m_record = nullptr; // inside the window; null without a current record
 
     // Opened at the first memo read; mutable as reading a value does not change the record.
     mutable std::unique_ptr<TDbfMemoFile> m_memo;
