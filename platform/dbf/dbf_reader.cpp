@@ -12,9 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kDbfHeaderSize = 32;
 static constexpr int kDbfFieldDefSize = 32;
 static constexpr char kDbfFieldDefsEnd = '\x0D';
-// About 256 KiB of whole records per read: a window that stays in the cache, never the
-// whole file.
-static constexpr int kDbfReadChunk = 256 * 1024;
 
 static quint32 dbfReadU32(const char *p)
 {
@@ -197,7 +194,7 @@ const char *TDbfReader::checkedFrom(const char *record) const
 
 void TDbfReader::readWindow(qint64 first)
 {
-    const qint64 perWindow = qMax<qint64>(1, kDbfReadChunk / m_recordLength);
+    const qint64 perWindow = qMax<qint64>(1, kDbfReadWindow / m_recordLength);
     if (m_buffer.empty())
         m_buffer.resize(size_t(kDbfNumberMargin + qMin(perWindow, m_recordCount) * m_recordLength));
     const qint64 count = qMin(perWindow, m_recordCount - first);
@@ -263,16 +260,15 @@ const char *TDbfReader::fieldData(int field) const
 }
 
 // Numbers of forms other than the common one, out of line so that the inline path of column
-// sums stays small.
-std::optional<double> TDbfReader::numberOtherForm(int field) const
+// sums stays small: false for a blank.
+bool TDbfReader::numberOtherForm(int field, double &value) const
 {
     const TFieldSpan span = m_spans[size_t(field)];
-    double value = 0;
     switch (DbfParseNumber(m_record + span.Offset, span.Width, value)) {
     case TDbfNumberParse::Ok:
-        return value;
+        return true;
     case TDbfNumberParse::Blank:
-        return std::nullopt;
+        return false;
     case TDbfNumberParse::Bad:
         break;
     }

@@ -18,6 +18,11 @@ namespace tarn {
 
 class TDbfMemoFile;
 
+// The reader takes records in windows of about this many bytes, whole records, per read: a
+// window stays in the cache and costs one system call, and the file is never held whole
+// (fewer, larger reads gain little past it; smaller ones pay a call each).
+inline constexpr int kDbfReadWindow = 256 * 1024;
+
 // Reads a dBASE III/IV table forward, one record at a time: only a window of records is held
 // in memory, memos are read from the ".dbt" when asked for. The header is checked whole at
 // open: a file that is shorter than its header says, a record length that is not the sum of
@@ -94,10 +99,11 @@ public:
         if (!m_record || size_t(field) >= m_spans.size())
             throwNoValue(field);
         const TFieldSpan span = m_spans[size_t(field)];
-        const double value = DbfCommonNumberAfterMargin(m_record + span.Offset, span.Width);
-        if (value == value)
-            return value;
-        return numberOtherForm(field);
+        double value = DbfCommonNumberAfterMargin(m_record + span.Offset, span.Width);
+        // One optional made from one double: a caller's copy of it then stays in registers.
+        if (value != value && !numberOtherForm(field, value))
+            return std::nullopt;
+        return value;
     }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
     // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
@@ -117,7 +123,7 @@ private:
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
-    std::optional<double> numberOtherForm(int field) const;
+    bool numberOtherForm(int field, double &value) const;
     bool nextRecord();
     QVariant numberValue(int field) const;
     QVariant logicalValue(int field) const;
