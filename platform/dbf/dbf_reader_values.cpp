@@ -30,6 +30,14 @@ QString TDbfReader::NumberText(int field) const
 {
     const char *data = fieldData(field);
     const int width = m_fields.at(field).Width;
+    // The common form ends in a digit and has neither NULs nor a plus: only its leading blanks
+    // go, straight into the one string made.
+    if (const double common = DbfCommonNumberAfterMargin(data, width); common == common) {
+        const char *begin = data;
+        while (*begin == ' ')
+            ++begin;
+        return QString::fromLatin1(begin, data + width - begin).replace(u',', u'.');
+    }
     QByteArray text;
     if (DbfNumberText(data, width, text) == TDbfNumberParse::Bad)
         throwBadValue(field, QByteArray(data, width));

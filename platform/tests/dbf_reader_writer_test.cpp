@@ -342,10 +342,11 @@ static QList<QByteArray> rwNumberTexts(int width)
     return texts;
 }
 
-// Number reads the common form sixteen bytes at a time, from inside its window of records,
-// where the bytes before a narrow field belong to other fields or records: for every text it
-// must give what the careful parser gives alone (the same double, blank, or refusal).
-TEST(DbfReader, NumberAgreesWithTheCarefulParser)
+// Number and NumberText read the common form sixteen bytes at a time, from inside the window
+// of records, where the bytes before a narrow field belong to other fields or records: for
+// every text they must give what the careful parser gives alone (the same double and text,
+// blank, or refusal).
+TEST(DbfReader, NumbersAgreeWithTheCarefulParser)
 {
     QTemporaryDir dir;
     for (const int width : {1, 2, 7, 10, 15, 16, 17, 20, 33, 48}) {
@@ -362,13 +363,18 @@ TEST(DbfReader, NumberAgreesWithTheCarefulParser)
                 ASSERT_TRUE(value.has_value());
                 EXPECT_EQ(*value, expected);
                 EXPECT_EQ(std::signbit(*value), std::signbit(expected));
+                QByteArray expectedText;
+                DbfNumberText(text.constData(), width, expectedText);
+                EXPECT_EQ(reader.NumberText(0), QString::fromLatin1(expectedText));
                 break;
             }
             case TDbfNumberParse::Blank:
                 EXPECT_FALSE(reader.Number(0).has_value());
+                EXPECT_EQ(reader.NumberText(0), QString());
                 break;
             case TDbfNumberParse::Bad:
                 EXPECT_THROW(reader.Number(0), EDbfError);
+                EXPECT_THROW(reader.NumberText(0), EDbfError);
                 break;
             }
         }
