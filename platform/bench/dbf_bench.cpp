@@ -1,8 +1,14 @@
-// Reading a large table: the DBF reader summing one numeric column against a plain buffered
-// read of the same file's bytes. Runs both side by side, prints both figures, and fails when
-// the reader takes more than 2.1 times as long as the plain read. The plain read's time is the
-// kernel's copy alone; the reader adds the parse of each number (about 150 instructions: blanks,
-// sign, the whole and fraction digits read a word at a time, one division), which is its time.
+// Reading a large table: the DBF reader summing one numeric column against a plain read() loop
+// over the same file's bytes. Runs both side by side, prints both figures, and fails when the
+// reader takes more than 2.1 times as long as the plain read.
+//
+// Both sides read unbuffered in blocks of the reader's window, so they make the same system
+// calls and the kernel copies the same bytes; the plain loop then looks at one byte a block,
+// the least any reader of the file does. What the reader adds is its own work per record: the
+// step to the record (its deleted flag was checked with its window), the field's place, and
+// the parse of the number (sixteen bytes classified at once, the digits converted in one
+// register, one division; about 90 instructions). The timed side is what a caller gets: every
+// record framed and checked, every amount parsed and refused if it is no number.
 
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>
@@ -24,7 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr qint64 kChunk = 64 * 1024;
 
 struct BenchTable
 {
@@ -80,19 +85,19 @@ BenchTable &benchTable()
     return *table;
 }
 
-void PlainBufferedRead(benchmark::State &state)
+void PlainRead(benchmark::State &state)
 {
     const QString path = benchTable().path;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+    QByteArray buffer(tarn::kDbfReadWindow, Qt::Uninitialized);
     for (auto _ : state) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             state.SkipWithError("cannot open the table");
             return;
         }
         qint64 sum = 0;
         qint64 got = 0;
-        while ((got = file.read(buffer.data(), kChunk)) > 0)
+        while ((got = file.read(buffer.data(), buffer.size())) > 0)
             sum += uchar(buffer.at(got - 1));
         benchmark::DoNotOptimize(sum);
     }
@@ -117,16 +122,15 @@ void DbfReaderSum(benchmark::State &state)
     }
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchTable();
-    tarn::bench::RegisterFastestOf("PlainBufferedRead", PlainBufferedRead);
+    tarn::bench::RegisterFastestOf("PlainRead", PlainRead);
     tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum);
     return tarn::bench::RunRatio(argc, argv,
-                                 {"PlainBufferedRead", "DbfReaderSum", "plain buffered read",
+                                 {"PlainRead", "DbfReaderSum", "plain read() loop",
                                   "DBF reader summing a column", 2.1});
 }

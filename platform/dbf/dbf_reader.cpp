@@ -12,9 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kDbfHeaderSize = 32;
 static constexpr int kDbfFieldDefSize = 32;
 static constexpr char kDbfFieldDefsEnd = '\x0D';
-// About 256 KiB of whole records per read: a window that stays in the cache, never the
-// whole file.
-static constexpr int kDbfReadChunk = 256 * 1024;
 
 static quint32 dbfReadU32(const char *p)
 {
@@ -106,8 +103,7 @@ void TDbfReader::readFieldDefs(const QByteArray &header)
                              u"поле %1 нулевой ширины"_s.arg(QString::fromLatin1(name)));
         m_rawNames.push_back(name);
         m_fields.append(def);
-        m_offsets.push_back(offset);
-        m_widths.push_back(def.Width);
+        m_spans.push_back({offset, def.Width});
         offset += def.Width;
         position += kDbfFieldDefSize;
     }
@@ -163,59 +159,83 @@ int TDbfReader::FieldIndex(const QString &name) const
     return -1;
 }
 
-// Next past the window of records read, at the end, or on a record whose deleted flag is
-// wrong (which throws).
+// Next at the end of the checked records: past the window (which reads the next one), at the
+// end of the table, or on a record whose deleted flag is wrong (which throws).
 bool TDbfReader::nextRecord()
 {
-    if (m_recNo >= m_recordCount)
-        return false;
-    ++m_recNo;
-    if (m_recNo >= m_recordCount) {
-        m_record = nullptr;
-        return false;
+    m_record = nullptr;
+    if (m_next == m_windowEnd) {
+        const qint64 following = m_windowFirst + m_windowCount;
+        if (following >= m_recordCount)
+            return false;
+        readWindow(following);
     }
-    if (m_record && m_recNo < m_bufferFirst + m_bufferCount)
-        m_record += m_recordLength;
-    else
-        fillBuffer();
-    if (*m_record != ' ' && *m_record != '*') {
-        const char flag = *m_record;
-        m_record = nullptr;
+    if (m_next == m_checkedEnd) {
+        const qint64 recNo = m_windowFirst + (m_next - windowStart()) / m_recordLength;
+        const char flag = *m_next;
+        m_next += m_recordLength;
+        m_checkedEnd = checkedFrom(m_next);
         throw dbfCorrupt(m_fileName, u"запись %1 начинается с байта 0x%2 вместо признака удаления"_s
-                                         .arg(m_recNo + 1)
+                                         .arg(recNo + 1)
                                          .arg(uchar(flag), 2, 16, QChar(u'0')));
     }
+    m_record = m_next;
+    m_next += m_recordLength;
     return true;
 }
 
-void TDbfReader::fillBuffer()
+// The end of the run of records from record on whose deleted flag is a blank or '*'.
+const char *TDbfReader::checkedFrom(const char *record) const
 {
-    const qint64 perChunk = qMax<qint64>(1, kDbfReadChunk / m_recordLength);
-    const qint64 count = qMin(perChunk, m_recordCount - m_recNo);
+    while (record < m_windowEnd && (*record == ' ' || *record == '*'))
+        record += m_recordLength;
+    return record;
+}
+
+void TDbfReader::readWindow(qint64 first)
+{
+    const qint64 perWindow = qMax<qint64>(1, kDbfReadWindow / m_recordLength);
+    if (m_buffer.empty())
+        m_buffer.resize(size_t(kDbfNumberMargin + qMin(perWindow, m_recordCount) * m_recordLength));
+    const qint64 count = qMin(perWindow, m_recordCount - first);
     const qint64 bytes = count * m_recordLength;
-    m_buffer.resize(size_t(bytes));
-    m_bufferFirst = m_recNo;
-    m_bufferCount = 0;
-    m_record = nullptr;
-    const qint64 position = m_headerLength + m_recNo * qint64(m_recordLength);
+    // A window that cannot be read is passed over by its first record, as a bad one would be.
+    m_windowFirst = first;
+    m_windowCount = 1;
+    m_next = m_checkedEnd = m_windowEnd = nullptr;
+    const qint64 position = m_headerLength + first * qint64(m_recordLength);
     if (m_file.pos() != position && !m_file.seek(position))
         throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
+    char *const start = m_buffer.data() + kDbfNumberMargin;
     qint64 done = 0;
     while (done < bytes) {
-        const qint64 got = m_file.read(m_buffer.data() + done, bytes - done);
+        const qint64 got = m_file.read(start + done, bytes - done);
         if (got <= 0)
-            throw dbfCorrupt(m_fileName, u"файл обрывается на записи %1"_s.arg(m_recNo + 1));
+            throw dbfCorrupt(m_fileName, u"файл обрывается на записи %1"_s.arg(first + 1));
         done += got;
     }
-    m_bufferCount = count;
-    m_record = m_buffer.data();
+    m_windowCount = count;
+    m_next = start;
+    m_windowEnd = start + bytes;
+    m_checkedEnd = checkedFrom(start);
+}
+
+const char *TDbfReader::windowStart() const
+{
+    return m_buffer.data() + kDbfNumberMargin;
 }
 
 void TDbfReader::Rewind()
 {
-    m_recNo = -1;
     m_record = nullptr;
-    m_bufferCount = 0;
+    m_next = m_checkedEnd = m_windowEnd = nullptr;
+    m_windowFirst = 0;
+    m_windowCount = 0;
+}
+
+qint64 TDbfReader::RecNo() const
+{
+    return m_record ? m_windowFirst + (m_record - windowStart()) / m_recordLength : -1;
 }
 
 bool TDbfReader::IsDeleted() const
@@ -234,15 +254,25 @@ void TDbfReader::throwNoValue(int field) const
 
 const char *TDbfReader::fieldData(int field) const
 {
-    if (!m_record || size_t(field) >= m_offsets.size())
+    if (!m_record || size_t(field) >= m_spans.size())
         throwNoValue(field);
-    return m_record + m_offsets[size_t(field)];
+    return m_record + m_spans[size_t(field)].Offset;
 }
 
-// Out of line, so the inline path of column sums stays small.
-void TDbfReader::throwBadNumber(int field) const
+// Numbers of forms other than the common one, out of line so that the inline path of column
+// sums stays small: false for a blank.
+bool TDbfReader::numberOtherForm(int field, double &value) const
 {
-    throwBadValue(field, QByteArray(m_record + m_offsets[size_t(field)], m_widths[size_t(field)]));
+    const TFieldSpan span = m_spans[size_t(field)];
+    switch (DbfParseNumber(m_record + span.Offset, span.Width, value)) {
+    case TDbfNumberParse::Ok:
+        return true;
+    case TDbfNumberParse::Blank:
+        return false;
+    case TDbfNumberParse::Bad:
+        break;
+    }
+    throwBadValue(field, QByteArray(m_record + span.Offset, span.Width));
 }
 
 QByteArray TDbfReader::RawBytes(int field) const

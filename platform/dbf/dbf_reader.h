@@ -18,6 +18,11 @@ namespace tarn {
 
 class TDbfMemoFile;
 
+// The reader takes records in windows of about this many bytes, whole records, per read: a
+// window stays in the cache and costs one system call, and the file is never held whole
+// (fewer, larger reads gain little past it; smaller ones pay a call each).
+inline constexpr int kDbfReadWindow = 256 * 1024;
+
 // Reads a dBASE III/IV table forward, one record at a time: only a window of records is held
 // in memory, memos are read from the ".dbt" when asked for. The header is checked whole at
 // open: a file that is shorter than its header says, a record length that is not the sum of
@@ -55,14 +60,13 @@ public:
     int FieldIndex(const QString &name) const;
 
     // Moves to the next record, deleted ones included; false (and no current record) after
-    // the last. The first call reads the first record. Inside the window of records read it
-    // only steps and checks the deleted flag.
+    // the last. The first call reads the first record. Inside the window of records read,
+    // whose deleted flags were checked when it was read, it only steps.
     bool Next()
     {
-        if (m_record && m_recNo + 1 < m_bufferFirst + m_bufferCount &&
-            (m_record[m_recordLength] == ' ' || m_record[m_recordLength] == '*')) {
-            ++m_recNo;
-            m_record += m_recordLength;
+        if (m_next < m_checkedEnd) {
+            m_record = m_next;
+            m_next += m_recordLength;
             return true;
         }
         return nextRecord();
@@ -70,7 +74,7 @@ public:
     // Back before the first record.
     void Rewind();
     // The number of the current record from 0; -1 before the first and after the last.
-    qint64 RecNo() const { return m_record ? m_recNo : -1; }
+    qint64 RecNo() const;
     bool IsDeleted() const;
 
     // The value of a field of the current record; null (an invalid QVariant) for blanks.
@@ -92,19 +96,14 @@ public:
     // text that is not a number.
     std::optional<double> Number(int field) const
     {
-        if (!m_record || size_t(field) >= m_offsets.size())
+        if (!m_record || size_t(field) >= m_spans.size())
             throwNoValue(field);
-        double value = 0;
-        switch (DbfParseNumber(m_record + m_offsets[size_t(field)], m_widths[size_t(field)],
-                               value)) {
-        case TDbfNumberParse::Ok:
-            return value;
-        case TDbfNumberParse::Blank:
+        const TFieldSpan span = m_spans[size_t(field)];
+        double value = DbfCommonNumberAfterMargin(m_record + span.Offset, span.Width);
+        // One optional made from one double: a caller's copy of it then stays in registers.
+        if (value != value && !numberOtherForm(field, value))
             return std::nullopt;
-        case TDbfNumberParse::Bad:
-            break;
-        }
-        throwBadNumber(field);
+        return value;
     }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
     // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
@@ -118,11 +117,13 @@ private:
     void readFieldDefs(const QByteArray &header);
     void checkSize(qint64 fileSize) const;
     void decodeFieldNames();
-    void fillBuffer();
+    void readWindow(qint64 first);
+    const char *checkedFrom(const char *record) const;
+    const char *windowStart() const;
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
-    [[noreturn]] void throwBadNumber(int field) const;
+    bool numberOtherForm(int field, double &value) const;
     bool nextRecord();
     QVariant numberValue(int field) const;
     QVariant logicalValue(int field) const;
@@ -140,15 +141,25 @@ private:
     int m_recordLength = 0;
     QList<TDbfFieldDef> m_fields;
     std::vector<QByteArray> m_rawNames;
-    std::vector<int> m_offsets;
-    std::vector<int> m_widths; // of m_fields, kept flat for the per-value paths
+    // Where each of m_fields lies in a record, kept flat for the per-value paths.
+    struct TFieldSpan
+    {
+        int Offset = 0;
+        int Width = 0;
+    };
+    std::vector<TFieldSpan> m_spans;
 
-    // The window of records read: m_bufferCount records from record m_bufferFirst.
+    // The window of records read: m_windowCount records from record m_windowFirst, stored
+    // after kDbfNumberMargin bytes, which the number parser may read before a field.
     std::vector<char> m_buffer;
-    qint64 m_bufferFirst = 0;
-    qint64 m_bufferCount = 0;
-    qint64 m_recNo = -1;
-    const char *m_record = nullptr; // inside m_buffer; null without a current record
+    qint64 m_windowFirst = 0;
+    qint64 m_windowCount = 0;
+    // Inside the window, or all null before the first read: the record Next moves to, the end
+    // of the records from there on whose deleted flag is right, and the end of the window.
+    const char *m_next = nullptr;
+    const char *m_checkedEnd = nullptr;
+    const char *m_windowEnd = nullptr;
+    const char *m_record = nullptr; // inside the window; null without a current record
 
     // Opened at the first memo read; mutable as reading a value does not change the record.
     mutable std::unique_ptr<TDbfMemoFile> m_memo;

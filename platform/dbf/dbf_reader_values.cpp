@@ -13,7 +13,7 @@ void TDbfReader::throwBadValue(int field, const QByteArray &bytes) const
 {
     const TDbfFieldDef &def = m_fields.at(field);
     throw EDbfError(u"Файл DBF «%1»: запись %2, поле %3 (%4): недопустимое значение \"%5\""_s.arg(
-        m_fileName, QString::number(m_recNo + 1), def.Name, QString(QLatin1Char(def.Type)),
+        m_fileName, QString::number(RecNo() + 1), def.Name, QString(QLatin1Char(def.Type)),
         DbfDecodeText(bytes.constData(), bytes.size(), m_codePage)));
 }
 
@@ -30,6 +30,14 @@ QString TDbfReader::NumberText(int field) const
 {
     const char *data = fieldData(field);
     const int width = m_fields.at(field).Width;
+    // The common form ends in a digit and has neither NULs nor a plus: only its leading blanks
+    // go, straight into the one string made.
+    if (const double common = DbfCommonNumberAfterMargin(data, width); common == common) {
+        const char *begin = data;
+        while (*begin == ' ')
+            ++begin;
+        return QString::fromLatin1(begin, data + width - begin).replace(u',', u'.');
+    }
     QByteArray text;
     if (DbfNumberText(data, width, text) == TDbfNumberParse::Bad)
         throwBadValue(field, QByteArray(data, width));
@@ -141,7 +149,7 @@ QByteArray TDbfReader::MemoBytes(int field) const
         return m_memo->Read(*block);
     } catch (const EDbfError &error) {
         throw EDbfError(u"%1 (таблица «%2», запись %3, поле %4)"_s.arg(
-            error.Message(), m_fileName, QString::number(m_recNo + 1), m_fields.at(field).Name));
+            error.Message(), m_fileName, QString::number(RecNo() + 1), m_fields.at(field).Name));
     }
 }
 

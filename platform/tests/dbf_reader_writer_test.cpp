@@ -1,6 +1,7 @@
 // Our own reader and writer against each other and against bytes written by hand: numbers,
 // code pages, raw bytes, field checks, streaming and the atomic replacement of the target.
 
+#include <platform/dbf/dbf_number.h>
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>
 
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -281,6 +284,143 @@ TEST(DbfReader, StreamsAcrossReadWindowsAndRewinds)
     ASSERT_TRUE(reader.Next());
     EXPECT_EQ(reader.Value(u"id"_s), QVariant(qint64(0)));
     EXPECT_THROW(reader.Value(u"missing"_s), EDbfError);
+}
+
+// A table of one field of width holding texts, one a record, as written by hand: N up to its
+// widest, C beyond (Number reads any field's bytes).
+static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width,
+                                  const QList<QByteArray> &texts)
+{
+    const QString path = dir.filePath(u"texts%1.dbf"_s.arg(width));
+    {
+        TDbfWriter writer(path, {{u"N1"_s, width <= 20 ? 'N' : 'C', width, 0}});
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            writer.Append();
+        writer.Close();
+    }
+    QByteArray bytes = rwReadFile(path);
+    const qsizetype first = bytes.size() - 1 - texts.size() * (1 + width);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        bytes.replace(first + i * (1 + width) + 1, width, texts.at(i));
+    rwWriteFile(path, bytes);
+    return path;
+}
+
+// Texts of width bytes: the forms writers leave (right-aligned, a minus, a point or comma,
+// up to sixteen digits), what lies near them (trailing blanks, a plus, two points, a sign in
+// the middle, NULs, stars, exponents) and random mixtures of those characters.
+static QList<QByteArray> rwNumberTexts(int width)
+{
+    QList<QByteArray> texts;
+    const auto add = [&](QByteArray text) {
+        if (text.size() <= width)
+            texts.append(text.rightJustified(width, ' '));
+    };
+    for (const char *text :
+         {"0", "7", "-7", "-0", "12.50", "-9876.05", ".25", "-.5", "5.", "3,75", "+7", "-", ".",
+          "1.2.3", "--1", "1-", "1 000", "1.5E+3", "inf", "12a", "123456789012345",
+          "1234567890.12345", "-12345678.1234567", "1234567890123456", "123456789012345.6",
+          "0.000000000000001", "99999999.99", "-0.01"})
+        add(text);
+    for (const QByteArray &text : {QByteArray("42  "), QByteArray("\0\0" "42", 4),
+                                   QByteArray("42\0", 3), QByteArray("  ")})
+        add(text);
+    texts.append(QByteArray(width, '*'));
+    texts.append(QByteArray(width, ' '));
+    texts.append(QByteArray(width, '9'));
+    std::mt19937 random(20241 + width);
+    const QByteArray alphabet("0123456789012345678901234567890123456789 -.,+*\0", 48);
+    for (int i = 0; i < 3000; ++i) {
+        const int length = 1 + int(random() % unsigned(width));
+        QByteArray text;
+        if (random() % 4 == 0)
+            text.append('-');
+        while (text.size() < length)
+            text.append(alphabet.at(qsizetype(random() % unsigned(alphabet.size()))));
+        add(text);
+    }
+    return texts;
+}
+
+// Number and NumberText read the common form sixteen bytes at a time, from inside the window
+// of records, where the bytes before a narrow field belong to other fields or records: for
+// every text they must give what the careful parser gives alone (the same double and text,
+// blank, or refusal).
+TEST(DbfReader, NumbersAgreeWithTheCarefulParser)
+{
+    QTemporaryDir dir;
+    for (const int width : {1, 2, 7, 10, 15, 16, 17, 20, 33, 48}) {
+        SCOPED_TRACE(width);
+        const QList<QByteArray> texts = rwNumberTexts(width);
+        TDbfReader reader(rwWriteNumberTexts(dir, width, texts));
+        for (const QByteArray &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            ASSERT_TRUE(reader.Next());
+            double expected = 0;
+            switch (DbfParseNumber(text.constData(), width, expected)) {
+            case TDbfNumberParse::Ok: {
+                const std::optional<double> value = reader.Number(0);
+                ASSERT_TRUE(value.has_value());
+                EXPECT_EQ(*value, expected);
+                EXPECT_EQ(std::signbit(*value), std::signbit(expected));
+                QByteArray expectedText;
+                DbfNumberText(text.constData(), width, expectedText);
+                EXPECT_EQ(reader.NumberText(0), QString::fromLatin1(expectedText));
+                break;
+            }
+            case TDbfNumberParse::Blank:
+                EXPECT_FALSE(reader.Number(0).has_value());
+                EXPECT_EQ(reader.NumberText(0), QString());
+                break;
+            case TDbfNumberParse::Bad:
+                EXPECT_THROW(reader.Number(0), EDbfError);
+                EXPECT_THROW(reader.NumberText(0), EDbfError);
+                break;
+            }
+        }
+        EXPECT_FALSE(reader.Next());
+    }
+}
+
+// Deleted flags are checked when a window of records is read, yet a wrong one is reported
+// only when Next reaches its record, by its number, after every record before it was read;
+// the record after it reads next.
+TEST(DbfReader, WrongDeletedFlagInALaterWindowStopsAtItsRecord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"flag.dbf"_s);
+    constexpr int kRecords = 20000;
+    constexpr int kBad = 14999;
+    {
+        TDbfWriter writer(path, {{u"ID"_s, 'N', 8, 0}, {u"NAME"_s, 'C', 40, 0}});
+        for (int i = 0; i < kRecords; ++i) {
+            writer.Append();
+            writer.SetValue(0, i);
+        }
+        writer.Close();
+    }
+    QByteArray bytes = rwReadFile(path);
+    const qsizetype first = bytes.size() - 1 - qsizetype(kRecords) * 49;
+    bytes[first + qsizetype(kBad) * 49] = 'X';
+    rwWriteFile(path, bytes);
+
+    TDbfReader reader(path);
+    ASSERT_GT(qint64(kBad) * reader.RecordLength(), 2 * 256 * 1024);
+    int seen = 0;
+    try {
+        while (reader.Next()) {
+            ASSERT_EQ(reader.Number(0), double(seen));
+            ++seen;
+        }
+        ADD_FAILURE() << "no error for the wrong flag";
+    } catch (const EDbfError &error) {
+        EXPECT_TRUE(error.Message().contains(u"запись 15000 "_s)) << error.Message().toStdString();
+    }
+    EXPECT_EQ(seen, kBad);
+    EXPECT_EQ(reader.RecNo(), -1);
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.RecNo(), kBad + 1);
+    EXPECT_EQ(reader.Number(0), double(kBad + 1));
 }
 
 // The target is replaced only by Close(): an export that fails or is abandoned leaves the
