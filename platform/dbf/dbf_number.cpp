@@ -236,9 +236,9 @@ Q_ALWAYS_INLINE static quint64 dbfSixteenDigits(__m128i digits)
 // The form writers leave, sixteen bytes at once: the field's last sixteen bytes hold blanks,
 // then an optional minus, then digits with at most one point or comma among them, and end in
 // a digit; a wider field is blank before them. Fifteen digits and a point are exact doubles
-// divided once; sixteen digits have no point, and their conversion rounds correctly. Of a narrower field the
-// bytes before it are read too and ignored. NaN for any other text, which the word-at-a-time
-// parser takes.
+// divided once; sixteen digits have no point, and their conversion rounds correctly. Of a
+// narrower field the bytes before it are read too and ignored. NaN for any other text, which
+// the word-at-a-time parser takes.
 double DbfCommonNumberAfterMargin(const char *data, int width)
 {
     constexpr double notCommon = std::numeric_limits<double>::quiet_NaN();
