@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 
+#include <bit>
+
 #include <sqlite3.h>
 
 namespace tarn {
@@ -18,21 +20,27 @@ sqlite3_stmt *SqliteStatement(const QSqlQuery &query)
     return *static_cast<sqlite3_stmt *const *>(handle.constData());
 }
 
+template <typename T>
+static const T &sqliteHeld(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
 bool DriverBindsNull(const QVariant &value)
 {
     if (value.isNull())
         return true;
     switch (value.metaType().id()) {
     case QMetaType::QString:
-        return static_cast<const QString *>(value.constData())->isNull();
+        return sqliteHeld<QString>(value).isNull();
     case QMetaType::QByteArray:
-        return static_cast<const QByteArray *>(value.constData())->isNull();
+        return sqliteHeld<QByteArray>(value).isNull();
     case QMetaType::QDateTime:
-        return !static_cast<const QDateTime *>(value.constData())->isValid();
+        return !sqliteHeld<QDateTime>(value).isValid();
     case QMetaType::QDate:
-        return static_cast<const QDate *>(value.constData())->isNull();
+        return sqliteHeld<QDate>(value).isNull();
     case QMetaType::QTime:
-        return !static_cast<const QTime *>(value.constData())->isValid();
+        return !sqliteHeld<QTime>(value).isValid();
     default:
         return false;
     }
@@ -52,22 +60,18 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value)
     case QMetaType::Double:
         return sqlite3_bind_double(statement, index, value.toDouble());
     case QMetaType::QByteArray: {
-        const auto *body = static_cast<const QByteArray *>(value.constData());
-        return sqlite3_bind_blob64(statement, index, body->constData(),
-                                   sqlite3_uint64(body->size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::QString: {
-        // As the driver binds it: UTF-16, which SQLite converts as it stores the row.
-        const auto *text = static_cast<const QString *>(value.constData());
-        return sqlite3_bind_text16(statement, index, text->utf16(),
-                                   int(text->size() * qsizetype(sizeof(QChar))),
+        const QByteArray &body = sqliteHeld<QByteArray>(value);
+        return sqlite3_bind_blob64(statement, index, body.constData(), sqlite3_uint64(body.size()),
                                    SQLITE_TRANSIENT);
     }
     default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(),
-                                   int(text.size() * qsizetype(sizeof(QChar))),
-                                   SQLITE_TRANSIENT);
+        // The driver binds UTF-16, which SQLite converts into the file's UTF-8 as it binds:
+        // Qt's conversion stores the same text for less.
+        const QByteArray text = value.metaType().id() == QMetaType::QString
+                                    ? sqliteHeld<QString>(value).toUtf8()
+                                    : value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
 }
@@ -76,11 +80,30 @@ bool SameBoundValue(const QVariant &bound, const QVariant &value)
 {
     if (bound.metaType() != value.metaType())
         return false;
-    if (!bound.isValid())
+    // The forms a row is made of compared as they are: a comparison through the variant costs
+    // more than binding most of them.
+    switch (bound.metaType().id()) {
+    case QMetaType::UnknownType:
         return true; // both unset: the most common column of a new row
-    // An empty text and a null one compare equal but bind differently.
-    const bool null = DriverBindsNull(bound);
-    return null == DriverBindsNull(value) && (null || bound == value);
+    case QMetaType::QString: {
+        // An empty text and a null one compare equal but bind differently.
+        const QString &text = sqliteHeld<QString>(bound);
+        const QString &other = sqliteHeld<QString>(value);
+        return text.isNull() == other.isNull() && text == other;
+    }
+    case QMetaType::Int:
+        return sqliteHeld<int>(bound) == sqliteHeld<int>(value);
+    case QMetaType::LongLong:
+        return sqliteHeld<qlonglong>(bound) == sqliteHeld<qlonglong>(value);
+    case QMetaType::Double:
+        // Bit for bit: never takes two values for one (0.0 and -0.0 are bound anew).
+        return std::bit_cast<quint64>(sqliteHeld<double>(bound)) ==
+               std::bit_cast<quint64>(sqliteHeld<double>(value));
+    default: {
+        const bool null = DriverBindsNull(bound);
+        return null == DriverBindsNull(value) && (null || bound == value);
+    }
+    }
 }
 
 void TSqliteWrite::Arm(const QSqlQuery &query, const QStringList &placeholders)
