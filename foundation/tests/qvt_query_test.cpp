@@ -60,6 +60,25 @@ protected:
         return fields;
     }
 
+    // The resolver of table over the query opened on none of its rows, keyed by its id.
+    TSqlResolver keyedResolver(const QString &table, const QString &columns = u"*"_s)
+    {
+        m_query.SetSQL(u"select %1 from %2 where 1 = 0"_s.arg(columns, table));
+        m_query.Open();
+        m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
+        return TSqlResolver(m_db->db(), table, queryFields());
+    }
+
+    // Inserts a row of values (in the query's column order) through resolver; the row's values
+    // as the write left them.
+    static QVariantList insertRow(const TSqlResolver &resolver, const QVariantList &values,
+                                  TPreparedStatements *statements)
+    {
+        TRowChange row{TUpdateStatus::Inserted, values, QVariantList(values.size())};
+        resolver.Write(row, statements);
+        return row.Values;
+    }
+
     TQVTADOQuery m_query;
 };
 
@@ -207,15 +226,10 @@ TEST_P(QvtComponents, ResolverInsertWithoutReturningWritesTheRow)
 // read back, a key left to the database is; a statement the caller bound by hand is bound anew.
 TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
 {
-    m_query.SetSQL(u"select id, name, qty, price from client where 1 = 0"_s);
-    m_query.Open();
-    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
-    const TSqlResolver resolver(m_db->db(), u"client"_s, queryFields());
+    const TSqlResolver resolver = keyedResolver(u"client"_s, u"id, name, qty, price"_s);
     TPreparedStatements statements;
     const auto write = [&](const QVariantList &values) {
-        TRowChange row{TUpdateStatus::Inserted, values, QVariantList(values.size())};
-        resolver.Write(row, &statements);
-        return row.Values;
+        return insertRow(resolver, values, &statements);
     };
     const QVariant null;
     const QVariantList rows[] = {
@@ -278,10 +292,7 @@ TEST_P(QvtComponents, ResolverKeptInsertsStoreWhatTheDriverStores)
     createScratchTable(u"forms"_s, u"id integer primary key, txt varchar(40), num integer, "
                                    "big bigint, ratio double precision, stamp timestamp, "
                                    "body blob, flag boolean"_s);
-    m_query.SetSQL(u"select * from forms where 1 = 0"_s);
-    m_query.Open();
-    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
-    const TSqlResolver resolver(m_db->db(), u"forms"_s, queryFields());
+    const TSqlResolver resolver = keyedResolver(u"forms"_s);
     TPreparedStatements statements;
     const auto row = [&](int id, const QString &column, const QVariant &value) {
         TRowChange change{TUpdateStatus::Inserted, QVariantList(m_query.FieldCount()),
@@ -357,10 +368,7 @@ TEST_P(QvtComponents, ResolverKeptInsertRefusedAsByTheDriverWritesNothing)
 {
     createScratchTable(u"codes"_s,
                        u"id integer primary key, code varchar(10) not null unique, qty integer"_s);
-    m_query.SetSQL(u"select * from codes where 1 = 0"_s);
-    m_query.Open();
-    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
-    const TSqlResolver resolver(m_db->db(), u"codes"_s, queryFields());
+    const TSqlResolver resolver = keyedResolver(u"codes"_s);
     const QVariant null;
     // The server ends a transaction at its first failure: there the rows go one by one.
     const bool inTransaction = GetParam() == test::TestDbKind::SQLite;
@@ -370,8 +378,7 @@ TEST_P(QvtComponents, ResolverKeptInsertRefusedAsByTheDriverWritesNothing)
     }
     TPreparedStatements statements;
     const auto write = [&](TPreparedStatements *kept, const QVariantList &values) {
-        TRowChange change{TUpdateStatus::Inserted, values, QVariantList(values.size())};
-        resolver.Write(change, kept);
+        insertRow(resolver, values, kept);
     };
     write(&statements, {1, u"A1"_s, 5});
     write(&statements, {2, u"A2"_s, null});
@@ -421,14 +428,10 @@ TEST_P(QvtComponents, ResolverKeptInsertRefusedAsByTheDriverWritesNothing)
 TEST_P(QvtComponents, ResolverKeptInsertFollowsTheTableChangingUnderIt)
 {
     createScratchTable(u"moving"_s, u"id integer primary key, name varchar(40), qty integer"_s);
-    m_query.SetSQL(u"select * from moving where 1 = 0"_s);
-    m_query.Open();
-    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
-    const TSqlResolver resolver(m_db->db(), u"moving"_s, queryFields());
+    const TSqlResolver resolver = keyedResolver(u"moving"_s);
     TPreparedStatements statements;
     const auto write = [&](const QVariantList &values) {
-        TRowChange change{TUpdateStatus::Inserted, values, QVariantList(values.size())};
-        resolver.Write(change, &statements);
+        insertRow(resolver, values, &statements);
     };
     const auto rowOf = [&](int id) -> QString {
         QSqlQuery read(m_db->db());
