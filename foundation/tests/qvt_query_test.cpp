@@ -466,6 +466,48 @@ TEST_P(QvtComponents, ResolverKeptInsertFollowsTheTableChangingUnderIt)
     EXPECT_EQ(stored(u"select count(*) from moving"_s).toInt(), 0);
 }
 
+// The file database full in the middle of a transaction of kept inserts: the failure rolls
+// the whole transaction back, so the row must not be written again outside it, and the failure
+// reads as the driver's does for a statement it runs.
+TEST_P(QvtComponents, ResolverKeptInsertOnAFullFileWritesNothingOutsideItsTransaction)
+{
+    if (GetParam() != test::TestDbKind::SQLite)
+        GTEST_SKIP() << "a page limit is the file database's";
+    createScratchTable(u"pages"_s, u"id integer primary key, txt varchar(4000)"_s);
+    const TSqlResolver resolver = keyedResolver(u"pages"_s);
+    QSqlDatabase db = m_db->db();
+    const int pages = stored(u"pragma page_count"_s).toInt();
+    exec(u"pragma max_page_count = %1"_s.arg(pages + 6));
+    const QString text(3000, u'ж');
+    // Rows until the file is full: the error and the number of rows written.
+    const auto fill = [&](TPreparedStatements *statements) {
+        EXPECT_TRUE(db.transaction());
+        for (int id = 1; id <= 50; ++id) {
+            try {
+                insertRow(resolver, {id, text}, statements);
+            } catch (const EDatabaseError &e) {
+                db.rollback();
+                return std::pair(std::optional(e), id);
+            }
+        }
+        db.rollback();
+        return std::pair(std::optional<EDatabaseError>(), 0);
+    };
+    const auto [once, onceAt] = fill(nullptr);
+    ASSERT_TRUE(once) << "the file never filled";
+    ASSERT_GT(onceAt, 2) << "no row went straight before the file filled";
+    EXPECT_EQ(stored(u"select count(*) from pages"_s).toInt(), 0);
+
+    TPreparedStatements statements;
+    const auto [kept, keptAt] = fill(&statements);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(keptAt, onceAt);
+    EXPECT_EQ(kept->Message(), once->Message());
+    EXPECT_EQ(kept->NativeCode(), once->NativeCode());
+    EXPECT_EQ(kept->ConnectionLost(), once->ConnectionLost());
+    EXPECT_EQ(stored(u"select count(*) from pages"_s).toInt(), 0);
+}
+
 TEST_P(QvtComponents, TableOpensByAliasTrimsAndGuardsDecimals)
 {
     exec(u"update client set name = '  Иванов  ' where id = 1"_s);
