@@ -1,7 +1,8 @@
 #pragma once
 
 // What a dataset that keeps its statements holds prepared between runs (sql_dataset.cpp and
-// sql_dataset_sqlite.cpp); not for other users.
+// sql_dataset_sqlite.cpp), and the stored form of values its resolver binds; not for other
+// users.
 
 #include <foundation/data/sql_dataset.h>
 

@@ -8,6 +8,7 @@
 
 #include "sql_dataset.h"
 #include "sql_dataset_kept.h"
+#include "sqlite_statement.h"
 
 #include <platform/core/exceptions.h>
 
@@ -21,17 +22,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The statement under a query of Qt's SQLite driver; null for any other query. The handle is
-// only usable with the C library the driver uses: the system SQLite, which we link as well.
-sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
-{
-    const QSqlResult *result = query.result();
-    const QVariant handle = result ? result->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(handle.constData());
-}
 
 // One value of the statement's current row put into value in its field's form; false when it
 // does not convert (value then holds it in the driver's form, trimmed when asked).
@@ -133,33 +123,6 @@ bool sameColumns(sqlite3_stmt *statement,
     return true;
 }
 
-// Binds a value as Qt's driver binds it (integers, doubles, bodies; anything else as its text).
-int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(statement, index, value.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::Double:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray body = value.toByteArray();
-        return sqlite3_bind_blob64(statement, index, body.constData(), sqlite3_uint64(body.size()),
-                                   SQLITE_TRANSIENT);
-    }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    }
-}
-
 } // namespace
 
 bool TSqlDataSet::fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs,
@@ -169,7 +132,7 @@ bool TSqlDataSet::fetchSqliteRows(QSqlQuery &query, const QList<TFieldDef> &defs
     // back for the first next(); a statement that has no row is reset at once. Anything else
     // (another driver, a floating-point policy that makes integers of REAL values) is read
     // through the query.
-    sqlite3_stmt *statement = sqliteStatement(query);
+    sqlite3_stmt *statement = SqliteStatement(query);
     if (statement == nullptr || !sqlite3_stmt_busy(statement) ||
         sqlite3_column_count(statement) != defs.size() || !readsStraight(query))
         return false;
@@ -204,7 +167,7 @@ void TSqlDataSet::rememberSqliteForm(TKeptRun &kept)
 {
     kept.SqliteParams.clear();
     kept.SqliteColumns.clear();
-    sqlite3_stmt *statement = sqliteStatement(kept.Query);
+    sqlite3_stmt *statement = SqliteStatement(kept.Query);
     if (statement == nullptr || !readsStraight(kept.Query))
         return;
     const int params = sqlite3_bind_parameter_count(statement);
@@ -234,7 +197,7 @@ std::optional<QList<TFieldDef>> TSqlDataSet::openKeptSqlite(const TStatement &st
         kept->SqliteColumns.empty() || kept->Connection != m_connectionName ||
         kept->Sql != statement.Sql)
         return std::nullopt;
-    sqlite3_stmt *handle = sqliteStatement(kept->Query);
+    sqlite3_stmt *handle = SqliteStatement(kept->Query);
     if (handle == nullptr || !readsStraight(kept->Query))
         return std::nullopt;
     LogSQL();
@@ -243,7 +206,7 @@ std::optional<QList<TFieldDef>> TSqlDataSet::openKeptSqlite(const TStatement &st
     sqlite3_clear_bindings(handle);
     for (size_t i = 0; i < kept->SqliteParams.size(); ++i) {
         const QVariant value = ToStoredValue(true, statement.Params.Value(kept->SqliteParams[i]));
-        if (bindSqliteValue(handle, int(i) + 1, value) != SQLITE_OK) {
+        if (BindSqliteValue(handle, int(i) + 1, value) != SQLITE_OK) {
             sqlite3_clear_bindings(handle);
             return std::nullopt;
         }

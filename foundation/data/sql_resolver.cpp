@@ -1,6 +1,8 @@
 #include "sql_resolver.h"
 
+#include "db_kind.h"
 #include "sql_dataset.h"
+#include "sql_dataset_kept.h"
 
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
@@ -30,6 +32,7 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
     : m_db(db)
     , m_table(std::move(table))
     , m_whereChanged(whereChanged)
+    , m_fileDatabase(DbKindOf(db) == TDBKind::SQLite)
 {
     if (m_table.isEmpty()) {
         for (const TField *field : fields) {
@@ -54,6 +57,11 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
                                     field->DataType() == TFieldType::AutoInc,
                                     IsIntegerType(field->DataType())});
     }
+}
+
+QVariant TSqlResolver::dbValue(const QVariant &value) const
+{
+    return ToStoredValue(m_fileDatabase, value);
 }
 
 QString TSqlResolver::quoted(const QString &identifier, bool table) const
@@ -103,32 +111,32 @@ QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &
     TStatement &kept = statement(db, sql);
     // The caller binds as it likes: what is bound is no longer known.
     kept.Bound.clear();
+    kept.Straight.Disarm();
     return kept.Query;
-}
-
-// Whether binding value again would change what the statement runs with: the same type and
-// the same value (an int and a long long of one number bind differently).
-static bool sameBoundValue(const QVariant &bound, const QVariant &value)
-{
-    if (bound.metaType() != value.metaType())
-        return false;
-    if (!bound.isValid())
-        return true; // both unset: the most common column of a new row
-    // An empty text and a null one compare equal but bind differently.
-    return bound.isNull() == value.isNull() && (bound.isNull() || bound == value);
 }
 
 QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
                                     const QStringList &placeholders, const QVariantList &values)
 {
     TStatement &kept = statement(db, sql);
+    if (kept.Straight.Armed()) {
+        switch (kept.Straight.Run(kept.Query, values)) {
+        case TSqliteWrite::TOutcome::Done:
+            return kept.Query;
+        case TSqliteWrite::TOutcome::Failed:
+            FailStatement(kept.Straight.Error(), sql, placeholders, values);
+        case TSqliteWrite::TOutcome::ThroughQt:
+            break;
+        }
+    }
     const bool known = kept.Bound.size() == values.size();
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (!known || !sameBoundValue(kept.Bound.at(i), values.at(i)))
+        if (!known || !SameBoundValue(kept.Bound.at(i), values.at(i)))
             kept.Query.bindValue(placeholders.at(i), values.at(i));
     }
     kept.Bound = values;
     RunBoundStatement(kept.Query, sql, placeholders, values);
+    kept.Straight.Arm(kept.Query, placeholders);
     return kept.Query;
 }
 
@@ -225,7 +233,7 @@ void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements
     for (const int field : shape.Fields) {
         const QVariant &value = change.Values.at(field);
         // Most columns of a new row are empty; an empty value is bound as null as it is.
-        values.append(value.isNull() ? QVariant() : ToDbValue(m_db, value));
+        values.append(value.isNull() ? QVariant() : dbValue(value));
     }
     std::optional<QSqlQuery> own;
     QSqlQuery *run = nullptr;
@@ -266,7 +274,7 @@ QString TSqlResolver::whereClause(const TRowChange &change, QVariantMap &binds,
             criteria.append(quoted(column.Name) + u" is null"_s);
         } else {
             criteria.append(quoted(column.Name) + u" = "_s +
-                            resolverBind(binds, u"old_"_s, column.Name, ToDbValue(m_db, old)));
+                            resolverBind(binds, u"old_"_s, column.Name, dbValue(old)));
         }
     }
     if (criteria.isEmpty())
@@ -297,7 +305,7 @@ void TSqlResolver::updateRow(const TRowChange &change, TPreparedStatements *stat
         if (!resolverValueChanged(value, change.OldValues.at(column.FieldIndex)))
             continue;
         assignments.append(quoted(column.Name) + u" = "_s +
-                           resolverBind(binds, u"new_"_s, column.Name, ToDbValue(m_db, value)));
+                           resolverBind(binds, u"new_"_s, column.Name, dbValue(value)));
     }
     if (assignments.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <foundation/data/dataset.h>
+#include <foundation/data/sqlite_statement.h>
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -26,6 +27,9 @@ public:
     // Runs the statement of sql with values bound to placeholders in order (a failure throws
     // EDatabaseError). The driver keeps bound values from one run to the next: a value the
     // same as the one its placeholder held in the statement's last run is not bound again.
+    // On the file database a statement that returns no rows runs straight on SQLite once Qt
+    // has run it (TSqliteWrite): the query returned then only stands for it, with nothing to
+    // read.
     QSqlQuery &Run(const QSqlDatabase &db, const QString &sql, const QStringList &placeholders,
                    const QVariantList &values);
 
@@ -33,8 +37,10 @@ private:
     struct TStatement
     {
         QSqlQuery Query;
-        // What the last Run bound, in placeholder order; empty when the values are unknown.
+        // What the query holds bound from the last Run through Qt, in placeholder order;
+        // empty when the values are unknown.
         QVariantList Bound;
+        TSqliteWrite Straight;
     };
     TStatement &statement(const QSqlDatabase &db, const QString &sql);
 
@@ -100,11 +106,14 @@ private:
     QString whereClause(const TRowChange &change, QVariantMap &binds,
                         bool withChanged = false) const;
     QString quoted(const QString &identifier, bool table = false) const;
+    // A value as ToDbValue gives it, without asking the connection its kind for every value.
+    QVariant dbValue(const QVariant &value) const;
 
     QSqlDatabase m_db;
     QString m_table;
     std::vector<TColumn> m_columns;
     bool m_whereChanged = false;
+    bool m_fileDatabase = false;
     // Made once per set of columns: a load writes thousands of rows of the same few shapes.
     mutable std::unordered_map<QByteArray, TInsertShape> m_insertShapes;
 };

@@ -44,9 +44,8 @@ QStringList StatementPlaceholders(const QString &sql)
 // The server repeats offending values in its messages ("Key (code)=(...) already exists" in
 // the detail line, the text of a value that is no number in the first): only the first line is
 // kept, and bound texts that still show in it are masked.
-static QString stDriverText(const QSqlQuery &query, const QVariantMap &binds)
+static QString stDriverText(const QSqlError &error, const QVariantMap &binds)
 {
-    const QSqlError error = query.lastError();
     QString text = error.databaseText().section(u'\n', 0, 0).trimmed();
     if (text.isEmpty())
         text = error.driverText();
@@ -58,16 +57,22 @@ static QString stDriverText(const QSqlQuery &query, const QVariantMap &binds)
     return text;
 }
 
+[[noreturn]] static void stFail(const QSqlError &error, const QString &sql,
+                                const QVariantMap &binds)
+{
+    QString text = u"Ошибка базы данных: "_s + stDriverText(error, binds) + u"\nЗапрос: "_s + sql;
+    if (!binds.isEmpty())
+        text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
+    EDatabaseError failure(text, sql);
+    failure.SetNativeCode(error.nativeErrorCode());
+    failure.SetConnectionLost(error.type() == QSqlError::ConnectionError);
+    throw failure;
+}
+
 [[noreturn]] static void stFail(const QSqlQuery &query, const QString &sql,
                                 const QVariantMap &binds)
 {
-    QString text = u"Ошибка базы данных: "_s + stDriverText(query, binds) + u"\nЗапрос: "_s + sql;
-    if (!binds.isEmpty())
-        text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
-    EDatabaseError error(text, sql);
-    error.SetNativeCode(query.lastError().nativeErrorCode());
-    error.SetConnectionLost(query.lastError().type() == QSqlError::ConnectionError);
-    throw error;
+    stFail(query.lastError(), sql, binds);
 }
 
 void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
@@ -107,12 +112,17 @@ void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &pl
 void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
                        const QVariantList &values)
 {
-    if (query.exec())
-        return;
+    if (!query.exec())
+        FailStatement(query.lastError(), sql, placeholders, values);
+}
+
+void FailStatement(const QSqlError &error, const QString &sql, const QStringList &placeholders,
+                   const QVariantList &values)
+{
     QVariantMap binds;
     for (qsizetype i = 0; i < values.size(); ++i)
         binds.insert(placeholders.at(i).mid(1), values.at(i));
-    stFail(query, sql, binds);
+    stFail(error, sql, binds);
 }
 
 } // namespace tarn

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace tarn {
@@ -33,5 +34,9 @@ void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &pl
 // serve its error only, as RunPreparedWith's.
 void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
                        const QVariantList &values);
+// Throws error of a statement run without the query (straight on the driver's library) as
+// RunBoundStatement throws the query's.
+[[noreturn]] void FailStatement(const QSqlError &error, const QString &sql,
+                                const QStringList &placeholders, const QVariantList &values);
 
 } // namespace tarn

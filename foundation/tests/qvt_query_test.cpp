@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,6 +58,25 @@ protected:
         for (int i = 0; i < m_query.FieldCount(); ++i)
             fields.push_back(m_query.Field(i));
         return fields;
+    }
+
+    // The resolver of table over the query opened on none of its rows, keyed by its id.
+    TSqlResolver keyedResolver(const QString &table, const QString &columns = u"*"_s)
+    {
+        m_query.SetSQL(u"select %1 from %2 where 1 = 0"_s.arg(columns, table));
+        m_query.Open();
+        m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
+        return TSqlResolver(m_db->db(), table, queryFields());
+    }
+
+    // Inserts a row of values (in the query's column order) through resolver; the row's values
+    // as the write left them.
+    static QVariantList insertRow(const TSqlResolver &resolver, const QVariantList &values,
+                                  TPreparedStatements *statements)
+    {
+        TRowChange row{TUpdateStatus::Inserted, values, QVariantList(values.size())};
+        resolver.Write(row, statements);
+        return row.Values;
     }
 
     TQVTADOQuery m_query;
@@ -204,15 +226,10 @@ TEST_P(QvtComponents, ResolverInsertWithoutReturningWritesTheRow)
 // read back, a key left to the database is; a statement the caller bound by hand is bound anew.
 TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
 {
-    m_query.SetSQL(u"select id, name, qty, price from client where 1 = 0"_s);
-    m_query.Open();
-    m_query.FieldByName(u"id"_s).ProviderFlags.InKey = true;
-    const TSqlResolver resolver(m_db->db(), u"client"_s, queryFields());
+    const TSqlResolver resolver = keyedResolver(u"client"_s, u"id, name, qty, price"_s);
     TPreparedStatements statements;
     const auto write = [&](const QVariantList &values) {
-        TRowChange row{TUpdateStatus::Inserted, values, QVariantList(values.size())};
-        resolver.Write(row, &statements);
-        return row.Values;
+        return insertRow(resolver, values, &statements);
     };
     const QVariant null;
     const QVariantList rows[] = {
@@ -263,6 +280,232 @@ TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
     write(next);
     EXPECT_EQ(stored(u"select qty from client where id = 21"_s).toInt(), 0);
     EXPECT_EQ(stored(u"select price from client where id = 21"_s).toDouble(), 0.0);
+}
+
+// Kept inserts after the first run bind and step the file database's statement themselves:
+// every form of value must be stored as the driver stores it for a statement it runs (each
+// case written once on a statement of its own, once on the kept one), down to the type the
+// database keeps. Cases follow ones whose value the kept statement still holds bound (a null
+// text after an empty one).
+TEST_P(QvtComponents, ResolverKeptInsertsStoreWhatTheDriverStores)
+{
+    createScratchTable(u"forms"_s, u"id integer primary key, txt varchar(40), num integer, "
+                                   "big bigint, ratio double precision, stamp timestamp, "
+                                   "body blob, flag boolean"_s);
+    const TSqlResolver resolver = keyedResolver(u"forms"_s);
+    TPreparedStatements statements;
+    const auto row = [&](int id, const QString &column, const QVariant &value) {
+        TRowChange change{TUpdateStatus::Inserted, QVariantList(m_query.FieldCount()),
+                          QVariantList(m_query.FieldCount())};
+        change.Values[0] = id;
+        if (!column.isEmpty())
+            change.Values[m_query.FieldByName(column).Index()] = value;
+        return change;
+    };
+    const struct
+    {
+        const char *What;
+        QString Column;
+        QVariant Value;
+    } cases[] = {
+        {"nothing but the key", {}, {}},
+        {"empty text", u"txt"_s, u""_s},
+        {"null text", u"txt"_s, QString()},
+        {"text", u"txt"_s, u"Орлов  "_s},
+        {"integer in a text column", u"txt"_s, 42},
+        {"digits in an integer column", u"num"_s, u"17"_s},
+        {"integer", u"num"_s, -7},
+        {"large integer", u"big"_s, qlonglong(9007199254740993LL)},
+        {"double", u"ratio"_s, 0.1 + 0.2},
+        {"date and time", u"stamp"_s, QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30))},
+        {"date", u"stamp"_s, QDate(2024, 3, 2)},
+        {"body", u"body"_s, QByteArray("\0\x01\xff", 3)},
+        {"empty body", u"body"_s, QByteArray("")},
+        {"true", u"flag"_s, true},
+        {"false", u"flag"_s, false},
+    };
+    // The kept statement's first run goes through the driver.
+    TRowChange first = row(1000, {}, {});
+    resolver.Write(first, &statements);
+    int id = 0;
+    for (const auto &c : cases) {
+        ++id;
+        TRowChange own = row(id, c.Column, c.Value);
+        resolver.Write(own);
+        TRowChange kept = row(100 + id, c.Column, c.Value);
+        resolver.Write(kept, &statements);
+    }
+    const QString columns = u"txt, num, big, ratio, stamp, body, flag"_s;
+    for (int i = 1; i <= id; ++i) {
+        const char *what = cases[i - 1].What;
+        QSqlQuery own(m_db->db());
+        QSqlQuery kept(m_db->db());
+        ASSERT_TRUE(own.exec(u"select %1 from forms where id = %2"_s.arg(columns).arg(i)));
+        ASSERT_TRUE(kept.exec(u"select %1 from forms where id = %2"_s.arg(columns).arg(100 + i)));
+        ASSERT_TRUE(own.next()) << what;
+        ASSERT_TRUE(kept.next()) << what;
+        for (int column = 0; column < own.record().count(); ++column) {
+            const QVariant want = own.value(column);
+            const QVariant got = kept.value(column);
+            EXPECT_EQ(got.isNull(), want.isNull()) << what << ", column " << column;
+            EXPECT_EQ(got.typeId(), want.typeId()) << what << ", column " << column;
+            EXPECT_EQ(got, want) << what << ", column " << column;
+        }
+    }
+    if (GetParam() == test::TestDbKind::SQLite) {
+        // Proof the rows did not go through the driver: its query still holds the first row's
+        // key.
+        const TSqlResolver::TInsertShape &shape = resolver.InsertShape(first);
+        EXPECT_EQ(statements.Prepared(m_db->db(), shape.Sql).boundValue(shape.Placeholders.at(0)),
+                  QVariant(1000));
+    }
+}
+
+// A row the database refuses on a kept insert fails as it does on a statement run once (the
+// same text, code and kind of failure), writes nothing, and leaves the transaction and the
+// statement usable for the next row.
+TEST_P(QvtComponents, ResolverKeptInsertRefusedAsByTheDriverWritesNothing)
+{
+    createScratchTable(u"codes"_s,
+                       u"id integer primary key, code varchar(10) not null unique, qty integer"_s);
+    const TSqlResolver resolver = keyedResolver(u"codes"_s);
+    const QVariant null;
+    // The server ends a transaction at its first failure: there the rows go one by one.
+    const bool inTransaction = GetParam() == test::TestDbKind::SQLite;
+    QSqlDatabase db = m_db->db();
+    if (inTransaction) {
+        ASSERT_TRUE(db.transaction());
+    }
+    TPreparedStatements statements;
+    const auto write = [&](TPreparedStatements *kept, const QVariantList &values) {
+        insertRow(resolver, values, kept);
+    };
+    write(&statements, {1, u"A1"_s, 5});
+    write(&statements, {2, u"A2"_s, null});
+    const struct
+    {
+        const char *What;
+        QVariantList Values;
+    } refused[] = {
+        {"a code taken", {3, u"A1"_s, 1}},
+        {"no code", {4, null, 1}},
+        {"a key taken", {2, u"A4"_s, 1}},
+    };
+    for (const auto &c : refused) {
+        std::optional<EDatabaseError> once;
+        try {
+            write(nullptr, c.Values);
+        } catch (const EDatabaseError &e) {
+            once = e;
+        }
+        ASSERT_TRUE(once) << c.What;
+        try {
+            write(&statements, c.Values);
+            ADD_FAILURE() << c.What << ": written";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.Message(), once->Message()) << c.What;
+            EXPECT_EQ(e.NativeCode(), once->NativeCode()) << c.What;
+            EXPECT_EQ(e.ConnectionLost(), once->ConnectionLost()) << c.What;
+        }
+    }
+    write(&statements, {5, u"A5"_s, 2});
+    if (inTransaction) {
+        ASSERT_TRUE(db.commit());
+    }
+    QSqlQuery read(db);
+    ASSERT_TRUE(read.exec(u"select id, code, qty from codes order by id"_s));
+    QStringList rows;
+    while (read.next())
+        rows.append(u"%1 %2 %3"_s.arg(read.value(0).toInt())
+                        .arg(read.value(1).toString(),
+                             read.value(2).isNull() ? u"-"_s : read.value(2).toString()));
+    EXPECT_EQ(rows, (QStringList{u"1 A1 5"_s, u"2 A2 -"_s, u"5 A5 2"_s}));
+}
+
+// The table a kept insert writes changes under it between rows: a column added, the table
+// made anew with its columns in another order, then without a column the insert names. Each
+// row lands in the columns it names, or fails naming the missing one; nothing goes astray.
+TEST_P(QvtComponents, ResolverKeptInsertFollowsTheTableChangingUnderIt)
+{
+    createScratchTable(u"moving"_s, u"id integer primary key, name varchar(40), qty integer"_s);
+    const TSqlResolver resolver = keyedResolver(u"moving"_s);
+    TPreparedStatements statements;
+    const auto write = [&](const QVariantList &values) {
+        insertRow(resolver, values, &statements);
+    };
+    const auto rowOf = [&](int id) -> QString {
+        QSqlQuery read(m_db->db());
+        if (!read.exec(u"select name, qty from moving where id = %1"_s.arg(id)) || !read.next())
+            return u"<no row>"_s;
+        return read.value(0).toString() + u' ' + read.value(1).toString();
+    };
+    write({1, u"Орлов"_s, 1});
+    write({2, u"Зайцев"_s, 2});
+
+    exec(u"alter table moving add column extra integer default 7"_s);
+    write({3, u"Ильин"_s, 3});
+    EXPECT_EQ(rowOf(3), u"Ильин 3"_s);
+    EXPECT_EQ(stored(u"select extra from moving where id = 3"_s).toInt(), 7);
+
+    exec(u"drop table moving"_s);
+    createScratchTable(u"moving"_s,
+                       u"qty integer, note varchar(10), name varchar(40), id integer primary key"_s);
+    write({4, u"Петров"_s, 4});
+    write({5, u"Сидоров"_s, 5});
+    EXPECT_EQ(rowOf(4), u"Петров 4"_s);
+    EXPECT_EQ(rowOf(5), u"Сидоров 5"_s);
+
+    exec(u"drop table moving"_s);
+    createScratchTable(u"moving"_s, u"id integer primary key, name varchar(40)"_s);
+    try {
+        write({6, u"Новиков"_s, 6});
+        ADD_FAILURE() << "written without its column";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(u"qty"_s)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(stored(u"select count(*) from moving"_s).toInt(), 0);
+}
+
+// The file database full in the middle of a transaction of kept inserts: the failure rolls
+// the whole transaction back, so the row must not be written again outside it, and the failure
+// reads as the driver's does for a statement it runs.
+TEST_P(QvtComponents, ResolverKeptInsertOnAFullFileWritesNothingOutsideItsTransaction)
+{
+    if (GetParam() != test::TestDbKind::SQLite)
+        GTEST_SKIP() << "a page limit is the file database's";
+    createScratchTable(u"pages"_s, u"id integer primary key, txt varchar(4000)"_s);
+    const TSqlResolver resolver = keyedResolver(u"pages"_s);
+    QSqlDatabase db = m_db->db();
+    const int pages = stored(u"pragma page_count"_s).toInt();
+    exec(u"pragma max_page_count = %1"_s.arg(pages + 6));
+    const QString text(3000, u'ж');
+    // Rows until the file is full: the error and the number of rows written.
+    const auto fill = [&](TPreparedStatements *statements) {
+        EXPECT_TRUE(db.transaction());
+        for (int id = 1; id <= 50; ++id) {
+            try {
+                insertRow(resolver, {id, text}, statements);
+            } catch (const EDatabaseError &e) {
+                db.rollback();
+                return std::pair(std::optional(e), id);
+            }
+        }
+        db.rollback();
+        return std::pair(std::optional<EDatabaseError>(), 0);
+    };
+    const auto [once, onceAt] = fill(nullptr);
+    ASSERT_TRUE(once) << "the file never filled";
+    ASSERT_GT(onceAt, 2) << "no row went straight before the file filled";
+    EXPECT_EQ(stored(u"select count(*) from pages"_s).toInt(), 0);
+
+    TPreparedStatements statements;
+    const auto [kept, keptAt] = fill(&statements);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(keptAt, onceAt);
+    EXPECT_EQ(kept->Message(), once->Message());
+    EXPECT_EQ(kept->NativeCode(), once->NativeCode());
+    EXPECT_EQ(kept->ConnectionLost(), once->ConnectionLost());
+    EXPECT_EQ(stored(u"select count(*) from pages"_s).toInt(), 0);
 }
 
 TEST_P(QvtComponents, TableOpensByAliasTrimsAndGuardsDecimals)

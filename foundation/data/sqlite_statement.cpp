@@ -1,0 +1,170 @@
+#include "sqlite_statement.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlResult>
+
+#include <bit>
+
+#include <sqlite3.h>
+
+namespace tarn {
+
+sqlite3_stmt *SqliteStatement(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+template <typename T>
+static const T &sqliteHeld(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
+bool DriverBindsNull(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return sqliteHeld<QString>(value).isNull();
+    case QMetaType::QByteArray:
+        return sqliteHeld<QByteArray>(value).isNull();
+    case QMetaType::QDateTime:
+        return !sqliteHeld<QDateTime>(value).isValid();
+    case QMetaType::QDate:
+        return sqliteHeld<QDate>(value).isNull();
+    case QMetaType::QTime:
+        return !sqliteHeld<QTime>(value).isValid();
+    default:
+        return false;
+    }
+}
+
+int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (DriverBindsNull(value))
+        return sqlite3_bind_null(statement, index);
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray &body = sqliteHeld<QByteArray>(value);
+        return sqlite3_bind_blob64(statement, index, body.constData(), sqlite3_uint64(body.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        // The driver binds UTF-16, which SQLite converts into the file's UTF-8 as it binds:
+        // Qt's conversion stores the same text for less.
+        const QByteArray text = value.metaType().id() == QMetaType::QString
+                                    ? sqliteHeld<QString>(value).toUtf8()
+                                    : value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+bool SameBoundValue(const QVariant &bound, const QVariant &value)
+{
+    if (bound.metaType() != value.metaType())
+        return false;
+    // The forms a row is made of compared as they are: a comparison through the variant costs
+    // more than binding most of them.
+    switch (bound.metaType().id()) {
+    case QMetaType::UnknownType:
+        return true; // both unset: the most common column of a new row
+    case QMetaType::QString: {
+        // An empty text and a null one compare equal but bind differently.
+        const QString &text = sqliteHeld<QString>(bound);
+        const QString &other = sqliteHeld<QString>(value);
+        return text.isNull() == other.isNull() && text == other;
+    }
+    case QMetaType::Int:
+        return sqliteHeld<int>(bound) == sqliteHeld<int>(value);
+    case QMetaType::LongLong:
+        return sqliteHeld<qlonglong>(bound) == sqliteHeld<qlonglong>(value);
+    case QMetaType::Double:
+        // Bit for bit: never takes two values for one (0.0 and -0.0 are bound anew).
+        return std::bit_cast<quint64>(sqliteHeld<double>(bound)) ==
+               std::bit_cast<quint64>(sqliteHeld<double>(value));
+    default: {
+        const bool null = DriverBindsNull(bound);
+        return null == DriverBindsNull(value) && (null || bound == value);
+    }
+    }
+}
+
+void TSqliteWrite::Arm(const QSqlQuery &query, const QStringList &placeholders)
+{
+    Disarm();
+    sqlite3_stmt *statement = SqliteStatement(query);
+    if (statement == nullptr || sqlite3_column_count(statement) != 0 ||
+        sqlite3_bind_parameter_count(statement) != int(placeholders.size()))
+        return;
+    for (int i = 0; i < int(placeholders.size()); ++i) {
+        const char *name = sqlite3_bind_parameter_name(statement, i + 1);
+        if (name == nullptr || placeholders.at(i) != QLatin1StringView(name))
+            return;
+    }
+    m_armed = true;
+}
+
+void TSqliteWrite::Disarm()
+{
+    m_armed = false;
+    m_bound.clear();
+}
+
+TSqliteWrite::TOutcome TSqliteWrite::Run(const QSqlQuery &query, const QVariantList &values)
+{
+    // Asked every run: the driver lets its statement go when the connection closes.
+    sqlite3_stmt *statement = m_armed ? SqliteStatement(query) : nullptr;
+    if (statement == nullptr) {
+        Disarm();
+        return TOutcome::ThroughQt;
+    }
+    const bool known = m_bound.size() == values.size();
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant &value = values.at(i);
+        if (known && SameBoundValue(m_bound.at(i), value))
+            continue;
+        if (BindSqliteValue(statement, i + 1, value) != SQLITE_OK) {
+            // Qt's driver binds the same values and fails as it always did.
+            m_bound.clear();
+            return TOutcome::ThroughQt;
+        }
+    }
+    m_bound = values;
+    sqlite3 *db = sqlite3_db_handle(statement);
+    const bool inTransaction = sqlite3_get_autocommit(db) == 0;
+    const int step = sqlite3_step(statement);
+    // The driver resets the statement once its run is done: a later run, and the read lock of
+    // the file, must not find it stepped.
+    sqlite3_reset(statement);
+    if (step == SQLITE_DONE || step == SQLITE_ROW)
+        return TOutcome::Done;
+    // A failed statement undoes its own changes, so running it again through Qt writes nothing
+    // twice and fails as it always did. A failure that rolled the whole transaction back (a full
+    // disk, an I/O error) must not be run again: it would write outside the transaction.
+    m_bound.clear();
+    if (!inTransaction || sqlite3_get_autocommit(db) == 0)
+        return TOutcome::ThroughQt;
+    m_error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                        QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))),
+                        QSqlError::ConnectionError, QString::number(step));
+    return TOutcome::Failed;
+}
+
+} // namespace tarn

@@ -1,0 +1,67 @@
+#pragma once
+
+// Statements of Qt's SQLite driver run straight on the C library: the driver binds each value
+// by name through a hash, converts it through QVariant and rebuilds its result's columns on
+// every run, which costs more than the run itself for a short statement run thousands of
+// times. The handle is only usable with the C library the driver uses: the system SQLite,
+// which we link as well.
+
+#include <QSqlError>
+#include <QStringList>
+#include <QVariantList>
+
+class QSqlQuery;
+struct sqlite3_stmt;
+
+namespace tarn {
+
+// The statement under a query of Qt's SQLite driver; null for any other query, or one whose
+// statement the driver let go of (a failed run, the connection closed).
+sqlite3_stmt *SqliteStatement(const QSqlQuery &query);
+
+// Whether Qt's drivers bind value as NULL: an empty variant, and since Qt 6 also a variant that
+// holds a null text or body or an invalid date or time (the variant itself is not null).
+bool DriverBindsNull(const QVariant &value);
+
+// Binds value to parameter index as Qt's driver binds it: a null (DriverBindsNull) as NULL,
+// integers, doubles and bodies as they are, anything else as its text. The C library's result
+// code.
+int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value);
+
+// Whether binding value again would change what a statement holds from binding bound: the same
+// type and the same value (an int and a long long of one number bind differently).
+bool SameBoundValue(const QVariant &bound, const QVariant &value);
+
+// A statement that returns no rows (an INSERT without RETURNING), run straight on SQLite once
+// Qt's driver has run it: each value bound by number (a value the statement holds from its
+// last run is not bound again), stepped and reset. Anything it does not cover goes back to Qt,
+// which then runs and reports as it always did.
+class TSqliteWrite final
+{
+public:
+    enum class TOutcome {
+        Done,      // written
+        ThroughQt, // not run, or failed leaving the transaction as it was: run it through Qt
+        Failed,    // failed, and the failure rolled the transaction back: Error() says why
+    };
+
+    // After Qt's driver ran query with values bound to placeholders in order: runs it straight
+    // from now on when it is a statement of the driver that returns no rows and numbers its
+    // parameters as placeholders lists them.
+    void Arm(const QSqlQuery &query, const QStringList &placeholders);
+    // The query was (or will be) bound outside Run: straight runs wait for the next Arm.
+    void Disarm();
+    bool Armed() const { return m_armed; }
+
+    TOutcome Run(const QSqlQuery &query, const QVariantList &values);
+    // The failure of the last Failed run, as Qt's driver reports a failed run.
+    const QSqlError &Error() const { return m_error; }
+
+private:
+    bool m_armed = false;
+    // What the statement holds bound, in parameter order; empty when not known.
+    QVariantList m_bound;
+    QSqlError m_error;
+};
+
+} // namespace tarn
