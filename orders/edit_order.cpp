@@ -23,6 +23,7 @@
 #include <ui/forms/window_geometry.h>
 
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QToolButton>
@@ -370,8 +371,16 @@ bool TfrmEditOrder::event(QEvent *event)
 void TfrmEditOrder::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        AdjustTabOrder(this);
+    if (event->spontaneous())
+        return;
+    // Enter in a page's box confirms the box. The editor has no buttons of its own, and a page's
+    // buttons are no dialog buttons: an auto-default one would become the default that Enter
+    // presses (a shown dialog takes the first one after the focus in the tab order).
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (button->window() == this)
+            button->setAutoDefault(false);
+    }
+    AdjustTabOrder(this);
 }
 
 bool TfrmEditOrder::IsModified() const

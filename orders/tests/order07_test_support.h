@@ -22,12 +22,12 @@
 #include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/tests/clerk_typing.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 
 #include <array>
 #include <functional>
@@ -125,21 +125,9 @@ protected:
 
     // Enters the text as a user would and leaves the edit; no Return, which in a dialog is
     // its OK.
-    static void Type(QLineEdit &edit, const QString &text)
-    {
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        Q_EMIT edit.editingFinished();
-    }
-    // A code of the page, confirmed with Return as the user leaves it.
-    static void TypeCode(QLineEdit &edit, const QString &text)
-    {
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        QTest::keyClick(&edit, Qt::Key_Return);
-    }
+    static void Type(QLineEdit &edit, const QString &text) { TypeAndLeave(edit, text, false); }
+    // A code of the page, confirmed with Return.
+    static void TypeCode(QLineEdit &edit, const QString &text) { TypeAndConfirm(edit, text); }
     template <class T> static T &Child(const QWidget *owner, const QString &name)
     {
         T *child = owner->findChild<T *>(name);

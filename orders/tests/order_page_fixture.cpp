@@ -7,13 +7,13 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/order_services.h>
+#include <orders/pages/db_radio_group.h>
 #include <shell/new_doc/new_order_form.h>
+#include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
-#include <ui/edits/exit_checked_edit.h>
+#include <ui/tests/clerk_typing.h>
 #include <ui/tests/modal_dialog.h>
-#include <orders/pages/db_radio_group.h>
-#include <tests/support/widget_shot.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +21,6 @@
 
 #include <QDialog>
 #include <QLineEdit>
-#include <QTest>
 
 namespace tarn::test {
 
@@ -85,11 +84,7 @@ std::unique_ptr<TfrmEditOrder> OrderPageTest::OpenEditor(int docId)
 
 void OrderPageTest::Type(QLineEdit &edit, const QString &text)
 {
-    edit.setFocus();
-    edit.selectAll();
-    QTest::keyClick(&edit, Qt::Key_Delete);
-    edit.insert(text);
-    QTest::keyClick(&edit, Qt::Key_Return);
+    TypeAndConfirm(edit, text);
 }
 
 QStringList OrderPageTest::CheckTexts(TfrmBaseOrderView &page, quint8 &level,
@@ -125,9 +120,7 @@ void OrderPageTest::ActivateDescriptor(int descriptor)
 
 void OrderPageTest::Leave(QLineEdit &edit)
 {
-    if (auto *checked = dynamic_cast<TExitCheckedEdit *>(&edit))
-        checked->CheckExit();
-    edit.clearFocus();
+    LeaveEdit(edit);
 }
 
 void OrderPageTest::Enter(const TfrmEditOrder &editor, const TOrderEntry &entry)
@@ -140,8 +133,7 @@ void OrderPageTest::Enter(const TfrmEditOrder &editor, const TOrderEntry &entry)
         if (box->isChecked() != (typed == u"Y"_s))
             box->click();
     } else if (auto *edit = Control<QLineEdit>(editor, name)) {
-        Type(*edit, typed);
-        Leave(*edit);
+        TypeAndLeave(*edit, typed);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -290,6 +291,28 @@ TEST_P(OrderTabsTest, Version2RequiresTheLiftedBlocksBasisAndTheFirstEmptyReason
     ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
     EXPECT_EQ(Stored(docId, u"order84"_s, u"rule_code_ns"_s), QString());
     EXPECT_EQ(Stored(docId, u"order84"_s, u"rule_code_da"_s), u"R1"_s);
+}
+
+// Enter in a box of the shown editor confirms the box and presses none of the page's buttons:
+// the list of account types stays shut.
+TEST_P(OrderTabsTest, EnterInABoxOfTheShownEditorPressesNoPageButton)
+{
+    if (!m_ready)
+        return;
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kOrder84v2));
+    editor->show();
+    QString opened;
+    QTimer::singleShot(0, editor.get(), [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    auto *box = Control<QLineEdit>(*editor, u"edPermitOperNS"_s);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
 }
 
 TEST_P(OrderTabsTest, Order901ShowsDepositoriesForSubDepositoriesOnlyAndDropsThemOtherwise)

@@ -33,11 +33,11 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
+#include <ui/tests/clerk_typing.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QTimer>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,7 +45,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlQuery>
-#include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -54,6 +54,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 using test::TTestAnketaForm;
+// A code no directory knows is typed without Enter, which would offer the lookup.
+using test::ReplaceText;
 
 // The statements the seed script adds besides the catalog, which the test databases keep.
 static constexpr char16_t kSeededStatements[] =
@@ -113,14 +115,6 @@ protected:
             Exec(u"update orders set order_desc_id = :od where doc_id = :d"_s,
                  {{u"od"_s, descriptor}, {u"d"_s, docId}});
         return docId;
-    }
-    // The same without Enter, for a code no directory knows (Enter would offer the lookup).
-    static void TypeUnknown(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
     }
     static void Choose(const TfrmEditOrder &editor, const QString &group, const QString &value)
     {
@@ -352,7 +346,7 @@ TEST_P(QuestionnaireOrdersTest, Order01And03QuestionnaireChoice)
             const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
             // Look-alike Cyrillic letters of a changed code are stored Latin ("Е" and "Р"
             // typed in the Cyrillic layout).
-            TypeUnknown(*Control<QLineEdit>(*editor, personEdit), u"D\u0415\u0420000000009"_s);
+            ReplaceText(*Control<QLineEdit>(*editor, personEdit), u"D\u0415\u0420000000009"_s);
             Choose(*editor, changeGroup, u"1"_s);
             // No to "Изменить тип анкеты?" keeps the kind.
             TDBRadioGroup &kind = *Control<TDBRadioGroup>(*editor, u"rbAnketType"_s);
@@ -436,7 +430,7 @@ TEST_P(QuestionnaireOrdersTest, Orders05And06KindsOfChangeCodesAndLatinLetters)
         SCOPED_TRACE(orderType.toStdString());
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder(orderType));
         Choose(*editor, u"rgChange"_s, u"3"_s);
-        TypeUnknown(*Control<QLineEdit>(*editor, u"CEAnketaCode"_s), u"DEP 1"_s);
+        ReplaceText(*Control<QLineEdit>(*editor, u"CEAnketaCode"_s), u"DEP 1"_s);
         QString reason = u"x"_s;
         EXPECT_FALSE(Page(*editor).CanSave(reason));
         EXPECT_TRUE(reason.isEmpty());
@@ -555,7 +549,7 @@ TEST_P(QuestionnaireOrdersTest, Order90SectionsWithTheirQuestionnaires)
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         auto &page = static_cast<TfrmOrder90View &>(Page(*editor));
-        TypeUnknown(*page.ceDepoAccount(), u"MS1234567891"_s);
+        ReplaceText(*page.ceDepoAccount(), u"MS1234567891"_s);
         for (const QString &code :
              {u"00000000000000001"_s, u"00000000000000002"_s, u"00000000000000003"_s}) {
             FillSectionDialog([code](TAddSectionForm &dialog) {
@@ -575,7 +569,7 @@ TEST_P(QuestionnaireOrdersTest, Order90SectionsWithTheirQuestionnaires)
         FillSectionDialog([this](TAddSectionForm &dialog) {
             Type(*dialog.ceSection(), u"0000000000000004"_s);
             dialog.rgAction()->Button(u"2"_s)->click();
-            TypeUnknown(*dialog.edPersonCod(), u"АВС000000001"_s);
+            ReplaceText(*dialog.edPersonCod(), u"АВС000000001"_s);
             (*m_messages)->QueueAnswer(IDNO);
             test::TShotFolder().Save(dialog, u"add_section_form"_s);
         });

@@ -24,6 +24,7 @@
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
+#include <ui/tests/clerk_typing.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTest>
 #include <QUrl>
 
 #include <vector>
@@ -43,6 +43,7 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 using test::TOrderEntry;
+using test::TypeAndLeave;
 
 TEST(SettlementRulesTest, ThePredicatesFollowTheirCodeLists)
 {
@@ -168,12 +169,6 @@ protected:
     {
         return *Page(editor).findChild<TfrmOrderDocBases *>(u"frmOrderDocBases"_s);
     }
-    // Types into an edit and leaves it, as the user does.
-    static void TypeIn(QLineEdit &edit, const QString &text)
-    {
-        Type(edit, text);
-        Leave(edit);
-    }
     // Writes the page as the editor's save does, without the checks that an unfinished order
     // would fail.
     static void SavePage(const TfrmEditOrder &editor)
@@ -185,21 +180,12 @@ protected:
         }
         Page(editor).SaveCommitted();
     }
-    // In a dialog Enter is its OK: the text is typed and left without it.
-    static void TypeInDialog(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        edit.insert(text);
-        Leave(edit);
-    }
     static void SettleAt(const TfrmEditOrder &editor, const QString &code, const QString &bic = {})
     {
         if (!code.isEmpty())
-            TypeIn(*Place(editor).edReestrCode(), code);
+            TypeAndLeave(*Place(editor).edReestrCode(), code);
         if (!bic.isEmpty())
-            TypeIn(*Place(editor).edReestrBic(), bic);
+            TypeAndLeave(*Place(editor).edReestrBic(), bic);
     }
 
     // A basis added in its dialog: the depository's code of a kind with a fixed name, its
@@ -211,9 +197,10 @@ protected:
         test::WhenModalShown([&](QDialog *shown) {
             auto *dialog = qobject_cast<TfrmOrderDocBase *>(shown);
             ASSERT_NE(dialog, nullptr);
-            TypeInDialog(*dialog->edQVTCode(), u"Q1"_s);
-            TypeInDialog(*dialog->edDocNum(), number);
-            TypeInDialog(*dialog->edDocDate(), u"01.02.2024"_s);
+            // Typed and left without Enter, which is the dialog's OK.
+            TypeAndLeave(*dialog->edQVTCode(), u"Q1"_s, false);
+            TypeAndLeave(*dialog->edDocNum(), number, false);
+            TypeAndLeave(*dialog->edDocDate(), u"01.02.2024"_s, false);
             dialog->findChild<QPushButton *>(u"btOk"_s)->click();
             if (dialog->isVisible()) {
                 ADD_FAILURE() << (*m_messages)->Shown().join(u'|').toStdString();
@@ -284,8 +271,8 @@ TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
             else if (!uid.startsWith(u"38"_s))
                 SettleAt(*editor, bridge ? u"MC0079900000"_s : u"REG000000001"_s);
             // A security not settled over the bridge: the bridge pages warn.
-            TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s),
-                   bridge ? u"RU0005"_s : u"RU0001"_s);
+            TypeAndLeave(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s),
+                         bridge ? u"RU0005"_s : u"RU0001"_s);
             for (const TOrderEntry &entry : entries)
                 Enter(*editor, entry);
             if (page.Deliver) {
@@ -293,7 +280,7 @@ TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
                 // they are needed.
                 auto &receiver = *Page(*editor).findChild<TframeClientRequisitionsEx *>(
                     u"frameReceiver"_s);
-                TypeIn(*receiver.edClientCode(), u"CTR2"_s);
+                TypeAndLeave(*receiver.edClientCode(), u"CTR2"_s);
                 EXPECT_EQ(Deliver(*editor).Documents()->RecordCount(), 1);
                 if (uid.startsWith(u"38"_s)) {
                     // The bridge is a depository: no documents there.
@@ -373,12 +360,12 @@ TEST_P(RegistrarOrdersV4Test, CancelDropsBodyChangesAndAddedBases)
     const int docId = CreateOn(kV4Pages[0]);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
-        TypeIn(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Первое"_s);
+        TypeAndLeave(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Первое"_s);
         AddBasis(*editor, u"Д-1"_s);
         SavePage(*editor);
     }
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
-    TypeIn(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Второе"_s);
+    TypeAndLeave(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Второе"_s);
     AddBasis(*editor, u"Д-2"_s);
     EXPECT_TRUE(Page(*editor).IsModified());
     Page(*editor).Cancel();
@@ -438,10 +425,11 @@ TEST_P(RegistrarOrdersV4Test, TheSettlementPlaceDecidesWhatTheSenderNeeds)
         const int docId = CreateOn(*page);
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         SettleAt(*editor, QString::fromUtf16(c.code), QString::fromUtf16(c.bic));
-        TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), QString::fromUtf16(c.security));
+        TypeAndLeave(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s),
+                     QString::fromUtf16(c.security));
         if (*c.senderBic)
-            TypeIn(*Control<QLineEdit>(*editor, u"frameSender.edBic"_s),
-                   QString::fromUtf16(c.senderBic));
+            TypeAndLeave(*Control<QLineEdit>(*editor, u"frameSender.edBic"_s),
+                         QString::fromUtf16(c.senderBic));
         const QStringList texts = CheckTexts(Page(*editor));
         EXPECT_EQ(isRequired(texts, account), c.accountRequired) << texts.join(u'|').toStdString();
         EXPECT_EQ(isRequired(texts, name), c.nameRequired) << texts.join(u'|').toStdString();
@@ -460,18 +448,18 @@ TEST_P(RegistrarOrdersV4Test, TheBridgeOffersItsSecuritiesAndFixesItsPlace)
         // Elsewhere every security is offered, and kinds 3 and 4 want the settlement date.
         SettleAt(*editor, u"REG000000001"_s);
         page.edSECURITY_CEnter();
-        TypeIn(*security, u"RU0003"_s);
+        TypeAndLeave(*security, u"RU0003"_s);
         EXPECT_TRUE(security->Found());
         const QString dateRequired = u"2 Обязательное поле \"Дата расчетов\" должно быть заполнено"_s;
         EXPECT_TRUE(CheckTexts(page).contains(dateRequired));
-        TypeIn(*security, u"RU0001"_s);
+        TypeAndLeave(*security, u"RU0001"_s);
         EXPECT_FALSE(CheckTexts(page).contains(dateRequired));
         // At the bridge registrar only the bridge's securities.
-        TypeIn(*Place(*editor).edReestrCode(), u"MC0079900000"_s);
+        TypeAndLeave(*Place(*editor).edReestrCode(), u"MC0079900000"_s);
         page.edSECURITY_CEnter();
-        TypeIn(*security, u"RU0003"_s);
+        TypeAndLeave(*security, u"RU0003"_s);
         EXPECT_FALSE(security->Found());
-        TypeIn(*security, u"RU0001"_s);
+        TypeAndLeave(*security, u"RU0001"_s);
         EXPECT_TRUE(security->Found());
     }
     {
@@ -538,10 +526,10 @@ TEST_P(RegistrarOrdersV4Test, TheReceiversDocumentsAndKindFollowThePlace)
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[6])); // 36_4
         SettleAt(*editor, QString::fromUtf16(c.code));
         if (c.withDocuments)
-            TypeIn(*Control<QLineEdit>(*editor, u"frameReceiver.edClientCode"_s), u"CTR2"_s);
+            TypeAndLeave(*Control<QLineEdit>(*editor, u"frameReceiver.edClientCode"_s), u"CTR2"_s);
         if (*c.bic)
-            TypeIn(*Control<QLineEdit>(*editor, u"frameReceiver.edBic"_s),
-                   QString::fromUtf16(c.bic));
+            TypeAndLeave(*Control<QLineEdit>(*editor, u"frameReceiver.edBic"_s),
+                         QString::fromUtf16(c.bic));
         const QStringList texts = CheckTexts(Page(*editor));
         EXPECT_EQ(texts.contains(refused), c.refusedShown) << texts.join(u'|').toStdString();
         EXPECT_EQ(texts.contains(needed), c.neededShown) << texts.join(u'|').toStdString();
@@ -557,20 +545,20 @@ TEST_P(RegistrarOrdersV4Test, OnlyANomineesAccountHasClientsAndTheIssuersSecurit
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[6])); // 36_4
     auto &client = *Page(*editor).findChild<TframeClientRequisitions *>(u"frameReceiverClientReq"_s);
     auto *accountType = Control<QLineEdit>(*editor, u"frameReceiver.edACC_TYPE"_s);
-    TypeIn(*accountType, u"02"_s);
-    TypeIn(*client.edAccount(), u"ЛС-8"_s);
-    TypeIn(*client.edFullName(), u"Петров П.П."_s);
+    TypeAndLeave(*accountType, u"02"_s);
+    TypeAndLeave(*client.edAccount(), u"ЛС-8"_s);
+    TypeAndLeave(*client.edFullName(), u"Петров П.П."_s);
     EXPECT_EQ(Page(*editor).FieldText(u"pr_client_acc"_s), u"ЛС-8"_s);
     // Another type clears the client and keeps it empty.
-    TypeIn(*accountType, u"01"_s);
+    TypeAndLeave(*accountType, u"01"_s);
     EXPECT_EQ(Page(*editor).FieldText(u"pr_client_acc"_s), QString());
     EXPECT_EQ(Page(*editor).FieldText(u"pr_client_name"_s), QString());
     EXPECT_TRUE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckMustBeEmpty));
     EXPECT_FALSE(client.edAccount()->isEnabled() && !client.edAccount()->isReadOnly());
     // A nominee's account of a security of group 5 wants the client's account.
-    TypeIn(*accountType, u"02"_s);
+    TypeAndLeave(*accountType, u"02"_s);
     EXPECT_FALSE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckRequired));
-    TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), u"RU0004"_s);
+    TypeAndLeave(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), u"RU0004"_s);
     EXPECT_TRUE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckRequired));
     EXPECT_FALSE(client.GetChecks().HasCheck(u"pr_client_acc"_s, TCheckKind::ckMustBeEmpty));
 
@@ -580,12 +568,12 @@ TEST_P(RegistrarOrdersV4Test, OnlyANomineesAccountHasClientsAndTheIssuersSecurit
                          "перемещение бумаг в реестр"_s;
     const QString information = u"1 Не заполнено поле «Дополнительная информация». Смотри "
                                 "«Подсказку» по правилам заполнения поля"_s;
-    TypeIn(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), u"RU000AT0LM00"_s);
+    TypeAndLeave(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s), u"RU000AT0LM00"_s);
     QStringList texts = CheckTexts(Page(*editor));
     EXPECT_TRUE(texts.contains(cost)) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(information));
     SettleAt(*editor, u"MC0009800000"_s);
-    TypeIn(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"По правилам"_s);
+    TypeAndLeave(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"По правилам"_s);
     texts = CheckTexts(Page(*editor));
     EXPECT_FALSE(texts.contains(cost));
     EXPECT_FALSE(texts.contains(information));

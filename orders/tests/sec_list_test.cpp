@@ -38,7 +38,8 @@ protected:
         m_docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {});
     }
 
-    // Types text into the dialog's edit as the user would, replacing what it holds.
+    // Types text into the dialog's edit as the user would, replacing what it holds, key by key:
+    // the dialog checks every keystroke (a discount past 100 undoes the last one).
     static void Type(const TfrmEditSecLine &dialog, const QString &edit, const QString &text)
     {
         QLineEdit *line = dialog.Edit(edit);

@@ -6,12 +6,12 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
+#include <shell/tests/new_doc_dialog.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
 #include <ui/edits/time_edit.h>
-#include <ui/tests/modal_dialog.h>
 
 #include <QLineEdit>
 
@@ -20,6 +20,7 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+using test::DialogChild;
 
 class NewOrderFormTest : public test::DocStoreTest
 {
@@ -50,28 +51,16 @@ protected:
     }
 
     // Shows the dialog of the kind modally and runs act inside it; Execute's answer.
-    bool RunDialog(TDocTypeExt kind, const std::function<void(TfrmNewOrder &)> &act,
-                   int *newDocId = nullptr)
+    static bool RunDialog(TDocTypeExt kind, const std::function<void(TfrmNewOrder &)> &act,
+                          int *newDocId = nullptr)
     {
         TfrmNewOrder dialog(kind);
-        test::WhenModalShown([&](QDialog *shown) { act(*static_cast<TfrmNewOrder *>(shown)); });
-        const bool ok = dialog.Execute();
-        if (newDocId)
-            *newDocId = dialog.NewDocId();
-        return ok;
+        return test::RunNewDocDialog(dialog, act, newDocId);
     }
-
-    template <class T> static T &Edit(QDialog &dialog, const char *name)
-    {
-        T *edit = dialog.findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(edit);
-        return *edit;
-    }
+    // The order's type, given as the clerk gives it.
     static void SetCode(QDialog &dialog, const QString &code)
     {
-        auto &edit = Edit<TCodeEdit>(dialog, "ed_ORDER_T_ID");
-        edit.SetCode(code);
-        edit.CheckExit(); // leaving the edit
+        test::SetCodeAndLeave(dialog, "ed_ORDER_T_ID", code);
     }
     QVariant OrderValue(int docId, const QString &column) const
     {
@@ -91,7 +80,7 @@ TEST_P(NewOrderFormTest, OkWritesTheDocumentAndOrderRowsWithQuotesKeptExactly)
         TDocTypeExt::dteOrder,
         [&](TfrmNewOrder &dialog) {
             SetCode(dialog, u"10"_s);
-            Edit<QLineEdit>(dialog, "ed_contr_d_id").setText(u"N'1"_s);
+            DialogChild<QLineEdit>(dialog, "ed_contr_d_id").setText(u"N'1"_s);
             EXPECT_TRUE(
                 test::TShotFolder::HasContent(test::TShotFolder().Save(dialog, u"new_order"_s)));
             dialog.accept();
@@ -120,7 +109,7 @@ TEST_P(NewOrderFormTest, OkWritesTheDocumentAndOrderRowsWithQuotesKeptExactly)
         TDocTypeExt::dtePattern,
         [&](TfrmNewOrder &dialog) {
             SetCode(dialog, u"10"_s);
-            Edit<QLineEdit>(dialog, "ed_pattern_name").setText(u"Шаблон 'А' для \"Б\""_s);
+            DialogChild<QLineEdit>(dialog, "ed_pattern_name").setText(u"Шаблон 'А' для \"Б\""_s);
             dialog.accept();
         },
         &patternId));
@@ -159,11 +148,11 @@ TEST_P(NewOrderFormTest, CancelGivesTheNumberBack)
     QString first;
     QString second;
     EXPECT_FALSE(RunDialog(TDocTypeExt::dteOrder, [&](TfrmNewOrder &dialog) {
-        first = Edit<QLineEdit>(dialog, "ed_contr_d_id").text();
+        first = DialogChild<QLineEdit>(dialog, "ed_contr_d_id").text();
         dialog.reject();
     }));
     EXPECT_FALSE(RunDialog(TDocTypeExt::dteOrder, [&](TfrmNewOrder &dialog) {
-        second = Edit<QLineEdit>(dialog, "ed_contr_d_id").text();
+        second = DialogChild<QLineEdit>(dialog, "ed_contr_d_id").text();
         dialog.reject();
     }));
     EXPECT_FALSE(first.isEmpty());
@@ -182,10 +171,10 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
 {
     SetControlVar(u"SYS"_s, u"ORD_WO_EXEC_P"_s, u"62,35"_s);
     const auto setPeriod = [](QDialog &dialog, QDate from, QTime fromTime, QDate to, QTime toTime) {
-        Edit<TqvtDateEdit>(dialog, "ed_execute_dt").SetDate(from);
-        Edit<TqvtTimeEdit>(dialog, "ed_execute_tm").SetTime(fromTime);
-        Edit<TqvtDateEdit>(dialog, "ed_expirat_dt").SetDate(to);
-        Edit<TqvtTimeEdit>(dialog, "ed_expirat_tm").SetTime(toTime);
+        DialogChild<TqvtDateEdit>(dialog, "ed_execute_dt").SetDate(from);
+        DialogChild<TqvtTimeEdit>(dialog, "ed_execute_tm").SetTime(fromTime);
+        DialogChild<TqvtDateEdit>(dialog, "ed_expirat_dt").SetDate(to);
+        DialogChild<TqvtTimeEdit>(dialog, "ed_expirat_tm").SetTime(toTime);
     };
     const int year = QDate::currentDate().year();
     struct Case
@@ -200,7 +189,7 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
          TDocTypeExt::dteOrder,
          [&](QDialog &d) {
              SetCode(d, u"10"_s);
-             Edit<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 1));
+             DialogChild<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 1));
              setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
          },
          {u" - Неправильный период исполнения"_s}},
@@ -209,7 +198,7 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
          [&](QDialog &d) {
              SetCode(d, u"35"_s);
              EXPECT_TRUE(d.findChild<QWidget *>(u"pnlExecuteDate"_s)->isHidden());
-             Edit<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 11));
+             DialogChild<TqvtDateEdit>(d, "ed_createdate").SetDate(QDate(year, 1, 11));
              setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
          },
          {u" - Дата формирования документа больше даты периода исполнения"_s}},
@@ -217,8 +206,8 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
          TDocTypeExt::dteOrder,
          [&](QDialog &d) {
              SetCode(d, u"13/0"_s);
-             EXPECT_EQ(Edit<TqvtDateEdit>(d, "ed_expirat_dt").Date(), QDate(2004, 12, 31));
-             EXPECT_EQ(Edit<TqvtTimeEdit>(d, "ed_expirat_tm").Time(), QTime(23, 59, 59));
+             EXPECT_EQ(DialogChild<TqvtDateEdit>(d, "ed_expirat_dt").Date(), QDate(2004, 12, 31));
+             EXPECT_EQ(DialogChild<TqvtTimeEdit>(d, "ed_expirat_tm").Time(), QTime(23, 59, 59));
              EXPECT_FALSE(d.findChild<QWidget *>(u"pnlExecuteDate"_s)->isHidden());
          },
          {u" - Неправильный период исполнения"_s}},
@@ -226,21 +215,21 @@ TEST_P(NewOrderFormChecks, RefusalsNameWhatIsWrong)
          TDocTypeExt::dteOrder,
          [&](QDialog &d) {
              SetCode(d, u"99"_s);
-             Edit<QLineEdit>(d, "ed_contr_d_id").clear();
+             DialogChild<QLineEdit>(d, "ed_contr_d_id").clear();
          },
          {u" - Неправильный код операции"_s, u" - Не указан исходящий № документа"_s}},
         {"a template needs its name, not a number",
          TDocTypeExt::dtePattern,
          [&](QDialog &d) {
              SetCode(d, u"10"_s);
-             Edit<QLineEdit>(d, "ed_contr_d_id").clear();
+             DialogChild<QLineEdit>(d, "ed_contr_d_id").clear();
          },
          {u" - Не указано название шаблона"_s}},
         {"a consent notice checks receiver, initiator and code only",
          TDocTypeExt::dteAsAdvice,
          [&](QDialog &d) {
-             Edit<TCodeEdit>(d, "ed_deposit_c").SetCode(QString());
-             Edit<QLineEdit>(d, "ed_contr_d_id").clear();
+             DialogChild<TCodeEdit>(d, "ed_deposit_c").SetCode(QString());
+             DialogChild<QLineEdit>(d, "ed_contr_d_id").clear();
              setPeriod(d, QDate(year, 1, 10), QTime(0, 0), QDate(year, 1, 9), QTime(23, 59));
          },
          {u" - Не указан получатель документа"_s}},

@@ -8,10 +8,10 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
+#include <shell/tests/new_doc_dialog.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
-#include <ui/tests/modal_dialog.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +23,9 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+using test::DialogChild;
+using test::RunNewDocDialog;
+using test::SetCodeAndLeave;
 
 // The catalog as shipped: the seeded transit and file document types.
 class NewTranzitFormsTest : public test::DocStoreTest
@@ -63,22 +66,12 @@ protected:
             dialog->SetDocKind(*kind);
         return dialog;
     }
-    // Shows the dialog modally and runs act inside it; Execute's answer and the new id.
-    template <class D>
-    bool Run(D &dialog, const std::function<void(D &)> &act, int *newDocId = nullptr)
-    {
-        test::WhenModalShown([&](QDialog *) { act(dialog); });
-        const bool ok = dialog.Execute();
-        if (newDocId)
-            *newDocId = dialog.NewDocId();
-        return ok;
-    }
     // Runs act inside the dialog and then OK: the new document's id, 0 when the dialog refused
     // (the messages it showed are the failure's text).
     template <class D> int Accept(D &dialog, const std::function<void(D &)> &act)
     {
         int docId = 0;
-        const bool ok = Run<D>(
+        const bool ok = RunNewDocDialog<D>(
             dialog,
             [&](D &d) {
                 act(d);
@@ -93,18 +86,6 @@ protected:
     {
         EXPECT_TRUE(
             test::TShotFolder::HasContent(test::TShotFolder().SaveWithTitleBar(dialog, name)));
-    }
-    template <class T> static T &Child(QDialog &dialog, const char *name)
-    {
-        T *child = dialog.findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(child);
-        return *child;
-    }
-    static void SetCode(QDialog &dialog, const char *name, const QString &code)
-    {
-        auto &edit = Child<TCodeEdit>(dialog, name);
-        edit.SetCode(code);
-        edit.CheckExit();
     }
     QVariant TranzitValue(int docId, const QString &column) const
     {
@@ -122,12 +103,12 @@ TEST_P(NewTranzitFormsTest, AnUntypedDocumentWritesItsHeadAndFirstVersion)
     const auto dialog = NewDialog(TTranzitGroup::tgUntyped, TDocTypeExt::dteOrder);
     EXPECT_EQ(dialog->windowTitle(), u"Подготовка нетипизированного документа"_s);
     const int docId = Accept<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
-        EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"QVT0STND"_s);
-        EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"QVT0STND"_s);
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
         EXPECT_FALSE(d.Versioned());
-        EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
-        SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
-        Child<QLineEdit>(d, "ed_contr_d_id").setText(u"T'1"_s);
+        EXPECT_TRUE(DialogChild<QComboBox>(d, "cbDocVersion").isHidden());
+        SetCodeAndLeave(d, "ceRecipientCode", u"DEP000000002"_s);
+        DialogChild<QLineEdit>(d, "ed_contr_d_id").setText(u"T'1"_s);
         Shot(d, u"new_tranzit"_s);
     });
     ASSERT_GT(docId, 0);
@@ -168,15 +149,15 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
         const qsizetype shownBefore = (*m_messages)->Shown().size();
         const auto dialog = NewDialog(TTranzitGroup::tgRegistry);
         int docId = 0;
-        const bool ok = Run<TfrmNewTranzit>(
+        const bool ok = RunNewDocDialog<TfrmNewTranzit>(
             *dialog,
             [&](TfrmNewTranzit &d) {
                 // The registrars' instructions come first in the group; this one is the
                 // owner-list order.
-                SetCode(d, "ed_ORDER_T_ID", u"4RESTR08"_s);
+                SetCodeAndLeave(d, "ed_ORDER_T_ID", u"4RESTR08"_s);
                 EXPECT_TRUE(d.Versioned());
-                SetCode(d, "ceRecipientCode", recipient);
-                EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(),
+                SetCodeAndLeave(d, "ceRecipientCode", recipient);
+                EXPECT_EQ(DialogChild<QComboBox>(d, "cbDocVersion").currentText(),
                           QString::fromUtf16(c.shown));
                 if (recipient == u"REG000000012"_s)
                     Shot(d, u"new_registry_order"_s);
@@ -187,7 +168,7 @@ TEST_P(NewTranzitFormsTest, RegistryOrderTakesItsRecipientsVersion)
             &docId);
         if (recipient == u"REG00000000N"_s) {
             // The lookup does not offer it: the code is unknown, not empty, and is kept.
-            EXPECT_FALSE(Child<TCodeEdit>(*dialog, "ceRecipientCode").Found());
+            EXPECT_FALSE(DialogChild<TCodeEdit>(*dialog, "ceRecipientCode").Found());
         }
         if (!c.reasons.isEmpty()) {
             EXPECT_FALSE(ok);
@@ -210,14 +191,14 @@ TEST_P(NewTranzitFormsTest, ARepoRequestGoesToTheOrganiserInItsOneFormat)
     const auto dialog = NewDialog(TTranzitGroup::tgRepoRequest, TDocTypeExt::dteUnknown);
     EXPECT_EQ(dialog->windowTitle(), u"Подготовка заявки на сделку расчетного РЕПО"_s);
     const int docId = Accept<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
-        EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"2200"_s);
-        EXPECT_EQ(Child<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
-        EXPECT_EQ(Child<TCodeEdit>(d, "ceRecipientCode").text(), u"QVT000MOS000"_s);
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"2200"_s);
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ed_contrag_c").text(), u"DEP000000001"_s);
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ceRecipientCode").text(), u"QVT000MOS000"_s);
         for (const char *locked : {"ed_contrag_c", "ceRecipientCode"})
-            EXPECT_TRUE(Child<TCodeEdit>(d, locked).isReadOnly()) << locked;
+            EXPECT_TRUE(DialogChild<TCodeEdit>(d, locked).isReadOnly()) << locked;
         EXPECT_TRUE(d.Versioned());
-        EXPECT_TRUE(Child<QComboBox>(d, "cbDocVersion").isHidden());
-        EXPECT_EQ(Child<QComboBox>(d, "cbDocVersion").currentText(), u"1.0"_s);
+        EXPECT_TRUE(DialogChild<QComboBox>(d, "cbDocVersion").isHidden());
+        EXPECT_EQ(DialogChild<QComboBox>(d, "cbDocVersion").currentText(), u"1.0"_s);
         Shot(d, u"new_repo_request"_s);
     });
     ASSERT_GT(docId, 0);
@@ -260,9 +241,9 @@ TEST_P(NewTranzitFormsTest, RegistryOrderByRciCarriesItsTypesName)
         SCOPED_TRACE(QString(type + u" "_s + QString::fromUtf16(c.recipient)).toStdString());
         const auto dialog = NewDialog(TTranzitGroup::tgRegistry, c.kind);
         const int docId = Accept<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
-            SetCode(d, "ed_ORDER_T_ID", type);
-            SetCode(d, "ceRecipientCode", QString::fromUtf16(c.recipient));
-            const auto &versions = Child<QComboBox>(d, "cbDocVersion");
+            SetCodeAndLeave(d, "ed_ORDER_T_ID", type);
+            SetCodeAndLeave(d, "ceRecipientCode", QString::fromUtf16(c.recipient));
+            const auto &versions = DialogChild<QComboBox>(d, "cbDocVersion");
             // Only the family of the kind is offered.
             EXPECT_EQ(versions.findText(u"FRCI_08_02"_s) >= 0, c.kind == TDocTypeExt::dteRCI);
             EXPECT_EQ(versions.currentText(), QString::fromUtf16(c.version));
@@ -283,10 +264,10 @@ TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberB
 {
     QString first;
     const auto dialog = NewDialog(TTranzitGroup::tgUntyped);
-    EXPECT_FALSE(Run<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
-        first = Child<QLineEdit>(d, "ed_contr_d_id").text();
-        SetCode(d, "ed_contrag_c", {});
-        SetCode(d, "ed_ORDER_T_ID", u"2LISTRU"_s); // another group's type
+    EXPECT_FALSE(RunNewDocDialog<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
+        first = DialogChild<QLineEdit>(d, "ed_contr_d_id").text();
+        SetCodeAndLeave(d, "ed_contrag_c", {});
+        SetCodeAndLeave(d, "ed_ORDER_T_ID", u"2LISTRU"_s); // another group's type
         d.accept();
         EXPECT_TRUE(d.isVisible());
         d.reject();
@@ -296,7 +277,7 @@ TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberB
                                                   " - Не указан получатель документа\r\n"
                                                   " - Неправильный код операции\r\n"_s});
     const auto again = NewDialog(TTranzitGroup::tgUntyped);
-    EXPECT_EQ(Child<QLineEdit>(*again, "ed_contr_d_id").text(), first);
+    EXPECT_EQ(DialogChild<QLineEdit>(*again, "ed_contr_d_id").text(), first);
     again->UndoCreation();
     EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
     EXPECT_EQ(Value(u"select count(*) from tranzit_docs"_s).toInt(), 0);
@@ -307,10 +288,10 @@ TEST_P(NewTranzitFormsTest, AFailedSaveNamesItsReasonAndLeavesNothing)
 {
     const auto dialog = NewDialog(TTranzitGroup::tgUntyped);
     int docId = 0;
-    EXPECT_FALSE(Run<TfrmNewTranzit>(
+    EXPECT_FALSE(RunNewDocDialog<TfrmNewTranzit>(
         *dialog,
         [&](TfrmNewTranzit &d) {
-            SetCode(d, "ceRecipientCode", u"DEP000000002"_s);
+            SetCodeAndLeave(d, "ceRecipientCode", u"DEP000000002"_s);
             Exec(u"update order_descriptors set isactive = 'N' where order_type_id = 'QVT0STND'"_s);
             try {
                 d.done(QDialog::Accepted);
@@ -341,8 +322,8 @@ TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
         const auto dialog = NewDialog<TfrmNewRZQDoc>(TTranzitGroup::tgRZQ);
         EXPECT_EQ(dialog->windowTitle(), u"Подготовка распоряжения в депозитарий"_s);
         docId = Accept<TfrmNewRZQDoc>(*dialog, [&](TfrmNewRZQDoc &d) {
-            EXPECT_EQ(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text(), u"RZQ000000001"_s);
-            EXPECT_EQ(Child<TCodeEdit>(d, "_depositary_code").text(), u"RZQ000000001"_s);
+            EXPECT_EQ(DialogChild<TCodeEdit>(d, "_RECIPIENT_CODE").text(), u"RZQ000000001"_s);
+            EXPECT_EQ(DialogChild<TCodeEdit>(d, "_depositary_code").text(), u"RZQ000000001"_s);
             Shot(d, u"new_rzq_doc"_s);
         });
     }
@@ -357,8 +338,8 @@ TEST_P(NewTranzitFormsTest, RzqOrderGoesToTheOneDistributionCentre)
     Exec(u"insert into distribution_centers (person_code, distribution_center) values "
          "('RZQ000000002', 'RZQ')"_s);
     const auto dialog = NewDialog<TfrmNewRZQDoc>(TTranzitGroup::tgRZQ);
-    EXPECT_FALSE(Run<TfrmNewRZQDoc>(*dialog, [&](TfrmNewRZQDoc &d) {
-        EXPECT_TRUE(Child<TCodeEdit>(d, "_RECIPIENT_CODE").text().isEmpty());
+    EXPECT_FALSE(RunNewDocDialog<TfrmNewRZQDoc>(*dialog, [&](TfrmNewRZQDoc &d) {
+        EXPECT_TRUE(DialogChild<TCodeEdit>(d, "_RECIPIENT_CODE").text().isEmpty());
         d.accept();
         d.reject();
     }));
@@ -373,9 +354,9 @@ TEST_P(NewTranzitFormsTest, FileDocumentWritesItsTypeAndIsUndoneWhole)
     TfrmNewFileDoc dialog;
     QString number;
     const int docId = Accept<TfrmNewFileDoc>(dialog, [&](TfrmNewFileDoc &d) {
-        EXPECT_EQ(Child<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"FILEDOC"_s);
-        EXPECT_TRUE(Child<QLineEdit>(d, "ed_contr_d_id").isReadOnly());
-        number = Child<QLineEdit>(d, "ed_contr_d_id").text();
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"FILEDOC"_s);
+        EXPECT_TRUE(DialogChild<QLineEdit>(d, "ed_contr_d_id").isReadOnly());
+        number = DialogChild<QLineEdit>(d, "ed_contr_d_id").text();
         Shot(d, u"new_file_doc"_s);
     });
     ASSERT_GT(docId, 0);
@@ -392,12 +373,12 @@ TEST_P(NewTranzitFormsTest, FileDocumentWritesItsTypeAndIsUndoneWhole)
     EXPECT_EQ(Value(u"select count(*) from document_file"_s).toInt(), 0);
     // The number went back: the next dialog shows it again, and its cancel gives it back too.
     TfrmNewFileDoc next;
-    EXPECT_FALSE(Run<TfrmNewFileDoc>(next, [&](TfrmNewFileDoc &d) {
-        EXPECT_EQ(Child<QLineEdit>(d, "ed_contr_d_id").text(), number);
+    EXPECT_FALSE(RunNewDocDialog<TfrmNewFileDoc>(next, [&](TfrmNewFileDoc &d) {
+        EXPECT_EQ(DialogChild<QLineEdit>(d, "ed_contr_d_id").text(), number);
         d.reject();
     }));
     TfrmNewFileDoc last;
-    EXPECT_EQ(Child<QLineEdit>(last, "ed_contr_d_id").text(), number);
+    EXPECT_EQ(DialogChild<QLineEdit>(last, "ed_contr_d_id").text(), number);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, NewTranzitFormsTest,

@@ -18,6 +18,7 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/clerk_typing.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QDialog>
@@ -35,6 +36,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
+
+using test::ReplaceText;
+
 namespace {
 
 // The dictionaries and the contragents directory the frames look things up in: a registrar
@@ -98,14 +102,6 @@ protected:
             texts << SyntaxChecker().Results().GetItem(i).Text;
         SyntaxChecker().EndCheck();
         return texts;
-    }
-    // Types text into the code box as one edit (the test library types no Cyrillic keys).
-    static void type(QLineEdit &edit, const QString &text)
-    {
-        edit.setFocus();
-        edit.selectAll();
-        edit.del();
-        edit.insert(text);
     }
 
     test::ScopedScriptedMessages m_messages;
@@ -187,7 +183,7 @@ TEST_P(RegistrarFrames, BasisEditorShowsTheOwnNameOnlyForOtherKindsAndRequiresAl
     m_shots.Save(editor, u"based_info_edit_own_name"_s);
 
     // Another kind: the dictionary's name, and the own name is gone from the row.
-    type(*editor.ceBaseType(), u"DOGK"_s);
+    ReplaceText(*editor.ceBaseType(), u"DOGK"_s);
     EXPECT_TRUE(editor.edBasedTypeStr()->isHidden());
     EXPECT_FALSE(editor.lbBasedTypeStr()->isHidden());
     EXPECT_EQ(editor.lbBasedTypeStr()->text(), u"Договор купли-продажи"_s);
@@ -195,7 +191,7 @@ TEST_P(RegistrarFrames, BasisEditorShowsTheOwnNameOnlyForOtherKindsAndRequiresAl
     EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(editor, u"based_info_edit"_s)));
 
     const QStringList missing = check([&] {
-        type(*editor.ceBaseType(), QString());
+        ReplaceText(*editor.ceBaseType(), QString());
         editor.edDocNum()->clear();
         // CheckData is the dialog's own; a list runs it through the row checks.
         TfrmDirectoryItemBase::CheckRowsWithEditor(
@@ -277,7 +273,7 @@ TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
     frame.RebuildChecks();
 
     // An empty party takes the directory's data and documents without a question.
-    type(*frame.edPersonCode(), u"REG001"_s);
+    ReplaceText(*frame.edPersonCode(), u"REG001"_s);
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_EQ(frame.mName()->toPlainText(), u"АО «Регистратор Один»"_s);
     EXPECT_EQ(frame.edCountry()->text(), u"RU"_s);
@@ -292,7 +288,7 @@ TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
 
     // A filled party asks first; No puts the old code back and asks nothing more.
     m_messages->QueueAnswer(IDNO);
-    type(*frame.edPersonCode(), u"INV002"_s);
+    ReplaceText(*frame.edPersonCode(), u"INV002"_s);
     ASSERT_EQ(m_messages->Shown(), QStringList{u"Извлечь данные из справочника?"_s});
     EXPECT_EQ(frame.edPersonCode()->text(), u"REG001"_s);
     EXPECT_EQ(frame.mName()->toPlainText(), u"АО «Регистратор Один»"_s);
@@ -300,7 +296,7 @@ TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
 
     // Yes takes the individual: kind, no address, no documents, no OGRN.
     m_messages->QueueAnswer(IDYES);
-    type(*frame.edPersonCode(), u"INV002"_s);
+    ReplaceText(*frame.edPersonCode(), u"INV002"_s);
     EXPECT_EQ(m_messages->Shown().size(), 2);
     EXPECT_EQ(frame.mName()->toPlainText(), u"Иванов Иван Иванович"_s);
     EXPECT_TRUE(frame.rbIndividual()->isChecked());
@@ -311,7 +307,7 @@ TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
 
     // Back to the registrar, then saved: the party and its document reach the tables.
     m_messages->QueueAnswer(IDYES);
-    type(*frame.edPersonCode(), u"REG001"_s);
+    ReplaceText(*frame.edPersonCode(), u"REG001"_s);
     frame.qPersonDtl().FieldByName(u"S_account_type"_s).SetValue(u"NOMI"_s);
     frame.Save();
     const int id = frame.IndexList().GetIndex(u"person_dtl_id"_s);
@@ -380,16 +376,16 @@ TEST_P(RegistrarFrames, PartyDetailsOpenWithTheHeaderAndFollowWhatIsTyped)
 
     // The account lookup of the person: only accounts of the type given; the account found
     // brings its type along.
-    type(*frame.edPersonCode(), u"REG001"_s);
+    ReplaceText(*frame.edPersonCode(), u"REG001"_s);
     ASSERT_EQ(frame.qPersonRegDocs().RecordCount(), 1);
     frame.qPersonDtl().FieldByName(u"R_account_type"_s).SetValue(u"OWNE"_s);
     frame.edAccNumberEnter();
-    type(*frame.edAccNumber(), u"ЛС-0001"_s);
+    ReplaceText(*frame.edAccNumber(), u"ЛС-0001"_s);
     EXPECT_FALSE(frame.edAccNumber()->Found());
     frame.qPersonDtl().FieldByName(u"R_account_type"_s).Clear();
     frame.edAccNumberEnter();
-    type(*frame.edAccNumber(), QString());
-    type(*frame.edAccNumber(), u"ЛС-0001"_s);
+    ReplaceText(*frame.edAccNumber(), QString());
+    ReplaceText(*frame.edAccNumber(), u"ЛС-0001"_s);
     EXPECT_TRUE(frame.edAccNumber()->Found());
     EXPECT_EQ(frame.qPersonDtl().FieldByName(u"R_account_type"_s).AsString(), u"NOMI"_s);
     frame.SecurityCode = u"SEC1"_s;
@@ -458,7 +454,7 @@ TEST_P(RegistrarFrames, FirstVersionPartyShowsTheDirectoryRequisitesOfItsCode)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code.toStdString());
-        type(*frame.cePersonCode(), c.code);
+        ReplaceText(*frame.cePersonCode(), c.code);
         EXPECT_EQ(frame.DBMemo1()->toPlainText(), c.name);
         // The memo keeps its lines without the carriage returns.
         EXPECT_EQ(frame.mmRekv()->toPlainText(), QString(c.requisites).remove(u'\r'));
@@ -470,7 +466,7 @@ TEST_P(RegistrarFrames, FirstVersionPartyShowsTheDirectoryRequisitesOfItsCode)
             EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(frame, u"party1"_s)));
         }
     }
-    type(*frame.cePersonCode(), u"REG001"_s);
+    ReplaceText(*frame.cePersonCode(), u"REG001"_s);
     frame.Save();
     EXPECT_FALSE(frame.IsFieldEmptyAndEditable(u"account_number"_s)) << "only browsed";
     EXPECT_EQ(value(u"select person_code || '|' || person_name || '|' || account_number || '|' || "
@@ -486,10 +482,10 @@ TEST_P(RegistrarFrames, FirstVersionPartyShowsTheDirectoryRequisitesOfItsCode)
     person.ApplyMode(u"REG001"_s);
     EXPECT_EQ(person.lbType()->text(), u"Наименование"_s);
     EXPECT_EQ(person.rgbType()->title(), u" Сведения о зарегистрированном лице "_s);
-    type(*person.cePersonCode(), u"INV002"_s);
+    ReplaceText(*person.cePersonCode(), u"INV002"_s);
     EXPECT_FALSE(person.cePersonCode()->Found());
     EXPECT_TRUE(person.qPersonDtl().FieldByName(u"person_name"_s).IsNull());
-    type(*person.cePersonCode(), u"REG001"_s);
+    ReplaceText(*person.cePersonCode(), u"REG001"_s);
     EXPECT_TRUE(person.cePersonCode()->Found());
     EXPECT_TRUE(person.qPersonDtl().FieldByName(u"account_number"_s).IsNull())
         << "the account is kept for no security, the request names one";
@@ -511,8 +507,8 @@ TEST_P(RegistrarFrames, ClientListsNumberTheirClientsWhenSaved)
         test::WhenModalShown([code, confirm](QDialog *dialog) {
             auto *editor = qobject_cast<TClientInfoF *>(dialog);
             ASSERT_NE(editor, nullptr);
-            type(*editor->ceClientCode(), code);
-            type(*editor->edAgrNum(), u"Д/" + code);
+            ReplaceText(*editor->ceClientCode(), code);
+            ReplaceText(*editor->edAgrNum(), u"Д/" + code);
             confirm ? dialog->accept() : dialog->reject();
         });
         list.bt_Add()->click();

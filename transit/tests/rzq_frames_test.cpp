@@ -19,6 +19,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/controls/collapsible_header.h>
 #include <ui/forms/tab_order.h>
+#include <ui/tests/clerk_typing.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -411,19 +412,11 @@ TEST_P(RZQFrames, TheAccountAndPartyFramesArePictured)
 
 // The boxes the Tab key visits in the active window, from the one holding the focus once
 // round: their names, "+" for the button of a block's header.
-static QStringList TabWalk(QWidget &window)
+static QStringList TabWalk(const QWidget &window)
 {
-    QStringList names;
-    QWidget *start = QApplication::focusWidget();
-    for (QWidget *at = start; at && names.size() < 40;) {
-        names << (qobject_cast<TCollapsibleHeader *>(at->parentWidget()) ? u"+"_s
-                                                                         : at->objectName());
-        QTest::keyClick(at, Qt::Key_Tab);
-        at = QApplication::focusWidget();
-        if (at == start || !window.isAncestorOf(at))
-            break;
-    }
-    return names;
+    return test::TabWalk(window, [](const QWidget &at) {
+        return qobject_cast<TCollapsibleHeader *>(at.parentWidget()) ? u"+"_s : at.objectName();
+    });
 }
 
 // A clerk tabs through a frame top to bottom and left to right, a block's "+" before what it

@@ -1,5 +1,6 @@
 #include "tab_order.h"
 
+#include <QLayout>
 #include <QList>
 #include <QWidget>
 
@@ -43,26 +44,66 @@ void SortTabPositions(TControlsInfo &items)
     }
 }
 
-static TControlsInfo tabOrderChildren(const QWidget *parent)
+// The widgets parent's layout holds, nested layouts in place, in the order they were added.
+static void collectLaidOutWidgets(const QLayout &layout, QList<QWidget *> &widgets)
 {
-    TControlsInfo items;
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem *item = layout.itemAt(i);
+        if (QWidget *widget = item->widget())
+            widgets.append(widget);
+        else if (const QLayout *inner = item->layout())
+            collectLaidOutWidgets(*inner, widgets);
+    }
+}
+
+static bool isTabOrderChild(const QWidget *parent, const QWidget *widget)
+{
+    return widget && widget->parentWidget() == parent && !widget->isWindow();
+}
+
+// A widget of a layout that was never shown (a folded panel, or anything inside one) has never
+// been placed and still sits at Qt's 0,0.
+static bool isUnplaced(const QWidget *widget, const QList<QWidget *> &laidOut)
+{
+    return !widget->testAttribute(Qt::WA_Moved) && laidOut.contains(widget);
+}
+
+// The children of parent in tab order: the placed ones in reading order, and each one its
+// layout never placed right after the child before it in the layout (first, if none is),
+// which is where the layout will put it when it is shown.
+static QList<QWidget *> tabOrderChildren(const QWidget *parent)
+{
+    QList<QWidget *> laidOut;
+    if (const QLayout *layout = parent->layout())
+        collectLaidOutWidgets(*layout, laidOut);
+    laidOut.removeIf([parent](const QWidget *widget) { return !isTabOrderChild(parent, widget); });
+
+    TControlsInfo placed;
     for (QObject *child : parent->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget || widget->isWindow())
+        if (!isTabOrderChild(parent, widget) || isUnplaced(widget, laidOut))
             continue;
         const QRect bounds = widget->geometry();
-        items.push_back({widget, bounds.x(), bounds.y(), bounds.x() + bounds.width(),
-                         bounds.y() + bounds.height()});
+        placed.push_back({widget, bounds.x(), bounds.y(), bounds.x() + bounds.width(),
+                          bounds.y() + bounds.height()});
     }
-    return items;
+    SortTabPositions(placed);
+
+    QList<QWidget *> ordered;
+    for (const TControlInfo &item : placed)
+        ordered.append(item.Control);
+    const QWidget *previous = nullptr;
+    for (QWidget *widget : laidOut) {
+        if (isUnplaced(widget, laidOut))
+            ordered.insert(previous ? ordered.indexOf(previous) + 1 : 0, widget);
+        previous = widget;
+    }
+    return ordered;
 }
 
 static void collectTabChain(const QWidget *parent, QList<QWidget *> &chain)
 {
-    TControlsInfo items = tabOrderChildren(parent);
-    SortTabPositions(items);
-    for (const TControlInfo &item : items) {
-        QWidget *widget = item.Control;
+    for (QWidget *widget : tabOrderChildren(parent)) {
         if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
             chain.append(widget);
         collectTabChain(widget, chain);

@@ -31,6 +31,8 @@ void SortTabPositions(TControlsInfo &items);
 
 // Recomputes the tab order of every widget inside form from the widgets' positions: the
 // children of each container in reading order, a container's own children right after it.
+// A widget its layout never placed (never shown yet, as in a folded panel) has no position:
+// it follows the widget before it in the layout, so it is in its place once unfolded.
 // Widgets that hand their focus to a proxy are left to it. GUI thread.
 void AdjustTabOrder(QWidget *form);
 

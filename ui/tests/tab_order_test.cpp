@@ -1,9 +1,13 @@
 #include <ui/forms/abstract_form.h>
 #include <ui/forms/tab_order.h>
+#include <ui/tests/clerk_typing.h>
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,97 @@ TEST(TabOrder, SortsSafelyWhenTheComparisonIsInconsistent)
     visited.sort();
     visited.removeDuplicates();
     EXPECT_EQ(visited.size(), 60);
+}
+
+// A row of a form's vertical layout: edits side by side in a bare layout, or in a panel that
+// is folded (hidden) when the form is first shown.
+struct TFormRow
+{
+    QStringList edits;
+    bool folded = false;
+};
+
+// Lays rows out on form top to bottom. The widgets are made in the reverse order, so the order
+// of creation tells nothing of where they are.
+std::vector<QWidget *> buildFormRows(QWidget &form, const std::vector<TFormRow> &rows)
+{
+    auto *column = new QVBoxLayout(&form);
+    std::vector<QBoxLayout *> rowLayouts(rows.size());
+    std::vector<QWidget *> panels;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        const TFormRow &row = rows[i];
+        QWidget *owner = &form;
+        if (row.folded) {
+            owner = new QFrame(&form);
+            owner->hide();
+            panels.insert(panels.begin(), owner);
+            rowLayouts[i] = new QHBoxLayout(owner);
+        } else {
+            rowLayouts[i] = new QHBoxLayout;
+        }
+        std::vector<QLineEdit *> edits;
+        for (qsizetype e = row.edits.size(); e-- > 0;) {
+            auto *edit = new QLineEdit(owner);
+            edit->setObjectName(row.edits[e]);
+            edits.insert(edits.begin(), edit);
+        }
+        for (QLineEdit *edit : edits)
+            rowLayouts[i]->addWidget(edit);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].folded)
+            column->addWidget(rowLayouts[i]->parentWidget());
+        else
+            column->addLayout(rowLayouts[i]);
+    }
+    return panels;
+}
+
+// A folded panel was never shown, so its layout never placed it (nor what it holds): the form
+// orders it by its place in the layout, and once unfolded Tab meets it where it lies.
+TEST(TabOrder, AFoldedPanelIsVisitedWhereItLiesOnceUnfolded)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<TFormRow> rows;
+        QStringList folded;
+        QStringList open;
+    };
+    const Case cases[] = {
+        {"a folded panel between two rows",
+         {{{u"edAboveLeft"_s, u"edAboveRight"_s}},
+          {{u"edInnerLeft"_s, u"edInnerRight"_s}, true},
+          {{u"edBelow"_s}}},
+         {u"edAboveLeft"_s, u"edAboveRight"_s, u"edBelow"_s},
+         {u"edAboveLeft"_s, u"edAboveRight"_s, u"edInnerLeft"_s, u"edInnerRight"_s, u"edBelow"_s}},
+        {"a folded panel on top",
+         {{{u"edInnerLeft"_s, u"edInnerRight"_s}, true}, {{u"edBelow"_s}}},
+         {u"edBelow"_s},
+         {u"edInnerLeft"_s, u"edInnerRight"_s, u"edBelow"_s}},
+        {"two folded panels in a row, then a row",
+         {{{u"edAbove"_s}}, {{u"edFirst"_s}, true}, {{u"edSecond"_s}, true}, {{u"edBelow"_s}}},
+         {u"edAbove"_s, u"edBelow"_s},
+         {u"edAbove"_s, u"edFirst"_s, u"edSecond"_s, u"edBelow"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TAbstract_Form form;
+        const std::vector<QWidget *> panels = buildFormRows(form, c.rows);
+        form.resize(400, form.sizeHint().height());
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QCoreApplication::processEvents();
+        form.findChild<QWidget *>(c.folded.first())->setFocus();
+        EXPECT_EQ(test::TabWalk(form), c.folded);
+
+        for (QWidget *panel : panels)
+            panel->show();
+        QCoreApplication::processEvents();
+        form.findChild<QWidget *>(c.open.first())->setFocus();
+        EXPECT_EQ(test::TabWalk(form), c.open);
+    }
 }
 
 // A form that records when its after-show step ran.

@@ -1,5 +1,6 @@
 #include <xml/templates/order_loader.h>
 
+#include "batch_envelope.h"
 #include "xml_writer_fixture.h"
 
 #include <xml/templates/doc_to_xml_file.h>

@@ -2,6 +2,7 @@
 #include <xml/templates/load_order_error.h>
 #include <xml/templates/templater.h>
 
+#include "batch_envelope.h"
 #include "xml_test_support.h"
 #include "xml_writer_fixture.h"
 

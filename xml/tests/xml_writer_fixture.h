@@ -50,9 +50,5 @@ inline constexpr char16_t kOrderRowsSql[] =
 // The declaration every template document starts with.
 inline constexpr char16_t kXmlDeclaration1251[] =
     u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>";
-// The batch envelope of orders as an installation has it: the format version and the order.
-inline constexpr char16_t kBatchEnvelope[] =
-    u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
-    u"</Documents_amount><Document version=\"%d\">%s</Document></Batch>";
 
 } // namespace tarn::test

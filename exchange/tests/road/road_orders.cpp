@@ -5,8 +5,9 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
-#include <tests/support/test_databases.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/test_databases.h>
+#include <xml/tests/batch_envelope.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -20,11 +21,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What the depository reads of an order: the batch envelope, and per order its number, its
-// initiator and its date (the keys of the registration notice), and the transfer itself.
-const char16_t kBatchTemplate[] =
-    u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?><Batch><Documents_amount>1"
-    u"</Documents_amount><Document version=\"%d\">%s</Document></Batch>";
+// What the depository reads of an order in the batch envelope: its number, its initiator and
+// its date (the keys of the registration notice), and the transfer itself.
 const char16_t kOrder10Template[] =
     u"<ORDER10><#doc_num><#contrag_c><#createdate type=DATE><#deponent_c><#dep_acc_c>"
     u"<#corr_code><#cor_acc_c><#base_on></ORDER10>";
@@ -103,7 +101,7 @@ QString SeedOrderRoad(const QSqlDatabase &db)
     // Order 10 as the depository's directory update describes it: its template and statement.
     ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
                "xml_template_version, xml_template) values (901, 'BATCH', '1', 1, :t)"_s,
-               {{u"t"_s, QString::fromUtf16(kBatchTemplate)}});
+               {{u"t"_s, QString::fromUtf16(kBatchEnvelope)}});
     ExecSQLFmt(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
                "xml_template_version, xml_template) values (910, 'ORDER10', '1', 1, :t)"_s,
                {{u"t"_s, QString::fromUtf16(kOrder10Template)}});
