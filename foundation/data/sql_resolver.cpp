@@ -119,16 +119,8 @@ QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
                                     const QStringList &placeholders, const QVariantList &values)
 {
     TStatement &kept = statement(db, sql);
-    if (kept.Straight.Armed()) {
-        switch (kept.Straight.Run(kept.Query, values)) {
-        case TSqliteWrite::TOutcome::Done:
-            return kept.Query;
-        case TSqliteWrite::TOutcome::Failed:
-            FailStatement(kept.Straight.Error(), sql, placeholders, values);
-        case TSqliteWrite::TOutcome::ThroughQt:
-            break;
-        }
-    }
+    if (kept.Straight.Armed() && kept.Straight.Wrote(kept.Query, sql, placeholders, values))
+        return kept.Query;
     const bool known = kept.Bound.size() == values.size();
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (!known || !SameBoundValue(kept.Bound.at(i), values.at(i)))

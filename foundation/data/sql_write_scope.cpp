@@ -17,9 +17,9 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr char kApplySavepoint[] = "savepoint tarn_apply";
 static constexpr char kApplyRelease[] = "release savepoint tarn_apply";
 static constexpr char kApplyRollback[] = "rollback to savepoint tarn_apply";
-static constexpr const char *kRowStatements[] = {"savepoint tarn_apply_row",
-                                                 "release savepoint tarn_apply_row",
-                                                 "rollback to savepoint tarn_apply_row"};
+static constexpr QStringView kRowStatements[] = {u"savepoint tarn_apply_row",
+                                                 u"release savepoint tarn_apply_row",
+                                                 u"rollback to savepoint tarn_apply_row"};
 enum { kRowSavepoint, kRowRelease, kRowRollback };
 // The server's answer to a savepoint outside a transaction block.
 static constexpr char16_t kNoActiveTransaction[] = u"25P01";
@@ -76,17 +76,24 @@ void TSqlWriteScope::undo()
 
 void TSqlWriteScope::runRow(int statement)
 {
-    const QString sql = QString::fromLatin1(kRowStatements[statement]);
+    // The text of a constant, not copied: a straight run needs it only for a failure's text.
+    const QString sql = QString::fromRawData(kRowStatements[statement].data(),
+                                             kRowStatements[statement].size());
     std::optional<QSqlQuery> &query = m_rowQueries[size_t(statement)];
+    TSqliteWrite &straight = m_rowStraight[size_t(statement)];
+    if (straight.Armed() && straight.Wrote(*query, sql, {}, {}))
+        return;
     if (!query) {
         query.emplace(m_db);
         if (m_prepareRows)
             PrepareStatement(*query, sql);
     }
-    if (m_prepareRows)
-        RunPrepared(*query, sql, {});
-    else
+    if (!m_prepareRows) {
         RunStatement(*query, sql);
+        return;
+    }
+    RunPrepared(*query, sql, {});
+    straight.Arm(*query, {});
 }
 
 void TSqlWriteScope::BeginRow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <foundation/data/sqlite_statement.h>
 #include <foundation/data/write_scope.h>
 
 #include <QSqlDatabase>
@@ -31,8 +32,9 @@ private:
     // Runs a statement of code constants through the statement runner.
     void run(const char *sql);
     // A row's savepoint statement (see kRowStatements), run thousands of times in one unit: on
-    // the file database prepared once instead of parsed at every row; the server cannot
-    // prepare a savepoint, and runs its text on a query kept for the unit.
+    // the file database prepared once and, after Qt's first run, stepped straight on SQLite
+    // (Qt's run costs more than the savepoint); the server cannot prepare a savepoint, and runs
+    // its text on a query kept for the unit.
     void runRow(int statement);
     void undo();
 
@@ -41,6 +43,7 @@ private:
     bool m_open = true;
     bool m_prepareRows = false;
     std::array<std::optional<QSqlQuery>, 3> m_rowQueries;
+    std::array<TSqliteWrite, 3> m_rowStraight;
 };
 
 } // namespace tarn

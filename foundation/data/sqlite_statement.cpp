@@ -1,5 +1,7 @@
 #include "sqlite_statement.h"
 
+#include <foundation/db/statement.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlQuery>
@@ -127,7 +129,7 @@ void TSqliteWrite::Disarm()
     m_bound.clear();
 }
 
-TSqliteWrite::TOutcome TSqliteWrite::Run(const QSqlQuery &query, const QVariantList &values)
+TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantList &values)
 {
     // Asked every run: the driver lets its statement go when the connection closes.
     sqlite3_stmt *statement = m_armed ? SqliteStatement(query) : nullptr;
@@ -165,6 +167,20 @@ TSqliteWrite::TOutcome TSqliteWrite::Run(const QSqlQuery &query, const QVariantL
                         QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))),
                         QSqlError::ConnectionError, QString::number(step));
     return TOutcome::Failed;
+}
+
+bool TSqliteWrite::Wrote(const QSqlQuery &query, const QString &sql,
+                         const QStringList &placeholders, const QVariantList &values)
+{
+    switch (run(query, values)) {
+    case TOutcome::Done:
+        return true;
+    case TOutcome::Failed:
+        FailStatement(m_error, sql, placeholders, values);
+    case TOutcome::ThroughQt:
+        break;
+    }
+    return false;
 }
 
 } // namespace tarn

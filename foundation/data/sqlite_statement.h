@@ -39,28 +39,34 @@ bool SameBoundValue(const QVariant &bound, const QVariant &value);
 class TSqliteWrite final
 {
 public:
-    enum class TOutcome {
-        Done,      // written
-        ThroughQt, // not run, or failed leaving the transaction as it was: run it through Qt
-        Failed,    // failed, and the failure rolled the transaction back: Error() says why
-    };
-
     // After Qt's driver ran query with values bound to placeholders in order: runs it straight
     // from now on when it is a statement of the driver that returns no rows and numbers its
     // parameters as placeholders lists them.
     void Arm(const QSqlQuery &query, const QStringList &placeholders);
-    // The query was (or will be) bound outside Run: straight runs wait for the next Arm.
+    // The query was (or will be) bound outside a straight run: those wait for the next Arm.
     void Disarm();
     bool Armed() const { return m_armed; }
 
-    TOutcome Run(const QSqlQuery &query, const QVariantList &values);
-    // The failure of the last Failed run, as Qt's driver reports a failed run.
-    const QSqlError &Error() const { return m_error; }
+    // Runs query with values straight, for a caller that otherwise runs it through Qt: true
+    // when written; false when Qt must run it (not armed, or a failure that left the
+    // transaction as it was, so Qt fails as it always did). A failure that rolled the
+    // transaction back is not run again (that would write outside it): it throws as
+    // FailStatement, with sql and placeholders naming the statement.
+    bool Wrote(const QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+               const QVariantList &values);
 
 private:
+    enum class TOutcome {
+        Done,      // written
+        ThroughQt, // not run, or failed leaving the transaction as it was: run it through Qt
+        Failed,    // failed, and the failure rolled the transaction back: m_error says why
+    };
+    TOutcome run(const QSqlQuery &query, const QVariantList &values);
+
     bool m_armed = false;
     // What the statement holds bound, in parameter order; empty when not known.
     QVariantList m_bound;
+    // The failure of the last Failed run, as Qt's driver reports a failed run.
     QSqlError m_error;
 };
 
