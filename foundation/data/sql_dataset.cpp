@@ -397,13 +397,20 @@ void TSqlDataSet::Requery()
 }
 
 // A field's value as its column stores it: a decimal of a declared scale is rounded to it and
-// written with every decimal ("12.50"), the form the file database keeps and compares.
-static QVariant columnValue(const TField &field, const QVariant &value)
+// written with every decimal ("12.50"), the form the file database keeps and compares. A value
+// already of its field's kind (as a dataset stores it) is not converted again. *rounded tells
+// whether the rounding changed the decimal's value.
+static QVariant columnValue(const TField &field, const QVariant &value, bool *rounded = nullptr)
 {
-    const QVariant normal = NormalizeFieldValue(field.DataType(), value);
+    QVariant normal = value;
+    NormalizeFieldValueInPlace(field.DataType(), normal);
     if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !normal.isValid())
         return normal;
-    return TBcd::FromText(normal.toString())->RoundedTo(field.Scale()).ToText();
+    const TBcd exact = *TBcd::FromText(normal.toString());
+    const TBcd column = exact.RoundedTo(field.Scale());
+    if (rounded)
+        *rounded = !(column == exact);
+    return column.ToText();
 }
 
 QVariant ColumnValue(const TField &field, const QVariant &value)
@@ -430,27 +437,47 @@ void TSqlDataSet::InternalClose()
     m_keptWrites.reset();
 }
 
+// The row is written in its columns' form; the change keeps its own values but for those the
+// write changed (a decimal rounded to its column's scale, a value the database gave back), so
+// a change left untouched tells the dataset that the row stands as it holds it.
 void TSqlDataSet::WriteChange(TRowChange &change)
 {
     std::vector<const TField *> fields;
     fields.reserve(size_t(FieldCount()));
+    QList<QVariant> values(change.Values.size());
+    QList<QVariant> oldValues(change.OldValues.size());
+    std::vector<int> rounded;
     for (int i = 0; i < FieldCount(); ++i) {
         const TField *field = Field(i);
         fields.push_back(field);
-        change.Values[i] = columnValue(*field, change.Values.at(i));
-        change.OldValues[i] = columnValue(*field, change.OldValues.at(i));
+        bool changed = false;
+        values[i] = columnValue(*field, change.Values.at(i), &changed);
+        oldValues[i] = columnValue(*field, change.OldValues.at(i));
+        if (changed)
+            rounded.push_back(i);
     }
+    TRowChange written{change.Kind, values, std::move(oldValues)};
     const bool whereChanged = UpdateCriteria == TUpdateCriteria::KeyAndChanged;
     try {
         if (m_keepStatements) {
             TKeptWrites &kept = keptWrites(fields, whereChanged);
-            kept.Resolver.Write(change, &kept.Statements);
+            kept.Resolver.Write(written, &kept.Statements);
         } else {
-            TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(change);
+            TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(written);
         }
     } catch (const Exception &e) {
+        change = std::move(written); // a reconcile handler sees the row as it was sent
         LogError(e);
         throw;
+    }
+    for (const int i : rounded)
+        change.Values[i] = values.at(i);
+    // The list is shared with `values` until the resolver stores a value into it.
+    if (written.Values.constData() == values.constData())
+        return;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!SameStoredValue(written.Values.at(i), values.at(i)))
+            change.Values[i] = written.Values.at(i);
     }
 }
 
