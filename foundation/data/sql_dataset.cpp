@@ -396,26 +396,36 @@ void TSqlDataSet::Requery()
         Locate(keyNames.join(u';'), key.size() == 1 ? key.front() : QVariant(key));
 }
 
-// A field's value as its column stores it: a decimal of a declared scale is rounded to it and
-// written with every decimal ("12.50"), the form the file database keeps and compares. A value
-// already of its field's kind (as a dataset stores it) is not converted again. *rounded tells
-// whether the rounding changed the decimal's value.
-static QVariant columnValue(const TField &field, const QVariant &value, bool *rounded = nullptr)
+// A field's value made into the form its column stores: a decimal of a declared scale is
+// rounded to it and written with every decimal ("12.50"), the form the file database keeps and
+// compares. A value already of its field's kind (as a dataset stores it) is left as it is.
+// Answers whether the rounding changed the decimal's value.
+static bool toColumnValue(const TField &field, QVariant &value)
 {
-    QVariant normal = value;
-    NormalizeFieldValueInPlace(field.DataType(), normal);
-    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !normal.isValid())
-        return normal;
-    const TBcd exact = *TBcd::FromText(normal.toString());
+    NormalizeFieldValueInPlace(field.DataType(), value);
+    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !value.isValid())
+        return false;
+    const TBcd exact = *TBcd::FromText(value.toString());
     const TBcd column = exact.RoundedTo(field.Scale());
-    if (rounded)
-        *rounded = !(column == exact);
-    return column.ToText();
+    value = column.ToText();
+    return !(column == exact);
 }
 
 QVariant ColumnValue(const TField &field, const QVariant &value)
 {
-    return columnValue(field, value);
+    QVariant column = value;
+    toColumnValue(field, column);
+    return column;
+}
+
+std::vector<int> TSqlDataSet::toColumnValues(QList<QVariant> &values) const
+{
+    std::vector<int> rounded;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (toColumnValue(*Field(i), values[i]))
+            rounded.push_back(i);
+    }
+    return rounded;
 }
 
 TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(const std::vector<const TField *> &fields,
@@ -439,24 +449,21 @@ void TSqlDataSet::InternalClose()
 
 // The row is written in its columns' form; the change keeps its own values but for those the
 // write changed (a decimal rounded to its column's scale, a value the database gave back), so
-// a change left untouched tells the dataset that the row stands as it holds it.
+// a change left untouched tells the dataset that the row stands as it holds it. An insertion
+// has no old row to match and a deletion no new values to store: those stay as they are.
 void TSqlDataSet::WriteChange(TRowChange &change)
 {
     std::vector<const TField *> fields;
     fields.reserve(size_t(FieldCount()));
-    QList<QVariant> values(change.Values.size());
-    QList<QVariant> oldValues(change.OldValues.size());
+    for (int i = 0; i < FieldCount(); ++i)
+        fields.push_back(Field(i));
+    TRowChange written = change;
     std::vector<int> rounded;
-    for (int i = 0; i < FieldCount(); ++i) {
-        const TField *field = Field(i);
-        fields.push_back(field);
-        bool changed = false;
-        values[i] = columnValue(*field, change.Values.at(i), &changed);
-        oldValues[i] = columnValue(*field, change.OldValues.at(i));
-        if (changed)
-            rounded.push_back(i);
-    }
-    TRowChange written{change.Kind, values, std::move(oldValues)};
+    if (change.Kind != TUpdateStatus::Deleted)
+        rounded = toColumnValues(written.Values);
+    if (change.Kind != TUpdateStatus::Inserted)
+        toColumnValues(written.OldValues);
+    const QList<QVariant> values = written.Values;
     const bool whereChanged = UpdateCriteria == TUpdateCriteria::KeyAndChanged;
     try {
         if (m_keepStatements) {
@@ -466,7 +473,12 @@ void TSqlDataSet::WriteChange(TRowChange &change)
             TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(written);
         }
     } catch (const Exception &e) {
-        change = std::move(written); // a reconcile handler sees the row as it was sent
+        // A reconcile handler sees the row as it was sent.
+        if (change.Kind == TUpdateStatus::Deleted)
+            toColumnValues(written.Values);
+        if (change.Kind == TUpdateStatus::Inserted)
+            toColumnValues(written.OldValues);
+        change = std::move(written);
         LogError(e);
         throw;
     }

@@ -163,18 +163,20 @@ TEST_P(DataSetOnBoth, CachedChangesWaitForApplyAndConflictsStayPending)
 // Values set in another form are held in their field's form from the moment they are set:
 // read back while editing, from the posted row of the change log, and after the write (the
 // rows of a SQL dataset are held in that form, so an edit buffer is read as it is).
+// A value set on a field and the value, of its field's type, read back from it.
+struct ValueSetCase
+{
+    const char *field;
+    QVariant set;
+    QVariant expected;
+};
+
 TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
 {
     m_set->SetCachedUpdates(true);
     m_set->Open();
     const QDateTime created(QDate(2024, 2, 29), QTime(10, 0));
-    struct Case
-    {
-        const char *field;
-        QVariant set;
-        QVariant expected;
-    };
-    const Case cases[] = {
+    const ValueSetCase cases[] = {
         {"amount", u"0012.50"_s, u"12.50"_s},
         {"qty", u" 42 "_s, qint64(42)},
         {"created", u"2024-02-29 10:00:00"_s, created},
@@ -183,7 +185,7 @@ TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
     };
     const auto check = [&](const char *when) {
         const int row = m_set->CurrentRow();
-        for (const Case &c : cases) {
+        for (const ValueSetCase &c : cases) {
             const TField &field = m_set->FieldByName(QString::fromUtf8(c.field));
             EXPECT_EQ(field.Value(), c.expected) << c.field << ' ' << when;
             EXPECT_EQ(field.Value().typeId(), c.expected.typeId()) << c.field << ' ' << when;
@@ -191,7 +193,7 @@ TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
         }
     };
     m_set->Edit();
-    for (const Case &c : cases)
+    for (const ValueSetCase &c : cases)
         m_set->FieldByName(QString::fromUtf8(c.field)).SetValue(c.set);
     check("while editing");
     m_set->Post();
@@ -264,13 +266,7 @@ TEST_P(DataSetOnBoth, ApplyStoresWhatTheWriteChangedAndKeepsTheRest)
     m_set->Open();
     const QStringList read = readBy(*m_set);
 
-    struct Case
-    {
-        const char *field;
-        QVariant set;
-        QVariant expected;
-    };
-    const Case cases[] = {
+    const ValueSetCase cases[] = {
         {"name", u"Сидоров"_s, u"Сидоров"_s},
         {"code", u"CD"_s, u"CD"_s}, // the server pads it; read trimmed
         {"amount", u"7.555"_s, u"7.56"_s}, // rounded by the write to the column's scale
@@ -283,7 +279,7 @@ TEST_P(DataSetOnBoth, ApplyStoresWhatTheWriteChangedAndKeepsTheRest)
         {"body", QByteArray("\0\xff" "A", 3), QByteArray("\0\xff" "A", 3)},
     };
     m_set->Append();
-    for (const Case &c : cases)
+    for (const ValueSetCase &c : cases)
         m_set->FieldByName(QString::fromUtf8(c.field)).SetValue(c.set);
     m_set->Post();
     const TBookmark added = m_set->GetBookmark();
@@ -296,7 +292,7 @@ TEST_P(DataSetOnBoth, ApplyStoresWhatTheWriteChangedAndKeepsTheRest)
     EXPECT_EQ(m_set->ChangeCount(), 0);
     ASSERT_TRUE(m_set->GotoBookmark(added));
     EXPECT_GT(m_set->FieldByName(u"id"_s).AsInteger(), 2) << "the key the database made";
-    for (const Case &c : cases) {
+    for (const ValueSetCase &c : cases) {
         const QVariant value = m_set->FieldByName(QString::fromUtf8(c.field)).Value();
         EXPECT_EQ(value, c.expected) << c.field;
         EXPECT_EQ(value.typeId(), c.expected.typeId()) << c.field;
