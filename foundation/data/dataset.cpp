@@ -166,6 +166,17 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
     return QList<QVariant>(start, start + m_columns);
 }
 
+bool SameStoredValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType() || !(a == b))
+        return false;
+    if (a.metaType().id() != QMetaType::QDateTime)
+        return true;
+    const QDateTime first = a.toDateTime();
+    const QDateTime second = b.toDateTime();
+    return first.timeSpec() == second.timeSpec() && first.offsetFromUtc() == second.offsetFromUtc();
+}
+
 void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized)
 {
     if (!m_savePoints.empty())
@@ -181,6 +192,28 @@ void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values
                 NormalizeFieldValueInPlace(m_fields.at(size_t(i))->DataType(), row[i]);
         } catch (const EConvertError &) {
             m_storedNormalized = false;
+        }
+    }
+}
+
+// Only the values that differ are stored (most of a written row comes back as it went): a key
+// the database made, a value the write rounded.
+void TDataSet::storeWrittenValues(const TRecord &record, const QList<QVariant> &values)
+{
+    QVariant *row = rowStart(record.Slot);
+    bool remembered = m_savePoints.empty();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (SameStoredValue(row[i], values.at(i)))
+            continue;
+        if (!std::exchange(remembered, true))
+            rememberBeforeImage(record.Slot);
+        row[i] = values.at(i);
+        if (!m_storedNormalized)
+            continue;
+        try {
+            NormalizeFieldValueInPlace(m_fields.at(size_t(i))->DataType(), row[i]);
+        } catch (const EConvertError &) {
+            m_storedNormalized = false; // kept as it came, as setRowValues does
         }
     }
 }

@@ -52,6 +52,10 @@ struct TRowChange
     QList<QVariant> OldValues;
 };
 
+// Whether two stored values are the same: of one kind, equal, and date-times in one time zone
+// (equal date-times of two zones name one moment but read differently).
+bool SameStoredValue(const QVariant &a, const QVariant &b);
+
 // The dataset core: fields, an in-memory set of rows with a cursor, browse/edit/insert states
 // with old values, a client-side filter, locate and bookmarks, and a change log that a
 // subclass writes back (WriteChange). Rows are fetched whole when the dataset opens.
@@ -356,6 +360,8 @@ private:
     QList<QVariant> rowValues(const TRecord &record) const;
     // normalized: the values are in their fields' form already (an edit buffer).
     void setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized = false);
+    // Values a write gave back, stored where they differ from the row's.
+    void storeWrittenValues(const TRecord &record, const QList<QVariant> &values);
     // A value of the edit buffer in its field's form: set values are stored so, and so are
     // the row's own when the dataset stores every value in that form.
     QVariant bufferValue(int field) const;
@@ -383,7 +389,13 @@ private:
     void beginInsert(int row);
     void writeChangeNow(TRowChange &change);
     static bool pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds);
-    void markWritten(const std::vector<std::pair<size_t, TRowChange>> &written);
+    // A change as written; AsSent: the write gave its values back untouched, so the row stands.
+    struct TWrittenChange
+    {
+        TRowChange Change;
+        bool AsSent = false;
+    };
+    void markWritten(const std::vector<std::pair<size_t, TWrittenChange>> &written);
     void emitRowChanged(int row);
     // The change log's part of a post (store == the row's new values, in stored form) and of a
     // deletion (answers whether the record is to be erased); shared by the cursor's Post and
@@ -431,9 +443,9 @@ private:
     bool m_sortDescending = false;
 
     // Write-then-forget (dataset_changes.cpp): the changes WriteUpdates wrote, by record id.
-    std::map<TBookmark, TRowChange> m_written;
+    std::map<TBookmark, TWrittenChange> m_written;
     int writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds, TWriteScope &scope,
-                     std::vector<std::pair<size_t, TRowChange>> &written, bool &aborted);
+                     std::vector<std::pair<size_t, TWrittenChange>> &written, bool &aborted);
 
     // Save points (dataset_savepoints.cpp): the records as they were, and the values of every
     // row place overwritten since (kept at its first overwrite), so a save point costs the

@@ -84,7 +84,7 @@ bool TDataSet::pendingOfKinds(const TRecord &record, std::initializer_list<TUpda
 }
 
 int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds,
-                           TWriteScope &scope, std::vector<std::pair<size_t, TRowChange>> &written,
+                           TWriteScope &scope, std::vector<std::pair<size_t, TWrittenChange>> &written,
                            bool &aborted)
 {
     // Without a handler every failure aborts, so rows need no savepoints of their own.
@@ -115,7 +115,9 @@ int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> k
         }
         if (tolerant)
             scope.EndRow(true);
-        written.emplace_back(i, std::move(change));
+        // Values still sharing the row's copy: the write stored nothing into them.
+        const bool asSent = change.Values.constData() == values.constData();
+        written.emplace_back(i, TWrittenChange{std::move(change), asSent});
     }
     return errors;
 }
@@ -125,7 +127,7 @@ int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> k
     checkBrowse();
     BeforeApply();
     const std::unique_ptr<TWriteScope> scope = StartWriteScope();
-    std::vector<std::pair<size_t, TRowChange>> written; // record index, change as written
+    std::vector<std::pair<size_t, TWrittenChange>> written; // record index, change as written
     bool aborted = false;
     const int errors = writeChanges(maxErrors, kinds, *scope, written, aborted);
     if (aborted)
@@ -140,7 +142,7 @@ int TDataSet::WriteUpdates(int maxErrors, std::initializer_list<TUpdateStatus> k
     checkBrowse();
     BeforeApply();
     const std::unique_ptr<TWriteScope> scope = StartWriteScope();
-    std::vector<std::pair<size_t, TRowChange>> written;
+    std::vector<std::pair<size_t, TWrittenChange>> written;
     bool aborted = false;
     const int errors = writeChanges(maxErrors, kinds, *scope, written, aborted);
     if (aborted)
@@ -155,7 +157,7 @@ void TDataSet::ForgetWrittenUpdates()
 {
     if (m_written.empty())
         return;
-    std::vector<std::pair<size_t, TRowChange>> written;
+    std::vector<std::pair<size_t, TWrittenChange>> written;
     written.reserve(m_written.size());
     for (size_t i = 0; i < m_records.size(); ++i) {
         const auto it = m_written.find(m_records[i].Id);
@@ -171,16 +173,17 @@ void TDataSet::DiscardWrittenUpdates()
     m_written.clear();
 }
 
-void TDataSet::markWritten(const std::vector<std::pair<size_t, TRowChange>> &written)
+void TDataSet::markWritten(const std::vector<std::pair<size_t, TWrittenChange>> &written)
 {
     std::vector<TBookmark> deleted;
-    for (const auto &[index, change] : written) {
+    for (const auto &[index, write] : written) {
         TRecord &record = m_records[index];
         if (record.Status == TUpdateStatus::Deleted) {
             deleted.push_back(record.Id); // gone from the source: leaves the log below
             continue;
         }
-        setRowValues(record, change.Values);
+        if (!write.AsSent)
+            storeWrittenValues(record, write.Change.Values);
         record.Original.reset();
         record.Status = TUpdateStatus::Unmodified;
     }

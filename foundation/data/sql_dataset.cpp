@@ -396,19 +396,36 @@ void TSqlDataSet::Requery()
         Locate(keyNames.join(u';'), key.size() == 1 ? key.front() : QVariant(key));
 }
 
-// A field's value as its column stores it: a decimal of a declared scale is rounded to it and
-// written with every decimal ("12.50"), the form the file database keeps and compares.
-static QVariant columnValue(const TField &field, const QVariant &value)
+// A field's value made into the form its column stores: a decimal of a declared scale is
+// rounded to it and written with every decimal ("12.50"), the form the file database keeps and
+// compares. A value already of its field's kind (as a dataset stores it) is left as it is.
+// Answers whether the rounding changed the decimal's value.
+static bool toColumnValue(const TField &field, QVariant &value)
 {
-    const QVariant normal = NormalizeFieldValue(field.DataType(), value);
-    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !normal.isValid())
-        return normal;
-    return TBcd::FromText(normal.toString())->RoundedTo(field.Scale()).ToText();
+    NormalizeFieldValueInPlace(field.DataType(), value);
+    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !value.isValid())
+        return false;
+    const TBcd exact = *TBcd::FromText(value.toString());
+    const TBcd column = exact.RoundedTo(field.Scale());
+    value = column.ToText();
+    return !(column == exact);
 }
 
 QVariant ColumnValue(const TField &field, const QVariant &value)
 {
-    return columnValue(field, value);
+    QVariant column = value;
+    toColumnValue(field, column);
+    return column;
+}
+
+std::vector<int> TSqlDataSet::toColumnValues(QList<QVariant> &values) const
+{
+    std::vector<int> rounded;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (toColumnValue(*Field(i), values[i]))
+            rounded.push_back(i);
+    }
+    return rounded;
 }
 
 TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(const std::vector<const TField *> &fields,
@@ -430,27 +447,49 @@ void TSqlDataSet::InternalClose()
     m_keptWrites.reset();
 }
 
+// The row is written in its columns' form; the change keeps its own values but for those the
+// write changed (a decimal rounded to its column's scale, a value the database gave back), so
+// a change left untouched tells the dataset that the row stands as it holds it. An insertion
+// has no old row to match and a deletion no new values to store: those stay as they are.
 void TSqlDataSet::WriteChange(TRowChange &change)
 {
     std::vector<const TField *> fields;
     fields.reserve(size_t(FieldCount()));
-    for (int i = 0; i < FieldCount(); ++i) {
-        const TField *field = Field(i);
-        fields.push_back(field);
-        change.Values[i] = columnValue(*field, change.Values.at(i));
-        change.OldValues[i] = columnValue(*field, change.OldValues.at(i));
-    }
+    for (int i = 0; i < FieldCount(); ++i)
+        fields.push_back(Field(i));
+    TRowChange written = change;
+    std::vector<int> rounded;
+    if (change.Kind != TUpdateStatus::Deleted)
+        rounded = toColumnValues(written.Values);
+    if (change.Kind != TUpdateStatus::Inserted)
+        toColumnValues(written.OldValues);
+    const QList<QVariant> values = written.Values;
     const bool whereChanged = UpdateCriteria == TUpdateCriteria::KeyAndChanged;
     try {
         if (m_keepStatements) {
             TKeptWrites &kept = keptWrites(fields, whereChanged);
-            kept.Resolver.Write(change, &kept.Statements);
+            kept.Resolver.Write(written, &kept.Statements);
         } else {
-            TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(change);
+            TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(written);
         }
     } catch (const Exception &e) {
+        // A reconcile handler sees the row as it was sent.
+        if (change.Kind == TUpdateStatus::Deleted)
+            toColumnValues(written.Values);
+        if (change.Kind == TUpdateStatus::Inserted)
+            toColumnValues(written.OldValues);
+        change = std::move(written);
         LogError(e);
         throw;
+    }
+    for (const int i : rounded)
+        change.Values[i] = values.at(i);
+    // The list is shared with `values` until the resolver stores a value into it.
+    if (written.Values.constData() == values.constData())
+        return;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!SameStoredValue(written.Values.at(i), values.at(i)))
+            change.Values[i] = written.Values.at(i);
     }
 }
 

@@ -152,6 +152,9 @@ private:
     // Notes what openKeptSqlite needs of a kept statement Qt's driver has just run.
     static void rememberSqliteForm(TKeptRun &kept);
     TKeptWrites &keptWrites(const std::vector<const TField *> &fields, bool whereChanged);
+    // Makes a row's values into their columns' form (ColumnValue); answers the fields whose
+    // decimal the column's scale rounded to another value.
+    std::vector<int> toColumnValues(QList<QVariant> &values) const;
 
     QString m_connectionName;
     QString m_sql;

@@ -163,18 +163,20 @@ TEST_P(DataSetOnBoth, CachedChangesWaitForApplyAndConflictsStayPending)
 // Values set in another form are held in their field's form from the moment they are set:
 // read back while editing, from the posted row of the change log, and after the write (the
 // rows of a SQL dataset are held in that form, so an edit buffer is read as it is).
+// A value set on a field and the value, of its field's type, read back from it.
+struct ValueSetCase
+{
+    const char *field;
+    QVariant set;
+    QVariant expected;
+};
+
 TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
 {
     m_set->SetCachedUpdates(true);
     m_set->Open();
     const QDateTime created(QDate(2024, 2, 29), QTime(10, 0));
-    struct Case
-    {
-        const char *field;
-        QVariant set;
-        QVariant expected;
-    };
-    const Case cases[] = {
+    const ValueSetCase cases[] = {
         {"amount", u"0012.50"_s, u"12.50"_s},
         {"qty", u" 42 "_s, qint64(42)},
         {"created", u"2024-02-29 10:00:00"_s, created},
@@ -183,7 +185,7 @@ TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
     };
     const auto check = [&](const char *when) {
         const int row = m_set->CurrentRow();
-        for (const Case &c : cases) {
+        for (const ValueSetCase &c : cases) {
             const TField &field = m_set->FieldByName(QString::fromUtf8(c.field));
             EXPECT_EQ(field.Value(), c.expected) << c.field << ' ' << when;
             EXPECT_EQ(field.Value().typeId(), c.expected.typeId()) << c.field << ' ' << when;
@@ -191,7 +193,7 @@ TEST_P(DataSetOnBoth, SetValuesKeepTheirFieldsFormThroughEditPostAndApply)
         }
     };
     m_set->Edit();
-    for (const Case &c : cases)
+    for (const ValueSetCase &c : cases)
         m_set->FieldByName(QString::fromUtf8(c.field)).SetValue(c.set);
     check("while editing");
     m_set->Post();
@@ -244,6 +246,70 @@ static QStringList readBy(TSqlDataSet &set)
         lines << row.join(u" | "_s);
     }
     return lines;
+}
+
+// A write brings back into the row what the database made or changed (the new row's key, a
+// decimal rounded to its column's scale) and leaves the rest as it was: after apply the rows
+// read every value in its field's form and type, the rows read before are as they were, all
+// stand unmodified, and a later cancel returns to the written values.
+TEST_P(DataSetOnBoth, ApplyStoresWhatTheWriteChangedAndKeepsTheRest)
+{
+    createScratchTable(u"kinds"_s, u"id integer primary key autoincrement, name varchar(40), "
+                                   "code char(5), amount numeric(15,2), qty integer, "
+                                   "ratio {double}, day date, created datetime, flag boolean, "
+                                   "body blob"_s);
+    exec(u"insert into kinds (name, code, amount, qty, ratio, day, created, flag) values "
+         "('Иванов', 'AB', 1234.50, 7, 0.25, '2024-01-31', '2024-01-31 09:05:00', true)"_s);
+    exec(u"insert into kinds (name) values (null)"_s);
+    m_set->SetSQL(u"select * from kinds order by id"_s);
+    m_set->SetCachedUpdates(true);
+    m_set->Open();
+    const QStringList read = readBy(*m_set);
+
+    const ValueSetCase cases[] = {
+        {"name", u"Сидоров"_s, u"Сидоров"_s},
+        {"code", u"CD"_s, u"CD"_s}, // the server pads it; read trimmed
+        {"amount", u"7.555"_s, u"7.56"_s}, // rounded by the write to the column's scale
+        {"qty", u" 42 "_s, qint64(42)},
+        {"ratio", 0.125, 0.125},
+        {"day", QDate(2024, 2, 29), QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"created", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)),
+         QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58))},
+        {"flag", false, false},
+        {"body", QByteArray("\0\xff" "A", 3), QByteArray("\0\xff" "A", 3)},
+    };
+    m_set->Append();
+    for (const ValueSetCase &c : cases)
+        m_set->FieldByName(QString::fromUtf8(c.field)).SetValue(c.set);
+    m_set->Post();
+    const TBookmark added = m_set->GetBookmark();
+    m_set->First();
+    m_set->Edit();
+    m_set->FieldByName(u"name"_s).SetValue(u"Иванова"_s);
+    m_set->Post();
+
+    ASSERT_EQ(m_set->ApplyUpdates(), 0);
+    EXPECT_EQ(m_set->ChangeCount(), 0);
+    ASSERT_TRUE(m_set->GotoBookmark(added));
+    EXPECT_GT(m_set->FieldByName(u"id"_s).AsInteger(), 2) << "the key the database made";
+    for (const ValueSetCase &c : cases) {
+        const QVariant value = m_set->FieldByName(QString::fromUtf8(c.field)).Value();
+        EXPECT_EQ(value, c.expected) << c.field;
+        EXPECT_EQ(value.typeId(), c.expected.typeId()) << c.field;
+    }
+    const QStringList applied = readBy(*m_set);
+    QStringList untouched = read;
+    untouched[m_set->FieldCount()].replace(u"Иванов"_s, u"Иванова"_s);
+    EXPECT_EQ(applied.mid(0, read.size()), untouched) << "rows read before keep values and types";
+    for (m_set->First(); !m_set->Eof(); m_set->Next())
+        EXPECT_EQ(m_set->UpdateStatus(), TUpdateStatus::Unmodified);
+
+    ASSERT_TRUE(m_set->GotoBookmark(added));
+    m_set->Edit();
+    m_set->FieldByName(u"amount"_s).SetValue(u"1.00"_s);
+    m_set->Post();
+    m_set->CancelUpdates();
+    EXPECT_EQ(readBy(*m_set), applied) << "a cancel returns to the rows as written";
 }
 
 // A dataset that keeps its statement runs it again and again with new values: each run reads
