@@ -9,14 +9,12 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 namespace tarn::test {
 
 // Shows the dialog modally (its Execute) and runs act inside it: Execute's answer, and in
 // newDocId, when given, the id of the document the dialog made.
-template <class D>
-bool RunNewDocDialog(D &dialog, const std::function<void(D &)> &act, int *newDocId = nullptr)
+template <class D, class TAct>
+bool RunNewDocDialog(D &dialog, const TAct &act, int *newDocId = nullptr)
 {
     WhenModalShown([&](QDialog *) { act(dialog); });
     const bool ok = dialog.Execute();

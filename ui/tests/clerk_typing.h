@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QTest>
 
-#include <functional>
-
 namespace tarn::test {
 
 // Enters the edit and replaces its text as a clerk does: the text selected and deleted, the new
@@ -50,20 +48,25 @@ inline void TypeAndLeave(QLineEdit &edit, const QString &text, bool pressEnter =
 }
 
 // The names of the boxes the Tab key visits in the active window, from the one holding the
-// focus once round (40 at most); nameOf names a box, by its object name unless given.
-inline QStringList TabWalk(const QWidget &window,
-                           const std::function<QString(const QWidget &)> &nameOf = {})
+// focus once round (40 at most), as nameOf names each box.
+template <class TNameOf> QStringList TabWalk(const QWidget &window, const TNameOf &nameOf)
 {
     QStringList names;
     QWidget *start = QApplication::focusWidget();
     for (QWidget *at = start; at && names.size() < 40;) {
-        names << (nameOf ? nameOf(*at) : at->objectName());
+        names << nameOf(*at);
         QTest::keyClick(at, Qt::Key_Tab);
         at = QApplication::focusWidget();
         if (at == start || !window.isAncestorOf(at))
             break;
     }
     return names;
+}
+
+// The same, each box named by its object name.
+inline QStringList TabWalk(const QWidget &window)
+{
+    return TabWalk(window, [](const QWidget &box) { return box.objectName(); });
 }
 
 } // namespace tarn::test
