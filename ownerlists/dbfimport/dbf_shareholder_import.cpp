@@ -134,11 +134,9 @@ QString fieldText(const TField *field)
 void copyColumnPairs(const TOwnerListImportRow &row, const QStringList &sources,
                      const TFieldRefs &targets)
 {
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        const QString &source = sources.at(i);
-        if (row.Has(source))
-            putField(targets.Find(int(i)), row.Value(source));
-    }
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        if (const QString *text = row.Find(sources.at(i)))
+            putField(targets.Find(int(i)), *text);
 }
 
 bool isIndividual(const QString &type)
@@ -369,11 +367,19 @@ void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportR
                                                          TDataSet &shareholder,
                                                          TDataSet &bankProps) const
 {
+    PutShareholderBankProps(row, shareholder, bankProps);
+    if (shareholder.State() == TDataSetState::Edit || shareholder.State() == TDataSetState::Insert)
+        shareholder.Post();
+}
+
+void TDbfShareholderImporter::PutShareholderBankProps(const TOwnerListImportRow &row,
+                                                      TDataSet &shareholder,
+                                                      TDataSet &bankProps) const
+{
     editShareholder(shareholder);
     const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
     if (IsDepositoryName(row.Value(u"BENEFIC"_s))) {
         putField(holder.Find(hfPaymentFromNominee), u"Y"_s);
-        shareholder.Post();
         return;
     }
     if (CurrencyRequisites) {
@@ -385,10 +391,10 @@ void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportR
         putField(props.Find(bpPropCurr), u"C"_s);
         const QStringList &columns = m_fields->CurrencySources;
         for (qsizetype i = 0; i < columns.size(); ++i)
-            if (row.Has(columns.at(i)))
-                putField(props.Find(bpCurrencyFirst + int(i)), row.Value(columns.at(i)));
-        if (row.Has(u"add_info"_s))
-            putField(props.Find(bpAddInfo), row.Value(u"add_info"_s));
+            if (const QString *text = row.Find(columns.at(i)))
+                putField(props.Find(bpCurrencyFirst + int(i)), *text);
+        if (const QString *text = row.Find(u"add_info"_s))
+            putField(props.Find(bpAddInfo), *text);
         bankProps.Post();
         return;
     }
@@ -402,7 +408,6 @@ void TDbfShareholderImporter::ImportShareholderBankProps(const TOwnerListImportR
             payee += u", "_s + row.Trimmed(u"OPER_NAME"_s);
         putField(holder.Find(hfPayName), payee);
     }
-    shareholder.Post();
 }
 
 void TDbfShareholderImporter::ImportShareholderRegDocs(const TOwnerListImportRow &row,

@@ -29,9 +29,14 @@ public:
     // The person data into the shareholder, which the caller has in edit or insert and posts.
     void ImportShareholder(const TOwnerListImportRow &row, TDataSet &shareholder) const;
     // The bank requisites: rouble ones into the shareholder row, currency ones as a new row of
-    // bankProps; a payment to the depository itself only marks the shareholder.
+    // bankProps; a payment to the depository itself only marks the shareholder. The shareholder
+    // is posted.
     void ImportShareholderBankProps(const TOwnerListImportRow &row, TDataSet &shareholder,
                                     TDataSet &bankProps) const;
+    // The same for a caller that goes on filling the shareholder: it stays in its edit state
+    // unless currency requisites were written (their row follows the posted shareholder).
+    void PutShareholderBankProps(const TOwnerListImportRow &row, TDataSet &shareholder,
+                                 TDataSet &bankProps) const;
     // The identity document, when the row names one.
     void ImportShareholderRegDocs(const TOwnerListImportRow &row, TDataSet &docs,
                                   const TDataSet &shareholder) const;

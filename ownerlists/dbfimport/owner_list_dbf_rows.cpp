@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -94,12 +96,21 @@ QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
                                              std::optional<TDbfCodePage> codePage)
 {
     const auto reader = openOwnerListReader(fileName, codePage);
-    // The targets lower-cased once for the file, not once per value.
-    QList<std::pair<QString, int>> fields; // lower-case target, source index
+    struct TReadColumn
+    {
+        QString Target;
+        int Index = -1;
+        char Type = 'C';
+        // The last date read and its text: a file's rows mostly repeat a date (the fixing
+        // date on every row), and writing one out costs more than reading the record.
+        QDate LastDate;
+        QString LastDateText;
+    };
+    std::vector<TReadColumn> columns;
     for (const auto &[target, source] : mapping) {
         const int index = reader->FieldIndex(source);
         if (index >= 0)
-            fields.append({target.toLower(), index});
+            columns.push_back({target, index, reader->Field(index).Type, {}, {}});
     }
     QList<TOwnerListImportRow> rows;
     rows.reserve(qsizetype(reader->RecordCount()));
@@ -107,20 +118,28 @@ QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
         if (reader->IsDeleted())
             continue;
         TOwnerListImportRow row;
-        row.Reserve(fields.size());
-        for (const auto &[target, index] : fields) {
-            const char type = reader->Field(index).Type;
+        row.Reserve(qsizetype(columns.size()));
+        for (TReadColumn &column : columns) {
+            const int index = column.Index;
             try {
-                if (type == 'D') {
-                    const QVariant date = reader->Value(index);
-                    row.SetLowered(target, date.isNull() ? QString()
-                                                         : date.toDate().toString(Qt::ISODate));
-                } else if (type == 'N' || type == 'F') {
-                    row.SetLowered(target, reader->NumberText(index));
-                } else if (type == 'C') {
-                    row.SetLowered(target, reader->Text(index));
+                if (column.Type == 'D') {
+                    const QVariant value = reader->Value(index);
+                    if (value.isNull()) {
+                        row.Set(column.Target, QString());
+                        continue;
+                    }
+                    const QDate date = value.toDate();
+                    if (date != column.LastDate || column.LastDateText.isNull()) {
+                        column.LastDate = date;
+                        column.LastDateText = date.toString(Qt::ISODate);
+                    }
+                    row.Set(column.Target, column.LastDateText);
+                } else if (column.Type == 'N' || column.Type == 'F') {
+                    row.Set(column.Target, reader->NumberText(index));
+                } else if (column.Type == 'C') {
+                    row.Set(column.Target, reader->Text(index));
                 } else {
-                    row.SetLowered(target, reader->Value(index).toString());
+                    row.Set(column.Target, reader->Value(index).toString());
                 }
             } catch (const EDbfError &) {
                 // A value that cannot be read is skipped, as the conversion always did.

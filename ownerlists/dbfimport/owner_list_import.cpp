@@ -150,6 +150,8 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
     m_lastMessage.clear();
     m_processed.clear();
     m_processedByOwner.clear();
+    m_restCodes.reset();
+    m_currencyList.reset();
     const TDataSet *order = m_model.OrderDataSet();
     m_recordDate =
         order && order->Active() ? importDateOf(order->FieldByName(u"record_date"_s).Value()) : QDate();
@@ -213,7 +215,9 @@ bool TOwnerListImport::checkRow(const TOwnerListImportRow &row)
         return refuse(u"Пустое значение кода клиента, импорт не возможен."_s);
     if (!checkFirstRow(row))
         return false;
-    if (m_model.GetBankPropType() == TBankPropType::Currency &&
+    if (!m_currencyList)
+        m_currencyList = m_model.GetBankPropType() == TBankPropType::Currency;
+    if (*m_currencyList &&
         row.Trimmed(u"currency_c"_s) != m_settings.CurrencyCode.trimmed()) {
         const QString currency = row.Trimmed(u"currency_c"_s);
         return refuse(u"Импорт невозможен, т.к. валюта банковских реквизитов владельца (%1, "
@@ -221,12 +225,14 @@ bool TOwnerListImport::checkRow(const TOwnerListImportRow &row)
                           .arg(currency.isEmpty() ? u"<Пусто>"_s : currency,
                                row.Trimmed(u"OwnerID"_s), m_settings.CurrencyCode));
     }
-    bool known = false;
-    const QString security = row.Trimmed(u"SECURITYID"_s);
-    m_model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &rests, int row) {
-        known = known || rowText(rests, row, m_fields->Rests.Of(rests).Get(irSecurity)) == security;
-    });
-    if (!known)
+    if (!m_restCodes) {
+        QSet<QString> codes;
+        m_model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &rests, int row) {
+            codes.insert(rowText(rests, row, m_fields->Rests.Of(rests).Get(irSecurity)));
+        });
+        m_restCodes = std::move(codes);
+    }
+    if (!m_restCodes->contains(row.Trimmed(u"SECURITYID"_s)))
         return refuse(u"Перечень ценных бумаг не совпадает с указанным в поручении"_s);
     return true;
 }
@@ -376,14 +382,14 @@ void TOwnerListImport::fillClient(const TOwnerListImportRow &row)
     if (!importEditing(holder))
         holder.Edit();
     m_importer.ImportShareholder(row, holder);
-    m_importer.ImportShareholderBankProps(row, holder,
-                                          m_model.GetDataSet(TDBOrder62::dsBankProps));
+    // Rouble requisites leave the shareholder in its edit, so the row is posted once below.
+    m_importer.PutShareholderBankProps(row, holder, m_model.GetDataSet(TDBOrder62::dsBankProps));
     holder.Edit();
     m_importer.ImportTaxExemptions(row, m_model.GetDataSet(TDBOrder62::dsTaxExempts), holder);
     const TFieldRefs &codes = m_fields->Holder.Of(holder);
     for (qsizetype i = 0; i < m_fields->CodeColumns.size(); ++i)
-        if (const QString &column = m_fields->CodeColumns.at(i); row.Has(column))
-            codes.Get(ihOwnStatus + int(i)).SetValue(row.Value(column));
+        if (const QString *text = row.Find(m_fields->CodeColumns.at(i)))
+            codes.Get(ihOwnStatus + int(i)).SetValue(*text);
     ClearNotUsedShareholderFields(m_model);
     postImportRow(holder);
 
@@ -475,7 +481,6 @@ void TOwnerListImport::makeCurrent(int registerId, int shareholderId)
     for (holders.Last(); !holders.Bof(); holders.Prior())
         if (holderId.AsInteger() == shareholderId)
             break;
-    holders.Edit();
 }
 
 } // namespace tarn

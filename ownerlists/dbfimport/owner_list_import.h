@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tarn {
 
@@ -71,6 +73,10 @@ private:
     QList<TProcessed> m_processed;
     QHash<QString, QList<int>> m_processedByOwner; // trimmed OwnerID -> indexes of m_processed
     QString m_lastMessage;
+    // What every row is checked against, read once per run at the first row that needs it:
+    // the rests' security codes, and whether the list takes currency requisites.
+    std::optional<QSet<QString>> m_restCodes;
+    std::optional<bool> m_currencyList;
     // The model's fields read or written per row, looked up once per set of fields of each
     // dataset (owner_list_import.cpp).
     struct TFields;

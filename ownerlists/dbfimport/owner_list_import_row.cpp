@@ -1,7 +1,7 @@
 #include "owner_list_import_row.h"
 
-#include <foundation/text/text_utils.h>
-
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -9,37 +9,96 @@ namespace tarn {
 
 namespace {
 
-// Columns that differ between rows of one client: one row per security.
-bool perSecurityColumn(const QString &lowerName)
+bool asciiOnly(QStringView text)
 {
-    static const QStringList columns = {u"securityid"_s, u"quantity"_s, u"pledge"_s,
-                                        u"ol_tempdbf_id"_s};
-    return columns.contains(lowerName);
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t foldAscii(char16_t c)
+{
+    // Without a branch: every look-up of a row's column folds its name.
+    return char16_t(c + (unsigned(c - u'A') < 26u ? u'a' - u'A' : 0));
+}
+
+// Columns that differ between rows of one client: one row per security.
+bool perSecurityColumn(const TOwnerListImportRow::TColumnName &name)
+{
+    static const TOwnerListImportRow::TColumnName columns[] = {
+        {u"securityid"_s}, {u"quantity"_s}, {u"pledge"_s}, {u"ol_tempdbf_id"_s}};
+    return std::find(std::begin(columns), std::end(columns), name) != std::end(columns);
 }
 
 } // namespace
 
-const QString *TOwnerListImportRow::find(const QString &column) const
+bool operator==(const TOwnerListImportRow::TColumnName &a, const TOwnerListImportRow::TColumnName &b)
 {
-    // Every lookup of every row of a file passes here with a name in mixed case: the lower-case
-    // key is made in a buffer kept for the thread instead of a new string each time.
-    thread_local QString key;
-    if (!LowerAsciiName(column, key))
-        key = column.toLower();
-    const auto it = m_values.constFind(key);
+    const QString &x = a.Name;
+    const QString &y = b.Name;
+    if (x.size() == y.size()) {
+        const char16_t *px = QStringView(x).utf16();
+        const char16_t *py = QStringView(y).utf16();
+        char16_t seen = 0; // every character of both, or-ed: beyond ASCII when 0x80 or more
+        bool same = true;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            seen |= char16_t(px[i] | py[i]);
+            same = same && foldAscii(px[i]) == foldAscii(py[i]);
+        }
+        if (seen < 0x80)
+            return same;
+        return x.toLower() == y.toLower();
+    }
+    // Lower-casing keeps the length of ASCII text.
+    return !(asciiOnly(x) && asciiOnly(y)) && x.toLower() == y.toLower();
+}
+
+size_t qHash(const TOwnerListImportRow::TColumnName &column, size_t seed) noexcept
+{
+    // Over the lower-cased name: ASCII letters folded as they are read; a name with any other
+    // character lower-cased whole first, as that may lower into ASCII.
+    const auto hash = [seed](const QString &name, char16_t &seen) {
+        size_t h = seed;
+        seen = 0;
+        const char16_t *text = QStringView(name).utf16();
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            seen |= text[i];
+            h = h * 31 + foldAscii(text[i]);
+        }
+        return h;
+    };
+    char16_t seen = 0;
+    const size_t ascii = hash(column.Name, seen);
+    return seen < 0x80 ? ascii : hash(column.Name.toLower(), seen);
+}
+
+const QString *TOwnerListImportRow::Find(const QString &column) const
+{
+    const auto it = m_values.constFind(TColumnName{column});
     return it == m_values.cend() ? nullptr : &*it;
 }
 
 bool TOwnerListImportRow::SameClient(const TOwnerListImportRow &other) const
 {
-    const auto covered = [](const TOwnerListImportRow &a, const TOwnerListImportRow &b) {
-        for (auto it = a.m_values.cbegin(); it != a.m_values.cend(); ++it)
-            if (!perSecurityColumn(it.key()) &&
-                it.value().trimmed() != b.m_values.value(it.key()).trimmed())
-                return false;
+    // A column both rows have is compared once; one only the other row has must be blank there.
+    // Which columns may differ is asked only of texts that do.
+    qsizetype shared = 0;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        const auto theirs = other.m_values.constFind(it.key());
+        const bool present = theirs != other.m_values.cend();
+        shared += present ? 1 : 0;
+        if (QStringView(it.value()).trimmed() != (present ? QStringView(*theirs) : QStringView()).trimmed() &&
+            !perSecurityColumn(it.key()))
+            return false;
+    }
+    if (shared == other.m_values.size())
         return true;
-    };
-    return covered(*this, other) && covered(other, *this);
+    for (auto it = other.m_values.cbegin(); it != other.m_values.cend(); ++it)
+        if (!QStringView(it.value()).trimmed().isEmpty() && !m_values.contains(it.key()) &&
+            !perSecurityColumn(it.key()))
+            return false;
+    return true;
 }
 
 const QList<TOwnerListImportColumn> &OwnerListImportColumns()
@@ -114,11 +173,53 @@ const QList<TOwnerListImportColumn> &OwnerListImportColumns()
     return columns;
 }
 
+namespace {
+
+// The number of the digits at [from, from + count) of text; -1 when any is no ASCII digit.
+int asciiNumber(QStringView text, qsizetype from, qsizetype count)
+{
+    int number = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+// The date of a text of exactly one of the three forms, digits only where the form has them;
+// invalid otherwise, and for a day the calendar lacks (the formats' own parse decides those).
+QDate plainImportDate(QStringView text)
+{
+    const auto at = [&](qsizetype i, char16_t c) { return text[i].unicode() == c; };
+    int year = -1, month = -1, day = -1;
+    if (text.size() == 10 && at(4, u'-') && at(7, u'-')) {
+        year = asciiNumber(text, 0, 4), month = asciiNumber(text, 5, 2), day = asciiNumber(text, 8, 2);
+    } else if (text.size() == 10 && at(2, u'.') && at(5, u'.')) {
+        day = asciiNumber(text, 0, 2), month = asciiNumber(text, 3, 2), year = asciiNumber(text, 6, 4);
+    } else if (text.size() == 8) {
+        year = asciiNumber(text, 0, 4), month = asciiNumber(text, 4, 2), day = asciiNumber(text, 6, 2);
+    }
+    return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);
+}
+
+} // namespace
+
 QDate OwnerListImportDate(const QString &text)
 {
-    const QString date = text.trimmed().section(u' ', 0, 0);
+    QStringView date = QStringView(text).trimmed();
+    if (const qsizetype blank = date.indexOf(u' '); blank >= 0)
+        date = date.left(blank);
+    if (date.isEmpty())
+        return {};
+    // Every row of a file passes here: the plain forms are read directly, anything else (and a
+    // day the calendar lacks) by the formats' own parse.
+    if (const QDate plain = plainImportDate(date); plain.isValid())
+        return plain;
+    const QString dateText = date.toString();
     for (const QString &format : {u"yyyy-MM-dd"_s, u"dd.MM.yyyy"_s, u"yyyyMMdd"_s}) {
-        const QDate value = QDate::fromString(date, format);
+        const QDate value = QDate::fromString(dateText, format);
         if (value.isValid())
             return value;
     }

@@ -14,34 +14,37 @@ namespace tarn {
 class TOwnerListImportRow final
 {
 public:
-    void Set(const QString &column, const QString &text) { m_values.insert(column.toLower(), text); }
-    // Set for a reader filling every row's columns: the name lower-cased once, room made for
-    // columns values at once.
-    void SetLowered(const QString &lowerColumn, const QString &text)
-    {
-        m_values.insert(lowerColumn, text);
-    }
+    void Set(const QString &column, const QString &text) { m_values.insert({column}, text); }
+    // Room for columns values at once, for a reader filling every row's columns.
     void Reserve(qsizetype columns) { m_values.reserve(columns); }
-    bool Has(const QString &column) const { return find(column) != nullptr; }
+    bool Has(const QString &column) const { return Find(column) != nullptr; }
     // '' when absent.
     QString Value(const QString &column) const
     {
-        const QString *text = find(column);
+        const QString *text = Find(column);
         return text ? *text : QString();
     }
     QString Trimmed(const QString &column) const { return Value(column).trimmed(); }
+    // The text of a column, null when absent: one look-up where Has and Value would make two.
+    const QString *Find(const QString &column) const;
     // The owner's key: OwnerID trimmed and upper-cased.
     QString OwnerKey() const { return Trimmed(QStringLiteral("OwnerID")).toUpper(); }
     // Whether both rows describe the same client: every column but the security's, the
     // quantity's and the encumbrance's has the same trimmed text in both.
     bool SameClient(const TOwnerListImportRow &other) const;
-    const QHash<QString, QString> &Values() const { return m_values; }
+
+    // A column's name as the row keys it: hashed and compared as lower-cased (ASCII letters
+    // folded in place, any other text through QString::toLower), so a look-up makes no
+    // lower-cased copy of the name it is given.
+    struct TColumnName
+    {
+        QString Name;
+        friend bool operator==(const TColumnName &a, const TColumnName &b);
+        friend size_t qHash(const TColumnName &column, size_t seed) noexcept;
+    };
 
 private:
-    // The text of a column, null when absent.
-    const QString *find(const QString &column) const;
-
-    QHash<QString, QString> m_values; // lower-case column -> text
+    QHash<TColumnName, QString> m_values;
 };
 
 // The columns of the import format in the order the mapping lists show them, with their

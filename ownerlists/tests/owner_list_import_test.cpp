@@ -4,6 +4,7 @@
 #include <ownerlists/dbfimport/dbf_shareholder_import.h>
 #include <ownerlists/dbfimport/owner_list_dbf_rows.h>
 #include <ownerlists/dbfimport/owner_list_import.h>
+#include <ownerlists/model/cursor_clone.h>
 #include <ownerlists/model/order62_model.h>
 #include <ownerlists/model/order62_values.h>
 
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <random>
 #include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
@@ -380,6 +383,145 @@ TEST_P(OwnerListImport, CyrillicNamesReadRightInBothCodePages)
     }
 }
 
+// One import run after another checks the rows against the order as it stands at each run:
+// a rest added or taken away, the order's currency changed in between.
+TEST_P(OwnerListImport, EachRunChecksAgainstTheOrderOfNow)
+{
+    test::ScopedScriptedMessages messages;
+    messages->SetDefaultAnswer(IDYES);
+    test::TImportOrderList list = test::OpenImportOrderList();
+    TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+    TQVTADOClientDataSet &rests = list.Model->GetDataSet(TDBOrder62::dsRests);
+    const auto findRest = [&](const QString &code) {
+        for (rests.First(); !rests.Eof(); rests.Next())
+            if (rests.FieldByName(u"security_code"_s).AsString().trimmed() == code)
+                return true;
+        return false;
+    };
+    struct TRun
+    {
+        const char *Name;
+        std::function<void()> Before;
+        QString Message; // '' when the run succeeds
+    };
+    const QList<TRowSpec> rows = {{u"OW1"_s, u"Иванов"_s, u"SEC1"_s, u"1"_s},
+                                  {u"OW1"_s, u"Иванов"_s, u"SEC9"_s, u"2"_s}};
+    const QString unknown = u"Перечень ценных бумаг не совпадает с указанным в поручении"_s;
+    const TRun runs[] = {
+        {"SEC9 is no rest", [] {}, unknown},
+        {"SEC9 added",
+         [&] {
+             rests.Append();
+             rests.FieldByName(u"ol_order62_rest_id"_s).SetValue(900);
+             rests.FieldByName(u"doc_id"_s).SetValue(500);
+             rests.FieldByName(u"security_code"_s).SetValue(u"SEC9"_s);
+             rests.FieldByName(u"rest"_s).SetValue(u"0"_s);
+             rests.Post();
+         },
+         u""_s},
+        {"the order in dollars",
+         [&] {
+             list.Header->Edit();
+             list.Header->FieldByName(u"currency_code"_s).SetValue(u"USD"_s);
+             list.Header->Post();
+         },
+         u"Импорт невозможен, т.к. валюта банковских реквизитов владельца (<Пусто>, ownerid = "
+         "OW1) не соответствует валюте КД (RUB)"_s},
+        {"in roubles again", [&] {
+             list.Header->Edit();
+             list.Header->FieldByName(u"currency_code"_s).SetValue(u"RUB"_s);
+             list.Header->Post();
+         },
+         u""_s},
+        {"SEC9 taken away",
+         [&] {
+             ASSERT_TRUE(findRest(u"SEC9"_s));
+             rests.Delete();
+         },
+         unknown},
+    };
+    const QString path = writeFile(u"cp1251"_s, rows);
+    for (const TRun &run : runs) {
+        SCOPED_TRACE(run.Name);
+        run.Before();
+        EXPECT_EQ(import.Run(rowsOf(path)), run.Message.isEmpty());
+        EXPECT_EQ(import.LastMessage(), run.Message);
+    }
+}
+
+// What the import writes into a client goes into the list whole, as a second cursor over the
+// shareholders (the editor's table) sees it: rouble requisites and a tax exemption in the
+// shareholder's row, currency requisites and the exemption's document as rows linked to it.
+TEST_P(OwnerListImport, AClientIsWrittenWholeWithItsRequisitesAndExemption)
+{
+    const QString fields =
+        u"ownerid C(20); name C(100); type C(1); securityid C(15); quantity C(34); fixdate D; "
+        "firmid C(12); bank_name C(60); bank_acc C(20); oper_name C(60); tax_exempt C(1); "
+        "tax_doc C(60); currency_c C(3); ow_acc C(34)"_s;
+    const QList<QStringList> values = {
+        {u"OW1"_s, u"Иванов"_s, u"1"_s, u"SEC1"_s, u"3"_s, u"2024-05-01"_s, u"DEP01"_s,
+         u"Банк"_s, u"40817810000000000001"_s, u"Отделение 5"_s, u"Y"_s, u"Справка 7"_s,
+         u"RUB"_s, u"ACC-1"_s},
+        {u"OW1"_s, u"Иванов"_s, u"1"_s, u"SEC2"_s, u"4"_s, u"2024-05-01"_s, u"DEP01"_s,
+         u"Банк"_s, u"40817810000000000001"_s, u"Отделение 5"_s, u"Y"_s, u"Справка 7"_s,
+         u"RUB"_s, u"ACC-1"_s},
+        {u"OW2"_s, u"Петров"_s, u"1"_s, u"SEC1"_s, u"5"_s, u"2024-05-01"_s, u"DEP01"_s,
+         u"Банк"_s, u"40817810000000000002"_s, u""_s, u"N"_s, u""_s, u"RUB"_s, u"ACC-2"_s}};
+    const QString path = m_files.filePath(u"whole.dbf"_s);
+    test::WriteDbfWithPython(path, u"cp1251"_s, fields, values);
+    for (const bool currency : {false, true}) {
+        SCOPED_TRACE(currency ? "currency requisites" : "rouble requisites");
+        test::ScopedScriptedMessages messages;
+        messages->SetDefaultAnswer(IDYES);
+        test::TImportOrderList list = test::OpenImportOrderList();
+        TCursorClone &clone = list.Model->GetCloneDataSet(TDBOrder62::dsShareholders);
+        TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true, currency});
+        ASSERT_TRUE(import.Run(rowsOf(path))) << import.LastMessage().toStdString();
+        EXPECT_EQ(clients(*list.Model), (QStringList{u"OW1: SEC1=3 SEC2=4"_s, u"OW2: SEC1=5"_s}));
+
+        // code -> "pay name|account|exemption" as the clone shows it, and the id behind it
+        std::map<QString, QString> shown;
+        std::map<int, QString> codeOf;
+        for (clone.First(); !clone.Eof(); clone.Next()) {
+            const auto text = [&](const char *field) {
+                return clone.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
+            };
+            shown[text("sh_dtl_code")] = text("pay_name") + u"|"_s +
+                                         text("pay_account_code") + u"|"_s +
+                                         text("tax_exempt_indicator");
+            codeOf[clone.FieldByName(u"ol_shareholder_id"_s).AsInteger()] = text("sh_dtl_code");
+        }
+        const std::map<QString, QString> expected =
+            currency ? std::map<QString, QString>{{u"OW1"_s, u"||Yes"_s}, {u"OW2"_s, u"||No"_s}}
+                     : std::map<QString, QString>{
+                           {u"OW1"_s, u"Иванов, Отделение 5|40817810000000000001|Yes"_s},
+                           {u"OW2"_s, u"Петров|40817810000000000002|No"_s}};
+        EXPECT_EQ(shown, expected);
+
+        // The rows under the shareholders name the right one.
+        const auto linked = [&](int index, const QString &field) {
+            QStringList rows;
+            list.Model->ForEveryRow(index, [&](TDataSet &set, int row) {
+                rows << codeOf[set.RowValue(row, set.FieldByName(u"ol_shareholder_id"_s).Index())
+                                   .toInt()] +
+                            u"="_s +
+                            set.RowValue(row, set.FieldByName(field).Index()).toString().trimmed();
+            });
+            rows.sort();
+            return rows;
+        };
+        EXPECT_EQ(linked(TDBOrder62::dsTaxExempts, u"narrative"_s), QStringList{u"OW1=Справка 7"_s});
+        EXPECT_EQ(linked(TDBOrder62::dsBankProps, u"ow_acc"_s),
+                  currency ? (QStringList{u"OW1=ACC-1"_s, u"OW2=ACC-2"_s}) : QStringList{});
+        EXPECT_EQ(list.Model->GetDataSet(TDBOrder62::dsShareholders).State(), TDataSetState::Browse);
+        list.Model->ApplyUpdates();
+        EXPECT_EQ(Value(u"select count(*) from ol_shareholders sh inner join ol_register_list rl "
+                        "on sh.ol_register_id = rl.ol_register_id where rl.doc_id = 500"_s)
+                      .toInt(),
+                  2);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OwnerListImport,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
@@ -547,6 +689,166 @@ TEST(OwnerListImportCodes, RowColumnsAreFoundWithoutRegardToCase)
     }
     EXPECT_EQ(row.Trimmed(u"OWNERID"_s), u"ow1"_s);
     EXPECT_EQ(row.OwnerKey(), u"OW1"_s);
+}
+
+// Two names are one column exactly when their lower-cased texts are equal, whatever the
+// letters: ASCII folded, Cyrillic, a sign that lowers into ASCII, lowerings that change the
+// length.
+TEST(OwnerListImportCodes, ColumnNamesAreOneWhenTheirLowerCaseIs)
+{
+    const std::pair<QString, QString> pairs[] = {
+        {u"OwnerID"_s, u"OWNERID"_s},       {u"OwnerID"_s, u"OwnerIE"_s},
+        {u"Bank_ACC"_s, u"bank_acc"_s},     {u"Bank_ACC"_s, u"bank_acc_c"_s},
+        {u"a@b"_s, u"A`B"_s},               {u"[x]"_s, u"{X}"_s},
+        {u"Имя"_s, u"ИМЯ"_s},               {u"Имя"_s, u"ИМЯx"_s},
+        {u"\u212A"_s, u"k"_s},              {u"\u212Aey"_s, u"KEY"_s},
+        {u"\u0130d"_s, u"i\u0307d"_s},      {u"\u0130d"_s, u"id"_s},
+        {u"stra\u00DFe"_s, u"STRASSE"_s},   {u"\u03A3\u03A3"_s, u"\u03C3\u03C3"_s},
+        {u""_s, u""_s},                     {u"x"_s, u""_s},
+    };
+    for (const auto &[set, asked] : pairs) {
+        SCOPED_TRACE(set.toStdString() + " / " + asked.toStdString());
+        const bool same = set.toLower() == asked.toLower();
+        TOwnerListImportRow row;
+        row.Set(set, u"v"_s);
+        EXPECT_EQ(row.Has(asked), same);
+        EXPECT_EQ(row.Value(asked), same ? u"v"_s : QString());
+        // Set under the other spelling: one column, the later text.
+        row.Set(asked, u"w"_s);
+        EXPECT_EQ(row.Value(set), same ? u"w"_s : u"v"_s);
+    }
+}
+
+// The rows of one owner make one client unless a column other than the security's, the
+// quantity's and the encumbrance's differs, blanks around texts not counted; a column one row
+// lacks counts as blank there.
+TEST(OwnerListImportCodes, SameClientComparesAllButThePerSecurityColumns)
+{
+    using TColumns = QList<std::pair<QString, QString>>;
+    struct Case
+    {
+        const char *Name;
+        TColumns A, B;
+        bool Same;
+    };
+    const TColumns base = {{u"OwnerID"_s, u"OW1"_s}, {u"Name"_s, u"Иванов"_s},
+                           {u"SECURITYID"_s, u"SEC1"_s}, {u"QUANTITY"_s, u"1"_s},
+                           {u"PLEDGE"_s, u"Да"_s}};
+    const auto with = [&](TColumns columns, const QString &column, const QString &text) {
+        for (auto &[name, value] : columns)
+            if (name == column) {
+                value = text;
+                return columns;
+            }
+        columns.append({column, text});
+        return columns;
+    };
+    const Case cases[] = {
+        {"the same", base, base, true},
+        {"another security, quantity and pledge", base,
+         with(with(with(base, u"SECURITYID"_s, u"SEC2"_s), u"QUANTITY"_s, u"7"_s), u"PLEDGE"_s, u""_s),
+         true},
+        {"another name", base, with(base, u"Name"_s, u"Петров"_s), false},
+        {"blanks around", base, with(base, u"Name"_s, u"  Иванов "_s), true},
+        {"the column named in another case", base,
+         TColumns{{u"ownerid"_s, u"OW1"_s}, {u"NAME"_s, u"Иванов"_s}, {u"securityid"_s, u"SEC9"_s},
+                  {u"quantity"_s, u"1"_s}, {u"pledge"_s, u"Да"_s}},
+         true},
+        {"a column only the second has, blank", base, with(base, u"INN"_s, u"  "_s), true},
+        {"a column only the second has, filled", base, with(base, u"INN"_s, u"77"_s), false},
+        {"a column only the first has, filled", with(base, u"INN"_s, u"77"_s), base, false},
+        {"a per-security column only one has", base, with(base, u"ol_tempdbf_id"_s, u"5"_s), true},
+        {"as many columns, one other each", with(base, u"INN"_s, u""_s), with(base, u"Phone"_s, u"1"_s),
+         false},
+        {"as many columns, one other each, both blank", with(base, u"INN"_s, u""_s),
+         with(base, u"Phone"_s, u" "_s), true},
+    };
+    const auto rowOf = [](const TColumns &columns) {
+        TOwnerListImportRow row;
+        for (const auto &[name, text] : columns)
+            row.Set(name, text);
+        return row;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(rowOf(c.A).SameClient(rowOf(c.B)), c.Same);
+        EXPECT_EQ(rowOf(c.B).SameClient(rowOf(c.A)), c.Same);
+    }
+}
+
+// Dates are read as the three formats read them, tried in turn: the forms the files hold, the
+// days the calendar lacks, and texts of every other shape.
+TEST(OwnerListImportCodes, DatesAreReadAsTheFormatsReadThem)
+{
+    const auto byFormats = [](const QString &text) {
+        const QString date = text.trimmed().section(u' ', 0, 0);
+        for (const QString &format : {u"yyyy-MM-dd"_s, u"dd.MM.yyyy"_s, u"yyyyMMdd"_s}) {
+            const QDate value = QDate::fromString(date, format);
+            if (value.isValid())
+                return value;
+        }
+        return QDate();
+    };
+    QStringList texts = {u""_s, u"   "_s, u"2024-05-01"_s, u" 2024-05-01 "_s,
+                         u"2024-05-01 12:30:00"_s, u"2024-05-01T12:30"_s, u"01.05.2024"_s,
+                         u"20240501"_s, u"2024-5-1"_s, u"1.5.2024"_s, u"2024-02-29"_s,
+                         u"2023-02-29"_s, u"2024-04-31"_s, u"0000-01-01"_s, u"00000101"_s,
+                         u"9999-12-31"_s, u"+2024-05-01"_s, u"-2024-05-01"_s, u"2024-13-01"_s,
+                         u"2024-00-10"_s, u"31.12.1999"_s, u"32.01.2000"_s, u"2024/05/01"_s,
+                         u"2024.05.01"_s, u"01-05-2024"_s, u"202405011"_s, u"2024050"_s,
+                         u"\u0662\u0660\u0662\u0664-\u0660\u0665-\u0660\u0661"_s,
+                         u"\uFF12\uFF10\uFF12\uFF14\uFF10\uFF15\uFF10\uFF11"_s, u"2024-05-01\t"_s,
+                         u"\t01.05.2024"_s, u"2024 05 01"_s, u"abcd-ef-gh"_s};
+    std::mt19937 random(20240501);
+    const QString alphabet = u"0123456789-. :+T/\t\u0660a"_s;
+    for (int i = 0; i < 4000; ++i) {
+        // Mostly the files' forms with a character or two changed, some plain noise.
+        QString text;
+        if (i % 4 == 0) {
+            const int size = int(random() % 13);
+            for (int k = 0; k < size; ++k)
+                text += alphabet.at(qsizetype(random() % alphabet.size()));
+        } else {
+            const QDate day = QDate(1990, 1, 1).addDays(qint64(random() % 20000));
+            text = day.toString(i % 4 == 1 ? u"yyyy-MM-dd"_s : i % 4 == 2 ? u"dd.MM.yyyy"_s
+                                                                            : u"yyyyMMdd"_s);
+            for (int k = int(random() % 3); k > 0; --k)
+                text[qsizetype(random() % text.size())] =
+                    alphabet.at(qsizetype(random() % alphabet.size()));
+        }
+        texts << text;
+    }
+    int valid = 0;
+    for (const QString &text : texts) {
+        const QDate expected = byFormats(text);
+        EXPECT_EQ(OwnerListImportDate(text), expected) << text.toStdString();
+        valid += expected.isValid() ? 1 : 0;
+    }
+    EXPECT_GT(valid, 1000) << "the cases reach the dates the files hold";
+}
+
+// Each row reads its own date from a date column, repeated, changing back and forth or blank,
+// in two date columns at once.
+TEST(OwnerListImportCodes, EveryRowReadsItsOwnDates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dates.dbf"_s);
+    const QList<QStringList> values = {
+        {u"OW1"_s, u"2024-05-01"_s, u"1980-02-03"_s}, {u"OW2"_s, u"2024-05-01"_s, u"1980-02-03"_s},
+        {u"OW3"_s, u"2024-04-30"_s, u""_s},           {u"OW4"_s, u"2024-05-01"_s, u"1980-02-03"_s},
+        {u"OW5"_s, u""_s, u"1980-02-03"_s},           {u"OW6"_s, u"2024-05-01"_s, u"1999-12-31"_s},
+        {u"OW7"_s, u"2024-05-01"_s, u"1999-12-31"_s}};
+    test::WriteDbfWithPython(path, u"cp1251"_s, u"ownerid C(20); fixdate D; birthday D"_s, values);
+    const QList<TOwnerListImportRow> rows = ReadOwnerListRows(
+        path, {{u"OwnerID"_s, u"OWNERID"_s}, {u"FIXDATE"_s, u"FIXDATE"_s},
+               {u"Birthday"_s, u"BIRTHDAY"_s}});
+    ASSERT_EQ(rows.size(), values.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(values.at(i).first().toStdString());
+        EXPECT_EQ(rows.at(i).Value(u"FIXDATE"_s), values.at(i).at(1));
+        EXPECT_EQ(rows.at(i).Value(u"Birthday"_s), values.at(i).at(2));
+        EXPECT_TRUE(rows.at(i).Has(u"Birthday"_s));
+    }
 }
 
 // The automatic mapping takes columns of the same name whose type and size fit.
