@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,8 +20,20 @@ bool asciiOnly(QStringView text)
 
 char16_t foldAscii(char16_t c)
 {
-    // Without a branch: every look-up of a row's column folds its name.
-    return char16_t(c + (unsigned(c - u'A') < 26u ? u'a' - u'A' : 0));
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// The hash of a text with its ASCII letters folded; nullopt at the first character beyond
+// ASCII when stopAtWide.
+std::optional<size_t> foldedHash(QStringView text, size_t seed, bool stopAtWide)
+{
+    size_t h = seed;
+    for (const QChar c : text) {
+        if (stopAtWide && c.unicode() >= 0x80)
+            return std::nullopt;
+        h = h * 31 + foldAscii(c.unicode());
+    }
+    return h;
 }
 
 // Columns that differ between rows of one client: one row per security.
@@ -38,17 +51,16 @@ bool operator==(const TOwnerListImportRow::TColumnName &a, const TOwnerListImpor
     const QString &x = a.Name;
     const QString &y = b.Name;
     if (x.size() == y.size()) {
-        const char16_t *px = QStringView(x).utf16();
-        const char16_t *py = QStringView(y).utf16();
-        char16_t seen = 0; // every character of both, or-ed: beyond ASCII when 0x80 or more
-        bool same = true;
+        // Up to the first character beyond ASCII the lower-cased texts go letter for letter.
         for (qsizetype i = 0; i < x.size(); ++i) {
-            seen |= char16_t(px[i] | py[i]);
-            same = same && foldAscii(px[i]) == foldAscii(py[i]);
+            const char16_t cx = x[i].unicode();
+            const char16_t cy = y[i].unicode();
+            if ((cx | cy) >= 0x80)
+                return x.toLower() == y.toLower();
+            if (cx != cy && foldAscii(cx) != foldAscii(cy))
+                return false;
         }
-        if (seen < 0x80)
-            return same;
-        return x.toLower() == y.toLower();
+        return true;
     }
     // Lower-casing keeps the length of ASCII text.
     return !(asciiOnly(x) && asciiOnly(y)) && x.toLower() == y.toLower();
@@ -58,19 +70,9 @@ size_t qHash(const TOwnerListImportRow::TColumnName &column, size_t seed) noexce
 {
     // Over the lower-cased name: ASCII letters folded as they are read; a name with any other
     // character lower-cased whole first, as that may lower into ASCII.
-    const auto hash = [seed](const QString &name, char16_t &seen) {
-        size_t h = seed;
-        seen = 0;
-        const char16_t *text = QStringView(name).utf16();
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            seen |= text[i];
-            h = h * 31 + foldAscii(text[i]);
-        }
-        return h;
-    };
-    char16_t seen = 0;
-    const size_t ascii = hash(column.Name, seen);
-    return seen < 0x80 ? ascii : hash(column.Name.toLower(), seen);
+    if (const std::optional<size_t> ascii = foldedHash(column.Name, seed, true))
+        return *ascii;
+    return *foldedHash(column.Name.toLower(), seed, false);
 }
 
 const QString *TOwnerListImportRow::Find(const QString &column) const
