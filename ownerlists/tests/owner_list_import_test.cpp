@@ -392,12 +392,6 @@ TEST_P(OwnerListImport, EachRunChecksAgainstTheOrderOfNow)
     test::TImportOrderList list = test::OpenImportOrderList();
     TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
     TQVTADOClientDataSet &rests = list.Model->GetDataSet(TDBOrder62::dsRests);
-    const auto findRest = [&](const QString &code) {
-        for (rests.First(); !rests.Eof(); rests.Next())
-            if (rests.FieldByName(u"security_code"_s).AsString().trimmed() == code)
-                return true;
-        return false;
-    };
     struct TRun
     {
         const char *Name;
@@ -435,7 +429,7 @@ TEST_P(OwnerListImport, EachRunChecksAgainstTheOrderOfNow)
          u""_s},
         {"SEC9 taken away",
          [&] {
-             ASSERT_TRUE(findRest(u"SEC9"_s));
+             ASSERT_TRUE(rests.Locate(u"security_code"_s, u"SEC9"_s));
              rests.Delete();
          },
          unknown},
