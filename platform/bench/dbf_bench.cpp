@@ -6,9 +6,10 @@
 // calls and the kernel copies the same bytes; the plain loop then looks at one byte a block,
 // the least any reader of the file does. What the reader adds is its own work per record: the
 // step to the record (its deleted flag was checked with its window), the field's place, and
-// the parse of the number (sixteen bytes classified at once, the digits converted in one
-// register, one division; about 90 instructions). The timed side is what a caller gets: every
-// record framed and checked, every amount parsed and refused if it is no number.
+// the parse of the number, inline in this loop (sixteen bytes classified at once, the digits
+// converted in one register, one division; about 100 instructions a record in all). The timed
+// side is what a caller gets: every record framed and checked, every amount parsed and refused
+// if it is no number.
 
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>

@@ -4,21 +4,12 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 namespace tarn {
-
-// Up to 15 digits a mantissa and its power of ten are both exact doubles, so one division
-// gives the correctly rounded value.
-static constexpr int kDbfExactDigits = 15;
-static constexpr double kDbfPow10[kDbfExactDigits + 1] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 static void dbfTrim(const char *&begin, const char *&end)
 {
@@ -202,93 +193,39 @@ TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
     return TDbfNumberParse::Ok;
 }
 
-#if defined(__x86_64__)
-
-// Sixteen zero bytes, then sixteen 0xFF: loaded from kDbfByteMask + n, the last n bytes set.
-alignas(16) static constexpr unsigned char kDbfByteMask[32] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-Q_ALWAYS_INLINE static __m128i dbfLastBytes(int count)
+TDbfFieldSpan DbfFieldSpan(int offset, int width)
 {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kDbfByteMask + count));
-}
-
-Q_ALWAYS_INLINE static unsigned dbfBytesEqual(__m128i bytes, char c)
-{
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-}
-
-// The number of sixteen digit values (0-9), one a byte, the first the most significant:
-// pairs, then fours, then eights, as the known SIMD conversion does.
-Q_ALWAYS_INLINE static quint64 dbfSixteenDigits(__m128i digits)
-{
-    const __m128i tens = _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)),
-                                         _mm_set1_epi16(10));
-    const __m128i pairs = _mm_add_epi16(tens, _mm_srli_epi16(digits, 8));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
-    const __m128i eights =
-        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
-    const quint64 both = quint64(_mm_cvtsi128_si64(eights));
-    return (both & 0xFFFFFFFFu) * 100000000 + (both >> 32);
-}
-
-// The form writers leave, sixteen bytes at once: the field's last sixteen bytes hold blanks,
-// then an optional minus, then digits with at most one point or comma among them, and end in
-// a digit; a wider field is blank before them. Fifteen digits and a point are exact doubles
-// divided once; sixteen digits have no point, and their conversion rounds correctly. Of a
-// narrower field the bytes before it are read too and ignored. NaN for any other text, which
-// the word-at-a-time parser takes.
-double DbfCommonNumberAfterMargin(const char *data, int width)
-{
-    constexpr double notCommon = std::numeric_limits<double>::quiet_NaN();
-    const char *const end = data + width;
-    const char *const last16 = end - 16;
-    for (const char *p = data; p < last16; p += 16) {
-        // Overlaps the sixteen bytes read below when fewer than sixteen are left.
-        const __m128i chunk = _mm_loadu_si128(
-            reinterpret_cast<const __m128i *>(last16 - p >= 16 ? p : last16 - 16));
-        if (dbfBytesEqual(chunk, ' ') != 0xFFFF)
-            return notCommon;
-    }
+    TDbfFieldSpan span;
+    span.Offset = offset;
+    span.Width = width;
+    span.Last16 = offset + width - 16;
     const int inField = qMin(width, 16);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(last16));
-    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-    const unsigned digits = unsigned(_mm_movemask_epi8(isDigit));
-    // Bit i stands for byte i of the sixteen: the text is the field's bytes after its blanks.
-    const unsigned text = (0xFFFFu << (16 - inField)) & ~dbfBytesEqual(bytes, ' ') & 0xFFFFu;
-    const unsigned first = text & (0u - text);
-    const unsigned minus = first & dbfBytesEqual(bytes, '-');
-    const unsigned point = text & ~digits & ~minus;
-    // Blanks only before the text, which ends in a digit, and one byte at most that is no
-    // digit after the minus.
-    if (text + first != 0x10000u || !(digits & 0x8000u) || (point & (point - 1)) != 0)
-        return notCommon;
-    __m128i number = _mm_and_si128(values, _mm_and_si128(isDigit, dbfLastBytes(inField)));
-    int scale = 0;
-    if (point) {
-        const int at = qCountTrailingZeroBits(point);
-        if (last16[at] != '.' && last16[at] != ',')
-            return notCommon;
-        // The digits before the point move up into its byte.
-        scale = 15 - at;
-        const __m128i after = dbfLastBytes(scale);
-        number = _mm_or_si128(_mm_and_si128(number, after),
-                              _mm_andnot_si128(after, _mm_slli_si128(number, 1)));
-    }
-    const double value = double(dbfSixteenDigits(number)) / kDbfPow10[scale];
-    return minus ? -value : value;
+    for (int i = 16 - inField; i < 16; ++i)
+        span.InFieldBytes[i] = 0xFF;
+    span.InFieldBits = (0xFFFFu << (16 - inField)) & 0xFFFFu;
+    return span;
 }
 
-#else
-
-double DbfCommonNumberAfterMargin(const char *, int)
+double DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span)
 {
-    return std::numeric_limits<double>::quiet_NaN();
+    return DbfCommonNumberInline(record, span);
 }
 
+bool DbfBlanksUpTo(const char *begin, const char *end)
+{
+#if defined(__x86_64__)
+    for (const char *p = begin; p < end; p += 16) {
+        // Overlaps the last bytes checked when fewer than sixteen are left.
+        const __m128i chunk =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - p >= 16 ? p : end - 16));
+        if (DbfBytesEqual(chunk, ' ') != 0xFFFF)
+            return false;
+    }
+    return true;
+#else
+    return std::all_of(begin, end, [](char c) { return c == ' '; });
 #endif
+}
 
 TDbfNumberParse DbfNumberText(const char *data, int width, QByteArray &text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbf/dbf_number_fast.h>
+
 #include <QByteArray>
 
 namespace tarn {
@@ -17,13 +19,6 @@ enum class TDbfNumberParse {
 // Parses width bytes at data in place, correctly rounded: texts of up to 15 digits by one
 // division of exact values, longer ones and exponents through std::from_chars.
 TDbfNumberParse DbfParseNumber(const char *data, int width, double &value);
-// Bytes a caller of DbfCommonNumberAfterMargin keeps readable before every field.
-inline constexpr int kDbfNumberMargin = 15;
-// The value of the form writers leave (blanks, a minus, digits with a point or comma among
-// them, ending the field), read sixteen bytes at once, for a field with
-// kDbfNumberMargin readable bytes of any content before it, as inside a table's records; NaN
-// for every other text (blanks included), which DbfParseNumber then reads.
-double DbfCommonNumberAfterMargin(const char *data, int width);
 // The same text as an exact decimal with "." and no "+" ("-12.50"); text is left empty for
 // blanks.
 TDbfNumberParse DbfNumberText(const char *data, int width, QByteArray &text);

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -103,7 +105,7 @@ void TDbfReader::readFieldDefs(const QByteArray &header)
                              u"поле %1 нулевой ширины"_s.arg(QString::fromLatin1(name)));
         m_rawNames.push_back(name);
         m_fields.append(def);
-        m_spans.push_back({offset, def.Width});
+        m_spans.push_back(DbfFieldSpan(offset, def.Width));
         offset += def.Width;
         position += kDbfFieldDefSize;
     }
@@ -184,11 +186,22 @@ bool TDbfReader::nextRecord()
     return true;
 }
 
-// The end of the run of records from record on whose deleted flag is a blank or '*'.
+static bool dbfRightFlag(char flag)
+{
+    return flag == ' ' || flag == '*';
+}
+
+// The end of the run of records from record on whose deleted flag is a blank or '*'. Four
+// records a step while four are left: a wrong flag is rare.
 const char *TDbfReader::checkedFrom(const char *record) const
 {
-    while (record < m_windowEnd && (*record == ' ' || *record == '*'))
-        record += m_recordLength;
+    const qint64 length = m_recordLength;
+    while (m_windowEnd - record >= 4 * length && dbfRightFlag(record[0]) &&
+           dbfRightFlag(record[length]) && dbfRightFlag(record[2 * length]) &&
+           dbfRightFlag(record[3 * length]))
+        record += 4 * length;
+    while (record < m_windowEnd && dbfRightFlag(*record))
+        record += length;
     return record;
 }
 
@@ -260,15 +273,16 @@ const char *TDbfReader::fieldData(int field) const
 }
 
 // Numbers of forms other than the common one, out of line so that the inline path of column
-// sums stays small: false for a blank.
-bool TDbfReader::numberOtherForm(int field, double &value) const
+// sums stays small: NaN for a blank (no text parses as NaN).
+double TDbfReader::numberOtherForm(int field) const
 {
-    const TFieldSpan span = m_spans[size_t(field)];
+    const TDbfFieldSpan &span = m_spans[size_t(field)];
+    double value = 0;
     switch (DbfParseNumber(m_record + span.Offset, span.Width, value)) {
     case TDbfNumberParse::Ok:
-        return true;
+        return value;
     case TDbfNumberParse::Blank:
-        return false;
+        return std::numeric_limits<double>::quiet_NaN();
     case TDbfNumberParse::Bad:
         break;
     }

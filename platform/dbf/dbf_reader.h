@@ -94,15 +94,17 @@ public:
     QString Text(int field) const;
     // N or F parsed in place without building texts; empty for blanks. Throws EDbfError for a
     // text that is not a number.
-    std::optional<double> Number(int field) const
+    Q_ALWAYS_INLINE std::optional<double> Number(int field) const
     {
-        if (!m_record || size_t(field) >= m_spans.size())
+        if (!m_record || size_t(field) >= size_t(m_fields.size()))
             throwNoValue(field);
-        const TFieldSpan span = m_spans[size_t(field)];
-        double value = DbfCommonNumberAfterMargin(m_record + span.Offset, span.Width);
+        double value = DbfCommonNumber(m_record, m_spans[size_t(field)]);
+        if (value != value) [[unlikely]] {
+            value = numberOtherForm(field);
+            if (value != value)
+                return std::nullopt;
+        }
         // One optional made from one double: a caller's copy of it then stays in registers.
-        if (value != value && !numberOtherForm(field, value))
-            return std::nullopt;
         return value;
     }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
@@ -123,7 +125,7 @@ private:
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
-    bool numberOtherForm(int field, double &value) const;
+    double numberOtherForm(int field) const;
     bool nextRecord();
     QVariant numberValue(int field) const;
     QVariant logicalValue(int field) const;
@@ -142,12 +144,7 @@ private:
     QList<TDbfFieldDef> m_fields;
     std::vector<QByteArray> m_rawNames;
     // Where each of m_fields lies in a record, kept flat for the per-value paths.
-    struct TFieldSpan
-    {
-        int Offset = 0;
-        int Width = 0;
-    };
-    std::vector<TFieldSpan> m_spans;
+    std::vector<TDbfFieldSpan> m_spans;
 
     // The window of records read: m_windowCount records from record m_windowFirst, stored
     // after kDbfNumberMargin bytes, which the number parser may read before a field.

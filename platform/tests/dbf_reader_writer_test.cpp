@@ -288,20 +288,30 @@ TEST(DbfReader, StreamsAcrossReadWindowsAndRewinds)
 
 // A table of one field of width holding texts, one a record, as written by hand: N up to its
 // widest, C beyond (Number reads any field's bytes).
-static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width,
+// A table of texts in a field of width, after a field of lead digits when lead is not 0 (the
+// bytes before a narrow field are then digits of the same record, not of the one before).
+static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width, int lead,
                                   const QList<QByteArray> &texts)
 {
-    const QString path = dir.filePath(u"texts%1.dbf"_s.arg(width));
+    const QString path = dir.filePath(u"texts%1_%2.dbf"_s.arg(width).arg(lead));
+    QList<TDbfFieldDef> fields;
+    if (lead > 0)
+        fields.append({u"LEAD"_s, 'C', lead, 0});
+    fields.append({u"N1"_s, width <= 20 ? 'N' : 'C', width, 0});
     {
-        TDbfWriter writer(path, {{u"N1"_s, width <= 20 ? 'N' : 'C', width, 0}});
+        TDbfWriter writer(path, fields);
         for (qsizetype i = 0; i < texts.size(); ++i)
             writer.Append();
         writer.Close();
     }
     QByteArray bytes = rwReadFile(path);
-    const qsizetype first = bytes.size() - 1 - texts.size() * (1 + width);
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        bytes.replace(first + i * (1 + width) + 1, width, texts.at(i));
+    const int length = 1 + lead + width;
+    const qsizetype first = bytes.size() - 1 - texts.size() * length;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const qsizetype record = first + i * length;
+        bytes.replace(record + 1, lead, QByteArray("1234567890").left(lead));
+        bytes.replace(record + 1 + lead, width, texts.at(i));
+    }
     rwWriteFile(path, bytes);
     return path;
 }
@@ -349,48 +359,53 @@ static QList<QByteArray> rwNumberTexts(int width)
 TEST(DbfReader, NumbersAgreeWithTheCarefulParser)
 {
     QTemporaryDir dir;
-    for (const int width : {1, 2, 7, 10, 15, 16, 17, 20, 33, 48}) {
-        SCOPED_TRACE(width);
-        const QList<QByteArray> texts = rwNumberTexts(width);
-        TDbfReader reader(rwWriteNumberTexts(dir, width, texts));
-        for (const QByteArray &text : texts) {
-            SCOPED_TRACE(text.toStdString());
-            ASSERT_TRUE(reader.Next());
-            double expected = 0;
-            switch (DbfParseNumber(text.constData(), width, expected)) {
-            case TDbfNumberParse::Ok: {
-                const std::optional<double> value = reader.Number(0);
-                ASSERT_TRUE(value.has_value());
-                EXPECT_EQ(*value, expected);
-                EXPECT_EQ(std::signbit(*value), std::signbit(expected));
-                QByteArray expectedText;
-                DbfNumberText(text.constData(), width, expectedText);
-                EXPECT_EQ(reader.NumberText(0), QString::fromLatin1(expectedText));
-                break;
+    for (const int lead : {0, 5}) {
+        for (const int width : {1, 2, 7, 10, 15, 16, 17, 20, 33, 48}) {
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(lead);
+            const QList<QByteArray> texts = rwNumberTexts(width);
+            TDbfReader reader(rwWriteNumberTexts(dir, width, lead, texts));
+            const int field = lead > 0 ? 1 : 0;
+            for (const QByteArray &text : texts) {
+                SCOPED_TRACE(text.toStdString());
+                ASSERT_TRUE(reader.Next());
+                double expected = 0;
+                switch (DbfParseNumber(text.constData(), width, expected)) {
+                case TDbfNumberParse::Ok: {
+                    const std::optional<double> value = reader.Number(field);
+                    ASSERT_TRUE(value.has_value());
+                    EXPECT_EQ(*value, expected);
+                    EXPECT_EQ(std::signbit(*value), std::signbit(expected));
+                    QByteArray expectedText;
+                    DbfNumberText(text.constData(), width, expectedText);
+                    EXPECT_EQ(reader.NumberText(field), QString::fromLatin1(expectedText));
+                    break;
+                }
+                case TDbfNumberParse::Blank:
+                    EXPECT_FALSE(reader.Number(field).has_value());
+                    EXPECT_EQ(reader.NumberText(field), QString());
+                    break;
+                case TDbfNumberParse::Bad:
+                    EXPECT_THROW(reader.Number(field), EDbfError);
+                    EXPECT_THROW(reader.NumberText(field), EDbfError);
+                    break;
+                }
             }
-            case TDbfNumberParse::Blank:
-                EXPECT_FALSE(reader.Number(0).has_value());
-                EXPECT_EQ(reader.NumberText(0), QString());
-                break;
-            case TDbfNumberParse::Bad:
-                EXPECT_THROW(reader.Number(0), EDbfError);
-                EXPECT_THROW(reader.NumberText(0), EDbfError);
-                break;
-            }
+            EXPECT_FALSE(reader.Next());
         }
-        EXPECT_FALSE(reader.Next());
     }
 }
 
 // Deleted flags are checked when a window of records is read, yet a wrong one is reported
 // only when Next reaches its record, by its number, after every record before it was read;
-// the record after it reads next.
+// the record after it reads next. The wrong flag stands at each place of a run of four
+// records (the check steps four at a time), at a window's last record, and first of all.
 TEST(DbfReader, WrongDeletedFlagInALaterWindowStopsAtItsRecord)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"flag.dbf"_s);
     constexpr int kRecords = 20000;
-    constexpr int kBad = 14999;
+    constexpr int kLength = 49;
     {
         TDbfWriter writer(path, {{u"ID"_s, 'N', 8, 0}, {u"NAME"_s, 'C', 40, 0}});
         for (int i = 0; i < kRecords; ++i) {
@@ -399,28 +414,34 @@ TEST(DbfReader, WrongDeletedFlagInALaterWindowStopsAtItsRecord)
         }
         writer.Close();
     }
-    QByteArray bytes = rwReadFile(path);
-    const qsizetype first = bytes.size() - 1 - qsizetype(kRecords) * 49;
-    bytes[first + qsizetype(kBad) * 49] = 'X';
-    rwWriteFile(path, bytes);
+    const QByteArray good = rwReadFile(path);
+    const qsizetype first = good.size() - 1 - qsizetype(kRecords) * kLength;
+    constexpr int kPerWindow = kDbfReadWindow / kLength;
+    for (const int bad : {14999, 15000, 15001, 15002, 2 * kPerWindow - 1, 0}) {
+        SCOPED_TRACE(bad);
+        QByteArray bytes = good;
+        bytes[first + qsizetype(bad) * kLength] = 'X';
+        rwWriteFile(path, bytes);
 
-    TDbfReader reader(path);
-    ASSERT_GT(qint64(kBad) * reader.RecordLength(), 2 * 256 * 1024);
-    int seen = 0;
-    try {
-        while (reader.Next()) {
-            ASSERT_EQ(reader.Number(0), double(seen));
-            ++seen;
+        TDbfReader reader(path);
+        ASSERT_EQ(reader.RecordLength(), kLength);
+        int seen = 0;
+        try {
+            while (reader.Next()) {
+                ASSERT_EQ(reader.Number(0), double(seen));
+                ++seen;
+            }
+            ADD_FAILURE() << "no error for the wrong flag";
+        } catch (const EDbfError &error) {
+            EXPECT_TRUE(error.Message().contains(u"запись %1 "_s.arg(bad + 1)))
+                << error.Message().toStdString();
         }
-        ADD_FAILURE() << "no error for the wrong flag";
-    } catch (const EDbfError &error) {
-        EXPECT_TRUE(error.Message().contains(u"запись 15000 "_s)) << error.Message().toStdString();
+        EXPECT_EQ(seen, bad);
+        EXPECT_EQ(reader.RecNo(), -1);
+        ASSERT_TRUE(reader.Next());
+        EXPECT_EQ(reader.RecNo(), bad + 1);
+        EXPECT_EQ(reader.Number(0), double(bad + 1));
     }
-    EXPECT_EQ(seen, kBad);
-    EXPECT_EQ(reader.RecNo(), -1);
-    ASSERT_TRUE(reader.Next());
-    EXPECT_EQ(reader.RecNo(), kBad + 1);
-    EXPECT_EQ(reader.Number(0), double(kBad + 1));
 }
 
 // The target is replaced only by Close(): an export that fails or is abandoned leaves the

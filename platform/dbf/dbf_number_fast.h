@@ -1,0 +1,147 @@
+#pragma once
+
+// The number parse on a table reader's per-record path, inline so that a loop over a column
+// keeps its constants in registers and makes no call per record. The common form only; every
+// other text is left to DbfParseNumber (dbf_number.h).
+
+#include <QtGlobal>
+
+#include <bit>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace tarn {
+
+// Up to 15 digits a mantissa and its power of ten are both exact doubles, so one division
+// gives the correctly rounded value.
+inline constexpr int kDbfExactDigits = 15;
+inline constexpr double kDbfPow10[kDbfExactDigits + 1] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Bytes a caller of DbfCommonNumber keeps readable before every record.
+inline constexpr int kDbfNumberMargin = 15;
+
+// Where a field lies in a record, with what the sixteen-byte number parse needs of it worked
+// out once, when the table's header is read.
+struct alignas(16) TDbfFieldSpan
+{
+    // 0xFF for each of the field's last sixteen bytes that belongs to the field.
+    unsigned char InFieldBytes[16] = {};
+    int Offset = 0;
+    int Width = 0;
+    // The offset of the field's last sixteen bytes: before the field when it is narrower.
+    int Last16 = 0;
+    // Bit i set when byte i of those sixteen belongs to the field.
+    unsigned InFieldBits = 0;
+};
+TDbfFieldSpan DbfFieldSpan(int offset, int width);
+
+// Whether the bytes from begin up to end, sixteen or more, are all blanks: the part of a wide
+// field before its last sixteen bytes.
+bool DbfBlanksUpTo(const char *begin, const char *end);
+
+#if defined(__x86_64__)
+
+// Sixteen zero bytes, then sixteen 0xFF: loaded from kDbfByteMask + n, the last n bytes set.
+alignas(16) inline constexpr unsigned char kDbfByteMask[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+Q_ALWAYS_INLINE unsigned DbfBytesEqual(__m128i bytes, char c)
+{
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+// The number of sixteen digit values (0-9), one a byte, the first the most significant:
+// pairs, then fours, then eights, as the known SIMD conversion does. A pair's two bytes as
+// one 16-bit lane a + 256 b, times 2561, hold 10 a + b in their high byte.
+Q_ALWAYS_INLINE quint64 DbfSixteenDigits(__m128i digits)
+{
+    __m128i tens = _mm_set1_epi16(2561);
+    // Kept a multiply: GCC would make it four shifts and adds.
+    asm("" : "+x"(tens));
+    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, tens), 8);
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
+    const quint64 both = quint64(_mm_cvtsi128_si64(eights));
+    return (both & 0xFFFFFFFFu) * 100000000 + (both >> 32);
+}
+
+// The value of the form writers leave (blanks, a minus, digits with a point or comma among
+// them, ending the field) of the field span in the record at record, which has
+// kDbfNumberMargin readable bytes of any content before it, as inside a table's records; NaN
+// for every other text (blanks included), which DbfParseNumber then reads.
+//
+// Sixteen bytes at once: the field's last sixteen bytes hold blanks, then an optional minus,
+// then digits with at most one point or comma among them, and end in a digit; a wider field
+// is blank before them. Fifteen digits and a point are exact doubles divided once; sixteen
+// digits have no point, and their conversion rounds correctly. Of a narrower field the bytes
+// before it are read too and ignored.
+Q_ALWAYS_INLINE double DbfCommonNumberInline(const char *record, const TDbfFieldSpan &span)
+{
+    constexpr double notCommon = std::numeric_limits<double>::quiet_NaN();
+    const char *const last16 = record + span.Last16;
+    if (span.Width > 16 && !DbfBlanksUpTo(record + span.Offset, last16))
+        return notCommon;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(last16));
+    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const unsigned digits = unsigned(_mm_movemask_epi8(isDigit));
+    // Bit i stands for byte i of the sixteen: the text is the field's bytes after its blanks.
+    const unsigned text = span.InFieldBits & ~DbfBytesEqual(bytes, ' ');
+    const unsigned first = text & (0u - text);
+    const unsigned minus = first & DbfBytesEqual(bytes, '-');
+    const unsigned point = text & ~(digits | minus);
+    // Blanks only before the text, which ends in a digit, and one byte at most that is no
+    // digit after the minus.
+    if (text + first != 0x10000u || !(digits & 0x8000u) || (point & (point - 1)) != 0)
+        return notCommon;
+    __m128i number =
+        _mm_and_si128(_mm_and_si128(values, isDigit),
+                      _mm_load_si128(reinterpret_cast<const __m128i *>(span.InFieldBytes)));
+    int scale = 0;
+    if (point) {
+        const int at = std::countr_zero(point);
+        // '.' or ',', which differ in one bit.
+        if ((last16[at] | 2) != '.')
+            return notCommon;
+        // The digits before the point move up into its byte.
+        scale = 15 - at;
+        const __m128i after =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kDbfByteMask + scale));
+        number = _mm_or_si128(_mm_and_si128(number, after),
+                              _mm_andnot_si128(after, _mm_slli_si128(number, 1)));
+    }
+    const double value = double(DbfSixteenDigits(number)) / kDbfPow10[scale];
+    return minus ? -value : value;
+}
+
+#else
+
+// Elsewhere the careful parsers read every number.
+Q_ALWAYS_INLINE double DbfCommonNumberInline(const char *, const TDbfFieldSpan &)
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+#endif
+
+// DbfCommonNumberInline made by dbf_number.cpp, which every build optimises.
+double DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span);
+
+// Optimised callers inline the parse; unoptimised ones (debug builds) call the optimised copy
+// rather than run the intrinsics unoptimised, which takes several times as long.
+Q_ALWAYS_INLINE double DbfCommonNumber(const char *record, const TDbfFieldSpan &span)
+{
+#if defined(__OPTIMIZE__)
+    return DbfCommonNumberInline(record, span);
+#else
+    return DbfCommonNumberOutOfLine(record, span);
+#endif
+}
+
+} // namespace tarn
