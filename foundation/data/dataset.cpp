@@ -301,7 +301,9 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
         throw EDatabaseError(u"Поле «%1» нельзя изменять"_s.arg(field.FieldName()));
     if (field.OnValidate)
         field.OnValidate(field, value);
-    m_buffer[field.Index()] = NormalizeFieldValue(field.DataType(), StoredValue(field, value));
+    QVariant stored = StoredValue(field, value);
+    NormalizeFieldValueInPlace(field.DataType(), stored); // most values are in form: no copy
+    m_buffer[field.Index()] = std::move(stored);
     m_modified = true;
     if (field.OnChange)
         field.OnChange(field);

@@ -501,12 +501,17 @@ private:
     bool isMasterKeyField(const TField &field) const;
     // The master's current values of the link, none when it has no current row.
     std::optional<QVariantList> masterKey() const;
+    bool masterHasRow() const;
+    // The master's current values of the link into values (its room reused), for a master
+    // with a current row.
+    void fillMasterKey(QVariantList &values) const;
     // masterKey() == key, without making the list (asked at every return of the master to
     // browse).
     bool masterKeyIs(const std::optional<QVariantList> &key) const;
     // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
     // back without a value set, and the detail follows it back on the master's return to browse.
     std::optional<QVariantList> m_followedKey;
+    QVariantList m_nextFollowedKey; // where the next follow makes its key (see followMaster)
     // The details linked to this dataset: told of a value set here directly, not through
     // fieldChanged (a signal call per detail for every value set cost more than the rest of
     // the set). A detail leaves the list when it is unlinked or destroyed.

@@ -18,6 +18,16 @@ static QString indexValueText(const QVariant &value, TIndexOptions options)
 {
     if (!value.isValid() || value.isNull())
         return QString(kIndexNull);
+    // Keys are mostly integers, whose text the variant's conversion makes at several times the
+    // cost; digits and a sign are the same trimmed and in any case.
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return QString::number(*static_cast<const qlonglong *>(value.constData()));
+    case QMetaType::Int:
+        return QString::number(*static_cast<const int *>(value.constData()));
+    default:
+        break;
+    }
     QString text = value.toString();
     if (options.Trimmed)
         text = text.trimmed();

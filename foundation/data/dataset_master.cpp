@@ -99,26 +99,37 @@ bool TDataSet::isMasterKeyField(const TField &field) const
     });
 }
 
+bool TDataSet::masterHasRow() const
+{
+    return m_master && m_master->Active() && m_master->CurrentRow() >= 0;
+}
+
 std::optional<QVariantList> TDataSet::masterKey() const
 {
-    if (!m_master || !m_master->Active() || m_master->CurrentRow() < 0)
+    if (!masterHasRow())
         return std::nullopt;
     QVariantList values;
+    fillMasterKey(values);
+    return values;
+}
+
+void TDataSet::fillMasterKey(QVariantList &values) const
+{
+    values.clear(); // keeps its room when held here alone
     if (!resolveMasterKeyFields()) {
         // Refused by name, as a lookup of a field the master lacks is.
         for (const TField *field : m_master->GetFieldList(m_masterFields))
             values.append(field->Value());
-        return values;
+        return;
     }
     values.reserve(qsizetype(m_masterKeyFields.size()));
     for (const int field : m_masterKeyFields)
         values.append(m_master->Field(field)->Value());
-    return values;
 }
 
 bool TDataSet::masterKeyIs(const std::optional<QVariantList> &key) const
 {
-    if (!m_master || !m_master->Active() || m_master->CurrentRow() < 0)
+    if (!masterHasRow())
         return !key;
     if (!key || !resolveMasterKeyFields())
         return masterKey() == key;
@@ -149,7 +160,16 @@ void TDataSet::followMaster()
     // one empty range to another.
     const bool wasEmpty = m_view.empty() && m_current == -1 && m_bof && m_eof &&
                           m_state == TDataSetState::Browse;
-    m_followedKey = masterKey();
+    if (masterHasRow()) {
+        // Made in the list the key before last was made in, so a follow allocates nothing;
+        // the followed key changes only once the new one is whole.
+        fillMasterKey(m_nextFollowedKey);
+        if (!m_followedKey)
+            m_followedKey.emplace();
+        m_followedKey->swap(m_nextFollowedKey);
+    } else {
+        m_followedKey.reset();
+    }
     if (m_master)
         fillRangeView(m_followedKey);
     else

@@ -233,7 +233,7 @@ static std::optional<TBcd> fieldDecimalOf(const QVariant &value)
 
 // Whether text is already as TBcd writes it ("-12.50", "0.5", "7"): then it is passed on as it
 // is. Values are normalised on every read, so the common case must cost no parsing.
-static bool isCanonicalDecimalText(QStringView text)
+bool IsCanonicalDecimalText(QStringView text)
 {
     qsizetype i = text.startsWith(u'-') ? 1 : 0;
     const qsizetype start = i;
@@ -289,7 +289,7 @@ static std::optional<QString> shortDecimalText(double value)
 
 static QString toDecimalText(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::QString && isCanonicalDecimalText(value.toString()))
+    if (value.metaType().id() == QMetaType::QString && IsCanonicalDecimalText(value.toString()))
         return value.toString();
     if (value.metaType().id() == QMetaType::Double) {
         if (std::optional<QString> text = shortDecimalText(value.toDouble()))
@@ -424,6 +424,17 @@ void NormalizeFieldValueInPlace(TFieldType type, QVariant &value)
         return;
     }
     value = NormalizeFieldValue(type, value);
+}
+
+bool InFieldForm(TFieldType type, const QVariant &value)
+{
+    if (!value.isValid())
+        return true;
+    const int kind = value.metaType().id();
+    if (type == TFieldType::BCD)
+        return kind == QMetaType::QString &&
+               IsCanonicalDecimalText(*static_cast<const QString *>(value.constData()));
+    return (kind == fieldPassingKind(type) || type == TFieldType::Unknown) && !value.isNull();
 }
 
 TField::TField(TDataSet &dataSet, TFieldDef def, int index)

@@ -164,5 +164,12 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value);
 // type's canonical kind (a text for a text field, an integer for an integer field...) is only
 // checked for null, without a copy.
 void NormalizeFieldValueInPlace(TFieldType type, QVariant &value);
+// Whether NormalizeFieldValue gives value back as it is (of the same kind and equal), answered
+// without converting or copying it: a writer leaves such a value, and the list holding it,
+// untouched.
+bool InFieldForm(TFieldType type, const QVariant &value);
+// Whether text is a decimal as TBcd writes it ("-12.50", "0.5", "7"): no blanks, sign "+",
+// leading zeros, "-0" or lone point.
+bool IsCanonicalDecimalText(QStringView text);
 
 } // namespace tarn

@@ -67,11 +67,16 @@ static QVariant exactDecimalValue(const QVariant &value)
 // booleans as 0/1.
 QVariant ToStoredValue(bool fileDatabase, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
+    const int kind = value.metaType().id();
+    if (kind == QMetaType::UnknownType || value.isNull())
         return {};
-    if (!fileDatabase && value.metaType().id() == QMetaType::Bool)
-        return value;
-    switch (value.metaType().id()) {
+    switch (kind) {
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::QByteArray:
+        return value; // the most of a row's values, stored as they are
     case QMetaType::QDateTime:
         return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
     case QMetaType::QDate:
@@ -79,7 +84,7 @@ QVariant ToStoredValue(bool fileDatabase, const QVariant &value)
     case QMetaType::QTime:
         return value.toTime().toString(u"HH:mm:ss"_s);
     case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+        return fileDatabase ? QVariant(value.toBool() ? 1 : 0) : value;
     default:
         return exactDecimalValue(value);
     }
@@ -396,6 +401,24 @@ void TSqlDataSet::Requery()
         Locate(keyNames.join(u';'), key.size() == 1 ? key.front() : QVariant(key));
 }
 
+// The digits after the point of a canonical decimal text ("12.50": 2).
+static qsizetype decimalsOfText(QStringView text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 ? 0 : text.size() - point - 1;
+}
+
+// Whether a decimal column of the field's declared scale stores value as it is: a value in its
+// field's form, and for such a decimal one with every digit of the scale written.
+static bool inColumnForm(const TField &field, const QVariant &value)
+{
+    if (!InFieldForm(field.DataType(), value))
+        return false;
+    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !value.isValid())
+        return true;
+    return decimalsOfText(*static_cast<const QString *>(value.constData())) == field.Scale();
+}
+
 // A field's value made into the form its column stores: a decimal of a declared scale is
 // rounded to it and written with every decimal ("12.50"), the form the file database keeps and
 // compares. A value already of its field's kind (as a dataset stores it) is left as it is.
@@ -405,10 +428,28 @@ static bool toColumnValue(const TField &field, QVariant &value)
     NormalizeFieldValueInPlace(field.DataType(), value);
     if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !value.isValid())
         return false;
-    const TBcd exact = *TBcd::FromText(value.toString());
-    const TBcd column = exact.RoundedTo(field.Scale());
+    const int scale = field.Scale();
+    QString text = value.toString();
+    // A canonical text with no more decimals than the scale keeps its value: written with
+    // zeros to the scale as TBcd would write it, without parsing it (a load writes thousands).
+    const qsizetype decimals = decimalsOfText(text);
+    const qsizetype digits = text.size() - (text.startsWith(u'-') ? 1 : 0) - (decimals > 0);
+    if (IsCanonicalDecimalText(text) && decimals <= scale &&
+        digits + scale - decimals <= TBcd::MaxPrecision) {
+        if (decimals == scale)
+            return false;
+        if (decimals == 0)
+            text += u'.';
+        value = QString(text + QString(scale - decimals, u'0'));
+        return false;
+    }
+    const std::optional<TBcd> exact = TBcd::FromText(text);
+    if (!exact)
+        throw EConvertError(u"Значение «%1» поля «%2» не является числом"_s.arg(
+            text, field.FieldName()));
+    const TBcd column = exact->RoundedTo(scale);
     value = column.ToText();
-    return !(column == exact);
+    return !(column == *exact);
 }
 
 QVariant ColumnValue(const TField &field, const QVariant &value)
@@ -422,20 +463,33 @@ std::vector<int> TSqlDataSet::toColumnValues(QList<QVariant> &values) const
 {
     std::vector<int> rounded;
     for (int i = 0; i < FieldCount(); ++i) {
-        if (toColumnValue(*Field(i), values[i]))
+        const TField &field = *Field(i);
+        // Looked at before written to: a row already in its columns' form stays shared with
+        // the list it came from, so the write copies nothing.
+        if (inColumnForm(field, values.at(i)))
+            continue;
+        if (toColumnValue(field, values[i]))
             rounded.push_back(i);
     }
     return rounded;
 }
 
-TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(const std::vector<const TField *> &fields,
-                                                 bool whereChanged)
+std::vector<const TField *> TSqlDataSet::fieldList() const
+{
+    std::vector<const TField *> fields;
+    fields.reserve(size_t(FieldCount()));
+    for (int i = 0; i < FieldCount(); ++i)
+        fields.push_back(Field(i));
+    return fields;
+}
+
+TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(bool whereChanged)
 {
     if (!m_keptWrites || m_keptWrites->Connection != m_connectionName ||
         m_keptWrites->Table != m_updateTable || m_keptWrites->WhereChanged != whereChanged) {
         m_keptWrites.reset();
         m_keptWrites.reset(new TKeptWrites{m_connectionName, m_updateTable, whereChanged,
-                                           TSqlResolver(Database(), m_updateTable, fields,
+                                           TSqlResolver(Database(), m_updateTable, fieldList(),
                                                         whereChanged),
                                            {}});
     }
@@ -453,10 +507,6 @@ void TSqlDataSet::InternalClose()
 // has no old row to match and a deletion no new values to store: those stay as they are.
 void TSqlDataSet::WriteChange(TRowChange &change)
 {
-    std::vector<const TField *> fields;
-    fields.reserve(size_t(FieldCount()));
-    for (int i = 0; i < FieldCount(); ++i)
-        fields.push_back(Field(i));
     TRowChange written = change;
     std::vector<int> rounded;
     if (change.Kind != TUpdateStatus::Deleted)
@@ -467,10 +517,10 @@ void TSqlDataSet::WriteChange(TRowChange &change)
     const bool whereChanged = UpdateCriteria == TUpdateCriteria::KeyAndChanged;
     try {
         if (m_keepStatements) {
-            TKeptWrites &kept = keptWrites(fields, whereChanged);
+            TKeptWrites &kept = keptWrites(whereChanged);
             kept.Resolver.Write(written, &kept.Statements);
         } else {
-            TSqlResolver(Database(), m_updateTable, fields, whereChanged).Write(written);
+            TSqlResolver(Database(), m_updateTable, fieldList(), whereChanged).Write(written);
         }
     } catch (const Exception &e) {
         // A reconcile handler sees the row as it was sent.

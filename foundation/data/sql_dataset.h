@@ -151,7 +151,8 @@ private:
     struct TKeptWrites;
     // Notes what openKeptSqlite needs of a kept statement Qt's driver has just run.
     static void rememberSqliteForm(TKeptRun &kept);
-    TKeptWrites &keptWrites(const std::vector<const TField *> &fields, bool whereChanged);
+    TKeptWrites &keptWrites(bool whereChanged);
+    std::vector<const TField *> fieldList() const;
     // Makes a row's values into their columns' form (ColumnValue); answers the fields whose
     // decimal the column's scale rounded to another value.
     std::vector<int> toColumnValues(QList<QVariant> &values) const;

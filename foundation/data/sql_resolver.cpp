@@ -169,20 +169,32 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
 {
     // One flag per column ('1': inserted; '2': inserted, a key whose given integer is stored
     // as it is, so the database need not send it back), then whether the keys are returned.
-    QByteArray key(qsizetype(m_columns.size()) + 1, '0');
-    key[qsizetype(m_columns.size())] = returning ? 'r' : '-';
+    // Made in a kept buffer and compared with the last row's first: rows of a load mostly
+    // come in runs of one shape.
+    std::string &key = m_shapeKey;
+    key.assign(m_columns.size() + 1, '0');
+    key.back() = returning ? 'r' : '-';
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColumn &column = m_columns[i];
         const QVariant &value = change.Values.at(column.FieldIndex);
         if (column.InUpdate && !(column.Generated && !value.isValid()))
-            key[qsizetype(i)] = (column.Generated || column.InWhere) && column.Integer &&
-                                        !value.isNull()
-                                    ? '2'
-                                    : '1';
+            key[i] = (column.Generated || column.InWhere) && column.Integer && !value.isNull()
+                         ? '2'
+                         : '1';
     }
+    if (m_lastShape && key == m_lastShapeKey)
+        return *m_lastShape;
     auto found = m_insertShapes.find(key);
-    if (found != m_insertShapes.end())
-        return found->second;
+    if (found == m_insertShapes.end())
+        found = m_insertShapes.emplace(key, makeInsertShape(key, returning)).first;
+    m_lastShapeKey = key;
+    m_lastShape = &found->second;
+    return found->second;
+}
+
+TSqlResolver::TInsertShape TSqlResolver::makeInsertShape(const std::string &key,
+                                                         bool returning) const
+{
     TInsertShape shape;
     QStringList names;
     QStringList holders;
@@ -190,7 +202,7 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
     QVariantMap binds;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const TColumn &column = m_columns[i];
-        const char flag = key.at(qsizetype(i));
+        const char flag = key[i];
         if (returning && (column.Generated || column.InWhere) && flag != '2') {
             returned.append(quoted(column.Name));
             shape.ReturnedFields.push_back(column.FieldIndex);
@@ -213,7 +225,7 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
             u" ("_s + names.join(u", "_s) + u") values ("_s + holders.join(u", "_s) + u')';
     if (!returned.isEmpty())
         shape.Sql += u" returning "_s + returned.join(u", "_s);
-    return m_insertShapes.emplace(key, std::move(shape)).first->second;
+    return shape;
 }
 
 void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
@@ -223,9 +235,7 @@ void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements
     QVariantList values;
     values.reserve(qsizetype(shape.Fields.size()));
     for (const int field : shape.Fields) {
-        const QVariant &value = change.Values.at(field);
-        // Most columns of a new row are empty; an empty value is bound as null as it is.
-        values.append(value.isNull() ? QVariant() : dbValue(value));
+        values.append(dbValue(change.Values.at(field)));
     }
     std::optional<QSqlQuery> own;
     QSqlQuery *run = nullptr;

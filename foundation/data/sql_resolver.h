@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     // value, so a row another session changed since it was read is not overwritten.
     TSqlResolver(const QSqlDatabase &db, QString table, const std::vector<const TField *> &fields,
                  bool whereChanged = false);
+    // Moved, never copied: it keeps a pointer to one of its own shapes.
+    TSqlResolver(TSqlResolver &&) = default;
+    TSqlResolver &operator=(TSqlResolver &&) = default;
+    TSqlResolver(const TSqlResolver &) = delete;
+    TSqlResolver &operator=(const TSqlResolver &) = delete;
 
     const QString &Table() const { return m_table; }
     // statements: where the writing statements are kept prepared; null prepares each anew.
@@ -101,6 +107,7 @@ private:
 
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;
     const TInsertShape &insertShape(const TRowChange &change, bool returning = true) const;
+    TInsertShape makeInsertShape(const std::string &key, bool returning) const;
     void updateRow(const TRowChange &change, TPreparedStatements *statements) const;
     void deleteRow(const TRowChange &change, TPreparedStatements *statements) const;
     QString whereClause(const TRowChange &change, QVariantMap &binds,
@@ -115,7 +122,11 @@ private:
     bool m_whereChanged = false;
     bool m_fileDatabase = false;
     // Made once per set of columns: a load writes thousands of rows of the same few shapes.
-    mutable std::unordered_map<QByteArray, TInsertShape> m_insertShapes;
+    // Keyed by one flag per column (see insertShape); the last row's shape is tried first.
+    mutable std::unordered_map<std::string, TInsertShape> m_insertShapes;
+    mutable std::string m_shapeKey; // the buffer the key of a row is made in
+    mutable std::string m_lastShapeKey;
+    mutable const TInsertShape *m_lastShape = nullptr;
 };
 
 } // namespace tarn

@@ -48,7 +48,7 @@ bool DriverBindsNull(const QVariant &value)
     }
 }
 
-int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value)
+int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray *kept)
 {
     if (DriverBindsNull(value))
         return sqlite3_bind_null(statement, index);
@@ -69,11 +69,15 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value)
     default: {
         // The driver binds UTF-16, which SQLite converts into the file's UTF-8 as it binds:
         // Qt's conversion stores the same text for less.
-        const QByteArray text = value.metaType().id() == QMetaType::QString
-                                    ? sqliteHeld<QString>(value).toUtf8()
-                                    : value.toString().toUtf8();
-        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+        QByteArray text = value.metaType().id() == QMetaType::QString
+                              ? sqliteHeld<QString>(value).toUtf8()
+                              : value.toString().toUtf8();
+        const int bound =
+            sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (kept)
+            *kept = std::move(text); // the same bytes: a moved array keeps its data
+        return bound;
     }
     }
 }
@@ -120,6 +124,9 @@ void TSqliteWrite::Arm(const QSqlQuery &query, const QStringList &placeholders)
         if (name == nullptr || placeholders.at(i) != QLatin1StringView(name))
             return;
     }
+    // Qt's run has just bound every parameter from its own values: none refers to a text kept
+    // here any more.
+    m_texts.assign(placeholders.size(), QByteArray());
     m_armed = true;
 }
 
@@ -142,7 +149,7 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantL
         const QVariant &value = values.at(i);
         if (known && SameBoundValue(m_bound.at(i), value))
             continue;
-        if (BindSqliteValue(statement, i + 1, value) != SQLITE_OK) {
+        if (BindSqliteValue(statement, i + 1, value, &m_texts[size_t(i)]) != SQLITE_OK) {
             // Qt's driver binds the same values and fails as it always did.
             m_bound.clear();
             return TOutcome::ThroughQt;

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 class QSqlQuery;
 struct sqlite3_stmt;
 
@@ -25,8 +27,11 @@ bool DriverBindsNull(const QVariant &value);
 
 // Binds value to parameter index as Qt's driver binds it: a null (DriverBindsNull) as NULL,
 // integers, doubles and bodies as they are, anything else as its text. The C library's result
-// code.
-int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value);
+// code. kept: where a text's UTF-8 bytes are kept for the statement, bound without a copy; the
+// caller keeps them until the parameter is bound anew or the statement is gone. Null: the
+// library copies them.
+int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value,
+                    QByteArray *kept = nullptr);
 
 // Whether binding value again would change what a statement holds from binding bound: the same
 // type and the same value (an int and a long long of one number bind differently).
@@ -66,6 +71,10 @@ private:
     bool m_armed = false;
     // What the statement holds bound, in parameter order; empty when not known.
     QVariantList m_bound;
+    // The UTF-8 bytes of the texts bound straight, by parameter: the statement reads them
+    // where they lie. Let go only once Qt has bound every parameter anew (Arm), so never while
+    // the statement may still refer to them.
+    std::vector<QByteArray> m_texts;
     // The failure of the last Failed run, as Qt's driver reports a failed run.
     QSqlError m_error;
 };

@@ -312,6 +312,65 @@ TEST_P(DataSetOnBoth, ApplyStoresWhatTheWriteChangedAndKeepsTheRest)
     EXPECT_EQ(readBy(*m_set), applied) << "a cancel returns to the rows as written";
 }
 
+// A decimal is written with every digit of its column's scale, rounded half away from zero
+// when it has more; the row keeps its own text unless the rounding changed the value. A text
+// no decimal can hold is refused, and the row stays pending.
+TEST_P(DataSetOnBoth, DecimalsAreWrittenToTheirColumnsScale)
+{
+    createScratchTable(u"amounts"_s, u"id integer primary key, amount {decimal(15, 2)}"_s);
+    m_set->SetSQL(u"select * from amounts order by id"_s);
+    m_set->SetCachedUpdates(true);
+    m_set->Open();
+    struct Case
+    {
+        QVariant set;
+        const char *stored; // the column's text
+        const char *kept;   // the row's value after the write
+    };
+    const Case cases[] = {
+        {u"12.34"_s, "12.34", "12.34"},
+        {u"12.5"_s, "12.50", "12.5"},
+        {u"7"_s, "7.00", "7"},
+        {u"0"_s, "0.00", "0"},
+        {u"0.5"_s, "0.50", "0.5"},
+        {u"-0.5"_s, "-0.50", "-0.5"},
+        {u"-12"_s, "-12.00", "-12"},
+        {u"1234567890123.4"_s, "1234567890123.40", "1234567890123.4"},
+        {1.5, "1.50", "1.5"},
+        {u"7.555"_s, "7.56", "7.56"},
+        {u"-7.555"_s, "-7.56", "-7.56"},
+        {u"7.554"_s, "7.55", "7.55"},
+        {u"0.004"_s, "0.00", "0.00"},
+        {u"-0.004"_s, "0.00", "0.00"},
+        {u"9.995"_s, "10.00", "10.00"},
+    };
+    for (int id = 1; id <= int(std::size(cases)); ++id) {
+        m_set->Append();
+        m_set->FieldByName(u"id"_s).SetValue(id);
+        m_set->FieldByName(u"amount"_s).SetValue(cases[id - 1].set);
+        m_set->Post();
+    }
+    ASSERT_EQ(m_set->ApplyUpdates(), 0);
+    for (int id = 1; id <= int(std::size(cases)); ++id) {
+        const Case &c = cases[id - 1];
+        QSqlQuery read(m_db->db());
+        ASSERT_TRUE(read.exec(
+            u"select cast(amount as varchar(40)) from amounts where id = %1"_s.arg(id)));
+        ASSERT_TRUE(read.next()) << id;
+        EXPECT_EQ(read.value(0).toString(), QString::fromLatin1(c.stored)) << c.stored;
+        ASSERT_TRUE(m_set->Locate(u"id"_s, id));
+        EXPECT_EQ(m_set->FieldByName(u"amount"_s).Value(), QString::fromLatin1(c.kept))
+            << c.stored;
+    }
+
+    m_set->Append();
+    m_set->FieldByName(u"id"_s).SetValue(100);
+    m_set->FieldByName(u"amount"_s).SetValue(QString(65, u'9'));
+    m_set->Post();
+    EXPECT_EQ(m_set->ApplyUpdates(), 1);
+    EXPECT_EQ(m_set->ChangeCount(), 1);
+}
+
 // A dataset that keeps its statement runs it again and again with new values: each run reads
 // what a dataset opening the statement afresh reads (fields and values), whatever values the
 // parameters take, whatever the first row makes of a column of no declared type, and after the

@@ -224,6 +224,39 @@ TEST_P(QvtComponents, ResolverInsertWithoutReturningWritesTheRow)
 // last run with is not bound again, so every row must still get its own values (a value after a
 // null, a null after a value, one number as int and as long long); a given integer key is not
 // read back, a key left to the database is; a statement the caller bound by hand is bound anew.
+// A kept insert binds a text only when it differs from what its placeholder holds: a text bound
+// rows ago must still be the one written, whatever texts the other placeholders took since
+// (longer, shorter, other letters).
+TEST_P(QvtComponents, ResolverKeptTextsStayWhileTheirPlaceholderKeepsThem)
+{
+    createScratchTable(u"notes"_s, u"id integer primary key, every varchar(200), "
+                                   "third varchar(200), seventh varchar(200)"_s);
+    const TSqlResolver resolver = keyedResolver(u"notes"_s);
+    TPreparedStatements statements;
+    // A text of its own for each step of a column: lengths from 1 to 150 letters, Latin and
+    // Cyrillic, so that a new text rarely fits where the last one lay.
+    const auto text = [](const char *column, int step) -> QString {
+        const QChar letter = step % 2 ? QChar(u'Ж') : QChar(u'q');
+        return QString::fromLatin1(column) + QString::number(step) + u':' +
+               QString((step * 37) % 150 + 1, letter);
+    };
+    QList<QVariantList> rows;
+    for (int id = 1; id <= 60; ++id)
+        rows.append(
+            QVariantList{id, text("every", id), text("third", id / 3), text("seventh", id / 7)});
+    for (const QVariantList &row : rows)
+        insertRow(resolver, row, &statements);
+    for (const QVariantList &row : rows) {
+        QSqlQuery read(m_db->db());
+        ASSERT_TRUE(read.exec(
+            u"select every, third, seventh from notes where id = %1"_s.arg(row.at(0).toInt())));
+        ASSERT_TRUE(read.next()) << row.at(0).toInt();
+        for (int column = 1; column < 4; ++column)
+            EXPECT_EQ(read.value(column - 1).toString(), row.at(column).toString())
+                << row.at(0).toInt() << ':' << column;
+    }
+}
+
 TEST_P(QvtComponents, ResolverRowsOnKeptStatementsKeepTheirOwnValues)
 {
     const TSqlResolver resolver = keyedResolver(u"client"_s, u"id, name, qty, price"_s);
