@@ -145,26 +145,4 @@ TEST(TextUtils, SameNameIgnoringCaseAnswersAsQt)
     }
 }
 
-// The lower-case key of a name goes into the caller's buffer, and only for plain ASCII; a copy
-// taken of the buffer before keeps its text.
-TEST(TextUtils, LowerAsciiNameFillsTheBuffer)
-{
-    const std::pair<const char16_t *, const char16_t *> cases[] = {
-        {u"Person_CODE", u"person_code"}, {u"", u""}, {u"@[`{AZaz09", u"@[`{azaz09"},
-        {u"Имя", nullptr}, {u"o\u212A", nullptr},
-    };
-    QString key = u"a longer text than any name"_s;
-    for (const auto &[name, lower] : cases) {
-        const QString shared = key;
-        const QString before(shared.constData(), shared.size());
-        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
-        const bool ascii = LowerAsciiName(QString::fromUtf16(name), key);
-        EXPECT_EQ(ascii, lower != nullptr);
-        if (ascii) {
-            EXPECT_EQ(key, QString::fromUtf16(lower));
-        }
-        EXPECT_EQ(shared, before) << "a shared buffer is not written into";
-    }
-}
-
 } // namespace tarn

@@ -185,19 +185,4 @@ bool SameNameIgnoringCase(QStringView a, QStringView b)
     return true;
 }
 
-bool LowerAsciiName(QStringView name, QString &key)
-{
-    key.resize(name.size());
-    char16_t *out = reinterpret_cast<char16_t *>(key.data());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name[i].unicode();
-        if (c >= 0x80)
-            return false;
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        out[i] = c;
-    }
-    return true;
-}
-
 } // namespace tarn

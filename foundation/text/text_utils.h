@@ -35,10 +35,6 @@ bool IsBlankStr(QStringView text);
 // judges them; cheap for names of another length and for plain ASCII (a dataset looks its
 // fields up by name for every value it is given).
 bool SameNameIgnoringCase(QStringView a, QStringView b);
-// Writes name into key with its ASCII letters in lower case, reusing key's buffer (lookups by
-// name made for every value of every row allocate nothing); false, key then undefined, for a
-// name with a unit outside ASCII.
-bool LowerAsciiName(QStringView name, QString &key);
 // From the 1-based position to the end; a position below 1 counts as 1.
 QString CopyFrom(const QString &text, qsizetype position);
 
