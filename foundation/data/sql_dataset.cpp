@@ -408,13 +408,19 @@ static qsizetype decimalsOfText(QStringView text)
     return point < 0 ? 0 : text.size() - point - 1;
 }
 
+// Whether value is a decimal that a column of the field's declared scale writes to that scale.
+static bool hasColumnScale(const TField &field, const QVariant &value)
+{
+    return field.DataType() == TFieldType::BCD && field.Precision() != 0 && value.isValid();
+}
+
 // Whether a decimal column of the field's declared scale stores value as it is: a value in its
 // field's form, and for such a decimal one with every digit of the scale written.
 static bool inColumnForm(const TField &field, const QVariant &value)
 {
     if (!InFieldForm(field.DataType(), value))
         return false;
-    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !value.isValid())
+    if (!hasColumnScale(field, value))
         return true;
     return decimalsOfText(*static_cast<const QString *>(value.constData())) == field.Scale();
 }
@@ -426,7 +432,7 @@ static bool inColumnForm(const TField &field, const QVariant &value)
 static bool toColumnValue(const TField &field, QVariant &value)
 {
     NormalizeFieldValueInPlace(field.DataType(), value);
-    if (field.DataType() != TFieldType::BCD || field.Precision() == 0 || !value.isValid())
+    if (!hasColumnScale(field, value))
         return false;
     const int scale = field.Scale();
     QString text = value.toString();

@@ -182,13 +182,12 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
                          ? '2'
                          : '1';
     }
-    if (m_lastShape && key == m_lastShapeKey)
-        return *m_lastShape;
+    if (m_lastShape && key == m_lastShape->first)
+        return m_lastShape->second;
     auto found = m_insertShapes.find(key);
     if (found == m_insertShapes.end())
         found = m_insertShapes.emplace(key, makeInsertShape(key, returning)).first;
-    m_lastShapeKey = key;
-    m_lastShape = &found->second;
+    m_lastShape = &*found;
     return found->second;
 }
 

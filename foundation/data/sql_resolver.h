@@ -125,8 +125,7 @@ private:
     // Keyed by one flag per column (see insertShape); the last row's shape is tried first.
     mutable std::unordered_map<std::string, TInsertShape> m_insertShapes;
     mutable std::string m_shapeKey; // the buffer the key of a row is made in
-    mutable std::string m_lastShapeKey;
-    mutable const TInsertShape *m_lastShape = nullptr;
+    mutable const std::pair<const std::string, TInsertShape> *m_lastShape = nullptr;
 };
 
 } // namespace tarn
