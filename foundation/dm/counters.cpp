@@ -494,9 +494,16 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
 {
     constexpr int kFirstBlock = 16;
     constexpr int kLargestBlock = 1024;
+    // Ids a block wastes when the work ends early stay bounded by this.
+    constexpr qint64 kLargestExpectedBlock = 1 << 20;
     TIdBlockScope::TBlock &block = scope.m_blocks->ByCounter[{this, name.toUpper()}];
     if (block.Next == block.End) {
-        const int size = block.Size == 0 ? kFirstBlock : std::min(block.Size * 2, kLargestBlock);
+        int size = block.Size == 0 ? kFirstBlock : std::min(block.Size * 2, kLargestBlock);
+        if (block.Size != 0) {
+            const qint64 rest = std::min(scope.m_blocks->Expected - block.Drawn,
+                                         kLargestExpectedBlock);
+            size = int(std::max<qint64>(size, rest));
+        }
         const bool inTransaction = counterDrawsInCallerTransaction();
         qint32 last = 0;
         if (inTransaction) {
@@ -510,7 +517,7 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
                 return counterIdOf(Draw(name, size, {}, true, counterDayZero(), mayPause));
             });
         }
-        block = {last - size + 1, last + 1, size, inTransaction};
+        block = {last - size + 1, last + 1, size, block.Drawn + size, inTransaction};
     }
     return block.Next++;
 }
@@ -546,6 +553,12 @@ TIdBlockScope::~TIdBlockScope()
 TIdBlockScope *TIdBlockScope::Current()
 {
     return t_idBlockScope;
+}
+
+void TIdBlockScope::ExpectIds(qsizetype count)
+{
+    TIdBlockScope *outermost = Current(); // this scope or one it is nested in
+    outermost->m_blocks->Expected = std::max<qint64>(outermost->m_blocks->Expected, count);
 }
 
 bool TIdBlockScope::DrawsInCallerTransaction()

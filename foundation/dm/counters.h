@@ -28,7 +28,7 @@ struct TCachedCounterInfo
 };
 
 // While alive, TCounterList::NextId on the scope's thread hands out ids from blocks drawn
-// in one step per counter (16 ids first, doubling up to 1024), instead of crossing to the
+// in one step per counter (16 ids first, doubling up to 1024, or see ExpectIds), instead of crossing to the
 // list's thread for every id: a bulk fill or copy draws thousands. Ids left in a block when
 // the scope ends are a gap, as a cached counter's block is at program end.
 //
@@ -55,6 +55,12 @@ public:
     // The outermost scope of the calling thread, or null.
     static TIdBlockScope *Current();
 
+    // Work that knows how many rows it makes (an import of a file's records) says so: a
+    // counter that needs a second block then draws the rest of that many ids at once rather
+    // than doubling its block, a trip to the counters each. A counter drawn only once still
+    // takes the small first block. Held by the outermost scope; the largest count holds.
+    void ExpectIds(qsizetype count);
+
 private:
     friend class TCounterList;
     struct TBlock
@@ -62,12 +68,14 @@ private:
         qint32 Next = 0; // the next id to hand out
         qint32 End = 0;  // past the block's last id
         int Size = 0;    // of the last block drawn
+        qint64 Drawn = 0; // ids drawn in all of the counter's blocks
         bool InTransaction = false; // drawn in the caller's open transaction
     };
     struct TBlocks
     {
         std::map<std::pair<const TCounterList *, QString>, TBlock> ByCounter; // upper-case name
         bool Watching = false; // waits for the caller's transaction to end
+        qint64 Expected = 0;   // ids the work expects to draw per counter (ExpectIds)
     };
     // Whether an open scope of the thread draws in the caller's transaction.
     static bool DrawsInCallerTransaction();

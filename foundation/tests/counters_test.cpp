@@ -351,6 +351,30 @@ TEST_P(Counters, AnIdBlockScopeDrawsGrowingBlocksThatOthersDrawPast)
     EXPECT_EQ(valueOf(u"doc_id"_s), 60);
 }
 
+// Work that said how many rows it makes: a counter's second draw takes the rest at once, a
+// counter drawn once keeps the small first block, and past the expected count the blocks
+// double again.
+TEST_P(Counters, AnIdBlockScopeExpectingIdsDrawsTheRestAtOnce)
+{
+    putCounter({u"doc_id"_s, 0, {2024, 4, 15}});
+    putCounter({u"phone_id"_s, 0, {2024, 4, 15}});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    TIdBlockScope scope;
+    TIdBlockScope inner;
+    inner.ExpectIds(1000); // held by the outer scope
+    EXPECT_EQ(list->NextId(u"phone_id"_s), 1);
+    EXPECT_EQ(valueOf(u"phone_id"_s), 16) << "a counter drawn once wastes little";
+    for (qint32 id = 1; id <= 16; ++id)
+        ASSERT_EQ(list->NextId(u"doc_id"_s), id);
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 17);
+    EXPECT_EQ(valueOf(u"doc_id"_s), 1000) << "the rest of the expected ids in one draw";
+    for (qint32 id = 18; id <= 1000; ++id)
+        ASSERT_EQ(list->NextId(u"doc_id"_s), id);
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 1001);
+    EXPECT_EQ(valueOf(u"doc_id"_s), 2024) << "then doubling again, up to 1024";
+}
+
 // A scope bound to the caller's transaction. The file database draws its blocks in the
 // transaction: a rollback gives them back with the rows that used them, and the scope forgets
 // them and draws anew; after a commit they are the scope's to finish. The server commits every

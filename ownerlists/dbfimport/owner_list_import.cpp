@@ -156,7 +156,7 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
     m_recordDate =
         order && order->Active() ? importDateOf(order->FieldByName(u"record_date"_s).Value()) : QDate();
 
-    m_model.BeginBlockRead();
+    m_model.BeginBlockRead(rows.size());
     const auto endBlock = qScopeGuard([this] { m_model.EndBlockRead(); });
 
     if (!rows.isEmpty() && !checkFirstRow(rows.first()))

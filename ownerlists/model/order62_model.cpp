@@ -434,7 +434,7 @@ void TDBOrder62::SetSavePoints(const QList<int> &points)
         GetDataSet(i).RollBackToSavePoint(points.at(i));
 }
 
-void TDBOrder62::BeginBlockRead()
+void TDBOrder62::BeginBlockRead(qsizetype expectedRows)
 {
     // Only the pending edits are posted: disabled controls would also stop the details
     // following their masters, which every walk here relies on.
@@ -446,6 +446,8 @@ void TDBOrder62::BeginBlockRead()
         m_blockReadStatements = std::make_unique<TKeptStatementsScope>();
         m_blockReadIds = std::make_unique<TIdBlockScope>();
     }
+    if (expectedRows > 0)
+        m_blockReadIds->ExpectIds(expectedRows);
 }
 
 void TDBOrder62::EndBlockRead()

@@ -165,7 +165,9 @@ public:
     // Save points of the twelve change logs, and the roll-back to them.
     QList<int> GetSavePoints();
     void SetSavePoints(const QList<int> &points);
-    void BeginBlockRead();
+    // A bulk read of many rows (see the source); expectedRows, when the caller knows about how
+    // many rows each kind it makes will have, lets the new rows' ids come in fewer draws.
+    void BeginBlockRead(qsizetype expectedRows = 0);
     void EndBlockRead();
 
     int MessageFunction() const { return m_messageFunction; }
