@@ -496,7 +496,7 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
     constexpr int kLargestBlock = 1024;
     // Ids a block wastes when the work ends early stay bounded by this.
     constexpr qint64 kLargestExpectedBlock = 1 << 20;
-    TIdBlockScope::TBlock &block = scope.m_blocks->ByCounter[{this, name.toUpper()}];
+    TIdBlockScope::TBlock &block = scope.m_blocks->ByCounter[{this, name}];
     if (block.Next == block.End) {
         int size = block.Size == 0 ? kFirstBlock : std::min(block.Size * 2, kLargestBlock);
         if (block.Size != 0) {
@@ -528,6 +528,15 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
 namespace {
 thread_local TIdBlockScope *t_idBlockScope = nullptr;
 thread_local int t_transactionBoundScopes = 0;
+}
+
+bool TIdBlockScope::TBlocks::TKeyLess::operator()(
+    const std::pair<const TCounterList *, QString> &a,
+    const std::pair<const TCounterList *, QString> &b) const
+{
+    if (a.first != b.first)
+        return std::less<const TCounterList *>()(a.first, b.first);
+    return a.second.compare(b.second, Qt::CaseInsensitive) < 0;
 }
 
 TIdBlockScope::TIdBlockScope(TKind kind)

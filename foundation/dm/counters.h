@@ -73,7 +73,13 @@ private:
     };
     struct TBlocks
     {
-        std::map<std::pair<const TCounterList *, QString>, TBlock> ByCounter; // upper-case name
+        // Counter names compare without case, as the table's do.
+        struct TKeyLess
+        {
+            bool operator()(const std::pair<const TCounterList *, QString> &a,
+                            const std::pair<const TCounterList *, QString> &b) const;
+        };
+        std::map<std::pair<const TCounterList *, QString>, TBlock, TKeyLess> ByCounter;
         bool Watching = false; // waits for the caller's transaction to end
         qint64 Expected = 0;   // ids the work expects to draw per counter (ExpectIds)
     };

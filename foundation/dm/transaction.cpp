@@ -175,6 +175,14 @@ void TTarnTransaction::Rollback()
 
 int TTarnTransaction::Depth() const
 {
+    // Asked once per id drawn: a connection never begun here is known without looking the
+    // connection up (a lock and a copy of its handle).
+    const TDU *du = DU();
+    if (!du)
+        return 0;
+    const auto entry = txnDepths().constFind(du->Connection());
+    if (entry == txnDepths().cend() || entry->depth == 0)
+        return 0;
     const QSqlDatabase db = txnConnectionOrNone();
     return db.isValid() ? txnDepthOf(db) : 0;
 }
