@@ -310,6 +310,14 @@ protected:
     // Writes one change to the source; throws on failure. May fill values the source made
     // (a new key) into change.Values.
     virtual void WriteChange(TRowChange &change);
+    // Whether WriteChange writes a change of this kind with one statement that writes nothing
+    // when it fails: such a row needs no savepoint of its own on a source whose failed
+    // statements undo themselves. A subclass that writes more must answer false.
+    virtual bool WritesInOneStatement(TUpdateStatus kind) const
+    {
+        Q_UNUSED(kind);
+        return false;
+    }
     // Before ApplyUpdates writes anything: a subclass checks its setup and throws to refuse.
     virtual void BeforeApply() {}
     // The unit ApplyUpdates writes in; the base has no transactions (TWriteScope does nothing).

@@ -99,7 +99,7 @@ int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> k
         const QList<QVariant> values = rowValues(record);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};
         if (tolerant)
-            scope.BeginRow();
+            scope.BeginRow(WritesInOneStatement(record.Status));
         try {
             WriteChange(change);
         } catch (const Exception &e) {

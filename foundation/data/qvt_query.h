@@ -79,6 +79,11 @@ protected:
     bool TrimsFetchedTexts() const override { return true; }
     QVariant StoredValue(const TField &field, const QVariant &value) const override;
     void WriteChange(TRowChange &change) override;
+    // A row read back after its write may fail once the write is done.
+    bool WritesInOneStatement(TUpdateStatus kind) const override
+    {
+        return ResyncCommand.isEmpty() && TSqlDataSet::WritesInOneStatement(kind);
+    }
 
     void Opened() override;
     void Closed() override;

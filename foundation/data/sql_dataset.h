@@ -102,6 +102,12 @@ protected:
     QList<TFieldDef> InternalOpen() override;
     void InternalClose() override;
     void WriteChange(TRowChange &change) override;
+    // An insert is one statement of one row; an update or a delete also fails when it
+    // changed other than one row, after it changed them.
+    bool WritesInOneStatement(TUpdateStatus kind) const override
+    {
+        return kind == TUpdateStatus::Inserted;
+    }
     // One transaction on the dataset's connection, or a savepoint in the one already open.
     std::unique_ptr<TWriteScope> StartWriteScope() override;
     // The statement that runs, text and parameters made together: subclasses rewrite it

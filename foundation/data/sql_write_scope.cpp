@@ -3,11 +3,14 @@
 #include "db_kind.h"
 
 #include <foundation/db/statement.h>
+#include <foundation/dm/sqlite_handle.h>
 #include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace tarn {
 
@@ -96,13 +99,26 @@ void TSqlWriteScope::runRow(int statement)
     straight.Arm(*query, {});
 }
 
-void TSqlWriteScope::BeginRow()
+void TSqlWriteScope::BeginRow(bool oneStatement)
 {
+    if (oneStatement && m_prepareRows) {
+        if (!m_sqlite)
+            m_sqlite = SqliteHandle(m_db);
+        m_unguardedRowChanges = sqlite3_total_changes64(m_sqlite);
+        return;
+    }
     runRow(kRowSavepoint);
 }
 
 void TSqlWriteScope::EndRow(bool keep)
 {
+    if (const std::optional<qint64> before = std::exchange(m_unguardedRowChanges, std::nullopt)) {
+        // A failure that ended the transaction, or a row that wrote before it failed after all,
+        // cannot be undone alone: the whole unit is.
+        if (!keep && (sqlite3_get_autocommit(m_sqlite) || sqlite3_total_changes64(m_sqlite) != *before))
+            throw EDatabaseError(u"Ошибка базы данных: неудачная запись строки не отменена"_s);
+        return;
+    }
     if (!keep)
         runRow(kRowRollback);
     runRow(kRowRelease);

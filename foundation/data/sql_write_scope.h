@@ -10,6 +10,8 @@
 #include <array>
 #include <optional>
 
+struct sqlite3;
+
 namespace tarn {
 
 // ApplyUpdates' unit on a QtSql connection: its own transaction, or a savepoint inside the one
@@ -24,7 +26,7 @@ public:
     // Undoes the unit unless it was committed; failures go to the program log, never out.
     ~TSqlWriteScope() override;
 
-    void BeginRow() override;
+    void BeginRow(bool oneStatement) override;
     void EndRow(bool keep) override;
     void Commit() override;
 
@@ -39,6 +41,11 @@ private:
     void undo();
 
     QSqlDatabase m_db;
+    // A row of one statement on the file database goes without a savepoint: SQLite undoes a
+    // failed statement itself and keeps the transaction. The connection's count of changed
+    // rows then proves, at a failure, that the row left nothing behind.
+    sqlite3 *m_sqlite = nullptr;
+    std::optional<qint64> m_unguardedRowChanges;
     bool m_ownTransaction = false; // begun here, not a savepoint in the caller's
     bool m_open = true;
     bool m_prepareRows = false;

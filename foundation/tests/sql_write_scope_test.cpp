@@ -35,7 +35,7 @@ protected:
     // Writes note (null fails) with its audit line, as one row of scope; whether it went in.
     bool writeRow(TSqlWriteScope &scope, const QVariant &note) const
     {
-        scope.BeginRow();
+        scope.BeginRow(false);
         const bool written = insert(u"audit"_s, note) && insert(u"ledger"_s, note);
         scope.EndRow(written);
         return written;
@@ -103,6 +103,46 @@ TEST_P(SqlWriteScopeRows, FailingRowIsUndoneWhileTheOtherRowsStay)
     }
 }
 
+// Rows written by one statement each: a failing one leaves nothing and the others stay (the
+// file database takes no savepoint for them). A row said to be one statement that wrote before
+// it failed is never half kept: undone alone where rows have savepoints, else the unit refuses
+// to go on and is undone whole.
+TEST_P(SqlWriteScopeRows, OneStatementRows)
+{
+    {
+        TSqlWriteScope scope(m_db->db());
+        for (const QVariant &note : {QVariant(u"one"_s), QVariant(), QVariant(u"three"_s),
+                                     QVariant(), QVariant(u"five"_s)}) {
+            scope.BeginRow(true);
+            const bool written = insert(u"ledger"_s, note);
+            EXPECT_EQ(written, !note.isNull());
+            scope.EndRow(written);
+        }
+        scope.Commit();
+    }
+    EXPECT_EQ(notes(u"ledger"_s), QStringList({u"one"_s, u"three"_s, u"five"_s}));
+
+    exec(u"delete from ledger"_s);
+    const std::optional<EDatabaseError> refused = failureOf([this](TSqlWriteScope &scope) {
+        scope.BeginRow(true);
+        ASSERT_TRUE(insert(u"ledger"_s, u"kept"_s));
+        scope.EndRow(true);
+        scope.BeginRow(true);
+        ASSERT_TRUE(insert(u"audit"_s, u"half"_s));
+        ASSERT_FALSE(insert(u"ledger"_s, QVariant()));
+        scope.EndRow(false);
+        scope.Commit();
+    });
+    EXPECT_EQ(notes(u"audit"_s), QStringList());
+    if (m_db->isPostgres()) {
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(notes(u"ledger"_s), QStringList({u"kept"_s}));
+    } else {
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(notes(u"ledger"_s), QStringList());
+    }
+}
+
 // A unit opened inside a row of another lives and dies with that row: committed, it stays while
 // the outer row is kept; the outer row undone takes it along; left uncommitted, it is undone
 // alone and the outer row keeps its own line.
@@ -110,7 +150,7 @@ TEST_P(SqlWriteScopeRows, NestedScopeLivesAndDiesWithTheOuterRow)
 {
     TSqlWriteScope outer(m_db->db());
     const auto outerRow = [&](const QString &name, bool commitInner, bool keepOuter) {
-        outer.BeginRow();
+        outer.BeginRow(false);
         ASSERT_TRUE(insert(u"audit"_s, name));
         {
             TSqlWriteScope inner(m_db->db());
@@ -145,7 +185,7 @@ TEST_P(SqlWriteScopeRows, FailedRowStatementReportsAsOnItsFirstRun)
             failureOf([keep](TSqlWriteScope &scope) { scope.EndRow(keep); });
         const std::optional<EDatabaseError> again = failureOf([keep](TSqlWriteScope &scope) {
             for (int row = 0; row < 3; ++row) {
-                scope.BeginRow();
+                scope.BeginRow(false);
                 scope.EndRow(keep);
             }
             scope.EndRow(keep);
