@@ -138,6 +138,13 @@ void putField(TField *target, const QVariant &value)
         target->SetValue(value);
 }
 
+// The same for a text, without reading it back out of a variant.
+void putField(TField *target, const QString &text)
+{
+    if (target)
+        target->SetValue(target->Size() > 0 ? text.left(target->Size()) : text);
+}
+
 QString fieldText(const TField *field)
 {
     return field ? field->AsString() : QString();
@@ -346,7 +353,7 @@ void TDbfShareholderImporter::ImportShareholder(const TOwnerListImportRow &row,
                     m_fields->ShareholderTargets.Of(shareholder), int(std::size(kShareholderColumns)));
     const TRowColumns columns = m_fields->Columns.Of(row);
     const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
-    const auto put = [&holder](TDbfHolderField field, const QVariant &value) {
+    const auto put = [&holder](TDbfHolderField field, const auto &value) {
         putField(holder.Find(field), value);
     };
     const QString given = fieldText(holder.Find(hfShDtlCode));
@@ -405,7 +412,8 @@ void TDbfShareholderImporter::PutShareholderBankProps(const TOwnerListImportRow 
     editShareholder(shareholder);
     const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
     const TRowColumns columns = m_fields->Columns.Of(row);
-    if (IsDepositoryName(columns.Value(dcBenefic))) {
+    // A blank payee names nobody (and the name check is dear on every row).
+    if (!columns.TrimmedView(dcBenefic).isEmpty() && IsDepositoryName(columns.Value(dcBenefic))) {
         putField(holder.Find(hfPaymentFromNominee), u"Y"_s);
         return;
     }
