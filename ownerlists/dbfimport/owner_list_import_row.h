@@ -112,7 +112,8 @@ class TOwnerListColumnRefs final
 public:
     explicit TOwnerListColumnRefs(QStringList names);
 
-    // A row's columns under the names, by place in the list; valid while row and this live.
+    // A row's columns under the names, by place in the list; valid while the row lives and
+    // until this is asked about a row of another set of columns.
     class TRowColumns
     {
     public:
