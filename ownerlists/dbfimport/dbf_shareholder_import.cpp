@@ -58,6 +58,20 @@ constexpr const char16_t *kCurrencyColumns[] = {
     u"md_bn_a1",   u"md_bn_a2",  u"md_b_swift", u"md_b_bic",
 };
 
+// The file's columns read by name (TOwnerListColumnRefs places).
+enum TDbfColumn : int {
+    dcIdentNo, dcType, dcTaxType, dcName, dcCountry, dcDepoType, dcIndeks, dcAdres, dcBenefic,
+    dcAddInfo, dcOperName, dcNNDoc, dcWhere1, dcWhere2, dcRegPlace, dcSer, dcDocum, dcPhone,
+    dcTaxExempt, dcTaxDoc
+};
+constexpr const char16_t *kDbfColumns[] = {
+    u"Ident_NO", u"Type",  u"TAX_TYPE", u"Name",   u"Country",   u"DEPO_TYPE", u"Indeks",
+    u"Adres",    u"BENEFIC", u"add_info", u"OPER_NAME", u"NNDoc", u"Where1",   u"Where2",
+    u"Reg_place", u"Ser",  u"Docum",    u"Phone",  u"TAX_EXEMPT", u"TAX_DOC"};
+static_assert(std::size(kDbfColumns) == dcTaxDoc + 1);
+
+using TRowColumns = TOwnerListColumnRefs::TRowColumns;
+
 // The shareholder's fields written by name (TFieldRefs places).
 enum TDbfHolderField : int {
     hfShareholderId, hfShDtlCode, hfIin, hfIndividualOrEntity, hfShortName, hfNationality,
@@ -124,19 +138,25 @@ void putField(TField *target, const QVariant &value)
         target->SetValue(value);
 }
 
+// The same for a text, without reading it back out of a variant.
+void putField(TField *target, const QString &text)
+{
+    if (target)
+        target->SetValue(target->Size() > 0 ? text.left(target->Size()) : text);
+}
+
 QString fieldText(const TField *field)
 {
     return field ? field->AsString() : QString();
 }
 
 // Only the mapped columns: a column the file does not have leaves the field alone. sources are
-// the file's columns, targets their fields, place by place.
-void copyColumnPairs(const TOwnerListImportRow &row, const QStringList &sources,
-                     const TFieldRefs &targets)
+// the row's columns, targets their fields, place by place.
+void copyColumnPairs(const TRowColumns &sources, const TFieldRefs &targets, int count)
 {
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        if (const QString *text = row.Find(sources.at(i)))
-            putField(targets.Find(int(i)), *text);
+    for (int i = 0; i < count; ++i)
+        if (const QString *text = sources.Find(i))
+            putField(targets.Find(i), *text);
 }
 
 bool isIndividual(const QString &type)
@@ -172,9 +192,10 @@ void putShareholderLink(const TFieldRefs &row, const TFieldRefs &shareholder)
 // Each list of names is kept with the dataset its fields were last looked up in.
 struct TDbfShareholderImporter::TFields
 {
-    QStringList ShareholderSources = dbfPairNames(kShareholderColumns, false);
-    QStringList RoubleSources = dbfPairNames(kRoubleColumns, false);
-    QStringList CurrencySources = dbfNames(kCurrencyColumns);
+    TOwnerListColumnRefs Columns{dbfNames(kDbfColumns)};
+    TOwnerListColumnRefs ShareholderSources{dbfPairNames(kShareholderColumns, false)};
+    TOwnerListColumnRefs RoubleSources{dbfPairNames(kRoubleColumns, false)};
+    TOwnerListColumnRefs CurrencySources{dbfNames(kCurrencyColumns)};
     TFieldRefs ShareholderTargets{dbfPairNames(kShareholderColumns, true)};
     TFieldRefs RoubleTargets{dbfPairNames(kRoubleColumns, true)};
     TFieldRefs Holder{dbfNames(kHolderFields)};
@@ -271,17 +292,19 @@ QString DbfAccountType(const QString &depoType)
     return types.value(depoType, u"01"_s);
 }
 
-QString DbfDocumentKind(const TOwnerListImportRow &row)
+namespace {
+
+QString documentKind(const TRowColumns &row)
 {
-    const QString docum = row.Trimmed(u"Docum"_s);
-    const bool person = isIndividual(row.Trimmed(u"Type"_s));
+    const QString docum = row.Trimmed(dcDocum);
+    const bool person = isIndividual(row.Trimmed(dcType));
     static const QRegularExpression series(u"^[0-9 \\-]*$"_s);
     static const QRegularExpression number(u"^[0-9]*$"_s);
     if (docum == u"1"_s && person) {
-        const bool passport = row.Trimmed(u"Country"_s) == u"RUS"_s &&
-                              row.Trimmed(u"TAX_TYPE"_s) == u"1"_s &&
-                              series.match(row.Value(u"Ser"_s)).hasMatch() &&
-                              number.match(row.Trimmed(u"NNDoc"_s)).hasMatch();
+        const bool passport = row.TrimmedView(dcCountry) == u"RUS" &&
+                              row.TrimmedView(dcTaxType) == u"1" &&
+                              series.match(row.Value(dcSer)).hasMatch() &&
+                              number.match(row.Trimmed(dcNNDoc)).hasMatch();
         return passport ? u"21"_s : u"00"_s;
     }
     if (docum == u"1"_s || docum == u"2"_s || docum == u"3"_s)
@@ -289,7 +312,7 @@ QString DbfDocumentKind(const TOwnerListImportRow &row)
     if (docum == u"4"_s && person)
         return u"03"_s;
     if (docum == u"6"_s && !person) {
-        const QDate issued = OwnerListImportDate(row.Value(u"Where1"_s));
+        const QDate issued = OwnerListImportDate(row.Value(dcWhere1));
         return issued.isValid() && issued >= QDate(2002, 7, 1) ? u"REGN"_s : u"STIC"_s;
     }
     if (docum == u"7"_s && !person)
@@ -297,6 +320,14 @@ QString DbfDocumentKind(const TOwnerListImportRow &row)
     if (docum == u"9"_s && !person)
         return u"INCR"_s;
     return person ? u"00"_s : u"OTHR"_s;
+}
+
+} // namespace
+
+QString DbfDocumentKind(const TOwnerListImportRow &row)
+{
+    TOwnerListColumnRefs columns(dbfNames(kDbfColumns));
+    return documentKind(columns.Of(row));
 }
 
 QString DbfDocumentName(const QString &docum, const QString &kind)
@@ -318,31 +349,33 @@ QString DbfDocumentName(const QString &docum, const QString &kind)
 void TDbfShareholderImporter::ImportShareholder(const TOwnerListImportRow &row,
                                                 TDataSet &shareholder) const
 {
-    copyColumnPairs(row, m_fields->ShareholderSources,
-                    m_fields->ShareholderTargets.Of(shareholder));
+    copyColumnPairs(m_fields->ShareholderSources.Of(row),
+                    m_fields->ShareholderTargets.Of(shareholder), int(std::size(kShareholderColumns)));
+    const TRowColumns columns = m_fields->Columns.Of(row);
     const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
-    const auto put = [&holder](TDbfHolderField field, const QVariant &value) {
+    const auto put = [&holder](TDbfHolderField field, const auto &value) {
         putField(holder.Find(field), value);
     };
     const QString given = fieldText(holder.Find(hfShDtlCode));
-    if (row.Trimmed(u"Ident_NO"_s).size() > 6)
+    const QString iin = columns.Trimmed(dcIdentNo);
+    if (iin.size() > 6)
         ShowLogLine(u"[Предупреждение]У клиента \"%1\" поле ИИН будет обрезано до 6 символов"_s
                         .arg(given));
     const QString code = given.toUpper();
-    put(hfIin, row.Trimmed(u"Ident_NO"_s).left(6));
+    put(hfIin, iin.left(6));
     put(hfShDtlCode, code);
 
-    const QString type = row.Trimmed(u"Type"_s);
-    const QString taxType = row.Trimmed(u"TAX_TYPE"_s);
+    const QString type = columns.Trimmed(dcType);
+    const QString taxType = columns.Trimmed(dcTaxType);
     const QString personType = DbfPersonType(type);
-    const QString name = row.Value(u"Name"_s);
+    const QString name = columns.Value(dcName);
     put(hfIndividualOrEntity, personType);
     put(hfShortName, personType == u"INDV"_s ? name : AbbreviateLegalForms(name));
-    const QString country = DbfCountryCode(row.Trimmed(u"Country"_s));
+    const QString country = DbfCountryCode(columns.Trimmed(dcCountry));
     put(hfNationality, country);
     put(hfCountry, country);
     put(hfPostCountry, country);
-    const QString accountType = DbfAccountType(row.Trimmed(u"DEPO_TYPE"_s));
+    const QString accountType = DbfAccountType(columns.Trimmed(dcDepoType));
     put(hfAccountType, accountType);
     put(hfTaxStatusCode, DbfTaxCategory(taxType, type));
     if (fieldText(holder.Find(hfTaxExemptIndicator)).isEmpty())
@@ -350,8 +383,8 @@ void TDbfShareholderImporter::ImportShareholder(const TOwnerListImportRow &row,
     put(hfPaymentFromNominee, u"N"_s);
     put(hfNonresidentType, DbfNonresidentType(taxType, type));
     put(hfAccountCode, QString(code + u"_"_s + accountType));
-    if (!country.isEmpty() || !row.Trimmed(u"Indeks"_s).isEmpty() ||
-        !row.Trimmed(u"Adres"_s).isEmpty())
+    if (!country.isEmpty() || !columns.TrimmedView(dcIndeks).isEmpty() ||
+        !columns.TrimmedView(dcAdres).isEmpty())
         put(hfPostName, name);
     const auto fillEmpty = [&](TDbfHolderField field, const QString &value) {
         if (fieldText(holder.Find(field)).trimmed().isEmpty())
@@ -378,7 +411,9 @@ void TDbfShareholderImporter::PutShareholderBankProps(const TOwnerListImportRow 
 {
     editShareholder(shareholder);
     const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
-    if (IsDepositoryName(row.Value(u"BENEFIC"_s))) {
+    const TRowColumns columns = m_fields->Columns.Of(row);
+    // A blank payee names nobody (and the name check is dear on every row).
+    if (!columns.TrimmedView(dcBenefic).isEmpty() && IsDepositoryName(columns.Value(dcBenefic))) {
         putField(holder.Find(hfPaymentFromNominee), u"Y"_s);
         return;
     }
@@ -389,23 +424,24 @@ void TDbfShareholderImporter::PutShareholderBankProps(const TOwnerListImportRow 
         putField(props.Find(bpId), rowImportId(u"bank_prop_id"_s));
         putShareholderLink(props, m_fields->LinkedHolder.Of(shareholder));
         putField(props.Find(bpPropCurr), u"C"_s);
-        const QStringList &columns = m_fields->CurrencySources;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            if (const QString *text = row.Find(columns.at(i)))
-                putField(props.Find(bpCurrencyFirst + int(i)), *text);
-        if (const QString *text = row.Find(u"add_info"_s))
+        const TRowColumns currency = m_fields->CurrencySources.Of(row);
+        for (int i = 0; i < int(std::size(kCurrencyColumns)); ++i)
+            if (const QString *text = currency.Find(i))
+                putField(props.Find(bpCurrencyFirst + i), *text);
+        if (const QString *text = columns.Find(dcAddInfo))
             putField(props.Find(bpAddInfo), *text);
         bankProps.Post();
         return;
     }
-    copyColumnPairs(row, m_fields->RoubleSources, m_fields->RoubleTargets.Of(shareholder));
+    copyColumnPairs(m_fields->RoubleSources.Of(row), m_fields->RoubleTargets.Of(shareholder),
+                    int(std::size(kRoubleColumns)));
     if (FillPayeeName) {
         // The bank's branch follows the payee, whether the file named one or not.
         QString payee = fieldText(holder.Find(hfPayName));
         if (payee.trimmed().isEmpty())
-            payee = row.Value(u"Name"_s);
-        if (!row.Trimmed(u"OPER_NAME"_s).isEmpty())
-            payee += u", "_s + row.Trimmed(u"OPER_NAME"_s);
+            payee = columns.Value(dcName);
+        if (const QStringView branch = columns.TrimmedView(dcOperName); !branch.isEmpty())
+            payee.append(u", ").append(branch);
         putField(holder.Find(hfPayName), payee);
     }
 }
@@ -414,25 +450,28 @@ void TDbfShareholderImporter::ImportShareholderRegDocs(const TOwnerListImportRow
                                                        TDataSet &docs,
                                                        const TDataSet &shareholder) const
 {
-    const bool none = row.Trimmed(u"NNDoc"_s).isEmpty() && row.Trimmed(u"Where1"_s).isEmpty() &&
-                      row.Trimmed(u"Where2"_s).isEmpty() &&
-                      row.Trimmed(u"Reg_place"_s).isEmpty() && row.Trimmed(u"Ser"_s).isEmpty();
+    const TRowColumns columns = m_fields->Columns.Of(row);
+    const bool none = columns.TrimmedView(dcNNDoc).isEmpty() &&
+                      columns.TrimmedView(dcWhere1).isEmpty() &&
+                      columns.TrimmedView(dcWhere2).isEmpty() &&
+                      columns.TrimmedView(dcRegPlace).isEmpty() &&
+                      columns.TrimmedView(dcSer).isEmpty();
     if (none)
         return;
-    const QString kind = DbfDocumentKind(row);
+    const QString kind = documentKind(columns);
     docs.Append();
     const TFieldRefs &doc = m_fields->Docs.Of(docs);
     putField(doc.Find(dfId), rowImportId(u"person_reg_doc_id"_s));
     putShareholderLink(doc, m_fields->LinkedHolder.Of(shareholder));
     putField(doc.Find(dfDocType), kind);
-    const QDate issued = OwnerListImportDate(row.Value(u"Where1"_s));
+    const QDate issued = OwnerListImportDate(columns.Value(dcWhere1));
     if (issued.isValid())
         putField(doc.Find(dfDocDate), issued);
-    putField(doc.Find(dfOrg), row.Value(u"Where2"_s));
-    putField(doc.Find(dfDocPlace), row.Value(u"Reg_place"_s));
-    putField(doc.Find(dfDocNum), row.Value(u"NNDoc"_s));
-    putField(doc.Find(dfDocSer), row.Value(u"Ser"_s));
-    putField(doc.Find(dfDocTypeName), DbfDocumentName(row.Trimmed(u"Docum"_s), kind));
+    putField(doc.Find(dfOrg), columns.Value(dcWhere2));
+    putField(doc.Find(dfDocPlace), columns.Value(dcRegPlace));
+    putField(doc.Find(dfDocNum), columns.Value(dcNNDoc));
+    putField(doc.Find(dfDocSer), columns.Value(dcSer));
+    putField(doc.Find(dfDocTypeName), DbfDocumentName(columns.Trimmed(dcDocum), kind));
     docs.Post();
 }
 
@@ -440,26 +479,28 @@ void TDbfShareholderImporter::ImportShareholderPhones(const TOwnerListImportRow 
                                                       TDataSet &phones,
                                                       const TDataSet &shareholder) const
 {
-    if (row.Trimmed(u"Phone"_s).isEmpty())
+    const QString number = m_fields->Columns.Of(row).Trimmed(dcPhone);
+    if (number.isEmpty())
         return;
     phones.Append();
     const TFieldRefs &phone = m_fields->Phones.Of(phones);
     putField(phone.Find(pfId), rowImportId(u"phone_id"_s));
     putShareholderLink(phone, m_fields->LinkedHolder.Of(shareholder));
     putField(phone.Find(pfPhoneType), u"BIZZ"_s);
-    putField(phone.Find(pfPhoneNum), row.Trimmed(u"Phone"_s));
+    putField(phone.Find(pfPhoneNum), number);
     phones.Post();
 }
 
 bool TDbfShareholderImporter::ImportTaxExemptions(const TOwnerListImportRow &row,
                                                   TDataSet &exempts, TDataSet &shareholder) const
 {
-    if (!row.Has(u"TAX_EXEMPT"_s) || !row.Has(u"TAX_DOC"_s))
+    const TRowColumns columns = m_fields->Columns.Of(row);
+    if (!columns.Has(dcTaxExempt) || !columns.Has(dcTaxDoc))
         return false;
-    if (row.Trimmed(u"TAX_EXEMPT"_s) != u"Y"_s)
+    if (columns.TrimmedView(dcTaxExempt) != u"Y")
         return true;
     putField(m_fields->Holder.Of(shareholder).Find(hfTaxExemptIndicator), u"Yes"_s);
-    if (!row.Trimmed(u"TAX_DOC"_s).isEmpty()) {
+    if (const QString document = columns.Trimmed(dcTaxDoc); !document.isEmpty()) {
         exempts.Append();
         const TFieldRefs &exempt = m_fields->Exempts.Of(exempts);
         // Only the id: a tax exemption has no person columns.
@@ -467,7 +508,7 @@ bool TDbfShareholderImporter::ImportTaxExemptions(const TOwnerListImportRow &row
                  m_fields->LinkedHolder.Of(shareholder).Get(hfShareholderId).Value());
         putField(exempt.Find(efId), rowImportId(u"ol_tax_exempt_id"_s));
         putField(exempt.Find(efDocumentType), u"OTHR"_s);
-        putField(exempt.Find(efNarrative), row.Trimmed(u"TAX_DOC"_s));
+        putField(exempt.Find(efNarrative), document);
         exempts.Post();
     }
     return true;

@@ -12,6 +12,7 @@
 
 #include <QDate>
 
+#include <memory>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -98,34 +99,35 @@ QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
     const auto reader = openOwnerListReader(fileName, codePage);
     struct TReadColumn
     {
-        QString Target;
-        int Index = -1;
+        int Target = -1; // in the rows' columns
+        int Index = -1;  // in the file
         char Type = 'C';
         // The last date read and its text: a file's rows mostly repeat a date (the fixing
         // date on every row), and writing one out costs more than reading the record.
         QDate LastDate;
         QString LastDateText;
     };
+    // The rows' column names are resolved here once; each row holds only its texts.
+    const auto targets = std::make_shared<TOwnerListImportColumns>();
     std::vector<TReadColumn> columns;
     for (const auto &[target, source] : mapping) {
         const int index = reader->FieldIndex(source);
         if (index >= 0)
-            columns.push_back({target, index, reader->Field(index).Type, {}, {}});
+            columns.push_back({targets->Add(target), index, reader->Field(index).Type, {}, {}});
     }
     QList<TOwnerListImportRow> rows;
     rows.reserve(qsizetype(reader->RecordCount()));
     while (reader->Next()) {
         if (reader->IsDeleted())
             continue;
-        TOwnerListImportRow row;
-        row.Reserve(qsizetype(columns.size()));
+        TOwnerListImportRow &row = rows.emplaceBack(targets);
         for (TReadColumn &column : columns) {
             const int index = column.Index;
             try {
                 if (column.Type == 'D') {
                     const QVariant value = reader->Value(index);
                     if (value.isNull()) {
-                        row.Set(column.Target, QString());
+                        row.SetAt(column.Target, QString());
                         continue;
                     }
                     const QDate date = value.toDate();
@@ -133,19 +135,18 @@ QList<TOwnerListImportRow> ReadOwnerListRows(const QString &fileName,
                         column.LastDate = date;
                         column.LastDateText = date.toString(Qt::ISODate);
                     }
-                    row.Set(column.Target, column.LastDateText);
+                    row.SetAt(column.Target, column.LastDateText);
                 } else if (column.Type == 'N' || column.Type == 'F') {
-                    row.Set(column.Target, reader->NumberText(index));
+                    row.SetAt(column.Target, reader->NumberText(index));
                 } else if (column.Type == 'C') {
-                    row.Set(column.Target, reader->Text(index));
+                    row.SetAt(column.Target, reader->Text(index));
                 } else {
-                    row.Set(column.Target, reader->Value(index).toString());
+                    row.SetAt(column.Target, reader->Value(index).toString());
                 }
             } catch (const EDbfError &) {
                 // A value that cannot be read is skipped, as the conversion always did.
             }
         }
-        rows.append(std::move(row));
     }
     return rows;
 }

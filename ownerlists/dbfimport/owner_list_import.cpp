@@ -57,31 +57,37 @@ enum TImportHolderField : int {
 enum TImportBalanceField : int { ibSecurity, ibTotal, ibId };
 enum TImportBlockedField : int { ikId, ikBalanceId, ikType, ikQuantity };
 
-// The file's columns that name a shareholder's code directly, and the field each goes into
-// (ihOwnStatus onwards).
-constexpr const char16_t *kImportCodeColumns[] = {u"OWN_STATUS", u"TM_TAX_T", u"PAY_TYPE",
-                                                  u"ACC_TYPE"};
+// The file's columns the import reads of every row; from icOwnStatus on, the ones that name a
+// shareholder's code directly, each going into the field of ihOwnStatus onwards.
+enum TImportColumn : int {
+    icOwnerId, icFixDate, icFirmId, icCurrency, icSecurity, icQuantity, icPledge, icOgrnDoc,
+    icDocum, icOwnStatus, icTmTaxType, icPayType, icAccType
+};
+constexpr const char16_t *kImportColumns[] = {
+    u"OwnerID", u"FIXDATE", u"FIRMID", u"currency_c", u"SECURITYID", u"QUANTITY", u"PLEDGE",
+    u"OGRNDOC", u"Docum", u"OWN_STATUS", u"TM_TAX_T", u"PAY_TYPE", u"ACC_TYPE"};
+static_assert(std::size(kImportColumns) == icAccType + 1);
 
-TBcd importQuantityOf(const QString &text, bool &ok)
+TBcd importQuantityOf(QStringView text, bool &ok)
 {
-    QString number = text.trimmed();
-    number.replace(u',', u'.');
-    if (number.isEmpty()) {
+    text = text.trimmed();
+    if (text.isEmpty()) {
         ok = true;
         return {};
     }
-    const std::optional<TBcd> value = TBcd::FromText(number);
+    const std::optional<TBcd> value =
+        TBcd::FromText(text.contains(u',') ? text.toString().replace(u',', u'.') : text.toString());
     ok = value.has_value();
     return value.value_or(TBcd());
 }
 
 // Stable, on the owner code read once per row instead of once per comparison.
-void sortByOwner(QList<TOwnerListImportRow> &rows)
+void sortByOwner(QList<TOwnerListImportRow> &rows, TOwnerListColumnRefs &columns)
 {
     std::vector<std::pair<QString, TOwnerListImportRow>> keyed;
     keyed.reserve(size_t(rows.size()));
     for (TOwnerListImportRow &row : rows) {
-        QString owner = row.Value(u"OwnerID"_s);
+        QString owner = columns.Of(row).Value(icOwnerId);
         keyed.emplace_back(std::move(owner), std::move(row));
     }
     std::stable_sort(keyed.begin(), keyed.end(),
@@ -121,12 +127,12 @@ struct TOwnerListImport::TFields
     TFieldRefs Lists{{u"ol_register_id"_s}};
     TFieldRefs Blocked{{u"ol_blocked_id"_s, u"ol_sec_balance_id"_s, u"block_type_code"_s,
                         u"blocked_quantity"_s}};
-    QStringList CodeColumns = [] {
+    TOwnerListColumnRefs Columns{[] {
         QStringList columns;
-        for (const char16_t *column : kImportCodeColumns)
+        for (const char16_t *column : kImportColumns)
             columns.append(QString::fromUtf16(column));
         return columns;
-    }();
+    }()};
 };
 
 TOwnerListImport::TOwnerListImport(TDBOrder62 &model, TOwnerListImportSettings settings)
@@ -162,7 +168,7 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
     if (!rows.isEmpty() && !checkFirstRow(rows.first()))
         return false;
     // The rows of one owner together, in file order among themselves.
-    sortByOwner(rows);
+    sortByOwner(rows, m_fields->Columns);
     for (const TOwnerListImportRow &row : rows)
         if (!checkRow(row))
             return false;
@@ -195,7 +201,8 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
 
 bool TOwnerListImport::checkFirstRow(const TOwnerListImportRow &row)
 {
-    const QString fixDateText = row.Value(u"FIXDATE"_s);
+    const TOwnerListColumnRefs::TRowColumns columns = m_fields->Columns.Of(row);
+    const QString fixDateText = columns.Value(icFixDate);
     if (fixDateText != m_fixDateText) {
         m_fixDate = OwnerListImportDate(fixDateText);
         m_fixDateText = fixDateText;
@@ -204,26 +211,27 @@ bool TOwnerListImport::checkFirstRow(const TOwnerListImportRow &row)
     if (fixDate != m_recordDate)
         return refuse(u"Дата фиксации в файле "_s + DateToRusText(fixDate, u"г."_s, {}, false) +
                       u" не совпадает с указанной в распоряжении"_s);
-    if (row.Trimmed(u"FIRMID"_s) != m_settings.InitiatorCode.trimmed())
+    if (columns.TrimmedView(icFirmId) != QStringView(m_settings.InitiatorCode).trimmed())
         return refuse(u"Код депонента в импортируемом файле отличен от указанного в поручении"_s);
     return true;
 }
 
 bool TOwnerListImport::checkRow(const TOwnerListImportRow &row)
 {
-    if (row.Trimmed(u"OwnerID"_s).isEmpty())
+    const TOwnerListColumnRefs::TRowColumns columns = m_fields->Columns.Of(row);
+    if (columns.TrimmedView(icOwnerId).isEmpty())
         return refuse(u"Пустое значение кода клиента, импорт не возможен."_s);
     if (!checkFirstRow(row))
         return false;
     if (!m_currencyList)
         m_currencyList = m_model.GetBankPropType() == TBankPropType::Currency;
     if (*m_currencyList &&
-        row.Trimmed(u"currency_c"_s) != m_settings.CurrencyCode.trimmed()) {
-        const QString currency = row.Trimmed(u"currency_c"_s);
+        columns.TrimmedView(icCurrency) != QStringView(m_settings.CurrencyCode).trimmed()) {
+        const QString currency = columns.Trimmed(icCurrency);
         return refuse(u"Импорт невозможен, т.к. валюта банковских реквизитов владельца (%1, "
                       "ownerid = %2) не соответствует валюте КД (%3)"_s
                           .arg(currency.isEmpty() ? u"<Пусто>"_s : currency,
-                               row.Trimmed(u"OwnerID"_s), m_settings.CurrencyCode));
+                               columns.Trimmed(icOwnerId), m_settings.CurrencyCode));
     }
     if (!m_restCodes) {
         QSet<QString> codes;
@@ -232,7 +240,7 @@ bool TOwnerListImport::checkRow(const TOwnerListImportRow &row)
         });
         m_restCodes = std::move(codes);
     }
-    if (!m_restCodes->contains(row.Trimmed(u"SECURITYID"_s)))
+    if (!m_restCodes->contains(columns.Trimmed(icSecurity)))
         return refuse(u"Перечень ценных бумаг не совпадает с указанным в поручении"_s);
     return true;
 }
@@ -246,7 +254,7 @@ bool TOwnerListImport::checkRestsPresent(const QList<TOwnerListImportRow> &rows)
             return;
         const QString code = rowText(rests, row, fields.Get(irSecurity));
         const bool present = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-            return row.Trimmed(u"SECURITYID"_s) == code;
+            return m_fields->Columns.Of(row).TrimmedView(icSecurity) == code;
         });
         if (!present)
             missing << code;
@@ -289,7 +297,7 @@ bool TOwnerListImport::importChangedClient(const TOwnerListImportRow &row)
         return false;
     lists.First();
     TDataSet &holders = registered->GetDataSet(TDBOrder62::dsShareholders);
-    const QString key = row.OwnerKey();
+    const QString key = m_fields->Columns.Of(row).Trimmed(icOwnerId).toUpper();
     bool found = false;
     for (holders.First(); !found && !holders.Eof();) {
         found = holders.FieldByName(u"sh_dtl_code"_s).AsString().trimmed().toUpper() == key;
@@ -318,8 +326,8 @@ bool TOwnerListImport::importChangedClient(const TOwnerListImportRow &row)
 
 bool TOwnerListImport::findOrCreateClient(const TOwnerListImportRow &row)
 {
-    const QString key = row.OwnerKey();
-    const QString ownerId = row.Trimmed(u"OwnerID"_s);
+    const QString ownerId = m_fields->Columns.Of(row).Trimmed(icOwnerId);
+    const QString key = ownerId.toUpper();
     QList<const TProcessed *> scanned;
     for (const int index : m_processedByOwner.value(ownerId)) {
         const TProcessed &done = m_processed.at(index);
@@ -387,17 +395,18 @@ void TOwnerListImport::fillClient(const TOwnerListImportRow &row)
     holder.Edit();
     m_importer.ImportTaxExemptions(row, m_model.GetDataSet(TDBOrder62::dsTaxExempts), holder);
     const TFieldRefs &codes = m_fields->Holder.Of(holder);
-    for (qsizetype i = 0; i < m_fields->CodeColumns.size(); ++i)
-        if (const QString *text = row.Find(m_fields->CodeColumns.at(i)))
-            codes.Get(ihOwnStatus + int(i)).SetValue(*text);
+    const TOwnerListColumnRefs::TRowColumns columns = m_fields->Columns.Of(row);
+    for (int i = icOwnStatus; i <= icAccType; ++i)
+        if (const QString *text = columns.Find(i))
+            codes.Get(ihOwnStatus + (i - icOwnStatus)).SetValue(*text);
     ClearNotUsedShareholderFields(m_model);
     postImportRow(holder);
 
     TDataSet &docs = m_model.GetDataSet(TDBOrder62::dsRegDocs);
     if (docs.IsEmpty()) {
         m_importer.ImportShareholderRegDocs(row, docs, holder);
-        if (!docs.IsEmpty() && row.Trimmed(u"OGRNDOC"_s) == u"Y"_s &&
-            row.Trimmed(u"Docum"_s) == u"6"_s) {
+        if (!docs.IsEmpty() && columns.TrimmedView(icOgrnDoc) == u"Y" &&
+            columns.TrimmedView(icDocum) == u"6") {
             docs.Edit();
             docs.FieldByName(u"doc_type"_s).SetValue(u"OGRN"_s);
             docs.Post();
@@ -412,7 +421,8 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
 {
     TDataSet &holder = m_model.GetDataSet(TDBOrder62::dsShareholders);
     postImportRow(holder);
-    const QString security = row.Trimmed(u"SECURITYID"_s);
+    const TOwnerListColumnRefs::TRowColumns columns = m_fields->Columns.Of(row);
+    const QStringView security = columns.TrimmedView(icSecurity);
     TDataSet &rests = m_model.GetDataSet(TDBOrder62::dsRests);
     const TField &restSecurity = m_fields->Rests.Of(rests).Get(irSecurity);
     bool known = false;
@@ -423,14 +433,14 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
     }
     if (!known) {
         m_model.DeleteCurrentRegisterList();
-        return refuse(u"Код бумаги "_s + security +
+        return refuse(u"Код бумаги "_s + security.toString() +
                       u", отсутствует в списке продолжение импорта не возможно"_s);
     }
     bool ok = false;
-    const TBcd quantity = importQuantityOf(row.Value(u"QUANTITY"_s), ok);
+    const TBcd quantity = importQuantityOf(columns.TrimmedView(icQuantity), ok);
     if (!ok)
         return refuse(u"Количество «%1» у владельца %2 не является числом, импорт не возможен."_s
-                          .arg(row.Trimmed(u"QUANTITY"_s), row.Trimmed(u"OwnerID"_s)));
+                          .arg(columns.Trimmed(icQuantity), columns.Trimmed(icOwnerId)));
 
     TDataSet &balances = m_model.GetDataSet(TDBOrder62::dsSecBalances);
     const TFieldRefs &balance = m_fields->Balances.Of(balances);
@@ -451,12 +461,12 @@ bool TOwnerListImport::addBalance(const TOwnerListImportRow &row)
         balances.Cancel();
         return refuse(u"Количество ценной бумаги %1 у владельца %2 слишком велико, импорт не "
                       "возможен."_s
-                          .arg(security, row.Trimmed(u"OwnerID"_s)));
+                          .arg(security, columns.TrimmedView(icOwnerId)));
     }
     balance.Get(ibTotal).SetValue(total->ToText());
     balances.Post();
 
-    if (row.Trimmed(u"PLEDGE"_s).toLower() == u"да"_s) {
+    if (columns.TrimmedView(icPledge).compare(u"да", Qt::CaseInsensitive) == 0) {
         TDataSet &blocked = m_model.GetDataSet(TDBOrder62::dsBlocked);
         blocked.Append();
         const TFieldRefs &block = m_fields->Blocked.Of(blocked);

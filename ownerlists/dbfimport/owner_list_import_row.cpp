@@ -1,6 +1,7 @@
 #include "owner_list_import_row.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <optional>
 
@@ -37,16 +38,16 @@ std::optional<size_t> foldedHash(QStringView text, size_t seed, bool stopAtWide)
 }
 
 // Columns that differ between rows of one client: one row per security.
-bool perSecurityColumn(const TOwnerListImportRow::TColumnName &name)
+bool perSecurityColumn(const TOwnerListColumnName &name)
 {
-    static const TOwnerListImportRow::TColumnName columns[] = {
+    static const TOwnerListColumnName columns[] = {
         {u"securityid"_s}, {u"quantity"_s}, {u"pledge"_s}, {u"ol_tempdbf_id"_s}};
     return std::find(std::begin(columns), std::end(columns), name) != std::end(columns);
 }
 
 } // namespace
 
-bool operator==(const TOwnerListImportRow::TColumnName &a, const TOwnerListImportRow::TColumnName &b)
+bool operator==(const TOwnerListColumnName &a, const TOwnerListColumnName &b)
 {
     const QString &x = a.Name;
     const QString &y = b.Name;
@@ -66,7 +67,7 @@ bool operator==(const TOwnerListImportRow::TColumnName &a, const TOwnerListImpor
     return !(asciiOnly(x) && asciiOnly(y)) && x.toLower() == y.toLower();
 }
 
-size_t qHash(const TOwnerListImportRow::TColumnName &column, size_t seed) noexcept
+size_t qHash(const TOwnerListColumnName &column, size_t seed) noexcept
 {
     // Over the lower-cased name: ASCII letters folded as they are read; a name with any other
     // character lower-cased whole first, as that may lower into ASCII.
@@ -75,32 +76,130 @@ size_t qHash(const TOwnerListImportRow::TColumnName &column, size_t seed) noexce
     return *foldedHash(column.Name.toLower(), seed, false);
 }
 
-const QString *TOwnerListImportRow::Find(const QString &column) const
+namespace {
+
+quint64 nextColumnsGeneration()
 {
-    const auto it = m_values.constFind(TColumnName{column});
-    return it == m_values.cend() ? nullptr : &*it;
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
+
+TOwnerListImportColumns::TOwnerListImportColumns() : m_generation(nextColumnsGeneration()) {}
+
+TOwnerListImportColumns::TOwnerListImportColumns(const TOwnerListImportColumns &other)
+    : m_names(other.m_names), m_indexes(other.m_indexes), m_generation(nextColumnsGeneration())
+{}
+
+int TOwnerListImportColumns::Add(const QString &name)
+{
+    TOwnerListColumnName key{name};
+    if (const auto it = m_indexes.constFind(key); it != m_indexes.cend())
+        return *it;
+    const int index = int(m_names.size());
+    m_indexes.insert(key, index);
+    m_names.append(std::move(key));
+    m_generation = nextColumnsGeneration();
+    return index;
+}
+
+int TOwnerListImportColumns::IndexOf(const QString &name) const
+{
+    return m_indexes.value(TOwnerListColumnName{name}, -1);
+}
+
+TOwnerListImportRow::TOwnerListImportRow(std::shared_ptr<TOwnerListImportColumns> columns)
+    : m_columns(std::move(columns))
+{
+    m_texts.resize(size_t(m_columns->Size()));
+}
+
+const TOwnerListImportColumns &TOwnerListImportRow::Columns() const
+{
+    static const TOwnerListImportColumns none;
+    return m_columns ? *m_columns : none;
+}
+
+void TOwnerListImportRow::Set(const QString &column, const QString &text)
+{
+    if (!m_columns)
+        m_columns = std::make_shared<TOwnerListImportColumns>();
+    int index = m_columns->IndexOf(column);
+    if (index < 0) {
+        // Other rows keep the set they were made with.
+        if (m_columns.use_count() > 1)
+            m_columns = std::make_shared<TOwnerListImportColumns>(*m_columns);
+        index = m_columns->Add(column);
+    }
+    SetAt(index, text);
+}
+
+void TOwnerListImportRow::SetAt(int index, QString text)
+{
+    Q_ASSERT(index >= 0 && index < Columns().Size());
+    if (size_t(index) >= m_texts.size())
+        m_texts.resize(size_t(index) + 1);
+    m_texts[size_t(index)] = std::move(text);
 }
 
 bool TOwnerListImportRow::SameClient(const TOwnerListImportRow &other) const
 {
-    // A column both rows have is compared once; one only the other row has must be blank there.
-    // Which columns may differ is asked only of texts that do.
-    qsizetype shared = 0;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
-        const auto theirs = other.m_values.constFind(it.key());
-        const bool present = theirs != other.m_values.cend();
-        shared += present ? 1 : 0;
-        if (QStringView(it.value()).trimmed() != (present ? QStringView(*theirs) : QStringView()).trimmed() &&
-            !perSecurityColumn(it.key()))
+    if (m_columns != other.m_columns)
+        return sameClientByName(other);
+    // One set of columns: compared index by index, an absent text as a blank one. Which columns
+    // may differ is asked only of texts that do.
+    const size_t count = std::max(m_texts.size(), other.m_texts.size());
+    for (size_t i = 0; i < count; ++i) {
+        const QString *mine = At(int(i));
+        const QString *theirs = other.At(int(i));
+        if (!mine && !theirs)
+            continue;
+        const QStringView a = mine ? QStringView(*mine).trimmed() : QStringView();
+        const QStringView b = theirs ? QStringView(*theirs).trimmed() : QStringView();
+        if (a != b && !perSecurityColumn(m_columns->NameAt(int(i))))
             return false;
     }
-    if (shared == other.m_values.size())
-        return true;
-    for (auto it = other.m_values.cbegin(); it != other.m_values.cend(); ++it)
-        if (!QStringView(it.value()).trimmed().isEmpty() && !m_values.contains(it.key()) &&
-            !perSecurityColumn(it.key()))
-            return false;
     return true;
+}
+
+bool TOwnerListImportRow::sameClientByName(const TOwnerListImportRow &other) const
+{
+    // A column both rows have is compared once; one only the other row has must be blank there.
+    const TOwnerListImportColumns &mine = Columns();
+    const TOwnerListImportColumns &theirs = other.Columns();
+    for (int i = 0; i < int(mine.Size()); ++i) {
+        const QString *text = At(i);
+        if (!text)
+            continue;
+        const QString *otherText = other.Find(mine.NameAt(i).Name);
+        if (QStringView(*text).trimmed() !=
+                (otherText ? QStringView(*otherText) : QStringView()).trimmed() &&
+            !perSecurityColumn(mine.NameAt(i)))
+            return false;
+    }
+    for (int i = 0; i < int(theirs.Size()); ++i) {
+        const QString *text = other.At(i);
+        if (text && !QStringView(*text).trimmed().isEmpty() && !Has(theirs.NameAt(i).Name) &&
+            !perSecurityColumn(theirs.NameAt(i)))
+            return false;
+    }
+    return true;
+}
+
+TOwnerListColumnRefs::TOwnerListColumnRefs(QStringList names)
+    : m_names(std::move(names)), m_indexes(size_t(m_names.size()), -1)
+{}
+
+TOwnerListColumnRefs::TRowColumns TOwnerListColumnRefs::Of(const TOwnerListImportRow &row)
+{
+    const TOwnerListImportColumns &columns = row.Columns();
+    if (columns.Generation() != m_generation) {
+        for (qsizetype i = 0; i < m_names.size(); ++i)
+            m_indexes[size_t(i)] = columns.IndexOf(m_names.at(i));
+        m_generation = columns.Generation();
+    }
+    return {row, m_indexes};
 }
 
 const QList<TOwnerListImportColumn> &OwnerListImportColumns()

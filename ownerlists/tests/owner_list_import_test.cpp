@@ -443,6 +443,62 @@ TEST_P(OwnerListImport, EachRunChecksAgainstTheOrderOfNow)
     }
 }
 
+// One import reads files whose columns stand in other orders, and rows made by name, run after
+// run: every run reads each row's own columns.
+TEST_P(OwnerListImport, RunsReadRowsWhoseColumnsStandInOtherOrders)
+{
+    test::ScopedScriptedMessages messages;
+    messages->SetDefaultAnswer(IDYES);
+    test::TImportOrderList list = test::OpenImportOrderList();
+    TOwnerListImport import(*list.Model, {u"RUB"_s, u"DEP01"_s, true});
+    const QList<TRowSpec> rows = {{u"OW1"_s, u"Иванов"_s, u"SEC1"_s, u"3"_s, u"Да"_s},
+                                  {u"OW2"_s, u"Петров"_s, u"SEC2"_s, u"4"_s},
+                                  {u"OW1"_s, u"Иванов"_s, u"SEC2"_s, u"5"_s}};
+    const QStringList expected = {u"OW1 Иванов: SEC1=3/3 SEC2=5"_s, u"OW2 Петров: SEC2=4"_s};
+    const QStringList fields = QString::fromLatin1(test::kOwnerListDbfFields).split(u"; "_s);
+    // The file's columns reversed.
+    const auto reversedFile = [&] {
+        QList<QStringList> values;
+        for (const TRowSpec &row : rows) {
+            QStringList line = dbfRow(row);
+            std::reverse(line.begin(), line.end());
+            values << line;
+        }
+        QStringList spec = fields;
+        std::reverse(spec.begin(), spec.end());
+        const QString path = m_files.filePath(u"reversed.dbf"_s);
+        test::WriteDbfWithPython(path, u"cp1251"_s, spec.join(u"; "_s), values);
+        return rowsOf(path);
+    };
+    // Made by name, upper-cased, in the file's column order turned around, one row's columns
+    // fewer (no pledge: absent, not blank).
+    const auto byName = [&] {
+        QList<TOwnerListImportRow> made;
+        for (const TRowSpec &spec : rows) {
+            const QStringList line = dbfRow(spec);
+            TOwnerListImportRow row;
+            for (qsizetype i = line.size() - 1; i >= 0; --i) {
+                const QString name = fields.at(i).section(u' ', 0, 0).toUpper();
+                if (name != u"PLEDGE"_s || !line.at(i).isEmpty())
+                    row.Set(name, line.at(i));
+            }
+            made << row;
+        }
+        return made;
+    };
+    const std::pair<const char *, std::function<QList<TOwnerListImportRow>()>> runs[] = {
+        {"the file", [&] { return rowsOf(writeFile(u"cp1251"_s, rows)); }},
+        {"its columns reversed", reversedFile},
+        {"rows made by name", byName},
+        {"the file again", [&] { return rowsOf(writeFile(u"cp1251"_s, rows)); }},
+    };
+    for (const auto &[name, read] : runs) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(import.Run(read())) << import.LastMessage().toStdString();
+        EXPECT_EQ(clients(*list.Model, true), expected);
+    }
+}
+
 // What the import writes into a client goes into the list whole, as a second cursor over the
 // shareholders (the editor's table) sees it: rouble requisites and a tax exemption in the
 // shareholder's row, currency requisites and the exemption's document as rows linked to it.
@@ -713,6 +769,76 @@ TEST(OwnerListImportCodes, ColumnNamesAreOneWhenTheirLowerCaseIs)
     }
 }
 
+// The rows of a file share their columns: a text set in one row, or a column added to it, is
+// that row's alone.
+TEST(OwnerListImportCodes, RowsOfAFileKeepTheirOwnTexts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"rows.dbf"_s);
+    test::WriteDbfWithPython(path, u"cp1251"_s, u"ownerid C(20); name C(40)"_s,
+                             {{u"OW1"_s, u"Иванов"_s}, {u"OW2"_s, u"Петров"_s}});
+    QList<TOwnerListImportRow> rows =
+        ReadOwnerListRows(path, {{u"OwnerID"_s, u"OWNERID"_s}, {u"Name"_s, u"NAME"_s},
+                                 {u"INN"_s, u"NO_SUCH"_s}});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(&rows.at(0).Columns(), &rows.at(1).Columns()) << "one set of columns per file";
+    EXPECT_FALSE(rows.at(0).Has(u"INN"_s)) << "a mapped column the file lacks is absent";
+    rows[0].Set(u"name"_s, u"Сидоров"_s);
+    rows[0].Set(u"Phone"_s, u"123"_s);
+    EXPECT_EQ(rows.at(0).Value(u"Name"_s), u"Сидоров"_s);
+    EXPECT_EQ(rows.at(0).Value(u"PHONE"_s), u"123"_s);
+    EXPECT_EQ(rows.at(0).Value(u"OwnerID"_s), u"OW1"_s);
+    EXPECT_EQ(rows.at(1).Value(u"Name"_s), u"Петров"_s);
+    EXPECT_FALSE(rows.at(1).Has(u"Phone"_s));
+    EXPECT_EQ(rows.at(1).Columns().Size(), 2);
+}
+
+// Columns looked up by place give what the row gives by name, row after row of other sets of
+// columns: a file's, rows made by name in another order, a row that grew a column.
+TEST(OwnerListImportCodes, ColumnsByPlaceFollowEachRowsColumns)
+{
+    const QStringList names = {u"OwnerID"_s, u"INN"_s, u"Name"_s, u"Phone"_s};
+    const auto file = std::make_shared<TOwnerListImportColumns>();
+    file->Add(u"NAME"_s);
+    file->Add(u"ownerid"_s);
+    TOwnerListImportRow first(file), second(file);
+    first.SetAt(0, u"Иванов"_s);
+    first.SetAt(1, u"OW1"_s);
+    second.SetAt(1, u"OW2"_s);
+    TOwnerListImportRow byName;
+    byName.Set(u"Phone"_s, u"1"_s);
+    byName.Set(u"INN"_s, u"77"_s);
+    byName.Set(u"OWNERID"_s, u"OW3"_s);
+    TOwnerListImportRow grown = byName;
+    grown.Set(u"name"_s, u"Петров"_s);
+    TOwnerListColumnRefs refs(names);
+    const std::pair<const char *, TOwnerListImportRow *> steps[] = {
+        {"a file's row", &first}, {"another of the file", &second}, {"made by name", &byName},
+        {"its copy grown by a column", &grown}, {"the file's again", &first},
+        {"the first made by name again", &byName}};
+    for (const auto &[step, row] : steps) {
+        SCOPED_TRACE(step);
+        const TOwnerListColumnRefs::TRowColumns columns = refs.Of(*row);
+        for (int place = 0; place < names.size(); ++place) {
+            SCOPED_TRACE(names.at(place).toStdString());
+            const QString *byPlace = columns.Find(place);
+            const QString *expected = row->Find(names.at(place));
+            ASSERT_EQ(byPlace != nullptr, expected != nullptr);
+            if (expected) {
+                EXPECT_EQ(*byPlace, *expected);
+            }
+        }
+    }
+    // A row alone with its columns grows them in place; what was looked up in them before is
+    // looked up anew.
+    TOwnerListImportRow alone;
+    alone.Set(u"Phone"_s, u"2"_s);
+    EXPECT_FALSE(refs.Of(alone).Has(1));
+    alone.Set(u"inn"_s, u"78"_s);
+    EXPECT_EQ(refs.Of(alone).Value(1), u"78"_s);
+    EXPECT_EQ(refs.Of(alone).Value(3), u"2"_s);
+}
+
 // The rows of one owner make one client unless a column other than the security's, the
 // quantity's and the encumbrance's differs, blanks around texts not counted; a column one row
 // lacks counts as blank there.
@@ -763,10 +889,28 @@ TEST(OwnerListImportCodes, SameClientComparesAllButThePerSecurityColumns)
             row.Set(name, text);
         return row;
     };
+    // Both rows over one set of columns, as a file's rows are: a column only one has is
+    // absent in the other.
+    const auto sharedRows = [](const TColumns &a, const TColumns &b) {
+        const auto columns = std::make_shared<TOwnerListImportColumns>();
+        for (const TColumns *side : {&a, &b})
+            for (const auto &column : *side)
+                columns->Add(column.first);
+        std::pair<TOwnerListImportRow, TOwnerListImportRow> rows{columns, columns};
+        for (const auto &[name, text] : a)
+            rows.first.SetAt(columns->IndexOf(name), text);
+        for (const auto &[name, text] : b)
+            rows.second.SetAt(columns->IndexOf(name), text);
+        return rows;
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(rowOf(c.A).SameClient(rowOf(c.B)), c.Same);
         EXPECT_EQ(rowOf(c.B).SameClient(rowOf(c.A)), c.Same);
+        const auto [a, b] = sharedRows(c.A, c.B);
+        ASSERT_EQ(&a.Columns(), &b.Columns());
+        EXPECT_EQ(a.SameClient(b), c.Same) << "over one set";
+        EXPECT_EQ(b.SameClient(a), c.Same) << "over one set";
     }
 }
 
