@@ -149,9 +149,12 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
 
 void TDataSet::copyRowValues(const TRecord &record, QList<QVariant> &values) const
 {
+    // Copies made in place: no nulls made first only to be assigned over.
     values.clear();
-    values.resize(m_columns);
-    std::copy_n(rowStart(record.Slot), m_columns, values.data());
+    values.reserve(m_columns);
+    const QVariant *start = rowStart(record.Slot);
+    for (int i = 0; i < m_columns; ++i)
+        values.append(start[i]);
 }
 
 bool SameStoredValue(const QVariant &a, const QVariant &b)
