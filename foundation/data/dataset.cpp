@@ -126,31 +126,12 @@ void TDataSet::BeginFetch(int columns, qsizetype expectedRows)
 void TDataSet::clearValues()
 {
     m_storedNormalized = false;
-    m_blocks.clear();
-    m_slotCount = 0;
-    m_blockValues = kRowsPerBlock * std::max(m_columns, 1);
+    m_places.Clear();
 }
 
 qsizetype TDataSet::newSlot()
 {
-    const qsizetype columns = std::max(m_columns, 1);
-    if (m_slotCount == 0) {
-        m_blockValues = kRowsPerBlock * columns;
-        // The first block starts small and doubles up to a whole block: a one-row lookup
-        // would otherwise make and free a thousand rows of values.
-        m_firstBlockRows = kFirstBlockRows;
-        m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_firstBlockRows * columns)));
-    } else if (m_slotCount % kRowsPerBlock == 0) {
-        m_blocks.push_back(std::make_unique<QVariant[]>(size_t(m_blockValues)));
-    } else if (m_slotCount == m_firstBlockRows) {
-        const qsizetype rows = std::min(m_firstBlockRows * 2, kRowsPerBlock);
-        auto bigger = std::make_unique<QVariant[]>(size_t(rows * columns));
-        std::move(m_blocks.front().get(), m_blocks.front().get() + m_slotCount * columns,
-                  bigger.get());
-        m_blocks.front() = std::move(bigger);
-        m_firstBlockRows = rows;
-    }
-    return m_slotCount++;
+    return m_places.Take(m_columns);
 }
 
 QVariant *TDataSet::AppendFetchedRow()
@@ -164,6 +145,16 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
 {
     const QVariant *start = rowStart(record.Slot);
     return QList<QVariant>(start, start + m_columns);
+}
+
+void TDataSet::copyRowValues(const TRecord &record, QList<QVariant> &values) const
+{
+    // Copies made in place: no nulls made first only to be assigned over.
+    values.clear();
+    values.reserve(m_columns);
+    const QVariant *start = rowStart(record.Slot);
+    for (int i = 0; i < m_columns; ++i)
+        values.append(start[i]);
 }
 
 bool SameStoredValue(const QVariant &a, const QVariant &b)
@@ -196,18 +187,29 @@ void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values
     }
 }
 
-// Only the values that differ are stored (most of a written row comes back as it went): a key
-// the database made, a value the write rounded.
-void TDataSet::storeWrittenValues(const TRecord &record, const QList<QVariant> &values)
+// Most of a written row comes back as it went: only the values that differ are kept and stored
+// (a key the database made, a value the write rounded).
+TDataSet::TWrittenValues TDataSet::writtenValues(const TRecord &record,
+                                                 const QList<QVariant> &back) const
 {
+    TWrittenValues differing;
+    const QVariant *row = rowStart(record.Slot);
+    for (qsizetype i = 0; i < back.size(); ++i) {
+        if (!SameStoredValue(row[i], back.at(i)))
+            differing.emplace_back(int(i), back.at(i));
+    }
+    return differing;
+}
+
+void TDataSet::storeWrittenValues(const TRecord &record, const TWrittenValues &values)
+{
+    if (values.empty())
+        return;
+    if (!m_savePoints.empty())
+        rememberBeforeImage(record.Slot);
     QVariant *row = rowStart(record.Slot);
-    bool remembered = m_savePoints.empty();
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (SameStoredValue(row[i], values.at(i)))
-            continue;
-        if (!std::exchange(remembered, true))
-            rememberBeforeImage(record.Slot);
-        row[i] = values.at(i);
+    for (const auto &[i, value] : values) {
+        row[i] = value;
         if (!m_storedNormalized)
             continue;
         try {
@@ -464,7 +466,7 @@ void TDataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    m_buffer = rowValues(m_records[size_t(m_view[size_t(m_current)])]);
+    copyRowValues(m_records[size_t(m_view[size_t(m_current)])], m_buffer);
     m_modified = false;
     setState(TDataSetState::Edit);
 }
@@ -489,7 +491,9 @@ void TDataSet::beginInsert(int row)
     m_records.push_back(TRecord{slot, nullptr, TUpdateStatus::Inserted, m_nextId++});
     m_insertedRecord = int(m_records.size()) - 1;
     m_view.insert(m_view.begin() + row, m_insertedRecord);
-    m_buffer = QList<QVariant>(m_columns);
+    // The buffer keeps its room from row to row: an insert makes no list of its own.
+    m_buffer.clear();
+    m_buffer.resize(m_columns);
     m_modified = false;
     m_bof = m_eof = false;
     m_current = -1; // the old row number may no longer name the old row

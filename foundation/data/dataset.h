@@ -1,6 +1,7 @@
 #pragma once
 
 #include <foundation/data/field.h>
+#include <foundation/data/row_places.h>
 
 #include <QList>
 #include <QObject>
@@ -340,12 +341,10 @@ protected:
 private:
     friend class TField;
 
-    // Rows keep their values in fixed blocks of kRowsPerBlock rows (m_columns values each): a
-    // few allocations for a whole list instead of one per row, and no copying as it grows. A
-    // row's place is found with a shift and a mask, as every value read goes through it.
+    // Rows keep their values in m_places (row_places.h), a record naming its place.
     struct TRecord
     {
-        qsizetype Slot = 0;                      // number of the row's place in the blocks
+        qsizetype Slot = 0;                      // number of the row's place in m_places
         // As read; set at the first change. Held apart: most records never change, and the
         // record stays small for the vector of a whole list.
         std::shared_ptr<const QList<QVariant>> Original;
@@ -353,11 +352,11 @@ private:
         TBookmark Id = 0;
     };
 
-    QVariant *rowStart(qsizetype slot) const
-    {
-        return m_blocks[size_t(slot >> kBlockShift)].get() +
-               (slot & (kRowsPerBlock - 1)) * m_columns;
-    }
+    // What a written change leaves to store: the values the write gave back that differ from
+    // the row's (a key the database made, a value rounded to its column), by field; none when
+    // the row stands as the dataset holds it, so a written row keeps no copy of its values.
+    using TWrittenValues = std::vector<std::pair<int, QVariant>>;
+    QVariant *rowStart(qsizetype slot) const { return m_places.Row(slot); }
     const QVariant &storedValue(const TRecord &record, int field) const
     {
         return rowStart(record.Slot)[field];
@@ -366,10 +365,12 @@ private:
     QVariant fieldValueOf(const QVariant &stored, int field) const;
     void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
+    // The row's values into values, in the list's own room unless another list shares it.
+    void copyRowValues(const TRecord &record, QList<QVariant> &values) const;
     // normalized: the values are in their fields' form already (an edit buffer).
     void setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized = false);
     // Values a write gave back, stored where they differ from the row's.
-    void storeWrittenValues(const TRecord &record, const QList<QVariant> &values);
+    void storeWrittenValues(const TRecord &record, const TWrittenValues &values);
     // A value of the edit buffer in its field's form: set values are stored so, and so are
     // the row's own when the dataset stores every value in that form.
     QVariant bufferValue(int field) const;
@@ -397,13 +398,8 @@ private:
     void beginInsert(int row);
     void writeChangeNow(TRowChange &change);
     static bool pendingOfKinds(const TRecord &record, std::initializer_list<TUpdateStatus> kinds);
-    // A change as written; AsSent: the write gave its values back untouched, so the row stands.
-    struct TWrittenChange
-    {
-        TRowChange Change;
-        bool AsSent = false;
-    };
-    void markWritten(const std::vector<std::pair<size_t, TWrittenChange>> &written);
+    TWrittenValues writtenValues(const TRecord &record, const QList<QVariant> &back) const;
+    void markWritten(const std::vector<std::pair<size_t, TWrittenValues>> &written);
     void emitRowChanged(int row);
     // The change log's part of a post (store == the row's new values, in stored form) and of a
     // deletion (answers whether the record is to be erased); shared by the cursor's Post and
@@ -418,13 +414,7 @@ private:
     // Changes whenever m_fields is made anew or renamed; unique among all datasets, never 0.
     quint64 m_fieldsGeneration = 0;
     std::vector<TRecord> m_records;
-    static constexpr int kBlockShift = 10;
-    static constexpr qsizetype kRowsPerBlock = qsizetype(1) << kBlockShift;
-    std::vector<std::unique_ptr<QVariant[]>> m_blocks;
-    qsizetype m_blockValues = kRowsPerBlock; // values per block: kRowsPerBlock * m_columns
-    qsizetype m_slotCount = 0;               // row places handed out so far
-    static constexpr qsizetype kFirstBlockRows = 8;
-    qsizetype m_firstBlockRows = 0; // rows the first block has room for (it grows)
+    TRowPlaces m_places;
     int m_columns = 0;
     bool m_storedNormalized = false; // see SetFetchedValuesNormalized
     std::vector<int> m_view;         // visible rows: indexes into m_records
@@ -450,10 +440,12 @@ private:
     QString m_sortField; // empty: the source's order
     bool m_sortDescending = false;
 
-    // Write-then-forget (dataset_changes.cpp): the changes WriteUpdates wrote, by record id.
-    std::map<TBookmark, TWrittenChange> m_written;
+    // Write-then-forget (dataset_changes.cpp): the changes WriteUpdates wrote, sorted by
+    // record id.
+    std::vector<std::pair<TBookmark, TWrittenValues>> m_written;
+    TWrittenValues *findWritten(TBookmark id); // null: not written
     int writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds, TWriteScope &scope,
-                     std::vector<std::pair<size_t, TWrittenChange>> &written, bool &aborted);
+                     std::vector<std::pair<size_t, TWrittenValues>> &written, bool &aborted);
 
     // Save points (dataset_savepoints.cpp): the records as they were, and the values of every
     // row place overwritten since (kept at its first overwrite), so a save point costs the

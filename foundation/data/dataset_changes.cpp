@@ -83,20 +83,29 @@ bool TDataSet::pendingOfKinds(const TRecord &record, std::initializer_list<TUpda
             std::find(kinds.begin(), kinds.end(), record.Status) != kinds.end());
 }
 
+TDataSet::TWrittenValues *TDataSet::findWritten(TBookmark id)
+{
+    const auto it = std::lower_bound(m_written.begin(), m_written.end(), id,
+                                     [](const auto &entry, TBookmark key) { return entry.first < key; });
+    return it != m_written.end() && it->first == id ? &it->second : nullptr;
+}
+
 int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds,
-                           TWriteScope &scope, std::vector<std::pair<size_t, TWrittenChange>> &written,
+                           TWriteScope &scope, std::vector<std::pair<size_t, TWrittenValues>> &written,
                            bool &aborted)
 {
     // Without a handler every failure aborts, so rows need no savepoints of their own.
     const bool tolerant = bool(OnReconcileError);
     int errors = 0;
     aborted = false;
+    // Each row's values in turn, in one room: no change outlives its row.
+    QList<QVariant> values;
     for (size_t i = 0; i < m_records.size(); ++i) {
         const TRecord &record = m_records[i];
         // A change written earlier in the caller's transaction is in the database already.
-        if (!pendingOfKinds(record, kinds) || m_written.contains(record.Id))
+        if (!pendingOfKinds(record, kinds) || (!m_written.empty() && findWritten(record.Id)))
             continue;
-        const QList<QVariant> values = rowValues(record);
+        copyRowValues(record, values);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};
         if (tolerant)
             scope.BeginRow(WritesInOneStatement(record.Status));
@@ -117,7 +126,9 @@ int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> k
             scope.EndRow(true);
         // Values still sharing the row's copy: the write stored nothing into them.
         const bool asSent = change.Values.constData() == values.constData();
-        written.emplace_back(i, TWrittenChange{std::move(change), asSent});
+        written.emplace_back(i, asSent || record.Status == TUpdateStatus::Deleted
+                                    ? TWrittenValues()
+                                    : writtenValues(record, change.Values));
     }
     return errors;
 }
@@ -127,7 +138,7 @@ int TDataSet::ApplyUpdates(int maxErrors, std::initializer_list<TUpdateStatus> k
     checkBrowse();
     BeforeApply();
     const std::unique_ptr<TWriteScope> scope = StartWriteScope();
-    std::vector<std::pair<size_t, TWrittenChange>> written; // record index, change as written
+    std::vector<std::pair<size_t, TWrittenValues>> written; // record index, values to store
     bool aborted = false;
     const int errors = writeChanges(maxErrors, kinds, *scope, written, aborted);
     if (aborted)
@@ -142,14 +153,21 @@ int TDataSet::WriteUpdates(int maxErrors, std::initializer_list<TUpdateStatus> k
     checkBrowse();
     BeforeApply();
     const std::unique_ptr<TWriteScope> scope = StartWriteScope();
-    std::vector<std::pair<size_t, TWrittenChange>> written;
+    std::vector<std::pair<size_t, TWrittenValues>> written;
     bool aborted = false;
     const int errors = writeChanges(maxErrors, kinds, *scope, written, aborted);
     if (aborted)
         return errors;
     scope->Commit();
-    for (auto &[index, change] : written)
-        m_written.insert_or_assign(m_records[index].Id, std::move(change));
+    const auto byId = [](const auto &x, const auto &y) { return x.first < y.first; };
+    const auto added = m_written.size();
+    m_written.reserve(added + written.size());
+    for (auto &[index, values] : written)
+        m_written.emplace_back(m_records[index].Id, std::move(values));
+    // Rows come in the dataset's order, which a sort may have made other than the ids'.
+    std::sort(m_written.begin() + qsizetype(added), m_written.end(), byId);
+    std::inplace_merge(m_written.begin(), m_written.begin() + qsizetype(added), m_written.end(),
+                       byId);
     return errors;
 }
 
@@ -157,12 +175,11 @@ void TDataSet::ForgetWrittenUpdates()
 {
     if (m_written.empty())
         return;
-    std::vector<std::pair<size_t, TWrittenChange>> written;
+    std::vector<std::pair<size_t, TWrittenValues>> written;
     written.reserve(m_written.size());
     for (size_t i = 0; i < m_records.size(); ++i) {
-        const auto it = m_written.find(m_records[i].Id);
-        if (it != m_written.end())
-            written.emplace_back(i, std::move(it->second));
+        if (TWrittenValues *values = findWritten(m_records[i].Id))
+            written.emplace_back(i, std::move(*values));
     }
     m_written.clear();
     markWritten(written);
@@ -173,17 +190,16 @@ void TDataSet::DiscardWrittenUpdates()
     m_written.clear();
 }
 
-void TDataSet::markWritten(const std::vector<std::pair<size_t, TWrittenChange>> &written)
+void TDataSet::markWritten(const std::vector<std::pair<size_t, TWrittenValues>> &written)
 {
     std::vector<TBookmark> deleted;
-    for (const auto &[index, write] : written) {
+    for (const auto &[index, values] : written) {
         TRecord &record = m_records[index];
         if (record.Status == TUpdateStatus::Deleted) {
             deleted.push_back(record.Id); // gone from the source: leaves the log below
             continue;
         }
-        if (!write.AsSent)
-            storeWrittenValues(record, write.Change.Values);
+        storeWrittenValues(record, values);
         record.Original.reset();
         record.Status = TUpdateStatus::Unmodified;
     }

@@ -16,7 +16,7 @@ int TDataSet::SavePoint()
     TSavePoint point;
     point.Number = m_nextSavePoint++;
     point.Records = m_records;
-    point.SlotCount = m_slotCount;
+    point.SlotCount = m_places.Count();
     m_savePoints.push_back(std::move(point));
     return m_savePoints.back().Number;
 }

@@ -180,6 +180,49 @@ TEST_P(WriteThenForget, ADataSetOnAnotherConnectionIsRefused)
     EXPECT_EQ(pending(), 2 * kSets);
 }
 
+// Writes of one kind after another in one transaction find the rows written before whatever
+// order the dataset holds its rows in (sorted here against the order they were read and added
+// in); forgetting them keeps what the write gave back (amounts rounded to their column).
+TEST_P(WriteThenForget, WrittenRowsAreKnownInAnyRowOrderAndKeepWhatTheWriteGaveBack)
+{
+    createScratchTable(u"wf_sorted"_s, u"id integer primary key, amount {decimal(15, 2)}"_s);
+    exec(u"insert into wf_sorted values (1, 1), (2, 2), (3, 3)"_s);
+    TQVTADOClientDataSet set;
+    set.OpenSQL(u"select id, amount from wf_sorted order by id"_s, m_db->connectionName(),
+                {u"id"_s});
+    ASSERT_TRUE(set.Locate(u"id"_s, 1));
+    set.Delete();
+    ASSERT_TRUE(set.Locate(u"id"_s, 2));
+    set.Edit();
+    set.FieldByName(u"amount"_s).SetValue(u"2.125"_s);
+    set.Post();
+    for (const int id : {4, 5, 6}) {
+        set.Append();
+        set.FieldByName(u"id"_s).SetValue(id);
+        set.FieldByName(u"amount"_s).SetValue(u"%1.555"_s.arg(id));
+        set.Post();
+    }
+    set.SortByField(u"id"_s, true);
+    {
+        TTransactionScope caller;
+        EXPECT_EQ(set.WriteUpdates(-1, {TUpdateStatus::Deleted}), 0);
+        EXPECT_EQ(set.WriteUpdates(-1, {TUpdateStatus::Inserted}), 0);
+        EXPECT_EQ(set.WriteUpdates(), 0) << "the edit alone is left to write";
+        EXPECT_EQ(set.WriteUpdates(), 0) << "nothing is left to write";
+        EXPECT_EQ(set.WrittenCount(), 5);
+        caller.Commit();
+    }
+    set.ForgetWrittenUpdates();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(value(u"select count(*) from wf_sorted"_s).toInt(), 5);
+    QStringList kept; // the row as read is left out: each database gives its own text
+    for (set.First(); !set.Eof(); set.Next()) {
+        const QString id = set.FieldByName(u"id"_s).AsString();
+        kept << (id == u"3"_s ? id : id + u'=' + set.FieldByName(u"amount"_s).Value().toString());
+    }
+    EXPECT_EQ(kept.join(u' '), u"6=6.56 5=5.56 4=4.56 3 2=2.13"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, WriteThenForget,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
