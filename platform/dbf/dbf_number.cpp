@@ -193,25 +193,37 @@ TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
     return TDbfNumberParse::Ok;
 }
 
-TDbfFieldSpan DbfFieldSpan(int offset, int width)
+TDbfFieldSpan DbfFieldSpan(int offset, int width, int decimals)
 {
     TDbfFieldSpan span;
     span.Offset = offset;
     span.Width = width;
     span.Last16 = offset + width - 16;
     const int inField = qMin(width, 16);
-    for (int i = 16 - inField; i < 16; ++i)
-        span.InFieldBytes[i] = 0xFF;
-    span.InFieldBits = (0xFFFFu << (16 - inField)) & 0xFFFFu;
+    const int firstByte = 16 - inField;
+    span.InFieldBits = (0xFFFFu << firstByte) & 0xFFFFu;
+    // A point with a digit at least after it, inside the sixteen bytes.
+    const int point = decimals > 0 && decimals < inField ? 15 - decimals : 16;
+    if (point < 16) {
+        span.PointBit = 1u << point;
+        span.Scale = decimals;
+    }
+    for (int i = firstByte; i < 16; ++i) {
+        if (i > point || point == 16)
+            span.KeptBytes[i] = 0xFF;
+        else if (i > firstByte)
+            span.MovedBytes[i] = 0xFF;
+    }
     return span;
 }
 
-double DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span)
+bool DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span,
+                              double &value) noexcept
 {
-    return DbfCommonNumberInline(record, span);
+    return DbfCommonNumberInline(record, span, value);
 }
 
-bool DbfBlanksUpTo(const char *begin, const char *end)
+bool DbfBlanksUpTo(const char *begin, const char *end) noexcept
 {
 #if defined(__x86_64__)
     for (const char *p = begin; p < end; p += 16) {

@@ -6,9 +6,6 @@
 
 #include <QtGlobal>
 
-#include <bit>
-#include <limits>
-
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -28,27 +25,31 @@ inline constexpr int kDbfNumberMargin = 15;
 // out once, when the table's header is read.
 struct alignas(16) TDbfFieldSpan
 {
-    // 0xFF for each of the field's last sixteen bytes that belongs to the field.
-    unsigned char InFieldBytes[16] = {};
+    // Of the field's last sixteen bytes, 0xFF for each digit that stays in its byte: those
+    // after the point of the field's decimals, or all of the field's when it has none.
+    unsigned char KeptBytes[16] = {};
+    // 0xFF for each byte that takes the digit before it, so that the point drops out: the
+    // field's bytes up to its point but the first.
+    unsigned char MovedBytes[16] = {};
     int Offset = 0;
     int Width = 0;
     // The offset of the field's last sixteen bytes: before the field when it is narrower.
     int Last16 = 0;
     // Bit i set when byte i of those sixteen belongs to the field.
     unsigned InFieldBits = 0;
+    // The bit of the point's byte where the field's decimals put it; 0 without decimals (or
+    // with more than the sixteen bytes hold), when the common form has no point.
+    unsigned PointBit = 0;
+    // The digits after that point.
+    int Scale = 0;
 };
-TDbfFieldSpan DbfFieldSpan(int offset, int width);
+TDbfFieldSpan DbfFieldSpan(int offset, int width, int decimals);
 
 // Whether the bytes from begin up to end, sixteen or more, are all blanks: the part of a wide
 // field before its last sixteen bytes.
-bool DbfBlanksUpTo(const char *begin, const char *end);
+bool DbfBlanksUpTo(const char *begin, const char *end) noexcept;
 
 #if defined(__x86_64__)
-
-// Sixteen zero bytes, then sixteen 0xFF: loaded from kDbfByteMask + n, the last n bytes set.
-alignas(16) inline constexpr unsigned char kDbfByteMask[32] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 Q_ALWAYS_INLINE unsigned DbfBytesEqual(__m128i bytes, char c)
 {
@@ -71,21 +72,24 @@ Q_ALWAYS_INLINE quint64 DbfSixteenDigits(__m128i digits)
     return (both & 0xFFFFFFFFu) * 100000000 + (both >> 32);
 }
 
-// The value of the form writers leave (blanks, a minus, digits with a point or comma among
-// them, ending the field) of the field span in the record at record, which has
-// kDbfNumberMargin readable bytes of any content before it, as inside a table's records; NaN
-// for every other text (blanks included), which DbfParseNumber then reads.
+// Reads into value the form writers leave (blanks, a minus, digits with a point or comma where
+// the field's decimals put it, ending the field) of the field span in the record at record,
+// which has kDbfNumberMargin readable bytes of any content before it, as inside a table's
+// records; false for every other text (blanks, a point elsewhere or none in a field with
+// decimals), which DbfParseNumber then reads.
 //
 // Sixteen bytes at once: the field's last sixteen bytes hold blanks, then an optional minus,
-// then digits with at most one point or comma among them, and end in a digit; a wider field
-// is blank before them. Fifteen digits and a point are exact doubles divided once; sixteen
-// digits have no point, and their conversion rounds correctly. Of a narrower field the bytes
-// before it are read too and ignored.
-Q_ALWAYS_INLINE double DbfCommonNumberInline(const char *record, const TDbfFieldSpan &span)
+// then digits with the point in its place among them, and end in a digit; a wider field is
+// blank before them. Fifteen digits and a point are exact doubles divided once; sixteen digits
+// have no point, and their conversion rounds correctly. Of a narrower field the bytes before
+// it are read too and ignored. The point's place is known, so the digits close over it by
+// masks made with the span, and nothing waits on where the text puts it.
+Q_ALWAYS_INLINE bool DbfCommonNumberInline(const char *record, const TDbfFieldSpan &span,
+                                           double &value)
 {
-    constexpr double notCommon = std::numeric_limits<double>::quiet_NaN();
+    constexpr bool notCommon = false;
     const char *const last16 = record + span.Last16;
-    if (span.Width > 16 && !DbfBlanksUpTo(record + span.Offset, last16))
+    if (span.Width > 16 && !DbfBlanksUpTo(record + span.Offset, last16)) [[unlikely]]
         return notCommon;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(last16));
     const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
@@ -94,53 +98,50 @@ Q_ALWAYS_INLINE double DbfCommonNumberInline(const char *record, const TDbfField
     // Bit i stands for byte i of the sixteen: the text is the field's bytes after its blanks.
     const unsigned text = span.InFieldBits & ~DbfBytesEqual(bytes, ' ');
     const unsigned first = text & (0u - text);
-    const unsigned minus = first & DbfBytesEqual(bytes, '-');
-    const unsigned point = text & ~(digits | minus);
-    // Blanks only before the text, which ends in a digit, and one byte at most that is no
-    // digit after the minus.
-    if (text + first != 0x10000u || !(digits & 0x8000u) || (point & (point - 1)) != 0)
+    // A minus first, unless it is the whole text.
+    const unsigned minus = first & DbfBytesEqual(bytes, '-') & 0x7FFFu;
+    // '.' or ',' (which differ in one bit) in the point's place.
+    const unsigned point =
+        span.PointBit & DbfBytesEqual(_mm_or_si128(bytes, _mm_set1_epi8(2)), '.');
+    // Blanks only before the text, in which every byte after the minus is a digit but the
+    // point, there when the field has decimals.
+    if (text + first != 0x10000u || (text & ~(digits | point)) != minus || point != span.PointBit)
         return notCommon;
-    __m128i number =
-        _mm_and_si128(_mm_and_si128(values, isDigit),
-                      _mm_load_si128(reinterpret_cast<const __m128i *>(span.InFieldBytes)));
-    int scale = 0;
-    if (point) {
-        const int at = std::countr_zero(point);
-        // '.' or ',', which differ in one bit.
-        if ((last16[at] | 2) != '.')
-            return notCommon;
-        // The digits before the point move up into its byte.
-        scale = 15 - at;
-        const __m128i after =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(kDbfByteMask + scale));
-        number = _mm_or_si128(_mm_and_si128(number, after),
-                              _mm_andnot_si128(after, _mm_slli_si128(number, 1)));
-    }
-    const double value = double(DbfSixteenDigits(number)) / kDbfPow10[scale];
-    return minus ? -value : value;
+    const __m128i number = _mm_and_si128(values, isDigit);
+    const __m128i placed = _mm_or_si128(
+        _mm_and_si128(number, _mm_load_si128(reinterpret_cast<const __m128i *>(span.KeptBytes))),
+        _mm_and_si128(_mm_slli_si128(number, 1),
+                      _mm_load_si128(reinterpret_cast<const __m128i *>(span.MovedBytes))));
+    const double magnitude = double(DbfSixteenDigits(placed)) / kDbfPow10[span.Scale];
+    // The sign by its bit, not by a branch: the signs of a column come in no order.
+    const __m128d sign = _mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(minus != 0), 63));
+    value = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(magnitude), sign));
+    return true;
 }
 
 #else
 
 // Elsewhere the careful parsers read every number.
-Q_ALWAYS_INLINE double DbfCommonNumberInline(const char *, const TDbfFieldSpan &)
+Q_ALWAYS_INLINE bool DbfCommonNumberInline(const char *, const TDbfFieldSpan &, double &)
 {
-    return std::numeric_limits<double>::quiet_NaN();
+    return false;
 }
 
 #endif
 
 // DbfCommonNumberInline made by dbf_number.cpp, which every build optimises.
-double DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span);
+bool DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span,
+                              double &value) noexcept;
 
 // Optimised callers inline the parse; unoptimised ones (debug builds) call the optimised copy
 // rather than run the intrinsics unoptimised, which takes several times as long.
-Q_ALWAYS_INLINE double DbfCommonNumber(const char *record, const TDbfFieldSpan &span)
+Q_ALWAYS_INLINE bool DbfCommonNumber(const char *record, const TDbfFieldSpan &span,
+                                     double &value)
 {
 #if defined(__OPTIMIZE__)
-    return DbfCommonNumberInline(record, span);
+    return DbfCommonNumberInline(record, span, value);
 #else
-    return DbfCommonNumberOutOfLine(record, span);
+    return DbfCommonNumberOutOfLine(record, span, value);
 #endif
 }
 
