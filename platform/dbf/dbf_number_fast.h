@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -17,6 +19,18 @@ namespace tarn {
 inline constexpr int kDbfExactDigits = 15;
 inline constexpr double kDbfPow10[kDbfExactDigits + 1] = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The divisors of the sixteen-byte parse: those powers, then the same negated, so that a
+// number with a minus divides by its negative power and takes its sign (a zero's too) with
+// no step of its own.
+inline constexpr auto kDbfSignedPow10 = [] {
+    std::array<double, 2 * (kDbfExactDigits + 1)> divisors{};
+    for (int i = 0; i <= kDbfExactDigits; ++i) {
+        divisors[size_t(i)] = kDbfPow10[i];
+        divisors[size_t(i + kDbfExactDigits + 1)] = -kDbfPow10[i];
+    }
+    return divisors;
+}();
 
 // Bytes a caller of DbfCommonNumber keeps readable before every record.
 inline constexpr int kDbfNumberMargin = 15;
@@ -56,10 +70,13 @@ Q_ALWAYS_INLINE unsigned DbfBytesEqual(__m128i bytes, char c)
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
 
-// The number of sixteen digit values (0-9), one a byte, the first the most significant:
-// pairs, then fours, then eights, as the known SIMD conversion does. A pair's two bytes as
-// one 16-bit lane a + 256 b, times 2561, hold 10 a + b in their high byte.
-Q_ALWAYS_INLINE quint64 DbfSixteenDigits(__m128i digits)
+// The number of sixteen digit values (0-9), one a byte, the first the most significant, as
+// a double: pairs, then fours, then eights, as the known SIMD conversion does, and the two
+// eights converted together. A pair's two bytes as one 16-bit lane a + 256 b, times 2561, hold
+// 10 a + b in their high byte. The first eight times 1e8 is exact (a multiple of 2^8 whose
+// other factor is below 2^53), so the sum with the last eight rounds once, as the conversion
+// of the whole number would.
+Q_ALWAYS_INLINE double DbfSixteenDigits(__m128i digits)
 {
     __m128i tens = _mm_set1_epi16(2561);
     // Kept a multiply: GCC would make it four shifts and adds.
@@ -68,8 +85,8 @@ Q_ALWAYS_INLINE quint64 DbfSixteenDigits(__m128i digits)
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
     const __m128i eights =
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
-    const quint64 both = quint64(_mm_cvtsi128_si64(eights));
-    return (both & 0xFFFFFFFFu) * 100000000 + (both >> 32);
+    const __m128d halves = _mm_mul_pd(_mm_cvtepi32_pd(eights), _mm_set_pd(1, 1e8));
+    return _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
 }
 
 // Reads into value the form writers leave (blanks, a minus, digits with a point or comma where
@@ -112,10 +129,9 @@ Q_ALWAYS_INLINE bool DbfCommonNumberInline(const char *record, const TDbfFieldSp
         _mm_and_si128(number, _mm_load_si128(reinterpret_cast<const __m128i *>(span.KeptBytes))),
         _mm_and_si128(_mm_slli_si128(number, 1),
                       _mm_load_si128(reinterpret_cast<const __m128i *>(span.MovedBytes))));
-    const double magnitude = double(DbfSixteenDigits(placed)) / kDbfPow10[span.Scale];
-    // The sign by its bit, not by a branch: the signs of a column come in no order.
-    const __m128d sign = _mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(minus != 0), 63));
-    value = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(magnitude), sign));
+    // No branch on the sign: the signs of a column come in no order.
+    value = DbfSixteenDigits(placed) /
+            kDbfSignedPow10[size_t(span.Scale + (minus != 0 ? kDbfExactDigits + 1 : 0))];
     return true;
 }
 

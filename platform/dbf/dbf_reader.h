@@ -113,7 +113,11 @@ public:
             return other;
         if (m_failure) [[unlikely]]
             rethrowFailure();
-        return std::nullopt;
+        // Empty, but holding the NaN rather than nothing: with no value on this path GCC
+        // carries the value of the caller's previous record around its loop, in memory.
+        std::optional<double> blank(other);
+        blank.reset();
+        return blank;
     }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
     // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
