@@ -208,12 +208,40 @@ TDbfFieldSpan DbfFieldSpan(int offset, int width, int decimals)
         span.PointBit = 1u << point;
         span.Scale = decimals;
     }
-    for (int i = firstByte; i < 16; ++i) {
-        if (i > point || point == 16)
-            span.KeptBytes[i] = 0xFF;
-        else if (i > firstByte)
-            span.MovedBytes[i] = 0xFF;
+    // A byte's digit has its power of ten in the number, one less left of the point. The
+    // point's byte weighs anything: it reads as no digit, 0.
+    const auto power = [&](int i) { return 15 - i - (i < point ? 1 : 0); };
+    const auto tens = [](int n) {
+        int result = 1;
+        while (n-- > 0)
+            result *= 10;
+        return result;
+    };
+    // Each step's sum has the power of its last byte; the weight of the part before it is
+    // the difference of the two powers.
+    int pairPower[8];
+    for (int pair = 0; pair < 8; ++pair) {
+        const int a = 2 * pair;
+        const int b = a + 1;
+        const int x = a < firstByte ? 0 : tens(power(a) - power(b));
+        const int y = b < firstByte ? 0 : 1;
+        span.PairWeights[pair] = quint16(x * 256 + y);
+        pairPower[pair] = power(b);
     }
+    int fourPower[4];
+    for (int four = 0; four < 4; ++four) {
+        span.FourWeights[2 * four] = qint16(tens(pairPower[2 * four] - pairPower[2 * four + 1]));
+        span.FourWeights[2 * four + 1] = 1;
+        fourPower[four] = pairPower[2 * four + 1];
+    }
+    // Lanes 4-7 weigh the packed copy of the fours, which nothing reads.
+    for (int eight = 0; eight < 4; ++eight) {
+        span.EightWeights[2 * eight] =
+            qint16(tens(fourPower[2 * (eight % 2)] - fourPower[2 * (eight % 2) + 1]));
+        span.EightWeights[2 * eight + 1] = 1;
+    }
+    span.HalfWeights[0] = tens(fourPower[1] - fourPower[3]);
+    span.HalfWeights[1] = 1;
     return span;
 }
 

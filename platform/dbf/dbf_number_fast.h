@@ -39,12 +39,20 @@ inline constexpr int kDbfNumberMargin = 15;
 // out once, when the table's header is read.
 struct alignas(16) TDbfFieldSpan
 {
-    // Of the field's last sixteen bytes, 0xFF for each digit that stays in its byte: those
-    // after the point of the field's decimals, or all of the field's when it has none.
-    unsigned char KeptBytes[16] = {};
-    // 0xFF for each byte that takes the digit before it, so that the point drops out: the
-    // field's bytes up to its point but the first.
-    unsigned char MovedBytes[16] = {};
+    // The weights that make the number of the digits of the field's last sixteen bytes, by
+    // the steps of DbfSixteenDigits: each byte's digit counts by its power of ten in the
+    // number, which is one less left of the point of the field's decimals; bytes outside the
+    // field and the point's byte count nothing.
+    // Pairs of bytes a, b as one lane a + 256 b: times x * 256 + y, its high byte holds
+    // x a + y b (x, y: 10 and 1, or 1 or 0 for a byte that counts nothing).
+    quint16 PairWeights[8] = {};
+    // Pairs into fours, and fours into eights: the weights of the first (10 or 100, 1000 or
+    // 10000) and of the second (1).
+    qint16 FourWeights[8] = {};
+    qint16 EightWeights[8] = {};
+    // The first eight's power of ten (1e8, or 1e7 when the point is among the last eight)
+    // and the second's.
+    double HalfWeights[2] = {};
     int Offset = 0;
     int Width = 0;
     // The offset of the field's last sixteen bytes: before the field when it is narrower.
@@ -70,22 +78,21 @@ Q_ALWAYS_INLINE unsigned DbfBytesEqual(__m128i bytes, char c)
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
 
-// The number of sixteen digit values (0-9), one a byte, the first the most significant, as
-// a double: pairs, then fours, then eights, as the known SIMD conversion does, and the two
-// eights converted together. A pair's two bytes as one 16-bit lane a + 256 b, times 2561, hold
-// 10 a + b in their high byte. The first eight times 1e8 is exact (a multiple of 2^8 whose
-// other factor is below 2^53), so the sum with the last eight rounds once, as the conversion
-// of the whole number would.
-Q_ALWAYS_INLINE double DbfSixteenDigits(__m128i digits)
+// The number of sixteen digit values (0-9), one a byte, weighted as the span says, as a
+// double: pairs, then fours, then eights, as the known SIMD conversion does, and the two
+// eights converted together. The first eight times its power is exact (a multiple of 2^7
+// whose other factor is below 2^53), so the sum with the second rounds once, as the
+// conversion of the whole number would.
+Q_ALWAYS_INLINE double DbfSixteenDigits(__m128i digits, const TDbfFieldSpan &span)
 {
-    __m128i tens = _mm_set1_epi16(2561);
-    // Kept a multiply: GCC would make it four shifts and adds.
-    asm("" : "+x"(tens));
-    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, tens), 8);
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
+    const auto weights = [](const auto &lanes) {
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(lanes));
+    };
+    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, weights(span.PairWeights)), 8);
+    const __m128i fours = _mm_madd_epi16(pairs, weights(span.FourWeights));
     const __m128i eights =
-        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
-    const __m128d halves = _mm_mul_pd(_mm_cvtepi32_pd(eights), _mm_set_pd(1, 1e8));
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), weights(span.EightWeights));
+    const __m128d halves = _mm_mul_pd(_mm_cvtepi32_pd(eights), _mm_load_pd(span.HalfWeights));
     return _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
 }
 
@@ -99,8 +106,8 @@ Q_ALWAYS_INLINE double DbfSixteenDigits(__m128i digits)
 // then digits with the point in its place among them, and end in a digit; a wider field is
 // blank before them. Fifteen digits and a point are exact doubles divided once; sixteen digits
 // have no point, and their conversion rounds correctly. Of a narrower field the bytes before
-// it are read too and ignored. The point's place is known, so the digits close over it by
-// masks made with the span, and nothing waits on where the text puts it.
+// it are read too and ignored. The point's place is known, so the weights of the digits' sum
+// pass over it, and nothing waits on where the text puts it.
 Q_ALWAYS_INLINE bool DbfCommonNumberInline(const char *record, const TDbfFieldSpan &span,
                                            double &value)
 {
@@ -124,13 +131,9 @@ Q_ALWAYS_INLINE bool DbfCommonNumberInline(const char *record, const TDbfFieldSp
     // point, there when the field has decimals.
     if (text + first != 0x10000u || (text & ~(digits | point)) != minus || point != span.PointBit)
         return notCommon;
-    const __m128i number = _mm_and_si128(values, isDigit);
-    const __m128i placed = _mm_or_si128(
-        _mm_and_si128(number, _mm_load_si128(reinterpret_cast<const __m128i *>(span.KeptBytes))),
-        _mm_and_si128(_mm_slli_si128(number, 1),
-                      _mm_load_si128(reinterpret_cast<const __m128i *>(span.MovedBytes))));
+    const double magnitude = DbfSixteenDigits(_mm_and_si128(values, isDigit), span);
     // No branch on the sign: the signs of a column come in no order.
-    value = DbfSixteenDigits(placed) /
+    value = magnitude /
             kDbfSignedPow10[size_t(span.Scale + (minus != 0 ? kDbfExactDigits + 1 : 0))];
     return true;
 }
