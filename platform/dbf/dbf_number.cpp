@@ -204,10 +204,14 @@ TDbfFieldSpan DbfFieldSpan(int offset, int width, int decimals)
     span.InFieldBits = (0xFFFFu << firstByte) & 0xFFFFu;
     // A point with a digit at least after it, inside the sixteen bytes.
     const int point = decimals > 0 && decimals < inField ? 15 - decimals : 16;
-    if (point < 16) {
-        span.PointBit = 1u << point;
-        span.Scale = decimals;
+    const int scale = point < 16 ? decimals : 0;
+    span.PointBit = point < 16 ? 1u << point : 0;
+    for (int i = 0; i < 16; ++i) {
+        span.PointOr[i] = i == point ? 2 : 0;
+        span.Signs[i] = i == point ? '.' : '-';
     }
+    span.Divisors[0] = kDbfPow10[scale];
+    span.Divisors[1] = -kDbfPow10[scale];
     // A byte's digit has its power of ten in the number, one less left of the point. The
     // point's byte weighs anything: it reads as no digit, 0.
     const auto power = [&](int i) { return 15 - i - (i < point ? 1 : 0); };

@@ -6,8 +6,6 @@
 
 #include <QtGlobal>
 
-#include <array>
-
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -20,18 +18,6 @@ inline constexpr int kDbfExactDigits = 15;
 inline constexpr double kDbfPow10[kDbfExactDigits + 1] = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The divisors of the sixteen-byte parse: those powers, then the same negated, so that a
-// number with a minus divides by its negative power and takes its sign (a zero's too) with
-// no step of its own.
-inline constexpr auto kDbfSignedPow10 = [] {
-    std::array<double, 2 * (kDbfExactDigits + 1)> divisors{};
-    for (int i = 0; i <= kDbfExactDigits; ++i) {
-        divisors[size_t(i)] = kDbfPow10[i];
-        divisors[size_t(i + kDbfExactDigits + 1)] = -kDbfPow10[i];
-    }
-    return divisors;
-}();
-
 // Bytes a caller of DbfCommonNumber keeps readable before every record.
 inline constexpr int kDbfNumberMargin = 15;
 
@@ -41,10 +27,10 @@ struct alignas(16) TDbfFieldSpan
 {
     // The weights that make the number of the digits of the field's last sixteen bytes, by
     // the steps of DbfSixteenDigits: each byte's digit counts by its power of ten in the
-    // number, which is one less left of the point of the field's decimals; bytes outside the
-    // field and the point's byte count nothing.
+    // number, which is one less left of the point of the field's decimals; bytes before the
+    // field count nothing (the point's reads as no digit, 0).
     // Pairs of bytes a, b as one lane a + 256 b: times x * 256 + y, its high byte holds
-    // x a + y b (x, y: 10 and 1, or 1 or 0 for a byte that counts nothing).
+    // x a + y b; x is 10 (1 when b is the point), y 1, either 0 for a byte before the field.
     quint16 PairWeights[8] = {};
     // Pairs into fours, and fours into eights: the weights of the first (10 or 100, 1000 or
     // 10000) and of the second (1).
@@ -53,17 +39,24 @@ struct alignas(16) TDbfFieldSpan
     // The first eight's power of ten (1e8, or 1e7 when the point is among the last eight)
     // and the second's.
     double HalfWeights[2] = {};
+    // The bytes that are a sign, a minus or the point where the field's decimals put it (none
+    // without decimals, or with more than the sixteen bytes hold, when the common form has no
+    // point), are those that or'ed with PointOr equal Signs: '.' or ',' (which differ in one
+    // bit) at the point, '-' elsewhere.
+    char PointOr[16] = {};
+    char Signs[16] = {};
+    // The divisors of the number for its digits after the point: the power of ten, and the
+    // same negated, by which a number with a minus takes its sign (a zero's too) with no step
+    // of its own.
+    double Divisors[2] = {};
     int Offset = 0;
     int Width = 0;
     // The offset of the field's last sixteen bytes: before the field when it is narrower.
     int Last16 = 0;
     // Bit i set when byte i of those sixteen belongs to the field.
     unsigned InFieldBits = 0;
-    // The bit of the point's byte where the field's decimals put it; 0 without decimals (or
-    // with more than the sixteen bytes hold), when the common form has no point.
+    // The bit of the point's byte; 0 without a point.
     unsigned PointBit = 0;
-    // The digits after that point.
-    int Scale = 0;
 };
 TDbfFieldSpan DbfFieldSpan(int offset, int width, int decimals);
 
@@ -122,19 +115,21 @@ Q_ALWAYS_INLINE bool DbfCommonNumberInline(const char *record, const TDbfFieldSp
     // Bit i stands for byte i of the sixteen: the text is the field's bytes after its blanks.
     const unsigned text = span.InFieldBits & ~DbfBytesEqual(bytes, ' ');
     const unsigned first = text & (0u - text);
-    // A minus first, unless it is the whole text.
-    const unsigned minus = first & DbfBytesEqual(bytes, '-') & 0x7FFFu;
-    // '.' or ',' (which differ in one bit) in the point's place.
-    const unsigned point =
-        span.PointBit & DbfBytesEqual(_mm_or_si128(bytes, _mm_set1_epi8(2)), '.');
+    const __m128i pointOr = _mm_load_si128(reinterpret_cast<const __m128i *>(span.PointOr));
+    const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i *>(span.Signs));
+    const unsigned isSign =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, pointOr), signs)));
+    // A minus first, unless it is the whole text, and the point in its place.
+    const unsigned minus = first & isSign & 0x7FFFu;
+    const unsigned point = isSign & span.PointBit;
     // Blanks only before the text, in which every byte after the minus is a digit but the
     // point, there when the field has decimals.
     if (text + first != 0x10000u || (text & ~(digits | point)) != minus || point != span.PointBit)
         return notCommon;
-    const double magnitude = DbfSixteenDigits(_mm_and_si128(values, isDigit), span);
-    // No branch on the sign: the signs of a column come in no order.
-    value = magnitude /
-            kDbfSignedPow10[size_t(span.Scale + (minus != 0 ? kDbfExactDigits + 1 : 0))];
+    // No branch on the sign: the signs of a column come in no order. A minus is one bit
+    // below bit 15, so adding 0x7FFF carries into bit 15 only with it.
+    value = DbfSixteenDigits(_mm_and_si128(values, isDigit), span) /
+            span.Divisors[(minus + 0x7FFFu) >> 15];
     return true;
 }
 
