@@ -1,15 +1,15 @@
 // Reading a large table: the DBF reader summing one numeric column against a plain read() loop
 // over the same file's bytes. Runs both side by side, prints both figures, and fails when the
-// reader takes more than 2.1 times as long as the plain read.
+// reader takes more than 1.5 times as long as the plain read.
 //
 // Both sides read unbuffered in blocks of the reader's window, so they make the same system
 // calls and the kernel copies the same bytes; the plain loop then looks at one byte a block,
 // the least any reader of the file does. What the reader adds is its own work per record: the
 // step to the record (its deleted flag was checked with its window), the field's place, and
 // the parse of the number, inline in this loop (sixteen bytes classified at once, the digits
-// converted in one register, one division; about 100 instructions a record in all). The timed
-// side is what a caller gets: every record framed and checked, every amount parsed and refused
-// if it is no number.
+// summed by the field's weights in one register, one division; about 74 instructions a record
+// in all, the column's sum kept in a register). The timed side is what a caller gets: every
+// record framed and checked, every amount parsed and refused if it is no number.
 
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>
@@ -133,5 +133,5 @@ int main(int argc, char **argv)
     tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum);
     return tarn::bench::RunRatio(argc, argv,
                                  {"PlainRead", "DbfReaderSum", "plain read() loop",
-                                  "DBF reader summing a column", 2.1});
+                                  "DBF reader summing a column", 1.5});
 }

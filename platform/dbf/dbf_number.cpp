@@ -193,25 +193,69 @@ TDbfNumberParse DbfParseNumber(const char *data, int width, double &value)
     return TDbfNumberParse::Ok;
 }
 
-TDbfFieldSpan DbfFieldSpan(int offset, int width)
+TDbfFieldSpan DbfFieldSpan(int offset, int width, int decimals)
 {
     TDbfFieldSpan span;
     span.Offset = offset;
     span.Width = width;
     span.Last16 = offset + width - 16;
     const int inField = qMin(width, 16);
-    for (int i = 16 - inField; i < 16; ++i)
-        span.InFieldBytes[i] = 0xFF;
-    span.InFieldBits = (0xFFFFu << (16 - inField)) & 0xFFFFu;
+    const int firstByte = 16 - inField;
+    span.InFieldBits = (0xFFFFu << firstByte) & 0xFFFFu;
+    // A point with a digit at least after it, inside the sixteen bytes.
+    const int point = decimals > 0 && decimals < inField ? 15 - decimals : 16;
+    const int scale = point < 16 ? decimals : 0;
+    span.PointBit = point < 16 ? 1u << point : 0;
+    for (int i = 0; i < 16; ++i) {
+        span.PointOr[i] = i == point ? 2 : 0;
+        span.Signs[i] = i == point ? '.' : '-';
+    }
+    span.Divisors[0] = kDbfPow10[scale];
+    span.Divisors[1] = -kDbfPow10[scale];
+    // A byte's digit has its power of ten in the number, one less left of the point. The
+    // point's byte weighs anything: it reads as no digit, 0.
+    const auto power = [&](int i) { return 15 - i - (i < point ? 1 : 0); };
+    const auto tens = [](int n) {
+        int result = 1;
+        while (n-- > 0)
+            result *= 10;
+        return result;
+    };
+    // Each step's sum has the power of its last byte; the weight of the part before it is
+    // the difference of the two powers.
+    int pairPower[8];
+    for (int pair = 0; pair < 8; ++pair) {
+        const int a = 2 * pair;
+        const int b = a + 1;
+        const int x = a < firstByte ? 0 : tens(power(a) - power(b));
+        const int y = b < firstByte ? 0 : 1;
+        span.PairWeights[pair] = quint16(x * 256 + y);
+        pairPower[pair] = power(b);
+    }
+    int fourPower[4];
+    for (int four = 0; four < 4; ++four) {
+        span.FourWeights[2 * four] = qint16(tens(pairPower[2 * four] - pairPower[2 * four + 1]));
+        span.FourWeights[2 * four + 1] = 1;
+        fourPower[four] = pairPower[2 * four + 1];
+    }
+    // Lanes 4-7 weigh the packed copy of the fours, which nothing reads.
+    for (int eight = 0; eight < 4; ++eight) {
+        span.EightWeights[2 * eight] =
+            qint16(tens(fourPower[2 * (eight % 2)] - fourPower[2 * (eight % 2) + 1]));
+        span.EightWeights[2 * eight + 1] = 1;
+    }
+    span.HalfWeights[0] = tens(fourPower[1] - fourPower[3]);
+    span.HalfWeights[1] = 1;
     return span;
 }
 
-double DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span)
+bool DbfCommonNumberOutOfLine(const char *record, const TDbfFieldSpan &span,
+                              double &value) noexcept
 {
-    return DbfCommonNumberInline(record, span);
+    return DbfCommonNumberInline(record, span, value);
 }
 
-bool DbfBlanksUpTo(const char *begin, const char *end)
+bool DbfBlanksUpTo(const char *begin, const char *end) noexcept
 {
 #if defined(__x86_64__)
     for (const char *p = begin; p < end; p += 16) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <limits>
+#include <utility>
 
 namespace tarn {
 
@@ -105,7 +106,7 @@ void TDbfReader::readFieldDefs(const QByteArray &header)
                              u"поле %1 нулевой ширины"_s.arg(QString::fromLatin1(name)));
         m_rawNames.push_back(name);
         m_fields.append(def);
-        m_spans.push_back(DbfFieldSpan(offset, def.Width));
+        m_spans.push_back(DbfFieldSpan(offset, def.Width, def.Decimals));
         offset += def.Width;
         position += kDbfFieldDefSize;
     }
@@ -273,20 +274,41 @@ const char *TDbfReader::fieldData(int field) const
 }
 
 // Numbers of forms other than the common one, out of line so that the inline path of column
-// sums stays small: NaN for a blank (no text parses as NaN).
-double TDbfReader::numberOtherForm(int field) const
+// sums stays small: NaN for a blank (no text parses as NaN), and for a bad text, whose failure
+// is held for Number to rethrow.
+double TDbfReader::numberOtherForm(int field) const noexcept
 {
-    const TDbfFieldSpan &span = m_spans[size_t(field)];
-    double value = 0;
-    switch (DbfParseNumber(m_record + span.Offset, span.Width, value)) {
-    case TDbfNumberParse::Ok:
-        return value;
-    case TDbfNumberParse::Blank:
-        return std::numeric_limits<double>::quiet_NaN();
-    case TDbfNumberParse::Bad:
-        break;
+    try {
+        const TDbfFieldSpan &span = m_spans[size_t(field)];
+        double value = 0;
+        switch (DbfParseNumber(m_record + span.Offset, span.Width, value)) {
+        case TDbfNumberParse::Ok:
+            return value;
+        case TDbfNumberParse::Blank:
+            return std::numeric_limits<double>::quiet_NaN();
+        case TDbfNumberParse::Bad:
+            break;
+        }
+        throwBadValue(field, QByteArray(m_record + span.Offset, span.Width));
+    } catch (...) {
+        m_failure = std::current_exception();
     }
-    throwBadValue(field, QByteArray(m_record + span.Offset, span.Width));
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool TDbfReader::nextRecordHeld() noexcept
+{
+    try {
+        return nextRecord();
+    } catch (...) {
+        m_failure = std::current_exception();
+    }
+    return false;
+}
+
+void TDbfReader::rethrowFailure() const
+{
+    std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 QByteArray TDbfReader::RawBytes(int field) const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,12 +65,18 @@ public:
     // whose deleted flags were checked when it was read, it only steps.
     bool Next()
     {
-        if (m_next < m_checkedEnd) {
+        if (m_next < m_checkedEnd) [[likely]] {
+            // Inside a window; so that Number need not check for a current record.
+            Q_ASSUME(m_next != nullptr);
             m_record = m_next;
             m_next += m_recordLength;
             return true;
         }
-        return nextRecord();
+        if (nextRecordHeld())
+            return true;
+        if (m_failure) [[unlikely]]
+            rethrowFailure();
+        return false;
     }
     // Back before the first record.
     void Rewind();
@@ -98,14 +105,19 @@ public:
     {
         if (!m_record || size_t(field) >= size_t(m_fields.size()))
             throwNoValue(field);
-        double value = DbfCommonNumber(m_record, m_spans[size_t(field)]);
-        if (value != value) [[unlikely]] {
-            value = numberOtherForm(field);
-            if (value != value)
-                return std::nullopt;
-        }
-        // One optional made from one double: a caller's copy of it then stays in registers.
-        return value;
+        double value;
+        if (DbfCommonNumber(m_record, m_spans[size_t(field)], value)) [[likely]]
+            return value;
+        const double other = numberOtherForm(field);
+        if (other == other)
+            return other;
+        if (m_failure) [[unlikely]]
+            rethrowFailure();
+        // Empty, but holding the NaN rather than nothing: with no value on this path GCC
+        // carries the value of the caller's previous record around its loop, in memory.
+        std::optional<double> blank(other);
+        blank.reset();
+        return blank;
     }
     // N or F as stored, for callers that keep exact decimals: trimmed, "," made ".", no "+"
     // ("-12.50"); empty for blanks. Throws EDbfError for a text that is not a number.
@@ -125,7 +137,13 @@ private:
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
-    double numberOtherForm(int field) const;
+    // The slow paths of Next and Number do not throw: a failure is held and rethrown by the
+    // inline caller through rethrowFailure, which does not return. A call that may throw keeps
+    // the values of a caller's loop over records in memory (the compiler saves no SIMD
+    // register around it); one that cannot lets them stay in registers.
+    Q_DECL_COLD_FUNCTION double numberOtherForm(int field) const noexcept;
+    Q_DECL_COLD_FUNCTION bool nextRecordHeld() noexcept;
+    [[noreturn]] Q_DECL_COLD_FUNCTION void rethrowFailure() const;
     bool nextRecord();
     QVariant numberValue(int field) const;
     QVariant logicalValue(int field) const;
@@ -160,6 +178,8 @@ private:
 
     // Opened at the first memo read; mutable as reading a value does not change the record.
     mutable std::unique_ptr<TDbfMemoFile> m_memo;
+    // The failure of a slow path that rethrowFailure throws; null otherwise.
+    mutable std::exception_ptr m_failure;
 };
 
 } // namespace tarn

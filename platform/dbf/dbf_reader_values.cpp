@@ -32,8 +32,7 @@ QString TDbfReader::NumberText(int field) const
     const int width = m_fields.at(field).Width;
     // The common form ends in a digit and has neither NULs nor a plus: only its leading blanks
     // go, straight into the one string made.
-    if (const double common = DbfCommonNumber(m_record, m_spans[size_t(field)]);
-        common == common) {
+    if (double common = 0; DbfCommonNumber(m_record, m_spans[size_t(field)], common)) {
         const char *begin = data;
         while (*begin == ' ')
             ++begin;

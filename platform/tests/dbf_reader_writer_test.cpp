@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <set>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -286,14 +287,14 @@ TEST(DbfReader, StreamsAcrossReadWindowsAndRewinds)
     EXPECT_THROW(reader.Value(u"missing"_s), EDbfError);
 }
 
-// A table of one field of width holding texts, one a record, as written by hand: N up to its
-// widest, C beyond (Number reads any field's bytes).
-// A table of texts in a field of width, after a field of lead digits when lead is not 0 (the
-// bytes before a narrow field are then digits of the same record, not of the one before).
-static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width, int lead,
+// A table of texts in a field of width with decimals, one a record, as written by hand: N up
+// to its widest, C beyond (Number reads any field's bytes), the decimals set in the header
+// whatever the writer allows. After a field of lead digits when lead is not 0 (the bytes
+// before a narrow field are then digits of the same record, not of the one before).
+static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width, int decimals, int lead,
                                   const QList<QByteArray> &texts)
 {
-    const QString path = dir.filePath(u"texts%1_%2.dbf"_s.arg(width).arg(lead));
+    const QString path = dir.filePath(u"texts%1_%2_%3.dbf"_s.arg(width).arg(decimals).arg(lead));
     QList<TDbfFieldDef> fields;
     if (lead > 0)
         fields.append({u"LEAD"_s, 'C', lead, 0});
@@ -305,6 +306,8 @@ static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width, int lead,
         writer.Close();
     }
     QByteArray bytes = rwReadFile(path);
+    constexpr int kDecimalsByte = 32 + 17;
+    bytes[kDecimalsByte + (lead > 0 ? 32 : 0)] = char(decimals);
     const int length = 1 + lead + width;
     const qsizetype first = bytes.size() - 1 - texts.size() * length;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -317,9 +320,10 @@ static QString rwWriteNumberTexts(const QTemporaryDir &dir, int width, int lead,
 }
 
 // Texts of width bytes: the forms writers leave (right-aligned, a minus, a point or comma,
-// up to sixteen digits), what lies near them (trailing blanks, a plus, two points, a sign in
-// the middle, NULs, stars, exponents) and random mixtures of those characters.
-static QList<QByteArray> rwNumberTexts(int width)
+// up to sixteen digits), those with exactly decimals digits after the point, what lies near
+// them (trailing blanks, a plus, two points, a sign in the middle, NULs, stars, exponents)
+// and random mixtures of those characters.
+static QList<QByteArray> rwNumberTexts(int width, int decimals)
 {
     QList<QByteArray> texts;
     const auto add = [&](QByteArray text) {
@@ -338,7 +342,25 @@ static QList<QByteArray> rwNumberTexts(int width)
     texts.append(QByteArray(width, '*'));
     texts.append(QByteArray(width, ' '));
     texts.append(QByteArray(width, '9'));
-    std::mt19937 random(20241 + width);
+    std::mt19937 random(20241 + width * 31 + decimals);
+    // The field's own form: up to sixteen digits, decimals of them after the point; next to
+    // it, the same digits with no point, a sign that is not first, a blank inside.
+    const QByteArray digits("0123456789");
+    for (int i = 0; i < 400; ++i) {
+        QByteArray whole;
+        for (int n = int(random() % 17u); n > 0; --n)
+            whole.append(digits.at(qsizetype(random() % 10u)));
+        QByteArray fraction;
+        for (int n = 0; n < decimals; ++n)
+            fraction.append(digits.at(qsizetype(random() % 10u)));
+        const QByteArray sign = random() % 3 == 0 ? "-" : "";
+        const QByteArray point = random() % 4 == 0 ? "," : ".";
+        add(decimals > 0 ? QByteArray(sign + whole + point + fraction) : sign + whole);
+        add(sign + whole + fraction);
+        add(whole + sign + point + fraction);
+        add(sign + whole.left(whole.size() / 2) + ' ' + whole.mid(whole.size() / 2) + point +
+            fraction);
+    }
     const QByteArray alphabet("0123456789012345678901234567890123456789 -.,+*\0", 48);
     for (int i = 0; i < 3000; ++i) {
         const int length = 1 + int(random() % unsigned(width));
@@ -353,45 +375,50 @@ static QList<QByteArray> rwNumberTexts(int width)
 }
 
 // Number and NumberText read the common form sixteen bytes at a time, from inside the window
-// of records, where the bytes before a narrow field belong to other fields or records: for
-// every text they must give what the careful parser gives alone (the same double and text,
-// blank, or refusal).
+// of records, where the bytes before a narrow field belong to other fields or records, with
+// the point where the field's decimals put it: for every text they must give what the careful
+// parser gives alone (the same double and text, blank, or refusal), whatever the decimals
+// (none, a few, as many as the field or its last sixteen bytes hold, more).
 TEST(DbfReader, NumbersAgreeWithTheCarefulParser)
 {
     QTemporaryDir dir;
     for (const int lead : {0, 5}) {
         for (const int width : {1, 2, 7, 10, 15, 16, 17, 20, 33, 48}) {
-            SCOPED_TRACE(width);
-            SCOPED_TRACE(lead);
-            const QList<QByteArray> texts = rwNumberTexts(width);
-            TDbfReader reader(rwWriteNumberTexts(dir, width, lead, texts));
-            const int field = lead > 0 ? 1 : 0;
-            for (const QByteArray &text : texts) {
-                SCOPED_TRACE(text.toStdString());
-                ASSERT_TRUE(reader.Next());
-                double expected = 0;
-                switch (DbfParseNumber(text.constData(), width, expected)) {
-                case TDbfNumberParse::Ok: {
-                    const std::optional<double> value = reader.Number(field);
-                    ASSERT_TRUE(value.has_value());
-                    EXPECT_EQ(*value, expected);
-                    EXPECT_EQ(std::signbit(*value), std::signbit(expected));
-                    QByteArray expectedText;
-                    DbfNumberText(text.constData(), width, expectedText);
-                    EXPECT_EQ(reader.NumberText(field), QString::fromLatin1(expectedText));
-                    break;
+            for (const int decimals : std::set<int>{0, 1, 2, 5, 15, 16, width - 1, width}) {
+                SCOPED_TRACE(width);
+                SCOPED_TRACE(decimals);
+                SCOPED_TRACE(lead);
+                const QList<QByteArray> texts = rwNumberTexts(width, decimals);
+                TDbfReader reader(rwWriteNumberTexts(dir, width, decimals, lead, texts));
+                ASSERT_EQ(reader.Field(lead > 0 ? 1 : 0).Decimals, decimals);
+                const int field = lead > 0 ? 1 : 0;
+                for (const QByteArray &text : texts) {
+                    SCOPED_TRACE(text.toStdString());
+                    ASSERT_TRUE(reader.Next());
+                    double expected = 0;
+                    switch (DbfParseNumber(text.constData(), width, expected)) {
+                    case TDbfNumberParse::Ok: {
+                        const std::optional<double> value = reader.Number(field);
+                        ASSERT_TRUE(value.has_value());
+                        EXPECT_EQ(*value, expected);
+                        EXPECT_EQ(std::signbit(*value), std::signbit(expected));
+                        QByteArray expectedText;
+                        DbfNumberText(text.constData(), width, expectedText);
+                        EXPECT_EQ(reader.NumberText(field), QString::fromLatin1(expectedText));
+                        break;
+                    }
+                    case TDbfNumberParse::Blank:
+                        EXPECT_FALSE(reader.Number(field).has_value());
+                        EXPECT_EQ(reader.NumberText(field), QString());
+                        break;
+                    case TDbfNumberParse::Bad:
+                        EXPECT_THROW(reader.Number(field), EDbfError);
+                        EXPECT_THROW(reader.NumberText(field), EDbfError);
+                        break;
+                    }
                 }
-                case TDbfNumberParse::Blank:
-                    EXPECT_FALSE(reader.Number(field).has_value());
-                    EXPECT_EQ(reader.NumberText(field), QString());
-                    break;
-                case TDbfNumberParse::Bad:
-                    EXPECT_THROW(reader.Number(field), EDbfError);
-                    EXPECT_THROW(reader.NumberText(field), EDbfError);
-                    break;
-                }
+                EXPECT_FALSE(reader.Next());
             }
-            EXPECT_FALSE(reader.Next());
         }
     }
 }
