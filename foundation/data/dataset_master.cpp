@@ -27,6 +27,7 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
     m_masterKeyGeneration = 0;
     m_masterIndex = indexName;
     m_masterIndexKey = indexName.toUpper();
+    m_linkIndexGeneration = 0;
     if (master) {
         const auto follow = [this] { followMaster(); };
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
@@ -199,18 +200,28 @@ void TDataSet::fillRangeView(const std::optional<QVariantList> &key)
     m_view.clear();
     if (!key)
         return;
-    const auto it = m_indexes.find(m_masterIndexKey);
-    if (it == m_indexes.end())
-        throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
-    if (!it->Built)
-        buildIndex(*it);
-    const auto bucket = it->Buckets.constFind(indexKey(*it, *key));
-    if (bucket == it->Buckets.cend())
+    TIndex &index = linkIndex();
+    if (!index.Built)
+        buildIndex(index);
+    const auto bucket = index.Buckets.constFind(indexKey(index, *key));
+    if (bucket == index.Buckets.cend())
         return;
     for (const int record : *bucket) {
         if (m_records[size_t(record)].Status != TUpdateStatus::Deleted && passesFilter(record))
             m_view.push_back(record);
     }
+}
+
+TDataSet::TIndex &TDataSet::linkIndex()
+{
+    if (m_linkIndexGeneration != m_indexesGeneration) {
+        const auto it = m_indexes.find(m_masterIndexKey);
+        if (it == m_indexes.end())
+            throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
+        m_linkIndex = &*it;
+        m_linkIndexGeneration = m_indexesGeneration;
+    }
+    return *m_linkIndex;
 }
 
 void TDataSet::fillMasterLinks()
