@@ -481,6 +481,7 @@ private:
     };
     struct TIndex
     {
+        QString Name; // upper-case
         QString Fields;
         TIndexOptions Options;
         std::vector<int> FieldIndexes;
@@ -488,9 +489,13 @@ private:
         QHash<int, TIndexKey> KeyOf;
         bool Built = false;
     };
-    QHash<QString, TIndex> m_indexes; // by upper-case name
+    // A dataset has a few indexes, and every post walks them: a list, not a hash (whose walk
+    // steps over every empty place of its table).
+    std::vector<TIndex> m_indexes;
     // Changes whenever an index is added or deleted (the places of m_indexes' values move).
     quint64 m_indexesGeneration = 1;
+    // The place in m_indexes of the index of that name, -1 for none.
+    int indexPosition(const QString &upperName) const;
     TIndexKey indexKey(const TIndex &index, const QVariantList &values) const;
     TIndexKey recordKey(const TIndex &index, const TRecord &record) const;
     void buildIndex(TIndex &index);
@@ -510,12 +515,12 @@ private:
     QString m_masterFields;
     QStringList m_masterKeyNames; // m_masterFields split and trimmed
     QString m_masterIndex;
-    QString m_masterIndexKey; // m_masterIndex as m_indexes keys it
+    QString m_masterIndexKey; // m_masterIndex upper-case, as m_indexes names it
     // The link's index, found by name once per m_indexesGeneration (0: not yet) rather than at
     // every follow.
-    TIndex *m_linkIndex = nullptr;
+    TIndex *m_linkIndex = nullptr; // null: no index of that name
     quint64 m_linkIndexGeneration = 0;
-    TIndex &linkIndex();
+    TIndex *linkIndex();
     std::vector<QMetaObject::Connection> m_masterConnections;
     // Every master append and every value set on it passes through the link: the master's key
     // fields are looked up by name once per set of its fields (see m_fieldsGeneration).

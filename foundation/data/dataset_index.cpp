@@ -47,7 +47,7 @@ static std::optional<qint64> indexNumber(const QVariant &value)
 static QString indexValueText(const QVariant &value, TIndexOptions options)
 {
     if (!value.isValid() || value.isNull())
-        return QString(kIndexNull);
+        return QString::fromRawData(&kIndexNull, 1); // half of all follows: a new row's null key
     if (const std::optional<qint64> number = indexNumber(value))
         return QString::number(*number);
     QString text = value.toString();
@@ -102,24 +102,39 @@ TDataSet::TIndexKey TDataSet::recordKey(const TIndex &index, const TRecord &reco
     return key;
 }
 
+int TDataSet::indexPosition(const QString &upperName) const
+{
+    for (size_t i = 0; i < m_indexes.size(); ++i) {
+        if (m_indexes[i].Name == upperName)
+            return int(i);
+    }
+    return -1;
+}
+
 void TDataSet::AddIndex(const QString &name, const QString &fields, TIndexOptions options)
 {
     TIndex index;
+    index.Name = name.toUpper();
     index.Fields = fields;
     index.Options = options;
-    m_indexes.insert(name.toUpper(), std::move(index));
+    if (const int at = indexPosition(index.Name); at >= 0)
+        m_indexes[size_t(at)] = std::move(index);
+    else
+        m_indexes.push_back(std::move(index));
     ++m_indexesGeneration;
 }
 
 void TDataSet::DeleteIndex(const QString &name)
 {
-    if (m_indexes.remove(name.toUpper()))
+    if (const int at = indexPosition(name.toUpper()); at >= 0) {
+        m_indexes.erase(m_indexes.begin() + at);
         ++m_indexesGeneration;
+    }
 }
 
 bool TDataSet::HasIndex(const QString &name) const
 {
-    return m_indexes.contains(name.toUpper());
+    return indexPosition(name.toUpper()) >= 0;
 }
 
 void TDataSet::buildIndex(TIndex &index)
@@ -144,13 +159,14 @@ void TDataSet::buildIndex(TIndex &index)
 
 TDataSet::TIndex &TDataSet::usableIndex(const QString &name)
 {
-    const auto it = m_indexes.find(name.toUpper());
-    if (it == m_indexes.end())
+    const int at = indexPosition(name.toUpper());
+    if (at < 0)
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(name));
     checkActive();
-    if (!it->Built)
-        buildIndex(*it);
-    return *it;
+    TIndex &index = m_indexes[size_t(at)];
+    if (!index.Built)
+        buildIndex(index);
+    return index;
 }
 
 // Takes recordIndex out of its bucket (ascending positions), dropping an emptied bucket.

@@ -123,7 +123,8 @@ void TDataSet::fillMasterKey(QVariantList &values) const
             values.append(field->Value());
         return;
     }
-    values.reserve(qsizetype(m_masterKeyFields.size()));
+    if (values.capacity() < qsizetype(m_masterKeyFields.size()))
+        values.reserve(qsizetype(m_masterKeyFields.size()));
     for (const int field : m_masterKeyFields)
         values.append(m_master->Field(field)->Value());
 }
@@ -200,7 +201,10 @@ void TDataSet::fillRangeView(const std::optional<QVariantList> &key)
     m_view.clear();
     if (!key)
         return;
-    TIndex &index = linkIndex();
+    TIndex *found = linkIndex();
+    if (!found)
+        throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
+    TIndex &index = *found;
     if (!index.Built)
         buildIndex(index);
     const auto bucket = index.Buckets.constFind(indexKey(index, *key));
@@ -212,16 +216,14 @@ void TDataSet::fillRangeView(const std::optional<QVariantList> &key)
     }
 }
 
-TDataSet::TIndex &TDataSet::linkIndex()
+TDataSet::TIndex *TDataSet::linkIndex()
 {
     if (m_linkIndexGeneration != m_indexesGeneration) {
-        const auto it = m_indexes.find(m_masterIndexKey);
-        if (it == m_indexes.end())
-            throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
-        m_linkIndex = &*it;
+        const int at = indexPosition(m_masterIndexKey);
+        m_linkIndex = at < 0 ? nullptr : &m_indexes[size_t(at)];
         m_linkIndexGeneration = m_indexesGeneration;
     }
-    return *m_linkIndex;
+    return m_linkIndex;
 }
 
 void TDataSet::fillMasterLinks()
@@ -229,15 +231,15 @@ void TDataSet::fillMasterLinks()
     if (!m_master)
         return;
     const std::optional<QVariantList> key = masterKey();
-    const auto it = m_indexes.constFind(m_masterIndexKey);
-    if (!key || it == m_indexes.cend())
+    const TIndex *index = linkIndex();
+    if (!key || !index)
         return;
-    std::vector<int> fields = it->FieldIndexes;
-    if (!it->Built) {
-        fields.clear();
-        for (const TField *field : GetFieldList(it->Fields))
-            fields.push_back(field->Index());
+    std::vector<int> named; // an index not built yet knows its fields only by name
+    if (!index->Built) {
+        for (const TField *field : GetFieldList(index->Fields))
+            named.push_back(field->Index());
     }
+    const std::vector<int> &fields = index->Built ? index->FieldIndexes : named;
     for (size_t i = 0; i < fields.size() && qsizetype(i) < key->size(); ++i)
         m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key->at(qsizetype(i)));
 }
