@@ -486,7 +486,7 @@ private:
         TIndexOptions Options;
         std::vector<int> FieldIndexes;
         QHash<TIndexKey, std::vector<int>> Buckets; // ascending record positions
-        QHash<int, TIndexKey> KeyOf;
+        std::vector<std::optional<TIndexKey>> KeyOf; // by record position: its bucket's key
         bool Built = false;
     };
     // A dataset has a few indexes, and every post walks them: a list, not a hash (whose walk
@@ -541,7 +541,9 @@ private:
     // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
     // back without a value set, and the detail follows it back on the master's return to browse.
     std::optional<QVariantList> m_followedKey;
-    QVariantList m_nextFollowedKey; // where the next follow makes its key (see followMaster)
+    // Where the next follow makes its key (see followMaster); a new row's links are made in it
+    // too, between follows.
+    QVariantList m_nextFollowedKey;
     // The details linked to this dataset: told of a value set here directly, not through
     // fieldChanged (a signal call per detail for every value set cost more than the rest of
     // the set). A detail leaves the list when it is unlinked or destroyed.

@@ -143,16 +143,15 @@ void TDataSet::buildIndex(TIndex &index)
     for (const TField *field : GetFieldList(index.Fields))
         index.FieldIndexes.push_back(field->Index());
     index.Buckets.clear();
-    index.KeyOf.clear();
     index.Buckets.reserve(qsizetype(m_records.size()));
-    index.KeyOf.reserve(qsizetype(m_records.size()));
+    index.KeyOf.assign(m_records.size(), std::nullopt);
     for (int i = 0; i < int(m_records.size()); ++i) {
         // A row being inserted enters when it is posted.
         if (m_records[size_t(i)].Status == TUpdateStatus::Deleted || i == m_insertedRecord)
             continue;
         TIndexKey key = recordKey(index, m_records[size_t(i)]);
         index.Buckets[key].push_back(i);
-        index.KeyOf.insert(i, std::move(key));
+        index.KeyOf[size_t(i)] = std::move(key);
     }
     index.Built = true;
 }
@@ -186,13 +185,13 @@ static void eraseFromBucket(TBuckets &buckets, const TKey &key, int recordIndex)
 void TDataSet::indexRecordGone(int recordIndex)
 {
     for (TIndex &index : m_indexes) {
-        if (!index.Built)
+        if (!index.Built || size_t(recordIndex) >= index.KeyOf.size())
             continue;
-        const auto key = index.KeyOf.find(recordIndex);
-        if (key == index.KeyOf.end())
+        std::optional<TIndexKey> &key = index.KeyOf[size_t(recordIndex)];
+        if (!key)
             continue;
         eraseFromBucket(index.Buckets, *key, recordIndex);
-        index.KeyOf.erase(key);
+        key.reset();
     }
 }
 
@@ -202,8 +201,10 @@ void TDataSet::indexRecordChanged(int recordIndex)
         if (!index.Built)
             continue;
         TIndexKey key = recordKey(index, m_records[size_t(recordIndex)]);
-        const auto old = index.KeyOf.find(recordIndex);
-        if (old != index.KeyOf.end()) {
+        if (index.KeyOf.size() <= size_t(recordIndex))
+            index.KeyOf.resize(std::max(m_records.size(), size_t(recordIndex) + 1));
+        std::optional<TIndexKey> &old = index.KeyOf[size_t(recordIndex)];
+        if (old) {
             // Most edits leave the indexed fields alone; moving the row out of a bucket shared
             // by thousands (every shareholder of one list) and back costs two shifts of it.
             if (*old == key)
@@ -212,7 +213,7 @@ void TDataSet::indexRecordChanged(int recordIndex)
         }
         std::vector<int> &bucket = index.Buckets[key];
         bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), recordIndex), recordIndex);
-        index.KeyOf.insert(recordIndex, std::move(key));
+        old = std::move(key);
     }
 }
 

@@ -228,20 +228,23 @@ TDataSet::TIndex *TDataSet::linkIndex()
 
 void TDataSet::fillMasterLinks()
 {
-    if (!m_master)
+    if (!masterHasRow())
         return;
-    const std::optional<QVariantList> key = masterKey();
     const TIndex *index = linkIndex();
-    if (!key || !index)
+    if (!index)
         return;
+    // Made in the follows' spare list (the next follow makes its key there anew): every new
+    // detail row asks it.
+    fillMasterKey(m_nextFollowedKey);
+    const QVariantList &key = m_nextFollowedKey;
     std::vector<int> named; // an index not built yet knows its fields only by name
     if (!index->Built) {
         for (const TField *field : GetFieldList(index->Fields))
             named.push_back(field->Index());
     }
     const std::vector<int> &fields = index->Built ? index->FieldIndexes : named;
-    for (size_t i = 0; i < fields.size() && qsizetype(i) < key->size(); ++i)
-        m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key->at(qsizetype(i)));
+    for (size_t i = 0; i < fields.size() && qsizetype(i) < key.size(); ++i)
+        m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key.at(qsizetype(i)));
 }
 
 } // namespace tarn
