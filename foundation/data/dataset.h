@@ -462,7 +462,7 @@ private:
     void rememberBeforeImage(qsizetype slot);
     void dropSavePoints() { m_savePoints.clear(); }
 
-    // Named indexes (dataset_index.cpp): buckets of record positions by key text, built on
+    // Named indexes (dataset_index.cpp): buckets of record positions by key, built on
     // first use and kept up to date by posts and deletions; changes that move records (a
     // sort, an erased row, a roll-back) make them be built again.
     // A key as its text, or as the integer that text writes canonically: keys are mostly one
@@ -492,7 +492,7 @@ private:
     // A dataset has a few indexes, and every post walks them: a list, not a hash (whose walk
     // steps over every empty place of its table).
     std::vector<TIndex> m_indexes;
-    // Changes whenever an index is added or deleted (the places of m_indexes' values move).
+    // Changes whenever an index is added, replaced or deleted (pointers into m_indexes lapse).
     quint64 m_indexesGeneration = 1;
     // The place in m_indexes of the index of that name, -1 for none.
     int indexPosition(const QString &upperName) const;
