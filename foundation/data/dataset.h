@@ -462,21 +462,42 @@ private:
     void rememberBeforeImage(qsizetype slot);
     void dropSavePoints() { m_savePoints.clear(); }
 
-    // Named indexes (dataset_index.cpp): buckets of record positions by key text, built on
+    // Named indexes (dataset_index.cpp): buckets of record positions by key, built on
     // first use and kept up to date by posts and deletions; changes that move records (a
     // sort, an erased row, a roll-back) make them be built again.
+    // A key as its text, or as the integer that text writes canonically: keys are mostly one
+    // integer field, and an integer compares and hashes without a text being made. Keys equal
+    // as texts are equal here.
+    struct TIndexKey
+    {
+        QString Text; // empty for a number
+        qint64 Number = 0;
+        bool IsNumber = false;
+        friend bool operator==(const TIndexKey &, const TIndexKey &) = default;
+        friend size_t qHash(const TIndexKey &key, size_t seed = 0) noexcept
+        {
+            return key.IsNumber ? qHash(key.Number, seed) : qHash(key.Text, seed);
+        }
+    };
     struct TIndex
     {
+        QString Name; // upper-case
         QString Fields;
         TIndexOptions Options;
         std::vector<int> FieldIndexes;
-        QHash<QString, std::vector<int>> Buckets; // ascending record positions
-        QHash<int, QString> KeyOf;
+        QHash<TIndexKey, std::vector<int>> Buckets; // ascending record positions
+        std::vector<std::optional<TIndexKey>> KeyOf; // by record position: its bucket's key
         bool Built = false;
     };
-    QHash<QString, TIndex> m_indexes; // by upper-case name
-    QString indexKey(const TIndex &index, const QVariantList &values) const;
-    QString recordKey(const TIndex &index, const TRecord &record) const;
+    // A dataset has a few indexes, and every post walks them: a list, not a hash (whose walk
+    // steps over every empty place of its table).
+    std::vector<TIndex> m_indexes;
+    // Changes whenever an index is added, replaced or deleted (pointers into m_indexes lapse).
+    quint64 m_indexesGeneration = 1;
+    // The place in m_indexes of the index of that name, -1 for none.
+    int indexPosition(const QString &upperName) const;
+    TIndexKey indexKey(const TIndex &index, const QVariantList &values) const;
+    TIndexKey recordKey(const TIndex &index, const TRecord &record) const;
     void buildIndex(TIndex &index);
     TIndex &usableIndex(const QString &name);
     // The ascending record positions of a key, deleted rows left out.
@@ -484,13 +505,22 @@ private:
     void indexRecordChanged(int recordIndex);
     void indexRecordGone(int recordIndex);
     void invalidateIndexes();
+    // After written changes left the log: the rows the source gave other values are indexed
+    // anew, or every index is built again when erased rows moved the records after them.
+    void indexWrittenRecords(const std::vector<std::pair<size_t, TWrittenChange>> &written,
+                             bool recordsMoved);
 
     // Master-detail (dataset_master.cpp).
     QPointer<TDataSet> m_master;
     QString m_masterFields;
     QStringList m_masterKeyNames; // m_masterFields split and trimmed
     QString m_masterIndex;
-    QString m_masterIndexKey; // m_masterIndex as m_indexes keys it
+    QString m_masterIndexKey; // m_masterIndex upper-case, as m_indexes names it
+    // The link's index, found by name once per m_indexesGeneration (0: not yet) rather than at
+    // every follow.
+    TIndex *m_linkIndex = nullptr; // null: no index of that name
+    quint64 m_linkIndexGeneration = 0;
+    TIndex *linkIndex();
     std::vector<QMetaObject::Connection> m_masterConnections;
     // Every master append and every value set on it passes through the link: the master's key
     // fields are looked up by name once per set of its fields (see m_fieldsGeneration).
@@ -511,7 +541,9 @@ private:
     // The key the detail's rows were last chosen by: a master edit cancelled puts its old key
     // back without a value set, and the detail follows it back on the master's return to browse.
     std::optional<QVariantList> m_followedKey;
-    QVariantList m_nextFollowedKey; // where the next follow makes its key (see followMaster)
+    // Where the next follow makes its key (see followMaster); a new row's links are made in it
+    // too, between follows.
+    QVariantList m_nextFollowedKey;
     // The details linked to this dataset: told of a value set here directly, not through
     // fieldChanged (a signal call per detail for every value set cost more than the rest of
     // the set). A detail leaves the list when it is unlinked or destroyed.

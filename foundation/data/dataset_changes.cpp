@@ -209,7 +209,7 @@ void TDataSet::markWritten(const std::vector<std::pair<size_t, TWrittenValues>> 
     });
     // The rows are as the source holds them now: nothing to roll back to, keys may be new.
     dropSavePoints();
-    invalidateIndexes();
+    indexWrittenRecords(written, !deleted.empty());
     const TBookmark bookmark = GetBookmark();
     rebuildView();
     m_current = -1;

@@ -5,6 +5,7 @@
 #include <platform/core/exceptions.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarn {
 
@@ -14,20 +15,41 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr QChar kIndexSeparator = QChar(0x1f);
 static constexpr QChar kIndexNull = QChar(0x1e);
 
+// The integer a text writes as QString::number would write it, if it does.
+static std::optional<qint64> canonicalInteger(QStringView text)
+{
+    const QStringView digits = text.startsWith(u'-') ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 19 || (digits.front() == u'0' && text.size() > 1))
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+// An integer's value is its own key; any other value's key is its text, trimmed and lower-cased
+// as the options ask (digits and a sign are the same trimmed and in any case).
+static std::optional<qint64> indexNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(value.constData());
+    case QMetaType::Int:
+        return *static_cast<const int *>(value.constData());
+    default:
+        return std::nullopt;
+    }
+}
+
 static QString indexValueText(const QVariant &value, TIndexOptions options)
 {
     if (!value.isValid() || value.isNull())
-        return QString(kIndexNull);
-    // Keys are mostly integers, whose text the variant's conversion makes at several times the
-    // cost; digits and a sign are the same trimmed and in any case.
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-        return QString::number(*static_cast<const qlonglong *>(value.constData()));
-    case QMetaType::Int:
-        return QString::number(*static_cast<const int *>(value.constData()));
-    default:
-        break;
-    }
+        return QString::fromRawData(&kIndexNull, 1); // half of all follows: a new row's null key
+    if (const std::optional<qint64> number = indexNumber(value))
+        return QString::number(*number);
     QString text = value.toString();
     if (options.Trimmed)
         text = text.trimmed();
@@ -36,46 +58,83 @@ static QString indexValueText(const QVariant &value, TIndexOptions options)
     return text;
 }
 
-QString TDataSet::indexKey(const TIndex &index, const QVariantList &values) const
+// Fills key (empty) with the key of fieldCount values, valueAt(i) giving the i-th.
+template<typename TKey, typename ValueAt>
+static void fillIndexKey(TKey &key, size_t fieldCount, TIndexOptions options, ValueAt valueAt)
 {
-    QString key;
-    for (size_t i = 0; i < index.FieldIndexes.size(); ++i) {
-        if (i > 0)
-            key += kIndexSeparator;
-        key += indexValueText(values.value(qsizetype(i)), index.Options);
+    if (fieldCount != 1) {
+        for (size_t i = 0; i < fieldCount; ++i) {
+            if (i > 0)
+                key.Text += kIndexSeparator;
+            key.Text += indexValueText(valueAt(i), options);
+        }
+        return; // the separator keeps it from reading as a number
     }
+    const QVariant &value = valueAt(0);
+    std::optional<qint64> number = value.isNull() ? std::nullopt : indexNumber(value);
+    if (!number) {
+        key.Text = indexValueText(value, options);
+        number = canonicalInteger(key.Text);
+        if (!number)
+            return;
+        key.Text.clear();
+    }
+    key.Number = *number;
+    key.IsNumber = true;
+}
+
+TDataSet::TIndexKey TDataSet::indexKey(const TIndex &index, const QVariantList &values) const
+{
+    TIndexKey key;
+    fillIndexKey(key, index.FieldIndexes.size(), index.Options,
+                 [&values](size_t i) { return values.value(qsizetype(i)); });
     return key;
 }
 
-QString TDataSet::recordKey(const TIndex &index, const TRecord &record) const
+TDataSet::TIndexKey TDataSet::recordKey(const TIndex &index, const TRecord &record) const
 {
     // As indexKey of the row's values, without gathering them first: every post asks it.
-    QString key;
-    for (size_t i = 0; i < index.FieldIndexes.size(); ++i) {
-        if (i > 0)
-            key += kIndexSeparator;
+    TIndexKey key;
+    fillIndexKey(key, index.FieldIndexes.size(), index.Options, [&](size_t i) {
         const int field = index.FieldIndexes[i];
-        key += indexValueText(fieldValueOf(storedValue(record, field), field), index.Options);
-    }
+        return fieldValueOf(storedValue(record, field), field);
+    });
     return key;
+}
+
+int TDataSet::indexPosition(const QString &upperName) const
+{
+    for (size_t i = 0; i < m_indexes.size(); ++i) {
+        if (m_indexes[i].Name == upperName)
+            return int(i);
+    }
+    return -1;
 }
 
 void TDataSet::AddIndex(const QString &name, const QString &fields, TIndexOptions options)
 {
     TIndex index;
+    index.Name = name.toUpper();
     index.Fields = fields;
     index.Options = options;
-    m_indexes.insert(name.toUpper(), std::move(index));
+    if (const int at = indexPosition(index.Name); at >= 0)
+        m_indexes[size_t(at)] = std::move(index);
+    else
+        m_indexes.push_back(std::move(index));
+    ++m_indexesGeneration;
 }
 
 void TDataSet::DeleteIndex(const QString &name)
 {
-    m_indexes.remove(name.toUpper());
+    if (const int at = indexPosition(name.toUpper()); at >= 0) {
+        m_indexes.erase(m_indexes.begin() + at);
+        ++m_indexesGeneration;
+    }
 }
 
 bool TDataSet::HasIndex(const QString &name) const
 {
-    return m_indexes.contains(name.toUpper());
+    return indexPosition(name.toUpper()) >= 0;
 }
 
 void TDataSet::buildIndex(TIndex &index)
@@ -84,34 +143,34 @@ void TDataSet::buildIndex(TIndex &index)
     for (const TField *field : GetFieldList(index.Fields))
         index.FieldIndexes.push_back(field->Index());
     index.Buckets.clear();
-    index.KeyOf.clear();
     index.Buckets.reserve(qsizetype(m_records.size()));
-    index.KeyOf.reserve(qsizetype(m_records.size()));
+    index.KeyOf.assign(m_records.size(), std::nullopt);
     for (int i = 0; i < int(m_records.size()); ++i) {
         // A row being inserted enters when it is posted.
         if (m_records[size_t(i)].Status == TUpdateStatus::Deleted || i == m_insertedRecord)
             continue;
-        QString key = recordKey(index, m_records[size_t(i)]);
+        TIndexKey key = recordKey(index, m_records[size_t(i)]);
         index.Buckets[key].push_back(i);
-        index.KeyOf.insert(i, std::move(key));
+        index.KeyOf[size_t(i)] = std::move(key);
     }
     index.Built = true;
 }
 
 TDataSet::TIndex &TDataSet::usableIndex(const QString &name)
 {
-    const auto it = m_indexes.find(name.toUpper());
-    if (it == m_indexes.end())
+    const int at = indexPosition(name.toUpper());
+    if (at < 0)
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(name));
     checkActive();
-    if (!it->Built)
-        buildIndex(*it);
-    return *it;
+    TIndex &index = m_indexes[size_t(at)];
+    if (!index.Built)
+        buildIndex(index);
+    return index;
 }
 
 // Takes recordIndex out of its bucket (ascending positions), dropping an emptied bucket.
-static void eraseFromBucket(QHash<QString, std::vector<int>> &buckets, const QString &key,
-                            int recordIndex)
+template<typename TBuckets, typename TKey>
+static void eraseFromBucket(TBuckets &buckets, const TKey &key, int recordIndex)
 {
     const auto bucket = buckets.find(key);
     if (bucket == buckets.end())
@@ -126,13 +185,13 @@ static void eraseFromBucket(QHash<QString, std::vector<int>> &buckets, const QSt
 void TDataSet::indexRecordGone(int recordIndex)
 {
     for (TIndex &index : m_indexes) {
-        if (!index.Built)
+        if (!index.Built || size_t(recordIndex) >= index.KeyOf.size())
             continue;
-        const auto key = index.KeyOf.find(recordIndex);
-        if (key == index.KeyOf.end())
+        std::optional<TIndexKey> &key = index.KeyOf[size_t(recordIndex)];
+        if (!key)
             continue;
         eraseFromBucket(index.Buckets, *key, recordIndex);
-        index.KeyOf.erase(key);
+        key.reset();
     }
 }
 
@@ -141,9 +200,11 @@ void TDataSet::indexRecordChanged(int recordIndex)
     for (TIndex &index : m_indexes) {
         if (!index.Built)
             continue;
-        QString key = recordKey(index, m_records[size_t(recordIndex)]);
-        const auto old = index.KeyOf.find(recordIndex);
-        if (old != index.KeyOf.end()) {
+        TIndexKey key = recordKey(index, m_records[size_t(recordIndex)]);
+        if (index.KeyOf.size() <= size_t(recordIndex))
+            index.KeyOf.resize(std::max(m_records.size(), size_t(recordIndex) + 1));
+        std::optional<TIndexKey> &old = index.KeyOf[size_t(recordIndex)];
+        if (old) {
             // Most edits leave the indexed fields alone; moving the row out of a bucket shared
             // by thousands (every shareholder of one list) and back costs two shifts of it.
             if (*old == key)
@@ -152,7 +213,7 @@ void TDataSet::indexRecordChanged(int recordIndex)
         }
         std::vector<int> &bucket = index.Buckets[key];
         bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), recordIndex), recordIndex);
-        index.KeyOf.insert(recordIndex, std::move(key));
+        old = std::move(key);
     }
 }
 
@@ -162,6 +223,19 @@ void TDataSet::invalidateIndexes()
         index.Built = false;
         index.Buckets.clear();
         index.KeyOf.clear();
+    }
+}
+
+void TDataSet::indexWrittenRecords(const std::vector<std::pair<size_t, TWrittenChange>> &written,
+                                   bool recordsMoved)
+{
+    if (recordsMoved) {
+        invalidateIndexes();
+        return;
+    }
+    for (const auto &[record, write] : written) {
+        if (!write.AsSent)
+            indexRecordChanged(int(record));
     }
 }
 

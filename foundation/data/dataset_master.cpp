@@ -27,6 +27,7 @@ void TDataSet::SetMasterLink(TDataSet *master, const QString &masterFields,
     m_masterKeyGeneration = 0;
     m_masterIndex = indexName;
     m_masterIndexKey = indexName.toUpper();
+    m_linkIndexGeneration = 0;
     if (master) {
         const auto follow = [this] { followMaster(); };
         m_masterConnections.push_back(connect(master, &TDataSet::currentRowChanged, this, follow));
@@ -122,7 +123,8 @@ void TDataSet::fillMasterKey(QVariantList &values) const
             values.append(field->Value());
         return;
     }
-    values.reserve(qsizetype(m_masterKeyFields.size()));
+    if (values.capacity() < qsizetype(m_masterKeyFields.size()))
+        values.reserve(qsizetype(m_masterKeyFields.size()));
     for (const int field : m_masterKeyFields)
         values.append(m_master->Field(field)->Value());
 }
@@ -199,13 +201,14 @@ void TDataSet::fillRangeView(const std::optional<QVariantList> &key)
     m_view.clear();
     if (!key)
         return;
-    const auto it = m_indexes.find(m_masterIndexKey);
-    if (it == m_indexes.end())
+    TIndex *found = linkIndex();
+    if (!found)
         throw EDatabaseError(u"Индекс «%1» не найден"_s.arg(m_masterIndex));
-    if (!it->Built)
-        buildIndex(*it);
-    const auto bucket = it->Buckets.constFind(indexKey(*it, *key));
-    if (bucket == it->Buckets.cend())
+    TIndex &index = *found;
+    if (!index.Built)
+        buildIndex(index);
+    const auto bucket = index.Buckets.constFind(indexKey(index, *key));
+    if (bucket == index.Buckets.cend())
         return;
     for (const int record : *bucket) {
         if (m_records[size_t(record)].Status != TUpdateStatus::Deleted && passesFilter(record))
@@ -213,22 +216,35 @@ void TDataSet::fillRangeView(const std::optional<QVariantList> &key)
     }
 }
 
+TDataSet::TIndex *TDataSet::linkIndex()
+{
+    if (m_linkIndexGeneration != m_indexesGeneration) {
+        const int at = indexPosition(m_masterIndexKey);
+        m_linkIndex = at < 0 ? nullptr : &m_indexes[size_t(at)];
+        m_linkIndexGeneration = m_indexesGeneration;
+    }
+    return m_linkIndex;
+}
+
 void TDataSet::fillMasterLinks()
 {
-    if (!m_master)
+    if (!masterHasRow())
         return;
-    const std::optional<QVariantList> key = masterKey();
-    const auto it = m_indexes.constFind(m_masterIndexKey);
-    if (!key || it == m_indexes.cend())
+    const TIndex *index = linkIndex();
+    if (!index)
         return;
-    std::vector<int> fields = it->FieldIndexes;
-    if (!it->Built) {
-        fields.clear();
-        for (const TField *field : GetFieldList(it->Fields))
-            fields.push_back(field->Index());
+    // Made in the follows' spare list (the next follow makes its key there anew): every new
+    // detail row asks it.
+    fillMasterKey(m_nextFollowedKey);
+    const QVariantList &key = m_nextFollowedKey;
+    std::vector<int> named; // an index not built yet knows its fields only by name
+    if (!index->Built) {
+        for (const TField *field : GetFieldList(index->Fields))
+            named.push_back(field->Index());
     }
-    for (size_t i = 0; i < fields.size() && qsizetype(i) < key->size(); ++i)
-        m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key->at(qsizetype(i)));
+    const std::vector<int> &fields = index->Built ? index->FieldIndexes : named;
+    for (size_t i = 0; i < fields.size() && qsizetype(i) < key.size(); ++i)
+        m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key.at(qsizetype(i)));
 }
 
 } // namespace tarn

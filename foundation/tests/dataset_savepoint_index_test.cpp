@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -582,6 +583,197 @@ TEST(DataSetFields, FindFieldAnswersAsACaseBlindWalk)
     for (const std::pair<QString, int> &lookup :
          {std::pair{u"ИМЯ"_s, 0}, std::pair{u"ID"_s, 1}, std::pair{u"ok"_s, -1}})
         check(lookup);
+}
+
+// A key is its values' texts: an integer finds the text it writes and no other spelling of it,
+// whatever type the field or the key has.
+TEST(IndexKeys, CompareAsTheValuesTexts)
+{
+    TMemoryDataSet set;
+    set.AddField(u"id"_s, TFieldType::Integer);
+    set.AddField(u"code"_s, TFieldType::String, 30);
+    set.AddField(u"n"_s, TFieldType::Largeint);
+    set.AddField(u"f"_s, TFieldType::Float);
+    const qlonglong top = std::numeric_limits<qlonglong>::max();
+    const QList<QList<QVariant>> rows = {
+        {1, u"5"_s, 5, 5.0},
+        {2, u"05"_s, -5, 0.5},
+        {3, u" 5"_s, QVariant(), 50.0},
+        {4, u"-0"_s, 0, -2.0},
+        {5, u"9223372036854775808"_s, top, QVariant()},
+        {6, u"-9223372036854775808"_s, std::numeric_limits<qlonglong>::min(), 1e20},
+        {7, u""_s, 7, 7.0},
+    };
+    for (const QList<QVariant> &row : rows)
+        set.AppendRecord(row);
+    set.AddIndex(u"code"_s, u"code"_s);
+    set.AddIndex(u"trimmed"_s, u"code"_s, {.CaseInsensitive = true, .Trimmed = true});
+    set.AddIndex(u"n"_s, u"n"_s);
+    set.AddIndex(u"f"_s, u"f"_s);
+    set.AddIndex(u"pair"_s, u"n;code"_s);
+
+    struct Case
+    {
+        const char *index;
+        QVariant key;
+        QList<int> ids;
+    };
+    const Case cases[] = {
+        {"code", 5, {1}},
+        {"code", qlonglong(5), {1}},
+        {"code", u"5"_s, {1}},
+        {"code", 5.0, {1}},
+        {"code", u"05"_s, {2}},
+        {"code", u"+5"_s, {}},
+        {"code", u"-0"_s, {4}},
+        {"code", 0, {}},
+        {"code", u"9223372036854775808"_s, {5}},
+        {"code", top, {}},
+        {"code", std::numeric_limits<qlonglong>::min(), {6}},
+        {"code", u""_s, {7}},
+        {"code", QVariant(), {}},
+        {"trimmed", 5, {1, 3}},
+        {"trimmed", u" 5 "_s, {1, 3}},
+        {"trimmed", u"-0"_s, {4}},
+        {"n", u"5"_s, {1}},
+        {"n", u"-5"_s, {2}},
+        {"n", u"05"_s, {}},
+        {"n", u"0"_s, {4}},
+        {"n", u"-0"_s, {}},
+        {"n", 5.0, {1}},
+        {"n", QVariant(), {3}},
+        {"n", u""_s, {}},
+        {"n", u"9223372036854775807"_s, {5}},
+        {"f", 5, {1}},
+        {"f", u"0.5"_s, {2}},
+        {"f", 50, {3}},
+        {"f", u"-2"_s, {4}},
+        {"f", QVariant(), {5}},
+        {"f", QVariant(1e20).toString(), {6}},
+        {"pair", QVariantList{5, u"5"_s}, {1}},
+        {"pair", QVariantList{u"5"_s, 5}, {1}},
+        {"pair", QVariantList{QVariant(), u" 5"_s}, {3}},
+        {"pair", QVariantList{u"-5"_s, u"5"_s}, {}},
+    };
+    for (const Case &c : cases) {
+        QList<int> ids;
+        for (const TBookmark bookmark : set.FindKeyRecords(QString::fromLatin1(c.index), c.key))
+            ids << set.BookmarkValue(bookmark, 0).toInt();
+        EXPECT_EQ(ids, c.ids) << c.index << " " << c.key.toString().toStdString() << " "
+                              << c.key.typeName();
+    }
+}
+
+namespace {
+
+// Keeps its rows and gives each inserted row the next key of its own, as a database
+// sequence does when the row is written.
+class TKeyGivingSet : public TMemoryDataSet
+{
+public:
+    int NextKey = 100;
+
+protected:
+    void WriteChange(TRowChange &change) override
+    {
+        if (change.Kind == TUpdateStatus::Inserted && change.Values.at(0).isNull())
+            change.Values[0] = NextKey++;
+    }
+};
+
+} // namespace
+
+// Keys the source gives back when changes are written are found by the index and followed by
+// a detail, also when rows deleted in the same write move the rows after them.
+TEST(IndexKeys, FollowTheKeysAWriteGaveBack)
+{
+    TKeyGivingSet lists;
+    lists.AddField(u"list_id"_s, TFieldType::Integer);
+    lists.AddField(u"title"_s, TFieldType::String, 20);
+    TMemoryDataSet holders;
+    holders.AddField(u"holder_id"_s, TFieldType::Integer);
+    holders.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 100}, {11, 101}, {12, 102}})
+        holders.AppendRecord(row);
+    holders.AddIndex(u"link"_s, u"list_id"_s);
+    lists.AppendRecord({1, u"a"_s});
+    lists.AppendRecord({2, u"b"_s});
+    lists.SetCachedUpdates(true);
+    lists.AddIndex(u"key"_s, u"list_id"_s);
+    lists.AddIndex(u"title"_s, u"title"_s);
+    holders.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+
+    const auto found = [&lists](const QVariant &key) {
+        QStringList titles;
+        for (const TBookmark bookmark : lists.FindKeyRecords(u"key"_s, key))
+            titles << lists.BookmarkValue(bookmark, 1).toString();
+        return titles.join(u',');
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QList<std::pair<QVariant, QString>> keys; // key: titles the index finds
+        QList<int> holders;                       // the detail's rows on the current list
+    };
+    const Step steps[] = {
+        {"two lists without keys",
+         [&] {
+             lists.AppendRecord({QVariant(), u"c"_s});
+             lists.AppendRecord({QVariant(), u"d"_s});
+         },
+         {{QVariant(), u"c,d"_s}, {100, u""_s}},
+         {}},
+        {"written: each has its key",
+         [&] { lists.ApplyUpdates(); },
+         {{QVariant(), u""_s}, {100, u"c"_s}, {101, u"d"_s}, {1, u"a"_s}},
+         {11}},
+        {"the first deleted and one more added, written together",
+         [&] {
+             lists.First();
+             lists.Delete();
+             lists.AppendRecord({QVariant(), u"e"_s});
+             lists.ApplyUpdates();
+         },
+         {{1, u""_s}, {2, u"b"_s}, {100, u"c"_s}, {102, u"e"_s}, {QVariant(), u""_s}},
+         {12}},
+        {"on the list written first", [&] { lists.Locate(u"title"_s, u"c"_s); }, {}, {10}},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        for (const auto &[key, titles] : step.keys)
+            EXPECT_EQ(found(key), titles) << step.what << " " << key.toString().toStdString();
+        EXPECT_EQ(firstColumnInts(holders), step.holders) << step.what;
+    }
+    EXPECT_EQ(lists.FindKeyRecords(u"title"_s, u"d"_s).size(), 1);
+}
+
+// The link finds its index by name again when indexes are added, replaced or deleted.
+TEST(MasterDetail, TheLinkUsesTheIndexOfItsNameNow)
+{
+    TMemoryDataSet lists;
+    lists.AddField(u"list_id"_s, TFieldType::Integer);
+    for (const int id : {1, 2})
+        lists.AppendRecord({id});
+    TMemoryDataSet holders;
+    holders.AddField(u"holder_id"_s, TFieldType::Integer);
+    holders.AddField(u"list_id"_s, TFieldType::Integer);
+    holders.AddField(u"other_id"_s, TFieldType::Integer);
+    for (const QList<QVariant> &row : QList<QList<QVariant>>{{10, 1, 2}, {20, 2, 1}, {11, 1, 1}})
+        holders.AppendRecord(row);
+    holders.AddIndex(u"link"_s, u"list_id"_s);
+    holders.SetMasterLink(&lists, u"list_id"_s, u"link"_s);
+    lists.First();
+    EXPECT_EQ(firstColumnInts(holders), (QList<int>{10, 11}));
+    for (int i = 0; i < 40; ++i) // moves the indexes' places
+        holders.AddIndex(u"spare%1"_s.arg(i), u"holder_id"_s);
+    lists.Next();
+    EXPECT_EQ(firstColumnInts(holders), QList<int>{20});
+    holders.AddIndex(u"LINK"_s, u"other_id"_s);
+    lists.First();
+    EXPECT_EQ(firstColumnInts(holders), (QList<int>{20, 11}));
+    holders.DeleteIndex(u"link"_s);
+    EXPECT_THROW(holders.FollowMaster(), EDatabaseError);
 }
 
 } // namespace tarn
