@@ -507,7 +507,7 @@ private:
     void invalidateIndexes();
     // After written changes left the log: the rows the source gave other values are indexed
     // anew, or every index is built again when erased rows moved the records after them.
-    void indexWrittenRecords(const std::vector<std::pair<size_t, TWrittenChange>> &written,
+    void indexWrittenRecords(const std::vector<std::pair<size_t, TWrittenValues>> &written,
                              bool recordsMoved);
 
     // Master-detail (dataset_master.cpp).

@@ -226,15 +226,15 @@ void TDataSet::invalidateIndexes()
     }
 }
 
-void TDataSet::indexWrittenRecords(const std::vector<std::pair<size_t, TWrittenChange>> &written,
+void TDataSet::indexWrittenRecords(const std::vector<std::pair<size_t, TWrittenValues>> &written,
                                    bool recordsMoved)
 {
     if (recordsMoved) {
         invalidateIndexes();
         return;
     }
-    for (const auto &[record, write] : written) {
-        if (!write.AsSent)
+    for (const auto &[record, values] : written) {
+        if (!values.empty())
             indexRecordChanged(int(record));
     }
 }
