@@ -85,14 +85,15 @@ bool TDataSet::pendingOfKinds(const TRecord &record, std::initializer_list<TUpda
 
 TDataSet::TWrittenValues *TDataSet::findWritten(TBookmark id)
 {
-    const auto it = std::lower_bound(m_written.begin(), m_written.end(), id,
-                                     [](const auto &entry, TBookmark key) { return entry.first < key; });
+    const auto it = std::lower_bound(
+        m_written.begin(), m_written.end(), id,
+        [](const auto &entry, TBookmark key) { return entry.first < key; });
     return it != m_written.end() && it->first == id ? &it->second : nullptr;
 }
 
 int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> kinds,
-                           TWriteScope &scope, std::vector<std::pair<size_t, TWrittenValues>> &written,
-                           bool &aborted)
+                           TWriteScope &scope,
+                           std::vector<std::pair<size_t, TWrittenValues>> &written, bool &aborted)
 {
     // Without a handler every failure aborts, so rows need no savepoints of their own.
     const bool tolerant = bool(OnReconcileError);
@@ -103,7 +104,7 @@ int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> k
     for (size_t i = 0; i < m_records.size(); ++i) {
         const TRecord &record = m_records[i];
         // A change written earlier in the caller's transaction is in the database already.
-        if (!pendingOfKinds(record, kinds) || (!m_written.empty() && findWritten(record.Id)))
+        if (!pendingOfKinds(record, kinds) || findWritten(record.Id))
             continue;
         copyRowValues(record, values);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};

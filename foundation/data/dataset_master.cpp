@@ -244,7 +244,8 @@ void TDataSet::fillMasterLinks()
     }
     const std::vector<int> &fields = index->Built ? index->FieldIndexes : named;
     for (size_t i = 0; i < fields.size() && qsizetype(i) < key.size(); ++i)
-        m_buffer[fields[i]] = NormalizeFieldValue(Field(fields[i])->DataType(), key.at(qsizetype(i)));
+        m_buffer[fields[i]] =
+            NormalizeFieldValue(Field(fields[i])->DataType(), key.at(qsizetype(i)));
 }
 
 } // namespace tarn

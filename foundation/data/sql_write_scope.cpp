@@ -115,7 +115,8 @@ void TSqlWriteScope::EndRow(bool keep)
     if (const std::optional<qint64> before = std::exchange(m_unguardedRowChanges, std::nullopt)) {
         // A failure that ended the transaction, or a row that wrote before it failed after all,
         // cannot be undone alone: the whole unit is.
-        if (!keep && (sqlite3_get_autocommit(m_sqlite) || sqlite3_total_changes64(m_sqlite) != *before))
+        if (!keep && (sqlite3_get_autocommit(m_sqlite) ||
+                      sqlite3_total_changes64(m_sqlite) != *before))
             throw EDatabaseError(u"Ошибка базы данных: неудачная запись строки не отменена"_s);
         return;
     }

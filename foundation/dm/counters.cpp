@@ -498,11 +498,11 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
     constexpr qint64 kLargestExpectedBlock = 1 << 20;
     TIdBlockScope::TBlock &block = scope.m_blocks->ByCounter[{this, name}];
     if (block.Next == block.End) {
-        int size = block.Size == 0 ? kFirstBlock : std::min(block.Size * 2, kLargestBlock);
+        int size = kFirstBlock;
         if (block.Size != 0) {
-            const qint64 rest = std::min(scope.m_blocks->Expected - block.Drawn,
-                                         kLargestExpectedBlock);
-            size = int(std::max<qint64>(size, rest));
+            const qint64 expectedRest =
+                std::min(scope.m_blocks->Expected - block.Drawn, kLargestExpectedBlock);
+            size = int(std::max<qint64>(std::min(block.Size * 2, kLargestBlock), expectedRest));
         }
         const bool inTransaction = counterDrawsInCallerTransaction();
         qint32 last = 0;

@@ -45,6 +45,14 @@ bool perSecurityColumn(const TOwnerListColumnName &name)
     return std::find(std::begin(columns), std::end(columns), name) != std::end(columns);
 }
 
+// Whether two rows' texts of a column (null: absent, as blank) tell two clients apart.
+bool differsForClient(const QString *a, const QString *b, const TOwnerListColumnName &name)
+{
+    const QStringView x = a ? QStringView(*a).trimmed() : QStringView();
+    const QStringView y = b ? QStringView(*b).trimmed() : QStringView();
+    return x != y && !perSecurityColumn(name);
+}
+
 } // namespace
 
 bool operator==(const TOwnerListColumnName &a, const TOwnerListColumnName &b)
@@ -151,13 +159,7 @@ bool TOwnerListImportRow::SameClient(const TOwnerListImportRow &other) const
     // may differ is asked only of texts that do.
     const size_t count = std::max(m_texts.size(), other.m_texts.size());
     for (size_t i = 0; i < count; ++i) {
-        const QString *mine = At(int(i));
-        const QString *theirs = other.At(int(i));
-        if (!mine && !theirs)
-            continue;
-        const QStringView a = mine ? QStringView(*mine).trimmed() : QStringView();
-        const QStringView b = theirs ? QStringView(*theirs).trimmed() : QStringView();
-        if (a != b && !perSecurityColumn(m_columns->NameAt(int(i))))
+        if (differsForClient(At(int(i)), other.At(int(i)), m_columns->NameAt(int(i))))
             return false;
     }
     return true;
@@ -172,16 +174,13 @@ bool TOwnerListImportRow::sameClientByName(const TOwnerListImportRow &other) con
         const QString *text = At(i);
         if (!text)
             continue;
-        const QString *otherText = other.Find(mine.NameAt(i).Name);
-        if (QStringView(*text).trimmed() !=
-                (otherText ? QStringView(*otherText) : QStringView()).trimmed() &&
-            !perSecurityColumn(mine.NameAt(i)))
+        if (differsForClient(text, other.Find(mine.NameAt(i).Name), mine.NameAt(i)))
             return false;
     }
     for (int i = 0; i < int(theirs.Size()); ++i) {
         const QString *text = other.At(i);
-        if (text && !QStringView(*text).trimmed().isEmpty() && !Has(theirs.NameAt(i).Name) &&
-            !perSecurityColumn(theirs.NameAt(i)))
+        const TOwnerListColumnName &name = theirs.NameAt(i);
+        if (text && !Has(name.Name) && differsForClient(nullptr, text, name))
             return false;
     }
     return true;
