@@ -5,9 +5,11 @@
 #include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
 
+#include <QMetaMethod>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace tarn {
@@ -27,6 +29,25 @@ TDataSet::TDataSet(QObject *parent)
 TDataSet::~TDataSet()
 {
     leaveMaster();
+}
+
+void TDataSet::connectNotify(const QMetaMethod &signal)
+{
+    QObject::connectNotify(signal);
+    static const std::array<std::pair<QMetaMethod, TNotice>, 5> notices{{
+        {QMetaMethod::fromSignal(&TDataSet::rowChanged), TNotice::RowChanged},
+        {QMetaMethod::fromSignal(&TDataSet::currentRowChanged), TNotice::CurrentRowChanged},
+        {QMetaMethod::fromSignal(&TDataSet::rowInserted), TNotice::RowInserted},
+        {QMetaMethod::fromSignal(&TDataSet::stateChanged), TNotice::StateChanged},
+        {QMetaMethod::fromSignal(&TDataSet::fieldChanged), TNotice::FieldChanged},
+    }};
+    quint32 bits = 0;
+    for (const auto &[method, notice] : notices) {
+        // A connection not naming one signal may hear any.
+        if (!signal.isValid() || signal == method)
+            bits |= 1u << unsigned(notice);
+    }
+    m_heardNotices.fetch_or(bits, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,23 +189,40 @@ bool SameStoredValue(const QVariant &a, const QVariant &b)
     return first.timeSpec() == second.timeSpec() && first.offsetFromUtc() == second.offsetFromUtc();
 }
 
-void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized)
+QVariant *TDataSet::rowToOverwrite(const TRecord &record)
 {
     if (!m_savePoints.empty())
         rememberBeforeImage(record.Slot);
-    QVariant *row = rowStart(record.Slot);
-    std::copy(values.begin(), values.end(), row);
+    return rowStart(record.Slot);
+}
+
+void TDataSet::normalizeStoredRow(QVariant *row, qsizetype columns, bool normalized)
+{
     // Values a source wrote back (read again after the write) may come as the driver gives them.
     // One that does not convert is kept as it came and fails when read, as any stored value:
     // from then on reads convert again.
-    if (m_storedNormalized && !normalized) {
-        try {
-            for (qsizetype i = 0; i < values.size(); ++i)
-                NormalizeFieldValueInPlace(m_fields.at(size_t(i))->DataType(), row[i]);
-        } catch (const EConvertError &) {
-            m_storedNormalized = false;
-        }
+    if (!m_storedNormalized || normalized)
+        return;
+    try {
+        for (qsizetype i = 0; i < columns; ++i)
+            NormalizeFieldValueInPlace(m_fields.at(size_t(i))->DataType(), row[i]);
+    } catch (const EConvertError &) {
+        m_storedNormalized = false;
     }
+}
+
+void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized)
+{
+    QVariant *row = rowToOverwrite(record);
+    std::copy(values.begin(), values.end(), row);
+    normalizeStoredRow(row, values.size(), normalized);
+}
+
+void TDataSet::setRowValues(const TRecord &record, QList<QVariant> &&values, bool normalized)
+{
+    QVariant *row = rowToOverwrite(record);
+    std::move(values.begin(), values.end(), row);
+    normalizeStoredRow(row, values.size(), normalized);
 }
 
 // Most of a written row comes back as it went: only the values that differ are kept and stored
@@ -316,8 +354,10 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
             for (size_t i = 0; i < m_details.size(); ++i)
                 m_details[i]->masterFieldChanged(field);
         }
-        Q_EMIT fieldChanged(&field);
-        Q_EMIT rowChanged(m_current);
+        if (heard(TNotice::FieldChanged))
+            Q_EMIT fieldChanged(&field);
+        if (heard(TNotice::RowChanged))
+            Q_EMIT rowChanged(m_current);
     }
 }
 
@@ -365,7 +405,7 @@ void TDataSet::moveTo(int row, bool notify)
     if (row == m_current)
         return;
     m_current = row;
-    if (notify && !ControlsDisabled())
+    if (notify && !ControlsDisabled() && heard(TNotice::CurrentRowChanged))
         Q_EMIT currentRowChanged(row);
     if (notify && AfterScroll)
         AfterScroll(*this);
@@ -450,7 +490,7 @@ void TDataSet::setState(TDataSetState state)
     if (state == m_state)
         return;
     m_state = state;
-    if (!ControlsDisabled())
+    if (!ControlsDisabled() && heard(TNotice::StateChanged))
         Q_EMIT stateChanged(state);
 }
 
@@ -498,7 +538,7 @@ void TDataSet::beginInsert(int row)
     m_bof = m_eof = false;
     m_current = -1; // the old row number may no longer name the old row
     setState(TDataSetState::Insert);
-    if (!ControlsDisabled())
+    if (!ControlsDisabled() && heard(TNotice::RowInserted))
         Q_EMIT rowInserted(row);
     fillMasterLinks();
     moveTo(row);
@@ -532,8 +572,9 @@ void TDataSet::Post()
         setState(TDataSetState::Browse);
         return;
     }
-    // Throws: the dataset stays in its edit state.
-    storeRecordValues(record, m_buffer, inserting, true);
+    // Throws: the dataset stays in its edit state. Else the buffer's values went into the row,
+    // and the buffer keeps its room for the next edit.
+    storeRecordValues(record, std::move(m_buffer), inserting, true);
     m_insertedRecord = -1;
     m_buffer.clear();
     indexRecordChanged(m_view[size_t(m_current)]);
@@ -602,7 +643,7 @@ void TDataSet::Delete()
 
 void TDataSet::emitRowChanged(int row)
 {
-    if (row >= 0 && !ControlsDisabled())
+    if (row >= 0 && !ControlsDisabled() && heard(TNotice::RowChanged))
         Q_EMIT rowChanged(row);
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -338,6 +339,10 @@ protected:
     // values on as they are, and rows written back are stored in that form too.
     void SetFetchedValuesNormalized() { m_storedNormalized = true; }
 
+    // Notes which of the signals emitted per value set, append or post has ever had a receiver.
+    // A subclass overriding it calls this one.
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
     friend class TField;
 
@@ -368,7 +373,14 @@ private:
     // The row's values into values, in the list's own room unless another list shares it.
     void copyRowValues(const TRecord &record, QList<QVariant> &values) const;
     // normalized: the values are in their fields' form already (an edit buffer).
-    void setRowValues(const TRecord &record, const QList<QVariant> &values, bool normalized = false);
+    void setRowValues(const TRecord &record, const QList<QVariant> &values,
+                      bool normalized = false);
+    // The same, the values moved into the row; the list keeps its room (an edit buffer's for
+    // the next edit) and is left with values to drop.
+    void setRowValues(const TRecord &record, QList<QVariant> &&values, bool normalized = false);
+    // What both setRowValues share: before the values go in, and after (normalising them).
+    QVariant *rowToOverwrite(const TRecord &record);
+    void normalizeStoredRow(QVariant *row, qsizetype columns, bool normalized);
     // Values a write gave back, stored where they differ from the row's.
     void storeWrittenValues(const TRecord &record, const TWrittenValues &values);
     // A value of the edit buffer in its field's form: set values are stored so, and so are
@@ -401,10 +413,27 @@ private:
     TWrittenValues writtenValues(const TRecord &record, const QList<QVariant> &back) const;
     void markWritten(const std::vector<std::pair<size_t, TWrittenValues>> &written);
     void emitRowChanged(int row);
+    // The signals emitted for every value set, append and post. Emitting one to no receiver
+    // still costs a signal activation each time; a bulk import sets hundreds of thousands of
+    // values with none connected. A signal once connected is emitted from then on, also after
+    // its receivers left (disconnects are not tracked: a wrong guess only costs an emission).
+    enum class TNotice : quint8 {
+        RowChanged,
+        CurrentRowChanged,
+        RowInserted,
+        StateChanged,
+        FieldChanged,
+    };
+    bool heard(TNotice notice) const
+    {
+        return (m_heardNotices.load(std::memory_order_relaxed) & (1u << unsigned(notice))) != 0;
+    }
+    // Connections may be made from another thread than the dataset's.
+    std::atomic<quint32> m_heardNotices{0};
     // The change log's part of a post (store == the row's new values, in stored form) and of a
     // deletion (answers whether the record is to be erased); shared by the cursor's Post and
     // Delete and the by-bookmark changes (dataset_records.cpp).
-    void storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting,
+    void storeRecordValues(TRecord &record, QList<QVariant> &&values, bool inserting,
                            bool normalized = false);
     bool logRecordDeletion(TRecord &record);
     void eraseRecord(int recordIndex);

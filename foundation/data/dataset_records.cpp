@@ -11,7 +11,7 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-void TDataSet::storeRecordValues(TRecord &record, const QList<QVariant> &values, bool inserting,
+void TDataSet::storeRecordValues(TRecord &record, QList<QVariant> &&values, bool inserting,
                                  bool normalized)
 {
     if (m_cachedUpdates) {
@@ -19,13 +19,14 @@ void TDataSet::storeRecordValues(TRecord &record, const QList<QVariant> &values,
             record.Original = std::make_shared<const QList<QVariant>>(rowValues(record));
         if (record.Status == TUpdateStatus::Unmodified)
             record.Status = TUpdateStatus::Modified;
-        setRowValues(record, values, normalized);
+        setRowValues(record, std::move(values), normalized);
         return;
     }
+    // A copy to write: values stay whole when the write throws.
     TRowChange change{inserting ? TUpdateStatus::Inserted : TUpdateStatus::Modified, values,
                       record.Original ? *record.Original : rowValues(record)};
     writeChangeNow(change); // throws: nothing changed
-    setRowValues(record, change.Values);
+    setRowValues(record, std::move(change.Values));
     record.Original.reset();
     record.Status = TUpdateStatus::Unmodified;
 }
@@ -109,7 +110,7 @@ void TDataSet::SetRecordValues(TBookmark bookmark, const QList<QVariant> &values
         const TField &field = *m_fields.at(size_t(i));
         stored[i] = NormalizeFieldValue(field.DataType(), StoredValue(field, values.at(i)));
     }
-    storeRecordValues(m_records[size_t(index)], stored, false);
+    storeRecordValues(m_records[size_t(index)], std::move(stored), false);
     indexRecordChanged(index);
     emitRowChanged(viewRowOfRecord(index));
     if (!ControlsDisabled())
@@ -163,7 +164,7 @@ TBookmark TDataSet::AppendRecordValues(const QList<QVariant> &values)
     m_records.push_back(TRecord{slot, nullptr, TUpdateStatus::Inserted, m_nextId++});
     const int index = int(m_records.size()) - 1;
     try {
-        storeRecordValues(m_records.back(), stored, true);
+        storeRecordValues(m_records.back(), std::move(stored), true);
     } catch (...) {
         m_records.pop_back();
         throw;

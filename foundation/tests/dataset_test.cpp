@@ -3,6 +3,7 @@
 
 #include <tests/support/test_databases.h>
 
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -653,6 +654,145 @@ TEST_F(DataSetCursor, CancelAndFailedPostKeepTheRowsAsTheyWere)
     EXPECT_EQ(name(), u"Анна"_s);
     EXPECT_THROW(m_set.FieldByName(u"name"_s).SetValue(u"x"_s), EDatabaseError)
         << "setting a field needs the edit state";
+}
+
+// The signals of a value set, an append and a post reach a receiver however it connected, also
+// one that connected only after the dataset had emitted them to no one, in the order they came.
+TEST_F(DataSetCursor, EditSignalsReachReceiversConnectedAnyWay)
+{
+    using TEntry = std::pair<QString, QString>; // signal, argument
+    const auto state = [](TDataSetState s) { return QString::number(int(s)); };
+    const auto fieldName = [](TField *field) { return field->FieldName(); };
+    struct Signal
+    {
+        QString Name;
+        const char *Signature; // as SIGNAL() spells it
+        std::function<QMetaObject::Connection(TDataSet &, std::vector<TEntry> &)> Connect;
+        std::function<QString(const QVariant &)> Text;
+        std::function<std::unique_ptr<QSignalSpy>(TDataSet &)> Spy;
+    };
+    const auto intText = [](const QVariant &v) { return QString::number(v.toInt()); };
+    const std::vector<Signal> notices = {
+        {u"state"_s, SIGNAL(stateChanged(tarn::TDataSetState)),
+         [&](TDataSet &set, std::vector<TEntry> &log) {
+             return QObject::connect(&set, &TDataSet::stateChanged, [&log, state](auto s) {
+                 log.emplace_back(u"state"_s, state(s));
+             });
+         },
+         [&](const QVariant &v) { return state(v.value<TDataSetState>()); },
+         [](TDataSet &set) {
+             return std::make_unique<QSignalSpy>(&set, &TDataSet::stateChanged);
+         }},
+        {u"inserted"_s, SIGNAL(rowInserted(int)),
+         [](TDataSet &set, std::vector<TEntry> &log) {
+             return QObject::connect(&set, &TDataSet::rowInserted, [&log](int row) {
+                 log.emplace_back(u"inserted"_s, QString::number(row));
+             });
+         },
+         intText,
+         [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::rowInserted); }},
+        {u"current"_s, SIGNAL(currentRowChanged(int)),
+         [](TDataSet &set, std::vector<TEntry> &log) {
+             return QObject::connect(&set, &TDataSet::currentRowChanged, [&log](int row) {
+                 log.emplace_back(u"current"_s, QString::number(row));
+             });
+         },
+         intText,
+         [](TDataSet &set) {
+             return std::make_unique<QSignalSpy>(&set, &TDataSet::currentRowChanged);
+         }},
+        {u"field"_s, SIGNAL(fieldChanged(tarn::TField *)),
+         [&](TDataSet &set, std::vector<TEntry> &log) {
+             return QObject::connect(&set, &TDataSet::fieldChanged, [&log, fieldName](TField *f) {
+                 log.emplace_back(u"field"_s, fieldName(f));
+             });
+         },
+         [&](const QVariant &v) { return fieldName(v.value<TField *>()); },
+         [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::fieldChanged); }},
+        {u"row"_s, SIGNAL(rowChanged(int)),
+         [](TDataSet &set, std::vector<TEntry> &log) {
+             return QObject::connect(&set, &TDataSet::rowChanged, [&log](int row) {
+                 log.emplace_back(u"row"_s, QString::number(row));
+             });
+         },
+         intText,
+         [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::rowChanged); }},
+    };
+    const auto edit = [](TDataSet &set) {
+        set.Append();
+        set.FieldByName(u"name"_s).SetValue(u"Дина"_s);
+        set.FieldByName(u"n"_s).SetValue(60);
+        set.Post();
+        set.Edit();
+        set.FieldByName(u"name"_s).SetValue(u"Дарья"_s);
+        set.Cancel();
+        set.First();
+    };
+    const QString browse = state(TDataSetState::Browse);
+    const QString editing = state(TDataSetState::Edit);
+    const QString inserting = state(TDataSetState::Insert);
+    // Every round appends a row to the table: the new row is the last of the set it opens.
+    const auto expected = [&](const QString &added) {
+        return std::vector<TEntry>{
+            {u"state"_s, inserting}, {u"inserted"_s, added},  {u"current"_s, added},
+            {u"field"_s, u"name"_s}, {u"row"_s, added},       {u"field"_s, u"n"_s},
+            {u"row"_s, added},       {u"state"_s, browse},    {u"row"_s, added},
+            {u"state"_s, editing},   {u"field"_s, u"name"_s}, {u"row"_s, added},
+            {u"state"_s, browse},    {u"row"_s, added},       {u"current"_s, u"0"_s},
+        };
+    };
+    enum class Way { Functors, SpiesByMember, SpiesBySignature, AfterDisconnecting };
+    for (const Way way : {Way::Functors, Way::SpiesByMember, Way::SpiesBySignature,
+                          Way::AfterDisconnecting}) {
+        SCOPED_TRACE(int(way));
+        TSqlDataSet set;
+        set.SetConnectionName(m_db.connectionName());
+        set.SetSQL(u"select * from t order by id"_s);
+        set.Open();
+        // Edits no one hears first: the later receivers must hear theirs all the same.
+        set.Edit();
+        set.FieldByName(u"n"_s).SetValue(1);
+        set.Cancel();
+        const std::vector<TEntry> wanted = expected(QString::number(set.RecordCount()));
+
+        std::vector<TEntry> log;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const Signal &signal : notices) {
+            switch (way) {
+            case Way::Functors:
+                signal.Connect(set, log);
+                break;
+            case Way::SpiesByMember:
+                spies.push_back(signal.Spy(set));
+                break;
+            case Way::SpiesBySignature:
+                spies.push_back(std::make_unique<QSignalSpy>(&set, signal.Signature));
+                break;
+            case Way::AfterDisconnecting:
+                QObject::disconnect(signal.Connect(set, log));
+                signal.Connect(set, log);
+                break;
+            }
+        }
+        for (const auto &spy : spies)
+            ASSERT_TRUE(spy->isValid());
+        edit(set);
+        if (spies.empty()) {
+            EXPECT_EQ(log, wanted);
+            continue;
+        }
+        for (size_t i = 0; i < notices.size(); ++i) {
+            QStringList heard;
+            for (const QList<QVariant> &emitted : *spies[i])
+                heard << notices[i].Text(emitted.at(0));
+            QStringList arguments;
+            for (const auto &[name, argument] : wanted) {
+                if (name == notices[i].Name)
+                    arguments << argument;
+            }
+            EXPECT_EQ(heard, arguments) << notices[i].Name.toStdString();
+        }
+    }
 }
 
 } // namespace tarn
