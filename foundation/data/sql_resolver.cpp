@@ -122,11 +122,17 @@ QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
     if (kept.Straight.Armed() && kept.Straight.Wrote(kept.Query, sql, placeholders, values))
         return kept.Query;
     const bool known = kept.Bound.size() == values.size();
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (!known || !SameBoundValue(kept.Bound.at(i), values.at(i)))
-            kept.Query.bindValue(placeholders.at(i), values.at(i));
+    if (!known) {
+        kept.Bound.clear();
+        kept.Bound.resize(values.size());
     }
-    kept.Bound = values;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (known && SameBoundValue(kept.Bound.at(i), values.at(i)))
+            continue;
+        kept.Query.bindValue(placeholders.at(i), values.at(i));
+        // Value by value: a writer reuses its list for the next row (see TSqliteWrite).
+        kept.Bound[i] = values.at(i);
+    }
     RunBoundStatement(kept.Query, sql, placeholders, values);
     kept.Straight.Arm(kept.Query, placeholders);
     return kept.Query;
@@ -230,12 +236,12 @@ TSqlResolver::TInsertShape TSqlResolver::makeInsertShape(const std::string &key,
 void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
 {
     const TInsertShape &shape = insertShape(change);
-    // Bound by the shape's placeholders in order: no map of names is made per row.
-    QVariantList values;
-    values.reserve(qsizetype(shape.Fields.size()));
-    for (const int field : shape.Fields) {
-        values.append(dbValue(change.Values.at(field)));
-    }
+    // Bound by the shape's placeholders in order: no map of names is made per row, and the
+    // list is the last row's, filled anew (what binds it keeps values, never the list).
+    QVariantList &values = m_rowValues;
+    values.resize(qsizetype(shape.Fields.size()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i] = dbValue(change.Values.at(shape.Fields[size_t(i)]));
     std::optional<QSqlQuery> own;
     QSqlQuery *run = nullptr;
     if (statements) {

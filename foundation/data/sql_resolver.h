@@ -126,6 +126,8 @@ private:
     mutable std::unordered_map<std::string, TInsertShape> m_insertShapes;
     mutable std::string m_shapeKey; // the buffer the key of a row is made in
     mutable const std::pair<const std::string, TInsertShape> *m_lastShape = nullptr;
+    // The values an insert binds, one list for every row.
+    mutable QVariantList m_rowValues;
 };
 
 } // namespace tarn

@@ -48,6 +48,30 @@ bool DriverBindsNull(const QVariant &value)
     }
 }
 
+// The UTF-8 bytes of text into bytes, in the room bytes already has when it is big enough: a
+// row binds a text per column, and a new array for each is most of the cost of a short one.
+// Characters of one and two bytes (Latin, Cyrillic) are encoded here, a text with any other as
+// Qt encodes it.
+static void utf8Into(QStringView text, QByteArray &bytes)
+{
+    bytes.resize(text.size() * 2);
+    char *const start = bytes.data();
+    char *out = start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else {
+            bytes = text.toUtf8();
+            return;
+        }
+    }
+    bytes.truncate(out - start);
+}
+
 int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray *kept)
 {
     if (DriverBindsNull(value))
@@ -69,6 +93,11 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, Q
     default: {
         // The driver binds UTF-16, which SQLite converts into the file's UTF-8 as it binds:
         // Qt's conversion stores the same text for less.
+        if (kept && value.metaType().id() == QMetaType::QString) {
+            utf8Into(sqliteHeld<QString>(value), *kept);
+            return sqlite3_bind_text64(statement, index, kept->constData(),
+                                       sqlite3_uint64(kept->size()), SQLITE_STATIC, SQLITE_UTF8);
+        }
         QByteArray text = value.metaType().id() == QMetaType::QString
                               ? sqliteHeld<QString>(value).toUtf8()
                               : value.toString().toUtf8();
@@ -145,6 +174,10 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantL
         return TOutcome::ThroughQt;
     }
     const bool known = m_bound.size() == values.size();
+    if (!known) {
+        m_bound.clear();
+        m_bound.resize(values.size());
+    }
     for (int i = 0; i < int(values.size()); ++i) {
         const QVariant &value = values.at(i);
         if (known && SameBoundValue(m_bound.at(i), value))
@@ -154,8 +187,10 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantL
             m_bound.clear();
             return TOutcome::ThroughQt;
         }
+        // Value by value, never the caller's list: a writer that fills one list row after row
+        // would otherwise copy it whole for its next row.
+        m_bound[i] = value;
     }
-    m_bound = values;
     sqlite3 *db = sqlite3_db_handle(statement);
     const bool inTransaction = sqlite3_get_autocommit(db) == 0;
     const int step = sqlite3_step(statement);

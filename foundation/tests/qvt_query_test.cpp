@@ -345,6 +345,13 @@ TEST_P(QvtComponents, ResolverKeptInsertsStoreWhatTheDriverStores)
         {"empty text", u"txt"_s, u""_s},
         {"null text", u"txt"_s, QString()},
         {"text", u"txt"_s, u"Орлов  "_s},
+        // Each width of UTF-8 and its edges, one after another on the same placeholder.
+        {"text at the edges of one and two bytes", u"txt"_s,
+         QString::fromUtf16(u"\u007f\u0080-\u07ff\u0800")},
+        {"text of three bytes a letter", u"txt"_s, u"№ 5 — €"_s},
+        {"short Latin text", u"txt"_s, u"ab"_s},
+        {"text with a pair of surrogates", u"txt"_s, QString::fromUtf16(u"ноты \U0001D11E")},
+        {"long Cyrillic text", u"txt"_s, QString(39, QChar(u'Щ'))},
         {"integer in a text column", u"txt"_s, 42},
         {"digits in an integer column", u"num"_s, u"17"_s},
         {"integer", u"num"_s, -7},
