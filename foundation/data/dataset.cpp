@@ -221,7 +221,9 @@ void TDataSet::setRowValues(const TRecord &record, const QList<QVariant> &values
 void TDataSet::setRowValues(const TRecord &record, QList<QVariant> &&values, bool normalized)
 {
     QVariant *row = rowToOverwrite(record);
-    std::move(values.begin(), values.end(), row);
+    // Swapped, not moved: the row's old values leave with the list, none destroyed here (a
+    // moved-from value is destroyed all the same).
+    std::swap_ranges(values.begin(), values.end(), row);
     normalizeStoredRow(row, values.size(), normalized);
 }
 
@@ -310,15 +312,22 @@ QList<TField *> TDataSet::GetFieldList(const QString &names) const
     return fields;
 }
 
-QVariant TDataSet::currentValue(int field) const
+const QVariant &TDataSet::heldValue(int field) const
 {
     if (m_filterRecord >= 0)
-        return fieldValueOf(storedValue(m_records[size_t(m_filterRecord)], field), field);
+        return storedValue(m_records[size_t(m_filterRecord)], field);
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
-        return bufferValue(field);
-    if (m_current < 0)
-        return {};
-    return fieldValueOf(storedValue(m_records[size_t(m_view[size_t(m_current)])], field), field);
+        return m_buffer.at(field);
+    if (m_current < 0) {
+        static const QVariant none;
+        return none;
+    }
+    return storedValue(m_records[size_t(m_view[size_t(m_current)])], field);
+}
+
+QVariant TDataSet::currentValue(int field) const
+{
+    return fieldValueOf(heldValue(field), field);
 }
 
 QVariant TDataSet::originalValue(int field) const
@@ -341,16 +350,19 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
         throw EDatabaseError(u"Поле «%1» нельзя изменять"_s.arg(field.FieldName()));
     if (field.OnValidate)
         field.OnValidate(field, value);
-    QVariant stored = StoredValue(field, value);
-    NormalizeFieldValueInPlace(field.DataType(), stored); // most values are in form: no copy
-    m_buffer[field.Index()] = std::move(stored);
+    {
+        QVariant stored = StoredValue(field, value);
+        NormalizeFieldValueInPlace(field.DataType(), stored); // most values are in form: no copy
+        // Swapped in: the value replaced leaves with stored, not through a moved-from one.
+        m_buffer[field.Index()].swap(stored);
+    }
     m_modified = true;
     if (field.OnChange)
         field.OnChange(field);
     if (!ControlsDisabled()) {
         // By position: a detail following its key does not link or unlink details. Most values
         // set are on no detail's key: one look at the master's own list spares asking each.
-        if (isDetailKeyField(field)) {
+        if (!m_details.empty() && isDetailKeyField(field)) {
             for (size_t i = 0; i < m_details.size(); ++i)
                 m_details[i]->masterFieldChanged(field);
         }

@@ -376,7 +376,7 @@ private:
     void setRowValues(const TRecord &record, const QList<QVariant> &values,
                       bool normalized = false);
     // The same, the values moved into the row; the list keeps its room (an edit buffer's for
-    // the next edit) and is left with values to drop.
+    // the next edit) and is left with values to drop (the row's old ones).
     void setRowValues(const TRecord &record, QList<QVariant> &&values, bool normalized = false);
     // What both setRowValues share: before the values go in, and after (normalising them).
     QVariant *rowToOverwrite(const TRecord &record);
@@ -388,6 +388,20 @@ private:
     QVariant bufferValue(int field) const;
     qsizetype newSlot();
     QVariant currentValue(int field) const;
+    // What currentValue converts: the value held for the current row (the edit buffer's while
+    // editing), a null one without a row.
+    const QVariant &heldValue(int field) const;
+    // currentValue without a copy where the held value is in its field's form already; spare
+    // holds the converted value otherwise. For code reading another dataset's keys at every
+    // follow.
+    const QVariant &currentValueRef(int field, QVariant &spare) const
+    {
+        const QVariant &held = heldValue(field);
+        if (m_storedNormalized)
+            return held;
+        spare = NormalizeFieldValue(m_fields[size_t(field)]->DataType(), held);
+        return spare;
+    }
     QVariant originalValue(int field) const;
     void setCurrentValue(TField &field, const QVariant &value);
     void checkActive() const;

@@ -87,7 +87,10 @@ TDataSet::TIndexKey TDataSet::indexKey(const TIndex &index, const QVariantList &
 {
     TIndexKey key;
     fillIndexKey(key, index.FieldIndexes.size(), index.Options,
-                 [&values](size_t i) { return values.value(qsizetype(i)); });
+                 [&values](size_t i) -> const QVariant & {
+                     static const QVariant none; // a key of fewer values than fields
+                     return qsizetype(i) < values.size() ? values.at(qsizetype(i)) : none;
+                 });
     return key;
 }
 

@@ -116,17 +116,23 @@ std::optional<QVariantList> TDataSet::masterKey() const
 
 void TDataSet::fillMasterKey(QVariantList &values) const
 {
-    values.clear(); // keeps its room when held here alone
     if (!resolveMasterKeyFields()) {
+        values.clear();
         // Refused by name, as a lookup of a field the master lacks is.
         for (const TField *field : m_master->GetFieldList(m_masterFields))
             values.append(field->Value());
         return;
     }
-    if (values.capacity() < qsizetype(m_masterKeyFields.size()))
-        values.reserve(qsizetype(m_masterKeyFields.size()));
-    for (const int field : m_masterKeyFields)
-        values.append(m_master->Field(field)->Value());
+    // Assigned over the list's own values (a list held here alone keeps its room): every
+    // follow makes a key.
+    const auto count = qsizetype(m_masterKeyFields.size());
+    if (values.size() != count) {
+        values.clear();
+        values.resize(count);
+    }
+    QVariant spare;
+    for (qsizetype i = 0; i < count; ++i)
+        values[i] = m_master->currentValueRef(m_masterKeyFields[size_t(i)], spare);
 }
 
 bool TDataSet::masterKeyIs(const std::optional<QVariantList> &key) const
@@ -137,8 +143,9 @@ bool TDataSet::masterKeyIs(const std::optional<QVariantList> &key) const
         return masterKey() == key;
     if (key->size() != qsizetype(m_masterKeyFields.size()))
         return false;
+    QVariant spare;
     for (size_t i = 0; i < m_masterKeyFields.size(); ++i) {
-        if (m_master->Field(m_masterKeyFields[i])->Value() != key->at(qsizetype(i)))
+        if (m_master->currentValueRef(m_masterKeyFields[i], spare) != key->at(qsizetype(i)))
             return false;
     }
     return true;

@@ -289,8 +289,11 @@ static std::optional<QString> shortDecimalText(double value)
 
 static QString toDecimalText(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::QString && IsCanonicalDecimalText(value.toString()))
-        return value.toString();
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (IsCanonicalDecimalText(text))
+            return text;
+    }
     if (value.metaType().id() == QMetaType::Double) {
         if (std::optional<QString> text = shortDecimalText(value.toDouble()))
             return *text;
@@ -324,8 +327,17 @@ QVariant NormalizeFieldValue(TFieldType type, const QVariant &value)
     case TFieldType::Integer:
     case TFieldType::Largeint:
     case TFieldType::AutoInc: {
-        if (value.metaType().id() == QMetaType::LongLong)
+        switch (value.metaType().id()) {
+        case QMetaType::LongLong:
             return value;
+        // Their texts always read back as the same number: no text is made.
+        case QMetaType::Int:
+            return qint64(*static_cast<const int *>(value.constData()));
+        case QMetaType::UInt:
+            return qint64(*static_cast<const uint *>(value.constData()));
+        default:
+            break;
+        }
         const qint64 number = value.metaType().id() == QMetaType::Double
                                   ? qint64(std::llround(value.toDouble()))
                                   : value.toString().trimmed().toLongLong(&ok);
@@ -413,14 +425,40 @@ static int fieldPassingKind(TFieldType type)
     return QMetaType::UnknownType;
 }
 
+// A value's kind (UnknownType for an invalid one) and, for a valid kind that is no pointer,
+// whether it is null, read from the value itself: QVariant::isValid, metaType and isNull are
+// calls into Qt, and every value set or written asks them.
+static int fieldHeldKind(const QVariant &value)
+{
+    return value.data_ptr().typeId();
+}
+
+static bool fieldHeldNull(const QVariant &value)
+{
+    return value.data_ptr().is_null;
+}
+
 void NormalizeFieldValueInPlace(TFieldType type, QVariant &value)
 {
-    if (!value.isValid())
+    const int kind = fieldHeldKind(value);
+    if (kind == QMetaType::UnknownType)
         return;
-    const int kind = value.metaType().id();
-    if (kind == fieldPassingKind(type) || type == TFieldType::Unknown) {
-        if (value.isNull())
+    if (kind == fieldPassingKind(type)) {
+        if (fieldHeldNull(value))
             value = QVariant();
+        return;
+    }
+    if (type == TFieldType::Unknown) {
+        if (value.isNull()) // any kind, pointers too
+            value = QVariant();
+        return;
+    }
+    // Amounts are mostly set as the canonical text already: kept, not copied into a new value.
+    if (type == TFieldType::BCD && kind == QMetaType::QString) {
+        if (fieldHeldNull(value))
+            value = QVariant();
+        else if (!IsCanonicalDecimalText(*static_cast<const QString *>(value.constData())))
+            value = NormalizeFieldValue(type, value);
         return;
     }
     value = NormalizeFieldValue(type, value);
@@ -428,13 +466,15 @@ void NormalizeFieldValueInPlace(TFieldType type, QVariant &value)
 
 bool InFieldForm(TFieldType type, const QVariant &value)
 {
-    if (!value.isValid())
+    const int kind = fieldHeldKind(value);
+    if (kind == QMetaType::UnknownType)
         return true;
-    const int kind = value.metaType().id();
     if (type == TFieldType::BCD)
         return kind == QMetaType::QString &&
                IsCanonicalDecimalText(*static_cast<const QString *>(value.constData()));
-    return (kind == fieldPassingKind(type) || type == TFieldType::Unknown) && !value.isNull();
+    if (kind == fieldPassingKind(type))
+        return !fieldHeldNull(value);
+    return type == TFieldType::Unknown && !value.isNull();
 }
 
 TField::TField(TDataSet &dataSet, TFieldDef def, int index)
@@ -466,12 +506,16 @@ QVariant TField::OldValue() const
 
 bool TField::IsNull() const
 {
-    return !Value().isValid();
+    QVariant spare;
+    return !m_dataSet.currentValueRef(m_index, spare).isValid();
 }
 
+// The getters below read the value where the dataset holds it (see currentValueRef): scrolls
+// and imports ask them for every row.
 QString TField::AsString() const
 {
-    const QVariant value = Value();
+    QVariant spare;
+    const QVariant &value = m_dataSet.currentValueRef(m_index, spare);
     if (!value.isValid())
         return {};
     switch (m_def.DataType) {
@@ -501,19 +545,23 @@ int TField::AsInteger() const
 
 qint64 TField::AsLargeInt() const
 {
-    const QVariant value = Value();
+    QVariant spare;
+    const QVariant &value = m_dataSet.currentValueRef(m_index, spare);
     if (!value.isValid())
         return 0;
     if (m_def.DataType == TFieldType::Float)
         return qint64(std::llround(AsFloat()));
     if (m_def.DataType == TFieldType::BCD)
         return AsBcd().RoundedTo(0).ToText().toLongLong();
+    if (value.metaType().id() == QMetaType::LongLong) // an integer field's own form
+        return *static_cast<const qlonglong *>(value.constData());
     return NormalizeFieldValue(TFieldType::Largeint, value).toLongLong();
 }
 
 double TField::AsFloat() const
 {
-    const QVariant value = Value();
+    QVariant spare;
+    const QVariant &value = m_dataSet.currentValueRef(m_index, spare);
     if (!value.isValid())
         return 0;
     return NormalizeFieldValue(TFieldType::Float, value).toDouble();

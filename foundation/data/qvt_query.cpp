@@ -126,8 +126,9 @@ void TQVTADOQuery::Closed()
 
 QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
 {
+    // The text is looked at where it is: every value set passes here.
     if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString &&
-        value.toString().isEmpty())
+        static_cast<const QString *>(value.constData())->isEmpty())
         return {};
     return value;
 }

@@ -1,3 +1,4 @@
+#include <foundation/data/field.h>
 #include <foundation/data/sql_dataset.h>
 #include <platform/core/exceptions.h>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -791,6 +793,55 @@ TEST_F(DataSetCursor, EditSignalsReachReceiversConnectedAnyWay)
                     arguments << argument;
             }
             EXPECT_EQ(heard, arguments) << notices[i].Name.toStdString();
+        }
+    }
+}
+
+// A value set is put in its field's form in place, and InFieldForm tells a writer whether that
+// form is the value as it is: both read a value's kind and nullness without asking Qt, so they
+// are held to NormalizeFieldValue for every field type and values of every kind, typed nulls
+// and a null pointer included.
+TEST(FieldValues, InPlaceFormsAgreeWithNormalizeFieldValue)
+{
+    const QList<TFieldType> types = {
+        TFieldType::Unknown,  TFieldType::String,  TFieldType::FixedChar, TFieldType::Memo,
+        TFieldType::Smallint, TFieldType::Integer, TFieldType::Largeint,  TFieldType::AutoInc,
+        TFieldType::Float,    TFieldType::BCD,     TFieldType::Boolean,   TFieldType::Date,
+        TFieldType::Time,     TFieldType::DateTime, TFieldType::Blob};
+    const QList<QVariant> values = {
+        QVariant(), QVariant(QMetaType::fromType<QString>()),
+        QVariant(QMetaType::fromType<qlonglong>()), QVariant(QMetaType::fromType<int>()),
+        QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<bool>()),
+        QVariant(QMetaType::fromType<QDateTime>()), QVariant(QMetaType::fromType<QByteArray>()),
+        QVariant::fromValue<QObject *>(nullptr), u""_s, u"12.50"_s, u"-0.5"_s, u"010"_s,
+        u" 7 "_s, u"1,5"_s, u"abc"_s, u"2024-05-01"_s, u"2024-05-01 10:20:30"_s, u"true"_s, 42,
+        -7, 4000000000u, qlonglong(1) << 40, 2.5, true, QDate(2024, 5, 1),
+        QDateTime(QDate(2024, 5, 1), QTime(10, 20)), QTime(10, 20), QByteArray("xy")};
+    for (const TFieldType type : types) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            SCOPED_TRACE(testing::Message() << "type " << int(type) << ", value " << i);
+            std::optional<QVariant> expected;
+            try {
+                expected = NormalizeFieldValue(type, value);
+            } catch (const EConvertError &) {
+            }
+            QVariant inPlace = value;
+            bool refused = false;
+            try {
+                NormalizeFieldValueInPlace(type, inPlace);
+            } catch (const EConvertError &) {
+                refused = true;
+            }
+            ASSERT_EQ(refused, !expected);
+            const bool kept = expected && expected->metaType() == value.metaType() &&
+                              expected->isNull() == value.isNull() && *expected == value;
+            EXPECT_EQ(InFieldForm(type, value), kept);
+            if (!expected)
+                continue;
+            EXPECT_EQ(inPlace.metaType(), expected->metaType());
+            EXPECT_EQ(inPlace.isNull(), expected->isNull());
+            EXPECT_TRUE(inPlace == *expected);
         }
     }
 }
