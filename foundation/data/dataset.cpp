@@ -274,11 +274,6 @@ QVariant TDataSet::fieldValueOf(const QVariant &stored, int field) const
     return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), stored);
 }
 
-QVariant TDataSet::StoredValue(const TField &, const QVariant &value) const
-{
-    return value;
-}
-
 void TDataSet::WriteChange(TRowChange &)
 {
     throw EDatabaseError(u"Набор данных не поддерживает изменение записей"_s);
@@ -342,7 +337,7 @@ QVariant TDataSet::originalValue(int field) const
     return fieldValueOf(value, field);
 }
 
-void TDataSet::setCurrentValue(TField &field, const QVariant &value)
+void TDataSet::setCurrentValue(TField &field, QVariant &&value)
 {
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
         throw EDatabaseError(u"Набор данных не в режиме редактирования или вставки"_s);
@@ -350,12 +345,11 @@ void TDataSet::setCurrentValue(TField &field, const QVariant &value)
         throw EDatabaseError(u"Поле «%1» нельзя изменять"_s.arg(field.FieldName()));
     if (field.OnValidate)
         field.OnValidate(field, value);
-    {
-        QVariant stored = StoredValue(field, value);
-        NormalizeFieldValueInPlace(field.DataType(), stored); // most values are in form: no copy
-        // Swapped in: the value replaced leaves with stored, not through a moved-from one.
-        m_buffer[field.Index()].swap(stored);
-    }
+    if (StoresAsNull(field, value))
+        value = QVariant();
+    NormalizeFieldValueInPlace(field.DataType(), value); // most values are in form: no copy
+    // Swapped in: the value replaced leaves with the caller's, not through a moved-from one.
+    m_buffer[field.Index()].swap(value);
     m_modified = true;
     if (field.OnChange)
         field.OnChange(field);

@@ -325,8 +325,19 @@ protected:
     // The unit ApplyUpdates writes in; the base has no transactions (TWriteScope does nothing).
     virtual std::unique_ptr<TWriteScope> StartWriteScope();
 
-    // The value a field stores when code or a control sets it (subclasses map '' to null).
-    virtual QVariant StoredValue(const TField &field, const QVariant &value) const;
+    // Whether a field stores a value set by code or a control as null (subclasses store '' so).
+    // Asked of every value set: it answers without making a value.
+    virtual bool StoresAsNull(const TField &field, const QVariant &value) const
+    {
+        Q_UNUSED(field);
+        Q_UNUSED(value);
+        return false;
+    }
+    // The value a field stores when code or a control sets it.
+    QVariant StoredValue(const TField &field, const QVariant &value) const
+    {
+        return StoresAsNull(field, value) ? QVariant() : value;
+    }
 
     // For InternalOpen: the column count of the rows to come, and room for rows if known.
     void BeginFetch(int columns, qsizetype expectedRows = 0);
@@ -403,7 +414,8 @@ private:
         return spare;
     }
     QVariant originalValue(int field) const;
-    void setCurrentValue(TField &field, const QVariant &value);
+    // value is the caller's to drop: it is stored, and leaves with the value it replaced.
+    void setCurrentValue(TField &field, QVariant &&value);
     void checkActive() const;
     void checkBrowse(); // posts a pending edit
     void checkCanModify() const;

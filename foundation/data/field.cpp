@@ -496,7 +496,12 @@ QVariant TField::Value() const
 
 void TField::SetValue(const QVariant &value)
 {
-    m_dataSet.setCurrentValue(*this, value);
+    m_dataSet.setCurrentValue(*this, QVariant(value));
+}
+
+void TField::SetValue(QVariant &&value)
+{
+    m_dataSet.setCurrentValue(*this, std::move(value));
 }
 
 QVariant TField::OldValue() const

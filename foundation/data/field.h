@@ -79,6 +79,8 @@ public:
     QVariant Value() const;
     // Writes the value into the current row; the dataset must be in edit or insert state.
     void SetValue(const QVariant &value);
+    // The same, a value made for the call moved in rather than copied.
+    void SetValue(QVariant &&value);
     // The value the row had when it was read (or last written back); null for a new row.
     QVariant OldValue() const;
     bool IsNull() const;

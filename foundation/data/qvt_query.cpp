@@ -124,13 +124,11 @@ void TQVTADOQuery::Closed()
     qvtSetLabelText(m_recCntLabel, QString());
 }
 
-QVariant TQVTADOQuery::StoredValue(const TField &field, const QVariant &value) const
+bool TQVTADOQuery::StoresAsNull(const TField &field, const QVariant &value) const
 {
     // The text is looked at where it is: every value set passes here.
-    if (IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString &&
-        static_cast<const QString *>(value.constData())->isEmpty())
-        return {};
-    return value;
+    return IsTextType(field.DataType()) && value.metaType().id() == QMetaType::QString &&
+           static_cast<const QString *>(value.constData())->isEmpty();
 }
 
 static bool isZeroIfNullNumeric(TFieldType type)

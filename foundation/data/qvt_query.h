@@ -77,7 +77,7 @@ protected:
     TStatement EffectiveStatement() const override;
     // CHAR columns come padded with blanks: the text alone is the value.
     bool TrimsFetchedTexts() const override { return true; }
-    QVariant StoredValue(const TField &field, const QVariant &value) const override;
+    bool StoresAsNull(const TField &field, const QVariant &value) const override;
     void WriteChange(TRowChange &change) override;
     // A row read back after its write may fail once the write is done.
     bool WritesInOneStatement(TUpdateStatus kind) const override
