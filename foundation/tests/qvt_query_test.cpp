@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -114,6 +115,47 @@ TEST_P(QvtComponents, EmptyTextIsStoredAsNull)
     m_query.EditValue(u"code"_s, u""_s);
     m_query.Post();
     EXPECT_TRUE(stored(u"select code from client where id = 1"_s).isNull());
+}
+
+// However the value reaches the field (a value kept by the caller, a temporary, a text
+// setter), an empty text of a text field is stored as null and anything else as set.
+TEST_P(QvtComponents, EmptyTextSetAnyWayIsNullAndOtherValuesStayAsSet)
+{
+    struct TCase
+    {
+        const char *how;
+        QString field;
+        std::function<void(TField &)> set;
+        QVariant want; // null: stored as null
+    };
+    const QVariant keptEmpty = u""_s;
+    const QVariant keptName = u"Сидоров"_s;
+    const std::vector<TCase> cases = {
+        {"kept empty text", u"name"_s, [&](TField &f) { f.SetValue(keptEmpty); }, {}},
+        {"temporary empty text", u"name"_s, [](TField &f) { f.SetValue(QString()); }, {}},
+        {"empty text setter", u"code"_s, [](TField &f) { f.SetAsString(u""_s); }, {}},
+        {"kept text", u"name"_s, [&](TField &f) { f.SetValue(keptName); }, u"Сидоров"_s},
+        {"temporary text", u"code"_s, [](TField &f) { f.SetValue(u"XY"_s); }, u"XY"_s},
+        {"text into a number", u"qty"_s, [](TField &f) { f.SetValue(u"15"_s); }, qlonglong(15)},
+        {"temporary number", u"qty"_s, [](TField &f) { f.SetValue(16); }, qlonglong(16)},
+    };
+    m_query.SetSQL(u"select id, name, code, qty from client order by id"_s);
+    m_query.Open();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.how);
+        m_query.First();
+        m_query.Edit();
+        TField &field = m_query.FieldByName(c.field);
+        c.set(field);
+        EXPECT_EQ(field.IsNull(), c.want.isNull());
+        EXPECT_EQ(field.Value(), c.want);
+        m_query.Post();
+        const QVariant written = stored(u"select %1 from client where id = 1"_s.arg(c.field));
+        EXPECT_EQ(written.isNull(), c.want.isNull());
+        if (!c.want.isNull()) { // a char column comes back padded from PostgreSQL
+            EXPECT_EQ(written.toString().trimmed(), c.want.toString());
+        }
+    }
 }
 
 TEST_P(QvtComponents, FilterConditionsGoInAtTheMarkerWithBoundValues)
