@@ -50,11 +50,12 @@ bool DriverBindsNull(const QVariant &value)
 
 // The UTF-8 bytes of text into bytes, in the room bytes already has when it is big enough: a
 // row binds a text per column, and a new array for each is most of the cost of a short one.
-// Characters of one and two bytes (Latin, Cyrillic) are encoded here, a text with any other as
-// Qt encodes it.
-static void utf8Into(QStringView text, QByteArray &bytes)
+// The room only grows (a text is bound with its length). Characters of one and two bytes
+// (Latin, Cyrillic) are encoded here, a text with any other as Qt encodes it. The length.
+static qsizetype utf8Into(QStringView text, QByteArray &bytes)
 {
-    bytes.resize(text.size() * 2);
+    if (bytes.size() < text.size() * 2)
+        bytes.resize(text.size() * 2);
     char *const start = bytes.data();
     char *out = start;
     for (const QChar c : text) {
@@ -66,10 +67,10 @@ static void utf8Into(QStringView text, QByteArray &bytes)
             *out++ = char(0x80 | (u & 0x3f));
         } else {
             bytes = text.toUtf8();
-            return;
+            return bytes.size();
         }
     }
-    bytes.truncate(out - start);
+    return out - start;
 }
 
 int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray *kept)
@@ -94,9 +95,9 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, Q
         // The driver binds UTF-16, which SQLite converts into the file's UTF-8 as it binds:
         // Qt's conversion stores the same text for less.
         if (kept && value.metaType().id() == QMetaType::QString) {
-            utf8Into(sqliteHeld<QString>(value), *kept);
-            return sqlite3_bind_text64(statement, index, kept->constData(),
-                                       sqlite3_uint64(kept->size()), SQLITE_STATIC, SQLITE_UTF8);
+            const qsizetype size = utf8Into(sqliteHeld<QString>(value), *kept);
+            return sqlite3_bind_text64(statement, index, kept->constData(), sqlite3_uint64(size),
+                                       SQLITE_STATIC, SQLITE_UTF8);
         }
         QByteArray text = value.metaType().id() == QMetaType::QString
                               ? sqliteHeld<QString>(value).toUtf8()
