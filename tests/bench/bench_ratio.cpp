@@ -55,7 +55,16 @@ public:
 
 int RunRatio(int argc, char **argv, const TRatio &ratio)
 {
-    benchmark::Initialize(&argc, argv);
+    // The two sides' repetitions run in a random order among each other, so that a change in
+    // the machine's load (or the host's, on a virtual machine) during the run reaches both
+    // sides' fastest figures alike, not one side only. A flag given on the command line after
+    // it still decides.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + std::min(argc, 1), interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double baseline = reporter.fastest[ratio.baseline];
