@@ -441,7 +441,7 @@ void TDBOrder62::SetSavePoints(const QList<int> &points)
         GetDataSet(i).RollBackToSavePoint(points.at(i));
 }
 
-void TDBOrder62::BeginBlockRead(qsizetype expectedRows)
+void TDBOrder62::BeginBlockRead(qsizetype expectedRows, const QStringList &perRow)
 {
     // Only the pending edits are posted: disabled controls would also stop the details
     // following their masters, which every walk here relies on.
@@ -454,7 +454,7 @@ void TDBOrder62::BeginBlockRead(qsizetype expectedRows)
         m_blockReadIds = std::make_unique<TIdBlockScope>();
     }
     if (expectedRows > 0)
-        m_blockReadIds->ExpectIds(expectedRows);
+        m_blockReadIds->ExpectIds(expectedRows, perRow);
 }
 
 void TDBOrder62::EndBlockRead()

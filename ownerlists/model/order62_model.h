@@ -166,9 +166,11 @@ public:
     QList<int> GetSavePoints();
     void SetSavePoints(const QList<int> &points);
     // A bulk read of many rows (see the source); expectedRows, when the caller knows about how
-    // many rows each kind it makes will have, lets the new rows' ids come in fewer draws. The
-    // index list names the current shareholder and balance again only when the block ends.
-    void BeginBlockRead(qsizetype expectedRows = 0);
+    // many rows each kind it makes will have, lets the new rows' ids come in fewer draws, and
+    // the counters of perRow (drawn for about every row) in one draw each
+    // (TIdBlockScope::ExpectIds). The index list names the current shareholder and balance
+    // again only when the block ends.
+    void BeginBlockRead(qsizetype expectedRows = 0, const QStringList &perRow = {});
     void EndBlockRead();
 
     int MessageFunction() const { return m_messageFunction; }
