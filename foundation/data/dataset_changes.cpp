@@ -99,14 +99,13 @@ int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> k
     const bool tolerant = bool(OnReconcileError);
     int errors = 0;
     aborted = false;
-    // Each row's values in turn, in one room: no change outlives its row.
-    QList<QVariant> values;
     for (size_t i = 0; i < m_records.size(); ++i) {
         const TRecord &record = m_records[i];
         // A change written earlier in the caller's transaction is in the database already.
         if (!pendingOfKinds(record, kinds) || findWritten(record.Id))
             continue;
-        copyRowValues(record, values);
+        // Made whole in one go: filling a kept list value by value costs more than the list.
+        const QList<QVariant> values = rowValues(record);
         TRowChange change{record.Status, values, record.Original ? *record.Original : values};
         if (tolerant)
             scope.BeginRow(WritesInOneStatement(record.Status));

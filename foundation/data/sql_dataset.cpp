@@ -65,11 +65,12 @@ static QVariant exactDecimalValue(const QVariant &value)
 // Dates go to both databases as zone-less ISO texts: the file database keeps them so, and the
 // server driver would otherwise shift a date-time to UTC on the way. The file database keeps
 // booleans as 0/1.
-QVariant ToStoredValue(bool fileDatabase, const QVariant &value)
+const QVariant &StoredFormOf(bool fileDatabase, const QVariant &value, QVariant &made)
 {
+    static const QVariant unset;
     const int kind = value.metaType().id();
     if (kind == QMetaType::UnknownType || value.isNull())
-        return {};
+        return unset;
     switch (kind) {
     case QMetaType::QString:
     case QMetaType::LongLong:
@@ -78,16 +79,30 @@ QVariant ToStoredValue(bool fileDatabase, const QVariant &value)
     case QMetaType::QByteArray:
         return value; // the most of a row's values, stored as they are
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        made = value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        break;
     case QMetaType::QDate:
-        return value.toDate().toString(u"yyyy-MM-dd 00:00:00"_s);
+        made = value.toDate().toString(u"yyyy-MM-dd 00:00:00"_s);
+        break;
     case QMetaType::QTime:
-        return value.toTime().toString(u"HH:mm:ss"_s);
+        made = value.toTime().toString(u"HH:mm:ss"_s);
+        break;
     case QMetaType::Bool:
-        return fileDatabase ? QVariant(value.toBool() ? 1 : 0) : value;
+        if (!fileDatabase)
+            return value;
+        made = QVariant(value.toBool() ? 1 : 0);
+        break;
     default:
-        return exactDecimalValue(value);
+        made = exactDecimalValue(value);
+        break;
     }
+    return made;
+}
+
+QVariant ToStoredValue(bool fileDatabase, const QVariant &value)
+{
+    QVariant made;
+    return StoredFormOf(fileDatabase, value, made);
 }
 
 QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value)
@@ -469,9 +484,12 @@ std::vector<int> TSqlDataSet::toColumnValues(QList<QVariant> &values) const
 {
     std::vector<int> rounded;
     for (int i = 0; i < FieldCount(); ++i) {
-        const TField &field = *Field(i);
         // Looked at before written to: a row already in its columns' form stays shared with
-        // the list it came from, so the write copies nothing.
+        // the list it came from, so the write copies nothing. An unset value (most of a new
+        // row's) is in every form.
+        if (!values.at(i).isValid())
+            continue;
+        const TField &field = *Field(i);
         if (inColumnForm(field, values.at(i)))
             continue;
         if (toColumnValue(field, values[i]))

@@ -27,6 +27,9 @@ struct TKeptSqliteColumn
 
 // A value as the file database (fileDatabase) or the server stores it (see ToDbValue).
 QVariant ToStoredValue(bool fileDatabase, const QVariant &value);
+// The same without a copy: value itself when it is stored as it is, an unset value for a null,
+// or made, holding value made into its stored form.
+const QVariant &StoredFormOf(bool fileDatabase, const QVariant &value, QVariant &made);
 
 // The statement it opens or runs, for one connection and text (it outlives Close: running again
 // with new values is its purpose).

@@ -57,6 +57,18 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
                                     field->DataType() == TFieldType::AutoInc,
                                     IsIntegerType(field->DataType())});
     }
+    // The flags of insertShape's key that do not depend on the row: '0' for a column never
+    // inserted, '1' for one inserted whatever it holds; the rest are looked at per row.
+    m_fixedShapeKey.assign(m_columns.size() + 1, '0');
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const TColumn &column = m_columns[i];
+        if (!column.InUpdate)
+            continue;
+        if (column.Generated || (column.InWhere && column.Integer))
+            m_valueShapedColumns.push_back(i);
+        else
+            m_fixedShapeKey[i] = '1';
+    }
 }
 
 QVariant TSqlResolver::dbValue(const QVariant &value) const
@@ -69,6 +81,32 @@ QString TSqlResolver::quoted(const QString &identifier, bool table) const
     return m_db.driver()->escapeIdentifier(identifier,
                                            table ? QSqlDriver::TableName : QSqlDriver::FieldName);
 }
+
+namespace {
+
+// A row's values picked by field, one per placeholder, each in the form its column stores
+// (StoredFormOf): most are the row's own values, bound where they lie.
+class TStoredRowValues final : public TBindValues
+{
+public:
+    TStoredRowValues(const QList<QVariant> &row, const std::vector<int> &fields,
+                     bool fileDatabase)
+        : m_row(row), m_fields(fields), m_fileDatabase(fileDatabase)
+    {}
+    qsizetype Count() const override { return qsizetype(m_fields.size()); }
+    const QVariant &At(qsizetype i) override
+    {
+        return StoredFormOf(m_fileDatabase, m_row.at(m_fields[size_t(i)]), m_made);
+    }
+
+private:
+    const QList<QVariant> &m_row;
+    const std::vector<int> &m_fields;
+    bool m_fileDatabase;
+    QVariant m_made; // a value made into its stored form
+};
+
+} // namespace
 
 // Binds value under a new placeholder, named after the column when its name is a plain
 // identifier (a failure then names the columns), after its position otherwise; the
@@ -116,24 +154,26 @@ QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &
 }
 
 QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
-                                    const QStringList &placeholders, const QVariantList &values)
+                                    const QStringList &placeholders, TBindValues &values)
 {
     TStatement &kept = statement(db, sql);
     if (kept.Straight.Armed() && kept.Straight.Wrote(kept.Query, sql, placeholders, values))
         return kept.Query;
-    const bool known = kept.Bound.size() == values.size();
+    const qsizetype count = values.Count();
+    const bool known = kept.Bound.size() == count;
     if (!known) {
         kept.Bound.clear();
-        kept.Bound.resize(values.size());
+        kept.Bound.resize(count);
     }
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (known && SameBoundValue(kept.Bound.at(i), values.at(i)))
+    for (qsizetype i = 0; i < count; ++i) {
+        const QVariant &value = values.At(i);
+        if (known && SameBoundValue(kept.Bound.at(i), value))
             continue;
-        kept.Query.bindValue(placeholders.at(i), values.at(i));
-        // Value by value: a writer reuses its list for the next row (see TSqliteWrite).
-        kept.Bound[i] = values.at(i);
+        kept.Query.bindValue(placeholders.at(i), value);
+        kept.Bound[i] = value;
     }
-    RunBoundStatement(kept.Query, sql, placeholders, values);
+    // Bound now holds every value of the run (one the same as it held is the same value).
+    RunBoundStatement(kept.Query, sql, placeholders, kept.Bound);
     kept.Straight.Arm(kept.Query, placeholders);
     return kept.Query;
 }
@@ -178,12 +218,12 @@ const TSqlResolver::TInsertShape &TSqlResolver::insertShape(const TRowChange &ch
     // Made in a kept buffer and compared with the last row's first: rows of a load mostly
     // come in runs of one shape.
     std::string &key = m_shapeKey;
-    key.assign(m_columns.size() + 1, '0');
+    key = m_fixedShapeKey;
     key.back() = returning ? 'r' : '-';
-    for (size_t i = 0; i < m_columns.size(); ++i) {
+    for (const size_t i : m_valueShapedColumns) {
         const TColumn &column = m_columns[i];
         const QVariant &value = change.Values.at(column.FieldIndex);
-        if (column.InUpdate && !(column.Generated && !value.isValid()))
+        if (!(column.Generated && !value.isValid()))
             key[i] = (column.Generated || column.InWhere) && column.Integer && !value.isNull()
                          ? '2'
                          : '1';
@@ -236,12 +276,9 @@ TSqlResolver::TInsertShape TSqlResolver::makeInsertShape(const std::string &key,
 void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements) const
 {
     const TInsertShape &shape = insertShape(change);
-    // Bound by the shape's placeholders in order: no map of names is made per row, and the
-    // list is the last row's, filled anew (what binds it keeps values, never the list).
-    QVariantList &values = m_rowValues;
-    values.resize(qsizetype(shape.Fields.size()));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        values[i] = dbValue(change.Values.at(shape.Fields[size_t(i)]));
+    // Bound by the shape's placeholders in order, each read from the row where it lies: no
+    // map of names and no list of values is made per row.
+    TStoredRowValues values(change.Values, shape.Fields, m_fileDatabase);
     std::optional<QSqlQuery> own;
     QSqlQuery *run = nullptr;
     if (statements) {
@@ -249,7 +286,7 @@ void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements
     } else {
         run = &own.emplace(m_db);
         PrepareStatement(*run, shape.Sql);
-        RunPreparedWith(*run, shape.Sql, shape.Placeholders, values);
+        RunPreparedWith(*run, shape.Sql, shape.Placeholders, values.List());
     }
     QSqlQuery &query = *run;
     if (!shape.ReturnedFields.empty() && query.next()) {

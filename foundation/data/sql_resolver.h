@@ -32,7 +32,13 @@ public:
     // has run it (TSqliteWrite): the query returned then only stands for it, with nothing to
     // read.
     QSqlQuery &Run(const QSqlDatabase &db, const QString &sql, const QStringList &placeholders,
-                   const QVariantList &values);
+                   TBindValues &values);
+    QSqlQuery &Run(const QSqlDatabase &db, const QString &sql, const QStringList &placeholders,
+                   const QVariantList &values)
+    {
+        TBindList list(values);
+        return Run(db, sql, placeholders, list);
+    }
 
 private:
     struct TStatement
@@ -124,10 +130,10 @@ private:
     // Made once per set of columns: a load writes thousands of rows of the same few shapes.
     // Keyed by one flag per column (see insertShape); the last row's shape is tried first.
     mutable std::unordered_map<std::string, TInsertShape> m_insertShapes;
+    std::string m_fixedShapeKey;              // the flags no row's values change
+    std::vector<size_t> m_valueShapedColumns; // the columns whose flags they do
     mutable std::string m_shapeKey; // the buffer the key of a row is made in
     mutable const std::pair<const std::string, TInsertShape> *m_lastShape = nullptr;
-    // The values an insert binds, one list for every row.
-    mutable QVariantList m_rowValues;
 };
 
 } // namespace tarn

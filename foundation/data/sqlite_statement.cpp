@@ -50,11 +50,12 @@ bool DriverBindsNull(const QVariant &value)
 
 // The UTF-8 bytes of text into bytes, in the room bytes already has when it is big enough: a
 // row binds a text per column, and a new array for each is most of the cost of a short one.
-// Characters of one and two bytes (Latin, Cyrillic) are encoded here, a text with any other as
-// Qt encodes it.
-static void utf8Into(QStringView text, QByteArray &bytes)
+// The room only grows (a text is bound with its length). Characters of one and two bytes
+// (Latin, Cyrillic) are encoded here, a text with any other as Qt encodes it. The length.
+static qsizetype utf8Into(QStringView text, QByteArray &bytes)
 {
-    bytes.resize(text.size() * 2);
+    if (bytes.size() < text.size() * 2)
+        bytes.resize(text.size() * 2);
     char *const start = bytes.data();
     char *out = start;
     for (const QChar c : text) {
@@ -66,10 +67,10 @@ static void utf8Into(QStringView text, QByteArray &bytes)
             *out++ = char(0x80 | (u & 0x3f));
         } else {
             bytes = text.toUtf8();
-            return;
+            return bytes.size();
         }
     }
-    bytes.truncate(out - start);
+    return out - start;
 }
 
 int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray *kept)
@@ -94,9 +95,9 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, Q
         // The driver binds UTF-16, which SQLite converts into the file's UTF-8 as it binds:
         // Qt's conversion stores the same text for less.
         if (kept && value.metaType().id() == QMetaType::QString) {
-            utf8Into(sqliteHeld<QString>(value), *kept);
-            return sqlite3_bind_text64(statement, index, kept->constData(),
-                                       sqlite3_uint64(kept->size()), SQLITE_STATIC, SQLITE_UTF8);
+            const qsizetype size = utf8Into(sqliteHeld<QString>(value), *kept);
+            return sqlite3_bind_text64(statement, index, kept->constData(), sqlite3_uint64(size),
+                                       SQLITE_STATIC, SQLITE_UTF8);
         }
         QByteArray text = value.metaType().id() == QMetaType::QString
                               ? sqliteHeld<QString>(value).toUtf8()
@@ -111,20 +112,22 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value, Q
     }
 }
 
-bool SameBoundValue(const QVariant &bound, const QVariant &value)
+bool SameBoundSetValue(const QVariant &bound, const QVariant &value)
 {
-    if (bound.metaType() != value.metaType())
+    const QMetaType type = bound.metaType();
+    if (type != value.metaType())
         return false;
     // The forms a row is made of compared as they are: a comparison through the variant costs
     // more than binding most of them.
-    switch (bound.metaType().id()) {
-    case QMetaType::UnknownType:
-        return true; // both unset: the most common column of a new row
+    switch (type.id()) {
     case QMetaType::QString: {
-        // An empty text and a null one compare equal but bind differently.
         const QString &text = sqliteHeld<QString>(bound);
         const QString &other = sqliteHeld<QString>(value);
-        return text.isNull() == other.isNull() && text == other;
+        // An empty text and a null one compare equal but bind differently. One shared text (a
+        // constant put into every row) needs no look at its characters.
+        return text.isNull() == other.isNull() &&
+               ((text.constData() == other.constData() && text.size() == other.size()) ||
+                text == other);
     }
     case QMetaType::Int:
         return sqliteHeld<int>(bound) == sqliteHeld<int>(value);
@@ -165,7 +168,16 @@ void TSqliteWrite::Disarm()
     m_bound.clear();
 }
 
-TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantList &values)
+QVariantList TBindValues::List()
+{
+    QVariantList values;
+    values.reserve(Count());
+    for (qsizetype i = 0; i < Count(); ++i)
+        values.append(At(i));
+    return values;
+}
+
+TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, TBindValues &values)
 {
     // Asked every run: the driver lets its statement go when the connection closes.
     sqlite3_stmt *statement = m_armed ? SqliteStatement(query) : nullptr;
@@ -173,13 +185,14 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantL
         Disarm();
         return TOutcome::ThroughQt;
     }
-    const bool known = m_bound.size() == values.size();
+    const qsizetype count = values.Count();
+    const bool known = m_bound.size() == count;
     if (!known) {
         m_bound.clear();
-        m_bound.resize(values.size());
+        m_bound.resize(count);
     }
-    for (int i = 0; i < int(values.size()); ++i) {
-        const QVariant &value = values.at(i);
+    for (int i = 0; i < int(count); ++i) {
+        const QVariant &value = values.At(i);
         if (known && SameBoundValue(m_bound.at(i), value))
             continue;
         if (BindSqliteValue(statement, i + 1, value, &m_texts[size_t(i)]) != SQLITE_OK) {
@@ -212,13 +225,13 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, const QVariantL
 }
 
 bool TSqliteWrite::Wrote(const QSqlQuery &query, const QString &sql,
-                         const QStringList &placeholders, const QVariantList &values)
+                         const QStringList &placeholders, TBindValues &values)
 {
     switch (run(query, values)) {
     case TOutcome::Done:
         return true;
     case TOutcome::Failed:
-        FailStatement(m_error, sql, placeholders, values);
+        FailStatement(m_error, sql, placeholders, values.List());
     case TOutcome::ThroughQt:
         break;
     }

@@ -34,8 +34,44 @@ int BindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &value,
                     QByteArray *kept = nullptr);
 
 // Whether binding value again would change what a statement holds from binding bound: the same
-// type and the same value (an int and a long long of one number bind differently).
-bool SameBoundValue(const QVariant &bound, const QVariant &value);
+// type and the same value (an int and a long long of one number bind differently). Inline for
+// the unset values most columns of a new row hold, compared for every column of every row.
+bool SameBoundSetValue(const QVariant &bound, const QVariant &value);
+inline bool SameBoundValue(const QVariant &bound, const QVariant &value)
+{
+    const bool set = bound.isValid();
+    if (set != value.isValid())
+        return false;
+    return !set || SameBoundSetValue(bound, value);
+}
+
+// The values of one run of a statement, one per placeholder in order. A writer of many rows
+// hands over where its row's values lie rather than a list made for every run. What At gives
+// holds until the next call.
+class TBindValues
+{
+public:
+    TBindValues() = default;
+    virtual ~TBindValues() = default;
+    Q_DISABLE_COPY_MOVE(TBindValues)
+
+    virtual qsizetype Count() const = 0;
+    virtual const QVariant &At(qsizetype i) = 0;
+    // Every value in a list (for a run through Qt, or a failure's text).
+    QVariantList List();
+};
+
+// A list's values as they are.
+class TBindList final : public TBindValues
+{
+public:
+    explicit TBindList(const QVariantList &values) : m_values(values) {}
+    qsizetype Count() const override { return m_values.size(); }
+    const QVariant &At(qsizetype i) override { return m_values.at(i); }
+
+private:
+    const QVariantList &m_values;
+};
 
 // A statement that returns no rows (an INSERT without RETURNING), run straight on SQLite once
 // Qt's driver has run it: each value bound by number (a value the statement holds from its
@@ -58,7 +94,13 @@ public:
     // transaction back is not run again (that would write outside it): it throws as
     // FailStatement, with sql and placeholders naming the statement.
     bool Wrote(const QSqlQuery &query, const QString &sql, const QStringList &placeholders,
-               const QVariantList &values);
+               TBindValues &values);
+    bool Wrote(const QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+               const QVariantList &values)
+    {
+        TBindList list(values);
+        return Wrote(query, sql, placeholders, list);
+    }
 
 private:
     enum class TOutcome {
@@ -66,7 +108,7 @@ private:
         ThroughQt, // not run, or failed leaving the transaction as it was: run it through Qt
         Failed,    // failed, and the failure rolled the transaction back: m_error says why
     };
-    TOutcome run(const QSqlQuery &query, const QVariantList &values);
+    TOutcome run(const QSqlQuery &query, TBindValues &values);
 
     bool m_armed = false;
     // What the statement holds bound, in parameter order; empty when not known.

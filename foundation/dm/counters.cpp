@@ -499,10 +499,11 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
     TIdBlockScope::TBlock &block = scope.m_blocks->ByCounter[{this, name}];
     if (block.Next == block.End) {
         int size = kFirstBlock;
-        if (block.Size != 0) {
+        if (block.Size != 0 || scope.m_blocks->PerRow.contains(name, Qt::CaseInsensitive)) {
             const qint64 expectedRest =
                 std::min(scope.m_blocks->Expected - block.Drawn, kLargestExpectedBlock);
-            size = int(std::max<qint64>(std::min(block.Size * 2, kLargestBlock), expectedRest));
+            size = int(std::max<qint64>(
+                {std::min(block.Size * 2, kLargestBlock), expectedRest, qint64(kFirstBlock)}));
         }
         const bool inTransaction = counterDrawsInCallerTransaction();
         qint32 last = 0;
@@ -564,10 +565,11 @@ TIdBlockScope *TIdBlockScope::Current()
     return t_idBlockScope;
 }
 
-void TIdBlockScope::ExpectIds(qsizetype count)
+void TIdBlockScope::ExpectIds(qsizetype count, const QStringList &perRow)
 {
     TIdBlockScope *outermost = Current(); // this scope or one it is nested in
     outermost->m_blocks->Expected = std::max<qint64>(outermost->m_blocks->Expected, count);
+    outermost->m_blocks->PerRow << perRow;
 }
 
 bool TIdBlockScope::DrawsInCallerTransaction()

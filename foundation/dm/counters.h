@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <chrono>
@@ -58,8 +59,10 @@ public:
     // Work that knows how many rows it makes (an import of a file's records) says so: a
     // counter that needs a second block then draws the rest of that many ids at once rather
     // than doubling its block, a trip to the counters each. A counter drawn only once still
-    // takes the small first block. Held by the outermost scope; the largest count holds.
-    void ExpectIds(qsizetype count);
+    // takes the small first block, unless it is one of perRow, the counters the work draws
+    // about one id of per row: those take the whole count at their first draw (each draw is
+    // a committed transaction). Held by the outermost scope; the largest count holds.
+    void ExpectIds(qsizetype count, const QStringList &perRow = {});
 
 private:
     friend class TCounterList;
@@ -82,6 +85,7 @@ private:
         std::map<std::pair<const TCounterList *, QString>, TBlock, TKeyLess> ByCounter;
         bool Watching = false; // waits for the caller's transaction to end
         qint64 Expected = 0;   // ids the work expects to draw per counter (ExpectIds)
+        QStringList PerRow;    // counters that draw about Expected ids (any case)
     };
     // Whether an open scope of the thread draws in the caller's transaction.
     static bool DrawsInCallerTransaction();

@@ -375,6 +375,27 @@ TEST_P(Counters, AnIdBlockScopeExpectingIdsDrawsTheRestAtOnce)
     EXPECT_EQ(valueOf(u"doc_id"_s), 2024) << "then doubling again, up to 1024";
 }
 
+// A counter the work names as drawn for every row takes the whole count at its first draw; the
+// others still begin with the small block.
+TEST_P(Counters, AnIdBlockScopeDrawsAPerRowCounterWholeAtItsFirstDraw)
+{
+    putCounter({u"doc_id"_s, 0, {2024, 4, 15}});
+    putCounter({u"phone_id"_s, 0, {2024, 4, 15}});
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    TIdBlockScope scope;
+    scope.ExpectIds(1000, {u"DOC_ID"_s}); // named in any case
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 1);
+    EXPECT_EQ(valueOf(u"doc_id"_s), 1000) << "the whole count in one draw";
+    EXPECT_EQ(list->NextId(u"phone_id"_s), 1);
+    EXPECT_EQ(valueOf(u"phone_id"_s), 16) << "a counter not named wastes little";
+    for (qint32 id = 2; id <= 1000; ++id)
+        ASSERT_EQ(list->NextId(u"doc_id"_s), id);
+    EXPECT_EQ(valueOf(u"doc_id"_s), 1000) << "no draw while the block lasts";
+    EXPECT_EQ(list->NextId(u"doc_id"_s), 1001);
+    EXPECT_EQ(valueOf(u"doc_id"_s), 2024) << "then doubling, up to 1024";
+}
+
 // A scope bound to the caller's transaction. The file database draws its blocks in the
 // transaction: a rollback gives them back with the rows that used them, and the scope forgets
 // them and draws anew; after a commit they are the scope's to finish. The server commits every

@@ -162,7 +162,10 @@ bool TOwnerListImport::Run(QList<TOwnerListImportRow> rows)
     m_recordDate =
         order && order->Active() ? importDateOf(order->FieldByName(u"record_date"_s).Value()) : QDate();
 
-    m_model.BeginBlockRead(rows.size());
+    // Every record makes a balance, and about every one a shareholder with a document and a
+    // phone: their ids come in one draw each.
+    m_model.BeginBlockRead(rows.size(), {u"ol_shareholder_id"_s, u"ol_sec_balance_id"_s,
+                                         u"person_reg_doc_id"_s, u"phone_id"_s});
     const auto endBlock = qScopeGuard([this] { m_model.EndBlockRead(); });
 
     if (!rows.isEmpty() && !checkFirstRow(rows.first()))

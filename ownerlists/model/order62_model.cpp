@@ -14,12 +14,14 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dataset_utils.h>
+#include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
 #include <QHash>
 #include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace tarn {
 
@@ -300,7 +302,12 @@ void TDBOrder62::open()
 
 void TDBOrder62::scrolled()
 {
-    // Every scroll of every dataset passes here.
+    // Every scroll of every dataset passes here: a bulk fill scrolls thousands of times, and
+    // nobody reads the indexes before it ends (EndBlockRead sets them).
+    if (m_blockRead > 0) {
+        m_scrolledInBlock = true;
+        return;
+    }
     const auto current = [this](int index, TFieldRefs &id) {
         const TQVTADOClientDataSet *set = m_sets[size_t(index)].get();
         return !set || set->IsEmpty() ? -1 : id.Of(*set).Get(0).AsInteger();
@@ -434,7 +441,7 @@ void TDBOrder62::SetSavePoints(const QList<int> &points)
         GetDataSet(i).RollBackToSavePoint(points.at(i));
 }
 
-void TDBOrder62::BeginBlockRead(qsizetype expectedRows)
+void TDBOrder62::BeginBlockRead(qsizetype expectedRows, const QStringList &perRow)
 {
     // Only the pending edits are posted: disabled controls would also stop the details
     // following their masters, which every walk here relies on.
@@ -447,7 +454,7 @@ void TDBOrder62::BeginBlockRead(qsizetype expectedRows)
         m_blockReadIds = std::make_unique<TIdBlockScope>();
     }
     if (expectedRows > 0)
-        m_blockReadIds->ExpectIds(expectedRows);
+        m_blockReadIds->ExpectIds(expectedRows, perRow);
 }
 
 void TDBOrder62::EndBlockRead()
@@ -455,6 +462,14 @@ void TDBOrder62::EndBlockRead()
     if (m_blockRead > 0 && --m_blockRead == 0) {
         m_blockReadIds.reset();
         m_blockReadStatements.reset();
+        if (std::exchange(m_scrolledInBlock, false)) {
+            // Also called as a failed block unwinds: nothing may leave here.
+            try {
+                scrolled();
+            } catch (const Exception &e) {
+                WriteLog(u"Индексы списка владельцев не обновлены: "_s + e.Message());
+            }
+        }
     }
 }
 

@@ -166,8 +166,11 @@ public:
     QList<int> GetSavePoints();
     void SetSavePoints(const QList<int> &points);
     // A bulk read of many rows (see the source); expectedRows, when the caller knows about how
-    // many rows each kind it makes will have, lets the new rows' ids come in fewer draws.
-    void BeginBlockRead(qsizetype expectedRows = 0);
+    // many rows each kind it makes will have, lets the new rows' ids come in fewer draws, and
+    // the counters of perRow (drawn for about every row) in one draw each
+    // (TIdBlockScope::ExpectIds). The index list names the current shareholder and balance
+    // again only when the block ends.
+    void BeginBlockRead(qsizetype expectedRows = 0, const QStringList &perRow = {});
     void EndBlockRead();
 
     int MessageFunction() const { return m_messageFunction; }
@@ -322,6 +325,7 @@ private:
     int m_messageFunction = 0;
     bool m_modified = false;
     int m_blockRead = 0; // nesting of BeginBlockRead
+    bool m_scrolledInBlock = false; // a dataset scrolled since the block read began
     // The directory reads of a block read, prepared once (see BeginBlockRead).
     std::unique_ptr<TKeptStatementsScope> m_blockReadStatements;
     // The new rows' ids of a block read, drawn a block at a time (see BeginBlockRead).

@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -106,6 +108,26 @@ TEST_P(Order62Model, LoadsEveryKindOfRowAndFollowsTheCurrentShareholder)
     }
     EXPECT_TRUE(model.HasShareholders());
     EXPECT_FALSE(model.IsModified());
+}
+
+TEST_P(Order62Model, AnEndedBlockReadNamesTheRowsItLeftCurrent)
+{
+    TDBOrder62 model(500);
+    auto &lists = model.GetDataSet(TDBOrder62::dsRegisterLists);
+    const auto index = [&](const QString &name) { return model.IndexList().GetIndex(name); };
+    // Scrolls inside nested blocks, the last one after the inner block ended.
+    for (const auto &[first, last, holder] :
+         {std::tuple{"ADD", "REP", 21}, std::tuple{"REP", "ADD", 11}}) {
+        SCOPED_TRACE(last);
+        model.BeginBlockRead();
+        model.BeginBlockRead();
+        ASSERT_TRUE(lists.Locate(u"register_list_category"_s, QString::fromLatin1(first)));
+        model.EndBlockRead();
+        ASSERT_TRUE(lists.Locate(u"register_list_category"_s, QString::fromLatin1(last)));
+        model.EndBlockRead();
+        EXPECT_EQ(index(u"ol_shareholder_id"_s), holder);
+        EXPECT_EQ(index(u"ol_sec_balance_id"_s), holder);
+    }
 }
 
 // Changed through the model, saved, read again: equal. A save point rolls every change back.
