@@ -129,8 +129,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchTable();
-    tarn::bench::RegisterFastestOf("PlainRead", PlainRead);
-    tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum);
+    // Ten short repetitions a side, interleaved with the other side's: their fastest is a
+    // steadier figure than the fastest of four long ones, each of which one stretch of the
+    // machine's memory traffic decides.
+    tarn::bench::RegisterFastestOf("PlainRead", PlainRead, 10, 0.2);
+    tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum, 10, 0.2);
     return tarn::bench::RunRatio(argc, argv,
                                  {"PlainRead", "DbfReaderSum", "plain read() loop",
                                   "DBF reader summing a column", 1.5});
