@@ -222,8 +222,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     world();
-    tarn::bench::RegisterFastestOf("BareLoop", BareLoop, 2, 0, 1);
-    tarn::bench::RegisterFastestOf("ImportList", ImportList, 2, 0, 1);
+    // Five runs a side, one import or loop each: the first import of the process takes its
+    // memory fresh from the system (a page fault a page, dear on a virtual machine) and the
+    // later ones reuse it, so the fastest of two would rest on one run alone.
+    tarn::bench::RegisterFastestOf("BareLoop", BareLoop, 5, 0, 1);
+    tarn::bench::RegisterFastestOf("ImportList", ImportList, 5, 0, 1);
     return tarn::bench::RunRatio(argc, argv,
                                  {"BareLoop", "ImportList", "bare DBF read and inserts",
                                   "owner-list import and save", 3.0});
