@@ -168,16 +168,6 @@ QList<QVariant> TDataSet::rowValues(const TRecord &record) const
     return QList<QVariant>(start, start + m_columns);
 }
 
-void TDataSet::copyRowValues(const TRecord &record, QList<QVariant> &values) const
-{
-    // Copies made in place: no nulls made first only to be assigned over.
-    values.clear();
-    values.reserve(m_columns);
-    const QVariant *start = rowStart(record.Slot);
-    for (int i = 0; i < m_columns; ++i)
-        values.append(start[i]);
-}
-
 bool SameStoredValue(const QVariant &a, const QVariant &b)
 {
     if (a.metaType() != b.metaType() || !(a == b))
@@ -262,9 +252,7 @@ void TDataSet::storeWrittenValues(const TRecord &record, const TWrittenValues &v
 
 QVariant TDataSet::bufferValue(int field) const
 {
-    if (m_storedNormalized)
-        return m_buffer.at(field);
-    return NormalizeFieldValue(m_fields.at(size_t(field))->DataType(), m_buffer.at(field));
+    return fieldValueOf(m_buffer.at(field), field);
 }
 
 QVariant TDataSet::fieldValueOf(const QVariant &stored, int field) const
@@ -512,7 +500,7 @@ void TDataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    copyRowValues(m_records[size_t(m_view[size_t(m_current)])], m_buffer);
+    m_buffer = rowValues(m_records[size_t(m_view[size_t(m_current)])]);
     m_modified = false;
     setState(TDataSetState::Edit);
 }

@@ -381,8 +381,6 @@ private:
     QVariant fieldValueOf(const QVariant &stored, int field) const;
     void clearValues();
     QList<QVariant> rowValues(const TRecord &record) const;
-    // The row's values into values, in the list's own room unless another list shares it.
-    void copyRowValues(const TRecord &record, QList<QVariant> &values) const;
     // normalized: the values are in their fields' form already (an edit buffer).
     void setRowValues(const TRecord &record, const QList<QVariant> &values,
                       bool normalized = false);

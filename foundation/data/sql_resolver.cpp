@@ -159,19 +159,10 @@ QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
     TStatement &kept = statement(db, sql);
     if (kept.Straight.Armed() && kept.Straight.Wrote(kept.Query, sql, placeholders, values))
         return kept.Query;
-    const qsizetype count = values.Count();
-    const bool known = kept.Bound.size() == count;
-    if (!known) {
-        kept.Bound.clear();
-        kept.Bound.resize(count);
-    }
-    for (qsizetype i = 0; i < count; ++i) {
-        const QVariant &value = values.At(i);
-        if (known && SameBoundValue(kept.Bound.at(i), value))
-            continue;
+    BindChangedValues(kept.Bound, values, [&](qsizetype i, const QVariant &value) {
         kept.Query.bindValue(placeholders.at(i), value);
-        kept.Bound[i] = value;
-    }
+        return true;
+    });
     // Bound now holds every value of the run (one the same as it held is the same value).
     RunBoundStatement(kept.Query, sql, placeholders, kept.Bound);
     kept.Straight.Arm(kept.Query, placeholders);

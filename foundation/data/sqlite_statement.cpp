@@ -185,24 +185,13 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, TBindValues &va
         Disarm();
         return TOutcome::ThroughQt;
     }
-    const qsizetype count = values.Count();
-    const bool known = m_bound.size() == count;
-    if (!known) {
+    const bool bound = BindChangedValues(m_bound, values, [&](qsizetype i, const QVariant &value) {
+        return BindSqliteValue(statement, int(i) + 1, value, &m_texts[size_t(i)]) == SQLITE_OK;
+    });
+    if (!bound) {
+        // Qt's driver binds the same values and fails as it always did.
         m_bound.clear();
-        m_bound.resize(count);
-    }
-    for (int i = 0; i < int(count); ++i) {
-        const QVariant &value = values.At(i);
-        if (known && SameBoundValue(m_bound.at(i), value))
-            continue;
-        if (BindSqliteValue(statement, i + 1, value, &m_texts[size_t(i)]) != SQLITE_OK) {
-            // Qt's driver binds the same values and fails as it always did.
-            m_bound.clear();
-            return TOutcome::ThroughQt;
-        }
-        // Value by value, never the caller's list: a writer that fills one list row after row
-        // would otherwise copy it whole for its next row.
-        m_bound[i] = value;
+        return TOutcome::ThroughQt;
     }
     sqlite3 *db = sqlite3_db_handle(statement);
     const bool inTransaction = sqlite3_get_autocommit(db) == 0;

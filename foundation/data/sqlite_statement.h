@@ -73,6 +73,30 @@ private:
     const QVariantList &m_values;
 };
 
+// Binds through bind(i, value) the values of a run that differ from those bound holds from the
+// statement's last run (every value when it held another count), and keeps each in bound, value
+// by value: a writer that fills one list row after row would otherwise have it copied whole for
+// its next row. False as soon as bind refuses one (bound then holds a part of the run).
+template <typename Bind>
+bool BindChangedValues(QVariantList &bound, TBindValues &values, Bind &&bind)
+{
+    const qsizetype count = values.Count();
+    const bool known = bound.size() == count;
+    if (!known) {
+        bound.clear();
+        bound.resize(count);
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        const QVariant &value = values.At(i);
+        if (known && SameBoundValue(bound.at(i), value))
+            continue;
+        if (!bind(i, value))
+            return false;
+        bound[i] = value;
+    }
+    return true;
+}
+
 // A statement that returns no rows (an INSERT without RETURNING), run straight on SQLite once
 // Qt's driver has run it: each value bound by number (a value the statement holds from its
 // last run is not bound again), stepped and reset. Anything it does not cover goes back to Qt,

@@ -30,8 +30,8 @@ struct TCachedCounterInfo
 
 // While alive, TCounterList::NextId on the scope's thread hands out ids from blocks drawn
 // in one step per counter (16 ids first, doubling up to 1024, or see ExpectIds), instead of
-// crossing to the list's thread for every id: a bulk fill or copy draws thousands. Ids left in a block when
-// the scope ends are a gap, as a cached counter's block is at program end.
+// crossing to the list's thread for every id: a bulk fill or copy draws thousands. Ids left
+// in a block when the scope ends are a gap, as a cached counter's block is at program end.
 //
 // Inside a caller's file-database transaction a scope of kind Committed draws one id there as
 // without a scope (a block drawn in a transaction would be given back by its rollback while the

@@ -673,7 +673,19 @@ TEST_F(DataSetCursor, EditSignalsReachReceiversConnectedAnyWay)
         std::function<QString(const QVariant &)> Text;
         std::function<std::unique_ptr<QSignalSpy>(TDataSet &)> Spy;
     };
-    const auto intText = [](const QVariant &v) { return QString::number(v.toInt()); };
+    // The signals that carry a row number are made alike.
+    const auto rowSignal = [](const QString &name, const char *signature,
+                              void (TDataSet::*signal)(int)) {
+        return Signal{
+            name, signature,
+            [name, signal](TDataSet &set, std::vector<TEntry> &log) {
+                return QObject::connect(&set, signal, [&log, name](int row) {
+                    log.emplace_back(name, QString::number(row));
+                });
+            },
+            [](const QVariant &v) { return QString::number(v.toInt()); },
+            [signal](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, signal); }};
+    };
     const std::vector<Signal> notices = {
         {u"state"_s, SIGNAL(stateChanged(tarn::TDataSetState)),
          [&](TDataSet &set, std::vector<TEntry> &log) {
@@ -682,27 +694,9 @@ TEST_F(DataSetCursor, EditSignalsReachReceiversConnectedAnyWay)
              });
          },
          [&](const QVariant &v) { return state(v.value<TDataSetState>()); },
-         [](TDataSet &set) {
-             return std::make_unique<QSignalSpy>(&set, &TDataSet::stateChanged);
-         }},
-        {u"inserted"_s, SIGNAL(rowInserted(int)),
-         [](TDataSet &set, std::vector<TEntry> &log) {
-             return QObject::connect(&set, &TDataSet::rowInserted, [&log](int row) {
-                 log.emplace_back(u"inserted"_s, QString::number(row));
-             });
-         },
-         intText,
-         [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::rowInserted); }},
-        {u"current"_s, SIGNAL(currentRowChanged(int)),
-         [](TDataSet &set, std::vector<TEntry> &log) {
-             return QObject::connect(&set, &TDataSet::currentRowChanged, [&log](int row) {
-                 log.emplace_back(u"current"_s, QString::number(row));
-             });
-         },
-         intText,
-         [](TDataSet &set) {
-             return std::make_unique<QSignalSpy>(&set, &TDataSet::currentRowChanged);
-         }},
+         [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::stateChanged); }},
+        rowSignal(u"inserted"_s, SIGNAL(rowInserted(int)), &TDataSet::rowInserted),
+        rowSignal(u"current"_s, SIGNAL(currentRowChanged(int)), &TDataSet::currentRowChanged),
         {u"field"_s, SIGNAL(fieldChanged(tarn::TField *)),
          [&](TDataSet &set, std::vector<TEntry> &log) {
              return QObject::connect(&set, &TDataSet::fieldChanged, [&log, fieldName](TField *f) {
@@ -711,14 +705,7 @@ TEST_F(DataSetCursor, EditSignalsReachReceiversConnectedAnyWay)
          },
          [&](const QVariant &v) { return fieldName(v.value<TField *>()); },
          [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::fieldChanged); }},
-        {u"row"_s, SIGNAL(rowChanged(int)),
-         [](TDataSet &set, std::vector<TEntry> &log) {
-             return QObject::connect(&set, &TDataSet::rowChanged, [&log](int row) {
-                 log.emplace_back(u"row"_s, QString::number(row));
-             });
-         },
-         intText,
-         [](TDataSet &set) { return std::make_unique<QSignalSpy>(&set, &TDataSet::rowChanged); }},
+        rowSignal(u"row"_s, SIGNAL(rowChanged(int)), &TDataSet::rowChanged),
     };
     const auto edit = [](TDataSet &set) {
         set.Append();

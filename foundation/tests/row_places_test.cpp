@@ -20,7 +20,9 @@ TEST(RowPlaces, EveryPlaceKeepsItsValuesAcrossBlocksAndLetsThemGo)
         SCOPED_TRACE(columns);
         const qsizetype width = std::max(columns, 1);
         const qsizetype blockRows = TRowPlaces::BlockRows(columns);
-        const auto blockBytes = [&](qsizetype rows) { return size_t(rows * width) * sizeof(QVariant); };
+        const auto blockBytes = [&](qsizetype rows) {
+            return size_t(rows * width) * sizeof(QVariant);
+        };
         EXPECT_EQ(blockRows & (blockRows - 1), 0) << "a power of two: " << blockRows;
         EXPECT_TRUE(blockRows == 1 || blockBytes(blockRows) <= size_t(TRowPlaces::kBlockBytes));
         EXPECT_GT(blockBytes(2 * blockRows), size_t(TRowPlaces::kBlockBytes)) << "as big as fits";

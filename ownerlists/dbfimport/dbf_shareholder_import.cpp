@@ -350,7 +350,8 @@ void TDbfShareholderImporter::ImportShareholder(const TOwnerListImportRow &row,
                                                 TDataSet &shareholder) const
 {
     copyColumnPairs(m_fields->ShareholderSources.Of(row),
-                    m_fields->ShareholderTargets.Of(shareholder), int(std::size(kShareholderColumns)));
+                    m_fields->ShareholderTargets.Of(shareholder),
+                    int(std::size(kShareholderColumns)));
     const TRowColumns columns = m_fields->Columns.Of(row);
     const TFieldRefs &holder = m_fields->Holder.Of(shareholder);
     const auto put = [&holder](TDbfHolderField field, const auto &value) {
