@@ -129,11 +129,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchTable();
-    // Ten short repetitions a side, interleaved with the other side's: their fastest is a
-    // steadier figure than the fastest of four long ones, each of which one stretch of the
-    // machine's memory traffic decides.
-    tarn::bench::RegisterFastestOf("PlainRead", PlainRead, 10, 0.2);
-    tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum, 10, 0.2);
+    // A hundred single reads of the table a side, interleaved with the other side's: the
+    // fastest of many short runs is the steadiest figure on a shared machine, where a stretch
+    // of the neighbours' memory traffic slows whatever runs during it (the mean of a longer
+    // run takes in every such stretch it meets).
+    tarn::bench::RegisterFastestOf("PlainRead", PlainRead, 100, 0, 1);
+    tarn::bench::RegisterFastestOf("DbfReaderSum", DbfReaderSum, 100, 0, 1);
     return tarn::bench::RunRatio(argc, argv,
                                  {"PlainRead", "DbfReaderSum", "plain read() loop",
                                   "DBF reader summing a column", 1.5});
