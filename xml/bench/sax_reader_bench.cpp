@@ -145,8 +145,10 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("register file: %.0f MB\n", double(QFile(benchFile()).size()) / (1024 * 1024));
-    tarn::bench::RegisterFastestOf("XmllintStream", XmllintStream, 3, 0, 1);
-    tarn::bench::RegisterFastestOf("SaxCommonReader", SaxCommonReader, 3, 0, 1);
+    // Ten runs a side, interleaved: on a shared machine a run now and then takes up to twice
+    // as long, and the fastest of three was at times a slow one of one side only.
+    tarn::bench::RegisterFastestOf("XmllintStream", XmllintStream, 10, 0, 1);
+    tarn::bench::RegisterFastestOf("SaxCommonReader", SaxCommonReader, 10, 0, 1);
     return tarn::bench::RunRatio(argc, argv,
                                  {"XmllintStream", "SaxCommonReader", "xmllint --stream --noout",
                                   "streaming reader base", 1.2});
