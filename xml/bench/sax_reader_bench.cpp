@@ -108,25 +108,52 @@ private:
     }
 };
 
+// One run of the reader over the file, in a process of its own as xmllint's runs are: a run
+// stays on the processor its process started on, and a shared machine's processors differ by up
+// to twice in speed for long stretches, so neither side may keep one processor for all its runs.
+// Prints the element count, which the parent checks.
+constexpr char kParseOnce[] = "--parse-once";
+
+int ParseOnce(const QString &fileName)
+{
+    CountingReader reader;
+    reader.Parse(fileName);
+    std::printf("%lld %lld\n", reader.Elements, reader.ValueChars);
+    return reader.Elements > 0 ? 0 : 1;
+}
+
+// Runs program with arguments to its end; false when it could not or failed.
+bool RunToEnd(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    if (!output)
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
 void SaxCommonReader(benchmark::State &state)
 {
     for (auto _ : state) {
-        CountingReader reader;
-        reader.Parse(benchFile());
-        benchmark::DoNotOptimize(reader.Elements);
-        benchmark::DoNotOptimize(reader.ValueChars);
-        state.counters["elements"] = double(reader.Elements);
+        QByteArray output;
+        if (!RunToEnd(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(kParseOnce), benchFile()}, &output)) {
+            state.SkipWithError("the reader's run failed");
+            return;
+        }
+        state.counters["elements"] = output.split(' ').value(0).toDouble();
     }
 }
 
 void XmllintStream(benchmark::State &state)
 {
     for (auto _ : state) {
-        QProcess xmllint;
-        xmllint.setProcessChannelMode(QProcess::ForwardedChannels);
-        xmllint.start(u"xmllint"_s, {u"--stream"_s, u"--noout"_s, benchFile()});
-        if (!xmllint.waitForFinished(-1) || xmllint.exitStatus() != QProcess::NormalExit ||
-            xmllint.exitCode() != 0) {
+        if (!RunToEnd(u"xmllint"_s, {u"--stream"_s, u"--noout"_s, benchFile()})) {
             state.SkipWithError("xmllint failed (is libxml2-utils installed?)");
             return;
         }
@@ -138,6 +165,8 @@ void XmllintStream(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kParseOnce) == 0)
+        return ParseOnce(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;
     benchFile() = dir.filePath(u"register.xml"_s);
     if (!dir.isValid() || !writeRegister(benchFile())) {
@@ -145,8 +174,9 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("register file: %.0f MB\n", double(QFile(benchFile()).size()) / (1024 * 1024));
-    // Ten runs a side, interleaved: on a shared machine a run now and then takes up to twice
-    // as long, and the fastest of three was at times a slow one of one side only.
+    // Ten runs a side, interleaved, each a process of its own: on a shared machine a run now
+    // and then takes up to twice as long, and the fastest of three was at times a slow one of
+    // one side only.
     tarn::bench::RegisterFastestOf("XmllintStream", XmllintStream, 10, 0, 1);
     tarn::bench::RegisterFastestOf("SaxCommonReader", SaxCommonReader, 10, 0, 1);
     return tarn::bench::RunRatio(argc, argv,
