@@ -111,7 +111,7 @@ private:
 // One run of the reader over the file, in a process of its own as xmllint's runs are: a run
 // stays on the processor its process started on, and a shared machine's processors differ by up
 // to twice in speed for long stretches, so neither side may keep one processor for all its runs.
-// Prints the element count, which the parent checks.
+// Prints its counts (the parent reports the elements); a run that found no element fails.
 constexpr char kParseOnce[] = "--parse-once";
 
 int ParseOnce(const QString &fileName)
