@@ -33,6 +33,16 @@ QList<qint64> WsPartLengths(qint64 size)
     return lengths;
 }
 
+// The log handler is called by one thread at a time: two calls of one instance on two threads
+// would otherwise meet inside a handler that keeps its lines in a plain list.
+static void LogThrough(const TWsLogHandler &log, QMutex &mutex, const QString &line)
+{
+    if (!log)
+        return;
+    const QMutexLocker lock(&mutex);
+    log(line);
+}
+
 // One operation's view of the client: the binding and settings as they were when it began,
 // so an Initialize on another thread cannot change them under it.
 class TWebService::TCall
@@ -42,12 +52,9 @@ public:
     QString personCode;
     TWsSignHandler onSign;
     TWsLogHandler onLog;
+    QMutex *logMutex;
 
-    void Log(const QString &line) const
-    {
-        if (onLog)
-            onLog(line);
-    }
+    void Log(const QString &line) const { LogThrough(onLog, *logMutex, line); }
 
     // The Sign parameter: the values joined by "," in Windows-1251, signed, in Base64.
     QString Sign(const QStringList &values) const
@@ -86,7 +93,7 @@ TWebService::TCall TWebService::BeginCall() const
     const QMutexLocker lock(&m_mutex);
     if (!m_wst)
         throw Exception(u"Веб-сервис не инициализирован"_s);
-    return TCall{m_wst, m_personCode, m_onSign, m_onLog};
+    return TCall{m_wst, m_personCode, m_onSign, m_onLog, &m_logMutex};
 }
 
 void TWebService::Initialize(const QString &url)
@@ -98,8 +105,7 @@ void TWebService::Initialize(const QString &url)
         log = m_onLog;
         timeouts = m_timeouts;
     }
-    if (log)
-        log(u"WS: initialize, url: "_s + url);
+    LogThrough(log, m_logMutex, u"WS: initialize, url: "_s + url);
     std::shared_ptr<Wst> wst = GetWst(
         false, url,
         std::make_shared<TSoapHttpTransport>(timeouts, TSoapHttpTransport::CaFileFromSettings()));
@@ -142,7 +148,8 @@ QString TWebService::GetOrderState(const QString &depositCode, const QString &re
     const TCall call = BeginCall();
     call.Log(u"WS: GetOrderState"_s);
     const QString sign = call.Sign({call.personCode, depositCode, regNo});
-    const wst::orderState result = call.wst->GetOrderState(call.personCode, depositCode, regNo, sign);
+    const wst::orderState result =
+        call.wst->GetOrderState(call.personCode, depositCode, regNo, sign);
     call.CheckResult(result.errorCode, result.errorDesc);
     return result.orderState;
 }
@@ -169,17 +176,17 @@ void TWebService::GetPackage(const QString &packageId, const QString &fileName, 
         throw EFileError(u"Не удалось создать файл «%1»: %2"_s.arg(fileName, file.errorString()));
     const int count = WsPartCount(size);
     for (int part = 1; part <= count; ++part) {
-        const QString sign = call.Sign(
-            {call.personCode, packageId, QString::number(part), QString::number(count)});
+        const QString sign =
+            call.Sign({call.personCode, packageId, QString::number(part), QString::number(count)});
         const wst::package result =
             call.wst->GetPackage(call.personCode, packageId, part, count, sign);
         call.CheckResult(result.errorCode, result.errorDesc);
         const QByteArray::FromBase64Result body = QByteArray::fromBase64Encoding(
             result.packageBody.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!body)
-            throw EWSTransportError(call.wst->Url(),
-                                    u"часть %1 пакета %2 не в кодировке Base64"_s.arg(part).arg(
-                                        packageId));
+            throw EWSTransportError(
+                call.wst->Url(),
+                u"часть %1 пакета %2 не в кодировке Base64"_s.arg(part).arg(packageId));
         if (file.write(body.decoded) != body.decoded.size())
             throw EFileError(
                 u"Не удалось записать файл «%1»: %2"_s.arg(fileName, file.errorString()));
@@ -232,9 +239,9 @@ void TWebService::SendPackage(const QString &fileName)
             throw EFileError(
                 u"Не удалось прочитать файл «%1»: %2"_s.arg(fileName, file.errorString()));
         TPreparedPart prepared;
-        prepared.signText = QStringList{call.personCode, packageId, QString::number(part),
-                                        QString::number(count)}
-                                .join(u',');
+        prepared.signText =
+            QStringList{call.personCode, packageId, QString::number(part), QString::number(count)}
+                .join(u',');
         prepared.body = QString::fromLatin1(bytes.toBase64());
         prepared.sign = call.Signature(prepared.signText);
         return prepared;
@@ -254,8 +261,8 @@ void TWebService::SendPackage(const QString &fileName)
     }
 
     call.Log(u"WS: GetTransferResult"_s);
-    const wst::outObj result = call.wst->GetTransferResult(
-        call.personCode, packageId, call.Sign({call.personCode, packageId}));
+    const wst::outObj result = call.wst->GetTransferResult(call.personCode, packageId,
+                                                           call.Sign({call.personCode, packageId}));
     call.CheckResult(result.errorCode, result.errorDesc);
 }
 

@@ -18,7 +18,8 @@ namespace tarn {
 // bind it to the crypto manager's SignText. An upload calls it from a worker thread as well,
 // so it must be safe to call from any thread (SignText is).
 using TWsSignHandler = std::function<QByteArray(const QByteArray &text)>;
-// Receives every log line of the client; its owners bind it to the program log.
+// Receives every log line of the client; its owners bind it to the program log. The client
+// calls it from one thread at a time, whichever threads call the client.
 using TWsLogHandler = std::function<void(const QString &line)>;
 
 // Bodies travel in parts of at most this many bytes (the last may be a little longer).
@@ -78,7 +79,8 @@ private:
     class TCall;
     TCall BeginCall() const;
 
-    mutable QMutex m_mutex; // guards the members below against a call on another thread
+    mutable QMutex m_logMutex; // one log line at a time, whatever thread logs it
+    mutable QMutex m_mutex;    // guards the members below against a call on another thread
     std::shared_ptr<Wst> m_wst;
     QString m_personCode;
     TWsSignHandler m_onSign;
