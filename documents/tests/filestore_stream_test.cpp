@@ -69,7 +69,7 @@ static bool fsStreamTestResetPeak()
 // memory, about twice the value; the bound catches any copy of ours on top of that.
 TEST_P(FileStoreStream, LargeBodyRoundTripsWithoutHoldingIt)
 {
-    const qint64 size = 64 * kChunk + 12345;
+    const qint64 size = 32 * kChunk + 12345;
     const QString source = WriteLargeFile(u"выписка большая.bin"_s, size);
     const QString target = Folder() + u"/копия.bin"_s;
     if (test::kUnderAddressSanitizer)

@@ -1,4 +1,3 @@
-#include <schema/schema.h>
 #include <tests/support/session_bus.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -59,7 +58,7 @@ private:
 TEST(AutomationActivation, BusStartsTheProgramForACallAndItEndsWhenTheClientLeaves)
 {
     test::TempProgramDir home;
-    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
     {
         DatabaseFileConnection database(home.filePath(u"DataQvt.db"_s));
         ASSERT_EQ(test::ExecSql(database.db(),

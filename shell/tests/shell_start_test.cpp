@@ -11,7 +11,7 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
-#include <schema/schema.h>
+#include <tests/support/test_databases.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <xml/garbage_file_list.h>
@@ -225,7 +225,7 @@ private:
 TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
 {
     test::TempProgramDir home;
-    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
     ShellServices().ShowDocumentInMainView = {};
     ShellServices().OpenWithDesktop = {};
     ShellUser user;
@@ -267,7 +267,7 @@ TEST(ShellStart, FirstLoginToANewDatabaseSetsTheAdministratorsPassword)
 {
     test::TempProgramDir home;
     test::ScopedScriptedMessages messages;
-    CreateSqliteDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
     const QString password = u"Тайна'42"_s;
     struct Run
     {
@@ -308,7 +308,7 @@ TEST(ShellStart, ReadOnlyProgramFolderEndsCleanly)
     test::ScopedScriptedMessages messages;
     QTemporaryDir data;
     const QString database = data.filePath(u"DataQvt.db"_s);
-    CreateSqliteDatabaseFile(database);
+    test::MakeTestDatabaseFile(database);
     home.writeFile(u"shell_tests.ini"_s, "[Params]\r\nDatabaseFile=" + database.toUtf8() + "\r\n");
     // The database's folder stays open to the user the program runs as.
     QFile::setPermissions(data.path(), QFileDevice::Permissions(0x7777));

@@ -12,6 +12,8 @@
 #include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,9 +56,9 @@ static void emptyOrderCatalog(const QSqlDatabase &db, TestCatalog catalog)
 {
     if (catalog == TestCatalog::AsShipped)
         return;
-    for (const QString &table : {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s,
-                                 u"sql_descriptors"_s, u"sqls"_s, u"xml_templates"_s,
-                                 u"rpt_rel_od"_s, u"rpt_templates"_s}) {
+    for (const QString &table :
+         {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s, u"sql_descriptors"_s,
+          u"sqls"_s, u"xml_templates"_s, u"rpt_rel_od"_s, u"rpt_templates"_s}) {
         if (const QString error = ExecSql(db, u"delete from "_s + table); !error.isEmpty())
             throw std::runtime_error("cannot empty " + table.toStdString() + ": " +
                                      error.toStdString());
@@ -113,11 +115,26 @@ QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QS
     return ExecSql(db, u"create table "_s + name + u" ("_s + text + u')');
 }
 
+// The build makes the empty file database from the schema whenever the schema changes; a test
+// database is a copy of it, which costs a file copy instead of running every family.
+void MakeTestDatabaseFile(const QString &fileName)
+{
+    const QString source = QStringLiteral(TARN_SQLITE_TEMPLATE);
+    if (!QFile::exists(source)) {
+        CreateSqliteDatabaseFile(fileName);
+        return;
+    }
+    if (!QFile::copy(source, fileName))
+        throw std::runtime_error("cannot copy the template database " + source.toStdString());
+    // A copy keeps the source's permissions; the test writes to it.
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TempSqliteDatabase::TempSqliteDatabase(TestCatalog catalog)
     : m_fileName(m_dir.filePath(u"DataQvt.db"_s))
     , m_connection(u"test-sqlite-"_s + uniqueSuffix())
 {
-    CreateSqliteDatabaseFile(m_fileName);
+    MakeTestDatabaseFile(m_fileName);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     db.setDatabaseName(m_fileName);
     if (!db.open())
@@ -191,22 +208,123 @@ QString PgTestDatabase::SkipReason()
     return {};
 }
 
+// The name of the template database of the server form with catalog: it carries a digest of
+// the rendered scripts, so a changed schema never meets a template of an older one left on a
+// long-lived server.
+static QString templateName(TestCatalog catalog)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const TSchemaScript &script : PostgresSchemaScripts())
+        digest.addData(script.sql.toUtf8());
+    return u"tarn_template_"_s + QString::fromLatin1(digest.result().toHex().left(12)) +
+           (catalog == TestCatalog::AsShipped ? u"_shipped"_s : u"_emptied"_s);
+}
+
+// Connects to the server's maintenance database for the life of the object.
+class TServerSession
+{
+public:
+    TServerSession()
+        : m_connection(u"test-pg-admin-"_s + uniqueSuffix())
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
+        configurePg(admin, u"postgres"_s);
+        if (!admin.open())
+            throw std::runtime_error("PostgreSQL at TARN_TEST_PG does not answer: " +
+                                     admin.lastError().text().toStdString());
+    }
+    ~TServerSession()
+    {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    Q_DISABLE_COPY_MOVE(TServerSession)
+
+    QSqlQuery exec(const QString &statement, const QVariantList &values = {}) const
+    {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        bool ok = false;
+        if (values.isEmpty()) {
+            ok = query.exec(statement);
+        } else if (query.prepare(statement)) {
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            ok = query.exec();
+        }
+        if (!ok)
+            throw std::runtime_error(
+                QString(statement + u": "_s + query.lastError().text()).toStdString());
+        return query;
+    }
+
+private:
+    QString m_connection;
+};
+
+// Makes the template database name from the server form once per server: the first test
+// program to need it builds it under an advisory lock while the others wait; it is renamed
+// into place only when complete and then closed to connections, so no test can change what
+// the others copy.
+static void ensureTemplate(const QString &name, TestCatalog catalog)
+{
+    const TServerSession server;
+    const QString exists = u"select 1 from pg_database where datname = ?"_s;
+    if (server.exec(exists, {name}).next())
+        return;
+    // Any fixed number serves as the lock's key: only the test programs take it. The session's
+    // end releases it.
+    server.exec(u"select pg_advisory_lock(86022)"_s);
+    if (server.exec(exists, {name}).next())
+        return;
+    const QString building = name + u"_building"_s;
+    server.exec(u"drop database if exists "_s + building + u" with (force)"_s);
+    server.exec(u"create database "_s + building + u" encoding 'UTF8' template template0"_s);
+    {
+        const QString connection = u"test-pg-template-"_s + uniqueSuffix();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
+            configurePg(db, building);
+            if (!db.open())
+                throw std::runtime_error("cannot open " + building.toStdString() + ": " +
+                                         db.lastError().text().toStdString());
+            CreateSchema(db, PostgresSchemaScripts());
+            emptyOrderCatalog(db, catalog);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    server.exec(u"alter database "_s + building + u" rename to "_s + name);
+    server.exec(u"alter database "_s + name + u" with is_template true allow_connections false"_s);
+}
+
 PgTestDatabase::PgTestDatabase(TestCatalog catalog)
-    : PgTestDatabase(PostgresSchemaScripts(), catalog)
-{}
+    : m_name(u"tarn_test_"_s + uniqueSuffix().toLower())
+    , m_connection(u"test-pg-"_s + m_name)
+{
+    const QString source = templateName(catalog);
+    ensureTemplate(source, catalog);
+    execOnServer(u"create database "_s + m_name + u" template "_s + source + u" strategy file_copy"_s);
+    open();
+}
 
 PgTestDatabase::PgTestDatabase(const QList<TSchemaScript> &scripts, TestCatalog catalog)
     : m_name(u"tarn_test_"_s + uniqueSuffix().toLower())
     , m_connection(u"test-pg-"_s + m_name)
 {
     execOnServer(u"create database "_s + m_name + u" encoding 'UTF8' template template0"_s);
+    QSqlDatabase db = open();
+    CreateSchema(db, scripts);
+    emptyOrderCatalog(db, catalog);
+}
+
+QSqlDatabase PgTestDatabase::open() const
+{
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
     configurePg(db, m_name);
     if (!db.open())
         throw std::runtime_error("cannot open " + m_name.toStdString() + ": " +
                                  db.lastError().text().toStdString());
-    CreateSchema(db, scripts);
-    emptyOrderCatalog(db, catalog);
+    return db;
 }
 
 PgTestDatabase::~PgTestDatabase()

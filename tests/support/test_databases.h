@@ -23,7 +23,12 @@ namespace tarn::test {
 // of what an installation ships asks for the catalog as shipped instead.
 enum class TestCatalog { Emptied, AsShipped };
 
-// A temporary SQLite file database built from the schema, open on a connection of its own.
+// Makes a new file database at fileName as the build makes DataQvt.db from the schema (a copy
+// of that file, or the schema run when it is missing), with the order catalog as shipped.
+void MakeTestDatabaseFile(const QString &fileName);
+
+// A temporary SQLite file database as the schema makes it (a copy of the file the build makes
+// from the schema), open on a connection of its own.
 // Removed with the object. For the thread that made it.
 class TempSqliteDatabase
 {
@@ -69,8 +74,9 @@ QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QS
 QString OsUserRoleStatement();
 
 // A PostgreSQL database of its own on the server named by TARN_TEST_PG (a libpq-style
-// "host=... port=... user=..." text), built from the schema's server form when made and
-// dropped when destroyed.
+// "host=... port=... user=..." text), dropped when destroyed. It is a copy of a template
+// database of the schema's server form, made once per server and schema by the first test that
+// needs it; one built from scripts of a test's own runs them instead.
 class PgTestDatabase
 {
 public:
@@ -94,6 +100,8 @@ public:
     QSqlDatabase openSession(const QString &connectionName) const;
 
 private:
+    QSqlDatabase open() const;
+
     QString m_name;
     QString m_connection;
 };

@@ -9,6 +9,8 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 
+#include <tests/support/temp_program_dir.h>
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,9 @@ TEST_P(RZQDocuments, AnIdWithoutItsIdOrAWrongDateStopsTheRead)
 
 TEST_P(RZQDocuments, ACopyGetsItsOwnDetailsAndTheFinalRecipient)
 {
+    // A temporary folder of this test's own: the other database's run of it may be copying at
+    // the same moment in the shared one.
+    const test::TempProgramDir home;
     const TFormCase &form = kForms[2];
     const int source = AddTransit(303);
     Kind(303).LoadDoc(FormFile(form, u"source.xml"_s), DocOf(source), source);

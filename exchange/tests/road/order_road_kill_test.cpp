@@ -24,12 +24,13 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kRounds = 20;
+// Twenty rounds a road, run as four tests of five rounds, each with moments of its own seed,
+// so that no one test holds a core for long.
+constexpr int kRounds = 5;
 constexpr int kOrdersPerRound = 2;
 // Long enough to reach past the end of a round's run now and then, so the moments cover
 // the whole run: its start, its work, its commit and what follows.
 constexpr int kLongestDelayMs = 150;
-constexpr std::mt19937::result_type kSeed = 37;
 
 class OrderRoadKillTest : public OrderRoadTest
 {
@@ -86,59 +87,99 @@ protected:
                      {{u"d"_s, docId}});
     }
 
-    std::mt19937 m_random{kSeed};
+    // Send runs killed at the moments seed draws, then a whole one: every order reaches the
+    // depository once.
+    void KilledSendRunsSendEveryOrderOnce(std::mt19937::result_type seed)
+    {
+        std::mt19937 random(seed);
+        QList<int> orders;
+        for (int round = 0; round < kRounds; ++round) {
+            orders += AddRoundOfOrders(round);
+            RunChildKilledAfter(u"send"_s, m_delay(random));
+        }
+        SendWithDialog();
+
+        const QMap<QString, int> answers = AnswersPerOrder();
+        EXPECT_EQ(answers.size(), orders.size());
+        for (auto it = answers.begin(); it != answers.end(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        for (int docId : orders) {
+            EXPECT_EQ(Status(docId), u"WCONF"_s) << docId;
+            EXPECT_EQ(StoredPackages(docId), 1) << docId;
+            EXPECT_EQ(StatusMoves(docId), QStringList{u"CHANGESTATUS SEND>WCONF"_s}) << docId;
+        }
+    }
+
+    // Receive runs killed at the moments seed draws, then a whole one: every answer is
+    // imported once.
+    void KilledReceiveRunsImportEveryAnswerOnce(std::mt19937::result_type seed)
+    {
+        std::mt19937 random(seed);
+        QList<int> orders;
+        for (int round = 0; round < kRounds; ++round) {
+            orders += AddRoundOfOrders(round);
+            SendWithDialog();
+            ASSERT_EQ(AnswersPerOrder().size(), kOrdersPerRound);
+            RunChildKilledAfter(u"receive"_s, m_delay(random));
+        }
+        Receive();
+
+        EXPECT_EQ(Count(u"imp_packages where imported = 'Y'"_s), orders.size());
+        for (int docId : orders) {
+            EXPECT_EQ(Status(docId), u"ACCEPT"_s) << docId;
+            EXPECT_EQ(StatusMoves(docId),
+                      (QStringList{u"CHANGESTATUS SEND>WCONF"_s, u"CHANGESTATUS WCONF>ACCEPT"_s}))
+                << docId;
+            EXPECT_EQ(Count(u"doc_file where doc_id = :d and relation_type = 'ANS_ORDER'"_s,
+                            {{u"d"_s, docId}}),
+                      1);
+        }
+        EXPECT_EQ(QDir(File(u"in"_s)).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files), QStringList());
+    }
+
     std::uniform_int_distribution<int> m_delay{0, kLongestDelayMs};
 };
 
-TEST_P(OrderRoadKillTest, KilledSendRunsSendEveryOrderOnce)
+TEST_P(OrderRoadKillTest, KilledSendRunsSendEveryOrderOnce1)
 {
-    if (IsSkipped())
-        return;
-    QList<int> orders;
-    for (int round = 0; round < kRounds; ++round) {
-        orders += AddRoundOfOrders(round);
-        RunChildKilledAfter(u"send"_s, m_delay(m_random));
-    }
-    SendWithDialog();
-
-    const QMap<QString, int> answers = AnswersPerOrder();
-    EXPECT_EQ(answers.size(), orders.size());
-    for (auto it = answers.begin(); it != answers.end(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
-    for (int docId : orders) {
-        EXPECT_EQ(Status(docId), u"WCONF"_s) << docId;
-        EXPECT_EQ(StoredPackages(docId), 1) << docId;
-        EXPECT_EQ(StatusMoves(docId), QStringList{u"CHANGESTATUS SEND>WCONF"_s}) << docId;
-    }
+    KilledSendRunsSendEveryOrderOnce(37);
 }
 
-TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce)
+TEST_P(OrderRoadKillTest, KilledSendRunsSendEveryOrderOnce2)
 {
-    if (IsSkipped())
-        return;
-    QList<int> orders;
-    for (int round = 0; round < kRounds; ++round) {
-        orders += AddRoundOfOrders(round);
-        SendWithDialog();
-        ASSERT_EQ(AnswersPerOrder().size(), kOrdersPerRound);
-        RunChildKilledAfter(u"receive"_s, m_delay(m_random));
-    }
-    Receive();
-
-    EXPECT_EQ(Count(u"imp_packages where imported = 'Y'"_s), orders.size());
-    for (int docId : orders) {
-        EXPECT_EQ(Status(docId), u"ACCEPT"_s) << docId;
-        EXPECT_EQ(StatusMoves(docId),
-                  (QStringList{u"CHANGESTATUS SEND>WCONF"_s, u"CHANGESTATUS WCONF>ACCEPT"_s}))
-            << docId;
-        EXPECT_EQ(Count(u"doc_file where doc_id = :d and relation_type = 'ANS_ORDER'"_s,
-                        {{u"d"_s, docId}}),
-                  1);
-    }
-    EXPECT_EQ(QDir(File(u"in"_s)).entryList(QDir::Files), QStringList());
-    EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files), QStringList());
+    KilledSendRunsSendEveryOrderOnce(38);
 }
 
+TEST_P(OrderRoadKillTest, KilledSendRunsSendEveryOrderOnce3)
+{
+    KilledSendRunsSendEveryOrderOnce(39);
+}
+
+TEST_P(OrderRoadKillTest, KilledSendRunsSendEveryOrderOnce4)
+{
+    KilledSendRunsSendEveryOrderOnce(40);
+}
+
+TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce1)
+{
+    KilledReceiveRunsImportEveryAnswerOnce(37);
+}
+
+TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce2)
+{
+    KilledReceiveRunsImportEveryAnswerOnce(38);
+}
+
+TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce3)
+{
+    KilledReceiveRunsImportEveryAnswerOnce(39);
+}
+
+TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce4)
+{
+    KilledReceiveRunsImportEveryAnswerOnce(40);
+}
 // What runs that died left in the exchange folder, settled by the next run: a package its
 // run stored (died before handing it over) goes to the depository, one of a run that never
 // committed is dropped.
