@@ -214,6 +214,9 @@ QString TTranzitImporter::MarkValue(const QString &name) const
 void TTranzitImporter::ImportPackage()
 {
     m_errors.ClearErrors();
+    // Read without validation: a letter carries "<!DOCTYPE COVERING_LETTER>" and declares
+    // nothing, which validation would refuse.
+    m_letter->SetValidateOnParse(false);
     if (!m_letter->LoadFromFile((*m_files)[m_letterIndex], false) || !m_letter->IsLoaded())
         ReportError(u"Не удалось прочитать XML "_s + m_letter->GetParseError().Reason);
     const TXMLNode root = m_letter->GetDocumentElement();

@@ -786,7 +786,10 @@ class Peer:
 
     @staticmethod
     def letter_bytes(root):
-        return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
+        """A covering letter as the depository writes every one: the declaration, the document
+        type line, the root."""
+        return (b'<?xml version="1.0" encoding="windows-1251"?>\n<!DOCTYPE COVERING_LETTER>\n' +
+                ET.tostring(root, encoding="windows-1251", xml_declaration=False))
 
     def answer_transit(self, stem, root, verified, unread):
         state = root.get("STATE")

@@ -39,7 +39,8 @@ QString trzDocXml(const QString &fileName, const QString &docType, const QString
                attributes, fileName, docType, extra);
 }
 
-// A covering letter as the depository hands it on.
+// A covering letter as the depository hands it on, with the document type line every letter
+// carries.
 struct TrzLetter
 {
     QString State = u"QVT_TO_RECIP"_s;
@@ -56,7 +57,7 @@ struct TrzLetter
 
     QByteArray Xml() const
     {
-        return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE COVERING_LETTER>\n"
                 "<COVERING_LETTER PROCESSING_MODE=\"LIVE\" STATE=\"%1\" TRANSIT=\"%2\">"
                 "<ORIGINATOR><CONTRAGENT><CONTRAGENT_CODE>%3</CONTRAGENT_CODE></CONTRAGENT>"
                 "</ORIGINATOR><RECIPIENT><CONTRAGENT><CONTRAGENT_CODE>%4</CONTRAGENT_CODE>"
@@ -150,6 +151,8 @@ protected:
         ASSERT_GT(fileId, 0);
         const QString path = m_home.filePath(u"receipt-%1.xml"_s.arg(fileId));
         ExtractStoredFile(fileId, path, true, false);
+        // The receipt keeps the letter's document type line, as the depository reads it.
+        receipt.SetValidateOnParse(false);
         ASSERT_TRUE(receipt.LoadFromFile(path, false));
     }
 
