@@ -58,6 +58,10 @@ static void dictBuildStatements(TDictTablePlan &plan)
         const TDictColumnDef &column = plan.Columns[i];
         if (column.Type == TDictFieldType::Blob)
             continue;
+        // The owner column is written once, with the centre applying the update, whatever the
+        // update lists: the key condition finds the centre's rows by it.
+        if (plan.HasDc && column.Name.compare(u"dc"_s, Qt::CaseInsensitive) == 0)
+            continue;
         const QString value = u":v"_s + QString::number(i);
         insertColumns.append(column.Quoted);
         insertValues.append(value);

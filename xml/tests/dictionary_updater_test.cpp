@@ -1,9 +1,9 @@
 #include <xml/dictionary/dictionary_updater.h>
 #include <xml/dictionary/updater_error.h>
 
-#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/log_viewer.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
 
@@ -134,6 +134,24 @@ TEST_P(DictionaryUpdater, InsertsUpdatesAndRetiresOnlyTheCentresRows)
               1);
     EXPECT_TRUE(m_log.m_lines.contains(u"Обработано 2 записей"_s))
         << m_log.m_lines.join(u'\n').toStdString();
+}
+
+// An update may list the owner column among its fields; the row still belongs to the centre
+// applying it, on both databases.
+TEST_P(DictionaryUpdater, AnUpdateNamingTheCentreColumnWritesItOnce)
+{
+    const QString table =
+        u"<table_update><table_name>certificates</table_name><field_defs>"
+        u"<field iskey=\"Y\">cert_id</field><field>dc</field><field>owner_name</field>"
+        u"</field_defs>"
+        u"<table_record><field_value>A1</field_value><field_value>QVT</field_value>"
+        u"<field_value>renamed</field_value></table_record>"
+        u"<table_record><field_value>C3</field_value><field_value>QVT</field_value>"
+        u"<field_value>new</field_value></table_record></table_update>"_s;
+    run(dictUpdateXml(u"01.02.2024 10:00:00"_s, table));
+
+    EXPECT_EQ(certRows(), (QStringList{u"A1|QVT|renamed|Y|"_s, u"A1|RZQ|other centre|Y|"_s,
+                                       u"A2|QVT|gone|N|"_s, u"C3|QVT|new|Y|"_s}));
 }
 
 // Answers yes, noting how deep in transactions the thread was when the user was asked.
