@@ -1,9 +1,10 @@
-// The tables of the depository's corporate-action notice and check report: the input is taken
-// in turn as the notice's requisites ("loadreg.dbf"), its rests ("crprests.dbf") and the
-// report's checked rests ("shhckiss.dbf"), zipped with the other tables of the archive and
-// imported by the real importers into a scratch SQLite database built from the schema, with a
-// corporate action the rests and the report belong to. Every input runs in a transaction that
-// is rolled back, so each starts from the same database.
+// The tables of the depository's corporate-action notice and check report. The input's first
+// byte chooses how the rest is taken (its value modulo 3: "0", "1" and "2" in the seeds): as the
+// notice's requisites ("loadreg.dbf"), its rests ("crprests.dbf") or the report's checked rests
+// ("shhckiss.dbf"). It is packed with the other tables of that archive and imported by the real
+// importer into a scratch SQLite database built from the schema, with a corporate action the
+// rests and the report belong to. Every input runs in a transaction that is rolled back, so
+// each starts from the same database.
 #include "fuzz_support.h"
 
 #include <exchange/importers/corp_action_reports.h>
@@ -16,7 +17,6 @@
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <schema/schema.h>
@@ -27,32 +27,110 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
+
+#include <zlib.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString kReference = u"FUZZ-CA"_s;
 
-void writeTable(const QString &path, const QList<tarn::TDbfFieldDef> &fields,
-                const QVariantList &record)
+// One file of an archive: its entry name and bytes.
+struct TReportEntry
 {
+    QString Name;
+    QByteArray Bytes;
+};
+
+// One way of taking the input: the importer, the input's entry name and the entries beside it.
+struct TReportCase
+{
+    tarn::TReportImporter *Importer = nullptr; // not owned
+    QString InputName;
+    QList<TReportEntry> Others;
+};
+
+// A one-record table as the real DBF writer makes it.
+QByteArray tableBytes(const QString &name, const QList<tarn::TDbfFieldDef> &fields,
+                      const QVariantList &record)
+{
+    const QString path = tarn::fuzz::FreshFolder(u"tables"_s) + u'/' + name;
     tarn::TDbfWriter writer(path, fields);
     writer.Append();
     for (int i = 0; i < record.size(); ++i)
         writer.SetValue(i, record[i]);
     writer.Close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the fixed table does not read back");
+    return file.readAll();
 }
 
-QString header(const QString &folder, const QString &form)
+TReportEntry header(const QString &form)
 {
-    const QString path = folder + u"/ReportH.dbf"_s;
-    writeTable(path,
-               {{u"OUT_FORM"_s, 'C', 10, 0},
-                {u"REPORT_ID"_s, 'N', 10, 0},
-                {u"REG_NO"_s, 'C', 30, 0},
-                {u"REG_DATE"_s, 'D', 8, 0}},
-               {form, 100, u"R-1"_s, QDate(2026, 3, 5)});
-    return path;
+    return {u"ReportH.dbf"_s, tableBytes(u"ReportH.dbf"_s,
+                                         {{u"OUT_FORM"_s, 'C', 10, 0},
+                                          {u"REPORT_ID"_s, 'N', 10, 0},
+                                          {u"REG_NO"_s, 'C', 30, 0},
+                                          {u"REG_DATE"_s, 'D', 8, 0}},
+                                         {form, 100, u"R-1"_s, QDate(2026, 3, 5)})};
+}
+
+void putLittleEndian(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// The entries as a zip archive of stored (uncompressed) entries, as a package may carry them.
+// The archive writer of the program deflates every entry, which under the sanitizers took a
+// third of an input's time and tells nothing about the readers.
+QByteArray storedZip(const QList<TReportEntry> &entries)
+{
+    QByteArray archive;
+    QByteArray directory;
+    for (const TReportEntry &entry : entries) {
+        const QByteArray name = entry.Name.toLatin1();
+        const quint32 offset = quint32(archive.size());
+        // From "version needed" to "extra length": the same in both headers.
+        QByteArray common;
+        putLittleEndian(common, 10, 2);   // version needed
+        putLittleEndian(common, 0, 2);    // flags
+        putLittleEndian(common, 0, 2);    // stored
+        putLittleEndian(common, 0, 2);    // time
+        putLittleEndian(common, 0x21, 2); // 1 January 1980
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(entry.Bytes.constData()),
+                                uInt(entry.Bytes.size()));
+        putLittleEndian(common, quint32(crc), 4);
+        putLittleEndian(common, quint32(entry.Bytes.size()), 4);
+        putLittleEndian(common, quint32(entry.Bytes.size()), 4);
+        putLittleEndian(common, quint32(name.size()), 2);
+        putLittleEndian(common, 0, 2);
+        putLittleEndian(archive, 0x04034b50, 4);
+        archive += common + name + entry.Bytes;
+        putLittleEndian(directory, 0x02014b50, 4);
+        putLittleEndian(directory, 20, 2); // made by
+        directory += common;
+        putLittleEndian(directory, 0, 2); // comment length
+        putLittleEndian(directory, 0, 2); // disk
+        putLittleEndian(directory, 0, 2); // internal attributes
+        putLittleEndian(directory, 0, 4); // external attributes
+        putLittleEndian(directory, offset, 4);
+        directory += name;
+    }
+    const quint32 directoryOffset = quint32(archive.size());
+    archive += directory;
+    putLittleEndian(archive, 0x06054b50, 4);
+    putLittleEndian(archive, 0, 2);
+    putLittleEndian(archive, 0, 2);
+    putLittleEndian(archive, quint32(entries.size()), 2);
+    putLittleEndian(archive, quint32(entries.size()), 2);
+    putLittleEndian(archive, quint32(directory.size()), 4);
+    putLittleEndian(archive, directoryOffset, 4);
+    putLittleEndian(archive, 0, 2);
+    return archive;
 }
 
 // The database, the thread's data module and a corporate action with a rest, made once.
@@ -70,6 +148,10 @@ void prepareDatabase()
         qFatal("the scratch database does not open");
     tarn::RegisterSqliteFunctions(db);
     QSqlQuery query(db);
+    // Every input opens and rolls back a transaction: a journal in memory and no syncs keep
+    // that from weighing more than the import (the database is thrown away with the process).
+    query.exec(u"pragma journal_mode = memory"_s);
+    query.exec(u"pragma synchronous = off"_s);
     query.exec(u"insert into documents (doc_id, doc_date, doc_type, doc_status, keep_status, "
                "doc_num, doc_read) values (1, '2026-03-01 00:00:00', 'CORPACT', 'OLNEW', 'WORK', "
                "'FUZZ-CA', 'N')"_s);
@@ -86,67 +168,70 @@ void prepareDatabase()
     tarn::RegisterCorpActionReportForms();
 }
 
-// The archive of the files in a fresh folder, as the receive run hands it over.
-void import(tarn::TReportImporter &importer, const QStringList &files)
+// The three ways of taking the input, with the fixed tables beside it written once.
+const QList<TReportCase> &reportCases()
 {
-    const QString zip = tarn::fuzz::FreshFolder(u"package"_s) + u"/rep.zip"_s;
-    if (tarn::ZipFiles(files, zip) != 0)
-        return;
+    static tarn::TOLAdviseImporter notices;
+    static tarn::TReportImporter reports;
+    static const QList<TReportCase> cases = [] {
+        const TReportEntry marker{u"loadreg.rpt"_s, {}};
+        const TReportEntry notice{u"loadreg.dbf"_s, tableBytes(u"loadreg.dbf"_s,
+                                                               {{u"REFERENCE"_s, 'C', 30, 0},
+                                                                {u"PROVISION"_s, 'C', 1, 0}},
+                                                               {kReference, u"M"_s})};
+        const TReportEntry checked{
+            u"shhckres.dbf"_s,
+            tableBytes(u"shhckres.dbf"_s, {{u"REFERENCE"_s, 'C', 30, 0}}, {kReference})};
+        const TReportEntry noticeHeader = header(u"GS161"_s);
+        return QList<TReportCase>{
+            {&notices, u"loadreg.dbf"_s, {noticeHeader, marker}},
+            {&notices, u"crprests.dbf"_s, {noticeHeader, marker, notice}},
+            {&reports, u"shhckiss.dbf"_s, {header(u"GS062"_s), checked}},
+        };
+    }();
+    return cases;
+}
+
+// The archive written where the receive run leaves a package, handed over as it does.
+void import(const TReportCase &report, const QByteArray &input)
+{
+    QList<TReportEntry> entries = report.Others;
+    entries.append({report.InputName, input});
+    const QString zip = tarn::fuzz::WriteInputFile(u"rep.zip"_s, storedZip(entries));
     tarn::TFileList list;
     const int index = list.Add(zip);
     list.SetFileID(index, 1);
     list.SetImpFileID(index, 1);
     tarn::TTransactionScope transaction; // never committed: every input is taken back
     try {
-        if (importer.CanImport(list))
-            importer.Import(list);
+        if (report.Importer->CanImport(list))
+            report.Importer->Import(list);
     } catch (const tarn::Exception &) {
     }
 }
 
 } // namespace
 
-// The schema is built before the first input, outside the time an input may take.
+// The schema and the fixed tables are made before the first input, outside the time an input
+// may take.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     prepareDatabase();
+    (void)reportCases();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     prepareDatabase();
-    const QByteArray input = tarn::fuzz::InputBytes(data, size);
-    const auto tables = [&input](const QString &form, const QString &inputName,
-                                 const QList<std::pair<QString, QVariantList>> &others) {
-        const QString folder = tarn::fuzz::FreshFolder(u"tables"_s);
-        QStringList files{header(folder, form)};
-        QFile file(folder + u'/' + inputName);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(input);
-        file.close();
-        files << file.fileName();
-        for (const auto &[name, record] : others) {
-            const QString path = folder + u'/' + name;
-            if (name.endsWith(u".rpt"_s)) {
-                QFile marker(path);
-                if (marker.open(QIODevice::WriteOnly))
-                    marker.close();
-            } else if (name == u"loadreg.dbf"_s) {
-                writeTable(path, {{u"REFERENCE"_s, 'C', 30, 0}, {u"PROVISION"_s, 'C', 1, 0}},
-                           record);
-            } else {
-                writeTable(path, {{u"REFERENCE"_s, 'C', 30, 0}}, record);
-            }
-            files << path;
-        }
-        return files;
-    };
-    static tarn::TOLAdviseImporter notices;
-    static tarn::TReportImporter reports;
-    import(notices, tables(u"GS161"_s, u"loadreg.dbf"_s, {{u"loadreg.rpt"_s, {}}}));
-    import(notices, tables(u"GS161"_s, u"crprests.dbf"_s,
-                           {{u"loadreg.rpt"_s, {}}, {u"loadreg.dbf"_s, {kReference, u"M"_s}}}));
-    import(reports, tables(u"GS062"_s, u"shhckiss.dbf"_s, {{u"shhckres.dbf"_s, {kReference}}}));
+    if (size == 0)
+        return 0;
+    // One import per input, not all three: an import takes tens of milliseconds under the
+    // sanitizers. A table past the cap only adds records like those before it, each a few SQL
+    // statements, and would slow every input grown from it.
+    constexpr std::size_t kMaxTableBytes = 16 * 1024;
+    const QList<TReportCase> &cases = reportCases();
+    const TReportCase &report = cases.at(data[0] % cases.size());
+    import(report, tarn::fuzz::InputBytes(data + 1, std::min(size - 1, kMaxTableBytes)));
     return 0;
 }
