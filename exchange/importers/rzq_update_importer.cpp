@@ -30,7 +30,8 @@ static const QString kRZQLetterRoot = u"COVERING_LETTER"_s;
 
 int TRZQUpdateImporter::FindCoveringLetter(const TFileList &files)
 {
-    return TTranzitImporter::FindCoveringLetter(files);
+    // The bank's letters are taken whatever the case of their root.
+    return TTranzitImporter::FindCoveringLetter(files, Qt::CaseInsensitive);
 }
 
 std::optional<QString> TRZQUpdateImporter::FindDistributionCenter(const QString &personCode)

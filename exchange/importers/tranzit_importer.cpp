@@ -113,16 +113,16 @@ static TXMLNode trzChild(TXMLDocHelper &letter, TXMLNode parent, const QString &
 TTranzitImporter::TTranzitImporter() = default;
 TTranzitImporter::~TTranzitImporter() = default;
 
-int TTranzitImporter::FindCoveringLetter(const TFileList &files)
+int TTranzitImporter::FindCoveringLetter(const TFileList &files, Qt::CaseSensitivity rootCase)
 {
     for (int i = 0; i < files.Count(); ++i) {
         if (QFileInfo(files[i]).fileName().compare(kLetterName, Qt::CaseInsensitive) != 0)
             continue;
         TXMLDocHelper letter;
-        return LoadXmlQuietly(letter, files[i]) &&
-                       letter.GetDocumentElement().NodeName() == u"COVERING_LETTER"_s
-                   ? i
-                   : -1;
+        const QString root = LoadXmlQuietly(letter, files[i])
+                                 ? letter.GetDocumentElement().NodeName()
+                                 : QString();
+        return root.compare(u"COVERING_LETTER"_s, rootCase) == 0 ? i : -1;
     }
     return -1;
 }

@@ -44,9 +44,10 @@ public:
     QString GetTargetDir() override;
     QString GetCaption() override;
 
-    // The index of the first file named "WINF.XML" (any case) when its root is COVERING_LETTER;
-    // -1 otherwise, later files unseen.
-    static int FindCoveringLetter(const TFileList &files);
+    // The index of the first file named "WINF.XML" (any case) when its root is COVERING_LETTER
+    // (compared with rootCase); -1 otherwise, later files unseen.
+    static int FindCoveringLetter(const TFileList &files,
+                                  Qt::CaseSensitivity rootCase = Qt::CaseSensitive);
 
     // The results of the last package's checks.
     const TRegistrarDocErrors &Errors() const { return m_errors; }

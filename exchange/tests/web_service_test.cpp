@@ -59,8 +59,7 @@ protected:
         }
         g_state->env->Initialize();
         const TestPki &pki = g_state->env->Pki();
-        g_state->peer =
-            std::make_unique<SoapPeer>(pki.File(u"gost.cnf"_s), pki.File(u"root.pem"_s));
+        g_state->peer = std::make_unique<SoapPeer>(pki.File(u"gost.cnf"_s), pki.File(u"root.pem"_s));
     }
 
     static void TearDownTestSuite()
@@ -151,13 +150,19 @@ TEST_F(WebServiceTest, AnUploadLogsEveryStepInOrder)
     const QList<QJsonObject> parts = peer().Calls(u"PutPackage"_s);
     ASSERT_EQ(parts.size(), 2);
     const QString id = parts[0][u"values"_s].toArray()[1].toString();
-    EXPECT_EQ(m_log,
-              QStringList({u"WS: initialize, url: "_s + peer().Url(), u"WS: InitTransferIn"_s,
-                           u"WS: sign string: ДЕП01,TWO.CRY"_s, u"WS: ok"_s, u"WS: PutPackage"_s,
-                           u"WS: sign string: ДЕП01,%1,1,2"_s.arg(id), u"WS: ok"_s,
-                           u"WS: PutPackage"_s, u"WS: sign string: ДЕП01,%1,2,2"_s.arg(id),
-                           u"WS: ok"_s, u"WS: GetTransferResult"_s,
-                           u"WS: sign string: ДЕП01,%1"_s.arg(id), u"WS: ok"_s}));
+    EXPECT_EQ(m_log, QStringList({u"WS: initialize, url: "_s + peer().Url(),
+                                  u"WS: InitTransferIn"_s,
+                                  u"WS: sign string: ДЕП01,TWO.CRY"_s,
+                                  u"WS: ok"_s,
+                                  u"WS: PutPackage"_s,
+                                  u"WS: sign string: ДЕП01,%1,1,2"_s.arg(id),
+                                  u"WS: ok"_s,
+                                  u"WS: PutPackage"_s,
+                                  u"WS: sign string: ДЕП01,%1,2,2"_s.arg(id),
+                                  u"WS: ok"_s,
+                                  u"WS: GetTransferResult"_s,
+                                  u"WS: sign string: ДЕП01,%1"_s.arg(id),
+                                  u"WS: ok"_s}));
 }
 
 TEST_F(WebServiceTest, APackageOfTheListDownloadsByteExactWithTheHashOfTheCryptoManager)
@@ -211,7 +216,8 @@ TEST_F(WebServiceTest, OrderStateAndRestsAreRead)
                     "<security_code>SEC</security_code><security_name>Облигация</security_name>"
                     "<security_reg_num>4-02</security_reg_num><value>7</value></rest></rests>"_s);
     ScopedScriptedMessages messages;
-    const auto rests = ParseRests(m_ws.GetRests(u"DEP"_s, u"P2"_s, u"ACC"_s, u"SEC1"_s, u"SEC"_s));
+    const auto rests =
+        ParseRests(m_ws.GetRests(u"DEP"_s, u"P2"_s, u"ACC"_s, u"SEC1"_s, u"SEC"_s));
     ASSERT_TRUE(rests);
     ASSERT_EQ(rests->RecordCount(), 1);
     EXPECT_EQ(rests->FieldByName(u"security_name"_s).AsString(), u"Облигация"_s);

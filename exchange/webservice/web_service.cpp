@@ -148,8 +148,7 @@ QString TWebService::GetOrderState(const QString &depositCode, const QString &re
     const TCall call = BeginCall();
     call.Log(u"WS: GetOrderState"_s);
     const QString sign = call.Sign({call.personCode, depositCode, regNo});
-    const wst::orderState result =
-        call.wst->GetOrderState(call.personCode, depositCode, regNo, sign);
+    const wst::orderState result = call.wst->GetOrderState(call.personCode, depositCode, regNo, sign);
     call.CheckResult(result.errorCode, result.errorDesc);
     return result.orderState;
 }
@@ -176,17 +175,17 @@ void TWebService::GetPackage(const QString &packageId, const QString &fileName, 
         throw EFileError(u"Не удалось создать файл «%1»: %2"_s.arg(fileName, file.errorString()));
     const int count = WsPartCount(size);
     for (int part = 1; part <= count; ++part) {
-        const QString sign =
-            call.Sign({call.personCode, packageId, QString::number(part), QString::number(count)});
+        const QString sign = call.Sign(
+            {call.personCode, packageId, QString::number(part), QString::number(count)});
         const wst::package result =
             call.wst->GetPackage(call.personCode, packageId, part, count, sign);
         call.CheckResult(result.errorCode, result.errorDesc);
         const QByteArray::FromBase64Result body = QByteArray::fromBase64Encoding(
             result.packageBody.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!body)
-            throw EWSTransportError(
-                call.wst->Url(),
-                u"часть %1 пакета %2 не в кодировке Base64"_s.arg(part).arg(packageId));
+            throw EWSTransportError(call.wst->Url(),
+                                    u"часть %1 пакета %2 не в кодировке Base64"_s.arg(part).arg(
+                                        packageId));
         if (file.write(body.decoded) != body.decoded.size())
             throw EFileError(
                 u"Не удалось записать файл «%1»: %2"_s.arg(fileName, file.errorString()));
@@ -239,9 +238,9 @@ void TWebService::SendPackage(const QString &fileName)
             throw EFileError(
                 u"Не удалось прочитать файл «%1»: %2"_s.arg(fileName, file.errorString()));
         TPreparedPart prepared;
-        prepared.signText =
-            QStringList{call.personCode, packageId, QString::number(part), QString::number(count)}
-                .join(u',');
+        prepared.signText = QStringList{call.personCode, packageId, QString::number(part),
+                                        QString::number(count)}
+                                .join(u',');
         prepared.body = QString::fromLatin1(bytes.toBase64());
         prepared.sign = call.Signature(prepared.signText);
         return prepared;
@@ -261,8 +260,8 @@ void TWebService::SendPackage(const QString &fileName)
     }
 
     call.Log(u"WS: GetTransferResult"_s);
-    const wst::outObj result = call.wst->GetTransferResult(call.personCode, packageId,
-                                                           call.Sign({call.personCode, packageId}));
+    const wst::outObj result = call.wst->GetTransferResult(
+        call.personCode, packageId, call.Sign({call.personCode, packageId}));
     call.CheckResult(result.errorCode, result.errorDesc);
 }
 

@@ -80,7 +80,7 @@ private:
     TCall BeginCall() const;
 
     mutable QMutex m_logMutex; // one log line at a time, whatever thread logs it
-    mutable QMutex m_mutex;    // guards the members below against a call on another thread
+    mutable QMutex m_mutex; // guards the members below against a call on another thread
     std::shared_ptr<Wst> m_wst;
     QString m_personCode;
     TWsSignHandler m_onSign;

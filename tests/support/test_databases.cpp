@@ -56,9 +56,9 @@ static void emptyOrderCatalog(const QSqlDatabase &db, TestCatalog catalog)
 {
     if (catalog == TestCatalog::AsShipped)
         return;
-    for (const QString &table :
-         {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s, u"sql_descriptors"_s,
-          u"sqls"_s, u"xml_templates"_s, u"rpt_rel_od"_s, u"rpt_templates"_s}) {
+    for (const QString &table : {u"order_views"_s, u"order_descriptors"_s, u"order_codes"_s,
+                                 u"sql_descriptors"_s, u"sqls"_s, u"xml_templates"_s,
+                                 u"rpt_rel_od"_s, u"rpt_templates"_s}) {
         if (const QString error = ExecSql(db, u"delete from "_s + table); !error.isEmpty())
             throw std::runtime_error("cannot empty " + table.toStdString() + ": " +
                                      error.toStdString());

@@ -1,9 +1,9 @@
 #include <xml/dictionary/dictionary_updater.h>
 #include <xml/dictionary/updater_error.h>
 
+#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/log/log_viewer.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
 

@@ -27,13 +27,14 @@ namespace {
 // A covering letter from the participant code about one file.
 QByteArray rzqLetter(const QString &sender, const QString &fileName,
                      const QString &encrypted = u"NO"_s,
-                     const QString &originalName = u"UPDATE.XML"_s)
+                     const QString &originalName = u"UPDATE.XML"_s,
+                     const QString &root = u"COVERING_LETTER"_s)
 {
-    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><COVERING_LETTER><ORIGINATOR><CONTRAGENT>"
+    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><%5><ORIGINATOR><CONTRAGENT>"
             "<CONTRAGENT_CODE>%1</CONTRAGENT_CODE></CONTRAGENT></ORIGINATOR><DOCS>"
             "<DOC ENCRYPTED=\"%2\"><ORIGINAL_FILE_NAME>%3</ORIGINAL_FILE_NAME>"
-            "<FILE_NAME>%4</FILE_NAME></DOC></DOCS></COVERING_LETTER>"_s)
-        .arg(sender, encrypted, originalName, fileName)
+            "<FILE_NAME>%4</FILE_NAME></DOC></DOCS></%5>"_s)
+        .arg(sender, encrypted, originalName, fileName, root)
         .toUtf8();
 }
 
@@ -180,6 +181,11 @@ TEST_P(RZQUpdateImporterTest, PackagesAreTakenOnlyAsTheLetterAndTheCentresAllow)
          {{u"UPDATE.XML"_s, rzqUpdate(u"02.06.09 13:14:15"_s)},
           {u"WINF.XML"_s, rzqLetter(u"DC01"_s, u"update.xml"_s)}},
          true, u"RZQ"_s, QDateTime(QDate(2009, 6, 2), QTime(13, 14, 15))},
+        {"the letter's root in small letters",
+         {{u"WINF.XML"_s, rzqLetter(u"DC01"_s, u"UPDATE.XML"_s, u"NO"_s, u"UPDATE.XML"_s,
+                                    u"covering_letter"_s)},
+          {u"UPDATE.XML"_s, rzqUpdate(u"01.06.09"_s)}},
+         true, u"RZQ"_s, june},
         {"\"yes\" is no closed update: read as it arrived",
          {{u"WINF.XML"_s, rzqLetter(u"DC01"_s, u"UPDATE.XML"_s, u"yes"_s)},
           {u"UPDATE.XML"_s, rzqUpdate(u"01.06.09"_s)}},
