@@ -377,7 +377,11 @@ void TTranzitImporter::ProcessIncomingDocument()
     const QDateTime origConfSend = m_letter->GetStdDateTimeAt(marks, u"ORIG_CONF_SEND_TIME"_s);
     QString mailAddress;
     QString mailType;
+    // The workstations write MAIL under the root; a letter may also carry it under the
+    // recipient's party.
     TXMLNode mail = m_letter->SelectNode(root, u"RECIPIENT/CONTRAGENT/MAIL"_s, false, 1);
+    if (mail.IsNull() || mail.Text().isEmpty())
+        mail = m_letter->SelectNode(root, u"MAIL"_s, false, 1);
     if (!mail.IsNull() && !mail.Text().isEmpty()) {
         mailAddress = mail.Text();
         mailType = TXMLDocHelper::GetAttribute(mail, u"Mail_type"_s);

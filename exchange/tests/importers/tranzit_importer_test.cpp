@@ -54,20 +54,22 @@ struct TrzLetter
                     u"<QVT_CHECKING/>"_s;
     QString Docs;
     QString Tail;
+    // Written inside RECIPIENT/CONTRAGENT after the code (a MAIL element, say).
+    QString RecipientParty;
 
     QByteArray Xml() const
     {
         return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE COVERING_LETTER>\n"
                 "<COVERING_LETTER PROCESSING_MODE=\"LIVE\" STATE=\"%1\" TRANSIT=\"%2\">"
                 "<ORIGINATOR><CONTRAGENT><CONTRAGENT_CODE>%3</CONTRAGENT_CODE></CONTRAGENT>"
-                "</ORIGINATOR><RECIPIENT><CONTRAGENT><CONTRAGENT_CODE>%4</CONTRAGENT_CODE>"
+                "</ORIGINATOR><RECIPIENT><CONTRAGENT><CONTRAGENT_CODE>%4</CONTRAGENT_CODE>%8"
                 "</CONTRAGENT></RECIPIENT><DEPOSITARY><CONTRAGENT><CONTRAGENT_CODE>"
                 "QVT000MOS000</CONTRAGENT_CODE></CONTRAGENT></DEPOSITARY><SERVICE_MARKS>"
                 "<LETTER_ID>%5</LETTER_ID><SUBJECT>Тема</SUBJECT>"
                 "<CONTR_LETTER_ID>N-7</CONTR_LETTER_ID><LETTER_TYPE>%6</LETTER_TYPE>"
                 "<CONVERSATION_ID>%7</CONVERSATION_ID>"_s.arg(State, Transit, Originator,
                                                               Recipient, LetterId, Type,
-                                                              Conversation) +
+                                                              Conversation, RecipientParty) +
                 trzStampXml(u"CREATE_TIME"_s, u"04.03.2026"_s, u"09:00:00"_s) + Marks +
                 u"</SERVICE_MARKS>"_s + Docs + Tail + u"</COVERING_LETTER>"_s)
             .toUtf8();
@@ -269,6 +271,41 @@ TEST_P(TranzitImporterTest, IncomingDocumentIsStoredAndAnswered)
 
 // With CHECK_REQV a registrar instruction's account holder is compared with the sender's entry
 // in the participants directory: a stranger is the receipt's error, the sender itself passes.
+// The mail address of the document's sender, where letters put it: under the root as the
+// workstations write it, or under the recipient's party.
+TEST_P(TranzitImporterTest, TheMailAddressIsReadUnderTheRootOrTheRecipient)
+{
+    struct Case
+    {
+        const char *what;
+        QString root;
+        QString recipient;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"under the root", u"<MAIL TYPE=\"EMAIL\">a@depo.ru</MAIL>"_s, {}, u"a@depo.ru|INT"_s},
+        {"under the recipient", {}, u"<MAIL Mail_type=\"OPM\">b@depo.ru</MAIL>"_s,
+         u"b@depo.ru|OPM"_s},
+        {"none", {}, {}, u"|"_s},
+    };
+    int letter = 0;
+    for (const Case &c : cases) {
+        TrzLetter trz;
+        trz.LetterId = u"{11111111-2222-3333-4444-55555555555%1}"_s.arg(++letter);
+        trz.Tail = c.root;
+        trz.RecipientParty = c.recipient;
+        trz.Docs = trzDocXml(u"A0000001.TXT"_s, u"TRZT_ATT"_s,
+                             u"STORE_IN_QVT=\"NO\" ENCRYPTED=\"NO\""_s);
+        TFileList files = receive(trz, {{u"A0000001.TXT"_s, "body"}});
+        ASSERT_TRUE(import(files)) << c.what;
+        EXPECT_EQ(value(u"select coalesce(mail_address, '') || '|' || coalesce(mail_type, '') "
+                        "from tranzit_docs order by tranzit_doc_id desc"_s)
+                      .toString(),
+                  c.expected)
+            << c.what;
+    }
+}
+
 TEST_P(TranzitImporterTest, RegistrarInstructionsPartyIsCheckedAgainstTheSender)
 {
     SetControlVar(u"SYS"_s, u"CHECK_REQV"_s, u"YES"_s);
