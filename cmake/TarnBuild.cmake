@@ -29,6 +29,13 @@ option(TARN_WERROR "Treat compiler warnings as errors" ${TARN_WERROR_DEFAULT})
 if(TARN_WERROR)
     add_compile_options(-Werror)
 endif()
+# CI needs only line tables, for the backtrace of a crash; full debug information made every
+# compile of the tests' tree about a fifth slower there. A developer's tree keeps -g.
+option(TARN_DEBUG_LINES_ONLY "Debug builds with line tables only (-g1)" ${TARN_WERROR_DEFAULT})
+if(TARN_DEBUG_LINES_ONLY)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG
+           "${CMAKE_CXX_FLAGS_DEBUG}")
+endif()
 add_compile_definitions(QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
                         QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
 
@@ -215,10 +222,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION
 endif()
 
 # Benchmarks land in bench/ and are gathered under the target `benchmarks`, which scripts/bench
-# builds in an optimised tree of its own (the tests' debug tree builds them too, so they keep
-# compiling).
+# builds in an optimised tree of its own. The tests' tree builds them only when asked
+# (`scripts/build --target benchmarks`): they are never run there, and compiling them took about
+# a twelfth of every CI build.
 add_custom_target(benchmarks)
 function(tarn_benchmark name)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+                                             EXCLUDE_FROM_ALL TRUE)
     add_dependencies(benchmarks ${name})
 endfunction()
