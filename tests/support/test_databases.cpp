@@ -179,47 +179,6 @@ static void configurePg(QSqlDatabase &db, const QString &dbName)
     db.setDatabaseName(dbName);
 }
 
-// Runs one statement on the server's maintenance database.
-static void execOnServer(const QString &statement)
-{
-    const QString connection = u"test-pg-admin-"_s + uniqueSuffix();
-    QString error;
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
-        configurePg(admin, u"postgres"_s);
-        if (!admin.open()) {
-            error = u"PostgreSQL at TARN_TEST_PG does not answer: "_s + admin.lastError().text();
-        } else {
-            QSqlQuery query(admin);
-            if (!query.exec(statement))
-                error = statement + u": "_s + query.lastError().text();
-            admin.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
-}
-
-QString PgTestDatabase::SkipReason()
-{
-    if (qEnvironmentVariableIsEmpty("TARN_TEST_PG"))
-        return u"PostgreSQL tests skipped: TARN_TEST_PG is not set (scripts/test sets it)"_s;
-    return {};
-}
-
-// The name of the template database of the server form with catalog: it carries a digest of
-// the rendered scripts, so a changed schema never meets a template of an older one left on a
-// long-lived server.
-static QString templateName(TestCatalog catalog)
-{
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const TSchemaScript &script : PostgresSchemaScripts())
-        digest.addData(script.sql.toUtf8());
-    return u"tarn_template_"_s + QString::fromLatin1(digest.result().toHex().left(12)) +
-           (catalog == TestCatalog::AsShipped ? u"_shipped"_s : u"_emptied"_s);
-}
-
 // Connects to the server's maintenance database for the life of the object.
 class TServerSession
 {
@@ -227,11 +186,17 @@ public:
     TServerSession()
         : m_connection(u"test-pg-admin-"_s + uniqueSuffix())
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
-        configurePg(admin, u"postgres"_s);
-        if (!admin.open())
-            throw std::runtime_error("PostgreSQL at TARN_TEST_PG does not answer: " +
-                                     admin.lastError().text().toStdString());
+        QString error;
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
+            configurePg(admin, u"postgres"_s);
+            if (admin.open())
+                return;
+            error = admin.lastError().text();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+        throw std::runtime_error("PostgreSQL at TARN_TEST_PG does not answer: " +
+                                 error.toStdString());
     }
     ~TServerSession()
     {
@@ -260,6 +225,31 @@ public:
 private:
     QString m_connection;
 };
+
+// Runs one statement on the server's maintenance database.
+static void execOnServer(const QString &statement)
+{
+    TServerSession().exec(statement);
+}
+
+QString PgTestDatabase::SkipReason()
+{
+    if (qEnvironmentVariableIsEmpty("TARN_TEST_PG"))
+        return u"PostgreSQL tests skipped: TARN_TEST_PG is not set (scripts/test sets it)"_s;
+    return {};
+}
+
+// The name of the template database of the server form with catalog: it carries a digest of
+// the rendered scripts, so a changed schema never meets a template of an older one left on a
+// long-lived server.
+static QString templateName(TestCatalog catalog)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const TSchemaScript &script : PostgresSchemaScripts())
+        digest.addData(script.sql.toUtf8());
+    return u"tarn_template_"_s + QString::fromLatin1(digest.result().toHex().left(12)) +
+           (catalog == TestCatalog::AsShipped ? u"_shipped"_s : u"_emptied"_s);
+}
 
 // Makes the template database name from the server form once per server: the first test
 // program to need it builds it under an advisory lock while the others wait; it is renamed
@@ -303,7 +293,8 @@ PgTestDatabase::PgTestDatabase(TestCatalog catalog)
 {
     const QString source = templateName(catalog);
     ensureTemplate(source, catalog);
-    execOnServer(u"create database "_s + m_name + u" template "_s + source + u" strategy file_copy"_s);
+    execOnServer(u"create database "_s + m_name + u" template "_s + source +
+                 u" strategy file_copy"_s);
     open();
 }
 
