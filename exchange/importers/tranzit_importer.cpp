@@ -186,6 +186,8 @@ void TTranzitImporter::Import(TFileList &files)
     if (!fatal)
         return;
     if (Context) {
+        // Parked, not taken: the run counts it with the packages it could not load.
+        Context->SetPackageOutcome(TPackageOutcome::Failed);
         Context->LogError(fatal->Text);
         Context->AddImportAction(files.PackageId, true, fatal->Text, false, fatal->Action);
     }
@@ -485,8 +487,11 @@ void TTranzitImporter::ProcessIncomingDocument()
                    {{u"doc"_s, m_docId}});
     }
     PrepareReceipt();
-    if (Context)
+    if (Context) {
+        Context->LogLine(u"Транзитный документ № %1 получен от участника %2"_s.arg(
+            GetDocNum(m_docId), originator.trimmed()));
         Context->AddImportedDocId(m_docId);
+    }
 }
 
 void TTranzitImporter::ReadCheckings(TXMLNode node, int tranzitDocId)
@@ -958,6 +963,7 @@ void TTranzitImporter::ProcessConfirmation()
                 .toString()
                 .trimmed() == u"Y"_s)
         move = TDocTransition::TranzitAgreed;
+    LogReceipt(move);
     SetStatus(move);
     if (Context && Context->AutoExport) {
         const QString mesType = move == TDocTransition::TranzitDelivered ||
@@ -976,6 +982,31 @@ void TTranzitImporter::ProcessConfirmation()
         Context->AddImportedDocId(m_docId);
 }
 
+void TTranzitImporter::LogReceipt(TDocTransition move)
+{
+    if (!Context)
+        return;
+    const QString document = u"Транзитный документ № %1"_s.arg(GetDocNum(m_docId));
+    QString refusal;
+    if (move == TDocTransition::TranzitNotAccepted)
+        refusal = document + u" не принят ЖВТ"_s;
+    else if (move == TDocTransition::TranzitDeliveryError)
+        refusal = document + u" не принят получателем"_s;
+    if (refusal.isEmpty()) {
+        QString news = u" доставлен получателю"_s;
+        if (move == TDocTransition::TranzitAccepted)
+            news = u" принят ЖВТ"_s;
+        else if (move == TDocTransition::TranzitAgreed)
+            news = u" согласован"_s;
+        Context->LogLine(document + news);
+        return;
+    }
+    // The user learns why from the run's log alone: the receipt's own check texts.
+    Context->LogError(refusal);
+    m_errors.ForEachError([this](const QString &text) { Context->LogLine(text); });
+    Context->SetPackageOutcome(TPackageOutcome::Refused);
+}
+
 void TTranzitImporter::ProcessDeliveryError()
 {
     bool logged = false;
@@ -992,10 +1023,11 @@ void TTranzitImporter::ProcessDeliveryError()
                               m_letter->GetNodeValue(checking, u"CAPTION"_s, false));
         logged = true;
     }
-    if (logged && Context)
-        Context->LogWarning(
-            u"Для получения дополнительных инструкций обратитесь в ЖВТ по телефону "_s +
-            DepositorySupportPhone());
+    if (!logged || !Context)
+        return;
+    Context->SetPackageOutcome(TPackageOutcome::Refused);
+    Context->LogWarning(u"Для получения дополнительных инструкций обратитесь в ЖВТ по телефону "_s +
+                        DepositorySupportPhone());
 }
 
 } // namespace tarn

@@ -75,6 +75,9 @@ private:
     void WriteRecipientChecking();
     void PrepareReceipt();
     void SetStatus(TDocTransition move);
+    // What a receipt of a document sent from here says, into the run's log; a refusal with
+    // its reasons, the package then counted as a refusal.
+    void LogReceipt(TDocTransition move);
 
     // The files of an incoming document.
     void ImportFiles();

@@ -328,9 +328,22 @@ void TPackageProcessor::Import(TFileList &entries)
     TDocImporter &importer = m_receiver.Importers().FindImporter(entries, &m_context);
     importer.Context = &m_context;
     const auto release = qScopeGuard([&importer] { importer.Context = nullptr; });
+    m_context.SetPackageOutcome(TPackageOutcome::Imported);
     importer.Import(entries);
-    MarkImportPackageImported(entries.PackageId);
-    m_context.CountImportedPackage();
+    switch (m_context.PackageOutcome()) {
+    case TPackageOutcome::Failed:
+        // Parked by its importer: not taken, so the same package may come again.
+        m_context.CountFailedPackage();
+        break;
+    case TPackageOutcome::Refused:
+        MarkImportPackageImported(entries.PackageId);
+        m_context.CountRefusedPackage();
+        break;
+    case TPackageOutcome::Imported:
+        MarkImportPackageImported(entries.PackageId);
+        m_context.CountImportedPackage();
+        break;
+    }
 }
 
 void TPackageProcessor::MoveToBad(const QString &file, const QString &targetName)

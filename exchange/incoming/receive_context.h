@@ -14,6 +14,11 @@ namespace tarn {
 
 class TCryptoManager;
 
+// What a package handed to an importer came to: taken; taken, but what it brings is a refusal
+// (a document sent from here refused or not delivered); not taken, its files parked in
+// BadDocumentsDir. Said by the importer, counted by the run.
+enum class TPackageOutcome : quint8 { Imported, Refused, Failed };
+
 // The folders a receive run works with, each with a trailing "/": where refused packages are
 // parked, where unknown files are kept, and the run's own working folder (made per run inside
 // setting TempDir).
@@ -65,6 +70,8 @@ public:
     void AddImportAction(qint64 objectId, bool isPackage, const QString &errorText, bool success,
                          const QString &actionName);
     void AddImportedDocId(int docId) { m_importedDocIds.append(docId); }
+    // How the current package ends (Imported unless the importer says otherwise).
+    void SetPackageOutcome(TPackageOutcome outcome) { m_packageOutcome = outcome; }
     // A file moved out of the run's folders (an empty source: a file written there), put back
     // (removed) when the package or the run is undone, so an undone import keeps its files for
     // the next run.
@@ -94,10 +101,13 @@ public:
     // The number of the next package's folder "pkg-N" of the run.
     int NextPackageNumber() { return ++m_packageNumber; }
 
+    TPackageOutcome PackageOutcome() const { return m_packageOutcome; }
     void CountImportedPackage() { ++m_importedPackages; }
+    void CountRefusedPackage() { ++m_refusedPackages; }
     void CountFailedPackage() { ++m_failedPackages; }
     void CountBadMessage() { ++m_badMessages; }
     int ImportedPackages() const { return m_importedPackages; }
+    int RefusedPackages() const { return m_refusedPackages; }
     int FailedPackages() const { return m_failedPackages; }
     int BadMessages() const { return m_badMessages; }
 
@@ -123,7 +133,9 @@ private:
     qint64 m_importId = 0;
     qint64 m_packageId = 0;
     int m_packageNumber = 0;
+    TPackageOutcome m_packageOutcome = TPackageOutcome::Imported;
     int m_importedPackages = 0;
+    int m_refusedPackages = 0;
     int m_failedPackages = 0;
     int m_badMessages = 0;
 };

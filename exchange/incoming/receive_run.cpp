@@ -158,6 +158,7 @@ void TReceiveRun::Run(const TWorkControl *control)
 void TReceiveRun::keepResult()
 {
     m_result.ImportedPackages = m_context->ImportedPackages();
+    m_result.RefusedPackages = m_context->RefusedPackages();
     m_result.FailedPackages = m_context->FailedPackages();
     m_result.BadMessages = m_context->BadMessages();
     m_result.LogLines = m_context->LogLines();
@@ -314,7 +315,16 @@ void TReceiveRun::sendQueuedDocuments()
     TDocumentCollection &queued = m_context->QueuedDocuments();
     if (queued.Count() == 0)
         return;
-    SendDocuments(GetActiveSender(), queued, {}, false);
+    // The run is committed: a receipt that cannot go now does not undo what was received,
+    // and the user is told instead of being shown the run as failed.
+    try {
+        SendDocuments(GetActiveSender(), queued, {}, false);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        m_context->LogError(u"Квитанции о получении транзитных документов не отправлены: %1"_s.arg(
+            e.Message()));
+    }
     queued.Clear();
 }
 
@@ -351,15 +361,27 @@ void TReceiveRun::Report()
         };
         LogWarningMsg(lines.join(u"\r\n"_s));
     }
-    QString text = m_result.Cancelled ? u"Прием входящих документов прерван"_s
-                                      : u"Обработка входящих документов завершена"_s;
-    text += u"\rЗагружено пакетов: %1"_s.arg(m_result.ImportedPackages);
-    if (m_result.FailedPackages > 0)
-        text += u"\rНе загружено пакетов: %1, они помещены в папку «%2»"_s.arg(
-            QString::number(m_result.FailedPackages), m_folders.BadDocuments);
     const unsigned icon =
-        m_result.FailedPackages > 0 || m_result.Cancelled ? MB_ICONWARNING : MB_ICONINFORMATION;
-    ShowExtDialog(text, log, icon | MB_OK, false, false);
+        m_result.FailedPackages > 0 || m_result.RefusedPackages > 0 || m_result.Cancelled
+            ? MB_ICONWARNING
+            : MB_ICONINFORMATION;
+    ShowExtDialog(ReceiveClosingText(m_result, m_folders.BadDocuments), log, icon | MB_OK, false,
+                  false);
+}
+
+QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir)
+{
+    QString text = result.Cancelled ? u"Прием входящих документов прерван"_s
+                                    : u"Обработка входящих документов завершена"_s;
+    text += u"\rЗагружено пакетов: %1"_s.arg(result.ImportedPackages);
+    // A refusal is news taken in, but not a document that went through: counted on its own.
+    if (result.RefusedPackages > 0)
+        text += u"\rЗагружено отказов: %1, причины указаны в протоколе"_s.arg(
+            result.RefusedPackages);
+    if (result.FailedPackages > 0)
+        text += u"\rНе загружено пакетов: %1, они помещены в папку «%2»"_s.arg(
+            QString::number(result.FailedPackages), badDocumentsDir);
+    return text;
 }
 
 } // namespace tarn

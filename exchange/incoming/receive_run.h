@@ -26,8 +26,13 @@ struct TReceiveResult
     int Messages = 0;
     // The user stopped the run; the messages not begun stay at their source.
     bool Cancelled = false;
+    // Packages taken by an importer, apart from those that brought a refusal.
     int ImportedPackages = 0;
-    // Packages refused or parked in BadDocumentsDir.
+    // Packages taken whose news is a refusal: a document sent from here refused by the
+    // depository or its recipient, or not delivered; the reasons are in the log.
+    int RefusedPackages = 0;
+    // Packages not loaded: refused on the way in or parked by their importer, all in
+    // BadDocumentsDir.
     int FailedPackages = 0;
     // Messages with a file refused for want of the depository's signature.
     int BadMessages = 0;
@@ -36,7 +41,14 @@ struct TReceiveResult
     int MessageType = 2;
     qint64 ImportId = 0;
     QList<int> ImportedDocIds;
+
+    // The packages an importer took, refusals included.
+    int HandedOverPackages() const { return ImportedPackages + RefusedPackages; }
 };
+
+// The closing box's text of a finished run: its counts of packages, with the folder the ones
+// not taken were put in.
+QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir);
 
 // One receive run of a receiver in steps, so that whatever asks the user runs on the GUI
 // thread and the work on a worker. Prepare, on the thread that made the run: one run per

@@ -193,8 +193,8 @@ void TOnlineReceiver::ExecuteEx()
     const auto restore = qScopeGuard([&receiver, autoExport] { receiver.AutoExport = autoExport; });
     const TReceiveResult result = ReceiveDocuments(receiver);
     Events().DoText(Name(),
-                    u"ReceiveDocs: ProcessedPackagesCount=%1"_s.arg(result.ImportedPackages));
-    Events().DoCount(Name(), result.ImportedPackages);
+                    u"ReceiveDocs: ProcessedPackagesCount=%1"_s.arg(result.HandedOverPackages()));
+    Events().DoCount(Name(), result.HandedOverPackages());
 }
 
 } // namespace tarn
