@@ -9,6 +9,7 @@
 #include <documents/codes/doc_codes.h>
 #include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
+#include <foundation/core/program_locale.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
 #include <platform/core/exceptions.h>
@@ -19,13 +20,25 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The notice's text of a date in the one form it is written in.
-static QDateTime orderImpDate(const QString &text, const QString &format)
+// A date of the XML notice read as the program reads dates: day, month and year of
+// "yyyy-MM-dd" with or without leading zeros ("2008-5-14"), and the time after a blank when one
+// is written ("10:30:00" or "10:30"); none is midnight. Anything else throws EConvertError
+// naming the element: the run parks the package and its log tells which date was wrong.
+static QDateTime orderImpDate(const QString &element, const QString &text)
 {
-    const QDateTime value = QDateTime::fromString(text.trimmed(), format);
-    if (!value.isValid())
-        throw EConvertError(u"'%1' is not a valid date and time"_s.arg(text));
-    return value;
+    const QString trimmed = text.trimmed();
+    const std::optional<QDate> date = TextToDate(trimmed.section(u' ', 0, 0), u"yyyy-MM-dd");
+    const QString timeText = trimmed.section(u' ', 1).trimmed();
+    QTime time(0, 0);
+    if (!timeText.isEmpty()) {
+        time = QTime::fromString(timeText, u"H:m:s"_s);
+        if (!time.isValid())
+            time = QTime::fromString(timeText, u"H:m"_s);
+    }
+    if (!date || !time.isValid())
+        throw EConvertError(u"В уведомлении о приеме (отказе) к исполнению неверная дата "
+                            u"в элементе %1: «%2»"_s.arg(element, text));
+    return QDateTime(*date, time);
 }
 
 TReceiptReader::TReceiptReader() = default;
@@ -85,8 +98,8 @@ bool TReceiptReader::nextXml(TReceiptRecord &record)
         record.RejectText += u" [Abort code %1]"_s.arg(abortCode);
     record.InitiatorCode = text(u"person_code");
     if (!record.RegNo.isEmpty())
-        record.RegDate = orderImpDate(text(u"reg_date"), u"yyyy-MM-dd HH:mm:ss"_s);
-    record.CreateDate = orderImpDate(text(u"create_date"), u"yyyy-MM-dd"_s);
+        record.RegDate = orderImpDate(u"reg_date"_s, text(u"reg_date"));
+    record.CreateDate = orderImpDate(u"create_date"_s, text(u"create_date"));
     record.DepositoryCode = text(u"depository_code");
     return true;
 }

@@ -40,8 +40,8 @@ public:
     bool Open(const QString &fileName);
     void Close();
     bool XmlMode() const { return m_xmlMode; }
-    // The next record into the cleared record; false after the last. A date that is not in
-    // its form throws EConvertError.
+    // The next record into the cleared record; false after the last. An XML date the
+    // program cannot read as a date throws EConvertError naming its element.
     bool Next(TReceiptRecord &record);
 
 private:
