@@ -15,7 +15,8 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/system/file_utils.h>
-#include <foundation/text/rus_dates.h>
+#include <xml/dictionary/dictionary_layout.h>
+#include <xml/dictionary/dictionary_values.h>
 #include <xml/xml_doc_helper.h>
 
 #include <QFile>
@@ -131,10 +132,8 @@ bool TRZQUpdateImporter::CanImport(const TFileList &files)
     const TXMLNode updateRoot = body.GetDocumentElement();
     if (updateRoot.NodeName().compare(u"UPDATE"_s, Qt::CaseInsensitive) != 0)
         return false;
-    QString released = body.MustGetNodeValue(updateRoot, u"header/release_date"_s);
-    if (released.size() <= 10)
-        released += u" 00:00:00"_s;
-    m_releaseDate = StrToDateTimeFmt(u"dd.mm.yy"_s, released);
+    // Found and read as the updater finds and reads it, so an update taken in can be applied.
+    m_releaseDate = ParseDictReleaseDate(DictReleaseDateText(body));
     m_updateImpFileId = files.GetImpFileID(updateIndex);
     m_distributionCenter = *center;
     if (!decrypted.isEmpty())

@@ -7,8 +7,8 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/text/rus_dates.h>
 #include <xml/dictionary/dictionary_layout.h>
+#include <xml/dictionary/dictionary_values.h>
 #include <xml/xml_doc_helper.h>
 
 namespace tarn {
@@ -26,10 +26,7 @@ bool TUpdateImporter::CanImport(const TFileList &files)
     const TXMLNode root = xml.GetDocumentElement();
     if (root.NodeName().compare(u"update"_s, Qt::CaseInsensitive) != 0)
         return false;
-    QString released = DictReleaseDateText(xml);
-    if (released.size() < 11)
-        released += u" 00:00:00"_s;
-    m_releaseDate = StrToDateTimeFmt(u"dd.mm.yy"_s, released);
+    m_releaseDate = ParseDictReleaseDate(DictReleaseDateText(xml));
     return true;
 }
 

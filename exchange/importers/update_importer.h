@@ -13,9 +13,9 @@ class TUpdateImporter final : public TDocImporter
 {
 public:
     // One XML file with root "update" (any case); its release date is required
-    // (EXMLMustGetValue) and read as "dd.mm.yy" with an optional time. The date is found as the
-    // updater finds it, inside header or as a child of the root, so every update taken here
-    // can be applied.
+    // (EXMLMustGetValue). The date is found and read as the updater finds and reads it (inside
+    // header or as a child of the root; ParseDictReleaseDate), so every update taken here can
+    // be applied.
     bool CanImport(const TFileList &files) override;
     void Import(TFileList &files) override;
     QString GetCaption() override;

@@ -55,6 +55,14 @@ bool TDepositoryPeer::SendInitialUpdate(const QString &depositorCode)
     return Run({u"--initial-update"_s, depositorCode});
 }
 
+bool TDepositoryPeer::SendBankUpdate(bool closed, const QString &centre, const QString &dc)
+{
+    QStringList args{u"--bank-update"_s, closed ? u"closed"_s : u"open"_s, centre, dc};
+    if (!ParticipantCode.isEmpty())
+        args << u"--participant-code"_s << ParticipantCode;
+    return Run(args);
+}
+
 bool TDepositoryPeer::Run(const QStringList &roundArguments)
 {
     m_lines.clear();

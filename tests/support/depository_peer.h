@@ -69,7 +69,9 @@ public:
     // The transit participants the depository knows. A package whose "WINF.XML" is a covering
     // letter is forwarded between them (depository_peer.py says how); Lines() then holds
     // "<CONTR_LETTER_ID> TRANSIT <recipient>", "<CONTR_LETTER_ID> RECEIPT <originator>" or
-    // "<CONTR_LETTER_ID> TNACCEPT <cause>".
+    // "<CONTR_LETTER_ID> TNACCEPT <cause>", and before a TRANSIT line, for each file of a closed
+    // envelope, "<CONTR_LETTER_ID> SEALED <file>" (the depository's key cannot open it) or
+    // "<CONTR_LETTER_ID> UNSEALED <file>".
     QList<TMember> Members;
     // The RZQ bank's schema of its depository documents: a transit letter carrying one (a
     // "DOC.XML" of one of the bank's roots) is refused unless the document meets it; empty:
@@ -109,6 +111,14 @@ public:
     // corporate-action notice is one with "loadreg.rpt" or "loadrg_e.rpt" among its files.
     // Lines() is "report <package name>". False as Answer.
     bool SendReport(const QString &spec);
+    // Delivers, as the depository forwards it, a directory update of the RZQ bank's distribution
+    // centre (participant code centre, its dc): the centre's covering letter "WINF.XML" to
+    // ParticipantCode and "UPDATE.XML" with the centre's form codes and branches (dl_form_code
+    // F03, F04 and dl_branches B0001, dc among the keys), open or, when closed, signed by the
+    // centre ("peer" of the test PKI) and encrypted to the workstation; each file with the
+    // centre's and the depository's signatures. Lines() is "bank-update <open|closed>
+    // <package name>". False as Answer.
+    bool SendBankUpdate(bool closed, const QString &centre, const QString &dc);
     // One line per order of the last round: "<doc_num> ACCEPT <reg_no>",
     // "<doc_num> NACCEPT <cause>", or "<entry> UNREAD <cause>".
     const QStringList &Lines() const { return m_lines; }

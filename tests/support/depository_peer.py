@@ -60,7 +60,12 @@ QVT_TO_ORIG (QVT_RECEPT_TIME, ORIG_CONF_SEND_TIME, QVT_LETTER_ID, QVT_CHECKING, 
 of every file kept here) and forwarded to the recipient as QVT_TO_RECIP: every file with a detached ".SGN"
 holding the originator's signature and the depository's added to it ("cms -resign"), the
 letter's root MAIL copied to RECIPIENT/CONTRAGENT/MAIL, the whole encrypted to the recipient.
-A RECIP_TO_QVT letter (the recipient's receipt) goes on to the originator. The sender of a
+A RECIP_TO_QVT letter (the recipient's receipt) goes on to the originator. A closed envelope (a DOC
+with ENCRYPTED "YES") goes on as it came: the depository checks the sender's signature, made on
+the encrypted file, but cannot read it, so nothing of its content is checked (no registrar or
+RZQ schema); each one forwarded is named before the TRANSIT line, "<CONTR_LETTER_ID> SEALED
+<FILE_NAME>" when it is CMS enveloped data the depository's key does not open, else
+"<CONTR_LETTER_ID> UNSEALED <FILE_NAME>". The sender of a
 transit package must be the participant its letter names (ORIGINATOR, or RECIPIENT for a
 receipt); an unknown recipient, a refusal (--refuse) or a sender who is not the letter's party
 is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded nowhere. Lines:
@@ -69,6 +74,14 @@ is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded no
 With --withhold-signature the forwarded files keep no signature of the depository (the
 originator's alone, an accepted offer the offerer's too), so an acceptance forwarded so is not
 agreed.
+With --bank-update KIND CENTRE DC it answers nothing and instead delivers a directory update
+of the RZQ bank's distribution centre CENTRE (dc DC) as the depository forwards it: the centre's
+covering letter "WINF.XML" (QVT_TO_RECIP from CENTRE to --participant-code, one DOC naming
+"UPDATE.XML", ENCRYPTED "YES" when KIND is "closed") and "UPDATE.XML" (root UPDATE, the release
+date in "header", the centre's form codes and branches with dc among the keys), open or, when
+closed, signed by the centre ("peer" of the test PKI) and encrypted to the workstation;
+each file with the centre's and the depository's signatures. Line: "bank-update KIND
+<package name>".
 With --undeliverable CAUSE an accepted ORIG_TO_QVT letter is forwarded nowhere: the originator
 gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose QVT_CHECKING holds an error of the facility
 ROUTER with the cause as its caption. Line: "<CONTR_LETTER_ID> UNDELIVERED <cause>".
@@ -604,15 +617,16 @@ class Peer:
              [["Договор купли-продажи № 5"], ["Договор дарения"]]),
         ]
 
-    def initial_update(self, depositor):
-        """The directory update in the depository's layout, Windows-1251."""
-        root = ET.Element("update")
+    @staticmethod
+    def update_document(root_tag, release_date, description, tables):
+        """A directory update in the depository's layout, Windows-1251: tables are (name,
+        comments, columns, rows), a key column's name starting with "*"."""
+        root = ET.Element(root_tag)
         header = ET.SubElement(root, "header")
-        ET.SubElement(header, "release_date").text = \
-            datetime.datetime.now().strftime("%d.%m.%Y %H:%M:%S")
-        ET.SubElement(header, "description").text = "Первоначальное заполнение справочников"
+        ET.SubElement(header, "release_date").text = release_date
+        ET.SubElement(header, "description").text = description
         data = ET.SubElement(root, "data_update")
-        for table, comments, columns, rows in self.initial_directories(depositor):
+        for table, comments, columns, rows in tables:
             update = ET.SubElement(data, "table_update")
             table_header = ET.SubElement(update, "table_header")
             ET.SubElement(table_header, "table_name", comments=comments).text = table
@@ -628,11 +642,86 @@ class Peer:
                     ET.SubElement(record, "field_value").text = value
         return ET.tostring(root, encoding="windows-1251", xml_declaration=True)
 
+    def initial_update(self, depositor):
+        """The directory update in the depository's layout, Windows-1251."""
+        return self.update_document(
+            "update", datetime.datetime.now().strftime("%d.%m.%Y %H:%M:%S"),
+            "Первоначальное заполнение справочников", self.initial_directories(depositor))
+
     def send_initial_update(self, depositor):
         stem = "UPD" + datetime.datetime.now().strftime("%y%m%d%H%M%S")
         package = stem + ".CRY"
         self.deliver_package(stem, "update.xml", self.initial_update(depositor), package)
         print("update %s" % package)
+
+    # -- the bank's directory update ------------------------------------------------------------
+
+    @staticmethod
+    def bank_update(centre_dc):
+        """A directory update of the bank's distribution centre as the centre writes it: root
+        UPDATE, the release date (two-digit year, with its time) in "header", the centre's form
+        codes and branches in the depository's layout, the owner column dc named among the keys
+        of each, Windows-1251."""
+        tables = [
+            ("dl_form_code", "Формы документов РЗК", ["*dc", "*code", "description"],
+             [[centre_dc, "F03", "Поручение депо на списание"],
+              [centre_dc, "F04", "Поручение депо на зачисление"]]),
+            ("dl_branches", "Филиалы РЗК", ["*dc", "*branch_code", "name", "town"],
+             [[centre_dc, "B0001", "Головной офис", "Москва"]]),
+        ]
+        return Peer.update_document(
+            "UPDATE", datetime.datetime.now().strftime("%d.%m.%y %H:%M:%S"),
+            "Справочники центра %s" % centre_dc, tables)
+
+    def bank_update_letter(self, centre, file_name, encrypted):
+        """The distribution centre's covering letter about its update as the depository forwards
+        it to the workstation: QVT_TO_RECIP from the centre, one DOC naming "UPDATE.XML"."""
+        now = datetime.datetime.now()
+        root = ET.Element("COVERING_LETTER", PROCESSING_MODE="LIVE", STATE="QVT_TO_RECIP",
+                          TRANSIT="YES")
+        for role, code in (("ORIGINATOR", centre), ("RECIPIENT", self.args.participant_code),
+                           ("DEPOSITARY", self.args.depository_code)):
+            contragent = ET.SubElement(ET.SubElement(root, role), "CONTRAGENT")
+            ET.SubElement(contragent, "CONTRAGENT_CODE").text = code
+        marks = ET.SubElement(root, "SERVICE_MARKS")
+        stamp = now.strftime("%H%M%S%f")
+        ET.SubElement(marks, "LETTER_ID").text = "{UPDATE-%s}" % stamp
+        ET.SubElement(marks, "SUBJECT").text = "Обновление справочников"
+        ET.SubElement(marks, "CONTR_LETTER_ID").text = "UPD-" + stamp
+        ET.SubElement(marks, "LETTER_TYPE").text = "UPDATE"
+        letter_stamp(marks, "CREATE_TIME", now)
+        letter_stamp(marks, "QVT_RECEPT_TIME", now)
+        ET.SubElement(marks, "QVT_LETTER_ID").text = "Q" + stamp
+        ET.SubElement(marks, "QVT_CHECKING")
+        doc = ET.SubElement(root, "DOC", CONTR_DOC_ID="1",
+                            ENCRYPTED="YES" if encrypted else "NO", STORE_IN_QVT="NO")
+        ET.SubElement(doc, "FILE_NAME").text = file_name
+        ET.SubElement(doc, "DOC_TYPE").text = "TRZT_ATT"
+        ET.SubElement(doc, "ORIGINAL_FILE_NAME").text = "UPDATE.XML"
+        return root
+
+    def send_bank_update(self, kind, centre, centre_dc):
+        """The centre's update forwarded to the workstation: "UPDATE.XML" open, or signed by
+        the centre and encrypted to the workstation ("closed"), and the letter, each file with
+        the centre's and the depository's signatures."""
+        if kind not in ("open", "closed"):
+            raise RuntimeError("no such kind of update: " + kind)
+        closed = kind == "closed"
+        update = self.bank_update(centre_dc)
+        if closed:
+            update = self.encrypted_to(self.args.participant,
+                                       self.signed_by(self.bank_centre_cert, update))
+        letter = self.letter_bytes(self.bank_update_letter(centre, "UPDATE.XML", closed))
+        documents = []
+        for name, content in (("UPDATE.XML", update), ("WINF.XML", letter)):
+            signature = self.both_signatures(self.signed_by(self.bank_centre_cert, content))
+            documents.append((name, content, signature))
+        stem = "B" + datetime.datetime.now().strftime("%H%M%S%f")
+        self.deliver_files(stem, documents, "T%s.CRY" % stem)
+        print("bank-update %s T%s.CRY" % (kind, stem))
+
+    # The test PKI's certificate the distribution centre signs with.
+    bank_centre_cert = "peer"
 
     # -- mail ---------------------------------------------------------------------------------
 
@@ -687,6 +776,8 @@ class Peer:
             self.send_initial_update(self.args.initial_update)
         elif self.args.made_up:
             self.send_made_up(self.args.made_up)
+        elif self.args.bank_update:
+            self.send_bank_update(*self.args.bank_update)
         elif self.args.send_report:
             self.send_report(self.args.send_report)
         else:
@@ -819,8 +910,11 @@ class Peer:
         if state != "ORIG_TO_QVT":
             print("%s TNACCEPT Неверное состояние пакета %s" % (number, state))
             return
+        closed = self.closed_files(root)
+        # What the depository can read: a closed envelope is for the recipient's eyes only.
+        readable = [item for item in verified if item[0].upper() not in closed]
         cause = self.args.refuse or unread or self.party_cause(originator) or \
-            self.registrar_cause(verified) or self.rzq_cause(root, verified)
+            self.registrar_cause(readable) or self.rzq_cause(root, readable)
         if not cause and recipient not in self.members:
             cause = "Получатель %s не является участником транзита" % recipient
         now = datetime.datetime.now()
@@ -842,7 +936,40 @@ class Peer:
             print("%s UNDELIVERED %s" % (number, self.args.undeliverable))
             return
         self.forward(stem, root, verified, recipient)
+        for entry, _, content in verified:
+            if entry.upper() in closed:
+                print("%s %s %s" % (number, "SEALED" if self.sealed(content) else "UNSEALED",
+                                    entry))
         print("%s TRANSIT %s" % (number, recipient))
+
+    @staticmethod
+    def closed_files(root):
+        """The FILE_NAMEs (upper case) of the letter's closed envelopes: its DOCs with
+        ENCRYPTED "YES"."""
+        return [(doc.findtext("FILE_NAME") or "").strip().upper()
+                for doc in root.findall("DOC") if doc.get("ENCRYPTED") == "YES"]
+
+    # The DER of the content type of CMS enveloped data (1.2.840.113549.1.7.3).
+    ENVELOPED_DATA = bytes.fromhex("06092a864886f70d010703")
+
+    def sealed(self, content):
+        """Whether content is an envelope the depository cannot open: CMS enveloped data its
+        own key does not decrypt."""
+        try:
+            _, start, end = der_item(content, 0)
+            content_type = der_children(content, start, min(end, len(content)))[0][1]
+        except IndexError:
+            return False
+        if content_type != self.ENVELOPED_DATA:
+            return False
+        path = os.path.join(self.work, "closed.p7")
+        with open(path, "wb") as out:
+            out.write(content)
+        opened, _ = self.openssl("cms", "-decrypt", "-binary", "-inform", "DER", "-in", path,
+                                 "-recip", self.pki_file("depo.pem"),
+                                 "-inkey", self.pki_file("depo.key"),
+                                 "-out", os.path.join(self.work, "closed.out"))
+        return not opened
 
     REGISTRAR_ROOTS = ("INSTRUCTION_TO_DELIVER", "REQUEST_FOR_STATEMENT")
 
@@ -1137,6 +1264,9 @@ def main():
     parser.add_argument("--initial-update", metavar="CODE",
                         help="deliver the first directory update of the depositor CODE instead "
                              "of answering orders")
+    parser.add_argument("--bank-update", nargs=3, metavar=("KIND", "CENTRE", "DC"),
+                        help="deliver the directory update of the bank's distribution centre "
+                             "CENTRE (its dc DC), KIND open or closed, instead of answering")
     parser.add_argument("--undeliverable", metavar="CAUSE",
                         help="answer every accepted transit letter with QVT_TO_RECIP_ERR")
     parser.add_argument("--made-up", choices=["plain", "conversation", "stranger", "closed",

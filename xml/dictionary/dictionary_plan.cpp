@@ -34,12 +34,19 @@ static QList<TDictColumnDef> dictReadColumns(const TXMLDocHelper &doc, const TXM
     return columns;
 }
 
-// " k1 = :k0 and k2 = :k3" over the key columns, then the centre's condition.
+static bool dictIsOwnerColumn(const TDictTablePlan &plan, const TDictColumnDef &column)
+{
+    return plan.HasDc && column.Name.compare(u"dc"_s, Qt::CaseInsensitive) == 0;
+}
+
+// " k1 = :k0 and k2 = :k3" over the key columns, then the centre's condition. The owner column
+// is found by the centre applying the update alone, as it is written: a key value of the file
+// that named another centre would never find the row it inserted.
 static QString dictKeyCondition(const TDictTablePlan &plan)
 {
     QStringList parts;
     for (qsizetype i = 0; i < plan.Columns.size(); ++i)
-        if (plan.Columns[i].IsKey)
+        if (plan.Columns[i].IsKey && !dictIsOwnerColumn(plan, plan.Columns[i]))
             parts.append(plan.Columns[i].Quoted + u" = :k"_s + QString::number(i));
     if (plan.HasDc)
         parts.append(plan.Table.Column(u"dc"_s) + u" = :dc"_s);
@@ -60,7 +67,7 @@ static void dictBuildStatements(TDictTablePlan &plan)
             continue;
         // The owner column is written once, with the centre applying the update, whatever the
         // update lists: the key condition finds the centre's rows by it.
-        if (plan.HasDc && column.Name.compare(u"dc"_s, Qt::CaseInsensitive) == 0)
+        if (dictIsOwnerColumn(plan, column))
             continue;
         const QString value = u":v"_s + QString::number(i);
         insertColumns.append(column.Quoted);

@@ -1,5 +1,6 @@
 #include "dictionary_values.h"
 
+#include <foundation/text/rus_dates.h>
 #include <foundation/text/text_quoting.h>
 #include <platform/core/exceptions.h>
 
@@ -100,21 +101,17 @@ QVariant DecodeDictValue(TDictFieldType type, const QString &text)
 
 QDateTime ParseDictReleaseDate(const QString &source)
 {
+    // Blanks and line breaks around the text are the file's layout, not the date's; a date
+    // alone is midnight. Both the receiving importers and the updater read it here, so an
+    // update taken in can always be applied.
     QString text = source.trimmed();
     if (text.size() < 11)
         text += u" 00:00:00"_s;
-    const QStringList parts = text.left(text.size() - 8).trimmed().split(u'.');
-    const QTime time = QTime::fromString(text.right(8), u"HH:mm:ss"_s);
-    bool okDay = false, okMonth = false, okYear = false;
-    int year = parts.size() == 3 ? parts[2].toInt(&okYear) : 0;
-    const int month = parts.size() == 3 ? parts[1].toInt(&okMonth) : 0;
-    const int day = parts.size() == 3 ? parts[0].toInt(&okDay) : 0;
-    if (okYear && parts[2].size() <= 2)
-        year += year < 50 ? 2000 : 1900;
-    const QDate date(year, month, day);
-    if (!okDay || !okMonth || !okYear || !date.isValid() || !time.isValid())
+    try {
+        return StrToDateTimeFmt(u"dd.mm.yy"_s, text);
+    } catch (const EConvertError &) {
         throw EConvertError(u"«%1» не является датой выпуска обновления"_s.arg(source));
-    return QDateTime(date, time);
+    }
 }
 
 } // namespace tarn

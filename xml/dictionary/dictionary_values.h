@@ -19,7 +19,9 @@ TDictFieldType DictFieldTypeFromText(const QString &text);
 // An empty text of a non-text column is null. Throws EConvertError for a malformed value.
 QVariant DecodeDictValue(TDictFieldType type, const QString &text);
 
-// The update's release date: "dd.mm.yyyy hh:nn:ss" or the date alone. Throws EConvertError.
+// The update's release date: "dd.mm.yyyy hh:nn:ss" or the date alone, the year of two or four
+// digits, blanks around ignored (the program's "dd.mm.yy" reading of a date and a time). Throws
+// EConvertError.
 QDateTime ParseDictReleaseDate(const QString &text);
 
 } // namespace tarn

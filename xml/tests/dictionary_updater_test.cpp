@@ -1,4 +1,5 @@
 #include <xml/dictionary/dictionary_updater.h>
+#include <xml/dictionary/dictionary_values.h>
 #include <xml/dictionary/updater_error.h>
 
 #include <foundation/log/log_viewer.h>
@@ -154,6 +155,23 @@ TEST_P(DictionaryUpdater, AnUpdateNamingTheCentreColumnWritesItOnce)
                                        u"A2|QVT|gone|N|"_s, u"C3|QVT|new|Y|"_s}));
 }
 
+// The owner column named among the keys, with a value of another centre: the row is the
+// applying centre's and is found again by the next update, never inserted twice.
+TEST_P(DictionaryUpdater, AnOwnerColumnAmongTheKeysFindsTheCentresRow)
+{
+    const auto table = [](const QString &owner) -> QString {
+        return u"<table_update><table_name>certificates</table_name><field_defs>"
+               u"<field iskey=\"Y\">cert_id</field><field iskey=\"Y\">dc</field>"
+               u"<field>owner_name</field></field_defs><table_record>"
+               u"<field_value>C3</field_value><field_value>RZQ</field_value>"
+               u"<field_value>"_s + owner + u"</field_value></table_record></table_update>"_s;
+    };
+    run(dictUpdateXml(u"01.02.2024"_s, table(u"first"_s)));
+    run(dictUpdateXml(u"02.02.2024"_s, table(u"second"_s)));
+    EXPECT_EQ(certRows(), (QStringList{u"A1|QVT|old A1|N|"_s, u"A1|RZQ|other centre|Y|"_s,
+                                       u"A2|QVT|gone|N|"_s, u"C3|QVT|second|Y|"_s}));
+}
+
 // Answers yes, noting how deep in transactions the thread was when the user was asked.
 class DepthNotingMessages final : public TMessageService
 {
@@ -279,6 +297,38 @@ TEST_P(DictionaryUpdater, AnotherCentreWritesOnlyTheTablesListedForIt)
     run(xml, u"RZQ"_s);
     EXPECT_EQ(certRows(),
               (QStringList{u"A1|QVT|old A1|Y|"_s, u"A1|RZQ|rzq|Y|1"_s, u"A2|QVT|gone|Y|"_s}));
+}
+
+// The release date as the receiving importers and the updater both read it: an update one of
+// them takes, the other takes too.
+TEST(DictionaryReleaseDate, ReadsTheFormsAnUpdateWrites)
+{
+    struct Case
+    {
+        QString text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {u"01.02.2024 10:00:00"_s, QDateTime(QDate(2024, 2, 1), QTime(10, 0))},
+        {u"01.02.2024"_s, QDateTime(QDate(2024, 2, 1), QTime(0, 0))},
+        {u"14.05.08"_s, QDateTime(QDate(2008, 5, 14), QTime(0, 0))},
+        {u"05.03.24 11:00:00"_s, QDateTime(QDate(2024, 3, 5), QTime(11, 0))},
+        {u"1.6.2009"_s, QDateTime(QDate(2009, 6, 1), QTime(0, 0))},
+        // laid out on lines of its own: the blanks around are no part of the date
+        {u"\n    01.02.2024 10:00:00\n  "_s, QDateTime(QDate(2024, 2, 1), QTime(10, 0))},
+        {u" 14.05.08 "_s, QDateTime(QDate(2008, 5, 14), QTime(0, 0))},
+        {u"01.02.2024  10:00:00"_s, QDateTime(QDate(2024, 2, 1), QTime(10, 0))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ParseDictReleaseDate(c.text), c.expected);
+    }
+    const QString bad[] = {u"2024-02-01"_s, u"01.02.2024 10:00"_s, u"32.01.2024"_s,
+                           u"01.02.2024 25:00:00"_s, u"01.02"_s, QString()};
+    for (const QString &text : bad) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_THROW(ParseDictReleaseDate(text), EConvertError);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DictionaryUpdater,

@@ -255,8 +255,9 @@ protected:
         return dialog.NewDocId();
     }
 
-    // The two files on "trz_stnd": the second of the same name is offered renamed, and taken.
-    void AddTwoFiles(int docId)
+    // The two files on "trz_stnd": the second of the same name is offered renamed, and taken;
+    // with closedEnvelope the clerk also ticks "Закрытый конверт" there.
+    void AddTwoFiles(int docId, bool closedEnvelope = false)
     {
         m_first = m_env->WriteFile(u"a/report.txt"_s, "first body of the report\n");
         m_second = m_env->WriteFile(u"b/REPORT.txt"_s, QByteArray("second\0body", 11));
@@ -271,6 +272,12 @@ protected:
         EXPECT_EQ(page->FileList().Names(), (QStringList{u"report.txt"_s, u"REPORT1.txt"_s}));
         editor.show();
         QCoreApplication::processEvents();
+        if (closedEnvelope) {
+            auto *box = page->findChild<QCheckBox *>(u"cbClosedEnvelope"_s);
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_TRUE(box->isChecked());
+        }
         EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"tranzit_road_files"_s)));
         EXPECT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
     }
@@ -479,6 +486,175 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
     editor.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"tranzit_road_letters"_s)));
+}
+
+// What an envelope holds once opened with the test PKI's key cert: the content its signature
+// verifies against the root; empty when it does not open or verify.
+QByteArray OpenedWith(const TestPki &pki, const QTemporaryDir &work, const QByteArray &envelope,
+                      const QString &cert)
+{
+    const QString closed = work.filePath(u"closed.p7"_s);
+    const QString signedFile = work.filePath(u"signed.p7"_s);
+    const QString content = work.filePath(u"content"_s);
+    QFile file(closed);
+    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size())
+        return {};
+    file.close();
+    QFile::remove(content);
+    if (pki.Openssl({u"cms"_s, u"-decrypt"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                     closed, u"-recip"_s, pki.File(cert + u".pem"_s), u"-inkey"_s,
+                     pki.File(cert + u".key"_s), u"-out"_s, signedFile}) != 0 ||
+        pki.Openssl({u"cms"_s, u"-verify"_s, u"-binary"_s, u"-inform"_s, u"DER"_s, u"-in"_s,
+                     signedFile, u"-CAfile"_s, pki.File(u"root.pem"_s), u"-out"_s, content}) != 0)
+        return {};
+    return ReceivedBytes(content);
+}
+
+// A closed envelope: the clerk ticks "Закрытый конверт" on the document's page, A encrypts each
+// file for the certificates its participants' directory names for B, the depository checks A's
+// signature on what it cannot open and forwards it, and B opens it as it takes it in. Made for
+// B's certificate, B has A's files byte for byte, signed by A, and A reads its document
+// delivered. Made for another's certificate (a wrong entry in A's directory), B cannot open it:
+// its document is kept with the package as it came, numbered as the letter says, and its
+// receipt refuses it with the reason, which A reads as a delivery error.
+TEST_P(TranzitRoadTest, ClosedEnvelopeIsOpenedByItsRecipientAlone)
+{
+    if (IsSkipped())
+        return;
+    // A has B's certificate to encrypt with; its directory leaves the envelope to the document.
+    ASSERT_EQ(TestPki::CertMgr({u"import-cert"_s, u"--cert"_s, m_env->Pki().File(u"peer.pem"_s),
+                                u"--store"_s, m_env->LocalStore()},
+                               {}),
+              0);
+    ExecSQL(u"insert into tranzit_contragents (person_code, name, tranzit_contragent_id, "
+            "encrypted_type) values ('DEP000000002', 'Другой депонент', 1, 'SET')"_s);
+    const QString refusal =
+        u"Получатель не смог расшифровать \"закрытый конверт\". \rВозможно, у получателя в "
+        "справочнике сертификатов отсутствует сертификат отправителя или отправитель зашифровал "
+        "не для данного сертификата получателя."_s;
+    const struct
+    {
+        const char *name;
+        // The certificate A's directory names for B.
+        QString certificate;
+        // B's document and what B records against it.
+        QString otherStatus;
+        QString finding;
+        // A's document once B's receipt is read.
+        QString status;
+    } cases[] = {
+        {"made for the recipient", u"Peer Participant"_s, u"RECEIVED"_s, {}, u"DELIVER"_s},
+        {"made for another", u"Own Participant"_s, u"RECEIVEDERR"_s, refusal, u"DELIVERERR"_s},
+    };
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecSQLFmt(u"update tranzit_contragents set certificates = :c "
+                   "where person_code = 'DEP000000002'"_s,
+                   {{u"c"_s, u"<certs><cert><name>%1</name></cert></certs>"_s.arg(c.certificate)}});
+        const int lastDoc = OtherMax(u"doc_id"_s, u"documents"_s);
+        const int lastVersion = OtherMax(u"tranzit_doc_id"_s, u"tranzit_docs"_s);
+        const int docId = NewUntypedDocument();
+        ASSERT_GT(docId, 0);
+        AddTwoFiles(docId, true);
+        ASSERT_TRUE(FinishAndSign(docId));
+        ASSERT_EQ(GetSQLValueFmt(u"select encrypted from tranzit_docs where doc_id = :d"_s,
+                                 {{u"d"_s, docId}})
+                      .toString(),
+                  u"Y"_s);
+        SendWithDialog();
+        ASSERT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+
+        // The depository cannot open either file and forwards both as they came.
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        QStringList sealed;
+        {
+            TQuerySlot slot;
+            TQVTQuery &rows = slot.Open(u"select f.sendfilename from tranzit_files_dtl f, "
+                                        "tranzit_docs t where f.tranzit_doc_id = t.tranzit_doc_id "
+                                        "and t.doc_id = :d"_s,
+                                        {{u"d"_s, docId}});
+            PreScan(&rows);
+            while (Scan(rows))
+                sealed << m_number + u" SEALED "_s + rows.GetValue(u"sendfilename"_s).toString();
+        }
+        ASSERT_EQ(sealed.size(), 2);
+        QStringList lines = m_peer->Lines();
+        sealed.sort();
+        lines.sort();
+        EXPECT_EQ(lines, sealed + QStringList{m_number + u" TRANSIT DEP000000002"_s});
+        Receive();
+        EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+
+        ReceiveOnOtherWorkstation();
+        // Numbered as the letter of an untyped document says, opened or not.
+        EXPECT_EQ(OtherNewDocuments(lastDoc), QStringList{m_number + u'|' + c.otherStatus})
+            << m_childOutput.toStdString();
+        EXPECT_EQ(OtherValue(u"select doc_date from documents where doc_id > :d"_s,
+                             {{u"d"_s, lastDoc}})
+                      .toDateTime()
+                      .date(),
+                  QDate::currentDate());
+        EXPECT_EQ(OtherTexts(u"select description from tranzit_doc_checkings "
+                             "where tranzit_doc_id > :after"_s,
+                             lastVersion),
+                  c.finding.isEmpty() ? QStringList() : QStringList{c.finding})
+            << m_childOutput.toStdString();
+        if (c.finding.isEmpty()) {
+            EXPECT_EQ(ReceivedBytes(Other(u"received/report.txt"_s)), ReceivedBytes(m_first));
+            EXPECT_EQ(ReceivedBytes(Other(u"received/REPORT1.txt"_s)), ReceivedBytes(m_second));
+            // Opened, each file carries A's signature alone: the depository's was on the
+            // envelope.
+            EXPECT_EQ(OtherTexts(u"select t.encrypted || '|' || s.key_id || '|' || "
+                                 "s.sign_result from tranzit_files_dtl t, imp_files_signs s "
+                                 "where s.file_id = t.file_id and t.tranzit_doc_id > :after"_s,
+                                 lastVersion),
+                      (QStringList{u"Y|Own Participant|0"_s, u"Y|Own Participant|0"_s}));
+        } else {
+            // Nothing is lost: the package the document's letter came in keeps both files as
+            // they came, which the key they were made for still opens.
+            QSqlQuery bodies(m_otherDb->db());
+            ASSERT_TRUE(bodies.prepare(
+                u"select f.file_body, f.compressed from files f, imp_files i "
+                "where i.file_id = f.file_id and i.package_id = (select l.package_id "
+                "from imp_files l, doc_file d where d.file_id = l.file_id "
+                "and d.relation_type = 'CVR_L_IN' and d.doc_id > :d)"_s));
+            bodies.bindValue(u":d"_s, lastDoc);
+            ASSERT_TRUE(bodies.exec()) << bodies.lastError().text().toStdString();
+            QList<QByteArray> opened;
+            while (bodies.next()) {
+                QByteArray body = bodies.value(0).toByteArray();
+                if (bodies.value(1).toString() == u"Y"_s)
+                    body = UnzipEntryToBytes(body, 0);
+                if (const QByteArray content =
+                        OpenedWith(m_env->Pki(), work, body, u"own"_s);
+                    !content.isEmpty())
+                    opened << content;
+            }
+            EXPECT_EQ(opened.size(), 2);
+            EXPECT_TRUE(opened.contains(ReceivedBytes(m_first)));
+            EXPECT_TRUE(opened.contains(ReceivedBytes(m_second)));
+        }
+
+        // B's receipt goes back through the depository to A.
+        ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+        const QString receipt = m_number + u" RECEIPT DEP000000001"_s;
+        ASSERT_EQ(m_otherPeer->Lines().size(), 1);
+        EXPECT_EQ(m_otherPeer->Lines().constFirst(),
+                  c.finding.isEmpty() ? receipt
+                                      : receipt + u" ERROR "_s + c.finding);
+        Receive();
+        EXPECT_EQ(Status(docId), c.status) << m_receiveLog.join(u'\n').toStdString();
+        const QString read =
+            GetSQLValueFmt(u"select min(description) from tranzit_doc_checkings c, "
+                           "tranzit_docs t where c.tranzit_doc_id = t.tranzit_doc_id "
+                           "and t.doc_id = :d"_s,
+                           {{u"d"_s, docId}})
+                .toString();
+        // The receipt's text, its line break as the letter carries it.
+        EXPECT_EQ(read, QString(c.finding).replace(u'\r', u'\n'));
+    }
 }
 
 // What the depository refuses is answered to A with its cause and forwarded to nobody: A reads
