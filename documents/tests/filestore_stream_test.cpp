@@ -1,6 +1,7 @@
 #include "filestore_test_support.h"
 
 #include <documents/filestore/file_store.h>
+#include <foundation/dm/data_module.h>
 #include <tests/support/sanitizers.h>
 
 #include <QFile>
@@ -66,7 +67,10 @@ static bool fsStreamTestResetPeak()
 // Extraction holds a chunk on both kinds, and so does storing on the server. Storing on the
 // file database cannot go below what SQLite itself needs: a row is one record, and writing a
 // value followed by other non-empty columns (files.file_body is) assembles the whole record in
-// memory, about twice the value; the bound catches any copy of ours on top of that.
+// memory, about twice the value; the bound catches any copy of ours on top of that. The
+// program's connections keep a transaction's changed pages in memory up to a size far above
+// this body (so that readers are not shut out); the test's connection spills them as SQLite
+// does by default, so what is measured is our code.
 TEST_P(FileStoreStream, LargeBodyRoundTripsWithoutHoldingIt)
 {
     const qint64 size = 32 * kChunk + 12345;
@@ -77,6 +81,8 @@ TEST_P(FileStoreStream, LargeBodyRoundTripsWithoutHoldingIt)
     if (!fsStreamTestResetPeak())
         GTEST_SKIP() << "/proc/self/clear_refs cannot reset the peak resident size";
 
+    if (GetParam() == test::TestDbKind::SQLite)
+        ExecSQL(u"pragma cache_spill = 1"_s);
     qint64 before = fsStreamTestPeakKb();
     ASSERT_GT(before, 0);
     const qint64 id = AddToFiles(source, u"BIN"_s, false, false);

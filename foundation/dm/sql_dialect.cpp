@@ -280,9 +280,35 @@ sqlite3 *SqliteHandle(const QSqlDatabase &db)
     return connection;
 }
 
+// The file is shared by the program's connections (the GUI thread's, the workers', the
+// counters') and by other workstations. A write transaction lets readers in while it holds
+// SQLite's reserved lock, but once its changed pages outgrow the page cache (2 MB) they spill
+// into the file under the exclusive lock, kept until the commit. The receive run imports a
+// whole run of packages in one transaction, so a package of some megabytes shut every other
+// reader out for the rest of the run, and the GUI thread's reads of the settings failed with
+// "database is locked". Changed pages stay in memory up to 256 MB (pages of SQLite's default
+// 4 KB, which the schema keeps; no file access here, the file may be held by another); a
+// larger transaction spills and its readers then wait as below.
+static constexpr int kSqliteSpillPages = 65536;
+// What a reader still waits for is a commit writing such a transaction out (through the
+// journal, on a shared folder perhaps) or a transaction past the spill size; a writer waits
+// for another's transaction. Qt's default of 5 s gave up before either ended. A connection
+// whose options name QSQLITE_BUSY_TIMEOUT keeps its own (the probes of exclusive use).
+static constexpr int kSqliteBusyTimeoutMs = 120000;
+
+static void sqliteShareFile(const QSqlDatabase &db, sqlite3 *connection)
+{
+    if (!db.connectOptions().contains(u"QSQLITE_BUSY_TIMEOUT"_s))
+        sqliteCheck(sqlite3_busy_timeout(connection, kSqliteBusyTimeoutMs), "busy_timeout");
+    const QByteArray spill = "pragma main.cache_spill = " + QByteArray::number(kSqliteSpillPages);
+    sqliteCheck(sqlite3_exec(connection, spill.constData(), nullptr, nullptr, nullptr),
+                "cache_spill");
+}
+
 void RegisterSqliteFunctions(const QSqlDatabase &db)
 {
     sqlite3 *connection = SqliteHandle(db);
+    sqliteShareFile(db, connection);
 
     // Deterministic and innocuous like the built-ins they replace, so that indexes, views and
     // triggers may still use them.

@@ -49,7 +49,10 @@ QString DateTimeToSQL(const QVariant &value);
 // and `lower` that fold all of Unicode (Cyrillic included), not only ASCII; the exact-decimal
 // aggregate `decimal_sum` (see SqlDecimalSum) and the collation `decimal` that compares
 // decimal texts by value, which columns declared `decimal_text(p, s)` use. Call once per
-// connection, on the connection's thread, right after it opens. Throws EArgumentError for a
+// connection, on the connection's thread, right after it opens. It also sets how the
+// connection shares the file with the others: a long transaction keeps its changes in memory
+// (up to 256 MB) so that readers still read meanwhile, and a connection waits for another's
+// lock up to two minutes instead of failing (see sql_dialect.cpp). Throws EArgumentError for a
 // connection that is not an open SQLite one and EDatabaseError when SQLite refuses.
 void RegisterSqliteFunctions(const QSqlDatabase &db);
 
