@@ -46,6 +46,8 @@ using namespace Qt::Literals::StringLiterals;
 
 static TfrmMain *mainForm = nullptr;
 
+static const QString kMainCaption = u"ПО \"Тивер\""_s;
+
 TfrmMain *MainForm()
 {
     return mainForm;
@@ -305,19 +307,15 @@ void TfrmMain::FormShow()
         return;
     }
     TTARNParamStore &settings = *SettingsStore();
-    QString caption = u"ПО \"Тивер\""_s;
-    setWindowTitle(caption);
+    setWindowTitle(kMainCaption);
     const QString archive =
         GetControlVar(u"SYS"_s, u"IS_ARCHIVE"_s, u"Архивная база данных"_s, u"NO"_s);
     settings.SetBool(u"IS_ARCHIVE"_s, archive.compare(u"yes"_s, Qt::CaseInsensitive) == 0);
     NewMainView();
-    caption = u"%1  [Собственный код - %2; Код пользователя - %3]"_s.arg(
-        caption, GetOwnCode(), settings.GetStr(u"UserName"_s));
-    setWindowTitle(caption);
+    updateCaption();
     EnableShortcutActions(true);
     ApplySimpleProcess(settings.GetBool(u"SIMPLE_PROCESS"_s));
     if (settings.GetBool(u"IS_ARCHIVE"_s)) {
-        setWindowTitle(caption + u" Архивная база"_s);
         LogInfoMsg(u"Вы работаете в архивной базе данных.\rСоздание и изменение документов, по "
                    u"умолчанию, не допускается."_s);
     }
@@ -326,6 +324,24 @@ void TfrmMain::FormShow()
     StartUpdateDocReadThread();
     ui->acSendAdviceRegister->setVisible(settings.GetBool(u"QVT"_s));
     AutoStartOnlineMode();
+}
+
+void TfrmMain::updateCaption()
+{
+    const TTARNParamStore &settings = *SettingsStore();
+    QString caption = u"%1  [Собственный код - %2; Код пользователя - %3]"_s.arg(
+        kMainCaption, GetOwnCode(), settings.GetStr(u"UserName"_s));
+    if (settings.GetBool(u"IS_ARCHIVE"_s))
+        caption += u" Архивная база"_s;
+    setWindowTitle(caption);
+}
+
+void TfrmMain::ShowSavedSettings()
+{
+    updateCaption();
+    ApplySimpleProcess(SettingsStore()->GetBool(u"SIMPLE_PROCESS"_s));
+    if (m_statusBar)
+        m_statusBar->UpdateModePanel();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

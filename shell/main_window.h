@@ -95,6 +95,10 @@ public:
     void ApplySimpleProcess(bool simple);
     void EnableShortcutActions(bool value);
 
+    // After the settings dialog's OK: the caption (own code, user, archive mark), the
+    // simple-process actions and the status bar's mode panel show the settings as saved.
+    void ShowSavedSettings();
+
     // Reads the user's status colours and repaints the lists.
     void LoadStatusColors() override;
     const TStatusColors &StatusColors() const { return m_statusColors; }
@@ -127,6 +131,8 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    // "ПО "Тивер"  [Собственный код - ...; Код пользователя - ...]", marked for an archive.
+    void updateCaption();
     void StopBackgroundWork();
     void buildNewDocumentMenus();
     void tagDocumentActions();

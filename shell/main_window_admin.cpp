@@ -68,15 +68,17 @@ void TfrmMain::connectAdministrationActions()
     connectAction(
         ui->acQVTDelivery,
         [this] {
-            EditSettingsPages({spExchange}, spExchange);
+            if (EditSettingsPages({spExchange}, spExchange))
+                ShowSavedSettings();
             Refresh();
         },
         TActionCursor::Arrow, SettingsDialogAvailable);
     connectAction(
         ui->acProgramProps,
-        [] {
+        [this] {
             StopUpdateDocReadThread();
-            EditGlobalProps();
+            if (EditGlobalProps())
+                ShowSavedSettings();
         },
         TActionCursor::Arrow, SettingsDialogAvailable);
     connectAction(

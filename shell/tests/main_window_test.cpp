@@ -7,6 +7,7 @@
 
 #include <documents/actions/availability_actions_manager.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/services/exchange_services.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/window_position_store.h>
 
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -145,6 +147,41 @@ TEST_P(MainWindow, ArchiveDatabaseSaysSoOnceInCaptionAndBox)
               QStringList{u"Вы работаете в архивной базе данных.\rСоздание и изменение "
                           u"документов, по умолчанию, не допускается."_s});
     EXPECT_TRUE(SettingsStore()->GetBool(u"IS_ARCHIVE"_s));
+}
+
+// The settings dialog's OK shows what it saved at once, without a restart: the own code of a
+// new installation in the caption, the exchange mode in the status bar, the one-step
+// processing among the actions. A cancelled dialog changes nothing.
+TEST_P(MainWindow, SettingsOkShowsOwnCodeExchangeModeAndProcessingAtOnce)
+{
+    exec(u"insert into s_perm_items (object_id, permission_id) values (2, 'SETSETTINGS')"_s);
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, QString());
+    SettingsStore()->SetBool(u"SIMPLE_PROCESS"_s, false);
+    bool saved = false;
+    MainWindowHooks().ShowGlobalProps = [&saved](const QList<int> &, int) {
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
+        SetOperMode(TOperMode::AUTOIE);
+        SettingsStore()->SetBool(u"SIMPLE_PROCESS"_s, true);
+        return saved;
+    };
+    TfrmMain window;
+    window.show();
+    const QString before = u"ПО \"Тивер\"  [Собственный код - ; Код пользователя - petrov]"_s;
+    EXPECT_EQ(window.windowTitle(), before);
+    QLabel *mode = window.StatusBarManager()->Panel(1);
+    EXPECT_EQ(mode->text(), u"Режим обмена: Пользовательский "_s);
+    QAction *props = window.findChild<QAction *>(u"acProgramProps"_s);
+    props->trigger();
+    EXPECT_EQ(window.windowTitle(), before);
+
+    saved = true;
+    props->trigger();
+    EXPECT_EQ(window.windowTitle(),
+              u"ПО \"Тивер\"  [Собственный код - MC0001900000; Код пользователя - petrov]"_s);
+    EXPECT_EQ(mode->text(), u"Режим обмена: Авто экспорт-импорт (Неактивен)"_s);
+    EXPECT_TRUE(window.findChild<QAction *>(u"acProcessingDone"_s)->isVisible());
+    EXPECT_FALSE(window.findChild<QAction *>(u"acSignDoc"_s)->isVisible());
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
 }
 
 TEST_P(MainWindow, StatusColoursOfTheUserOrTheDefault)
