@@ -10,6 +10,7 @@
 #include <ownerlists/lookups/shareholder_scanner.h>
 #include <ownerlists/model/cursor_clone.h>
 #include <ownerlists/model/order62_model.h>
+#include <ui/checks/check_kind.h>
 
 namespace tarn {
 
@@ -35,6 +36,42 @@ const QStringList kAdvisedAgainst = {u"30401"_s, u"40818"_s, u"47407"_s,
                                      u"47408"_s, u"47422"_s, u"47423"_s};
 
 } // namespace
+
+void SetOwnerListCheckMessages()
+{
+    TErrorMessage &messages = ErrorMessages();
+    messages.SetMessage(TCheckKind::ckRequired,
+                        u"Поле \"%s\" обязательно к заполнению. Информация о владельце ценных "
+                        "бумаг не будет передана реестродержателю /эмитенту / платежному агенту"_s);
+    messages.SetMessage(TCheckKind::ckRecommended,
+                        u"Поле \"%s\" желательно к заполнению. Права владельца ценных бумаг "
+                        "могут быть нарушены"_s);
+    messages.SetMessage(TCheckKind::ckMustBeEmpty,
+                        u"Заполнено не используемое ЖВТ поле \"%s\", указанная Вами в данном "
+                        "поле информация не будет передана реестродержателю /эмитенту / "
+                        "платежному агенту"_s);
+}
+
+void ResetOwnerListCheckMessages()
+{
+    ErrorMessages().SetDefaults();
+}
+
+namespace {
+int ownerListMessagesDepth = 0; // guards alive, GUI thread
+} // namespace
+
+TOwnerListCheckMessages::TOwnerListCheckMessages()
+{
+    if (ownerListMessagesDepth++ == 0)
+        SetOwnerListCheckMessages();
+}
+
+TOwnerListCheckMessages::~TOwnerListCheckMessages()
+{
+    if (--ownerListMessagesDepth == 0)
+        ResetOwnerListCheckMessages();
+}
 
 QString FindRepeatedEntry(TDBOrder62 &model, const QString &category, bool acceptChangeBlocks)
 {
@@ -101,16 +138,16 @@ QList<TOwnerListClientFinding> CheckPaymentsOfClient(TDBOrder62 &model)
         findings.append({u"Не допускается перечисление средств лицу, отличному от владельца "
                          "ценных бумаг"_s,
                          u"pay_inn"_s, 3});
-    if (model.GetBankPropType() == TBankPropType::Currency) {
+    if (!model.CheckBankPropCurrency()) {
         const QString listCurrency = model.GetOrderCurrencyCode().trimmed();
-        TDataSet &props = model.GetDataSet(TDBOrder62::dsBankProps);
-        const QString currency =
-            props.IsEmpty() ? QString() : props.FieldByName(u"currency_c"_s).AsString().trimmed();
-        if (currency != listCurrency)
-            findings.append({u"Валюта банковских реквизитов владельца (%1, код владельца: %2) не "
-                             "соответствует валюте КД (%3)"_s.arg(
-                                 currency, holderText(model, u"sh_dtl_code"_s), listCurrency),
-                             u"currency_c"_s, 3});
+        const QString currency = model.GetDataSet(TDBOrder62::dsBankProps)
+                                     .FieldByName(u"currency_c"_s)
+                                     .AsString()
+                                     .trimmed();
+        findings.append({u"Валюта банковских реквизитов владельца (%1, код владельца: %2) не "
+                         "соответствует валюте КД (%3)"_s.arg(
+                             currency, holderText(model, u"sh_dtl_code"_s), listCurrency),
+                         u"currency_c"_s, 3});
     }
     return findings;
 }

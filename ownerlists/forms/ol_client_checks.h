@@ -16,6 +16,23 @@ struct TOwnerListClientFinding
     int Page = -1;
 };
 
+// The field-check templates of an owner-list client: required, recommended and must-be-empty
+// say what the missing or superfluous field means for the owner. Reset puts the program's
+// defaults back.
+void SetOwnerListCheckMessages();
+void ResetOwnerListCheckMessages();
+
+// The owner-list templates for the lifetime of the object; nested guards keep them until the
+// outermost ends. GUI thread.
+class TOwnerListCheckMessages final
+{
+public:
+    TOwnerListCheckMessages();
+    ~TOwnerListCheckMessages();
+    TOwnerListCheckMessages(const TOwnerListCheckMessages &) = delete;
+    TOwnerListCheckMessages &operator=(const TOwnerListCheckMessages &) = delete;
+};
+
 // The first other entry of the category (ADD or DEL) with the current shareholder's code and
 // account, as a finding's text; '' when there is none. Entries in another folder give "включен
 // в папки"; in the same folder "неоднократно указан в папке", a replaced client " к удалению из

@@ -292,7 +292,7 @@ bool TfrmOrder62View::referenceFound() const
            GetCorpActionIDByReference(m_reference->text().trimmed()) > 0;
 }
 
-void TfrmOrder62View::applyCorpAction()
+void TfrmOrder62View::applyCorpAction(bool clearBlocks)
 {
     const QScopedValueRollback filling(m_filling, true);
     TDBOrder62 &model = *OpenOrder62Model();
@@ -315,6 +315,8 @@ void TfrmOrder62View::applyCorpAction()
         const bool newAction = id != model.CorpActionID() || FieldText(u"corporate_action_code"_s).isEmpty();
         if (newAction) {
             model.SetCorpActionID(id);
+            // Payment through the nominee is read from the new action.
+            model.SetHasCorpAction(true);
             if (IsEditable()) {
                 const auto copy = [&](const QString &to, const QString &from) {
                     tblOrder->FieldByName(to).SetValue(action.FieldByName(from).Value());
@@ -346,16 +348,17 @@ void TfrmOrder62View::applyCorpAction()
                 }
                 const QString account = GetCorpActionAccountCode(id);
                 tblOrder->FieldByName(u"account_code"_s).SetValue(account);
-                model.BuildRestsFromCorpAction(account, shown);
+                model.BuildRestsFromCorpAction(account, shown && clearBlocks);
             }
         }
         m_gs161 = IsLastAdviceGS161(action.FieldByName(u"doc_id"_s).AsInteger());
         m_summary->SetViewOnly(readOnly || !m_gs161);
     } else {
         m_endDate->clear();
+        model.SetHasCorpAction(false);
         model.SetCorpActionID(-1);
         m_summary->SetViewOnly(readOnly);
-        model.SyncSecBalancesWithRests(false, false);
+        model.SyncSecBalancesWithRests(false, shown && clearBlocks);
         if (shown && IsEditable()) {
             ClearFields({u"issuer_name"_s, u"issuer_code"_s, u"corporate_action_code"_s,
                          u"record_date"_s, u"information_indicator"_s, u"out_doc_num"_s,
@@ -421,11 +424,14 @@ void TfrmOrder62View::edReferenceKDCodeChange()
         return;
     TDBOrder62 &model = *OpenOrder62Model();
     bool accept = true;
+    bool clearBlocks = false;
     const int id = GetCorpActionIDByReference(entered);
+    QStringList lost;
     if (id > 0) {
-        // Securities of the list that the new corporate action does not have would be lost.
-        const QStringList actionCodes = GetCorpActionSecurityList(id);
-        QStringList lost;
+        // Securities of the list that the new corporate action's rests will not have are lost;
+        // the rests are rebuilt from the same source.
+        const QStringList actionCodes =
+            TDBOrder62::CorpActionRestSecurities(id, GetCorpActionAccountCode(id));
         model.ForEveryRow(TDBOrder62::dsRests, [&](TDataSet &set, int row) {
             const QString code =
                 set.RowValue(row, set.FieldByName(u"security_code"_s).Index()).toString().trimmed();
@@ -440,14 +446,25 @@ void TfrmOrder62View::edReferenceKDCodeChange()
                                 lost.join(u", "_s),
                             m_reference, MB_YESNO | MB_ICONWARNING);
     }
-    if (accept && !model.GetDataSet(TDBOrder62::dsBlocked).IsEmpty())
-        accept = AskYes(u"При изменении Референса КД будет удалена вся, указанная в cписке "
-                        "информация об обременении и ценных бумагах в поставке."_s,
-                        m_reference, MB_YESNO | MB_ICONWARNING);
+    if (lost.isEmpty()) {
+        // Blocks anywhere in the list, not only on the current balance.
+        bool blocked = false;
+        for (const int index : {int(TDBOrder62::dsBlocked), int(TDBOrder62::dsFrozen)})
+            model.ForEveryRow(index, [&](TDataSet &, int) { blocked = true; });
+        if (blocked) {
+            accept = AskYes(u"При изменении Референса КД будет удалена вся, указанная в cписке "
+                            "информация об обременении и ценных бумагах в поставке."_s,
+                            m_reference, MB_YESNO | MB_ICONWARNING);
+            clearBlocks = accept;
+        }
+    }
     if (!accept) {
         m_opening = true;
         m_reference->setText(m_enteredReference);
-        tblOrder->FieldByName(u"corporate_action_reference_qvt"_s).SetValue(m_enteredReference);
+        // A row in browse mode refuses the write; the edit alone then shows the old text.
+        if (IsEditable())
+            tblOrder->FieldByName(u"corporate_action_reference_qvt"_s)
+                .SetValue(m_enteredReference);
         m_opening = false;
         return;
     }
@@ -455,7 +472,7 @@ void TfrmOrder62View::edReferenceKDCodeChange()
     // The field first: filling the header redisplays the row.
     if (IsEditable())
         tblOrder->FieldByName(u"corporate_action_reference_qvt"_s).SetValue(entered);
-    applyCorpAction();
+    applyCorpAction(clearBlocks);
     m_listType->setReadOnly(id > 0);
 }
 

@@ -79,7 +79,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyCorpAction();
+    // clearBlocks: every blocked and frozen row of the list goes with the change (the user
+    // agreed to it); otherwise only those of securities the new rests lack.
+    void applyCorpAction(bool clearBlocks = false);
     // The checks of the list's opening: false, after the warning or question, when it must not
     // open.
     bool listMayOpen();

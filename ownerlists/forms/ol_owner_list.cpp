@@ -1096,9 +1096,13 @@ bool TfrmO62_OwnerList::checkClients()
                     shareholders.FieldByName(u"tax_status_code"_s).AsString().trimmed(), false,
                     frames());
                 bool framesPassed = true;
-                for (TFrameBaseTypeF *frame : std::initializer_list<TFrameBaseTypeF *>{
-                         m_anketa, m_bank, m_account, m_addInfo, m_balances})
-                    framesPassed = frame->CheckData() && framesPassed;
+                {
+                    // The findings say what a missing field means for the owner.
+                    const TOwnerListCheckMessages messages;
+                    for (TFrameBaseTypeF *frame : std::initializer_list<TFrameBaseTypeF *>{
+                             m_anketa, m_bank, m_account, m_addInfo, m_balances})
+                        framesPassed = frame->CheckData() && framesPassed;
+                }
                 // The payer and the currency of the requisites.
                 const QList<TOwnerListClientFinding> payments = CheckPaymentsOfClient(order);
                 for (const TOwnerListClientFinding &finding : payments)

@@ -639,6 +639,8 @@ bool TfrmO62SelectFromDirectory::CheckData()
     TOrderSyntaxChecker &checker = SyntaxChecker();
     bool ok = true;
     if (!m_checkOnly) {
+        // The findings say what a missing field means for the owner.
+        const TOwnerListCheckMessages messages;
         for (TFrameBaseTypeF *frame : std::initializer_list<TFrameBaseTypeF *>{
                  frmAnketa(), frmBank(), frmAccount(), frmAddInfo()})
             ok = CheckFrame(frame) && ok;

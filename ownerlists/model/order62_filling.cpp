@@ -463,6 +463,29 @@ void TDBOrder62::BuildRestsFromCorpAction(const QString &depoAccountCode, bool c
     SyncSecBalancesWithRests(true, clearBlocks);
 }
 
+QStringList TDBOrder62::CorpActionRestSecurities(int corpActionId, const QString &depoAccountCode)
+{
+    QStringList codes;
+    {
+        TQuerySlot slot;
+        TQVTQuery &rests = slot.Open(
+            u"select security_c from ol_corp_action_rests where depo_acc_c = :account and "
+            "corp_action_id = :action and rest_type = '1' order by ol_corp_action_rest_id"_s,
+            {{u"account"_s, depoAccountCode}, {u"action"_s, corpActionId}});
+        for (rests.First(); !rests.Eof(); rests.Next())
+            codes << rests.GetStr(u"security_c"_s).trimmed();
+    }
+    if (!codes.isEmpty() || corpActionId == 0)
+        return codes;
+    TQuerySlot slot;
+    TQVTQuery &notice = slot.Open(
+        u"select security_c from ol_advice_secur where doc_id = :doc order by ol_advice_secur_id"_s,
+        {{u"doc"_s, GetLastAdviceDocID(GetCorpActionDocID(corpActionId))}});
+    for (notice.First(); !notice.Eof(); notice.Next())
+        codes << notice.GetStr(u"security_c"_s).trimmed();
+    return codes;
+}
+
 void TDBOrder62::SyncSecBalancesWithRests(bool removeForeign, bool clearBlocks)
 {
     PostDataSets(DataSets());

@@ -483,8 +483,30 @@ void TDBOrder62::SetCorpActionID(int id)
     if (id == m_corpActionId)
         return;
     m_corpActionId = id;
+    m_hasCorpAction = id != -1;
     m_corpActionDocId = id == -1 ? -1 : GetCorpActionDocID(id);
     m_corpActionList.reset();
+}
+
+void TDBOrder62::SetHasCorpAction(bool value)
+{
+    m_hasCorpAction = value;
+    m_nomineePayment = false;
+    if (!value) {
+        m_corpActionId = -1;
+        m_corpActionDocId = -1;
+        m_corpActionList.reset();
+        return;
+    }
+    TQuerySlot slot;
+    TQVTQuery &action = slot.Open(
+        u"select transf_pro from ol_corp_actions where corp_action_id = :id"_s,
+        {{u"id"_s, m_corpActionId}});
+    const bool allowed = !action.IsEmpty() && action.GetStr(u"transf_pro"_s).trimmed() == u"Y"_s;
+    TDataSet &holders = GetDataSet(dsShareholders);
+    m_nomineePayment =
+        allowed && !holders.IsEmpty() &&
+        holders.FieldByName(u"payment_from_nominee"_s).AsString().trimmed() == u"Y"_s;
 }
 
 QString TDBOrder62::GetOrderCurrencyCode() const
@@ -492,6 +514,17 @@ QString TDBOrder62::GetOrderCurrencyCode() const
     if (!m_order || !m_order->Active() || m_order->IsEmpty())
         return {};
     return m_fields->OrderCurrency.Of(*m_order).Get(0).AsString().trimmed();
+}
+
+bool TDBOrder62::CheckBankPropCurrency() const
+{
+    if (GetBankPropType() != TBankPropType::Currency)
+        return true;
+    TDataSet &props = GetDataSet(dsBankProps);
+    if (props.IsEmpty())
+        return true;
+    const QString currency = props.FieldByName(u"currency_c"_s).AsString().trimmed();
+    return currency.isEmpty() || currency == GetOrderCurrencyCode();
 }
 
 TBankPropType TDBOrder62::GetBankPropType() const
@@ -628,6 +661,20 @@ void TDBOrder62::DeleteAllRegisterLists()
     while (!lists.IsEmpty()) {
         lists.First();
         DeleteCurrentRegisterList();
+    }
+}
+
+void TDBOrder62::Clear()
+{
+    DeleteAllRegisterLists();
+    deleteAll(dsRests);
+    if (!m_order || !m_order->Active())
+        return;
+    if (m_order->State() != TDataSetState::Browse)
+        m_order->Cancel();
+    while (!m_order->IsEmpty()) {
+        m_order->First();
+        m_order->Delete();
     }
 }
 

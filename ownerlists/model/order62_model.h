@@ -178,9 +178,14 @@ public:
     void SetMessageFunction(const QString &code);
     int CorpActionID() const { return m_corpActionId; }
     int CorpActionDocID() const { return m_corpActionDocId; }
-    bool HasCorpAction() const { return m_corpActionId != -1; }
-    // Another corporate action drops the list of the previous one.
+    bool HasCorpAction() const { return m_hasCorpAction; }
+    // Another corporate action drops the list of the previous one; -1 means none.
     void SetCorpActionID(int id);
+    // Whether the list answers a known corporate action; false also forgets the action. Reads
+    // NomineePayment again: the current shareholder is paid through the nominee
+    // (payment_from_nominee "Y") and the corporate action allows it (transf_pro "Y").
+    void SetHasCorpAction(bool value);
+    bool NomineePayment() const { return m_nomineePayment; }
     // The owner list the depository registered for the corporate action: the model of the
     // corporate action's document, opened on the first call and kept until the corporate action
     // changes (order62_corp_action_list.cpp). Null without a corporate action or its document.
@@ -190,6 +195,9 @@ public:
     TDataSet *OrderDataSet() const { return m_order; }
     // currency_code of the order's row when it is open, else ''.
     QString GetOrderCurrencyCode() const;
+    // False only for currency requisites whose list holds a currency that is neither empty
+    // nor the order's in the current shareholder's bank_props row.
+    bool CheckBankPropCurrency() const;
     // Currency requisites when the list's currency (the corporate action's, else the order's)
     // is set and is not "RUB"; rouble ones otherwise.
     TBankPropType GetBankPropType() const;
@@ -226,6 +234,9 @@ public:
     void DeleteCurrentShareholder();
     void DeleteCurrentRegisterList();
     void DeleteAllRegisterLists();
+    // Empties the list: every register list with everything under it, the rests, and every row
+    // of the order's header dataset when there is one.
+    void Clear();
     bool HasShareholders();
 
     // Balances of the current shareholder from the current rest row.
@@ -292,6 +303,9 @@ public:
     // (removeForeign), and gives every shareholder of the current register list a balance for
     // each rest.
     void SyncSecBalancesWithRests(bool removeForeign, bool clearBlocks);
+    // The securities BuildRestsFromCorpAction would make rests of for the corporate action and
+    // the depo account: its type-1 rests of the account, else its newest notice's securities.
+    static QStringList CorpActionRestSecurities(int corpActionId, const QString &depoAccountCode);
 
     // Whether the current shareholder's payer INN suits the corporate action (true without one).
     bool CheckPayerINN();
@@ -322,6 +336,8 @@ private:
     int m_docId;
     int m_corpActionId = -1;
     int m_corpActionDocId = -1;
+    bool m_hasCorpAction = false;
+    bool m_nomineePayment = false;
     int m_messageFunction = 0;
     bool m_modified = false;
     int m_blockRead = 0; // nesting of BeginBlockRead

@@ -3,6 +3,7 @@
 #include <ownerlists/model/order62_model.h>
 
 #include <foundation/data/client_dataset.h>
+#include <foundation/data/memory_dataset.h>
 #include <foundation/dm/counters.h>
 #include <platform/core/exceptions.h>
 
@@ -498,6 +499,63 @@ TEST(Order62Codes, ConvertAsTheListStoresThem)
                           Case{2, "XYZ", u"XYZ"_s}})
         EXPECT_EQ(GetRegisterListCaption(c.function, QString::fromLatin1(c.code)), c.caption)
             << c.function << c.code;
+}
+
+// Everything of the list goes, the children of every shareholder too, and the header's rows;
+// document 900's list stays.
+TEST_P(Order62Model, ClearEmptiesTheListAndTheHeader)
+{
+    TDBOrder62 model(500);
+    TMemoryDataSet header;
+    header.AddField(u"currency_code"_s, TFieldType::String, 3);
+    header.AppendRecord({u"RUB"_s});
+    header.AppendRecord({u"USD"_s});
+    model.SetOrderDataSet(&header);
+    model.Clear();
+    EXPECT_EQ(header.RecordCount(), 0);
+    EXPECT_FALSE(model.HasShareholders());
+    EXPECT_TRUE(model.GetDataSet(TDBOrder62::dsRests).IsEmpty());
+    model.ApplyUpdates();
+    for (const auto &[table, left] :
+         {std::pair{"ol_order62_rest", 0}, {"ol_register_list", 1}, {"ol_shareholders", 1},
+          {"ol_sec_balances", 0}, {"ol_blocked", 0}, {"person_reg_docs", 0}, {"phones", 1},
+          {"ol_tax_exempts", 0}, {"ol_codes", 0}, {"bank_props", 0}})
+        EXPECT_EQ(value(u"select count(*) from %1"_s.arg(QString::fromLatin1(table))).toInt(), left)
+            << table;
+}
+
+// Paid through the nominee only when the shareholder asks for it and the corporate action
+// allows it; no corporate action, no nominee payment, and the action is forgotten.
+TEST_P(Order62Model, NomineePaymentNeedsTheActionAndTheShareholder)
+{
+    exec(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values "
+         "(7, 700, 'KD-7')"_s);
+    struct Case
+    {
+        const char *transfer, *holder;
+        bool has, nominee;
+    };
+    for (const Case &c : {Case{"Y", "Y", true, true}, Case{"N", "Y", true, false},
+                          Case{"Y", "N", true, false}, Case{"Y", nullptr, true, false},
+                          Case{"Y", "Y", false, false}}) {
+        SCOPED_TRACE(std::string(c.transfer) + (c.holder ? c.holder : "null") +
+                     (c.has ? "+" : "-"));
+        exec(u"update ol_corp_actions set transf_pro = '%1'"_s.arg(
+            QString::fromLatin1(c.transfer)));
+        exec(c.holder ? u"update ol_shareholders set payment_from_nominee = '%1'"_s.arg(
+                            QString::fromLatin1(c.holder))
+                      : u"update ol_shareholders set payment_from_nominee = null"_s);
+        TDBOrder62 model(500);
+        ASSERT_TRUE(model.GetDataSet(TDBOrder62::dsRegisterLists)
+                        .Locate(u"register_list_category"_s, u"ADD"_s));
+        model.SetCorpActionID(7);
+        EXPECT_TRUE(model.HasCorpAction());
+        model.SetHasCorpAction(c.has);
+        EXPECT_EQ(model.NomineePayment(), c.nominee);
+        EXPECT_EQ(model.HasCorpAction(), c.has);
+        EXPECT_EQ(model.CorpActionID(), c.has ? 7 : -1);
+        EXPECT_EQ(model.CorpActionDocID(), c.has ? 700 : -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Order62Model,
