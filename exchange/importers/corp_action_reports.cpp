@@ -143,7 +143,7 @@ bool TCorpActionReportForms::findCorpAction(const QString &reference)
         return false;
     }
     m_importer.Standing =
-        CompareWithLatestReport(int(m_importer.Header().ReportId), m_importer.CorpActionId);
+        CompareWithLatestReport(m_importer.Header().ReportId, m_importer.CorpActionId);
     return true;
 }
 

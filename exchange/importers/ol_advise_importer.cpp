@@ -239,7 +239,7 @@ void TOLAdviseImporter::FindCorpAction(const TDataSet &notice)
     if (!found.Eof()) {
         m_corpActionId = found.FieldByName(u"corp_action_id"_s).AsInteger();
         m_corpActionDocId = found.FieldByName(u"doc_id"_s).AsInteger();
-        Standing = CompareWithLatestReport(int(Header().ReportId), m_corpActionId);
+        Standing = CompareWithLatestReport(Header().ReportId, m_corpActionId);
     }
     CorpActionId = m_corpActionId;
 }

@@ -8,6 +8,7 @@
 
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/column_info.h>
+#include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <algorithm>
@@ -276,9 +278,100 @@ void TCounterList::ensureOpen()
     }
 }
 
+// On the server a draw is one statement: the update locks the counter's row, so a second
+// workstation drawing the same counter waits for the first one's commit and then counts on from
+// its value. Nothing is read before and nothing is retried. The new value follows the rules of
+// takeValue: the row's period chooses one of the four period starts of date; a start after the
+// stored date starts again at 1 and is stored, otherwise the step is added and the date stays.
+// A period that is no number matches no row.
+static std::optional<QString> counterUpdateOnServer(const QSqlDatabase &db, const QString &name,
+                                                    int step, const QDate &date)
+{
+    const QString startOfPeriod = u"case trim(c.period) when '1' then p.month_start "
+                                  "when '2' then p.quarter_start when '3' then p.year_start "
+                                  "else p.day_start end"_s;
+    const QString restarts = startOfPeriod + u" > cast(coalesce(c.counter_date, timestamp '"_s
+        + counterDayZero().toString(Qt::ISODate) + u"') as date)"_s;
+    QSqlQuery query(db);
+    RunStatement(query,
+                 u"update s_counters c set counter_value = case when "_s + restarts
+                     + u" then 1 else coalesce(c.counter_value, 0) + :step end, "
+                       "counter_date = case when "_s + restarts + u" then cast("_s + startOfPeriod
+                     + u" as timestamp) else c.counter_date end "
+                       "from (select cast(:day as date) as day_start, "
+                       "cast(:month as date) as month_start, "
+                       "cast(:quarter as date) as quarter_start, "
+                       "cast(:year as date) as year_start) p "
+                       "where upper(c.counter_id) = :name "
+                       "and coalesce(trim(c.period), '') ~ '^[0-9]?$' "
+                       "returning c.counter_value, c.prefix, c.suffix"_s,
+                 {{u"step"_s, step},
+                  {u"day"_s, date},
+                  {u"month"_s, FirstDayOfMonth(date)},
+                  {u"quarter"_s, FirstDayOfQuarter(date)},
+                  {u"year"_s, FirstDayOfYear(date)},
+                  {u"name"_s, name.toUpper()}});
+    if (!query.next())
+        return std::nullopt;
+    return query.value(1).toString() + QString::number(query.value(0).toInt())
+        + query.value(2).toString();
+}
+
+static QString counterDrawOnServer(const QSqlDatabase &db, const QString &name, int step,
+                                   const QDate &date, const QDate &today)
+{
+    if (std::optional<QString> drawn = counterUpdateOnServer(db, name, step, date))
+        return *drawn;
+    // No row touched: an unknown name, a period that is no number, or a trigger refused it.
+    QVariantMap key{{u"name"_s, name.toUpper()}};
+    QSqlQuery row(db);
+    RunStatement(row, u"select period from s_counters where upper(counter_id) = :name"_s, key);
+    if (row.next()) {
+        // The statement's period rules, to throw for a period as the file database does.
+        counterPeriodStart(row.value(0).toString().trimmed(), date);
+    } else {
+        // Another workstation may make the same row meanwhile: either insert does, the other
+        // does nothing, and both draw from it.
+        QSqlQuery insert(db);
+        key.insert(u"id"_s, name);
+        key.insert(u"date"_s, QDateTime(today, QTime(0, 0)));
+        RunStatement(insert,
+                     u"insert into s_counters (counter_id, system, period, counter_value, "
+                     "counter_date) select :id, 'Y', '0', 0, :date where not exists (select 1 "
+                     "from s_counters where upper(counter_id) = :name) on conflict do nothing"_s,
+                     key);
+        if (std::optional<QString> drawn = counterUpdateOnServer(db, name, step, date))
+            return *drawn;
+    }
+    const QString message = u"Счетчик %1 не изменен"_s.arg(name);
+    WriteLog(message);
+    throw EDatabaseError(message);
+}
+
+// Gives the number back in one guarded update: only while the text handed out is still the
+// counter's last value.
+static void counterGiveBackOnServer(const QSqlDatabase &db, const QString &name, int step,
+                                    const QString &returned)
+{
+    QSqlQuery query(db);
+    RunStatement(query,
+                 u"update s_counters set counter_value = counter_value - :step "
+                 "where upper(counter_id) = :name and coalesce(prefix, '') "
+                 "|| cast(counter_value as varchar(12)) || coalesce(suffix, '') = :returned"_s,
+                 {{u"step"_s, step}, {u"name"_s, name.toUpper()}, {u"returned"_s, returned}});
+}
+
 QString TCounterList::Draw(const QString &name, int step, const QString &returned, bool take,
                            const QDate &date, bool mayPause)
 {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (db.driverName() == u"QPSQL"_s) {
+        if (!take) {
+            counterGiveBackOnServer(db, name, step, returned);
+            return u"-1"_s;
+        }
+        return counterDrawOnServer(db, name, step, date, m_today());
+    }
     for (int attempt = 1; attempt <= kCounterDrawAttempts; ++attempt) {
         std::optional<QString> result;
         try {

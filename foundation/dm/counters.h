@@ -103,9 +103,13 @@ private:
 // Threads: any thread may call any operation. The list works on a thread of its own, which
 // owns the list's connection (a clone of the connection it was made on, opened at creation)
 // and runs the operations one at a time in order of arrival; a caller waits for its own. So a
-// draw is atomic inside the program and a number drawn is committed at once. Between
-// workstations the counter row is updated optimistically (the update requires the values it
-// read) and retried after a reload.
+// draw is atomic inside the program and a number drawn is committed at once.
+//
+// Between workstations: on the server a draw is one update of the counter's row that returns
+// the new value; the update locks the row, so a draw waits for another workstation's and then
+// counts on from it, never refused and never retried. On the file database, which has no row
+// locks, the row is updated optimistically (the update requires the values it read) and
+// retried after a reload and a pause, six attempts in all.
 //
 // One exception: on the file database a caller inside an open transaction of its own
 // connection (GetTarnTransaction) draws there (NextValue, NextId), since the list's connection
@@ -130,11 +134,13 @@ public:
     // The next number of the counter as text: prefix + number + suffix; the number starts
     // again at 1 when today lies in a later period (day, month, quarter, year) than the
     // counter's last draw. An unknown name creates the counter (period of a day). Throws
+    // EConvertError for a period that is no number, and database errors; on the file database
     // Exception "Заблокирована база данных. Попробуйте еще раз." when the row stays contended
-    // after six attempts, EConvertError for a period that is no number, and database errors.
+    // after six attempts, on the server EDatabaseError "Счетчик <name> не изменен" when a
+    // trigger refuses the update.
     QString NextValue(const QString &name);
     // Gives value (as NextValue handed it out) back when it is still the counter's last value;
-    // otherwise nothing changes. Throws as NextValue.
+    // otherwise nothing changes (on the server one guarded update). Throws as NextValue.
     void ReturnValue(const QString &name, const QString &value);
     // The next id: cached counters from their reserved block, others straight from the table;
     // never restarted by a period. Inside a caller's file-database transaction one id is drawn
@@ -151,7 +157,8 @@ public:
 
     // Today's date for the draws (the system date by default); called on the list's thread.
     void SetClock(std::function<QDate()> today);
-    // The longest pause before a contended draw tries again (random from 0; default 999 ms).
+    // The longest pause before a contended draw of the file database tries again (random from
+    // 0; default 999 ms).
     // A caller on the GUI thread never pauses: its draw tries again at once.
     void SetMaxRetryPause(std::chrono::milliseconds pause);
 

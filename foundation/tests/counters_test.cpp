@@ -13,7 +13,10 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
@@ -23,8 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include <barrier>
+#include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -533,8 +536,9 @@ TEST_P(Counters, KeyCountersThatLagBehindTheirTablesAreRaisedAtCreation)
     EXPECT_FALSE(log.contains(u":ol_sec_balance_id"_s)) << log.toStdString();
 }
 
-// Every attempt's update is refused as if another workstation had always just changed the row;
-// afterwards nothing of the failed draws may be written by a later one.
+// On the file database every attempt's update is refused as if another workstation had always
+// just changed the row; afterwards nothing of the failed draws may be written by a later one.
+// On the server the same refusal (a trigger's) is no contention, and the draw says so at once.
 TEST_P(Counters, ARowThatStaysContendedFailsAfterSixAttemptsAndLeavesNothingPending)
 {
     putCounter({u"BUSY_NUM"_s, 5, {2024, 4, 15}});
@@ -552,8 +556,12 @@ TEST_P(Counters, ARowThatStaysContendedFailsAfterSixAttemptsAndLeavesNothingPend
     }
     try {
         list->NextValue(u"BUSY_NUM"_s);
-        ADD_FAILURE() << "no error after six refused updates";
+        ADD_FAILURE() << "no error after refused updates";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(m_db->isPostgres()) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), u"Счетчик BUSY_NUM не изменен"_s);
     } catch (const Exception &e) {
+        EXPECT_FALSE(m_db->isPostgres()) << e.Message().toStdString();
         EXPECT_EQ(e.Message(), u"Заблокирована база данных. Попробуйте еще раз."_s);
     }
     exec(u"drop trigger s_counters_skip"_s +
@@ -611,47 +619,107 @@ TEST_P(Counters, FourThreadsDrawFourThousandDistinctNumbers)
     EXPECT_EQ(distinctIds.size(), kThreads * kDraws / 10);
 }
 
-// Two workstations: two lists, each on its own connection, drawing in rounds at the same time;
-// in each round the one that did not write last holds a stale row, has its update refused,
-// reloads and draws again.
-TEST_P(Counters, TwoWorkstationsDrawingAtOnceNeverShareANumber)
+// The child's side of the two-workstation test: how many numbers each side draws, and the
+// connection settings the parent hands over.
+constexpr int kWorkstationDraws = 500;
+const char *const kChildConnectionVars[] = {
+    "TARN_COUNTERS_CHILD_DRIVER", "TARN_COUNTERS_CHILD_DB",   "TARN_COUNTERS_CHILD_HOST",
+    "TARN_COUNTERS_CHILD_PORT",   "TARN_COUNTERS_CHILD_USER", "TARN_COUNTERS_CHILD_PASSWORD",
+    "TARN_COUNTERS_CHILD_OPTIONS"};
+
+// Two workstations: the test and a child process, each with a list of its own, draw one counter
+// at once, starting together. On the server a draw waits for the other's row lock; on the file
+// database a refused draw reloads and tries again. Neither side may fail, and no number may be
+// handed out twice.
+TEST_P(Counters, TwoWorkstationProcessesDrawingAtOnceAreNeverRefused)
 {
     shareTheFileDatabase();
     putCounter({u"SHARED_NUM"_s, 0, {2024, 4, 15}});
+    const QSqlDatabase source = db();
+    const QStringList settings{source.driverName(), source.databaseName(), source.hostName(),
+                               QString::number(source.port()), source.userName(),
+                               source.password(), source.connectOptions()};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (size_t i = 0; i < std::size(kChildConnectionVars); ++i)
+        environment.insert(QString::fromLatin1(kChildConnectionVars[i]), settings[qsizetype(i)]);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=CountersChild.DrawsBesideTheParent"_s});
+    ASSERT_TRUE(child.waitForStarted());
     const QDate today(2024, 4, 15);
-    const auto first = makeList(&today);
-    const auto second = makeList(&today);
-    first->SetMaxRetryPause(std::chrono::milliseconds(20));
-    second->SetMaxRetryPause(std::chrono::milliseconds(20));
+    const auto list = makeList(&today);
+    list->SetMaxRetryPause(std::chrono::milliseconds(20));
 
-    constexpr int kRounds = 50;
-    std::barrier<> round(2);
-    QStringList drawn[2];
-    QString errors[2];
+    // The child says "ready" once its list is made; both draw after "go".
+    QByteArray childOutput;
+    bool ready = false;
+    while (!ready && child.waitForReadyRead(60000)) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine();
+            childOutput += line;
+            ready = ready || line.trimmed() == "ready";
+        }
+    }
+    ASSERT_TRUE(ready) << childOutput.toStdString();
+    child.write("go\n");
+    QStringList drawn;
+    QString error;
+    try {
+        for (int i = 0; i < kWorkstationDraws; ++i)
+            drawn << list->NextValue(u"SHARED_NUM"_s);
+    } catch (const Exception &e) {
+        error = e.Message();
+    }
+    ASSERT_TRUE(child.waitForFinished(180000));
+    childOutput += child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << childOutput.toStdString();
+    EXPECT_EQ(error, QString());
+    for (const QByteArray &line : childOutput.split('\n')) {
+        if (line.startsWith("drawn "))
+            drawn << QString::fromLatin1(line.mid(6).trimmed());
+    }
+    EXPECT_EQ(QSet<QString>(drawn.begin(), drawn.end()).size(), 2 * kWorkstationDraws);
+    EXPECT_EQ(valueOf(u"SHARED_NUM"_s), 2 * kWorkstationDraws);
+}
+
+// The child of TwoWorkstationProcessesDrawingAtOnceAreNeverRefused: a second workstation on the
+// parent's database, printing each number it draws.
+TEST(CountersChild, DrawsBesideTheParent)
+{
+    if (qEnvironmentVariable(kChildConnectionVars[0]).isEmpty())
+        GTEST_SKIP() << "started only by TwoWorkstationProcessesDrawingAtOnceAreNeverRefused";
+    QStringList settings;
+    for (const char *name : kChildConnectionVars)
+        settings << qEnvironmentVariable(name);
+    const QString connection = u"counters-child"_s;
     {
-        const auto draw = [&](TCounterList &list, int w) {
-            try {
-                for (int r = 0; r < kRounds; ++r) {
-                    round.arrive_and_wait();
-                    drawn[w] << list.NextValue(u"SHARED_NUM"_s);
-                }
-            } catch (const Exception &e) {
-                errors[w] = e.Message();
-                round.arrive_and_drop();
-            }
-        };
-        std::jthread a(draw, std::ref(*first), 0);
-        std::jthread b(draw, std::ref(*second), 1);
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings[0], connection);
+        db.setDatabaseName(settings[1]);
+        db.setHostName(settings[2]);
+        db.setPort(settings[3].toInt());
+        db.setUserName(settings[4]);
+        db.setPassword(settings[5]);
+        db.setConnectOptions(settings[6]);
     }
-    EXPECT_EQ(errors[0], QString());
-    EXPECT_EQ(errors[1], QString());
-    QSet<QString> distinct;
-    for (const QStringList &numbers : drawn) {
-        for (const QString &number : numbers)
-            distinct.insert(number);
+    {
+        TCounterList list(connection);
+        list.SetClock([] { return QDate(2024, 4, 15); });
+        list.SetMaxRetryPause(std::chrono::milliseconds(20));
+        std::cout << "ready" << std::endl;
+        std::string line;
+        ASSERT_TRUE(std::getline(std::cin, line));
+        ASSERT_EQ(line, "go");
+        try {
+            for (int i = 0; i < kWorkstationDraws; ++i)
+                std::cout << "drawn " << list.NextValue(u"SHARED_NUM"_s).toStdString() << '\n';
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        std::cout << std::flush;
     }
-    EXPECT_EQ(distinct.size(), 2 * kRounds);
-    EXPECT_EQ(valueOf(u"SHARED_NUM"_s), 2 * kRounds);
+    QSqlDatabase::removeDatabase(connection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Counters,

@@ -448,7 +448,7 @@ void TfrmOLCorpActList::UpdateRegisteredList()
     const QVariant fileId = GetSQLValueFmt(
         u"select f.file_id from (reports rp left join doc_file df on rp.doc_id = df.doc_id) "
         "left join files f on df.file_id = f.file_id where rp.report_id = :id"_s,
-        {{u"id"_s, reportId.toInt()}});
+        {{u"id"_s, reportId.toLongLong()}});
     if (fileId.isNull() || fileId.toString().isEmpty())
         throw EInfoException(u"Не найден файл отчета с зарегистрированным списком."_s);
     {
@@ -711,7 +711,7 @@ void TfrmOLCorpActUnregListView::Open(int docId)
         {{u"id"_s, corpActionId}}, [this](const TQVTADOQuery &row) {
             auto info = std::make_unique<TReportInfo>();
             info->OrderDocID = row.GetValue(u"doc_id"_s).toInt();
-            info->ReportID = row.GetValue(u"report_id"_s).toInt();
+            info->ReportID = row.GetValue(u"report_id"_s).toLongLong();
             const QString text = FormatCheckMessage(
                 u"№ %s от %s"_s, {row.GetStr(u"contr_d_id"_s), valueDate(row.GetValue(u"createdate"_s))});
             m_infos.push_back(std::move(info));

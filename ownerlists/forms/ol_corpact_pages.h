@@ -200,7 +200,7 @@ private:
 struct TReportInfo
 {
     int OrderDocID = 0;
-    int ReportID = 0;
+    qint64 ReportID = 0;
 };
 
 // Page "ol_corpact_unreg": for each checked list, the clients the depository did not register.

@@ -328,7 +328,7 @@ QList<int> GetCorpActionReportDocIDs(const QList<int> &orderDocIds, const QStrin
     return sortedUniqueIds(found);
 }
 
-int CompareWithLatestReport(int reportId, int corpActionId)
+int CompareWithLatestReport(qint64 reportId, int corpActionId)
 {
     const QString reference = GetCorpActionReference(corpActionId);
     const QList<int> reports =
@@ -341,10 +341,12 @@ int CompareWithLatestReport(int reportId, int corpActionId)
     const QList<QVariant> ids = lookupColumn(
         u"select report_id from reports where doc_id in (%1) order by report_id desc"_s.arg(docs),
         args);
-    if (ids.isEmpty() || reportId >= ids.front().toInt())
+    if (ids.isEmpty() || reportId >= ids.front().toLongLong())
         return 2;
     const bool older = std::any_of(ids.begin(), ids.end(),
-                                   [reportId](const QVariant &id) { return id.toInt() == reportId; });
+                                   [reportId](const QVariant &id) {
+                                       return id.toLongLong() == reportId;
+                                   });
     return older ? 0 : 1;
 }
 

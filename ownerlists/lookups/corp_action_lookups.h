@@ -74,7 +74,7 @@ QList<int> GetOrder62DocIDs(const QString &reference);
 QList<int> GetCorpActionReportDocIDs(const QList<int> &orderDocIds, const QString &reference);
 // 2: no report of the action, or reportId is the newest or newer; 0: an older report of the
 // action; 1: none of the action's reports.
-int CompareWithLatestReport(int reportId, int corpActionId);
+int CompareWithLatestReport(qint64 reportId, int corpActionId);
 // Whether another owner list of the same reference with message function "NEWM" was executed.
 bool HasExecutedNewList(int docId);
 

@@ -190,11 +190,12 @@ TEST_P(CorpActionLookups, CompareWithLatestReport)
 {
     struct Case
     {
-        int reportId;
+        qint64 reportId;
         int expected;
     };
-    // Reports of the action: 5, 8 (the notice) and 9.
-    for (const Case c : {Case{9, 2}, Case{10, 2}, Case{5, 0}, Case{8, 0}, Case{7, 1}, Case{-1, 1}})
+    // Reports of the action: 5, 8 (the notice) and 9. A number past 32 bits is still the newest.
+    for (const Case c : {Case{9, 2}, Case{10, 2}, Case{5, 0}, Case{8, 0}, Case{7, 1}, Case{-1, 1},
+                         Case{3000000000, 2}})
         EXPECT_EQ(CompareWithLatestReport(c.reportId, 1), c.expected) << c.reportId;
     EXPECT_EQ(CompareWithLatestReport(3, 2), 2) << "an action without reports";
 }
