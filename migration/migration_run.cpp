@@ -150,11 +150,13 @@ void TMigrationRun::moment(const QString &name)
 bool TMigrationRun::Run()
 {
     m_error.clear();
+    m_fileErrors = 0;
     Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
     try {
         openConnections();
         runSteps();
-        Q_EMIT LogLine(u"Процесс переноса данных завершен успешно"_s);
+        // "Процес" with one "с": the line the users and their support know.
+        Q_EMIT LogLine(u"Процес переноса данных завершен успешно"_s);
     } catch (const Exception &e) {
         m_error = e.Message();
     } catch (const std::exception &e) {
@@ -289,7 +291,7 @@ void TMigrationRun::copyTables()
             notCarried.append(name);
     }
     if (!notCarried.isEmpty())
-        Q_EMIT LogLine(u"Следующие таблицы не будут перенесены из базы данных: "_s +
+        Q_EMIT LogLine(u"Следующие таблицы не будут перенесены из файловой базы данных: "_s +
                      notCarried.join(u", "_s));
 
     const QStringList order = copyOrder(tables);
@@ -314,15 +316,16 @@ void TMigrationRun::copyTables()
             skipped.removeAll(column.sourceName);
         }
         if (!skipped.isEmpty()) {
-            Q_EMIT LogLine(u"Предупреждение: Следующие поля не переносятся из таблицы %1 - %2"_s.arg(
-                name, skipped.join(u", "_s)));
+            // "Предупрежденире" as the log has always spelled it: searches of old logs find it.
+            Q_EMIT LogLine(
+                u"Предупрежденире: Следующие поля не переносятся из таблицы %1 - %2"_s.arg(
+                    name, skipped.join(u", "_s)));
             replace = false;
         }
-        const qint64 rows = CopyTableRows(src, dst, table);
-        const QString line = u"Миграция табличных данных (%1%): %2, строк %3"_s
+        CopyTableRows(src, dst, table);
+        const QString line = u"Миграция табличных данных (%1%): %2"_s
                                  .arg(qRound(double(k) / order.size() * 100))
-                                 .arg(name)
-                                 .arg(rows);
+                                 .arg(name);
         if (replace)
             Q_EMIT ReplaceLastLine(line);
         else
@@ -424,6 +427,20 @@ void TMigrationRun::rewriteStoredSql()
     Q_EMIT LogLine(title + (failed ? u": Были ошибки!"_s : u": Выполнено"_s));
 }
 
+void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
+{
+    if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, ownerRole}})
+            .toInt() == 0)
+        runSql(db, u"create role %1 nologin"_s.arg(PgIdentifier(ownerRole)));
+    // Handing a table to a role takes membership of it (a superuser is a member of every role).
+    if (!valueOf(db, u"select pg_has_role(current_user, :r, 'member')"_s, {{u"r"_s, ownerRole}})
+             .toBool())
+        runSql(db, u"grant %1 to current_user"_s.arg(PgIdentifier(ownerRole)));
+    const QString schema = valueOf(db, u"select current_schema()"_s).toString();
+    runSql(db, u"grant usage, create on schema %1 to %2"_s.arg(PgIdentifier(schema),
+                                                               PgIdentifier(ownerRole)));
+}
+
 void TMigrationRun::createUsers()
 {
     const QString title = u"Создание пользователей в базе данных"_s;
@@ -431,18 +448,7 @@ void TMigrationRun::createUsers()
     QSqlDatabase db = target();
     // One role without login owns every object; the users' roles are its members.
     m_ownerRole = valueOf(db, u"select current_database()"_s).toString().toLower() + u"_owner"_s;
-    if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, m_ownerRole}})
-            .toInt() == 0)
-        runSql(db, u"create role %1 nologin"_s.arg(PgIdentifier(m_ownerRole)));
-    {
-        TPgSavepoint savepoint(db);
-        try {
-            runSql(db, u"grant %1 to current_user"_s.arg(PgIdentifier(m_ownerRole)));
-            savepoint.Release();
-        } catch (const EDatabaseError &) {
-            // Already a member, or a superuser: ownership can be given all the same.
-        }
-    }
+    GiveOwnerRoleTheSchema(db, m_ownerRole);
     const auto owned = pairsOf(db, u"select c.relname, c.relkind from pg_class c "
                                    "where c.relnamespace = current_schema()::regnamespace "
                                    "and c.relkind in ('r', 'v')"_s);
@@ -470,23 +476,30 @@ void TMigrationRun::createUsers()
         if (!known)
             continue;
         const QString role = code.toLower();
+        // A user the server refuses is left out; the others and the data still move.
+        TPgSavepoint savepoint(db);
         try {
-            if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
-                    .toInt() > 0) {
-                // An existing role keeps its password.
-                Q_EMIT LogLine(u"Ошибка  при создании логина %1 : роль уже существует, пароль не "
-                             "изменен"_s.arg(role));
-            } else {
+            const bool exists = valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s,
+                                        {{u"r"_s, role}})
+                                    .toInt() > 0;
+            if (!exists)
                 runSql(db, u"create role %1 login password %2"_s.arg(
-                               PgIdentifier(role), PgLiteral(PgScramVerifier(db, role, user.password))));
-            }
+                               PgIdentifier(role),
+                               PgLiteral(PgScramVerifier(db, role, user.password))));
             runSql(db, u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
-            Q_EMIT LogLine(u"Создан пользователь в базе данных - [%1]"_s.arg(role));
+            savepoint.Release();
+            // An existing role keeps its password.
+            Q_EMIT LogLine(exists ? u"Пользователь %1 уже существует на сервере: пароль не "
+                                    "изменен, права в базе данных выданы"_s.arg(role)
+                                  : u"Создан пользователь в базе данных - [%1]"_s.arg(role));
         } catch (const EDatabaseError &e) {
-            // The statement itself holds only the verifier: the message may be logged.
+            try {
+                savepoint.Rollback();
+            } catch (const EDatabaseError &) {
+            }
             incomplete = true;
-            Q_EMIT LogLine(u"Ошибка создания пользователя: "_s + e.Message());
-            throw;
+            // The statement itself holds only the verifier: the message may be logged.
+            Q_EMIT LogLine(u"Ошибка создания пользователя: [%1] %2"_s.arg(role, e.Message()));
         }
     }
     Q_EMIT LogLine(title + (incomplete ? u": Созданы не все пользователи"_s : u": Выполнено"_s));
@@ -542,18 +555,35 @@ void TMigrationRun::returnFilesToDatabase()
     unload.OnGetFileName = [folder](qint64 fileId, QString &fileName) {
         fileName = GetDiskFileName(folder, fileId);
     };
+    // "; Документ № N Дата dd.MM.yyyy " of the document the body belongs to, so the user can
+    // find it; empty for a body of no document.
+    QSqlDatabase db = target();
+    const auto documentOf = [&db](qint64 fileId) -> QString {
+        QSqlQuery query(db);
+        RunStatement(query, u"select d.doc_num, d.doc_date from doc_file f "
+                            "join documents d on d.doc_id = f.doc_id where f.file_id = :f "
+                            "order by d.doc_id limit 1"_s,
+                     {{u"f"_s, fileId}});
+        if (!query.next())
+            return {};
+        return u"; Документ № %1 Дата %2 "_s.arg(
+            query.value(0).toString(), query.value(1).toDate().toString(u"dd.MM.yyyy"_s));
+    };
     unload.OnFileNotFound = [&](qint64 fileId, bool &) {
         ++missing;
-        Q_EMIT LogLine(u"Ошибка: Не найден файл %1"_s.arg(GetDiskFileName(folder, fileId)));
+        Q_EMIT LogLine(u"Ошибка: Не найден файл %1%2"_s.arg(GetDiskFileName(folder, fileId),
+                                                            documentOf(fileId)));
     };
     unload.OnError = [&](qint64 fileId, const Exception &error, bool &) {
         ++failed;
-        const QString text = u"Ошибка:  %1.[ Файл: %2]"_s.arg(error.Message(),
-                                                               GetDiskFileName(folder, fileId));
+        const QString document = documentOf(fileId);
+        const QString where = document.isEmpty()
+                                  ? GetDiskFileName(folder, fileId)
+                                  : GetDiskFileName(folder, fileId) + document;
         if (!m_options.errorLogFile.isEmpty())
-            logError(text);
+            logError(u"Ошибка:  %1.[ Файл: %2]"_s.arg(error.Message(), where));
         Q_EMIT LogLine(u"Ошибка при загрузки файла в базу:  %1.[ Файл: %2]"_s.arg(
-            error.Message(), GetDiskFileName(folder, fileId)));
+            error.Message(), where));
     };
     // A line per percent, not per file: the log keeps them.
     int shownPercent = -1;
@@ -568,6 +598,7 @@ void TMigrationRun::returnFilesToDatabase()
         Q_EMIT LogLine(title + u" : Отменено пользователем"_s);
         return;
     }
+    m_fileErrors = failed;
     if (missing || failed) {
         const QString note = missing ? u"(не найдено %1 - файлов)"_s.arg(missing) : QString();
         Q_EMIT LogLine(title + u" : Выполнено с ошибками "_s + note);

@@ -69,6 +69,8 @@ public:
     // why and nothing of the run remains on the target.
     bool Run();
     const QString &ErrorText() const { return m_error; }
+    // Bodies on disk that could not be loaded back (their errors are in errorLogFile).
+    int FileErrors() const { return m_fileErrors; }
 
 Q_SIGNALS:
     // A new progress line for the memo and the log.
@@ -106,7 +108,14 @@ private:
     QList<TTargetTable> m_tables;
     QString m_ownerRole;
     QString m_error;
+    int m_fileErrors = 0;
 };
+
+// Makes ownerRole (a role without login) ready to own the current schema's tables: created when
+// missing, granted to the login unless it is a member already, and given usage and create on the
+// current schema, which a table's new owner needs. The database itself stays the login's.
+// Throws EDatabaseError when the login may not do one of these.
+void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole);
 
 // The disk file of a body kept on disk: <folder>/<id div 100, 7 digits>/<id>.ufd, the disk
 // archive's own layout.

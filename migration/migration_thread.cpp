@@ -17,6 +17,7 @@ void TMigrationThread::run()
             Qt::DirectConnection);
     m_succeeded = migration.Run();
     m_error = migration.ErrorText();
+    m_fileErrors = migration.FileErrors();
 }
 
 } // namespace tarn

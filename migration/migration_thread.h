@@ -16,6 +16,7 @@ public:
 
     bool Succeeded() const { return m_succeeded; }
     const QString &ErrorText() const { return m_error; }
+    int FileErrors() const { return m_fileErrors; }
     // Asks the run to stop (any thread): it ends at its next row or step with
     // MigrationCancelledText(), its transaction rolled back; Finished follows as for a failure.
     void Cancel() { requestInterruption(); }
@@ -33,6 +34,7 @@ private:
     TMigrationOptions m_options;
     bool m_succeeded = false;
     QString m_error;
+    int m_fileErrors = 0;
 };
 
 } // namespace tarn

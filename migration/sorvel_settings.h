@@ -31,8 +31,9 @@ void GetUserTableNames(const QSqlDatabase &db, QStringList &list);
 QString ReadTarnDatabaseFile(const QString &folder);
 
 // The wizard's own settings, section "Params" of sorvel.ini beside the program: DatabaseFile
-// (defaults to the workstation's), ReturnFiles and ChangeDefaultPassword. No password is ever
-// kept here: a DefaultPassword left by an older wizard is erased when the section is written.
+// (defaults to the workstation's), ReturnFiles, ChangeDefaultPassword and UserName (the server
+// login's name, when the login dialog was told to keep it). No password is ever kept here: a
+// DefaultPassword left by an older wizard is erased when the section is written.
 class TSorvelParamStore final : public TINIParamStore
 {
 public:

@@ -97,18 +97,48 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
     QString refusal;
     {
         TPgSavepoint savepoint(target);
+        // Each right the run uses, tried in the order the run needs them; the first missing
+        // one is named. Role names of their own, so checks of two wizards do not meet.
+        const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString owner = PgIdentifier(u"sorvel_check_owner_"_s + suffix);
+        const QString member = PgIdentifier(u"sorvel_check_member_"_s + suffix);
+        QString schema = u"public"_s;
+        {
+            QSqlQuery query(target);
+            if (query.exec(u"select current_schema()"_s) && query.next())
+                schema = query.value(0).toString();
+        }
+        schema = PgIdentifier(schema);
+        const QList<QPair<QString, QStringList>> rights = {
+            {u"создание таблиц и представлений"_s,
+             {u"create table sorvel_check_access (test_id int)"_s,
+              u"select * from sorvel_check_access"_s,
+              u"create view sorvel_v_check_access as select * from sorvel_check_access"_s}},
+            {u"создание ролей (CREATEROLE)"_s,
+             {u"create role %1 nologin"_s.arg(owner), u"create role %1 nologin"_s.arg(member)}},
+            {u"передача таблиц роли-владельцу"_s,
+             {u"grant %1 to current_user"_s.arg(owner),
+              u"grant usage, create on schema %1 to %2"_s.arg(schema, owner),
+              u"alter table sorvel_check_access owner to %1"_s.arg(owner)}},
+            {u"выдача роли-владельца другой роли"_s,
+             {u"grant %1 to %2"_s.arg(owner, member)}},
+            {u"удаление таблиц и представлений"_s,
+             {u"drop view sorvel_v_check_access"_s, u"drop table sorvel_check_access"_s}},
+        };
+        QString right;
         try {
             QSqlQuery query(target);
-            RunStatement(query, u"create table sorvel_check_access (test_id int)"_s);
-            RunStatement(query, u"select * from sorvel_check_access"_s);
-            RunStatement(query, u"create view sorvel_v_check_access as select * from sorvel_check_access"_s);
-            RunStatement(query, u"drop view sorvel_v_check_access"_s);
-            RunStatement(query, u"drop table sorvel_check_access"_s);
+            for (const auto &[name, statements] : rights) {
+                right = name;
+                for (const QString &statement : statements)
+                    RunStatement(query, statement);
+            }
         } catch (const EDatabaseError &e) {
             WriteLog(u"Ошибка при проверке прав в базе данных: "_s + e.Message());
             refusal = u"Недостаточно прав для создания или удаления объектов в базе данных %1 на "
-                      "SQL-сервере %2. Обратитесь к администратору БД "_s.arg(
-                          params.database, params.host);
+                      "сервере PostgreSQL %2. Обратитесь к администратору БД "_s.arg(
+                          params.database, params.host.isEmpty() ? u"(локальном)"_s : params.host);
+            refusal += u"\r\nНет права: %1 (%2)"_s.arg(right, e.Message());
         }
         // Always undone: the check leaves nothing behind.
         try {

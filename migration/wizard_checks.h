@@ -28,9 +28,11 @@ bool IsRunningProgram(qint64 processId, const QString &program);
 // there: the caller refuses rather than write files that program rewrites at its exit.
 qint64 RunningProgramInFolder(const QString &program, const QString &folder);
 
-// Whether the login may create and drop tables and views in the target: tried inside a
-// savepoint (or a transaction of its own) that is always rolled back, so nothing stays. The
-// refusal text naming database and server, empty when the rights suffice.
+// Whether the login has every right the run uses in the target: create tables and views, create
+// roles, hand a table to an owner role, grant that role to another role, drop the tables and
+// views. Each is tried on objects of its own inside a savepoint (or a transaction of its own)
+// that is always rolled back, so nothing stays. The refusal text naming database and server and
+// then the first missing right with the server's reason; empty when the rights suffice.
 QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params);
 
 // Whether the target's current schema holds any table or view.

@@ -93,8 +93,8 @@ void TfrmMain::acMigrateToSQLExecute()
         LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
         return;
     }
-    if (!LogYesNoMsg(u"Вы выбрали режим переноса данных из базы данных MS Access в базу данных "
-                     u"SQL Server. \r%1 будет закрыта, после чего будет запущен Мастер "
+    if (!LogYesNoMsg(u"Вы выбрали режим переноса данных из файловой базы данных в базу данных "
+                     u"PostgreSQL. \r%1 будет закрыта, после чего будет запущен Мастер "
                      u"миграции.\rПродолжить ?"_s.arg(kProgramName)))
         return;
     if (!QFileInfo(MigrationWizardPath()).isFile()) {

@@ -3,9 +3,18 @@
 #include <migration/migration_run.h>
 #include <migration/migration_thread.h>
 #include <migration/table_transfer.h>
+#include <migration/wizard_checks.h>
 
+#include <foundation/connection/dm.h>
+#include <foundation/connection/login.h>
+#include <foundation/core/program_dir.h>
 #include <foundation/db/udl_file.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/settings/ini_file.h>
+#include <platform/codec/text_codec.h>
+#include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
@@ -13,6 +22,7 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSqlError>
@@ -209,39 +219,61 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
                                    "exception when duplicate_object then null; end $$"_s),
               QString());
     ASSERT_EQ(test::ExecOnPgServer(u"grant tarn_password_roles to "_s + m_userCode), QString());
-    // The workstation switched to the server reaches it through its tarn.udl as the data module
-    // does: the user code in lower case as the role, the password typed at login.
+    // The workstation switched to the server starts on it as tarn does: its own data module
+    // reads the switched settings and connection file (under the program's name), the user logs
+    // in with the code as typed and the password given in the wizard, and the documents list.
     test::TempProgramDir workstation;
     SwitchWorkstationToServer(workstation.path(), m_target->params());
-    const TPgConnectionParams switched =
-        PgConnectionParamsFromUDL(TUDLFile(workstation.filePath(u"tarn.udl"_s)));
-    const int documents = test::QueryValue(m_source->db(), u"select count(*) from documents"_s).toInt();
+    for (const auto &[from, to] : {std::pair{u"tarn.ini"_s, ProgramFileWithExt(u".ini"_s)},
+                                   std::pair{u"tarn.udl"_s, GetUDLFileName()}})
+        ASSERT_TRUE(QFile::copy(workstation.filePath(from), to)) << to.toStdString();
+    QStringList documents;
+    {
+        QSqlQuery query(m_source->db());
+        ASSERT_TRUE(query.exec(u"select doc_id from documents order by doc_id"_s));
+        while (query.next())
+            documents.append(query.value(0).toString());
+    }
+    documents.append(u"900101"_s); // the one added above
     for (const auto &[password, opens] :
          QList<QPair<QString, bool>>{{m_password, true}, {u"wrong"_s, false}}) {
-        const QString name = u"sorvel-login-"_s + QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-            TPgConnectionParams login = switched;
-            login.user = m_userCode.toUpper().toLower();
-            login.password = password;
-            ApplyPgConnectionParams(db, login);
-            EXPECT_EQ(db.open(), opens) << db.lastError().text().toStdString();
-            if (opens) {
-                QSqlQuery query(db);
-                EXPECT_TRUE(query.exec(u"select count(*) from documents"_s))
-                    << query.lastError().text().toStdString();
-                EXPECT_TRUE(query.next());
-                EXPECT_EQ(query.value(0).toInt(), documents + 1); // and the one added above
-            }
-            db.close();
+        test::ScopedScriptedMessages messages;
+        CreateSettingsStore();
+        InitThreadDU();
+        const TLoginPrompt previous =
+            SetLoginPrompt([&, password = password](const QString &, const QString &, bool) {
+                return std::optional<TLoginAnswer>(
+                    TLoginAnswer{m_userCode.toUpper(), password, false});
+            });
+        const auto restore = qScopeGuard([&] {
+            SetLoginPrompt(previous);
+            FreeThreadDU();
+            FreeSettingsStore();
+            SetCurrentDBKind(TDBKind::SQLite);
+        });
+        TDm dm;
+        ASSERT_EQ(dm.DataModuleCreate(), opens) << messages->Shown().join(u" / "_s).toStdString();
+        if (!opens) {
+            EXPECT_EQ(messages->Shown().size(), 1);
+            continue;
         }
-        QSqlDatabase::removeDatabase(name);
+        EXPECT_EQ(CurrentDBKind(), TDBKind::PostgreSQL);
+        EXPECT_EQ(dm.ConnectionString(), u"FILE NAME="_s + GetUDLFileName());
+        QSqlQuery query(QSqlDatabase::database(TDm::PriorConnectionName()));
+        ASSERT_TRUE(query.exec(u"select doc_id from documents order by doc_id"_s))
+            << query.lastError().text().toStdString();
+        QStringList listed;
+        while (query.next())
+            listed.append(query.value(0).toString());
+        EXPECT_EQ(listed, documents);
     }
 
     // A second run starts from a clean schema and an existing role keeps its password.
     m_log.clear();
     ASSERT_TRUE(run(options(), &error)) << error.toStdString();
-    EXPECT_TRUE(m_log.join(u'\n').contains(u"роль уже существует"_s));
+    EXPECT_TRUE(m_log.contains(u"Пользователь %1 уже существует на сервере: пароль не изменен, "
+                               "права в базе данных выданы"_s.arg(m_userCode)))
+        << m_log.join(u'\n').toStdString();
 }
 
 // Changes to the target after its copy that row counts alone do not see, each with what the
@@ -360,7 +392,8 @@ TEST_F(MigrationRunTest, TablesTheTwoSidesDoNotShare)
     QString error;
     EXPECT_FALSE(run(options(), &error));
     EXPECT_TRUE(error.contains(u"нет таблицы o_status"_s)) << error.toStdString();
-    EXPECT_TRUE(m_log.contains(u"Следующие таблицы не будут перенесены из базы данных: own_notes"_s))
+    EXPECT_TRUE(m_log.contains(
+        u"Следующие таблицы не будут перенесены из файловой базы данных: own_notes"_s))
         << m_log.join(u'\n').toStdString();
     EXPECT_EQ(m_target->objectCount(), 0);
 }
@@ -392,6 +425,244 @@ TEST_F(MigrationRunTest, RunsOnAWorkerThreadAndReportsByQueuedSignals)
     for (const QString &name : QSqlDatabase::connectionNames())
         EXPECT_FALSE(name.startsWith(u"sorvel-source"_s) || name.startsWith(u"sorvel-target"_s))
             << name.toStdString();
+}
+
+// A login role of the test's own, dropped with the object (after the databases it owns).
+class TestLogin
+{
+public:
+    explicit TestLogin(const QString &attributes)
+        : m_name(u"sorvel_login_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    {
+        const QString error =
+            test::ExecOnPgServer(u"create role %1 login %2"_s.arg(m_name, attributes));
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+    }
+    ~TestLogin() { test::ExecOnPgServer(u"drop role if exists "_s + m_name); }
+    Q_DISABLE_COPY_MOVE(TestLogin)
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+int pgServerCount(const QString &sql)
+{
+    QSqlDatabase db = QSqlDatabase::database(u"sorvel-count"_s, false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"sorvel-count"_s);
+        db.setHostName(test::TestPgSetting(u"host"_s));
+        db.setPort(test::TestPgSetting(u"port"_s).toInt());
+        db.setUserName(test::TestPgSetting(u"user"_s));
+        db.setDatabaseName(u"postgres"_s);
+    }
+    if (!db.isOpen() && !db.open())
+        return -1;
+    QSqlQuery query(db);
+    return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+}
+
+struct RightsCase
+{
+    const char *name;
+    QString attributes;
+    bool ownsDatabase;
+    QString missingRight; // empty: the rights suffice
+};
+
+TEST(MigrationRights, RightsCheckNamesTheMissingRight)
+{
+    if (!test::PgTestDatabase::SkipReason().isEmpty())
+        GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+    const QList<RightsCase> cases = {
+        {"administrator", u"createdb createrole"_s, true, {}},
+        {"no CREATEROLE", u"createdb"_s, true, u"создание ролей (CREATEROLE)"_s},
+        {"not the owner", u"createdb createrole"_s, false, u"создание таблиц и представлений"_s},
+    };
+    for (const RightsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLogin login(c.attributes);
+        QString refusal;
+        {
+            test::EmptyPgDatabase target;
+            if (c.ownsDatabase)
+                ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(
+                              target.name(), login.name())),
+                          QString());
+            TPgConnectionParams params = target.params();
+            params.user = login.name();
+            const QString connection = u"sorvel-rights-"_s + login.name();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
+                ApplyPgConnectionParams(db, params);
+                ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+                refusal = CheckRights(db, params);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(connection);
+            EXPECT_EQ(target.objectCount(), 0);
+        }
+        EXPECT_EQ(pgServerCount(u"select count(*) from pg_roles "
+                                "where rolname like 'sorvel_check%'"_s),
+                  0);
+        if (c.missingRight.isEmpty()) {
+            EXPECT_EQ(refusal, QString());
+        } else {
+            EXPECT_TRUE(
+                refusal.startsWith(u"Недостаточно прав для создания или удаления объектов"_s))
+                << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(u"\r\nНет права: "_s + c.missingRight + u" ("_s))
+                << refusal.toStdString();
+        }
+    }
+}
+
+// The administrator the server's owner gives a login with CREATEDB and CREATEROLE, owning the
+// database, and no more.
+TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
+{
+    TestLogin admin(u"createdb createrole"_s);
+    // The login can be dropped only after the database it owns.
+    const auto dropTarget = qScopeGuard([this] { m_target.reset(); });
+    ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(m_target->name(),
+                                                                          admin.name())),
+              QString());
+    const QString existing = m_userCode + u"_e"_s;
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(existing)), QString());
+    const QString reserved = u"pg_"_s + m_userCode;
+    struct UserCase
+    {
+        QString role;
+        QString line; // the user's own line in the log
+        bool member;
+    };
+    const QList<UserCase> users = {
+        {m_userCode, u"Создан пользователь в базе данных - [%1]"_s.arg(m_userCode), true},
+        {existing,
+         u"Пользователь %1 уже существует на сервере: пароль не изменен, права в базе данных "
+         "выданы"_s.arg(existing),
+         true},
+        {reserved, u"Ошибка создания пользователя: [%1] "_s.arg(reserved), false},
+        {u"public"_s, u"Ошибка создания пользователя: [public] "_s, false},
+    };
+    TMigrationOptions o = options();
+    o.target.user = admin.name();
+    for (const UserCase &user : users.mid(1)) {
+        ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, "
+                                                "user_status) values ('%1', 'x', 'A')"_s
+                                                    .arg(user.role.toUpper())),
+                  QString());
+        o.users.append({user.role.toUpper(), m_password});
+    }
+    QString error;
+    const bool ok = run(o, &error);
+    test::ExecOnPgServer(u"drop role if exists "_s + existing);
+    ASSERT_TRUE(ok) << error.toStdString() << "\n" << m_log.join(u'\n').toStdString();
+
+    EXPECT_EQ(targetValue(u"select count(*) from pg_class "
+                          "where relnamespace = 'public'::regnamespace and relkind in ('r', 'v') "
+                          "and pg_get_userbyid(relowner) <> current_database() || '_owner'"_s)
+                  .toInt(),
+              0);
+    EXPECT_GT(targetValue(u"select count(*) from pg_tables where schemaname = 'public'"_s).toInt(),
+              100);
+    // The database stays the login's, so the wizard can still drop it.
+    EXPECT_EQ(targetValue(u"select pg_get_userbyid(datdba) from pg_database "
+                          "where datname = current_database()"_s),
+              admin.name());
+    const QString log = m_log.join(u'\n');
+    for (const UserCase &user : users) {
+        SCOPED_TRACE(user.role.toStdString());
+        EXPECT_TRUE(std::any_of(m_log.cbegin(), m_log.cend(),
+                                [&](const QString &line) { return line.startsWith(user.line); }))
+            << log.toStdString();
+        if (user.role == existing)
+            continue; // dropped above
+        EXPECT_EQ(targetValue(u"select count(*) from pg_roles r where r.rolname = '%1' "
+                              "and pg_has_role(r.oid, current_database() || '_owner', 'member')"_s
+                                  .arg(user.role))
+                      .toInt(),
+                  user.member ? 1 : 0);
+    }
+    EXPECT_FALSE(log.contains(u"Создан пользователь в базе данных - [%1]"_s.arg(existing)));
+    EXPECT_TRUE(
+        m_log.contains(u"Создание пользователей в базе данных: Созданы не все пользователи"_s))
+        << log.toStdString();
+}
+
+struct BodyCase
+{
+    const char *name;
+    qint64 fileId;
+    qint64 docId; // 0: a body of no document
+    bool broken;  // a folder stands where the file should be; otherwise the file is missing
+};
+
+TEST_F(MigrationRunTest, BodiesThatDoNotComeBackNameTheirDocuments)
+{
+    const QList<BodyCase> cases = {
+        {"broken body of a document", 900001, 900100, true},
+        {"missing body of a document", 900005, 900001, false},
+        {"missing body of no document", 900100, 0, false},
+    };
+    QTemporaryDir files;
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"update files_arh set move_hdd = 'N'"_s), QString());
+    for (const BodyCase &c : cases) {
+        ASSERT_EQ(test::ExecSql(m_source->db(),
+                                u"delete from doc_file where file_id = %1"_s.arg(c.fileId)),
+                  QString());
+        if (c.docId)
+            ASSERT_EQ(test::ExecSql(m_source->db(),
+                                    u"insert into doc_file (doc_id, file_id, relation_type) "
+                                    "values (%1, %2, 'MAIN')"_s.arg(c.docId).arg(c.fileId)),
+                      QString());
+        ASSERT_EQ(test::ExecSql(m_source->db(), u"update files_arh set move_hdd = 'Y', file_body = "
+                                                "null where file_id = %1"_s.arg(c.fileId)),
+                  QString());
+        if (c.broken)
+            ASSERT_TRUE(QDir().mkpath(GetDiskFileName(files.path(), c.fileId)));
+    }
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"update documents set doc_num = 'Н-' || doc_id"_s),
+              QString());
+    TMigrationOptions o = options();
+    o.returnFiles = true;
+    o.filesFolder = files.path();
+    o.errorLogFile = files.filePath(u"ErrorFile.log"_s);
+    TMigrationRun migration(o);
+    QObject::connect(&migration, &TMigrationRun::LogLine,
+                     [this](const QString &line) { m_log.append(line); });
+    ASSERT_TRUE(migration.Run()) << migration.ErrorText().toStdString();
+    EXPECT_EQ(migration.FileErrors(), 1);
+    const QString log = m_log.join(u'\n');
+    QFile errorFile(o.errorLogFile);
+    ASSERT_TRUE(errorFile.open(QIODevice::ReadOnly));
+    const QString errors = FromWin1251(errorFile.readAll());
+    for (const BodyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = GetDiskFileName(files.path(), c.fileId);
+        // Number and date as the server shows them.
+        const QString document =
+            c.docId ? u"; Документ № Н-%1 Дата %2 "_s.arg(c.docId).arg(
+                          targetValue(u"select coalesce(to_char(doc_date, 'DD.MM.YYYY'), '') "
+                                      "from documents where doc_id = %1"_s.arg(c.docId))
+                              .toString())
+                    : QString();
+        if (c.broken) {
+            EXPECT_TRUE(log.contains(u"Ошибка при загрузки файла в базу:  "_s))
+                << log.toStdString();
+            EXPECT_TRUE(log.contains(u".[ Файл: "_s + path + document + u"]"_s))
+                << log.toStdString();
+            EXPECT_TRUE(errors.startsWith(u"Ошибка:  "_s) || errors.contains(u"Ошибка:  "_s))
+                << errors.toStdString();
+            EXPECT_TRUE(errors.contains(u".[ Файл: "_s + path + document + u"]"_s))
+                << errors.toStdString();
+        } else {
+            EXPECT_TRUE(m_log.contains(u"Ошибка: Не найден файл "_s + path + document))
+                << log.toStdString();
+            EXPECT_FALSE(errors.contains(path)) << errors.toStdString();
+        }
+    }
 }
 
 TEST(MigrationSwitch, WorkstationFilesNameTheServerWithoutALogin)

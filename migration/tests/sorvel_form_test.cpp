@@ -10,13 +10,17 @@
 #include <foundation/db/udl_file.h>
 #include <foundation/system/file_version.h>
 #include <foundation/system/system_info.h>
+#include <platform/codec/text_codec.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QScopeGuard>
@@ -80,9 +85,11 @@ protected:
     std::unique_ptr<TSorvelForm> makeForm()
     {
         auto form = std::make_unique<TSorvelForm>();
-        form->SetPasswordPrompt([this](const TPgConnectionParams &) -> std::optional<QString> {
+        form->SetPasswordPrompt([this](const TPgConnectionParams &, const TLoginAnswer &initial)
+                                    -> std::optional<TLoginAnswer> {
             ++m_passwordAsked;
-            return m_serverPassword;
+            m_proposed.append(initial);
+            return TLoginAnswer{m_target->params().user, m_serverPassword, m_keepName};
         });
         form->SetOsUser(u"os_"_s + m_userCode.mid(1, 8));
         form->show();
@@ -132,6 +139,9 @@ protected:
     // The test server lets its user in without one; the wizard still asks and passes it on.
     QString m_serverPassword = u"server-secret-Ω"_s;
     int m_passwordAsked = 0;
+    // What the login prompt was offered, and whether the answer keeps the name.
+    QList<TLoginAnswer> m_proposed;
+    bool m_keepName = true;
 };
 
 TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
@@ -169,6 +179,9 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     typePassword(*form, rolePassword);
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgFinish);
+    EXPECT_EQ(memo(*form).split(u'\n').value(0),
+              u"Будет осуществлена миграция базы данных ПО \"Тивер\" из файловой базы данных в "
+              "PostgreSQL со следующими параметрами:"_s);
     EXPECT_TRUE(memo(*form).contains(u"Вернуть файлы в БД: Нет"_s));
     EXPECT_TRUE(memo(*form).contains(u"База данных PostgreSQL: "_s + m_target->name()));
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Начать перенос"_s);
@@ -176,7 +189,7 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
 
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_TRUE(form->MigrationDone());
-    EXPECT_TRUE(memo(*form).contains(u"Процесс переноса данных завершен успешно"_s));
+    EXPECT_TRUE(memo(*form).contains(u"Процес переноса данных завершен успешно"_s));
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Готово"_s);
     EXPECT_FALSE(child<QPushButton>(*form, "btBack")->isVisible());
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_done"_s);
@@ -204,6 +217,10 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     m_messages->QueueAnswer(IDYES);
     form->btNextClick();
     EXPECT_FALSE(form->isVisible());
+    // "Наcтроить" with a Latin "c".
+    EXPECT_EQ(m_messages->Shown().last(), u"Наcтроить ПО \"Тивер\" для работы с PostgreSQL?"_s);
+    EXPECT_TRUE(
+        memo(*form).endsWith(u"Настройка ПО \"Тивер\" для работы с PostgreSQL: Выполнено"_s));
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
     const TPgConnectionParams switched =
         PgConnectionParamsFromUDL(TUDLFile(m_program.filePath(u"tarn.udl"_s)));
@@ -305,6 +322,22 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
     }
     running.kill();
     running.waitForFinished();
+
+    // The question before clearing a database names it once and has No as its default.
+    const QStringList &shown = m_messages->Shown();
+    const auto question = std::find_if(shown.cbegin(), shown.cend(), [](const QString &text) {
+        return text.contains(u"уже существует"_s);
+    });
+    ASSERT_NE(question, shown.cend());
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"^База данных \\[(\\w+)\\] на сервере PostgreSQL (.+) уже "
+                           "существует\\. Все объекты ПО \"Тивер\", если они существуют в "
+                           "этой БД, будут удалены\\. Продолжить\\?$"_s)
+            .match(*question);
+    ASSERT_TRUE(match.hasMatch()) << question->toStdString();
+    EXPECT_EQ(match.captured(2), params.host);
+    EXPECT_EQ(question->count(match.captured(1)), 1) << question->toStdString();
+    EXPECT_TRUE(m_messages->ShownFlags().at(question - shown.cbegin()) & MB_DEFBUTTON2);
 }
 
 // A database the wizard created is dropped by "Отмена" while nothing was moved into it, and kept
@@ -340,6 +373,34 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
     }
     test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
     test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
+}
+
+// A body that does not come back leaves the move done; the window then says where the errors
+// are written.
+TEST_F(SorvelFormTest, FileErrorsAreShownAfterTheMove)
+{
+    const QString files = QFileInfo(m_source->fileName()).absoluteDir().filePath(u"Files"_s);
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into files_arh (file_id, move_hdd) "
+                                            "values (900001, 'Y')"_s),
+              QString());
+    // A folder where the body's file should be: it cannot be read.
+    ASSERT_TRUE(QDir().mkpath(GetDiskFileName(files, 900001)));
+    auto form = makeForm();
+    form->btNextClick();
+    child<QCheckBox>(*form, "cbReturnFiles")->setChecked(true);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*form, u"pw-3"_s);
+    form->btNextClick();
+    const qsizetype shownBefore = m_messages->Shown().size();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    EXPECT_TRUE(m_messages->Shown().mid(shownBefore).contains(
+        u"При переносе файлов были ошибки. Информация об ошибках находится в файле "
+        "ErrorFile.log"_s))
+        << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(FromWin1251(m_program.readFile(u"ErrorFile.log"_s))
+                    .contains(GetDiskFileName(files, 900001)))
+        << memo(*form).toStdString();
 }
 
 // "Прервать" during the run: it ends with the target as before and may be started again.
@@ -392,7 +453,86 @@ TEST_F(SorvelFormTest, OsAuthenticationListsTheOsUser)
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(child<QLabel>(*form, "Label4")
+                    ->text()
+                    .endsWith(u"\r\nПароль текущего пользователя операционной системы "
+                              "не меняется."_s));
     m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_os"_s);
+}
+
+// The wizard's own texts where they are fixed: what its users and their support know by heart,
+// misspellings included, with PostgreSQL named where the old server was.
+TEST_F(SorvelFormTest, FixedTextsAreTheWizardsOwn)
+{
+    auto form = makeForm();
+    TWizarsAbout about(form.get());
+    const auto text = [&](QWidget &owner, const char *name) -> QString {
+        QWidget *widget = owner.findChild<QWidget *>(QString::fromLatin1(name));
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            return button->text();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            return label->text();
+        return u"<нет %1>"_s.arg(QString::fromLatin1(name));
+    };
+    const QList<std::tuple<QString, QString, QString>> texts{
+        {u"window"_s, form->windowTitle(), u"Мастер миграции данных ТАРН «Тивер»"_s},
+        {u"lbStep"_s, text(*form, "lbStep"), u"Начало"_s},
+        {u"btToMicrosoft"_s, text(*form, "btToMicrosoft"), u"На сайт PostgreSQL ..."_s},
+        {u"btnAbout"_s, text(*form, "btnAbout"), u"О программе"_s},
+        {u"btSQL"_s, text(*form, "btSQL"), u"Параметры ..."_s},
+        {u"cbReturnFiles"_s, text(*form, "cbReturnFiles"), u"Вернуть файлы в БД"_s},
+        {u"lbTablespace"_s, text(*form, "lbTablespace"), u"Расположение файлов базы данных"_s},
+        {u"btSelectAllUser"_s, text(*form, "btSelectAllUser"), u"Выбрать всех"_s},
+        {u"btUnSelectAllUser"_s, text(*form, "btUnSelectAllUser"), u"Отменить всех"_s},
+        {u"btHelp"_s, text(*form, "btHelp"), u"Подсказка"_s},
+        {u"btBack"_s, text(*form, "btBack"), u"Назад"_s},
+        {u"btNext"_s, text(*form, "btNext"), u"Вперед"_s},
+        {u"btCancel"_s, text(*form, "btCancel"), u"Отмена"_s},
+        {u"Label4"_s, text(*form, "Label4"),
+         u"Пользователи будут созданы с паролем, введенным выше. Если пользователь уже существует "
+         "в PostgreSQL, ему будет оставлен пароль PostgreSQL."_s},
+        {u"about"_s, about.windowTitle(), u"О программе"_s},
+        {u"lbProgramName"_s, text(about, "lbProgramName"),
+         u"Мастер миграции данных ТАРН \"Тивер\""_s},
+        {u"lbDBVersion"_s, text(about, "lbDBVersion"), u"Версия базы данных - 86"_s},
+    };
+    for (const auto &[source, shown, expected] : texts)
+        EXPECT_EQ(shown, expected) << source.toStdString();
+
+    // The steps' titles, each on its page.
+    form->btNextClick();
+    EXPECT_EQ(text(*form, "lbStep"), u"Данные"_s);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(text(*form, "lbStep"), u"Пользователи"_s);
+    EXPECT_EQ(form->findChild<QListWidget *>(u"lbUserList"_s)->item(0)->text(),
+              u"admin (Администратор)"_s);
+}
+
+// "Сохранить имя пользователя" of the login dialog keeps the name in sorvel.ini for the next
+// start; unchecked, the name of the connection file is offered again.
+TEST_F(SorvelFormTest, TheLoginNameIsKeptOnlyWhenAsked)
+{
+    TPgConnectionParams inFile = m_target->params();
+    inFile.user = u"from_udl"_s;
+    writeSorvelUdl(inFile);
+    const QString server = m_target->params().user;
+    const auto connect = [this](bool keep) {
+        m_keepName = keep;
+        auto form = makeForm();
+        form->btNextClick();
+        form->btNextClick();
+        EXPECT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    };
+    connect(true);
+    connect(false);
+    connect(true);
+    ASSERT_EQ(m_proposed.size(), 3);
+    EXPECT_EQ(m_proposed.at(0).UserName, u"from_udl"_s);
+    EXPECT_TRUE(m_proposed.at(0).RememberName);
+    EXPECT_EQ(m_proposed.at(1).UserName, server);
+    EXPECT_EQ(m_proposed.at(2).UserName, u"from_udl"_s);
+    EXPECT_FALSE(m_program.readFile(u"sorvel.ini"_s).contains(m_serverPassword.toUtf8()));
 }
 
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)

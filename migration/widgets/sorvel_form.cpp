@@ -53,14 +53,16 @@ const QStringList &pageTitles()
 
 QString targetErrorText(const QString &message)
 {
-    return u"Неверные параметры подключения к серверу PostgreSQL.\r\n Обратитесь к администратору "
+    return u"Неверные параметры подключения к PostgreSQL.\r\n Обратитесь к администратору "
            "БД:\r\n"_s +
            message;
 }
 
-bool ask(const QString &text)
+// defaultNo: for a question whose Yes destroys data.
+bool ask(const QString &text, bool defaultNo = false)
 {
-    return MessageService().Show(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const unsigned flags = MB_YESNO | MB_ICONQUESTION | (defaultNo ? MB_DEFBUTTON2 : 0u);
+    return MessageService().Show(text, flags) == IDYES;
 }
 
 void removeConnection(const QString &name)
@@ -110,13 +112,8 @@ TSorvelForm::TSorvelForm(QWidget *parent)
     connect(ui->btUnSelectAllUser, &QPushButton::clicked, this,
             &TSorvelForm::btUnSelectAllUserClick);
 
-    m_passwordPrompt = [this](const TPgConnectionParams &params) -> std::optional<QString> {
-        const auto answer = ShowDBLoginDialog(PgServerDescription(params),
-                                              TLoginAnswer{params.user, QString(), false});
-        if (!answer)
-            return std::nullopt;
-        m_target.user = answer->UserName;
-        return answer->Password;
+    m_passwordPrompt = [](const TPgConnectionParams &params, const TLoginAnswer &initial) {
+        return ShowDBLoginDialog(PgServerDescription(params), initial);
     };
     m_connectionEditor = [this](TPgConnectionParams &params) {
         return EditServerConnection(this, params);
@@ -222,9 +219,9 @@ void TSorvelForm::updateTargetCaption()
 void TSorvelForm::updatePasswordNote()
 {
     QString note = u"Пользователи будут созданы с паролем, введенным выше. Если пользователь уже "
-                   "существует на сервере PostgreSQL, ему будет оставлен его пароль."_s;
+                   "существует в PostgreSQL, ему будет оставлен пароль PostgreSQL."_s;
     if (m_osUserListed)
-        note += u"\r\nТекущий пользователь операционной системы входит на сервер без пароля."_s;
+        note += u"\r\nПароль текущего пользователя операционной системы не меняется."_s;
     ui->Label4->setText(note);
 }
 
@@ -394,23 +391,31 @@ bool TSorvelForm::connectDatabases(QString &error)
         error = targetErrorText(u"Не указана база данных на Сервере "_s + params.host);
         return false;
     }
-    // The password typed earlier serves while the server and login stay the same.
+    // The login typed earlier serves while the server stays the same (a changed connection
+    // file forgets it); the login's name is the one typed, not necessarily the file's.
     TPgConnectionParams known = m_target;
     known.password.clear();
+    known.user.clear();
     TPgConnectionParams wanted = params;
     wanted.password.clear();
+    wanted.user.clear();
     if (!(known == wanted) || !m_havePassword) {
         m_target = params;
         m_havePassword = false;
     }
     if (!m_target.osAuthentication && !m_havePassword) {
-        const std::optional<QString> password = m_passwordPrompt(m_target);
-        if (!password) {
+        // The name kept at the last login is offered again; the box starts checked.
+        const QString kept = m_settings->GetStr(u"UserName"_s);
+        const std::optional<TLoginAnswer> answer = m_passwordPrompt(
+            m_target, TLoginAnswer{kept.isEmpty() ? m_target.user : kept, QString(), true});
+        if (!answer) {
             error = u"Подключение к серверу PostgreSQL отменено"_s;
             return false;
         }
-        m_target.password = *password;
+        m_target.user = answer->UserName;
+        m_target.password = answer->Password;
         m_havePassword = true;
+        m_settings->SetStr(u"UserName"_s, answer->RememberName ? answer->UserName : QString());
     }
 
     WriteLog(u"Подключение к базе PostgreSQL"_s);
@@ -422,8 +427,13 @@ bool TSorvelForm::connectDatabases(QString &error)
         try {
             exists = PgDatabaseExists(m_target);
         } catch (const Exception &e) {
+            // Not even the maintenance database answers: the server, not the database, is out
+            // of reach for this login.
             m_havePassword = false;
-            error = targetErrorText(e.Message());
+            error = u"Не удается подключиться к серверу PostgreSQL (%1, порт %2) как пользователь "
+                    "«%3»: %4"_s.arg(m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
+                                     QString::number(m_target.port.value_or(5432)),
+                                     m_target.user, e.Message());
             return false;
         }
         if (exists) {
@@ -444,7 +454,7 @@ bool TSorvelForm::connectDatabases(QString &error)
     {
         QSqlQuery version(dst);
         if (version.exec(u"show server_version"_s) && version.next())
-            WriteLog(u"Версия PostgreSQL: %1"_s.arg(version.value(0).toString()));
+            WriteLog(u"Выпуск PostgreSQL: %1"_s.arg(version.value(0).toString()));
     }
 
     if (!m_createMode) {
@@ -452,10 +462,14 @@ bool TSorvelForm::connectDatabases(QString &error)
             if (TargetHasObjects(dst) &&
                 !ask(u"База данных [%1] на сервере PostgreSQL %2 уже существует. Все объекты %3, если "
                      "они существуют в этой БД, будут удалены. Продолжить?"_s.arg(
-                         m_target.database, PgServerDescription(m_target), kProductName))) {
+                         m_target.database,
+                         m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
+                         kProductName),
+                     true)) {
                 error = u"Вы отказались удалять объекты %1 в базе данных %2. Переход на следующий "
-                        "шаг невозможен. Миграция данных не будет осуществлена. Выберите другую "
-                        "базу данных."_s.arg(kProductName, m_target.database);
+                        "шаг невозможен. Миграция данных из файловой базы данных не будет "
+                        "осуществлена. Выберите другую базу данных."_s.arg(kProductName,
+                                                                          m_target.database);
                 return false;
             }
         } catch (const Exception &e) {
@@ -596,7 +610,7 @@ bool TSorvelForm::checkFilesFolder()
     MessageService().Show(
         u"Не найдены файлы для возвращения в БД в папке %1. Возможно, файлы находятся в другой "
         "папке. Вы можете осуществить перенос файлов позднее, через Администрирование/Параметры/"
-        "База данных %2"_s.arg(folder, kProductName),
+        "База данных %2\""_s.arg(folder, kProductName),
         MB_OK | MB_ICONINFORMATION);
     return false;
 }
@@ -604,8 +618,8 @@ bool TSorvelForm::checkFilesFolder()
 void TSorvelForm::showSummary()
 {
     ui->deLog->clear();
-    AddLogLine(u"Будет осуществлена миграция базы данных %1 из файла на сервер PostgreSQL со "
-               "следующими параметрами:"_s.arg(kProductName));
+    AddLogLine(u"Будет осуществлена миграция базы данных %1 из файловой базы данных в PostgreSQL "
+               "со следующими параметрами:"_s.arg(kProductName));
     AddLogLine(u"Исходная БД: %1"_s.arg(ui->edtFileDataBase->text().trimmed()));
     QString version;
     try {
@@ -615,7 +629,7 @@ void TSorvelForm::showSummary()
     }
     AddLogLine(u"Версия БД: %1"_s.arg(version));
     AddLogLine(u"Мигратор для версии : %1"_s.arg(kSchemaVersion), false);
-    AddLogLine(u"Сервер PostgreSQL: %1"_s.arg(
+    AddLogLine(u"PostgreSQL: %1"_s.arg(
         m_target.host.isEmpty() ? u"локальный"_s
                                 : m_target.host + (m_target.port ? u":%1"_s.arg(*m_target.port)
                                                                  : QString())));
@@ -663,6 +677,7 @@ void TSorvelForm::migrationEnded()
     m_thread->wait();
     const bool succeeded = m_thread->Succeeded();
     const bool cancelled = m_thread->Cancelled();
+    const int fileErrors = m_thread->FileErrors();
     delete m_thread;
     m_thread = nullptr;
     unsetCursor();
@@ -673,6 +688,10 @@ void TSorvelForm::migrationEnded()
         m_databaseCreated = false;
         ui->deLog->appendPlainText(u"Нажмите «Готово», чтобы настроить программу ТАРН на этом "
                                    "компьютере на работу с сервером."_s);
+        if (fileErrors > 0)
+            MessageService().Show(u"При переносе файлов были ошибки. Информация об ошибках "
+                                  "находится в файле ErrorFile.log"_s,
+                                  MB_OK | MB_ICONINFORMATION);
     } else if (cancelled) {
         ui->deLog->appendPlainText(u"База данных на сервере осталась в прежнем состоянии. "
                                    "Нажмите «Начать перенос», чтобы начать перенос заново."_s);
@@ -693,9 +712,10 @@ bool TSorvelForm::switchWorkstation()
                               MB_OK | MB_ICONERROR);
         return false;
     }
-    if (!ask(u"Настроить %1 для работы с сервером PostgreSQL?"_s.arg(kProductName)))
+    // "Наcтроить" is written with a Latin "c", as the question always was.
+    if (!ask(u"Наcтроить %1 для работы с PostgreSQL?"_s.arg(kProductName)))
         return true;
-    const QString title = u"Настройка %1 для работы с сервером PostgreSQL"_s.arg(kProductName);
+    const QString title = u"Настройка %1 для работы с PostgreSQL"_s.arg(kProductName);
     AddLogLine(title);
     try {
         SwitchWorkstationToServer(ProgramDir(), m_target);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <foundation/connection/login_answer.h>
 #include <foundation/db/pg_connection_params.h>
 #include <migration/migration_run.h>
 
@@ -27,7 +28,7 @@ class TSorvelParamStore;
 // stops it, leaving the server's database as it was. After a successful run "Готово" switches
 // the workstation in the program folder to the server and closes the window.
 //
-// Files, all in ProgramDir(): sorvel.ini (settings), sorvel.udl (the server's database, without a
+// Files, all in ProgramDir(): sorvel.ini (settings, the login name when kept), sorvel.udl (the server's database, without a
 // password), sorvel.log (the program log), ErrorFile.log; the workstation's tarn.ini and tarn.udl.
 // The server's password is asked when connecting and kept in memory only.
 class TSorvelForm final : public QWidget
@@ -35,8 +36,10 @@ class TSorvelForm final : public QWidget
     Q_OBJECT
 
 public:
-    // Asks the password of params' login for the server; nullopt when the user cancelled.
-    using TPasswordPrompt = std::function<std::optional<QString>(const TPgConnectionParams &params)>;
+    // Asks the login to params' server, starting from initial (the name, whether to keep it);
+    // nullopt when the user cancelled.
+    using TPasswordPrompt = std::function<std::optional<TLoginAnswer>(
+        const TPgConnectionParams &params, const TLoginAnswer &initial)>;
     // Edits the server's connection (the connection dialog); false when cancelled.
     using TConnectionEditor = std::function<bool(TPgConnectionParams &params)>;
 
