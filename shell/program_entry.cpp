@@ -8,6 +8,7 @@
 #include "shutdown.h"
 
 #include <crypto/crypto_registration.h>
+#include <exchange/incoming/receive_run.h>
 #include <foundation/cmdline/command_line.h>
 #include <foundation/connection/dm.h>
 #include <foundation/core/program_dir.h>
@@ -117,6 +118,13 @@ int RunWorkstation(const std::function<void()> &installServices)
         if (StartedForAutomation()) {
             exitCode = serveAutomation(dm);
         } else if (dm.DataModuleCreate() && AskPasswordIfEmpty()) {
+            // What a receive run killed with the program left is put right; no reason to stop.
+            try {
+                RemoveStaleReceiveFolders();
+            } catch (const std::exception &e) {
+                WriteLog(u"Ошибка при разборе папок прерванных приемов: %1"_s.arg(
+                    QString::fromLocal8Bit(e.what())));
+            }
             TfrmMain mainWindow;
             mainWindow.show();
             // The start-up may have ended the program (database too large, no connection).

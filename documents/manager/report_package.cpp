@@ -7,6 +7,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tarn {
@@ -41,6 +42,23 @@ QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QStr
     ListZipFileNames(package, entries);
     UnzipAllLimited(package, targetDir, {}, kReportUnzipLimits);
     return entries;
+}
+
+QString ReportLayoutFile(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const bool match = name.isEmpty() ? file.endsWith(u".rpt"_s, Qt::CaseInsensitive)
+                                          : file.compare(name, Qt::CaseInsensitive) == 0;
+        if (match && file != u"~tables.rpt"_s)
+            return dir.filePath(file);
+    }
+    const QString standIn = dir.filePath(u"~tables.rpt"_s);
+    QFile file(standIn);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileError(u"Не удалось записать файл «%1»"_s.arg(standIn));
+    return standIn;
 }
 
 } // namespace tarn

@@ -10,6 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <unistd.h>
 
 namespace tarn {
 
@@ -73,13 +78,70 @@ void TReceiveContext::AddImportAction(qint64 objectId, bool isPackage, const QSt
     InsertImportAction(m_importId, objectId, isPackage, errorText, success, actionName);
 }
 
+static QByteArray journalLine(qint64 importId, const QString &source, const QString &target)
+{
+    return QJsonDocument(QJsonArray{importId, source, target}).toJson(QJsonDocument::Compact)
+         + '\n';
+}
+
+std::vector<TJournaledMove> ReadMovesJournal(const QString &file)
+{
+    std::vector<TJournaledMove> moves;
+    QFile journal(file);
+    if (!journal.open(QIODevice::ReadOnly))
+        return moves;
+    while (!journal.atEnd()) {
+        const QByteArray line = journal.readLine();
+        if (!line.endsWith('\n'))
+            break;
+        const QJsonArray fields = QJsonDocument::fromJson(line).array();
+        if (fields.size() != 3 || !fields[1].isString() || !fields[2].isString())
+            break;
+        moves.push_back({fields[0].toInteger(), fields[1].toString(), fields[2].toString()});
+    }
+    return moves;
+}
+
 void TReceiveContext::RecordMovedFile(const QString &source, const QString &target)
 {
     m_movedFiles.emplace_back(source, target);
+    if (m_journal.isEmpty())
+        return;
+    // On the disk before the run goes on: the process may die at any step after this one.
+    QFile journal(m_journal);
+    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append)
+        || journal.write(journalLine(m_importId, source, target)) < 0 || !journal.flush()
+        || ::fsync(journal.handle()) != 0)
+        WriteLog(u"Не удалось записать перемещение файла «%1» в журнал «%2»"_s.arg(target,
+                                                                                 m_journal));
+}
+
+void TReceiveContext::writeMovesJournal()
+{
+    if (m_journal.isEmpty())
+        return;
+    // Replaced whole: a process that dies meanwhile leaves the old journal or the new one.
+    QSaveFile journal(m_journal);
+    if (journal.open(QIODevice::WriteOnly)) {
+        for (const auto &[source, target] : m_movedFiles)
+            journal.write(journalLine(m_importId, source, target));
+        if (journal.commit())
+            return;
+    }
+    WriteLog(u"Не удалось переписать журнал перемещений «%1»"_s.arg(m_journal));
+}
+
+void TReceiveContext::DropMovesJournal()
+{
+    if (!m_journal.isEmpty() && QFile::exists(m_journal) && !QFile::remove(m_journal))
+        WriteLog(u"Не удалось удалить журнал перемещений «%1»"_s.arg(m_journal));
+    m_journal.clear();
 }
 
 void TReceiveContext::UndoMovesSince(size_t mark)
 {
+    if (m_movedFiles.size() <= mark)
+        return;
     while (m_movedFiles.size() > mark) {
         const auto [source, target] = m_movedFiles.back();
         m_movedFiles.pop_back();
@@ -88,6 +150,7 @@ void TReceiveContext::UndoMovesSince(size_t mark)
         if (!undone)
             WriteLog(u"Не удалось вернуть файл «%1» на место «%2»"_s.arg(target, source));
     }
+    writeMovesJournal();
 }
 
 } // namespace tarn

@@ -33,6 +33,18 @@ struct TReceiveFolders
 // folder when relative, each made when missing.
 TReceiveFolders ReceiveFolders();
 
+// A line of a run's moves journal: the run's import id, the file's place before the move (empty:
+// the file was written there) and after it.
+struct TJournaledMove
+{
+    qint64 ImportId = 0;
+    QString Source;
+    QString Target;
+};
+// The moves of a journal file in the order made; a line that does not read (the process died
+// while writing it) ends the list.
+std::vector<TJournaledMove> ReadMovesJournal(const QString &file);
+
 // The state of one receive run, apart from the transport it reads: the run's log, its import
 // journal ids, its folders, its counters, the files moved out of its folders, the documents
 // queued to be sent after the commit. Owned by the run (TReceiveRun); the package pipeline and
@@ -111,6 +123,11 @@ public:
     int FailedPackages() const { return m_failedPackages; }
     int BadMessages() const { return m_badMessages; }
 
+    // The moves are also written to file as they are made, with the run's import id, so that
+    // the moves of a run whose process died can be put back (RemoveStaleReceiveFolders).
+    void SetMovesJournal(const QString &file) { m_journal = file; }
+    // The run has committed: its moves stay, and the journal goes.
+    void DropMovesJournal();
     // A mark of the moves so far; UndoMovesSince puts back the later ones, newest first.
     size_t MovesMark() const { return m_movedFiles.size(); }
     void UndoMovesSince(size_t mark);
@@ -129,7 +146,10 @@ private:
     QList<int> m_importedDocIds;
     TDocumentCollection m_queued;
     TCryptoManager *m_crypto = nullptr; // not owned
+    void writeMovesJournal();
+
     std::vector<std::pair<QString, QString>> m_movedFiles;
+    QString m_journal;
     qint64 m_importId = 0;
     qint64 m_packageId = 0;
     int m_packageNumber = 0;

@@ -10,6 +10,7 @@
 #include <documents/filestore/file_store.h>
 #include <foundation/core/work_control.h>
 #include <foundation/log/log_viewer.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
@@ -20,12 +21,17 @@
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
 
 namespace tarn {
 
@@ -38,6 +44,9 @@ static QMutex &receiveRunMutex()
     static QMutex mutex;
     return mutex;
 }
+
+// The run folder's record of the files the run moved, there until the run commits.
+static const QString kMovesJournal = u"moves.journal"_s;
 
 static std::function<void()> &receiveRunCommittedHook()
 {
@@ -117,6 +126,13 @@ void TReceiveRun::Run(const TWorkControl *control)
             run.keepResult();
         }
     } runEnd{*this};
+    // What a killed run left is put right first, so its packages are met again as they were.
+    try {
+        RemoveStaleReceiveFolders(m_folders.TempRoot);
+    } catch (const std::exception &e) {
+        WriteLog(u"Ошибка при разборе папок прерванных приемов: %1"_s.arg(
+            QString::fromLocal8Bit(e.what())));
+    }
     openRunFolder();
     m_receiver.ListMessages();
     const int count = m_receiver.GetMessageCount();
@@ -133,6 +149,7 @@ void TReceiveRun::Run(const TWorkControl *control)
         processMessages(count, control);
         saveImportLog();
         transaction.Commit();
+        m_context->DropMovesJournal();
     } catch (...) {
         try {
             m_receiver.RollbackMarks();
@@ -169,14 +186,86 @@ void TReceiveRun::keepResult()
 
 void TReceiveRun::openRunFolder()
 {
-    m_folder = std::make_unique<QTemporaryDir>(m_folders.TempRoot + u"recv-XXXXXX"_s);
+    // The process's id in the name tells a later run whether this one is still under way.
+    m_folder = std::make_unique<QTemporaryDir>(
+        m_folders.TempRoot + u"recv-%1-XXXXXX"_s.arg(QCoreApplication::applicationPid()));
     // Thrown, not shown: the run may be on a worker, and the user is told where it was started.
     if (!m_folder->isValid())
         throw EFileError(u"Не удалось создать временную папку в «%1»"_s.arg(m_folders.TempRoot));
     m_folder->setAutoRemove(!SettingsStore()->GetBool(u"StoreTempFiles"_s));
     const QString runDir = m_folder->path() + u'/';
     m_context->SetRunDir(runDir);
+    m_context->SetMovesJournal(runDir + kMovesJournal);
     QDir().mkpath(runDir + u"in"_s);
+}
+
+static bool processRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// The moves of a dead run, newest first, back to where they were.
+static void putMovesBack(const std::vector<TJournaledMove> &moves)
+{
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+        const bool undone = move->Source.isEmpty() ? QFile::remove(move->Target)
+                                                   : QFile::rename(move->Target, move->Source);
+        if (undone)
+            WriteLog(move->Source.isEmpty()
+                         ? u"Удален файл «%1» прерванного приема"_s.arg(move->Target)
+                         : u"Файл «%1» прерванного приема возвращен на место «%2»"_s.arg(
+                               move->Target, move->Source));
+        else
+            WriteLog(u"Не удалось вернуть файл «%1» на место «%2»"_s.arg(move->Target,
+                                                                          move->Source));
+    }
+}
+
+void RemoveStaleReceiveFolders(const QString &tempRoot)
+{
+    const QDir root(tempRoot.isEmpty() ? ReceiveFolders().TempRoot : tempRoot);
+    static const QRegularExpression runFolder(u"^recv-(\\d+)-"_s);
+    const bool keep = SettingsStore()->GetBool(u"StoreTempFiles"_s);
+    const QStringList entries = root.entryList({u"recv-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QRegularExpressionMatch match = runFolder.match(entry);
+        if (!match.hasMatch() || processRunning(match.captured(1).toLongLong()))
+            continue;
+        const QString folder = root.filePath(entry);
+        const QString journal = QDir(folder).filePath(kMovesJournal);
+        // A kept folder already put right.
+        if (keep && !QFile::exists(journal))
+            continue;
+        const std::vector<TJournaledMove> moves = ReadMovesJournal(journal);
+        if (!moves.empty()) {
+            const qint64 importId = moves.front().ImportId;
+            const bool committed =
+                importId > 0
+                && GetSQLValueFmt(u"select count(*) as id from imports where import_id = :id"_s,
+                                  {{u"id"_s, importId}})
+                           .toLongLong()
+                       > 0;
+            if (committed) {
+                WriteLog(u"Прием %1 (папка «%2») был завершен: перемещенные им файлы оставлены"_s
+                             .arg(importId)
+                             .arg(folder));
+            } else {
+                WriteLog(u"Прием в папке «%1» был прерван: возвращаем перемещенные им файлы"_s
+                             .arg(folder));
+                putMovesBack(moves);
+            }
+        }
+        if (QFile::exists(journal) && !QFile::remove(journal)) {
+            WriteLog(u"Не удалось удалить журнал перемещений «%1»"_s.arg(journal));
+            continue;
+        }
+        if (keep)
+            WriteLog(u"Папка прерванного приема «%1» оставлена (StoreTempFiles)"_s.arg(folder));
+        else if (QDir(folder).removeRecursively())
+            WriteLog(u"Удалена папка прерванного приема «%1»"_s.arg(folder));
+        else
+            WriteLog(u"Не удалось удалить папку прерванного приема «%1»"_s.arg(folder));
+    }
 }
 
 void TReceiveRun::processMessages(int count, const TWorkControl *control)
@@ -328,6 +417,19 @@ void TReceiveRun::sendQueuedDocuments()
     queued.Clear();
 }
 
+static bool runLoggedAnError(const TReceiveResult &result)
+{
+    for (const QString &line : result.LogLines)
+        if (line.startsWith(u"[Ошибка]"_s))
+            return true;
+    return false;
+}
+
+static QString errorsLine()
+{
+    return u"При приеме были ошибки, они указаны в протоколе"_s;
+}
+
 void TReceiveRun::Report()
 {
     const bool gui = IsGuiThread();
@@ -337,9 +439,12 @@ void TReceiveRun::Report()
         return;
     }
     const QString log = m_result.LogLines.join(u"\r\n"_s);
+    // An error in the log is said in the box itself: the details are folded away by default.
+    const bool logged = runLoggedAnError(m_result);
     if (m_result.Listed && m_result.Messages == 0) {
-        ShowExtDialog(u"Необработанных сообщений нет"_s, log, MB_ICONINFORMATION | MB_OK, false,
-                      false);
+        ShowExtDialog(logged ? errorsLine() + u"\rНеобработанных сообщений нет"_s
+                             : u"Необработанных сообщений нет"_s,
+                      log, (logged ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_OK, false, false);
         return;
     }
     if (!m_result.Listed)
@@ -361,12 +466,12 @@ void TReceiveRun::Report()
         };
         LogWarningMsg(lines.join(u"\r\n"_s));
     }
-    const unsigned icon =
-        m_result.FailedPackages > 0 || m_result.RefusedPackages > 0 || m_result.Cancelled
-            ? MB_ICONWARNING
-            : MB_ICONINFORMATION;
-    ShowExtDialog(ReceiveClosingText(m_result, m_folders.BadDocuments), log, icon | MB_OK, false,
-                  false);
+    const unsigned icon = logged || m_result.FailedPackages > 0 || m_result.RefusedPackages > 0
+                                  || m_result.Cancelled
+                            ? MB_ICONWARNING
+                            : MB_ICONINFORMATION;
+    const QString text = ReceiveClosingText(m_result, m_folders.BadDocuments);
+    ShowExtDialog(logged ? errorsLine() + u'\r' + text : text, log, icon | MB_OK, false, false);
 }
 
 QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir)

@@ -102,6 +102,13 @@ private:
 // Throws what a step raised, after rolling back.
 TReceiveResult ReceiveDocuments(TOrderReceiver &receiver);
 
+// Puts right what receive runs of processes that are no longer running left in tempRoot (empty:
+// setting TempDir): the files their run folders' journals say were moved are put back, unless
+// the run's import is in the journal "imports" (it committed: they stay where they were filed);
+// then the folder goes (kept with StoreTempFiles). Each step is written to the program log.
+// Done before every run and once at the program's start.
+void RemoveStaleReceiveFolders(const QString &tempRoot = {});
+
 // Called by every run right after its commit, before the marks are made final; for tests that
 // stop the process there. Empty by default.
 void SetReceiveRunCommittedHook(std::function<void()> hook);

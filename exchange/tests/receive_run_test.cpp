@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -411,7 +413,25 @@ TEST_P(ReceiveRunTest, AHandledFileThatCannotBeDeletedIsNamedInTheProtocol)
     if (!SetFolderReadOnly(folder, true))
         GTEST_SKIP() << "the exchange folder cannot be made read-only here";
 
+    // The closing box says so itself: its details, the log, are folded away.
+    QStringList boxes;
+    QList<unsigned> flags;
+    const auto previous = std::exchange(
+        MessageWidgetHooks().ShowExtDialog,
+        [&](const QString &text, const QString &, unsigned flag, bool, bool) {
+            boxes << text;
+            flags << flag;
+            return IDOK;
+        });
+    const auto restore =
+        qScopeGuard([&previous] { MessageWidgetHooks().ShowExtDialog = previous; });
+    m_receiver.ShowResults = true;
     Receive();
+    EXPECT_EQ(boxes,
+              QStringList{u"При приеме были ошибки, они указаны в протоколе\r"
+                          "Обработка входящих документов завершена\rЗагружено пакетов: 1"_s});
+    EXPECT_EQ(flags, QList<unsigned>{MB_ICONWARNING | MB_OK});
+    m_receiver.ShowResults = false;
     EXPECT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_TRUE(Log().contains(u"[Ошибка] Не удалось пометить сообщения как обработанные: Не "
                                "удалось удалить из папки входящих документов"_s))
@@ -511,6 +531,8 @@ protected:
         environment.insert(u"TARN_RECV_CHILD_DB"_s, m_db->db().databaseName());
         environment.insert(u"TARN_RECV_CHILD_IN"_s, File(u"in"_s));
         environment.insert(u"TARN_RECV_CHILD_STAGE"_s, stage);
+        environment.insert(u"TARN_RECV_CHILD_TMP"_s, File(u"Tmp"_s));
+        environment.insert(u"TARN_RECV_CHILD_FILED"_s, File(u"Filed"_s));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {u"--gtest_filter=ReceiveRunChild.KilledInTheRun"_s});
@@ -523,7 +545,14 @@ protected:
         SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
         m_receiver.CheckSigns = false;
         m_importer->OnImport = [](TFileList &files) { ImportAsDocument(files); };
+        m_importer->TargetDir = File(u"Filed"_s);
         Receive();
+    }
+    // The killed run's folder, and the next run's, are gone; the package is filed once.
+    void ExpectOneCopyAndNoRunFolder()
+    {
+        EXPECT_EQ(Folder(u"Filed"_s), QStringList{u"good-k.xml"_s});
+        EXPECT_EQ(QDir(File(u"Tmp"_s)).entryList({u"recv-*"_s}, QDir::Dirs), QStringList());
     }
 
 public:
@@ -541,12 +570,15 @@ TEST_P(ReceiveKillTest, KilledBeforeTheCommitImportsOnceNextRun)
 {
     if (IsSkipped() || m_db->isPostgres())
         return;
+    SetFolder(u"TempDir"_s, u"Tmp"_s);
     DeliverPlainPackage();
     RunChild(u"import"_s);
     EXPECT_EQ(Count(u"imports"_s), 0);
+    EXPECT_EQ(Folder(u"Filed"_s), QStringList{u"good-k.xml"_s}) << "filed before the kill";
     ReceiveAgain();
     EXPECT_EQ(Count(u"documents where doc_num = 'good-k.xml'"_s), 1) << Log().toStdString();
     EXPECT_EQ(Folder(u"in"_s), QStringList());
+    ExpectOneCopyAndNoRunFolder();
 }
 
 // Killed after the commit, before the marks: the package was imported; the next run meets it
@@ -555,6 +587,7 @@ TEST_P(ReceiveKillTest, KilledAfterTheCommitIsNotImportedAgain)
 {
     if (IsSkipped() || m_db->isPostgres())
         return;
+    SetFolder(u"TempDir"_s, u"Tmp"_s);
     DeliverPlainPackage();
     RunChild(u"commit"_s);
     EXPECT_EQ(Count(u"imports where marks_final is null"_s), 1);
@@ -563,6 +596,7 @@ TEST_P(ReceiveKillTest, KilledAfterTheCommitIsNotImportedAgain)
     EXPECT_EQ(Count(u"documents where doc_num = 'good-k.xml'"_s), 1) << Log().toStdString();
     EXPECT_TRUE(m_importer->Seen.empty());
     EXPECT_EQ(Folder(u"in"_s), QStringList());
+    ExpectOneCopyAndNoRunFolder();
 }
 
 // The child of the kill tests: receives the parent's folder into the parent's database and
@@ -587,12 +621,14 @@ TEST(ReceiveRunChild, KilledInTheRun)
     settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
     settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
     settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, qEnvironmentVariable("TARN_RECV_CHILD_IN"));
+    settings.SetStr(u"TempDir"_s, qEnvironmentVariable("TARN_RECV_CHILD_TMP"));
     env.Initialize();
     TDocImporters importers;
     auto &importer = static_cast<TRecordingImporter &>(
         importers.AddImporter(std::make_unique<TRecordingImporter>(u"good"_s)));
     importer.OnImport = [](TFileList &files) { ReceiveKillTest::ImportAsDocument(files); };
     importer.KillAfterImport = stage == u"import"_s;
+    importer.TargetDir = qEnvironmentVariable("TARN_RECV_CHILD_FILED");
     SetReceiveRunCommittedHook([] { ::raise(SIGKILL); });
     TDirOrderReceiver receiver;
     receiver.SetCryptoManager(&env.Manager());

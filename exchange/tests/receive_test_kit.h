@@ -106,7 +106,8 @@ private:
 };
 
 // An importer for the tests: takes the packages whose first file's name begins with Prefix,
-// records what it was given, and can raise or kill its process when it has done its work.
+// records what it was given, files them into TargetDir, and can raise or kill its process when it
+// has done its work.
 class TRecordingImporter final : public TDocImporter
 {
 public:
@@ -134,14 +135,18 @@ public:
                             files.GetImpFileID(i)});
         if (OnImport)
             OnImport(files);
+        MoveToTargetDir(files);
         if (!RaiseFor.isEmpty() && QFileInfo(files[0]).fileName().startsWith(RaiseFor))
             throw Exception(QStringLiteral("Импортер не справился"));
         if (KillAfterImport)
             ::raise(SIGKILL);
     }
     QString GetCaption() override { return QStringLiteral("Тестовый документ"); }
+    QString GetTargetDir() override { return TargetDir; }
 
     QString Prefix;
+    // Where the package's files are filed, as the letter importers file theirs; empty: left.
+    QString TargetDir;
     QString RaiseFor;
     bool KillAfterImport = false;
     std::function<void(TFileList &)> OnImport;

@@ -434,10 +434,8 @@ void TfrmReportView::viewReport()
     const QString warning = QString::fromUtf16(kReportExportWarning);
     if (m_kind != TReportViewKind::SessionTransfers) {
         const QString name = m_kind == TReportViewKind::Holdings ? u"sttds.rpt"_s : u"oprp.rpt"_s;
-        const QString file = FindFileIgnoringCase(m_work.path(), name);
-        if (file.isEmpty())
-            throw EInfoException(u"В пакете отчета нет файла %1"_s.arg(name));
-        preview(file, title, warning);
+        // Without its print form the package's tables are shown.
+        preview(ReportLayoutFile(m_work.path(), name), title, warning);
         return;
     }
     // The print form of the package the current row came from.
@@ -476,10 +474,9 @@ void TfrmReportView::ShowMS140Report(const QString &reportId)
     const QString target = QDir(m_work.path()).filePath(u"print"_s);
     QDir(target).removeRecursively();
     UnpackStoredReport(fileId, m_work.path(), target);
-    const QString file = FindFileIgnoringCase(target, u"clirtr.rpt"_s);
-    if (file.isEmpty())
-        throw EInfoException(u"В пакете отчета нет файла clirtr.rpt"_s);
-    preview(file, u"Отчет об исполнении/неисполнении поручения депо"_s,
+    // Without its print form the package's tables are shown.
+    preview(ReportLayoutFile(target, u"clirtr.rpt"_s),
+            u"Отчет об исполнении/неисполнении поручения депо"_s,
             QString::fromUtf16(kReportExportWarning));
 }
 

@@ -3,6 +3,7 @@
 #include <shell/reports/report_view.h>
 #include <shell/reports/report_view_hooks.h>
 #include <shell/reports/report_view_is4a1.h>
+#include <shell/viewers/report_preview.h>
 
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
@@ -20,7 +21,10 @@
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
+#include <QPrintPreviewWidget>
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
@@ -531,6 +535,87 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
         EXPECT_EQ(seenClass, c.viewClass);
         EXPECT_GT(seenRows, 0);
     }
+}
+
+// A received report whose layout is missing, or is a layout of a foreign report program, still
+// shows its tables: opened by double-click and by "Предварительный просмотр", and from the
+// view's own button when the package of a viewed form lacks its print form.
+TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
+{
+    if (IsSkipped())
+        return;
+    const TShellServices saved = ShellServices();
+    const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
+    RegisterReportViews();
+    const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
+    QStringList shown;
+    ShellServices().PreviewReport = [&](const QString &file, const QString &title,
+                                        const QString &warning) {
+        std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(file, title, warning);
+        shown << form->Report().html;
+        form->resize(900, 600);
+        form->Preview().setZoomMode(QPrintPreviewWidget::FitToWidth);
+        form->show();
+        QApplication::processEvents();
+        m_shots.SaveWithTitleBar(*form, u"no_layout_%1_%2_%3"_s.arg(QFileInfo(file).fileName())
+                                            .arg(shown.size())
+                                            .arg(db));
+    };
+    const auto package = [this](const QString &form, const QString &value,
+                                const QByteArray &layout) {
+        const QString folder = m_dir.filePath(u"pkg-"_s + form);
+        QDir().mkpath(folder);
+        writeTable(QDir(folder).filePath(u"data.dbf"_s), {u"NAME"_s}, {{value}});
+        if (!layout.isEmpty()) {
+            QFile file(QDir(folder).filePath(u"report.rpt"_s));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(layout);
+        }
+        const QString zip = m_dir.filePath(form + u".zip"_s);
+        const QDir dir(folder);
+        QStringList files;
+        for (const QString &entry : dir.entryList(QDir::Files))
+            files << dir.filePath(entry);
+        EXPECT_EQ(ZipFiles(files, zip), 0);
+        const int docId =
+            storeDocument(TDocType::dtReport, form, QDateTime::currentDateTime(), zip, u"REPORT"_s);
+        ExecSQLFmt(u"insert into reports (doc_id, out_form) values (:doc_id, :form)"_s,
+                   {{u"doc_id"_s, docId}, {u"form"_s, form}});
+        return docId;
+    };
+    // A layout made by another program: binary, with no template mark.
+    const QByteArray foreign("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report", 20);
+    TDocManager manager;
+    for (const auto &[form, layout] : {std::pair{u"NOLAYOUT"_s, QByteArray()},
+                                       std::pair{u"FOREIGN"_s, foreign}}) {
+        SCOPED_TRACE(form.toStdString());
+        const int docId = package(form, u"Значение-"_s + form, layout);
+        shown.clear();
+        EXPECT_NO_THROW(manager.OpenReport(docId, true, true, nullptr));
+        EXPECT_NO_THROW(manager.PrintDocument(docId, true, false));
+        ASSERT_EQ(shown.size(), 2);
+        for (const QString &html : shown)
+            EXPECT_TRUE(html.contains(u"Значение-"_s + form)) << html.toStdString();
+    }
+
+    // The holdings view of a package without "sttds.rpt": its button shows the tables.
+    const QString is401 = m_dir.filePath(u"pkg401"_s);
+    QDir().mkpath(is401);
+    writeTable(QDir(is401).filePath(u"hdsttds.dbf"_s),
+               {u"depo_acc_c"_s, u"start_date@"_s, u"end_date@"_s},
+               {{u"ДЕП-0042"_s, u"01.03.2024"_s, u"05.03.2024"_s}});
+    writeTable(QDir(is401).filePath(u"sttds.dbf"_s),
+               {u"rp_rest_id"_s, u"SECTION_CO"_s, u"SECURITY_C"_s, u"SECURITY_S"_s,
+                u"STATE_REGI"_s, u"SEQ_AMO"_s},
+               {{u"1"_s, u"00"_s, u"10"_s, u"Акции Б"_s, u"1-01-0001"_s, u"12"_s}});
+    TfrmReportView view(0, is401);
+    view.Prepare(TReportViewKind::Holdings);
+    auto *button = view.findChild<QAbstractButton *>(u"btViewReport"_s);
+    ASSERT_TRUE(button);
+    shown.clear();
+    button->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(u"Акции Б"_s)) << shown[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ReportViewsOnDb,
