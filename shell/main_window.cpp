@@ -25,6 +25,8 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <ui/code_edit/select_code_form.h>
+#include <xml/dictionary/dictionary_tables.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,11 +79,17 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
     , ui(std::make_unique<Ui::TfrmMain>())
     , m_exchange(exchange ? std::move(exchange) : MakeWorkstationExchangeCommands())
     // The list does not reload under a running command; the refresh after it restarts that.
+    // Without an editor open, the command acts on the list's current row.
     , m_commands(
           *this, [this] { return ActionList(); },
           [this] {
-              if (HasActiveMdiChild())
-                  GetMainView()->RestartRefreshTimer(false);
+              if (!HasActiveMdiChild())
+                  return;
+              TfrmMainView *view = GetMainView();
+              view->RestartRefreshTimer(false);
+              const IDocManager *manager = DocManager();
+              if (!manager || !manager->IsEditorOpen())
+                  view->FollowCurrentRow();
           })
 {
     ui->setupUi(this);
@@ -97,6 +105,14 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
         directoryItems[update - 1]->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
     ui->acUpdateDictionaries->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
     mainForm = this;
+    // An empty lookup tells where its rows come from: the depository's directories arrive
+    // with its updates.
+    SetLookupSourceNote([](const QString &table) {
+        return DictionaryTableNames().contains(table)
+                   ? u"Его строки приходят с обновлением справочников депозитария (меню "
+                     "«Справочники», «Обновление справочников»)."_s
+                   : QString();
+    });
     RefreshAfterActionHook() = [](bool success, bool reload) {
         if (TfrmMain *form = MainForm())
             form->RefreshAfterAction(success, reload);

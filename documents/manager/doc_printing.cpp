@@ -12,6 +12,7 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/data/memory_dataset.h>
 #include <foundation/dm/dbf_export.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
@@ -160,6 +161,65 @@ static const std::pair<QString, int> kOrderFormNumberFormats[] = {
     {u"pay_sum"_s, 18 * 256 + 2}, {u"sum_credit"_s, 18 * 256 + 2}, {u"rate_credi"_s, 18 * 256 + 3}};
 static_assert(18 * 256 + 2 == 4610 && 18 * 256 + 3 == 4611);
 
+// The order's body row as the print form shows it, one line per filled field: the field's
+// caption for the descriptor's body table (print_field_captions, in its order), a field
+// without one under its own name after them. Dates show as dates. The template reads these
+// lines ("fields.dbf": caption, value), never the body table's column names.
+static void writeOrderFormFields(int docId, const QString &folder)
+{
+    const QString bodyTable =
+        GetSQLValueFmt(u"select od.body_table from orders o inner join order_descriptors od "
+                       "on od.order_desc_id = o.order_desc_id where o.doc_id = :doc_id"_s,
+                       {{u"doc_id"_s, docId}})
+            .toString();
+    if (!IsPlainSqlIdentifier(bodyTable))
+        return;
+    QList<std::pair<QString, QString>> captions;
+    {
+        TQuerySlot slot;
+        TQVTQuery &query = slot.Open(u"select field_name, caption from print_field_captions "
+                                     "where body_table = :body_table order by num"_s,
+                                     {{u"body_table"_s, bodyTable}});
+        for (query.First(); !query.Eof(); query.Next())
+            captions << std::pair(query.GetStr(u"field_name"_s).toLower(),
+                                  query.GetStr(u"caption"_s));
+    }
+    TQuerySlot slot;
+    TQVTQuery &body = slot.Open(u"select * from "_s + bodyTable + u" where doc_id = :doc_id"_s,
+                                {{u"doc_id"_s, docId}});
+    TMemoryDataSet lines;
+    lines.AddField(u"caption"_s, TFieldType::String, 200);
+    lines.AddField(u"value"_s, TFieldType::String, 254);
+    lines.Open();
+    const auto shown = [&body](const QString &name) -> QString {
+        const TField *field = body.FindField(name);
+        if (!field || body.IsEmpty())
+            return {};
+        const QVariant value = body.GetValue(name);
+        if (value.isNull())
+            return {};
+        if (field->DataType() == TFieldType::Date || field->DataType() == TFieldType::DateTime)
+            return field->AsDateTime().toString(u"dd.MM.yyyy"_s);
+        return value.toString().trimmed();
+    };
+    QStringList done{u"doc_id"_s};
+    for (const auto &[name, caption] : captions) {
+        done << name;
+        const QString text = shown(name);
+        if (!text.isEmpty())
+            lines.AppendRecord({caption, text.left(254)});
+    }
+    for (int i = 0; i < body.FieldCount(); ++i) {
+        const QString name = body.Field(i)->FieldName().toLower();
+        if (done.contains(name))
+            continue;
+        const QString text = shown(name);
+        if (!text.isEmpty())
+            lines.AppendRecord({name, text.left(254)});
+    }
+    ExportDataSetToDBF(lines, QDir(folder).filePath(u"fields.dbf"_s), true, true, true);
+}
+
 // The statements are stored data: they take the document's id and the signer as bound values
 // (":doc_id", ":signer_fio", ":signer_pos"), so a quote in a name stays a quote.
 void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
@@ -211,6 +271,7 @@ void TDocManager::WriteOrderFormTables(int docId, const QString &folder)
         }
         ExportDataSetToDBF(query, QDir(folder).filePath(name), true, true, true);
     }
+    writeOrderFormFields(docId, folder);
 }
 
 // The report is made in a private folder inside report_templates: the user's own files there
@@ -284,21 +345,14 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     if (!work.isValid())
         throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
     const QString unpacked = work.filePath(u"report"_s);
-    const QStringList entries = UnpackStoredReport(fileId, work.path(), unpacked);
+    UnpackStoredReport(fileId, work.path(), unpacked);
     if (viewKind == kReportViewIS4A1) {
         shell.ShowReportViewIS4A1(docId, unpacked);
     } else if (viewKind >= 0) {
         shell.ShowReportView(docId, unpacked, viewKind);
     } else {
-        QString reportFile;
-        for (const QString &entry : entries) {
-            if (entry.endsWith(u".rpt"_s, Qt::CaseInsensitive)) {
-                reportFile = QDir(unpacked).filePath(entry);
-                break;
-            }
-        }
-        if (reportFile.isEmpty() || !QFileInfo::exists(reportFile))
-            throw Exception(u"В пакете отчета нет файла отчета (.rpt)."_s);
+        // Without its layout the package's tables are still the report.
+        const QString reportFile = ReportLayoutFile(unpacked);
         const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
         const QString warning = QString::fromUtf16(kReportExportWarning);
         if (!preview)

@@ -215,6 +215,43 @@ TEST_P(DocManagerPrint, MoneyAndRateKeepTheirDecimalsInThePrintTables)
         EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
 }
 
+// The header names each party by its role; the body lists captioned fields, not columns.
+TEST_P(DocManagerPrint, OrderTenNamesItsPartiesAndCaptionsItsFields)
+{
+    const int descId = Value(u"select order_desc_id from order_descriptors "
+                             "where order_type_id = '10'"_s)
+                           .toInt();
+    const int docId = AddFullOrder(descId, u"order10"_s, u"10-1"_s);
+    Exec(u"insert into persons (person_code, short_name) values ('DEP0001', 'Депозитарий'), "
+         "('CTR0002', 'Депонент-инициатор')"_s);
+    Exec(u"update orders set contragent = 'Получатель бумаг' where doc_id = :d"_s,
+         {{u"d"_s, docId}});
+    Exec(u"update order10 set deponent_c = 'CTR0002', dep_acc_c = 'ACC-FROM', sec_c = 'SEC-FROM', "
+         "corr_code = 'CP0003', cor_acc_c = 'ACC-TO', base_on = 'Договор дарения', "
+         "based_date = :dt where doc_id = :d"_s,
+         {{u"d"_s, docId}, {u"dt"_s, QDateTime(QDate(2026, 11, 30), QTime(0, 0))}});
+    m_manager.PrintDocument(docId, false, false);
+    ASSERT_EQ(m_printed.size(), 1);
+    const QString text = PdfText(m_printed.first()).simplified();
+    for (const QString &expected : {
+             u"Депозитарий (получатель): DEP0001 Депозитарий"_s,
+             u"Депонент (инициатор): CTR0002 Депонент-инициатор"_s,
+             u"Контрагент: Получатель бумаг"_s,
+             u"Со счета депо: депонент CTR0002"_s,
+             u"Со счета депо: счет депо ACC-FROM"_s,
+             // a long caption wraps in its cell: its lines and the value are read apart
+             u"Со счета депо: раздел счета"_s, u"SEC-FROM"_s,
+             u"На счет депо: депонент CP0003"_s,
+             u"На счет депо: счет депо ACC-TO"_s,
+             u"Основание Договор дарения"_s,
+             u"Дата документа основания"_s, u"30.11.2026"_s,
+         })
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
+    for (const QString &column : {u"doc_id"_s, u"dep_acc_c"_s, u"sec_c"_s, u"corr_code"_s})
+        EXPECT_FALSE(text.contains(column, Qt::CaseInsensitive)) << column.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerPrint,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

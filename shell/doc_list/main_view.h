@@ -62,8 +62,13 @@ public:
     // Re-queries the list keeping the current document, opens it when closed, shows the count.
     void RefreshDocList();
     // Makes the document's row current (when listed) and the only selected row; the follow-up
-    // of a row change (RefreshDocSt) comes after it also when the row stays the same.
+    // of a row change (RefreshDocSt) comes after it also when the row stays the same. A
+    // document the list does not hold (a new one that was discarded) gives way at once to the
+    // current row's.
     void SelectDocument(int docId);
+    // The current row's document becomes the current document: the main window's actions
+    // run on what the user sees selected, not on a document an editor left behind.
+    void FollowCurrentRow();
     // The grid takes the keyboard when it can.
     void FocusGrid();
     // Paints the rows again (new status colours) without reading them.

@@ -12,6 +12,7 @@
 #include "selection_order.h"
 #include "ui_main_view.h"
 
+#include <documents/manager/doc_manager.h>
 #include <documents/store/doc_list_sql.h>
 #include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
@@ -192,12 +193,22 @@ void TfrmMainView::SelectDocument(int docId)
         // Found on the row it already stood on, the dataset reports no move, yet the document
         // may have changed (the refresh after an action): its follow-up runs all the same, so
         // the actions follow the new status.
-        if (docId != 0 && qrOrders->Locate(QString::fromUtf16(kDocListIdField), docId))
+        if (docId != 0 && qrOrders->Locate(QString::fromUtf16(kDocListIdField), docId)) {
             tmRefreshDocState->start();
+        } else {
+            FollowCurrentRow();
+            tmRefreshDocState->start();
+        }
     } catch (const Exception &) {
         // A statement without doc_id: the current row stays.
     }
     selectCurrentRowOnly();
+}
+
+void TfrmMainView::FollowCurrentRow()
+{
+    if (SelectedCategory())
+        SetCurrentDocID(currentDocId());
 }
 
 void TfrmMainView::FocusGrid()

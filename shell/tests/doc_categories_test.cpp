@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +36,10 @@ static const QList<CategoryCase> &seededCategoryCases()
         {9, {u"TA1"_s, u"TA2"_s}, 1},        {10, {u"OD1"_s, u"PD1"_s, u"RD1"_s}, 2},
         {55, {u"C1"_s, u"C2"_s}, 1},         {56, {u"CA1"_s}, 0},
         {57, {u"N1"_s, u"N2"_s}, 1},         {58, {u"NA1"_s}, 1},
+        {11, {u"I1"_s, u"L2"_s, u"L3"_s, u"L4"_s, u"L5"_s, u"L6"_s}, 2},
+        {12, {u"LA1"_s}, 1},                 {13, {u"F1"_s, u"F2"_s}, 1},
+        {14, {u"FA1"_s}, 0},                 {15, {u"K1"_s}, 1},
+        {16, {u"KA1"_s}, 0},
     };
     return cases;
 }
@@ -56,6 +61,7 @@ TEST_P(SeededCategories, ListTheirDocumentsAndCountTheUnreadOnes)
     QList<int> tested;
     for (const CategoryCase &c : seededCategoryCases())
         tested.append(c.id);
+    std::sort(tested.begin(), tested.end());
     ASSERT_EQ(seeded, tested) << "a seeded category has no case";
 
     for (const CategoryCase &c : seededCategoryCases()) {
@@ -67,6 +73,25 @@ TEST_P(SeededCategories, ListTheirDocumentsAndCountTheUnreadOnes)
                 .toInt(),
             c.unread);
     }
+}
+
+// Whatever the receive run or the user files, some category shows it: the fixture holds a
+// document of every type but the placeholders, and of the importers' register of orders on
+// money claims ("PRRSTR"), and together the categories list them all.
+TEST_P(SeededCategories, ListEveryDocumentOfEveryType)
+{
+    EXPECT_EQ(value(u"select count(*) from doc_types t where t.doc_type not in ('UNKNOWN', "
+                    "'IMPORT') and not exists (select 1 from documents d where d.doc_type = "
+                    "t.doc_type)"_s)
+                  .toInt(),
+              0)
+        << "a document type has no document in the fixture";
+    QStringList listed;
+    for (const CategoryCase &c : seededCategoryCases())
+        listed += docNums(categorySql(c.id));
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    EXPECT_EQ(listed, docNums(u"select doc_num from documents"_s));
 }
 
 // The tree's parents exist, each category's columns name columns of its statement and sort by
@@ -157,6 +182,24 @@ static const QList<FilterCase> &seededFilterCases()
         {57, {u"dread"_s}, {u"N1"_s}},
         {58, {u"Date"_s}, {u"NA1"_s}},
         {58, {u"Advice"_s}, {u"NA1"_s}},
+        {11, {u"Date"_s}, {u"I1"_s, u"L3"_s}},
+        {11, {u"Status"_s}, {u"L2"_s}},
+        {11, {u"dread"_s}, {u"I1"_s, u"L4"_s}},
+        {12, {u"Date"_s}, {u"LA1"_s}},
+        {12, {u"Status"_s}, {u"LA1"_s}},
+        {12, {u"dread"_s}, {u"LA1"_s}},
+        {13, {u"Date"_s}, {u"F1"_s}},
+        {13, {u"Status"_s}, {u"F2"_s}},
+        {13, {u"dread"_s}, {u"F1"_s}},
+        {14, {u"Date"_s}, {u"FA1"_s}},
+        {14, {u"Status"_s}, {}},
+        {14, {u"dread"_s}, {}},
+        {15, {u"Date"_s}, {u"K1"_s}},
+        {15, {u"Status"_s}, {}},
+        {15, {u"dread"_s}, {u"K1"_s}},
+        {16, {u"Date"_s}, {}},
+        {16, {u"Status"_s}, {u"KA1"_s}},
+        {16, {u"dread"_s}, {}},
     };
     return cases;
 }

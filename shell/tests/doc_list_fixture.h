@@ -19,8 +19,9 @@ inline constexpr char16_t kDocListQuotedOrderType[] = u"7'7";
 // type and keep status the seeded categories list, on the thread's data module; the settings
 // name user 2 (see JournalOnBothDatabases). A status and an operation type hold a
 // quote, so that values reach the statements bound. Documents are named by doc_num:
-//   O*  orders, P* templates, R* reports, U* notices, T* transit documents; A archived, D
-//   deleted; I1 an information letter no category lists.
+//   O*  orders, P* templates, R* reports, U* notices, T* transit documents, L* the depository's
+//   letters of each kind the receive run files, F* other files, K* REPO deals; A archived, D
+//   deleted. Letters and files have their stored file.
 // Dates fall inside or outside March 1-20 2024; O2 is at 23:30 on the 20th. Change-log rows:
 // user 2 took part in O1, O3, OA2, P2, T2, TA2.
 class DocListOnBothDatabases : public JournalOnBothDatabases
@@ -117,6 +118,17 @@ private:
             {28, u"N2", u"OLADVICE", u"K''Q", u"WORK", u"2024-09-01 12:00:00", u"Y", 0, false},
             {29, u"NA1", u"OLADVICE", u"PRCSD", u"ARCHIVE", u"2024-03-08 12:00:00", u"N", 0,
              false},
+            {30, u"L2", u"NPTI", u"K''Q", u"WORK", u"2024-08-01 12:00:00", u"Y", 0, false},
+            {31, u"L3", u"OWNREQ", u"RCVD", u"WORK", u"2024-03-17 12:00:00", u"Y", 0, false},
+            {32, u"L4", u"OWNERNOT", u"RCVD", u"WORK", u"2024-08-02 12:00:00", u"N", 0, false},
+            {33, u"L5", u"RESTREP", u"RCVD", u"WORK", u"2024-08-03 12:00:00", u"Y", 0, false},
+            {34, u"L6", u"PRRSTR", u"RCVD", u"WORK", u"2024-08-04 12:00:00", u"Y", 0, false},
+            {35, u"LA1", u"INFOLET", u"K''Q", u"ARCHIVE", u"2024-03-18 12:00:00", u"N", 0, false},
+            {36, u"F1", u"FILES", u"RCVD", u"WORK", u"2024-03-19 12:00:00", u"N", 0, false},
+            {37, u"F2", u"FILES", u"K''Q", u"WORK", u"2024-08-05 12:00:00", u"Y", 0, false},
+            {38, u"FA1", u"FILES", u"PRCSD", u"ARCHIVE", u"2024-03-02 12:00:00", u"Y", 0, false},
+            {39, u"K1", u"CRDDEAL", u"RECEIVED", u"WORK", u"2024-03-03 12:00:00", u"N", 0, false},
+            {40, u"KA1", u"CRDDEAL", u"K''Q", u"ARCHIVE", u"2024-08-06 12:00:00", u"Y", 0, false},
         };
         // Corporate actions fixed and notices ending on their documents' days.
         exec(QStringLiteral("insert into ol_corp_actions (corp_action_id, doc_id, reference, "
@@ -128,6 +140,18 @@ private:
                             "'2024-09-01 00:00:00'), (29, 'M', 'KD-3', '2024-03-08 00:00:00')"));
         for (const Doc &d : docs) {
             const QString id = QString::number(d.id);
+            static const QStringList filedTypes = {
+                QStringLiteral("INFOLET"), QStringLiteral("NPTI"), QStringLiteral("OWNREQ"),
+                QStringLiteral("OWNERNOT"), QStringLiteral("RESTREP"), QStringLiteral("PRRSTR"),
+                QStringLiteral("FILES")};
+            if (filedTypes.contains(QString::fromUtf16(d.type))) {
+                exec(QStringLiteral("insert into files (file_id, file_type, file_name) values "
+                                    "(%1, 'DOC', 'file%1.htm')")
+                         .arg(id));
+                exec(QStringLiteral("insert into doc_file (doc_id, file_id, relation_type) "
+                                    "values (%1, %1, 'DOC_BINARY')")
+                         .arg(id));
+            }
             exec(QStringLiteral("insert into documents (doc_id, doc_num, doc_type, doc_status, "
                                 "keep_status, doc_date, doc_read) values (%1, '%2', '%3', '%4', "
                                 "'%5', '%6', '%7')")

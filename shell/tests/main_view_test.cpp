@@ -210,16 +210,16 @@ private:
 
 TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
 {
-    // Node 12 holds node 13, and node 2 ("Архив" of orders) gets a child of its own, so that
-    // nodes 1, 2 and 12 can all be collapsed.
+    // Node 112 holds node 113, and node 2 ("Архив" of orders) gets a child of its own, so that
+    // nodes 1, 2 and 112 can all be collapsed.
     exec(u"insert into doc_categories (doc_category_id, parent_category_id, caption, sql_str, "
-         "image_index, sort_order) values (12, null, 'Двенадцать', "
-         "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 9), "
-         "(13, 12, 'Тринадцать', "
+         "image_index, sort_order) values (112, null, 'Двенадцать', "
+         "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 12), "
+         "(113, 112, 'Тринадцать', "
          "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 1), "
-         "(11, 2, 'Одиннадцать', "
+         "(111, 2, 'Одиннадцать', "
          "'select d.doc_id, d.doc_status, d.doc_num from documents d where 1=0', 0, 1)"_s);
-    SettingsStore()->SetStr(u"ColapsedNodes"_s, u";12;"_s);
+    SettingsStore()->SetStr(u"ColapsedNodes"_s, u";112;"_s);
     SettingsStore()->SetStr(u"SelectedNode"_s, u"4"_s);
     openView();
 
@@ -229,8 +229,9 @@ TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
     EXPECT_EQ(roots, QStringList({u"Поручения"_s, u"Шаблоны поручений"_s, u"Отчеты"_s,
                                   u"Уведомления"_s, u"Транзитные документы"_s, u"Удаленные"_s,
                                   u"Корпоративные действия"_s, u"Уведомления о КД"_s,
-                                  u"Двенадцать"_s}));
-    QTreeWidgetItem *twelve = tree().topLevelItem(8);
+                                  u"Письма депозитария"_s, u"Прочие документы"_s,
+                                  u"Сделки РЕПО"_s, u"Двенадцать"_s}));
+    QTreeWidgetItem *twelve = tree().topLevelItem(11);
     QTreeWidgetItem *one = tree().topLevelItem(0);
     ASSERT_EQ(one->childCount(), 1);
     QTreeWidgetItem *two = one->child(0);
@@ -244,13 +245,13 @@ TEST_P(MainView, TreeRestoresCollapsedNodesBySetting)
     // The category change saves the tree as it is now.
     two->setExpanded(false);
     tree().setCurrentItem(two);
-    EXPECT_EQ(SettingsStore()->GetStr(u"ColapsedNodes"_s), u";2;12;"_s);
+    EXPECT_EQ(SettingsStore()->GetStr(u"ColapsedNodes"_s), u";2;112;"_s);
     EXPECT_EQ(SettingsStore()->GetStr(u"SelectedNode"_s), u"2"_s);
     EXPECT_EQ(m_view->findChild<QLabel *>(u"lbHeader"_s)->text(), u" Поручения / Архив"_s);
 
     // The unread counter gets plain copies and gives back counts by category id.
     const std::vector<TUnreadCategory> copies = m_view->CopyCategories();
-    ASSERT_EQ(copies.size(), 17u);
+    ASSERT_EQ(copies.size(), 23u);
     EXPECT_EQ(copies.at(0).doc_category_id, 1);
     EXPECT_EQ(copies.at(0).SQL_str, categorySql(1));
     Q_EMIT UnreadCounts().UnreadCountChanged(1, 12);
@@ -521,6 +522,19 @@ TEST_P(MainView, RendersTheWindow)
     clickRow(3, Qt::ControlModifier);
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view"_s)));
+}
+
+// The depository's letters have a category of their own, with their unread count.
+TEST_P(MainView, RendersTheLettersCategoryAtAClerksSize)
+{
+    openView();
+    m_view->resize(1280, 800);
+    selectCategory(11);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), (QStringList{u"L6"_s, u"L5"_s, u"L4"_s, u"L3"_s, u"L2"_s, u"I1"_s}));
+    EXPECT_TRUE(orders().FindField(u"file_name"_s));
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view_letters"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, MainView,

@@ -692,12 +692,36 @@ TEST_P(MainWindowActions, ReportWithoutOrderSaysSo)
     EXPECT_EQ(m_messages->Shown(), QStringList{u"Отчет не связан ни с одним поручением."_s});
 }
 
+// A new document cancelled in its editor is gone, yet it was the current one: the list's
+// refresh and the next command take the selected row's document instead.
+TEST_P(MainWindowActions, CommandsActOnTheSelectedRowAfterADiscardedNewDocument)
+{
+    TfrmMain window;
+    window.show();
+    const int docId = addDocument(u"REPORT"_s, u"RCVD"_s);
+    exec(u"insert into reports (doc_id, order_doc_id) values (%1, 0)"_s.arg(docId));
+    TfrmMainView &view = *window.GetMainView();
+    view.LocateDocument(docId, 4);
+    view.RefreshDocSt();
+    ASSERT_EQ(CurrentDocID(), docId);
+
+    const int discarded = docId + 1;
+    SetCurrentDocID(discarded);
+    view.RefreshDocList();
+    view.SelectDocument(discarded);
+    EXPECT_EQ(CurrentDocID(), docId) << "the refresh after the editor";
+
+    SetCurrentDocID(discarded);
+    action(window, u"acReportToOrder"_s)->trigger();
+    EXPECT_EQ(m_messages->Shown(), QStringList{u"Отчет не связан ни с одним поручением."_s});
+}
+
 // The wizard needs the settings right, the user's yes and its file in the program folder; it
 // is started there without a shell, and the workstation ends.
 TEST_P(MainWindowActions, MigrationWizardStartsFromTheProgramFolder)
 {
     const QString question =
-        u"Вы выбрали режим переноса данных из базы данных MS Access в базу данных SQL Server. "
+        u"Вы выбрали режим переноса данных из файловой базы данных в базу данных PostgreSQL. "
         "\rПО \"Тивер\" будет закрыта, после чего будет запущен Мастер миграции.\rПродолжить ?"_s;
     TfrmMain window;
     QAction *migrate = action(window, u"acMigrateToSQL"_s);
@@ -751,7 +775,7 @@ TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
               (QStringList{u"Группы"_s, u"Пользователи"_s, u"Разрешения"_s, u"-"_s,
                            u"Снятие блокировок"_s, u"Системные сообщения"_s, u"-"_s,
                            u"Оптимизация базы данных"_s} +
-               (m_db->isPostgres() ? QStringList{} : QStringList{u"Миграция на SQL Server"_s}) +
+               (m_db->isPostgres() ? QStringList{} : QStringList{u"Миграция на PostgreSQL"_s}) +
                QStringList{u"-"_s, u"Параметры"_s}));
     EXPECT_EQ(items(u"itmHelp"_s), (QStringList{u"Сайт ЖВТ"_s, u"О программе..."_s}));
     const QStringList documents = items(u"itmDocuments"_s);

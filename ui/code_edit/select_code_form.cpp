@@ -9,6 +9,8 @@
 #include <foundation/widgets/ui_support/button_glyph.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,12 +21,38 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+static TLookupSourceNote &lookupSourceNote()
+{
+    static TLookupSourceNote note;
+    return note;
+}
+
+void SetLookupSourceNote(TLookupSourceNote note)
+{
+    lookupSourceNote() = std::move(note);
+}
+
+// The table a lookup reads: the first name after "from", in lower case.
+static QString selectCodeTableOf(const QString &sql)
+{
+    static const QRegularExpression from(u"\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = from.match(sql);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
 Tfrm_SelectCode::Tfrm_SelectCode(TQueryProxy &lookup, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tfrm_SelectCode>())
+    , m_emptyNote(new QLabel(this))
     , m_lookup(lookup)
 {
     ui->setupUi(this);
+    m_emptyNote->setObjectName(u"lbEmpty"_s);
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setContentsMargins(4, 4, 4, 4);
+    m_emptyNote->hide();
+    ui->layMain->insertWidget(ui->layMain->indexOf(ui->grdCodes) + 1, m_emptyNote);
     ui->grdCodes->horizontalHeader()->setSectionsMovable(false);
     ui->grdCodes->horizontalHeader()->setSectionsClickable(true);
     ui->grdCodes->SetBitmapsInLocalMenu(true);
@@ -62,8 +90,9 @@ void Tfrm_SelectCode::SetColumns(const TCodeEditColumns &columns)
         grid->SetColumn(gridColumn);
         m_widths.emplace_back(column.FieldName(), column.Width());
     }
-    // Fields of the lookup the edit does not name (a "select *") stay out of sight.
-    for (int i = index; i < grid->ColumnCount(); ++i) {
+    // Fields of the lookup the edit does not name (a "select *") stay out of sight, unless it
+    // names none of them: then the lookup's own columns are better than a grid without any.
+    for (int i = index; index > 0 && i < grid->ColumnCount(); ++i) {
         TGridColumn other = grid->Column(i);
         other.Visible = false;
         grid->SetColumn(other);
@@ -131,6 +160,7 @@ void Tfrm_SelectCode::SortByColumn(int modelColumn)
         m_lookup.SetSQLText(sql, m_lookup.SQLArgs());
         m_lookup.Open();
     }
+    showWhetherEmpty();
     QHeaderView *header = grid->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(grid->ModelColumnOf(grid->ColumnOfField(fieldName)),
@@ -148,9 +178,27 @@ void Tfrm_SelectCode::FormShow()
 {
     LoadButtonGlyph(ui->btnOk, u"OKBTN"_s);
     LoadButtonGlyph(ui->btnCancel, u"CANCELBTN"_s);
+    showWhetherEmpty();
     layout()->activate();
     applyColumnWidths();
     ui->pnFilter->FocusFirstEdit();
+}
+
+void Tfrm_SelectCode::showWhetherEmpty()
+{
+    const bool empty = !dataSet().Active() || dataSet().IsEmpty();
+    m_emptyNote->setVisible(empty);
+    if (!empty)
+        return;
+    const QString title = windowTitle().trimmed();
+    QString text = title.isEmpty() ? u"Справочник пуст: выбрать из него нечего."_s
+                                   : u"Справочник «%1» пуст: выбрать из него нечего."_s.arg(title);
+    const QString table = selectCodeTableOf(m_lookup.SQLText());
+    const QString source =
+        lookupSourceNote() && !table.isEmpty() ? lookupSourceNote()(table) : QString();
+    if (!source.isEmpty())
+        text += u' ' + source;
+    m_emptyNote->setText(text);
 }
 
 } // namespace tarn

@@ -3,9 +3,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QLabel;
 
 namespace Ui {
 class Tfrm_SelectCode;
@@ -17,11 +20,19 @@ class TCodeEditColumns;
 class TDataSet;
 class TQueryProxy;
 
+// Where the rows of a directory table come from, for the dialog of an empty lookup: the
+// program installs what it knows (the directories the depository's updates fill); an empty
+// answer or none installed says nothing about the source.
+using TLookupSourceNote = std::function<QString(const QString &table)>;
+void SetLookupSourceNote(TLookupSourceNote note);
+
 // The selection dialog of a code edit: the lookup's rows in a grid with the quick-filter panel
 // under it. A double click or OK takes the current row. A click on a column header orders the
 // lookup by that column in its SQL (ascending, then descending on the next click), replacing
 // the SQL's own "order by"; the changed SQL stays the edit's. Made per use by the code edit,
-// which reads the chosen row from the lookup; the lookup is not owned. GUI thread only.
+// which reads the chosen row from the lookup; the lookup is not owned. A lookup without rows
+// keeps its column headers and shows under them that the directory is empty and where its rows
+// come from. GUI thread only.
 class Tfrm_SelectCode final : public QDialog
 {
     Q_OBJECT
@@ -48,9 +59,11 @@ private:
 
     void FormShow();
     void applyColumnWidths();
+    void showWhetherEmpty();
     TDataSet &dataSet() const;
 
     std::unique_ptr<Ui::Tfrm_SelectCode> ui;
+    QLabel *m_emptyNote;                           // owned by the dialog
     TQueryProxy &m_lookup;                         // not owned
     std::vector<std::pair<QString, int>> m_widths; // field name and width of each column
     QString m_sortField;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -272,6 +273,45 @@ TEST_P(CodeEditTest, TwoClicksOnAColumnOrderItDescendingInTheSql)
     m_edit->ShowSelectDialog();
     EXPECT_EQ(firstCodes, (QStringList{u"AAA"_s, u"xyz"_s}));
     EXPECT_EQ(m_edit->GetSQLText(), u"select code, name from codes   order by 1 desc"_s);
+}
+
+// A directory without rows still shows its columns, and says it is empty and where its rows
+// come from.
+TEST_P(CodeEditTest, AnEmptyDirectoryShowsItsColumnsAndSaysItIsEmpty)
+{
+    exec(u"delete from codes"_s);
+    m_edit->SetSQLText(codesSql());
+    m_edit->SetCaptionDialog(u"Типы разделов"_s);
+    m_edit->Columns().ColumnProp(0);
+    SetLookupSourceNote([](const QString &table) {
+        return table == u"codes"_s ? u"Строки приходят с обновлением справочников."_s : QString();
+    });
+    const auto unset = qScopeGuard([] { SetLookupSourceNote({}); });
+    test::TShotFolder shots;
+    QStringList captions;
+    QString note;
+    test::WhenModalShown([&](QDialog *dialog) {
+        dialog->resize(640, 400);
+        QCoreApplication::processEvents();
+        auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+        QHeaderView *header = grid->horizontalHeader();
+        EXPECT_TRUE(header->isVisible());
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            const TGridColumn column = grid->Column(i);
+            if (column.Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
+                captions << column.Caption;
+        }
+        auto *empty = dialog->findChild<QLabel *>(u"lbEmpty"_s);
+        if (empty && empty->isVisible())
+            note = empty->text();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_code_empty"_s)));
+        dialog->reject();
+    });
+    m_edit->ShowSelectDialog();
+    EXPECT_EQ(captions, (QStringList{u"Код"_s, u"Наименование"_s}));
+    EXPECT_TRUE(note.contains(u"Справочник «Типы разделов» пуст"_s)) << note.toStdString();
+    EXPECT_TRUE(note.contains(u"Строки приходят с обновлением справочников."_s))
+        << note.toStdString();
 }
 
 TEST_P(CodeEditTest, TableReadOnlyHidesTheButtonAndKeepsTheDialogShut)
