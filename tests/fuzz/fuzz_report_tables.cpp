@@ -15,6 +15,7 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -28,6 +29,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <memory>
 
 #include <zlib.h>
 
@@ -44,10 +46,11 @@ struct TReportEntry
     QByteArray Bytes;
 };
 
-// One way of taking the input: the importer, the input's entry name and the entries beside it.
+// One way of taking the input: the importer (of the notice or of a report), the input's entry
+// name and the entries beside it.
 struct TReportCase
 {
-    tarn::TReportImporter *Importer = nullptr; // not owned
+    bool Notice = false;
     QString InputName;
     QList<TReportEntry> Others;
 };
@@ -166,13 +169,15 @@ void prepareDatabase()
     // Made before the first transaction: it opens a connection of its own.
     tarn::GetCounterList(u"fuzz"_s);
     tarn::RegisterCorpActionReportForms();
+    // The setting a report's import creates when missing, made once: made inside an input's
+    // transaction it is taken back and made again by the next input that gets that far.
+    tarn::SetControlVar(u"SYS"_s, u"OL_REP_XML_CODE"_s, u"GS062"_s,
+                        u"Форма отчета с xml-списком владельцев"_s);
 }
 
 // The three ways of taking the input, with the fixed tables beside it written once.
 const QList<TReportCase> &reportCases()
 {
-    static tarn::TOLAdviseImporter notices;
-    static tarn::TReportImporter reports;
     static const QList<TReportCase> cases = [] {
         const TReportEntry marker{u"loadreg.rpt"_s, {}};
         const TReportEntry notice{u"loadreg.dbf"_s, tableBytes(u"loadreg.dbf"_s,
@@ -184,9 +189,9 @@ const QList<TReportCase> &reportCases()
             tableBytes(u"shhckres.dbf"_s, {{u"REFERENCE"_s, 'C', 30, 0}}, {kReference})};
         const TReportEntry noticeHeader = header(u"GS161"_s);
         return QList<TReportCase>{
-            {&notices, u"loadreg.dbf"_s, {noticeHeader, marker}},
-            {&notices, u"crprests.dbf"_s, {noticeHeader, marker, notice}},
-            {&reports, u"shhckiss.dbf"_s, {header(u"GS062"_s), checked}},
+            {true, u"loadreg.dbf"_s, {noticeHeader, marker}},
+            {true, u"crprests.dbf"_s, {noticeHeader, marker, notice}},
+            {false, u"shhckiss.dbf"_s, {header(u"GS062"_s), checked}},
         };
     }();
     return cases;
@@ -202,12 +207,23 @@ void import(const TReportCase &report, const QByteArray &input)
     const int index = list.Add(zip);
     list.SetFileID(index, 1);
     list.SetImpFileID(index, 1);
+    // An importer of its own per input: one kept between inputs holds the last one's header,
+    // names and tables until the next, so the counts of allocations and frees of an input
+    // differ and libFuzzer runs it again and searches the heap for leaks after nearly every one.
+    const std::unique_ptr<tarn::TReportImporter> importer =
+        report.Notice ? std::make_unique<tarn::TOLAdviseImporter>()
+                      : std::make_unique<tarn::TReportImporter>();
     tarn::TTransactionScope transaction; // never committed: every input is taken back
     try {
-        if (report.Importer->CanImport(list))
-            report.Importer->Import(list);
+        if (importer->CanImport(list))
+            importer->Import(list);
     } catch (const tarn::Exception &) {
     }
+    // The thread's command and value queries keep their last statement with its values until
+    // the next; the same statements after every input leave the same behind each time.
+    tarn::ExecSQLFmt(u"delete from documents where doc_id = :id"_s, {{u"id"_s, 0}});
+    (void)tarn::GetSQLValueFmt(u"select doc_id from documents where doc_id = :id"_s,
+                               {{u"id"_s, 1}});
 }
 
 } // namespace
