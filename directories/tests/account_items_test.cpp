@@ -102,8 +102,6 @@ protected:
 
 TEST_P(AccountItems, ChecksOfTheAccounts)
 {
-    if (IsSkipped())
-        return;
     ASSERT_TRUE(m_owners->FindOwner(u"LEG"_s));
     EXPECT_EQ(checkAccounts(), QStringList());
     // An object of trust management belongs to a "03" account only.
@@ -125,8 +123,6 @@ TEST_P(AccountItems, ChecksOfTheAccounts)
 
 TEST_P(AccountItems, ARepeatedNumberWithinTheOwnerIsRefused)
 {
-    if (IsSkipped())
-        return;
     toAccount(u"LEG"_s, u"A-2"_s);
     set(u"account_code"_s, u"A-1"_s);
     TfrmAccountItem editor;
@@ -150,8 +146,6 @@ TEST_P(AccountItems, ARepeatedNumberWithinTheOwnerIsRefused)
 
 TEST_P(AccountItems, AnIndividualsAccountIsOfType01)
 {
-    if (IsSkipped())
-        return;
     toAccount(u"IND"_s, u"I-1"_s);
     TfrmAccountItem editor;
     editor.SetDataSet(&accounts());
@@ -167,8 +161,6 @@ TEST_P(AccountItems, AnIndividualsAccountIsOfType01)
 
 TEST_P(AccountItems, ClearingTheExemptionsAsksFirst)
 {
-    if (IsSkipped())
-        return;
     toAccount(u"LEG"_s, u"A-1"_s);
     ASSERT_EQ(exemptions().RecordCount(), 2);
     TfrmAccountItem editor;
@@ -199,8 +191,6 @@ TEST_P(AccountItems, ClearingTheExemptionsAsksFirst)
 
 TEST_P(AccountItems, TaxExemptionEditorShowsItsDocument)
 {
-    if (IsSkipped())
-        return;
     toAccount(u"LEG"_s, u"A-1"_s);
     ASSERT_GT(exemptions().RecordCount(), 0);
     TfrmTaxExemptionItem editor;
@@ -223,8 +213,6 @@ protected:
 
 TEST_P(AccountItems, TheOwnerListBindingEndsWithItsCheck)
 {
-    if (IsSkipped())
-        return;
     TMemoryDataSet rows;
     for (const char16_t *name : {u"ol_tax_exempt_id", u"tax_document_type_code", u"narrative",
                                  u"comment"})

@@ -135,8 +135,6 @@ protected:
 
 TEST_P(BankPropItems, RowChecksOfTheRequisitesList)
 {
-    if (IsSkipped())
-        return;
     ASSERT_TRUE(m_owners->FindOwner(u"TWO"_s));
     // The rouble row is whole and linked; the currency row serves no account. Each row is
     // checked by the editor of its kind (a rouble editor would ask for the bank's name).
@@ -178,8 +176,6 @@ TEST_P(BankPropItems, RowChecksOfTheRequisitesList)
 
 TEST_P(BankPropItems, CancelRestoresTheRequisitesAndTheirLinks)
 {
-    if (IsSkipped())
-        return;
     toProp(u"TWO"_s, 100);
     ASSERT_EQ(linked(), QStringList{u"02:A-1"_s});
     TfrmBankPropRurItem editor;
@@ -210,8 +206,6 @@ TEST_P(BankPropItems, CancelRestoresTheRequisitesAndTheirLinks)
 
 TEST_P(BankPropItems, TheOwnersOnlyAccountIsLinkedToNewRequisites)
 {
-    if (IsSkipped())
-        return;
     const struct
     {
         const char *name;
@@ -273,8 +267,6 @@ TEST_P(BankPropItems, TheOwnersOnlyAccountIsLinkedToNewRequisites)
 
 TEST_P(BankPropItems, TheCurrencyEditorAsksForTheCurrencyFirst)
 {
-    if (IsSkipped())
-        return;
     toProp(u"TWO"_s, 101);
     setField(props(), u"currency_c"_s, QVariant());
     TfrmBankPropCurItem editor;
@@ -318,8 +310,6 @@ TEST_P(BankPropItems, TheCurrencyEditorAsksForTheCurrencyFirst)
 
 TEST_P(BankPropItems, AccountChoicesLeaveOutAccountsServedInTheSameCurrency)
 {
-    if (IsSkipped())
-        return;
     // The rouble row 100 serves A-1: a new rouble row offers only A-2, the dollar row both.
     const struct
     {
@@ -348,8 +338,6 @@ TEST_P(BankPropItems, AccountChoicesLeaveOutAccountsServedInTheSameCurrency)
 
 TEST_P(BankPropItems, RequisitesOfTheOwnParticipantFromTheDirectory)
 {
-    if (IsSkipped())
-        return;
     SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP'01"_s);
     exec(u"insert into trzt_contragents (person_code, trzt_contragent_id) values "
          "('DEP''01', 71), ('OTHER', 72)"_s);
@@ -409,8 +397,6 @@ TEST_P(BankPropItems, RequisitesOfTheOwnParticipantFromTheDirectory)
 
 TEST_P(BankPropItems, TheListAddsEachKindAndDeletesRowsWithTheirLinks)
 {
-    if (IsSkipped())
-        return;
     ASSERT_TRUE(m_owners->FindOwner(u"TWO"_s));
     TfrmBankPropList list;
     list.SetupForOwnerDirectory(*m_owners);

@@ -96,8 +96,6 @@ QVariantMap roubleRow(const QString &account, const QString &inn)
 
 TEST_P(BankRequisites, RoubleRequisites)
 {
-    if (IsSkipped())
-        return;
     TfrmRubleRequisitions2 frame;
     const QString codeError = u"В 6,7,8 разрядах счета "_s + QString::fromUtf16(kEuroAccount) +
                               u" для рублевых счетов должен быть код 810"_s;
@@ -136,8 +134,6 @@ TEST_P(BankRequisites, RoubleRequisites)
 
 TEST_P(BankRequisites, FieldsRequiredInTheBlockOnlyOnceItIsUsed)
 {
-    if (IsSkipped())
-        return;
     TfrmRubleRequisitions2 frame;
     fill({});
     frame.SetDataSet(&m_row);
@@ -162,8 +158,6 @@ QVariantMap currencyRow(const QVariantMap &beneficiary)
 
 TEST_P(BankRequisites, CurrencyRequisites)
 {
-    if (IsSkipped())
-        return;
     TfrmCurrencyReq2 frame;
     const QString swiftOrName = u"Необходимо чтобы одно из полей \"Код SWIFT/BIC\" или "
                                 "\"Наименование/Name\" было заполнено"_s;
@@ -235,8 +229,6 @@ TEST_P(BankRequisites, CurrencyRequisites)
 
 TEST_P(BankRequisites, Pictures)
 {
-    if (IsSkipped())
-        return;
     test::TShotFolder shots;
     TfrmRubleRequisitions2 rouble;
     fill(roubleRow(QString::fromUtf16(kRoubleAccount), u"7707083893"_s));

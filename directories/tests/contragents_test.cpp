@@ -164,8 +164,6 @@ struct TOpenForm
 // OGRN is cleared and locked, and a new document is a passport ("21").
 TEST_P(Contragents, KindChangeAsksAndAnIndividualHasNoOgrn)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         const char *name;
@@ -210,8 +208,6 @@ TEST_P(Contragents, KindChangeAsksAndAnIndividualHasNoOgrn)
 // A row without a kind opens as a legal entity; an individual opens with the OGRN locked.
 TEST_P(Contragents, FormShowsTheRowsKindAndItsLists)
 {
-    if (IsSkipped())
-        return;
     Exec(u"update contragents set f_or_p = null where person_code = 'REG'"_s);
     {
         TOpenForm open(u"REG"_s);
@@ -239,8 +235,6 @@ TEST_P(Contragents, FormShowsTheRowsKindAndItsLists)
 // refused by the check, and a missing code or name is named.
 TEST_P(Contragents, PostalIndexAndRequiredFields)
 {
-    if (IsSkipped())
-        return;
     struct Key
     {
         QChar key;
@@ -306,8 +300,6 @@ TEST_P(Contragents, PostalIndexAndRequiredFields)
 // no security code. The type is required.
 TEST_P(Contragents, AccountFormSchemaTypeAndSecurityLookups)
 {
-    if (IsSkipped())
-        return;
     TDbReestrContragents data;
     TDataSet &accounts = data.Accounts();
     ASSERT_TRUE(data.Contragents().Locate(u"person_code"_s, u"REG"_s));
@@ -372,8 +364,6 @@ TEST_P(Contragents, AccountFormSchemaTypeAndSecurityLookups)
 // contragent takes its own documents and accounts and nobody else's.
 TEST_P(Contragents, PluginAddsEditsAndDeletesContragents)
 {
-    if (IsSkipped())
-        return;
     grantEdit();
     withWindow([&](TfrmDirectory &window) {
         EXPECT_EQ(window.windowTitle(), u"Контрагенты в реестрах / депозитариях"_s);
@@ -438,8 +428,6 @@ TEST_P(Contragents, PluginAddsEditsAndDeletesContragents)
 // none.
 TEST_P(Contragents, NewIndividualGetsThePassportKind)
 {
-    if (IsSkipped())
-        return;
     grantEdit();
     const struct
     {
@@ -480,8 +468,6 @@ TEST_P(Contragents, NewIndividualGetsThePassportKind)
 // Without the right the window is read-only and nothing changes.
 TEST_P(Contragents, ReadOnlyWithoutTheRight)
 {
-    if (IsSkipped())
-        return;
     withWindow([&](TfrmDirectory &window) {
         EXPECT_TRUE(window.windowTitle().endsWith(u" [Только просмотр]"_s));
         window.btAddClick(nullptr);

@@ -151,8 +151,6 @@ protected:
 
 TEST_P(CustomList, AddsRowsWithTheirKeysAndKeepsOnlyConfirmedChanges)
 {
-    if (IsSkipped())
-        return;
     // A new row typed and confirmed stays, with a key of the counter and the parent's key.
     addInEditor(u"First"_s, true);
     ASSERT_EQ(names(), QStringList{u"First"_s});
@@ -192,8 +190,6 @@ TEST_P(CustomList, AddsRowsWithTheirKeysAndKeepsOnlyConfirmedChanges)
 
 TEST_P(CustomList, AListWithoutAnEditorRefusesToAddOrEditAndSaysWhy)
 {
-    if (IsSkipped())
-        return;
     addRows({u"Одна"_s});
     m_list->SetItemClass({});
     const QString refusal =
@@ -210,8 +206,6 @@ TEST_P(CustomList, AListWithoutAnEditorRefusesToAddOrEditAndSaysWhy)
 
 TEST_P(CustomList, MaxCountTurnsAddingOffUntilARowIsDeleted)
 {
-    if (IsSkipped())
-        return;
     addRows({u"Одна"_s});
     m_list->SetMaxCount(1);
     EXPECT_FALSE(m_list->bt_Add()->isEnabled());
@@ -227,8 +221,6 @@ TEST_P(CustomList, MaxCountTurnsAddingOffUntilARowIsDeleted)
 
 TEST_P(CustomList, ReadOnlyAndViewOnlyListsChangeNothing)
 {
-    if (IsSkipped())
-        return;
     addRows({u"Одна"_s});
     const struct
     {
@@ -267,8 +259,6 @@ TEST_P(CustomList, ReadOnlyAndViewOnlyListsChangeNothing)
 
 TEST_P(CustomList, CountMessagesFillTheirPlaceholdersAfreshOnEveryRun)
 {
-    if (IsSkipped())
-        return;
     addRows({u"Одна"_s});
     m_list->SetMinCount(2);
     m_list->MinCountMessage =
@@ -299,8 +289,6 @@ TEST_P(CustomList, CountMessagesFillTheirPlaceholdersAfreshOnEveryRun)
 
 TEST_P(CustomList, AnErrorOfARowLeadsToThatRow)
 {
-    if (IsSkipped())
-        return;
     addRows({u"Первая"_s, u"Вторая"_s, u"плохо"_s, u"Четвертая"_s});
     for (m_rows.First(); !m_rows.Eof(); m_rows.Next()) {
         m_rows.Edit();
@@ -330,8 +318,6 @@ TEST_P(CustomList, AnErrorOfARowLeadsToThatRow)
 
 TEST_P(CustomList, Picture)
 {
-    if (IsSkipped())
-        return;
     addRows({u"Первая"_s, u"Вторая строка"_s});
     m_list->show();
     test::TShotFolder shots;

@@ -477,8 +477,6 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
 // (rows the directory update writes have no security_id).
 TEST_P(DirectoryWindow, SecuritiesOpenWithTheSecurityCard)
 {
-    if (IsSkipped())
-        return;
     RegisterDirectories();
     const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
     Exec(u"insert into securities (security_c, short_name, state_regi, issuer_code) values "

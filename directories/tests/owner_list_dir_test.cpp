@@ -174,8 +174,6 @@ protected:
 // caption and columns.
 TEST_P(OwnerListDir, NewOwnerIsRemovedWhenCancelledAndKeptWhenAccepted)
 {
-    if (IsSkipped())
-        return;
     grantEdit();
     QStringList seen;
     withWindow(
@@ -220,8 +218,6 @@ TEST_P(OwnerListDir, NewOwnerIsRemovedWhenCancelledAndKeptWhenAccepted)
 // unknown code only tells the user, and without the right nothing is opened or written.
 TEST_P(OwnerListDir, EditModeEditsOneOwnerWithoutTheWindow)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         const char *name;
@@ -275,8 +271,6 @@ TEST_P(OwnerListDir, EditModeEditsOneOwnerWithoutTheWindow)
 // "CHECK" to "SEND" are left alone; a registered one (reg_n) is no longer looked at.
 TEST_P(OwnerListDir, SavingChangedOwnersCarriesThemIntoOwnerLists)
 {
-    if (IsSkipped())
-        return;
     grantEdit();
     struct List
     {
@@ -360,8 +354,6 @@ TEST_P(OwnerListDir, SavingChangedOwnersCarriesThemIntoOwnerLists)
 // The sent lists are reported in the action log, and the user reads it before anything else.
 TEST_P(OwnerListDir, SentOwnerListsAreReportedOnce)
 {
-    if (IsSkipped())
-        return;
     grantEdit();
     int registerId = 1;
     for (const auto &[status, number] :
@@ -392,8 +384,6 @@ TEST_P(OwnerListDir, SentOwnerListsAreReportedOnce)
 // Three selected owners go with their rows, whatever the current row is; the fourth stays.
 TEST_P(OwnerListDir, DeletingSelectedOwnersDeletesExactlyThose)
 {
-    if (IsSkipped())
-        return;
     grantEdit();
     withWindow(
         [&](TfrmDirectory &window) {
@@ -423,8 +413,6 @@ TEST_P(OwnerListDir, DeletingSelectedOwnersDeletesExactlyThose)
 // Without the right the window says so in its caption and refuses every change.
 TEST_P(OwnerListDir, ReadOnlyWithoutTheRight)
 {
-    if (IsSkipped())
-        return;
     withWindow(
         [&](TfrmDirectory &window) {
             EXPECT_EQ(window.windowTitle(),

@@ -136,8 +136,6 @@ protected:
 
 TEST_P(OwnerListItem, ANewOwnerIsAnActiveLegalEntity)
 {
-    if (IsSkipped())
-        return;
     owners().Append();
     owners().FieldByName(u"owner_list_id"_s).SetValue(40);
     owners().FieldByName(u"person_code"_s).SetValue(u"NEW"_s);
@@ -172,8 +170,6 @@ TEST_P(OwnerListItem, ANewOwnerIsAnActiveLegalEntity)
 
 TEST_P(OwnerListItem, ChangingToAnIndividualAsksFirst)
 {
-    if (IsSkipped())
-        return;
     toOwner(u"LEG"_s);
     const std::unique_ptr<TfrmOwnerListItem> form = editor();
     ASSERT_EQ(set(TDBOwnerList::dsRegDocs).RecordCount(), 1);
@@ -207,8 +203,6 @@ TEST_P(OwnerListItem, ChangingToAnIndividualAsksFirst)
 
 TEST_P(OwnerListItem, CancelPutsTheOwnerBack)
 {
-    if (IsSkipped())
-        return;
     toOwner(u"LEG"_s);
     const std::unique_ptr<TfrmOwnerListItem> form = editor();
     test::TShotFolder shots;
@@ -242,8 +236,6 @@ TEST_P(OwnerListItem, CancelPutsTheOwnerBack)
 // The questionnaire's checks run unopened, their results on "Анкета клиента".
 TEST_P(OwnerListItem, ChecksOfTheQuestionnaire)
 {
-    if (IsSkipped())
-        return;
     const QString required = ErrorMessages().Message(TCheckKind::ckRequired);
     const QDate oldBirthday = QDate::currentDate().addYears(-101);
     struct TCase
@@ -292,8 +284,6 @@ TEST_P(OwnerListItem, ChecksOfTheQuestionnaire)
 
 TEST_P(OwnerListItem, ADuplicateInnWarns)
 {
-    if (IsSkipped())
-        return;
     toOwner(u"LEG"_s);
     const std::unique_ptr<TfrmOwnerListItem> form = editor();
     const QList<TResult> results = check(*form);
@@ -307,8 +297,6 @@ TEST_P(OwnerListItem, ADuplicateInnWarns)
 
 TEST_P(OwnerListItem, TheQuestionnaireOpensForItsKind)
 {
-    if (IsSkipped())
-        return;
     test::TShotFolder shots;
     for (const auto &[code, title, shot] :
          {std::tuple{u"LEG"_s, u"Анкета клиента - юридическое лицо"_s, u"owner_anket_j"_s},
@@ -349,8 +337,6 @@ TEST_P(OwnerListItem, TheQuestionnaireOpensForItsKind)
 
 TEST_P(OwnerListItem, SearchListsTheCorporateActionsOfTheCode)
 {
-    if (IsSkipped())
-        return;
     exec(u"insert into rd_owner_list (owner_list_id, person_code, person_type, name) values "
          "(50, 'O''NEIL', 'LEGL', 'O''Neil Ltd')"_s);
     exec(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values "

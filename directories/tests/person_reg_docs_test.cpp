@@ -99,8 +99,6 @@ protected:
 
 TEST_P(PersonRegDocs, ChecksAsTheKindOfPersonAsks)
 {
-    if (IsSkipped())
-        return;
     const QDate today = QDate::currentDate();
     const QString dateError =
         u"Значение поля \"Дата выдачи документа\" не может быть больше текущей даты"_s;
@@ -156,8 +154,6 @@ TEST_P(PersonRegDocs, ChecksAsTheKindOfPersonAsks)
 
 TEST_P(PersonRegDocs, ShowsTheRowsOwnNameWhereTheTypeAsksForIt)
 {
-    if (IsSkipped())
-        return;
     m_list->SetPersonKind(u"INDV"_s);
     setDocs({{u"OTHR"_s, u"1"_s, QDate(2020, 1, 1), u"Орган"_s, u"Вид на жительство"_s}});
     const TDataSetModel &model = *m_list->grid()->DataModel();
@@ -172,8 +168,6 @@ TEST_P(PersonRegDocs, ShowsTheRowsOwnNameWhereTheTypeAsksForIt)
 
 TEST_P(PersonRegDocs, AChangeOfKindDeletesTheDocumentsOnlyWhenAgreed)
 {
-    if (IsSkipped())
-        return;
     m_list->SetPersonKind(u"LEGL"_s);
     setDocs({{u"OGRN"_s}, {u"STIC"_s}});
     m_messages->QueueAnswer(IDNO);
@@ -209,8 +203,6 @@ TEST_P(PersonRegDocs, AChangeOfKindDeletesTheDocumentsOnlyWhenAgreed)
 
 TEST_P(PersonRegDocs, EditorPicture)
 {
-    if (IsSkipped())
-        return;
     m_list->SetPersonKind(u"INDV"_s);
     setDocs({{u"PASS"_s}});
     test::TShotFolder shots;

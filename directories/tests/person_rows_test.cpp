@@ -80,8 +80,6 @@ protected:
 
 TEST_P(PersonRows, PartyCodesHaveAnIssuerTypeOrASchemeNeverBoth)
 {
-    if (IsSkipped())
-        return;
     TfrmShareholderDtls list;
     list.PersonType = u"O2"_s;
     list.SetDataSet(&m_codes);
@@ -121,8 +119,6 @@ TEST_P(PersonRows, PartyCodesHaveAnIssuerTypeOrASchemeNeverBoth)
 
 TEST_P(PersonRows, PhonesNeedANumberAndShowTheirTypesName)
 {
-    if (IsSkipped())
-        return;
     TfrmPhones list;
     list.PersonType = u"DO"_s;
     list.SetDataSet(&m_phones);
@@ -159,8 +155,6 @@ TEST_P(PersonRows, PhonesNeedANumberAndShowTheirTypesName)
 
 TEST_P(PersonRows, Pictures)
 {
-    if (IsSkipped())
-        return;
     test::TShotFolder shots;
     m_phones.AppendRecord({1, 9, u"DO"_s, u"MOBL"_s, u"+7 916 000-00-00"_s});
     m_codes.AppendRecord({1, 9, u"O2"_s, u"7707083893"_s, u"INNR"_s, QVariant()});

@@ -44,8 +44,6 @@ protected:
 
 TEST_P(SecurityCodesOnDatabases, NewIssuersTakeFreeCodesAndGoAway)
 {
-    if (IsSkipped())
-        return;
     exec(u"insert into issuers (person_code, short_name) values ('ISSR0005', 'Первый'), "
          "('issr0006', 'Второй')"_s);
     const auto fromFive = [] { return 5; };
@@ -62,8 +60,6 @@ TEST_P(SecurityCodesOnDatabases, NewIssuersTakeFreeCodesAndGoAway)
 
 TEST_P(SecurityCodesOnDatabases, AllTenThousandIssuerCodesTakenGiveNoCode)
 {
-    if (IsSkipped())
-        return;
     for (int block = 0; block < 10; ++block) {
         QStringList rows;
         for (int i = block * 1000; i < (block + 1) * 1000; ++i)
@@ -77,8 +73,6 @@ TEST_P(SecurityCodesOnDatabases, AllTenThousandIssuerCodesTakenGiveNoCode)
 
 TEST_P(SecurityCodesOnDatabases, TheOwnCentreIsEnteredOnceUnderItsQuotedName)
 {
-    if (IsSkipped())
-        return;
     exec(u"insert into persons (person_code, short_name, is_deponent) values "
          "('DEP000000001', 'ООО \"Рога\" и O''Brien', 'Y')"_s);
     SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
@@ -93,8 +87,6 @@ TEST_P(SecurityCodesOnDatabases, TheOwnCentreIsEnteredOnceUnderItsQuotedName)
 
 TEST_P(SecurityCodesOnDatabases, TheCardsColumnsKeepTheCodeAsKey)
 {
-    if (IsSkipped())
-        return;
     exec(u"insert into securities (security_c, short_name, state_regi, dc, state_reg_date, "
          "issue_type, issue_category, regulation_num, pif_name, dcc_code, rts_code, "
          "exchange_code, face_value, face_currency, security_type, serial_number, "

@@ -90,8 +90,6 @@ protected:
 
 TEST_P(SecurityItem, CancelAfterTheFirstPageLeavesNoIssuer)
 {
-    if (IsSkipped())
-        return;
     m_rows.Append();
     TfrmDirectoryItemSecurity editor;
     editor.SetCodeDraw([] { return 5; });
@@ -128,8 +126,6 @@ TEST_P(SecurityItem, CancelAfterTheFirstPageLeavesNoIssuer)
 
 TEST_P(SecurityItem, AllIssuerCodesTakenLeaveTheIssuerEmpty)
 {
-    if (IsSkipped())
-        return;
     for (int block = 0; block < 10; ++block) {
         QStringList rows;
         for (int i = block * 1000; i < (block + 1) * 1000; ++i)
@@ -154,8 +150,6 @@ TEST_P(SecurityItem, AllIssuerCodesTakenLeaveTheIssuerEmpty)
 
 TEST_P(SecurityItem, TheNumberFollowsTheCentreAndTheCategoryTheType)
 {
-    if (IsSkipped())
-        return;
     m_rows.Append();
     m_rows.FieldByName(u"security_c"_s).SetValue(u"SEC1"_s);
     m_rows.FieldByName(u"issue_type"_s).SetValue(u"SHAR"_s);

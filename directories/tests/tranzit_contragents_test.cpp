@@ -129,8 +129,6 @@ const QStringList kTree{u"CN=Первый"_s, u"CN=Второй"_s, u"  12/1 10.
 // back, and without certificates the column holds null.
 TEST_P(TranzitContragents, CertificateTreeRoundTrip)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         const char *name;
@@ -192,8 +190,6 @@ TEST_P(TranzitContragents, CertificateTreeRoundTrip)
 // gets "LEGL" and exclude_group_send "N" when it lacks them.
 TEST_P(TranzitContragents, CancelRestoresTheParticipant)
 {
-    if (IsSkipped())
-        return;
     TDBTranzitContragents data;
     {
         auto shown = form(data, u"P2"_s);
@@ -231,8 +227,6 @@ TEST_P(TranzitContragents, CancelRestoresTheParticipant)
 // The power-of-attorney dialog wants at least one value and asks about a missing end date.
 TEST_P(TranzitContragents, DoverDialogRules)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         const char *name;
@@ -276,8 +270,6 @@ TEST_P(TranzitContragents, DoverDialogRules)
 // takes its documents and accounts.
 TEST_P(TranzitContragents, PluginAddsAndDeletesParticipants)
 {
-    if (IsSkipped())
-        return;
     Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
          {{u"u"_s, test::kDocTestUserId}});
     const auto nextForm = [this](bool accept) {

@@ -130,8 +130,6 @@ TEST_P(AnketBaseTest, ADirectoryQuestionnaireOfTheOtherKindIsOfferedWithAWarning
 
 TEST_P(AnketBaseTest, ACancelledFormDropsANewQuestionnaireAndPutsAStoredOneBack)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *name;

@@ -229,8 +229,6 @@ protected:
 
 TEST_P(DealOrdersTest, EverySeededPageResolvesToItsClass)
 {
-    if (!m_ready)
-        return;
     const TOrderEditorFactory &pages = test::ProgramOrderPages();
     QStringList uids;
     const QString sql = u"select distinct editor_uid from order_views where order_desc_id "
@@ -263,8 +261,6 @@ TEST_P(DealOrdersTest, EverySeededPageResolvesToItsClass)
 
 TEST_P(DealOrdersTest, VersionFourOfEveryTypeAndEachVersionOneLayoutAreSavedAndReopened)
 {
-    if (!m_ready)
-        return;
     struct TLayout
     {
         const char16_t *UidType;
@@ -301,8 +297,6 @@ TEST_P(DealOrdersTest, VersionFourOfEveryTypeAndEachVersionOneLayoutAreSavedAndR
 
 TEST_P(DealOrdersTest, CreditTermsTypedOnTheQuestionnaireLandInTheOneDealRow)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateVersion(u"170", 4);
     ASSERT_GT(docId, 0);
     AddDealLine(docId, u"RU0001"_s);
@@ -354,8 +348,6 @@ TEST_P(DealOrdersTest, CreditTermsTypedOnTheQuestionnaireLandInTheOneDealRow)
 
 TEST_P(DealOrdersTest, TheTargetSectionSwitchesTheQuestionnaireAndTheReportForm)
 {
-    if (!m_ready)
-        return;
     struct TCase
     {
         const char16_t *StoredForm;
@@ -418,8 +410,6 @@ TEST_P(DealOrdersTest, TheTargetSectionSwitchesTheQuestionnaireAndTheReportForm)
 
 TEST_P(DealOrdersTest, TypesAndVersionsShowTheirParts)
 {
-    if (!m_ready)
-        return;
     struct TCase
     {
         const char16_t *UidType;
@@ -472,8 +462,6 @@ TEST_P(DealOrdersTest, TypesAndVersionsShowTheirParts)
 
 TEST_P(DealOrdersTest, AddInfoOf162RoundTripsThroughTheFrame)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateVersion(u"162", 3);
     ASSERT_GT(docId, 0);
     Exec(u"insert into order170 (doc_id, rep_form, add_info) values (:d, 1, "
@@ -536,8 +524,6 @@ TEST(AddInfo170, SplitsAndComposesItsParts)
 
 TEST_P(DealOrdersTest, PaymentPairOneSecurityAndTheBikChecks)
 {
-    if (!m_ready)
-        return;
     {
         const int docId = CreateVersion(u"170", 4);
         AddDealLine(docId, u"RU0001"_s);
@@ -592,8 +578,6 @@ TEST_P(DealOrdersTest, PaymentPairOneSecurityAndTheBikChecks)
 
 TEST_P(DealOrdersTest, TheAgreementButtonFollowsTheSingleLink)
 {
-    if (!m_ready)
-        return;
     const int agreement = AddDoc(TDocType::dtTranzit, TDocStatus::dsEdit);
     AddTranzitRow(agreement, u"AGRSELL"_s, 1);
     const int version = Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s,
@@ -641,8 +625,6 @@ TEST_P(DealOrdersTest, TheAgreementButtonFollowsTheSingleLink)
 
 TEST_P(DealOrdersTest, AQuestionnaireWithoutADealPageFails)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateVersion(u"172", 1);
     TfrmAnkOfDealView page;
     TOrderViewList views;

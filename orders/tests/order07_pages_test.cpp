@@ -46,8 +46,6 @@ protected:
 
 TEST_P(Order07PagesTest, MadeFilledSavedAndReopened)
 {
-    if (IsSkipped())
-        return;
     const int docId = CreateOrder();
     ASSERT_GT(docId, 0);
     test::TShotFolder shots;
@@ -112,8 +110,6 @@ TEST_P(Order07PagesTest, MadeFilledSavedAndReopened)
 
 TEST_P(Order07PagesTest, RequisiteDialogCancelLinesAndKpp)
 {
-    if (IsSkipped())
-        return;
     const int docId = CreateOrder();
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     TfrmOrder07View &page = Page(*editor);
@@ -137,8 +133,6 @@ TEST_P(Order07PagesTest, RequisiteDialogCancelLinesAndKpp)
 
 TEST_P(Order07PagesTest, Destination05KeepsDateAndKpp)
 {
-    if (IsSkipped())
-        return;
     const int docId = CreateOrder();
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     TfrmOrder07View &page = Page(*editor);
@@ -178,8 +172,6 @@ TEST_P(Order07PagesTest, Destination05KeepsDateAndKpp)
 
 TEST_P(Order07PagesTest, RequisiteDialogRulesAndReadOnly)
 {
-    if (IsSkipped())
-        return;
     const int docId = CreateOrder();
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     TfrmOrder07View &page = Page(*editor);
@@ -240,8 +232,6 @@ TEST_P(Order07PagesTest, RequisiteDialogRulesAndReadOnly)
 
 TEST_P(Order07PagesTest, ButtonsDeletionAndChecks)
 {
-    if (IsSkipped())
-        return;
     struct TCase
     {
         const char *Name;
@@ -306,8 +296,6 @@ TEST_P(Order07PagesTest, ButtonsDeletionAndChecks)
 
 TEST_P(Order07PagesTest, DeletingACurrencyRequisiteAsksAndRemovesItsLines)
 {
-    if (IsSkipped())
-        return;
     const int docId = CreateOrder();
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);

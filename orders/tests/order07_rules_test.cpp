@@ -130,8 +130,6 @@ protected:
 
 TEST_P(Order07RulesTest, DestinationWithoutUsedRowLetsEverythingBeFilledButTheReceiver)
 {
-    if (IsSkipped())
-        return;
     for (const QString &code : {u"99"_s, u"02"_s}) {
         SCOPED_TRACE(code.toStdString());
         TCheckerToDest &checker = GetCheckerToDest(code);
@@ -154,8 +152,6 @@ TEST_P(Order07RulesTest, DestinationWithoutUsedRowLetsEverythingBeFilledButTheRe
 
 TEST_P(Order07RulesTest, FieldRulesReportTheirMessages)
 {
-    if (IsSkipped())
-        return;
     AddDestination(u"M1"_s, {{u"allow_fix_date"_s, u"M"_s},
                              {u"allow_section"_s, u"N"_s},
                              {u"allow_only_depon"_s, u"Y"_s},
@@ -219,8 +215,6 @@ TEST_P(Order07RulesTest, FieldRulesReportTheirMessages)
 
 TEST_P(Order07RulesTest, UnknownRuleLetterRaisesAndKeepsTheDestination)
 {
-    if (IsSkipped())
-        return;
     AddDestination(u"E1"_s, {{u"allow_section"_s, u""_s}});
     AddDestination(u"E2"_s, {{u"unique_property"_s, u"X"_s}});
     GetCheckerToDest(u"01"_s);
@@ -239,8 +233,6 @@ TEST_P(Order07RulesTest, UnknownRuleLetterRaisesAndKeepsTheDestination)
 
 TEST_P(Order07RulesTest, UniquenessKeys)
 {
-    if (IsSkipped())
-        return;
     AddDestination(u"UP"_s, {{u"unique_property"_s, u"P"_s}});
     AddDestination(u"UY"_s, {{u"unique_property"_s, u"Y"_s}});
     const QString duplicate = u"Для назначения \"%1\" реквизиты должны быть уникальны"_s;
@@ -294,8 +286,6 @@ TEST_P(Order07RulesTest, UniquenessKeys)
 
 TEST_P(Order07RulesTest, OneCorporateActionFailsOncePerRun)
 {
-    if (IsSkipped())
-        return;
     AddDestination(u"RS"_s, {{u"register_specif"_s, u"Y"_s}});
     TCheckerToDest &checker = GetCheckerToDest(u"RS"_s);
     Fill({{2, u"RUB", u"", {{u"IS1", u"", u"RU1", u"", u""}}},
@@ -317,8 +307,6 @@ TEST_P(Order07RulesTest, OneCorporateActionFailsOncePerRun)
 
 TEST_P(Order07RulesTest, ClearForbiddenValuesKeepsWhatEachLinesGroupAllows)
 {
-    if (IsSkipped())
-        return;
     // Group "1" forbids the issuer and the security code, group "2" allows both.
     AddDestination(u"CF"_s, {{u"fill_add_info"_s, u"N"_s}});
     Exec(u"insert into range_bank_kinds (rn_bnk_kind_id, security_kind, destination, in_use, "
@@ -350,8 +338,6 @@ TEST_P(Order07RulesTest, ClearForbiddenValuesKeepsWhatEachLinesGroupAllows)
 
 TEST_P(Order07RulesTest, LookUps)
 {
-    if (IsSkipped())
-        return;
     Exec(u"insert into range_bank_kinds (rn_bnk_kind_id, security_kind, destination, in_use) "
          "values (1, '1', 'A', 'Y'), (2, '2', 'B', 'Y'), (3, '5', 'B', 'Y'), (4, '1', 'B', 'N')"_s);
     Exec(u"insert into range_bank_cur (rn_bnk_cur_id, currency_code, destination) values "

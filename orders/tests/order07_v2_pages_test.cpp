@@ -181,8 +181,6 @@ protected:
 
 TEST_P(Order07V2PagesTest, MadeFilledSavedReopenedAndShownInTheTree)
 {
-    if (IsSkipped())
-        return;
     const int docId = CreateOrder();
     ASSERT_GT(docId, 0);
     test::TShotFolder shots;
@@ -272,8 +270,6 @@ TEST_P(Order07V2PagesTest, MadeFilledSavedReopenedAndShownInTheTree)
 
 TEST_P(Order07V2PagesTest, CancelLeavesNewRequisitesOutAndRestoresExistingOnes)
 {
-    if (IsSkipped())
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);
     TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
@@ -283,8 +279,6 @@ TEST_P(Order07V2PagesTest, CancelLeavesNewRequisitesOutAndRestoresExistingOnes)
 
 TEST_P(Order07V2PagesTest, DestinationRulesOnThePage)
 {
-    if (IsSkipped())
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);
 
@@ -344,8 +338,6 @@ TEST_P(Order07V2PagesTest, DestinationRulesOnThePage)
 // lines grid of the requisite dialog alike; the others keep theirs.
 TEST_P(Order07V2PagesTest, ForbiddenColumnsHaveGreyHeaders)
 {
-    if (IsSkipped())
-        return;
     Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest, "
          "allow_fix_date, allow_korp_code, allow_issuer, allow_iss_type, allow_only_depon, "
          "unique_property, allow_iss, allow_depo_acc, allow_section, fill_add_info, "
@@ -379,8 +371,6 @@ TEST_P(Order07V2PagesTest, ForbiddenColumnsHaveGreyHeaders)
 
 TEST_P(Order07V2PagesTest, DirectoryChoiceAndTheTaggedForm)
 {
-    if (IsSkipped())
-        return;
     Exec(u"update trzt_contragents set trzt_contragent_id = null"_s);
     Exec(u"insert into trzt_contragents (person_code, trzt_contragent_id) values "
          "('DEP000000001', 71)"_s);
@@ -430,8 +420,6 @@ TEST_P(Order07V2PagesTest, DirectoryChoiceAndTheTaggedForm)
 
 TEST_P(Order07V2PagesTest, SettlementCentreFieldsComeOnlyFromTheDirectory)
 {
-    if (IsSkipped())
-        return;
     Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest, allow_fix_date, "
          "allow_korp_code, allow_issuer, allow_iss_type, allow_only_depon, unique_property, "
          "allow_iss, allow_depo_acc, allow_section, fill_add_info, register_specif) values "
@@ -471,8 +459,6 @@ TEST_P(Order07V2PagesTest, SettlementCentreFieldsComeOnlyFromTheDirectory)
 
 TEST_P(Order07V2PagesTest, WithoutTheDirectoriesFramesNothingOpens)
 {
-    if (IsSkipped())
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);
     DirectoryServices().CreateRubleRequisitesFrame = {};

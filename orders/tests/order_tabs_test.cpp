@@ -147,8 +147,6 @@ protected:
 
 TEST_P(OrderTabsTest, EveryPageIsFilledWithItsListsSavedAndReopened)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         TTabsPage Page;
@@ -219,8 +217,6 @@ TEST_P(OrderTabsTest, EveryPageIsFilledWithItsListsSavedAndReopened)
 
 TEST_P(OrderTabsTest, ANew84TakesTheFirstBlockCodeThriceAndNumbersItsAccountTypes)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(kOrder84v1);
     ASSERT_GT(docId, 0);
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -247,8 +243,6 @@ TEST_P(OrderTabsTest, ANew84TakesTheFirstBlockCodeThriceAndNumbersItsAccountType
 
 TEST_P(OrderTabsTest, Version2RequiresTheLiftedBlocksBasisAndTheFirstEmptyReason)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(kOrder84v2);
     ASSERT_GT(docId, 0);
     {
@@ -297,8 +291,6 @@ TEST_P(OrderTabsTest, Version2RequiresTheLiftedBlocksBasisAndTheFirstEmptyReason
 // the list of account types stays shut.
 TEST_P(OrderTabsTest, EnterInABoxOfTheShownEditorPressesNoPageButton)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kOrder84v2));
     editor->show();
     QString opened;
@@ -317,8 +309,6 @@ TEST_P(OrderTabsTest, EnterInABoxOfTheShownEditorPressesNoPageButton)
 
 TEST_P(OrderTabsTest, Order901ShowsDepositoriesForSubDepositoriesOnlyAndDropsThemOtherwise)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(kOrder901);
     ASSERT_GT(docId, 0);
     AddStoredTab(docId, 1, u"DP"_s, u"DEP000000002"_s);

@@ -177,8 +177,6 @@ protected:
 
 TEST_P(QuestionnaireOrdersTest, EveryPageVersionOpensItsDocumentsWithItsOwnClass)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *uid;
@@ -230,8 +228,6 @@ TEST_P(QuestionnaireOrdersTest, EveryPageVersionOpensItsDocumentsWithItsOwnClass
 
 TEST_P(QuestionnaireOrdersTest, FilledSavedAndReopenedAsEntered)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into account_types (account_type, description) values ('S', 'Собственный')"_s);
     // Order 01: the agreement, the account type, the depositor with a new questionnaire.
     const int doc01 = CreateOrder(u"01"_s);
@@ -323,8 +319,6 @@ TEST_P(QuestionnaireOrdersTest, FilledSavedAndReopenedAsEntered)
 
 TEST_P(QuestionnaireOrdersTest, Order01And03QuestionnaireChoice)
 {
-    if (!m_ready)
-        return;
     // The depositor defaults to the own code only for an order to the depository.
     for (const auto &[receiver, expected] : {std::pair{u"QVT000000000"_s, u"DEP000000001"_s},
                                              std::pair{u"DEP000000002"_s, QString()}}) {
@@ -391,8 +385,6 @@ TEST_P(QuestionnaireOrdersTest, Order01And03QuestionnaireChoice)
 
 TEST_P(QuestionnaireOrdersTest, Orders05And06KindsOfChangeCodesAndLatinLetters)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *name;
@@ -451,8 +443,6 @@ TEST_P(QuestionnaireOrdersTest, Orders05And06KindsOfChangeCodesAndLatinLetters)
 
 TEST_P(QuestionnaireOrdersTest, AnErroneousQuestionnaireIsOneErrorOnItsButton)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *orderType;
@@ -497,8 +487,6 @@ TEST_P(QuestionnaireOrdersTest, AnErroneousQuestionnaireIsOneErrorOnItsButton)
 
 TEST_P(QuestionnaireOrdersTest, Order01CodingRuleFromJune2009NamesTheWholeCode)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char16_t *person;
@@ -543,8 +531,6 @@ static void FillSectionDialog(const std::function<void(TAddSectionForm &)> &act)
 
 TEST_P(QuestionnaireOrdersTest, Order90SectionsWithTheirQuestionnaires)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"90"_s);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -638,8 +624,6 @@ TEST_P(QuestionnaireOrdersTest, Order90SectionsWithTheirQuestionnaires)
 
 TEST_P(QuestionnaireOrdersTest, Order90CancelRestoresTheQuestionnaireAndKindsShowErrors)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"90"_s);
     Exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, name) values "
          "(:d, 1, 'J', 'DEP000000001', 'Первая'), (:d, 2, 'X', 'DEP000000002', 'Вторая')"_s,
@@ -685,8 +669,6 @@ TEST_P(QuestionnaireOrdersTest, Order90CancelRestoresTheQuestionnaireAndKindsSho
 
 TEST_P(QuestionnaireOrdersTest, Order90LaterVersionsCheckSectionsAndTheAccount)
 {
-    if (!m_ready)
-        return;
     // 90_3 without sections: its own error, then 90_2's account check.
     const int empty = CreateOrder(u"90"_s);
     SetBody(u"order90"_s, empty, u"depo_acc_c = 'MS1234567890'"_s);
@@ -718,8 +700,6 @@ TEST_P(QuestionnaireOrdersTest, Order90LaterVersionsCheckSectionsAndTheAccount)
 
 TEST_P(QuestionnaireOrdersTest, TransferVariantsKeepTheirPanelsAndDefaults)
 {
-    if (!m_ready)
-        return;
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder(u"30"_s));
         auto &page = static_cast<TfrmOrder10BaseView &>(Page(*editor));
@@ -746,8 +726,6 @@ TEST_P(QuestionnaireOrdersTest, TransferVariantsKeepTheirPanelsAndDefaults)
 
 TEST_P(QuestionnaireOrdersTest, TheQuickViewShowsAnOrder05AsItsQuestionnaire)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOrder(u"05"_s);
     SetBody(u"order05"_s, docId, u"change = '0', person_c = 'DEP000000001'"_s);
     Exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, name, inn) values "
@@ -800,8 +778,6 @@ protected:
 
 TEST_P(QuestionnaireOrderCopyTest, ACopyKeepsBodyQuestionnairesAndSections)
 {
-    if (!m_ready)
-        return;
     Grant({u"CREATE"_s});
     struct Case
     {

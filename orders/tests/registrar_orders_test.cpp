@@ -133,8 +133,6 @@ static std::vector<TOrderEntry> order35Entries(int version)
 
 TEST_P(RegistrarOrdersTest, ReceiveOrdersOfEveryVersionAreSavedAndReopenedAsEntered)
 {
-    if (!m_ready)
-        return;
     std::vector<TOrderCase> cases;
     const auto add = [&](const char16_t *uid, int descriptor, const char16_t *type, int version,
                          std::vector<TOrderEntry> extra) {
@@ -162,8 +160,6 @@ TEST_P(RegistrarOrdersTest, ReceiveOrdersOfEveryVersionAreSavedAndReopenedAsEnte
 
 TEST_P(RegistrarOrdersTest, EverySeededPageResolvesToItsClass)
 {
-    if (!m_ready)
-        return;
     const TOrderEditorFactory &pages = test::ProgramOrderPages();
     const std::pair<const char16_t *, const char16_t *> classes[] = {
         {u"35_1", u"TfrmOrder35View"},     {u"351_1", u"TfrmOrder351View"},
@@ -183,8 +179,6 @@ TEST_P(RegistrarOrdersTest, EverySeededPageResolvesToItsClass)
 
 TEST_P(RegistrarOrdersTest, ReceiveDefaultsAndTheSendersAccount)
 {
-    if (!m_ready)
-        return;
     // Order 37 gets the bridge's registrar, 35 none; the initiator becomes the depositor.
     for (const auto &[descriptor, type, registrar] :
          {std::tuple{22031, u"37"_s, u"MC0079900000"_s}, std::tuple{22011, u"35"_s, QString()},
@@ -224,8 +218,6 @@ TEST_P(RegistrarOrdersTest, ReceiveDefaultsAndTheSendersAccount)
 
 TEST_P(RegistrarOrdersTest, TheAmountKeepsThirteenIntegerDigits)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22011, u"35"_s));
     QLineEdit &amount = *Control<QLineEdit>(*editor, u"edSEC_PRICE"_s);
     amount.setFocus();
@@ -238,8 +230,6 @@ TEST_P(RegistrarOrdersTest, TheAmountKeepsThirteenIntegerDigits)
 
 TEST_P(RegistrarOrdersTest, VersionTwoClearsTheOperationModeOnceAndOnlyWhenEditable)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(22012, u"35"_s);
     OpenEditor(docId)->Save(true);
     Exec(u"update order35 set oper_mode = '1' where doc_id = :d"_s, {{u"d"_s, docId}});
@@ -265,8 +255,6 @@ TEST_P(RegistrarOrdersTest, VersionTwoClearsTheOperationModeOnceAndOnlyWhenEdita
 
 TEST_P(RegistrarOrdersTest, Order37VersionThreeAsksForTheCounterOrderAndSaysSoOnce)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(22033, u"37"_s);
     ASSERT_TRUE(OpenEditor(docId)->Save(true));
     EXPECT_EQ(Value(u"select need_cvit from order35 where doc_id = :d"_s, {{u"d"_s, docId}}),
@@ -299,8 +287,6 @@ TEST_P(RegistrarOrdersTest, Order37VersionThreeAsksForTheCounterOrderAndSaysSoOn
 
 TEST_P(RegistrarOrdersTest, VersionChecksOfTheReceivePages)
 {
-    if (!m_ready)
-        return;
     const QString bothEmpty = u"Поля \"Реестродержатель/Депозитарий\" и \"BIC места расчетов\" "
                               "не могут быть пустыми одновременно"_s;
     const QString bothFilled = u"Поля \"Реестродержатель/Депозитарий\" и \"BIC места расчетов\" "
@@ -407,8 +393,6 @@ static std::vector<TOrderEntry> order36Entries(int version, bool bridge)
 
 TEST_P(RegistrarOrdersTest, DeliverOrdersOfEveryVersionAreSavedAndReopenedAsEntered)
 {
-    if (!m_ready)
-        return;
     std::vector<TOrderCase> cases = {
         {u"36_1", 22041, u"36", u"order36", order36Entries(1, false)},
         {u"38_1", 22051, u"38", u"order36", order36Entries(1, false)},
@@ -425,8 +409,6 @@ TEST_P(RegistrarOrdersTest, DeliverOrdersOfEveryVersionAreSavedAndReopenedAsEnte
 
 TEST_P(RegistrarOrdersTest, DeliverDefaultsAndThePledge)
 {
-    if (!m_ready)
-        return;
     // 38/1 gets the bridge's registrar but not the initiator as sender; 38 both, 36 the sender.
     struct Case
     {
@@ -464,8 +446,6 @@ TEST_P(RegistrarOrdersTest, DeliverDefaultsAndThePledge)
 
 TEST_P(RegistrarOrdersTest, Order36VersionTwoRequiresTheIdentityDocumentWithoutASettlementPlace)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22042, u"36"_s));
     const QStringList identity = {
         u"2 Поле «Удостоверяющий документ» должно быть заполнено"_s,
@@ -495,8 +475,6 @@ TEST_P(RegistrarOrdersTest, Order36VersionTwoRequiresTheIdentityDocumentWithoutA
 
 TEST_P(RegistrarOrdersTest, Order38VersionTwoStoresNullsInTheColumnsItDoesNotShow)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(22052, u"38"_s);
     ASSERT_TRUE(OpenEditor(docId)->Save(true));
     Exec(u"update order36 set recv_num = 'N1', recv_part = 'P1', recv_date = '2024-01-01', "
@@ -515,8 +493,6 @@ TEST_P(RegistrarOrdersTest, Order38VersionTwoStoresNullsInTheColumnsItDoesNotSho
 
 TEST_P(RegistrarOrdersTest, EveryBodyIsWrittenToXmlByItsSeededTemplate)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         int descriptor;

@@ -252,8 +252,6 @@ static std::vector<TOrderEntry> v4Entries(const TV4Page &page)
 
 TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
 {
-    if (!m_ready)
-        return;
     for (const TV4Page &page : kV4Pages) {
         const QString uid = QString::fromUtf16(page.Uid);
         SCOPED_TRACE(uid.toStdString());
@@ -355,8 +353,6 @@ TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
 
 TEST_P(RegistrarOrdersV4Test, CancelDropsBodyChangesAndAddedBases)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(kV4Pages[0]);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -385,8 +381,6 @@ static bool isRequired(const QStringList &texts, const QString &caption)
 
 TEST_P(RegistrarOrdersV4Test, TheSettlementPlaceDecidesWhatTheSenderNeeds)
 {
-    if (!m_ready)
-        return;
     const QString account = u"Номер счета"_s;
     const QString name = u"Полное наименование юр.лица / ФИО физ.лица"_s;
     const QString bicError =
@@ -439,8 +433,6 @@ TEST_P(RegistrarOrdersV4Test, TheSettlementPlaceDecidesWhatTheSenderNeeds)
 
 TEST_P(RegistrarOrdersV4Test, TheBridgeOffersItsSecuritiesAndFixesItsPlace)
 {
-    if (!m_ready)
-        return;
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[4])); // 37_4
         auto &page = dynamic_cast<TfrmOrder37View4 &>(Page(*editor));
@@ -475,8 +467,6 @@ TEST_P(RegistrarOrdersV4Test, TheBridgeOffersItsSecuritiesAndFixesItsPlace)
 
 TEST_P(RegistrarOrdersV4Test, AnOlderReceiveOrderLosesItsCounterOrderWhenOpened)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(kV4Pages[0]); // 35_4
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -496,8 +486,6 @@ TEST_P(RegistrarOrdersV4Test, AnOlderReceiveOrderLosesItsCounterOrderWhenOpened)
 
 TEST_P(RegistrarOrdersV4Test, TheReceiversDocumentsAndKindFollowThePlace)
 {
-    if (!m_ready)
-        return;
     const QString refused = u"2 Для расчетов, проводимых через депозитарий, недопустимо наличие "
                             "удостоверяющих документов получателя"_s;
     const QString needed = u"2 Необходимо наличие удостоверяющих документов получателя для "
@@ -540,8 +528,6 @@ TEST_P(RegistrarOrdersV4Test, TheReceiversDocumentsAndKindFollowThePlace)
 
 TEST_P(RegistrarOrdersV4Test, OnlyANomineesAccountHasClientsAndTheIssuersSecuritiesWarn)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[6])); // 36_4
     auto &client = *Page(*editor).findChild<TframeClientRequisitions *>(u"frameReceiverClientReq"_s);
     auto *accountType = Control<QLineEdit>(*editor, u"frameReceiver.edACC_TYPE"_s);
@@ -581,8 +567,6 @@ TEST_P(RegistrarOrdersV4Test, OnlyANomineesAccountHasClientsAndTheIssuersSecurit
 
 TEST_P(RegistrarOrdersV4Test, VersionFiveShowsTheClientsAsPartiesAndTheHelp)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into help_files (help_id, help_file) values ('ORD35_TOLM', :page)"_s,
          {{u"page"_s, QByteArray("<html><body>ORD35 help</body></html>")}});
     struct Case

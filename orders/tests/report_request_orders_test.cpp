@@ -106,8 +106,6 @@ protected:
 
 TEST_P(ReportRequestOrdersTest, EverySeededPageResolvesToItsClass)
 {
-    if (!m_ready)
-        return;
     const std::pair<const char16_t *, const char16_t *> classes[] = {
         {u"40_1", u"TfrmOrder40View"},  {u"40_2", u"TfrmOrder40_2View"},
         {u"41_1", u"TfrmOrder41View"},  {u"41_2", u"TfrmOrder41View2"},
@@ -125,8 +123,6 @@ TEST_P(ReportRequestOrdersTest, EverySeededPageResolvesToItsClass)
 
 TEST_P(ReportRequestOrdersTest, TheNewDocumentDialogOffersTheTypesWithAnActiveDescriptor)
 {
-    if (!m_ready)
-        return;
     // 4C without an active descriptor is no longer offered.
     Exec(u"update order_descriptors set isactive = 'N' where order_type_id = '4C'"_s);
     QStringList offered;
@@ -148,8 +144,6 @@ TEST_P(ReportRequestOrdersTest, TheNewDocumentDialogOffersTheTypesWithAnActiveDe
 
 TEST_P(ReportRequestOrdersTest, EveryPageIsSavedAndReopenedAsEntered)
 {
-    if (!m_ready)
-        return;
     const std::vector<TOrderCase> cases = {
         {u"40_1", 22071, u"40", u"order40",
          {{u"edREP_FORM", u"5", u"rep_form"},
@@ -251,8 +245,6 @@ TEST_P(ReportRequestOrdersTest, EveryPageIsSavedAndReopenedAsEntered)
 
 TEST_P(ReportRequestOrdersTest, DecisionsOnWhatThePagesStore)
 {
-    if (!m_ready)
-        return;
     // Order 42 chooses no periodicity and stores none; a new order 40 shows SWIFT and keeps it;
     // 4C_2 ticked delivers by registered letter.
     const int order42 = CreateOn(22091, u"42"_s);
@@ -288,8 +280,6 @@ TEST_P(ReportRequestOrdersTest, DecisionsOnWhatThePagesStore)
 
 TEST_P(ReportRequestOrdersTest, TheKindOfRequestChoosesWhatOrder40Allows)
 {
-    if (!m_ready)
-        return;
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(22071, u"40"_s));
     auto &full = *Control<TDBRadioGroup>(*editor, u"rgFULL"_s);
     auto &period = *Control<TDBRadioGroup>(*editor, u"rgPERIOD"_s);
@@ -341,8 +331,6 @@ TEST_P(ReportRequestOrdersTest, TheKindOfRequestChoosesWhatOrder40Allows)
 
 TEST_P(ReportRequestOrdersTest, KindsOfRequestTheCheckRefuses)
 {
-    if (!m_ready)
-        return;
     const QString otherParticipant = u"Не допускается указание данного вида запроса для ЦТОСД"_s;
     const QString wrongKind = u"Вид запроса указан не верно"_s;
     const QString noKind = u"Не указан вид запроса"_s;
@@ -381,8 +369,6 @@ TEST_P(ReportRequestOrdersTest, KindsOfRequestTheCheckRefuses)
 
 TEST_P(ReportRequestOrdersTest, TheReportingPeriodFollowsTheExecutionDate)
 {
-    if (!m_ready)
-        return;
     struct Case
     {
         const char *title;
@@ -437,8 +423,6 @@ TEST_P(ReportRequestOrdersTest, TheReportingPeriodFollowsTheExecutionDate)
 
 TEST_P(ReportRequestOrdersTest, Order4CKeepsOnlyThePanelOfItsKind)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(22131, u"4C"_s);
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
@@ -466,8 +450,6 @@ TEST_P(ReportRequestOrdersTest, Order4CKeepsOnlyThePanelOfItsKind)
 
 TEST_P(ReportRequestOrdersTest, TheThirdPersonOfOrder4C)
 {
-    if (!m_ready)
-        return;
     const int docId = CreateOn(22132, u"4C"_s);
     const QStringList columns = {u"full_name"_s, u"address"_s, u"delivery"_s, u"contact"_s,
                                  u"telephone"_s};

@@ -113,8 +113,6 @@ protected:
 
 TEST_P(RegistrarFrames, BasisListNamesEachKindAndKeepsItsRowsWithTheDocument)
 {
-    if (IsSkipped())
-        return;
     TQVTADOClientDataSet rows;
     rows.SetParam(u"id"_s, 77);
     rows.OpenSQL(u"select * from pg_based_info where tranzit_doc_id = :id"_s, DU()->Connection(),
@@ -166,8 +164,6 @@ TEST_P(RegistrarFrames, BasisListNamesEachKindAndKeepsItsRowsWithTheDocument)
 
 TEST_P(RegistrarFrames, BasisEditorShowsTheOwnNameOnlyForOtherKindsAndRequiresAllThree)
 {
-    if (IsSkipped())
-        return;
     TQVTADOClientDataSet rows;
     rows.OpenSQL(u"select * from pg_based_info"_s, DU()->Connection(), {u"based_info_id"_s});
     rows.Append();
@@ -207,8 +203,6 @@ TEST_P(RegistrarFrames, BasisEditorShowsTheOwnNameOnlyForOtherKindsAndRequiresAl
 
 TEST_P(RegistrarFrames, PartyOfEachTypeStartsClosedWithItsCaptionAndIsWrittenBySave)
 {
-    if (IsSkipped())
-        return;
     const struct
     {
         QString type;
@@ -265,8 +259,6 @@ TEST_P(RegistrarFrames, PartyOfEachTypeStartsClosedWithItsCaptionAndIsWrittenByS
 
 TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
 {
-    if (IsSkipped())
-        return;
     TfrmPg_AuthorizationDoc2 frame;
     frame.resize(760, 200);
     frame.Open(50, false, u"S"_s);
@@ -327,8 +319,6 @@ TEST_P(RegistrarFrames, PartyTakesTheDirectoryOnlyWhenEmptyOrWhenTheUserAgrees)
 
 TEST_P(RegistrarFrames, PartyDetailsOpenWithTheHeaderAndFollowWhatIsTyped)
 {
-    if (IsSkipped())
-        return;
     TfrmPg_AuthorizationDoc2 frame;
     frame.resize(760, 200);
     frame.Open(60, false, u"R"_s);
@@ -416,8 +406,6 @@ TEST_P(RegistrarFrames, PartyDetailsOpenWithTheHeaderAndFollowWhatIsTyped)
 
 TEST_P(RegistrarFrames, FirstVersionPartyShowsTheDirectoryRequisitesOfItsCode)
 {
-    if (IsSkipped())
-        return;
     TfrmPg_AuthorizationDoc frame;
     frame.resize(760, 240);
     frame.Open(80, QString(), u"S"_s, false, TAuthorizationMode::Counterparty);
@@ -500,8 +488,6 @@ TEST_P(RegistrarFrames, FirstVersionPartyShowsTheDirectoryRequisitesOfItsCode)
 
 TEST_P(RegistrarFrames, ClientListsNumberTheirClientsWhenSaved)
 {
-    if (IsSkipped())
-        return;
     // Adds a client through the editor, confirmed or cancelled.
     const auto add = [](TfrmPgClientInfo &list, const QString &code, bool confirm) {
         test::WhenModalShown([code, confirm](QDialog *dialog) {

@@ -127,8 +127,6 @@ protected:
 
 TEST_P(DealerReport, TheReportIsXsltprocsAndASecondOneIsAskedFor)
 {
-    if (IsSkipped())
-        return;
     StoreTransform(kDealerXsl);
     const int docId = AddRedemption(u"Р-1"_s);
     const int documents = test::QueryValue(m_db->db(), u"select count(*) from documents"_s).toInt();
@@ -178,8 +176,6 @@ TEST_P(DealerReport, TheReportIsXsltprocsAndASecondOneIsAskedFor)
 
 TEST_P(DealerReport, WithoutPaymentsOnlyTheWarningAndTheMark)
 {
-    if (IsSkipped())
-        return;
     QByteArray xsl = kDealerXsl;
     xsl.replace("select=\"'300'\"", "select=\"'999'\"");
     StoreTransform(xsl);

@@ -499,8 +499,6 @@ protected:
 
 TEST_P(RegistrarInstructionTypes, EveryVersionHasItsWriterAndItsPages)
 {
-    if (IsSkipped())
-        return;
     TUnloaderCollection registry;
     RegisterRegistrarDocUnloaders(registry);
     struct Case
