@@ -85,8 +85,6 @@ protected:
 
 TEST_P(AgreementOrders, TheSettlingOrderTakesTheAgreementOver)
 {
-    if (!m_ready)
-        return;
     struct TCase
     {
         const char16_t *Seller;
@@ -129,8 +127,6 @@ TEST_P(AgreementOrders, TheSettlingOrderTakesTheAgreementOver)
 
 TEST_P(AgreementOrders, AFaceAmountBecomesPiecesOrStopsWithoutAFaceValue)
 {
-    if (!m_ready)
-        return;
     const int agreement = AddAgreement(u"DEP000000001"_s, u"RU0001"_s, u"FAMT"_s, 1700);
     const int docId = CreateOrderFromTranzitAgreement(agreement);
     ASSERT_GT(docId, 0);
@@ -152,8 +148,6 @@ TEST_P(AgreementOrders, AFaceAmountBecomesPiecesOrStopsWithoutAFaceValue)
 
 TEST_P(AgreementOrders, ATakenNumberGetsASuffixAndAFailureKeepsNothing)
 {
-    if (!m_ready)
-        return;
     // Number 42, the next one drawn, is taken today by another order 16/2.
     const int taken = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
     Exec(u"insert into orders (doc_id, order_desc_id, contr_d_id, createdate) values (:d, "

@@ -250,8 +250,6 @@ static QJsonArray dbfRows(std::initializer_list<QJsonArray> rows)
 
 TEST_P(DbfOrderLoad, CasesOfTheLoad)
 {
-    if (!m_ready)
-        return;
     for (const TLoadCase &c : loadCases()) {
         SCOPED_TRACE(c.Name);
         for (const QString &table : {u"order_sec"_s, u"order01"_s, u"orders"_s, u"s_change_log"_s,
@@ -295,8 +293,6 @@ TEST_P(DbfOrderLoad, CasesOfTheLoad)
 
 TEST_P(DbfOrderLoad, RegistrationCarriedOverToTheExistingOrder)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     addExisting({u"R4"_s, 9101});
     ASSERT_EQ(load(writeInput({withReg(rec(u"R4"_s, 4, u"D"_s, 4))})), QString());
@@ -312,8 +308,6 @@ TEST_P(DbfOrderLoad, RegistrationCarriedOverToTheExistingOrder)
 // The file's texts reach the rows as they are and change no statement.
 TEST_P(DbfOrderLoad, QuotesAndSqlTextAreStoredExactly)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     const QString number = u"O'1'); drop"_s;
     const QString contragent = u"C'1' or 1=1"_s;
@@ -349,8 +343,6 @@ TEST_P(DbfOrderLoad, QuotesAndSqlTextAreStoredExactly)
 // A database error at a middle record takes back the whole file; the log keeps its lines.
 TEST_P(DbfOrderLoad, DatabaseErrorRollsBackTheWholeFile)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     addDescriptor(9104, u"04"_s, 1, u"no_such_body"_s);
     const QString error = load(writeInput({rec(u"N1"_s, 1, u"A"_s, 1), rec(u"N1"_s, 1, u"B"_s, 1),
@@ -367,8 +359,6 @@ TEST_P(DbfOrderLoad, DatabaseErrorRollsBackTheWholeFile)
 // table and columns; nothing of the file stays, the log lines do, and a later load goes through.
 TEST_P(DbfOrderLoad, RefusedRowRollsBackTheWholeFile)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     Exec(u"create table order_refusing (doc_id integer, contr_num varchar(25), "
          "must_have varchar(10) not null)"_s);
@@ -396,8 +386,6 @@ TEST_P(DbfOrderLoad, RefusedRowRollsBackTheWholeFile)
 // that write the same tables with other columns, one after the other, each fill their own.
 TEST_P(DbfOrderLoad, EmptyValuesAreNullsInEveryLayout)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     TFormat1Record empty = rec(u"E1"_s, 1, u"A"_s, 1);
     empty.Contragent.clear();
@@ -443,8 +431,6 @@ TEST_P(DbfOrderLoad, EmptyValuesAreNullsInEveryLayout)
 
 TEST_P(DbfOrderLoad, LayoutDifferencesAreReported)
 {
-    if (!m_ready)
-        return;
     struct TLayoutCase
     {
         const char *Name;
@@ -488,8 +474,6 @@ TEST_P(DbfOrderLoad, LayoutDifferencesAreReported)
 // The signature's bytes as hexadecimal digits; one that begins with a blank is none.
 TEST_P(DbfOrderLoad, SignatureBytesAsHexUnlessTheyBeginWithABlank)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     TFormat1Record signed_ = rec(u"S1"_s, 1, u"A"_s, 1);
     signed_.Signature = u"AB CЖ"_s;
@@ -524,8 +508,6 @@ TEST_P(DbfOrderLoad, SignatureBytesAsHexUnlessTheyBeginWithABlank)
 // to four sections per record), 16 (a questionnaire and a section of order 90 per record).
 TEST_P(DbfOrderLoad, DetailRowsOfTheFormats)
 {
-    if (!m_ready)
-        return;
     SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"IMPORT"_s);
     struct TDetailCase
     {
@@ -594,8 +576,6 @@ TEST_P(DbfOrderLoad, DetailRowsOfTheFormats)
 
 TEST_P(DbfOrderLoad, FilesThatAreNoOrderFilesAreRefused)
 {
-    if (!m_ready)
-        return;
     const QString notDbf = m_dir.writeFile(u"text.dbf"_s, "not a table");
     EXPECT_EQ(load(notDbf), u"Неверный формат файла!"_s);
     const QString path = m_dir.filePath(u"no-type.dbf"_s);

@@ -241,8 +241,6 @@ protected:
 // pass without a word.
 TEST_P(RtsImport, TakesTheAgreementsOfTheDayWithTheirWarnings)
 {
-    if (!m_ready)
-        return;
     for (const TSourceKind kind : Sources()) {
         SCOPED_TRACE(kind == TSourceKind::Odbc ? "ODBC" : "PostgreSQL");
         EmptyOrders();
@@ -347,8 +345,6 @@ TEST_P(RtsImport, TakesTheAgreementsOfTheDayWithTheirWarnings)
 // third agreement keeps the first two and gives its number back.
 TEST_P(RtsImport, StoresTextsAsTheyAreAndKeepsWhatWasLoadedBeforeAFailure)
 {
-    if (!m_ready)
-        return;
     const QString sql = u"x'); drop table orders; --"_s;
     for (const TSourceKind kind : Sources()) {
         SCOPED_TRACE(kind == TSourceKind::Odbc ? "ODBC" : "PostgreSQL");

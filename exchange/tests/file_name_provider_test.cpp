@@ -62,8 +62,6 @@ protected:
 
 TEST_P(TypedFileNames, FillsTemplatesDrawingTheCounterOnlyWhereTheNameShowsIt)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         QString fileTemplate;
@@ -103,8 +101,6 @@ TEST_P(TypedFileNames, FillsTemplatesDrawingTheCounterOnlyWhereTheNameShowsIt)
 
 TEST_P(TypedFileNames, TypeWithoutRowOrTemplateGivesAnEmptyNameAndDrawsNothing)
 {
-    if (IsSkipped())
-        return;
     putType(u"NOTMPL"_s, QVariant());
     EXPECT_EQ(name({2024, 3, 7}, u"NOTMPL"_s, u"K"_s, {}, u"01"_s), QString());
     EXPECT_EQ(name({2024, 3, 7}, u"MISSING"_s, u"K"_s, {}, u"01"_s), QString());
@@ -118,8 +114,6 @@ TEST_P(TypedFileNames, TypeWithoutRowOrTemplateGivesAnEmptyNameAndDrawsNothing)
 // (replaced by ".CRY" later) and transit send names that fit their 12-character column.
 TEST_P(TypedFileNames, SeededTypesNameTheExchangesFiles)
 {
-    if (IsSkipped())
-        return;
     const QDate today(2024, 11, 5);
     const struct
     {
@@ -143,8 +137,6 @@ TEST_P(TypedFileNames, SeededTypesNameTheExchangesFiles)
 
 TEST_P(TypedFileNames, HookOfTheExchangeServicesNamesFiles)
 {
-    if (IsSkipped())
-        return;
     putType(u"TESTTYPE"_s, u"X:c::ot:.*"_s);
     RegisterExchangeServices();
     EXPECT_EQ(ExchangeServices().GetTypedFileName(u"TESTTYPE"_s, u"W"_s, u".DAT"_s, u"00"_s),

@@ -124,8 +124,6 @@ protected:
 
 TEST_P(OrderTransports, FolderReceivesWholePackagesAndOrdersMoveOn)
 {
-    if (IsSkipped())
-        return;
     const int a = AddOrder(u"a.xml"_s, 7);
     const int advice = AddOrder(u"c.xml"_s, 202);
     const QString folder = File(u"exchange/out"_s);
@@ -156,8 +154,6 @@ TEST_P(OrderTransports, FolderReceivesWholePackagesAndOrdersMoveOn)
 // is kept, and a later run to a good folder delivers.
 TEST_P(OrderTransports, FolderCopyFailureKeepsOrdersToSendAgain)
 {
-    if (IsSkipped())
-        return;
     const int order = AddOrder(u"a.xml"_s, 7);
     const QString blocker = m_env->WriteFile(u"blocker"_s, "a file, not a folder");
     SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, blocker + u"/out"_s);
@@ -182,8 +178,6 @@ TEST_P(OrderTransports, FolderCopyFailureKeepsOrdersToSendAgain)
 // drawn or anything is exported.
 TEST_P(OrderTransports, UnusableTransportStopsBeforeExport)
 {
-    if (IsSkipped())
-        return;
     const int order = AddOrder(u"a.xml"_s, 7);
     SettingsStore()->SetStr(u"MAILPROFILES"_s, u"Основной"_s);
     SettingsStore()->SetStr(u"MAILER_ACCOUNT"_s, u"Нет такого"_s);
@@ -212,8 +206,6 @@ TEST_P(OrderTransports, UnusableTransportStopsBeforeExport)
 
 TEST_P(OrderTransports, SmtpMessageCarriesThePackagesToBothAddresses)
 {
-    if (IsSkipped())
-        return;
     const auto peer = StartPeer(true, true);
     UseSmtp(*peer);
     TParamStore &settings = *SettingsStore();
@@ -252,8 +244,6 @@ TEST_P(OrderTransports, SmtpMessageCarriesThePackagesToBothAddresses)
 // test flag, no subject.
 TEST_P(OrderTransports, MailStoreMessageSitsInSentAndReachedTheMailSystem)
 {
-    if (IsSkipped())
-        return;
     const auto local = StartPeer(false, false);
     UseMailStore(*local);
     TParamStore &settings = *SettingsStore();
@@ -287,8 +277,6 @@ TEST_P(OrderTransports, MailStoreMessageSitsInSentAndReachedTheMailSystem)
 // one bare message, the folder gets nothing.
 TEST_P(OrderTransports, RunWithoutPackages)
 {
-    if (IsSkipped())
-        return;
     const auto local = StartPeer(false, false);
     const auto smtp = StartPeer(true, true);
     UseMailStore(*local);
@@ -311,8 +299,6 @@ TEST_P(OrderTransports, RunWithoutPackages)
 // dialog.
 TEST_P(OrderTransports, SmtpSettingsAndConnectionTest)
 {
-    if (IsSkipped())
-        return;
     const auto peer = StartPeer(true, true);
     UseSmtp(*peer);
     TParamStore &settings = *SettingsStore();

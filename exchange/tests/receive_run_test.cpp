@@ -48,8 +48,6 @@ using ReceiveRunTest = ReceiveTestBase;
 // is recognised by its hash.
 TEST_P(ReceiveRunTest, KitPackageIsJournaledCheckedAndImportedOnce)
 {
-    if (IsSkipped())
-        return;
     const QString package = m_kit->Package(u"good1.cry"_s, u"good1.xml"_s, "<doc>1</doc>");
     const QString source = Deliver(package);
     bool sourceThereDuringImport = false;
@@ -111,8 +109,6 @@ QByteArray LyingZip(const QString &path, int realSize, quint32 claimedSize)
 // signature is parked beside its refused file, so the next receive does not meet it again.
 TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
 {
-    if (IsSkipped())
-        return;
     SettingsStore()->SetStr(u"RECEIVE_MAX_UNPACKED_BYTES"_s, u"4000"_s);
     SettingsStore()->SetStr(u"RECEIVE_MAX_UNPACKED_FILES"_s, u"20"_s);
     const TPackageKit &kit = *m_kit;
@@ -230,8 +226,6 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
 // UnknownFilesDir and one received FILES document for the first file.
 TEST_P(ReceiveRunTest, UnknownPackageBecomesAFilesDocument)
 {
-    if (IsSkipped())
-        return;
     const QString first = m_kit->Write(u"u/a-first.txt"_s, "first");
     const QString second = m_kit->Write(u"u/b-second.txt"_s, "second");
     Deliver(m_kit->Encrypt(m_kit->Zip(u"u.zip"_s, {first, m_kit->Sign(first, u"depo"_s), second,
@@ -256,8 +250,6 @@ TEST_P(ReceiveRunTest, UnknownPackageBecomesAFilesDocument)
 // with its journal row in the same run, and the packages behind it import.
 TEST_P(ReceiveRunTest, PoisonPackageIsParkedAndTheRestImportsInTheSameRun)
 {
-    if (IsSkipped())
-        return;
     m_importer->RaiseFor = u"good-poison"_s;
     Deliver(m_kit->Package(u"a.cry"_s, u"good-a.xml"_s, "<doc>a</doc>"));
     Deliver(m_kit->Package(u"b.cry"_s, u"good-poison.xml"_s, "<doc>b</doc>"));
@@ -291,8 +283,6 @@ TEST_P(ReceiveRunTest, PoisonPackageIsParkedAndTheRestImportsInTheSameRun)
 // receive changes nothing.
 TEST_P(ReceiveRunTest, EachBadPackageIsParkedOnceAndTheLetterBehindItImports)
 {
-    if (IsSkipped())
-        return;
     SettingsStore()->SetStr(u"RECEIVE_MAX_PACKAGE_BYTES"_s, u"60000"_s);
     m_importer->RaiseFor = u"good-poison"_s;
     const TPackageKit &kit = *m_kit;
@@ -405,8 +395,6 @@ bool SetFolderReadOnly(const QString &folder, bool readOnly)
 // protocol, and the journal keeps the next run from taking it again.
 TEST_P(ReceiveRunTest, AHandledFileThatCannotBeDeletedIsNamedInTheProtocol)
 {
-    if (IsSkipped())
-        return;
     Deliver(m_kit->Package(u"good-ro.cry"_s, u"good-ro.xml"_s, "<doc/>"));
     const QString folder = File(u"in"_s);
     const auto writable = qScopeGuard([&folder] { SetFolderReadOnly(folder, false); });
@@ -450,8 +438,6 @@ TEST_P(ReceiveRunTest, AHandledFileThatCannotBeDeletedIsNamedInTheProtocol)
 // A file that changes while the run works on it (still being copied in) is not deleted.
 TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
 {
-    if (IsSkipped())
-        return;
     const QString source = Deliver(m_kit->Package(u"good2.cry"_s, u"good2.xml"_s, "<doc/>"));
     m_importer->OnImport = [&](TFileList &) {
         QFile file(source);
@@ -466,8 +452,6 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
 // A file loaded by hand: no signature is asked for, and the file stays where the user has it.
 TEST_P(ReceiveRunTest, FileByHandIsImportedWithoutSignatureCheck)
 {
-    if (IsSkipped())
-        return;
     const QString file = m_kit->Write(u"h/good-h.xml"_s, "<doc/>");
     const QString zip = m_kit->Zip(u"good-h.zip"_s, {file});
     TFileReceiver receiver(zip);
@@ -482,8 +466,6 @@ TEST_P(ReceiveRunTest, FileByHandIsImportedWithoutSignatureCheck)
 // The active receiver is the one whose transport name is ExchangeMethod, case ignored.
 TEST_P(ReceiveRunTest, ActiveReceiverFollowsTheExchangeMethod)
 {
-    if (IsSkipped())
-        return;
     TReceiverCollection receivers;
     TOrderReceiver &folder = receivers.Add(std::make_unique<TDirOrderReceiver>());
     SettingsStore()->SetStr(u"ExchangeMethod"_s, u"commfolders"_s);
@@ -496,8 +478,6 @@ TEST_P(ReceiveRunTest, ActiveReceiverFollowsTheExchangeMethod)
 // the exchange folder is read although the method names another transport.
 TEST_P(ReceiveRunTest, ConfiguredTransportsReceiveWhatTheSettingsSay)
 {
-    if (IsSkipped())
-        return;
     TReceiverCollection receivers;
     Prepare(receivers.Add(std::make_unique<TDirOrderReceiver>()));
     Deliver(m_kit->Package(u"good2.cry"_s, u"good2.xml"_s, "<doc>2</doc>"));

@@ -45,8 +45,6 @@ void WriteMail(const QString &maildir, const QJsonArray &messages)
 // another sender's message and one without attachments stay on the server.
 TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCommit)
 {
-    if (IsSkipped())
-        return;
     if (const QString reason = DovecotPeer::SkipReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
     DovecotPeer peer;
@@ -94,8 +92,6 @@ TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCo
 // commit; a message already read and another sender's stay as they were.
 TEST_P(ReceiveTransportTest, MailStoreTakesUnreadDepositoryMessagesAndMarksThemRead)
 {
-    if (IsSkipped())
-        return;
     const QString root = File(u"mail"_s);
     RunPython("import mailbox, sys\nbox = mailbox.Maildir(sys.argv[1])\n"
               "for f in sys.argv[2:]:\n    box.add_folder(f)\n",
@@ -134,8 +130,6 @@ TEST_P(ReceiveTransportTest, MailStoreTakesUnreadDepositoryMessagesAndMarksThemR
 // stored package has.
 TEST_P(ReceiveTransportTest, WebReceiverFetchesUnknownHashesOnly)
 {
-    if (IsSkipped())
-        return;
     if (const QString reason = SoapPeer::SkipReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
     const TestPki &pki = m_env->Pki();

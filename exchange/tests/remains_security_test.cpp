@@ -76,8 +76,6 @@ protected:
 
 TEST_P(RemainsSecurityTest, SearchesReplaceTheRowsAndTheExportCarriesTheCaption)
 {
-    if (IsSkipped())
-        return;
     ScopedScriptedMessages messages;
     TfRemainsSecurity form(m_receiver);
     auto *depository = child<TCodeEdit>(form, u"edREESTR_COD"_s);
@@ -144,8 +142,6 @@ print(ws["A3"].value, ws["H3"].value)
 // A refusal of the service is shown, and the grid shows nothing of the earlier answer.
 TEST_P(RemainsSecurityTest, AServiceErrorIsShownAndLeavesNoRows)
 {
-    if (IsSkipped())
-        return;
     ScopedScriptedMessages messages;
     TfRemainsSecurity form(m_receiver);
     child<TCodeEdit>(form, u"edDeponentC"_s)->SetCode(u"ФИЛ01"_s);

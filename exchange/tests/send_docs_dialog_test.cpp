@@ -61,8 +61,6 @@ protected:
 
 TEST_P(SendDocsDialog, ListsOrdersAndSendsEverythingWaiting)
 {
-    if (IsSkipped())
-        return;
     const int a = AddOrder(u"a.xml"_s, 7);
     const int b = AddOrder(u"b.xml"_s, 202);
     AddOrder(u"kept.xml"_s, 7, TDocStatus::dsEdit);
@@ -99,8 +97,6 @@ TEST_P(SendDocsDialog, ListsOrdersAndSendsEverythingWaiting)
 // Transit documents alone are not listed: nothing can be sent from the dialog.
 TEST_P(SendDocsDialog, OnlyTransitDocumentsLeaveNothingToSendHere)
 {
-    if (IsSkipped())
-        return;
     AddTransit();
     TSendDocsForm form;
     EXPECT_EQ(form.Orders().RecordCount(), 0);

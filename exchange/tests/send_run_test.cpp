@@ -38,8 +38,6 @@ class SendRunTest : public SendRunFixture
 
 TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
 {
-    if (IsSkipped())
-        return;
     const int a = AddOrder(u"a.xml"_s, 7);
     const int b = AddOrder(u"b.xml"_s, 7);
     const int advice = AddOrder(u"c.xml"_s, 202);
@@ -83,8 +81,6 @@ TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
 
 TEST_P(SendRunTest, WebTransportDeliversEveryDocument)
 {
-    if (IsSkipped())
-        return;
     const int order = AddOrder(u"a.xml"_s, 7);
     TFolderTestSender sender(TTransportType::Web, File(u"out"_s));
     sender.SetCryptoManager(&m_env->Manager());
@@ -97,8 +93,6 @@ TEST_P(SendRunTest, WebTransportDeliversEveryDocument)
 // A plain file travels as it was stored, under a typed name, and is SENT.
 TEST_P(SendRunTest, PlainFileTravelsAsStoredAndIsSent)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
             "values (300, 'EXT_FILE', 'Y')"_s);
     const int docId =
@@ -131,8 +125,6 @@ TEST_P(SendRunTest, PlainFileTravelsAsStoredAndIsSent)
 // Three orders with one file name travel in three packages; the line drops after the first.
 TEST_P(SendRunTest, FailedTransportKeepsOnlyWhatLeft)
 {
-    if (IsSkipped())
-        return;
     QList<int> orders;
     for (int i = 0; i < 3; ++i)
         orders << AddOrder(u"same.xml"_s, 7);
@@ -160,8 +152,6 @@ TEST_P(SendRunTest, FailedTransportKeepsOnlyWhatLeft)
 
 TEST_P(SendRunTest, RefusedRunsLoseNothing)
 {
-    if (IsSkipped())
-        return;
     const int order = AddOrder(u"a.xml"_s, 7);
     TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
     sender.SetCryptoManager(&m_env->Manager());

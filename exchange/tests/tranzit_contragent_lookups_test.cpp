@@ -57,8 +57,6 @@ protected:
 
 TEST_P(TranzitContragentLookupsTest, CertificatesAndPowersOfAttorney)
 {
-    if (IsSkipped())
-        return;
     EXPECT_EQ(GetParticipantCertNames(u"DEPO00000001"_s), u"Иванов И.И.\r\nПетров П.П."_s);
     EXPECT_EQ(GetParticipantCertNames(u"DEPO00000002"_s), QString());
 
@@ -91,8 +89,6 @@ TEST_P(TranzitContragentLookupsTest, CertificatesAndPowersOfAttorney)
 
 TEST_P(TranzitContragentLookupsTest, ParticipantByAccount)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         const char16_t *account;

@@ -72,8 +72,6 @@ protected:
 
 TEST_P(TranzitProcessorTest, CoveringLetterFollowsItsSchemaAndKeepsItsId)
 {
-    if (IsSkipped())
-        return;
     const QString letter = m_env->File(u"WINF.XML"_s);
     TTranzitProcessor(m_docId).WriteCoveringLetter(true, letter);
     RunPeer(u"xmllint"_s,
@@ -100,8 +98,6 @@ TEST_P(TranzitProcessorTest, CoveringLetterFollowsItsSchemaAndKeepsItsId)
 
 TEST_P(TranzitProcessorTest, ClosedPackageGoesOnlyToTheRecipientsCertificates)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"update tranzit_docs set encrypted = 'Y'"_s);
     const QString folder = m_env->File(u"work"_s);
     // No certificates for the recipient: refused before any file is encrypted.
@@ -132,8 +128,6 @@ TEST_P(TranzitProcessorTest, ClosedPackageGoesOnlyToTheRecipientsCertificates)
 // receipt (AGREED) it sends its stored letter alone and keeps its status.
 TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
 {
-    if (IsSkipped())
-        return;
     TFolderTestSender sender(TTransportType::CommFolders, m_env->File(u"out"_s));
     sender.SetCryptoManager(&m_env->Manager());
     TDocumentCollection docs;
@@ -186,8 +180,6 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
 // preparation generated; the file the user attached stays, its signature cleared.
 TEST_P(TranzitProcessorTest, RollbackKeepsTheUsersFiles)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
             "values (51, '4RESTR08', 'Y')"_s);
     ExecSQL(u"update tranzit_docs set order_desc_id = 51"_s);
@@ -263,8 +255,6 @@ protected:
 
 TEST_P(TranzitSigningTest, AttachedFilesAreSignedAndRegisteredUnderNewNames)
 {
-    if (IsSkipped())
-        return;
     // A second attached file not yet registered: the registration makes its row.
     const QString second = m_env->WriteFile(u"Письмо.txt"_s, "letter");
     const qint64 secondId = AddToFiles(second, u"FILES"_s, false, false);
@@ -305,8 +295,6 @@ TEST_P(TranzitSigningTest, AttachedFilesAreSignedAndRegisteredUnderNewNames)
 
 TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
             "values (52, '4RESTR01', 'Y')"_s);
     ExecSQL(u"update tranzit_docs set order_desc_id = 52"_s);
@@ -337,8 +325,6 @@ TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
 // A registrar's document not written as XML: its first file gains a signature in place.
 TEST_P(TranzitSigningTest, RegistrarDocumentSignsItsFirstFile)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
             "values (54, '4CUST01', 'Y')"_s);
     ExecSQL(u"insert into doc_type_categories (doc_tc_id, order_type_id) "
@@ -394,8 +380,6 @@ protected:
 
 TEST_P(TranzitAgreementTest, OfferTravelsWithItsTextAndRollsBackToTheText)
 {
-    if (IsSkipped())
-        return;
     Sign();
     const qint64 offerId = OfferId().toLongLong();
     ASSERT_GT(offerId, 0);
@@ -426,8 +410,6 @@ TEST_P(TranzitAgreementTest, OfferTravelsWithItsTextAndRollsBackToTheText)
 
 TEST_P(TranzitAgreementTest, AcceptanceSignsTheReceivedOffer)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"update tranzit_doc_agr_sell set agreed = 'Y', send_text_with_doc = 'N'"_s);
     try {
         TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), false);

@@ -53,8 +53,6 @@ protected:
 // run to a working service delivers them, byte-exact and signed by the test PKI.
 TEST_P(WSOrderSenderTest, FailedUploadsLoseNothingAndALaterRunDelivers)
 {
-    if (IsSkipped())
-        return;
     const int a = AddOrder(u"a.xml"_s, 7);
     const int advice = AddOrder(u"c.xml"_s, 202);
     const QString deadUrl = u"https://127.0.0.1:%1/WsTiver/WstService"_s.arg(FreeLoopbackPort());

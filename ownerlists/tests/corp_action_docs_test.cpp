@@ -106,8 +106,6 @@ protected:
 
 TEST_P(CorpActionDocs, EachButtonMakesItsOrderFromTheCorporateAction)
 {
-    if (!m_ready)
-        return;
     struct TCase
     {
         const char16_t *Type;
@@ -160,8 +158,6 @@ TEST_P(CorpActionDocs, EachButtonMakesItsOrderFromTheCorporateAction)
 
 TEST_P(CorpActionDocs, ARefusalOrAnUnknownActionWritesNothing)
 {
-    if (!m_ready)
-        return;
     const std::pair<const char *, int (TDocManager::*)(int)> creations[] = {
         {"62", &TDocManager::CreateOrder62FromCorpAction},
         {"63", &TDocManager::CreateOrder63FromCorpAction},
@@ -195,8 +191,6 @@ TEST_P(CorpActionDocs, ARefusalOrAnUnknownActionWritesNothing)
 
 TEST_P(CorpActionDocs, AnAmendedListCarriesTheChosenClientsWithTheirCodes)
 {
-    if (!m_ready)
-        return;
     struct TCase
     {
         const char16_t *Codes;

@@ -35,8 +35,6 @@ protected:
 
 TEST_P(AboutFormTest, ShowsTheVersionsTheDatabaseAndTheLibraries)
 {
-    if (IsSkipped())
-        return;
     TTarnAboutForm form;
     form.show();
     EXPECT_EQ(Text(form, "Version"), ProgramVersionText());
@@ -54,8 +52,6 @@ TEST_P(AboutFormTest, ShowsTheVersionsTheDatabaseAndTheLibraries)
 
 TEST_P(AboutFormTest, FlipsWithAllModifiersAndScrollsCreditsForACodeWord)
 {
-    if (IsSkipped())
-        return;
     TTarnAboutForm form;
     form.show();
     auto *icon = form.findChild<QLabel *>(u"ProgramIcon"_s);

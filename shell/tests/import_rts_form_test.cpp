@@ -68,8 +68,6 @@ protected:
 
 TEST_P(ImportRTSFormTest, RemembersTheFileAndImportsOnlyOverAConnection)
 {
-    if (!m_ready)
-        return;
     const QString udl = EmptySource();
     SettingsStore()->SetStr(u"UDL_Path"_s, m_home.filePath(u"missing.udl"_s));
     TImportRTSF dialog;
@@ -114,8 +112,6 @@ TEST_P(ImportRTSFormTest, RemembersTheFileAndImportsOnlyOverAConnection)
 
 TEST_P(ImportRTSFormTest, TheManagerShowsTheDialogThroughItsHook)
 {
-    if (!m_ready)
-        return;
     TDocManager manager;
     ShellServices().ShowImportFromRTSDialog = {};
     EXPECT_THROW(manager.LoadFromRTS(), EInfoException);

@@ -109,8 +109,6 @@ protected:
 // it leaves that one document and none of the other three.
 TEST_P(ImportWithProgress, RunsOffTheGuiThreadAndStopsBetweenDocuments)
 {
-    if (IsSkipped())
-        return;
     TGuiTicks gui;
     std::atomic<bool> turned = false;
     m_onLoaded = [&] {
@@ -139,8 +137,6 @@ TEST_P(ImportWithProgress, RunsOffTheGuiThreadAndStopsBetweenDocuments)
 // file's failure is thrown.
 TEST_P(ImportWithProgress, AFailedFileIsReportedAndLosesNoOtherDocument)
 {
-    if (IsSkipped())
-        return;
     struct Case
     {
         const char *name;
@@ -202,8 +198,6 @@ TEST_P(ImportWithProgress, AFailedFileIsReportedAndLosesNoOtherDocument)
 // A file of another kind fails like a damaged one, named in the question; the others load.
 TEST_P(ImportWithProgress, AFileOfAnotherKindIsReportedNotSkipped)
 {
-    if (IsSkipped())
-        return;
     QStringList paths = files({u"E-1"_s, u"E-3"_s});
     QFile other(QDir(m_dir.path()).filePath(u"notes.txt"_s));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -244,8 +238,6 @@ static QString writeOrderDbf(const QString &path, const QStringList &numbers)
 // order of the file with its summary columns, on the worker for the user's import.
 TEST_P(ImportWithProgress, DbfFilesGoThroughTheOrderLoader)
 {
-    if (IsSkipped())
-        return;
     SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
     const auto sqliteAgain = qScopeGuard([] { SetCurrentDBKind(TDBKind::SQLite); });
     const QString layout = writeOrderDbf(m_dir.filePath(u"layout.dbf"_s), {});

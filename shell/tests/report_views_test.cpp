@@ -365,8 +365,6 @@ protected:
 
 TEST_P(ReportViewsOnDb, TransfersListOneOrEverySameDayPackage)
 {
-    if (IsSkipped())
-        return;
     const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));
     // Quotes and SQL text within the column's 12 characters.
     const QString person = u"O'B\"; drop--"_s;
@@ -408,8 +406,6 @@ TEST_P(ReportViewsOnDb, TransfersListOneOrEverySameDayPackage)
 
 TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
 {
-    if (IsSkipped())
-        return;
     const QString zip = m_dir.filePath(u"resrep.zip"_s);
     writeRestrArchive(m_dir.filePath(u"restr"_s), zip, true,
                       {{u"1"_s, u"A2"_s, u"S1"_s, u"3"_s}, {u"1"_s, u"A1"_s, u"S1"_s, u"1"_s}});
@@ -453,8 +449,6 @@ TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
 // window's "Открыть" opens it: the form's own view comes up over the unpacked tables.
 TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 {
-    if (IsSkipped())
-        return;
     const TShellServices saved = ShellServices();
     const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
     RegisterReportViews();
@@ -542,8 +536,6 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 // view's own button when the package of a viewed form lacks its print form.
 TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
 {
-    if (IsSkipped())
-        return;
     const TShellServices saved = ShellServices();
     const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
     RegisterReportViews();

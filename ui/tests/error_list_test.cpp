@@ -128,8 +128,6 @@ protected:
 
 TEST_P(ErrorListGrid, MarksSurviveClosingAndReopeningPerListCode)
 {
-    if (IsSkipped())
-        return;
     exec(u"insert into error_list (error_list_code, error_index, error_mark, error_text) "
          u"values ('OTHER', 1, 'Y', 'Не указан счёт депо')"_s);
     auto window = open(u"ORDER"_s);
@@ -189,8 +187,6 @@ TEST_P(ErrorListGrid, MarksSurviveClosingAndReopeningPerListCode)
 
 TEST_P(ErrorListGrid, FailingWriteKeepsTheOldMarks)
 {
-    if (IsSkipped())
-        return;
     // A table that refuses one text: the rewrite fails after the old rows were deleted.
     exec(u"drop table error_list"_s);
     createScratchTable(u"error_list"_s,
@@ -209,8 +205,6 @@ TEST_P(ErrorListGrid, FailingWriteKeepsTheOldMarks)
 
 TEST_P(ErrorListGrid, RendersMarksAndCopiesTheVisibleRows)
 {
-    if (IsSkipped())
-        return;
     const test::TShotFolder shots;
     auto window = open(u"ORDER"_s);
     auto &grid = *child<TFiltereddxDBGrid>(*window, u"grErrorList"_s);

@@ -100,8 +100,6 @@ protected:
 // the depository's reasons in its log.
 TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
 {
-    if (IsSkipped())
-        return;
     SettingsStore()->SetStr(u"QVTSupportPhone"_s, u"8-800-000-00-00"_s);
     struct Case
     {
@@ -305,8 +303,6 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
 // the stored subject.
 TEST_P(TransitConformanceTest, ADocumentTypeLineIsReadAndNothingIsFetched)
 {
-    if (IsSkipped())
-        return;
     QByteArray letter = Fixture(u"transit/incoming_letter/WINF.XML"_s);
     letter.replace("<!DOCTYPE COVERING_LETTER>",
                    "<!DOCTYPE COVERING_LETTER SYSTEM \"http://127.0.0.1:9/covering_letter.dtd\" "

@@ -81,8 +81,6 @@ protected:
 
 TEST_P(UpdateConformanceTest, UpdatesAreReceivedLoggedPendingAndApplied)
 {
-    if (IsSkipped())
-        return;
     const QByteArray bankUpdate = Fixture(u"update/bank_update.xml"_s);
     struct Case
     {

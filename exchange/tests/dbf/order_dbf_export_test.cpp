@@ -228,8 +228,6 @@ print(json.dumps({'fields': [[f.name, f.type, f.length, f.decimal_count] for f i
 // has them; python's readers see the layout's fields and code page.
 TEST_P(OrderDbfExport, OrdersOfOneLayoutGoIntoOneFile)
 {
-    if (!m_ready)
-        return;
     const int first = addOrder(9101, u"N1"_s, {u"A=10.50"_s, u"B=2"_s},
                                {{u"signatur"_s, u"41424344"_s},
                                 {u"execute_dt"_s, QDateTime(QDate(2024, 3, 2), QTime(9, 5, 7))},
@@ -278,8 +276,6 @@ TEST_P(OrderDbfExport, OrdersOfOneLayoutGoIntoOneFile)
 // last, shorter slice is still refused.
 TEST_P(OrderDbfExport, ALongListIsLookedUpInSlices)
 {
-    if (!m_ready)
-        return;
     QList<int> orders;
     for (int i = 0; i < 70; ++i)
         orders << addOrder(9101, u"N%1"_s.arg(i), {u"A=1"_s});
@@ -297,8 +293,6 @@ TEST_P(OrderDbfExport, ALongListIsLookedUpInSlices)
 // requests 1, 1, 2, 1 give three groups, started by rows 1, 3 and 4.
 TEST_P(OrderDbfExport, PaymentRequestsOfOrder07AreGroupedByTheLastRequest)
 {
-    if (!m_ready)
-        return;
     const int docId = addOrder07(u"P1"_s, {u"1:X"_s});
     Exec(u"update sqls set sql_str = :rows where sql_id = 'D07'"_s,
          {{u"rows"_s,
@@ -322,8 +316,6 @@ TEST_P(OrderDbfExport, PaymentRequestsOfOrder07AreGroupedByTheLastRequest)
 // A failing export leaves the earlier file as it was.
 TEST_P(OrderDbfExport, AFailedExportLeavesTheEarlierFile)
 {
-    if (!m_ready)
-        return;
     const int docId = addOrder(9101, u"N1"_s, {u"A=1"_s});
     const QString path = m_dir.writeFile(u"kept.dbf"_s, "earlier file");
     // A quantity wider than the layout's field fails at the second order's row.
@@ -344,8 +336,6 @@ TEST_P(OrderDbfExport, AFailedExportLeavesTheEarlierFile)
 // Orders exported and loaded back into an emptied database are the same orders.
 TEST_P(OrderDbfExport, ExportedOrdersLoadBack)
 {
-    if (!m_ready)
-        return;
     const QList<int> orders{addOrder(9101, u"N1"_s, {u"A=10.50"_s, u"B=2.00"_s}),
                             addOrder(9101, u"N2"_s, {u"C=3.00"_s})};
     const QString path = m_dir.filePath(u"round.dbf"_s);

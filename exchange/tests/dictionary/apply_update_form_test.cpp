@@ -118,8 +118,6 @@ static const QDateTime kFirst(QDate(2024, 3, 1), QTime(10, 0));
 
 TEST_P(ApplyUpdateFormTest, WaitingUpdatesAreAppliedOldestFirst)
 {
-    if (IsSkipped())
-        return;
     // Registered newest first, so id order is not what decides.
     addUpdate(1, u"N"_s, kFirst.addDays(2), u"третье"_s);
     addUpdate(2, u"N"_s, kFirst.addDays(1), u"второе"_s);
@@ -163,8 +161,6 @@ TEST_P(ApplyUpdateFormTest, WaitingUpdatesAreAppliedOldestFirst)
 
 TEST_P(ApplyUpdateFormTest, RepeatAppliesTheSelectedRowAgain)
 {
-    if (IsSkipped())
-        return;
     addUpdate(1, u"Y"_s, kFirst, u"старое"_s);
     addUpdate(2, u"N"_s, kFirst.addDays(1), u"новое"_s);
     TApplyUpdateForm form;
@@ -179,8 +175,6 @@ TEST_P(ApplyUpdateFormTest, RepeatAppliesTheSelectedRowAgain)
 
 TEST_P(ApplyUpdateFormTest, RefusalsWhenNothingFits)
 {
-    if (IsSkipped())
-        return;
     addUpdate(1, u"E"_s, kFirst, u"ошибка"_s);
     TApplyUpdateForm form;
     form.OpenUpdates();
@@ -195,8 +189,6 @@ TEST_P(ApplyUpdateFormTest, RefusalsWhenNothingFits)
 
 TEST_P(ApplyUpdateFormTest, AnotherWorkstationUpdatingDirectoriesBlocksTheRun)
 {
-    if (IsSkipped())
-        return;
     addUpdate(1, u"N"_s, kFirst, u"новое"_s);
     const TLock other(TLockType::DICT_UPDATE, {}, {1, u"PC-2"_s});
     TApplyUpdateForm form;
@@ -211,8 +203,6 @@ TEST_P(ApplyUpdateFormTest, AnotherWorkstationUpdatingDirectoriesBlocksTheRun)
 
 TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
 {
-    if (IsSkipped())
-        return;
     addUpdate(1, u"N"_s, kFirst, u"плохое"_s, u"4,5"_s);
     TApplyUpdateForm form;
     form.OpenUpdates();
@@ -235,8 +225,6 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
 // frees it.
 TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
 {
-    if (IsSkipped())
-        return;
     addUpdate(1, u"N"_s, kFirst, u"новое"_s);
     QStringList appliedWhenTold;
     ShowApplyUpdateForm([&] { appliedWhenTold << applied(); });

@@ -79,8 +79,6 @@ protected:
 
 TEST_P(AutoIEFormTest, ExportAloneRunsUnderTheLockAndTheWindowStaysOpenUntilStopped)
 {
-    if (IsSkipped())
-        return;
     auto form = MakeForm();
     TAutoExportImportForm &window = *form;
     EXPECT_EQ(window.windowTitle(), u"Автоматический импорт / экспорт"_s);
@@ -132,8 +130,6 @@ TEST_P(AutoIEFormTest, ExportAloneRunsUnderTheLockAndTheWindowStaysOpenUntilStop
 
 TEST_P(AutoIEFormTest, CountersAddUpAndAnImportErrorStopsTheImportCounter)
 {
-    if (IsSkipped())
-        return;
     auto form = MakeForm();
     TAutoExportImportForm &window = *form;
     const QRegularExpression counted(u"^(\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\)( Стоп)?$"_s);
@@ -178,8 +174,6 @@ TEST_P(AutoIEFormTest, CountersAddUpAndAnImportErrorStopsTheImportCounter)
 // Another workstation running the automatic mode keeps this one from starting.
 TEST_P(AutoIEFormTest, AModeRunningElsewhereKeepsTheWindowStopped)
 {
-    if (IsSkipped())
-        return;
     const TLock other(TLockType::AUTO_IE, {}, TLockIdentity{1, u"WS2"_s});
     auto form = MakeForm();
     form->btnStartClick();

@@ -182,8 +182,6 @@ protected:
 
 TEST_P(AutoIELetterTest, ReadsTheRecipientsAndFilesOrRefusesWithTheReason)
 {
-    if (IsSkipped())
-        return;
     const QString canary = m_dir.filePath(u"canary.txt"_s);
     writeFile(canary, "outside");
     struct TCase
@@ -291,8 +289,6 @@ TEST_P(AutoIELetterTest, ReadsTheRecipientsAndFilesOrRefusesWithTheReason)
 // depository. Anything else is refused with the reason.
 TEST_P(AutoIELetterTest, DepositoryFolderTakesOneXmlFileOfAKnownKind)
 {
-    if (IsSkipped())
-        return;
     exec(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
          "values ('TRX', 3, 'Y', 'TRANZIT', 'Договор')"_s);
     exec(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "

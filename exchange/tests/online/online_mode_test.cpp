@@ -177,8 +177,6 @@ protected:
 // once. The lock ONLINE is held exactly while the mode runs.
 TEST_P(OnlineMonitorTest, TurnsUnderTheLockAndStopEndsTheWait)
 {
-    if (IsSkipped())
-        return;
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -219,8 +217,6 @@ TEST_P(OnlineMonitorTest, TurnsUnderTheLockAndStopEndsTheWait)
 // A running mode started again, or a stopped one stopped, only shows its box.
 TEST_P(OnlineMonitorTest, StartingARunningOrStoppingAStoppedModeOnlyTells)
 {
-    if (IsSkipped())
-        return;
     m_monitor->Stop();
     EXPECT_EQ(m_messages->Shown(), QStringList{u"Режим \"Фоновый\" не запущен"_s});
     m_monitor->Start();
@@ -237,8 +233,6 @@ TEST_P(OnlineMonitorTest, StartingARunningOrStoppingAStoppedModeOnlyTells)
 // stops the mode with the exact text, also a text that merely holds "13".
 TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
 {
-    if (IsSkipped())
-        return;
     struct TCase
     {
         const char *What;
@@ -296,8 +290,6 @@ TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
 // which stops the mode and tells why.
 TEST_P(OnlineMonitorTest, ARefusedLockEndsTheMode)
 {
-    if (IsSkipped())
-        return;
     TLock other(TLockType::ONLINE, {}, TLockIdentity{1, u"WS2"_s});
     QString error;
     m_monitor->Waiter().OnError = [this, &error](const QString &, const QString &text, int code) {
@@ -353,8 +345,6 @@ protected:
 
 TEST_P(OnlineStartTest, StartChecksTheRightAndAsksOnAnotherComputer)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"delete from s_perm_items where permission_id = 'SENDRECIEVEDOCS'"_s);
     EXPECT_FALSE(StartOnlineMode());
     EXPECT_EQ(m_messages->Shown(),

@@ -80,8 +80,6 @@ protected:
 
 TEST_P(OrderStateRequestTest, UnknownOrdersOfEarlierDaysAreNotExecutedKnownStatesAreKept)
 {
-    if (IsSkipped())
-        return;
     usePeer(SoapPeer::TScheme::Https);
     const QDate today = QDate::currentDate();
     const int yesterday = addAccepted(u"R-1"_s, today.addDays(-1));
@@ -118,8 +116,6 @@ TEST_P(OrderStateRequestTest, UnknownOrdersOfEarlierDaysAreNotExecutedKnownState
 // Over plain http anyone on the way could answer: the unknown order keeps its status.
 TEST_P(OrderStateRequestTest, AnUnverifiedServiceMovesNoOrder)
 {
-    if (IsSkipped())
-        return;
     usePeer(SoapPeer::TScheme::PlainHttp);
     const int yesterday = addAccepted(u"R-1"_s, QDate::currentDate().addDays(-1));
     request();
@@ -130,8 +126,6 @@ TEST_P(OrderStateRequestTest, AnUnverifiedServiceMovesNoOrder)
 // Any other code of the service ends the request: the orders after it are not asked.
 TEST_P(OrderStateRequestTest, AnotherServiceErrorEndsTheRequest)
 {
-    if (IsSkipped())
-        return;
     usePeer(SoapPeer::TScheme::Https);
     const int first = addAccepted(u"R-1"_s, QDate::currentDate().addDays(-2));
     addAccepted(u"R-2"_s, QDate::currentDate().addDays(-2));

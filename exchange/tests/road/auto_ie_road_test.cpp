@@ -137,8 +137,6 @@ protected:
 
 TEST_P(AutoIERoadTest, OutboxFolderIsSentAndItsReceiptWrittenBesideIt)
 {
-    if (IsSkipped())
-        return;
     const QString canary = File(u"canary.txt"_s);
     {
         QFile file(canary);
@@ -229,8 +227,6 @@ TEST_P(AutoIERoadTest, OutboxFolderIsSentAndItsReceiptWrittenBesideIt)
 
 TEST_P(AutoIERoadTest, HeldSemaphoreKeepsTheWorkstationOutOfTheFolders)
 {
-    if (IsSkipped())
-        return;
     TBackOfficeLock::PutFolder(m_semaphore, m_root + u"OUTBOX/pay"_s,
                                {{u"winf.xml"_s, coveringLetter("DEP000000002", "report.txt")},
                                 {u"report.txt"_s, "report"}});
@@ -252,8 +248,6 @@ TEST_P(AutoIERoadTest, HeldSemaphoreKeepsTheWorkstationOutOfTheFolders)
 // check results as Error.XML; the sender's receipt goes beside its sent folder.
 TEST_P(AutoIERoadTest, ReceivedDocumentIsWrittenIntoItsInboxFolder)
 {
-    if (IsSkipped())
-        return;
     // The receiving side takes the untyped type's active descriptor.
     ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
             "values (85, 'QVT0STND', 'Y')"_s);
@@ -316,8 +310,6 @@ TEST_P(AutoIERoadTest, ReceivedDocumentIsWrittenIntoItsInboxFolder)
 // its error.xml, and the outbox is left empty.
 TEST_P(AutoIERoadTest, FolderWithoutCoveringLetterIsRejectedWithItsReason)
 {
-    if (IsSkipped())
-        return;
     const QByteArray typed =
         "<?xml version=\"1.0\"?><TRX_DOC><version>3</version><DOC_NUM>D-1</DOC_NUM></TRX_DOC>";
     const struct
@@ -366,8 +358,6 @@ TEST_P(AutoIERoadTest, FolderWithoutCoveringLetterIsRejectedWithItsReason)
 // while the mode runs.
 TEST_P(AutoIERoadTest, WindowStartRunsTheFolderRunsOnTheThread)
 {
-    if (IsSkipped())
-        return;
     SetControlVar(u"SYS"_s, u"AUTOIEROOT"_s, m_root);
     SetControlVar(u"SYS"_s, u"AUTOIEPERIOD"_s, u"600"_s);
     SetControlVar(u"SYS"_s, u"AUTOIELOCKSEMAPHORE"_s, u"YES"_s);

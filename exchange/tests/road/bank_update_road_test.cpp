@@ -95,15 +95,11 @@ protected:
 
 TEST_P(BankUpdateRoadTest, AnOpenUpdateOfTheCentreIsReceivedAndApplied)
 {
-    if (IsSkipped())
-        return;
     ReceiveAndApply(false);
 }
 
 TEST_P(BankUpdateRoadTest, AClosedUpdateOfTheCentreIsReceivedAndApplied)
 {
-    if (IsSkipped())
-        return;
     ReceiveAndApply(true);
 }
 

@@ -85,8 +85,6 @@ protected:
 // its one file.
 TEST_P(BigReceiveWindow, WindowReadsSettingsWhileTheRunHoldsABigPackage)
 {
-    if (IsSkipped())
-        return;
     const QString big = BigTransitPackage(m_env->Pki());
     ASSERT_FALSE(big.isEmpty());
     Deliver(big);

@@ -310,8 +310,6 @@ protected:
 
 TEST_P(FirstOrderRoadTest, NewInstallationSendsItsFirstOrderAsTheReadmeSays)
 {
-    if (IsSkipped())
-        return;
     MakeTheCryptoProfile();
     OpenTheMainWindow();
     EnterTheSettings();

@@ -66,8 +66,6 @@ using LongReceiveRun = ReceiveTestBase;
 // the small one, which stays in the exchange folder and comes with the next receive.
 TEST_P(LongReceiveRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
 {
-    if (IsSkipped())
-        return;
     const QString big = BigPackage(m_env->Pki());
     ASSERT_FALSE(big.isEmpty());
     ASSERT_TRUE(QFile::copy(big, File(u"in/a-big.cry"_s)));
@@ -124,8 +122,6 @@ using LongSendRun = OrderRoadTest;
 // takes, each order once.
 TEST_P(LongSendRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
 {
-    if (IsSkipped())
-        return;
     AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, kSendRunOrders, true);
     auto staged = [this] {
         return QDir(File(u"out"_s)).entryList({u".*.sending"_s}, QDir::Files | QDir::Hidden).size();

@@ -184,8 +184,6 @@ protected:
 
 TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
 {
-    if (IsSkipped())
-        return;
     ConfigureThroughTheSettings();
     const int docId = DriveToSent();
     ASSERT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), 1);
@@ -280,8 +278,6 @@ protected:
 
 TEST_P(MainWindowMailRoadTest, OrderSentBySmtpIsAcceptedByPop3)
 {
-    if (IsSkipped())
-        return;
     const int docId = DriveToSent();
     ASSERT_EQ(m_smtp->Messages().size(), 1);
     EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files).isEmpty());

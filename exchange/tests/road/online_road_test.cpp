@@ -102,8 +102,6 @@ protected:
 
 TEST_P(OnlineRoadTest, OneTurnReceivesSendsAndAsksThenTheActionStopsIt)
 {
-    if (IsSkipped())
-        return;
     // An order sent before and answered by the depository, and one waiting in SEND.
     const int answered = NewFilledOrder();
     ASSERT_TRUE(FinishAndSign(answered));
@@ -206,8 +204,6 @@ protected:
 
 TEST_P(OnlineWebRoadTest, OneTurnOverTheWebServiceReceivesSendsAndStoresTheOrderState)
 {
-    if (IsSkipped())
-        return;
     const int answered = NewFilledOrder();
     ASSERT_TRUE(FinishAndSign(answered));
     SendWithDialog();

@@ -185,8 +185,6 @@ TEST_P(OrderRoadKillTest, KilledReceiveRunsImportEveryAnswerOnce4)
 // committed is dropped.
 TEST_P(OrderRoadKillTest, NextRunSettlesStagedPackages)
 {
-    if (IsSkipped())
-        return;
     const QString out = File(u"out"_s);
     const QString stored = m_env->WriteFile(u"K0001.CRY"_s, "stored package");
     AddToFiles(stored, u"PACKAGE"_s, false, false);

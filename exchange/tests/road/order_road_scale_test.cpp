@@ -22,8 +22,6 @@ class OrderRoadScaleTest : public OrderRoadTest
 
 TEST_P(OrderRoadScaleTest, SeveralOrdersTravelInOneRunAndAreAnsweredOnce)
 {
-    if (IsSkipped())
-        return;
     const QList<int> orders = AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, kRoadOrders);
     SendWithDialog();
     EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), kRoadOrders)

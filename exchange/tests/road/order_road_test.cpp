@@ -21,8 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST_P(OrderRoadTest, AcceptedOrderEndsAcceptWithTheNoticeLinked)
 {
-    if (IsSkipped())
-        return;
     const int docId = NewFilledOrder();
     ASSERT_EQ(Status(docId), u"EDIT"_s);
     ASSERT_TRUE(FinishAndSign(docId));
@@ -61,8 +59,6 @@ TEST_P(OrderRoadTest, AcceptedOrderEndsAcceptWithTheNoticeLinked)
 // executed; each report is a received "REPORT" document linked to its order.
 TEST_P(OrderRoadTest, ReportAfterTheNoticeEndsTheOrder)
 {
-    if (IsSkipped())
-        return;
     ExecSQL(u"insert into terminal_reports (order_type_id, report_form) values (null, 'GS002')"_s);
     for (const auto &[form, status] : {std::pair{u"GS001"_s, u"NEXECUTE"_s},
                                        std::pair{u"GS002"_s, u"EXECUTE"_s}}) {
@@ -91,8 +87,6 @@ TEST_P(OrderRoadTest, ReportAfterTheNoticeEndsTheOrder)
 
 TEST_P(OrderRoadTest, RefusedOrderEndsNacceptWithTheReasonInTheNotice)
 {
-    if (IsSkipped())
-        return;
     const int docId = NewFilledOrder();
     ASSERT_TRUE(FinishAndSign(docId));
     SendWithDialog();
@@ -115,8 +109,6 @@ TEST_P(OrderRoadTest, RefusedOrderEndsNacceptWithTheReasonInTheNotice)
 // refusal names the file.
 TEST_P(OrderRoadTest, OrderOutsideTheSchemaIsRefused)
 {
-    if (IsSkipped())
-        return;
     const int docId = NewFilledOrder(false);
     ASSERT_TRUE(FinishAndSign(docId));
     SendWithDialog();
@@ -137,8 +129,6 @@ TEST_P(OrderRoadTest, OrderOutsideTheSchemaIsRefused)
 // with the notices, signature and all. A depository that does not answer leaves the order as it is.
 TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
 {
-    if (IsSkipped())
-        return;
     using TFault = TDepositoryPeer::TFault;
     const struct
     {

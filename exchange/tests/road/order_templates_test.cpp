@@ -449,8 +449,6 @@ protected:
 
 TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryReadsIt)
 {
-    if (IsSkipped())
-        return;
     RegisterXmlLoader();
     const QList<TSeededDescriptor> descriptors = ActiveDescriptors();
     // What scripts/run's database offers in the new-document dialog, each with its template.
@@ -510,8 +508,6 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
 // its code lists, not into order 90's body.
 TEST_P(ShippedOrderTemplatesTest, AnOrder901IsReadBackByItsOwnDescriptor)
 {
-    if (IsSkipped())
-        return;
     RegisterXmlLoader();
     const TSeededDescriptor descriptor{26091, u"90"_s, u"order901"_s};
     const TBodyRows body{u"order901",

@@ -28,8 +28,6 @@ using RefusalBoxes = OrderRoadTest;
 // and nothing moves.
 TEST_P(RefusalBoxes, AWrongStorePasswordIsAWarningOnBothRoads)
 {
-    if (IsSkipped())
-        return;
     AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, 1);
     const QString refusal = u"Персональный справочник недоступен или неверен пароль"_s;
     const struct

@@ -430,8 +430,6 @@ QByteArray ReceivedBytes(const QString &path)
 
 TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivered)
 {
-    if (IsSkipped())
-        return;
     const int docId = SignedUntypedDocument();
     ASSERT_GT(docId, 0);
     EXPECT_EQ(Status(docId), u"SEND"_s);
@@ -519,8 +517,6 @@ QByteArray OpenedWith(const TestPki &pki, const QTemporaryDir &work, const QByte
 // receipt refuses it with the reason, which A reads as a delivery error.
 TEST_P(TranzitRoadTest, ClosedEnvelopeIsOpenedByItsRecipientAlone)
 {
-    if (IsSkipped())
-        return;
     // A has B's certificate to encrypt with; its directory leaves the envelope to the document.
     ASSERT_EQ(TestPki::CertMgr({u"import-cert"_s, u"--cert"_s, m_env->Pki().File(u"peer.pem"_s),
                                 u"--store"_s, m_env->LocalStore()},
@@ -661,8 +657,6 @@ TEST_P(TranzitRoadTest, ClosedEnvelopeIsOpenedByItsRecipientAlone)
 // the document not accepted, B's folder stays empty.
 TEST_P(TranzitRoadTest, RefusedDocumentIsNotAcceptedAndGoesNowhere)
 {
-    if (IsSkipped())
-        return;
     const struct
     {
         const char *name;
@@ -706,8 +700,6 @@ TEST_P(TranzitRoadTest, RefusedDocumentIsNotAcceptedAndGoesNowhere)
 // "CE" until its parameters file is decrypted. Nothing outside the run's folders changes.
 TEST_P(TranzitRoadTest, MadeUpPackagesAreTakenInOrJournaledAsTheyDeserve)
 {
-    if (IsSkipped())
-        return;
     const QByteArray canaryBytes = "canary\n";
     const QString canary = Other(u"x.txt"_s);
     {
@@ -813,8 +805,6 @@ const char16_t *const kRoadCheckedRegistrarTypes[] = {
 // organisation passes clean.
 TEST_P(TranzitRoadTest, IncomingRegistrarDocumentsAreCheckedAgainstTheParticipantsDirectory)
 {
-    if (IsSkipped())
-        return;
     for (const char16_t *sql : kRoadCheckedRegistrarTypes)
         ExecOther(QString::fromUtf16(sql));
     const QString foreignHolder =
@@ -882,8 +872,6 @@ TEST_P(TranzitRoadTest, IncomingRegistrarDocumentsAreCheckedAgainstTheParticipan
 // the first; a participant outside the conversation naming it changes nothing.
 TEST_P(TranzitRoadTest, ConversationGrowsByVersionsThroughTheDepository)
 {
-    if (IsSkipped())
-        return;
     const QString conversation = u"CONV-ROAD-1"_s;
     ASSERT_TRUE(m_peer->SendMadeUp(u"conversation"_s, u"D-1"_s, conversation))
         << m_peer->Error().toStdString();
@@ -923,8 +911,6 @@ TEST_P(TranzitRoadTest, ConversationGrowsByVersionsThroughTheDepository)
 // receive run names the depository's error; B gets nothing.
 TEST_P(TranzitRoadTest, DeliveryErrorIsReportedToTheOriginator)
 {
-    if (IsSkipped())
-        return;
     const int docId = SignedUntypedDocument();
     ASSERT_GT(docId, 0);
     SendWithDialog();
@@ -942,8 +928,6 @@ TEST_P(TranzitRoadTest, DeliveryErrorIsReportedToTheOriginator)
 // it reaches the depository as the clerk's file, byte for byte.
 TEST_P(TranzitRoadTest, FileDocumentReachesTheDepositoryByteExact)
 {
-    if (IsSkipped())
-        return;
     for (const char16_t *sql : kRoadFileType)
         ExecSQL(QString::fromUtf16(sql));
     TfrmNewFileDoc dialog;
@@ -1052,8 +1036,6 @@ void TypeInto(QLineEdit &edit, const QString &text)
 // registrar's workstation reads the instruction in as it was filled.
 TEST_P(TranzitRoadTest, RegistrarInstructionMadeThroughItsPagesMeetsItsFormat)
 {
-    if (IsSkipped())
-        return;
     for (const char16_t *sql : kRoadRegistrarData)
         ExecSQL(QString::fromUtf16(sql));
     // The registrar's schemas, one per format version, where the depository reads them.
@@ -1472,8 +1454,6 @@ protected:
 
 TEST_P(AgreementRoadTest, AnAcceptedOfferIsAgreedOnBothWorkstations)
 {
-    if (IsSkipped())
-        return;
     int otherDocId = 0;
     const int docId = OfferAcceptedByOther(otherDocId);
     ASSERT_GT(docId, 0);
@@ -1521,8 +1501,6 @@ TEST_P(AgreementRoadTest, AnAcceptedOfferIsAgreedOnBothWorkstations)
 // fails the check of the depository's signature and is put aside, the offer stays as sent.
 TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
 {
-    if (IsSkipped())
-        return;
     int otherDocId = 0;
     const int docId = OfferAcceptedByOther(otherDocId);
     ASSERT_GT(docId, 0);
@@ -1540,8 +1518,6 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
 // agreed, and its subject page marks the price against A's offer.
 TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
 {
-    if (IsSkipped())
-        return;
     ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
               "values (1, 'DOEDIT', 1)"_s);
     int otherDocId = 0;
@@ -1745,8 +1721,6 @@ protected:
 
 TEST_P(RZQRoadTest, AnInstructionToDeliverGoesThroughItsAcceptorToTheBank)
 {
-    if (IsSkipped())
-        return;
     const int docId = NewInstructionToDeliver();
     ASSERT_GT(docId, 0);
     FillInstruction(docId);
@@ -1816,8 +1790,6 @@ TEST_P(RZQRoadTest, AnInstructionToDeliverGoesThroughItsAcceptorToTheBank)
 // not know, is refused to its sender and goes nowhere.
 TEST_P(RZQRoadTest, TheDepositoryRefusesAnInstructionItCannotPassOn)
 {
-    if (IsSkipped())
-        return;
     const struct
     {
         const char *what;

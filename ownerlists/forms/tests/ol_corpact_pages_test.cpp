@@ -164,8 +164,6 @@ protected:
 // until it is compared again; the report note follows the corporate action's report.
 TEST_P(CorpActionPages, TheBalancesPageTogglesComparedAndMarksChangedRows)
 {
-    if (!m_ready)
-        return;
     auto page = OpenPage<TfrmOLCorpActRest>();
     EXPECT_EQ(page->Caption(), u"Актуальные остатки"_s);
     EXPECT_FALSE(page->NoteShown());
@@ -208,8 +206,6 @@ TEST_P(CorpActionPages, TheBalancesPageTogglesComparedAndMarksChangedRows)
 // when the list was loaded; the registered clients show with their errors.
 TEST_P(CorpActionPages, TheRegisteredListPageShowsTheListAndItsUpdatePanel)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into ol_register_list (ol_register_id, doc_id, register_list_category) values "
          "(10, 100, 'ADD')"_s);
     Exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
@@ -240,8 +236,6 @@ TEST_P(CorpActionPages, TheRegisteredListPageShowsTheListAndItsUpdatePanel)
 // the unpacked package stays.
 TEST_P(CorpActionPages, FixingRestsTakesTheNoticesBalancesInOneTransaction)
 {
-    if (!m_ready)
-        return;
     const QString before = Rests();
     auto docs = OpenPage<TfrmOLCorpActDocs>();
     ASSERT_TRUE(docs->SelectDocument(201)) << "the notice is listed";
@@ -332,8 +326,6 @@ TEST_P(CorpActionPages, FixingRestsTakesTheNoticesBalancesInOneTransaction)
 // whole codes stored once each, processed rows grey; closing twice frees nothing twice.
 TEST_P(CorpActionPages, TheUnregisteredDataPageListsTheClientsNotRegistered)
 {
-    if (!m_ready)
-        return;
     {
         auto empty = OpenPage<TfrmOLCorpActUnregListView>();
         EXPECT_EQ(empty->List().count(), 0);
@@ -393,8 +385,6 @@ TEST(CorpActionTexts, CodesAndErrorCodes)
 // orders end, the format, the requisites with the notice they came from.
 TEST_P(CorpActionPages, TheNoticePagesShowTheNewestNotice)
 {
-    if (!m_ready)
-        return;
     Exec(u"insert into ol_advice_reqv (ol_advice_reqv_id, doc_id, depo_acc_c, pay_name, "
          "bank_name, pay_accoun, bik, currency_c) values (1, 201, 'ML0001', 'ПАО «Эмитент»', "
          "'Банк', '40702810000000000001', '044525225', 'RUB')"_s);
