@@ -38,9 +38,11 @@
 #include <shell/settings_gate.h>
 #include <shell/doc_printing_hooks.h>
 #include <shell/viewer_hooks.h>
+#include <ui/code_edit/select_code_form.h>
 #include <ui/dialogs/choice_form.h>
 #include <ui/progress/progress.h>
 #include <xml/dictionary/dictionary_apply.h>
+#include <xml/dictionary/dictionary_tables.h>
 #include <xml/garbage_file_list.h>
 #include <xml/print/tranzit_print_view.h>
 #include <xml/templates/doc_to_xml_file.h>
@@ -51,6 +53,8 @@
 #include <workflow/workstation_parts.h>
 
 namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
 
 // The message boxes, the action log window and the login dialog for the connection's start-up.
 static void installFoundationServices()
@@ -66,10 +70,17 @@ static void installDocumentServices()
     RegisterDocumentWidgets();
 }
 
-// The progress window of long work.
+// The progress window of long work; what an empty lookup says of where its rows come from
+// (the depository's directories arrive with its updates).
 static void installUiServices()
 {
     RegisterProgressServices();
+    SetLookupSourceNote([](const QString &table) {
+        return DictionaryTableNames().contains(table)
+                   ? u"Его строки приходят с обновлением справочников депозитария (меню "
+                     "«Справочники», «Обновление справочников»)."_s
+                   : QString();
+    });
 }
 
 // The owner lists' hooks of the document store and the order editor.

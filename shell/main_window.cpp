@@ -26,7 +26,6 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <ui/code_edit/select_code_form.h>
-#include <xml/dictionary/dictionary_tables.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -105,14 +104,6 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
         directoryItems[update - 1]->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
     ui->acUpdateDictionaries->setProperty(kMenuItemTagProperty, kHiddenInEditorMenuTag);
     mainForm = this;
-    // An empty lookup tells where its rows come from: the depository's directories arrive
-    // with its updates.
-    SetLookupSourceNote([](const QString &table) {
-        return DictionaryTableNames().contains(table)
-                   ? u"Его строки приходят с обновлением справочников депозитария (меню "
-                     "«Справочники», «Обновление справочников»)."_s
-                   : QString();
-    });
     RefreshAfterActionHook() = [](bool success, bool reload) {
         if (TfrmMain *form = MainForm())
             form->RefreshAfterAction(success, reload);

@@ -39,6 +39,7 @@
 #include <foundation/data/memory_dataset.h>
 #include <shell/main_window.h>
 #include <tests/support/temp_program_dir.h>
+#include <ui/code_edit/select_code_form.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 #include <xml/document_loader.h>
@@ -99,6 +100,7 @@ std::vector<THook> workstationHooks()
     add("SchemaCheckHooks.DepositoryCode", [] { return bool(SchemaCheckHooks().DepositoryCode); });
     add("ProgressServices.ShowProgress", [] { return bool(ProgressServices().ShowProgress); });
     add("ProgressServices.HideProgress", [] { return bool(ProgressServices().HideProgress); });
+    add("LookupSourceNote", [] { return holds<TLookupSourceNote>(&SetLookupSourceNote); });
 
     // The document manager and its windows.
     add("DocManager", [] { return DocManager() != nullptr; });
@@ -290,6 +292,7 @@ void clearInstalledServices()
     SetLoginPrompt({});
     SetSchemaCheckHooks({});
     ProgressServices() = {};
+    SetLookupSourceNote({});
     SetTranzitOperations(nullptr);
     SetDocWorkflow(nullptr);
     SetDocManager(nullptr);

@@ -112,12 +112,8 @@ TSorvelForm::TSorvelForm(QWidget *parent)
     connect(ui->btUnSelectAllUser, &QPushButton::clicked, this,
             &TSorvelForm::btUnSelectAllUserClick);
 
-    m_passwordPrompt = [](const TPgConnectionParams &params, const TLoginAnswer &initial) {
-        return ShowDBLoginDialog(PgServerDescription(params), initial);
-    };
-    m_connectionEditor = [this](TPgConnectionParams &params) {
-        return EditServerConnection(this, params);
-    };
+    SetPasswordPrompt({});
+    SetConnectionEditor({});
 
     // "Вперед" becomes "Начать перенос" and "Готово" on the last page: wide enough for each.
     int nextWidth = 0;
@@ -142,6 +138,23 @@ TSorvelForm::~TSorvelForm()
     closeConnections();
     if (m_settings)
         m_settings->WriteBack();
+}
+
+void TSorvelForm::SetPasswordPrompt(TPasswordPrompt prompt)
+{
+    if (!prompt) {
+        prompt = [](const TPgConnectionParams &params, const TLoginAnswer &initial) {
+            return ShowDBLoginDialog(PgServerDescription(params), initial);
+        };
+    }
+    m_passwordPrompt = std::move(prompt);
+}
+
+void TSorvelForm::SetConnectionEditor(TConnectionEditor editor)
+{
+    if (!editor)
+        editor = [this](TPgConnectionParams &params) { return EditServerConnection(this, params); };
+    m_connectionEditor = std::move(editor);
 }
 
 QString TSorvelForm::UdlFileName()

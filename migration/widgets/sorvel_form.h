@@ -46,10 +46,11 @@ public:
     explicit TSorvelForm(QWidget *parent = nullptr);
     ~TSorvelForm() override;
 
-    // The program's own prompts are the login dialog and the connection dialog; a test puts
-    // scripted ones in their place.
-    void SetPasswordPrompt(TPasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
-    void SetConnectionEditor(TConnectionEditor editor) { m_connectionEditor = std::move(editor); }
+    // The program's own prompts are the login dialog and the connection dialog, set by the
+    // constructor; a test puts scripted ones in their place. An empty one puts the program's
+    // own back, so the wizard never asks nobody.
+    void SetPasswordPrompt(TPasswordPrompt prompt);
+    void SetConnectionEditor(TConnectionEditor editor);
     // The operating-system user named on the users page and given a role (empty: the process's).
     void SetOsUser(const QString &name) { m_osUser = name; }
 

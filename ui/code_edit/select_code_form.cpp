@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include <cmath>
+#include <utility>
 
 namespace tarn {
 
@@ -27,9 +28,9 @@ static TLookupSourceNote &lookupSourceNote()
     return note;
 }
 
-void SetLookupSourceNote(TLookupSourceNote note)
+TLookupSourceNote SetLookupSourceNote(TLookupSourceNote note)
 {
-    lookupSourceNote() = std::move(note);
+    return std::exchange(lookupSourceNote(), std::move(note));
 }
 
 // The table a lookup reads: the first name after "from", in lower case.

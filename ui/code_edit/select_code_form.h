@@ -21,10 +21,11 @@ class TDataSet;
 class TQueryProxy;
 
 // Where the rows of a directory table come from, for the dialog of an empty lookup: the
-// program installs what it knows (the directories the depository's updates fill); an empty
-// answer or none installed says nothing about the source.
+// composition root installs what the directories know (the tables the depository's updates
+// fill); an empty answer, or none installed, names no source and the dialog says only that the
+// directory is empty. Answers the note it replaces.
 using TLookupSourceNote = std::function<QString(const QString &table)>;
-void SetLookupSourceNote(TLookupSourceNote note);
+TLookupSourceNote SetLookupSourceNote(TLookupSourceNote note);
 
 // The selection dialog of a code edit: the lookup's rows in a grid with the quick-filter panel
 // under it. A double click or OK takes the current row. A click on a column header orders the
