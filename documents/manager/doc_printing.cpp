@@ -163,8 +163,9 @@ static_assert(18 * 256 + 2 == 4610 && 18 * 256 + 3 == 4611);
 
 // The order's body row as the print form shows it, one line per filled field: the field's
 // caption for the descriptor's body table (print_field_captions, in its order), a field
-// without one under its own name after them. Dates show as dates. The template reads these
-// lines ("fields.dbf": caption, value), never the body table's column names.
+// without one under its own name after them; a field captioned null is left out. Dates show
+// as dates. The template reads these lines ("fields.dbf": caption, value), never the body
+// table's column names.
 static void writeOrderFormFields(int docId, const QString &folder)
 {
     const QString bodyTable =
@@ -205,7 +206,7 @@ static void writeOrderFormFields(int docId, const QString &folder)
     QStringList done{u"doc_id"_s};
     for (const auto &[name, caption] : captions) {
         done << name;
-        const QString text = shown(name);
+        const QString text = caption.isEmpty() ? QString() : shown(name);
         if (!text.isEmpty())
             lines.AppendRecord({caption, text.left(254)});
     }

@@ -4,6 +4,8 @@
 
 #include <documents/filestore/file_store.h>
 #include <foundation/core/program_dir.h>
+#include <foundation/data/field.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -24,7 +26,12 @@ using namespace Qt::Literals::StringLiterals;
 class DocManagerPrint : public test::DocManagerTest
 {
 protected:
-    DocManagerPrint() { m_catalog = test::TestCatalog::AsShipped; }
+    DocManagerPrint()
+    {
+        m_catalog = test::TestCatalog::AsShipped;
+        // The printed PDFs stay for a look with TARN_KEEP_SHOTS.
+        m_out.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
+    }
 
     void SetUp() override
     {
@@ -60,6 +67,39 @@ protected:
             Exec(u"insert into order_sec (doc_id, sec_code, quantity) values (:d, :c, '125')"_s,
                  {{u"d"_s, docId}, {u"c"_s, code}});
         return docId;
+    }
+
+    // Gives every column of the document's body row but doc_id a value of its type that fits
+    // any size: a letter, a small number or a date. The body table's column names.
+    QStringList FillEveryColumn(const QString &bodyTable, int docId)
+    {
+        QStringList columns;
+        QStringList sets;
+        QVariantMap values{{u"d"_s, docId}};
+        {
+            TQuerySlot slot;
+            TQVTQuery &body = slot.Open(u"select * from "_s + bodyTable +
+                                            u" where doc_id = :d"_s,
+                                        {{u"d"_s, docId}});
+            for (int i = 0; i < body.FieldCount(); ++i) {
+                const TField &field = *body.Field(i);
+                const QString name = field.FieldName().toLower();
+                columns << name;
+                if (name == u"doc_id"_s)
+                    continue;
+                // Quoted: ol_order62 has a column named "index".
+                sets << u"\"%1\" = :v%2"_s.arg(name, QString::number(i));
+                values.insert(u"v%1"_s.arg(i),
+                              IsDateTimeType(field.DataType())
+                                  ? QVariant(QDateTime(QDate(2026, 11, 30), QTime(0, 0)))
+                              : IsNumericType(field.DataType()) ? QVariant(7)
+                                                                : QVariant(u"Z"_s));
+            }
+        }
+        Exec(u"update "_s + bodyTable + u" set "_s + sets.join(u", "_s) +
+                 u" where doc_id = :d"_s,
+             values);
+        return columns;
     }
 
     QTemporaryDir m_out;
@@ -250,6 +290,76 @@ TEST_P(DocManagerPrint, OrderTenNamesItsPartiesAndCaptionsItsFields)
                                              << text.toStdString();
     for (const QString &column : {u"doc_id"_s, u"dep_acc_c"_s, u"sec_c"_s, u"corr_code"_s})
         EXPECT_FALSE(text.contains(column, Qt::CaseInsensitive)) << column.toStdString();
+}
+
+// Every order type's form shows the fields of its body under the captions of its pages: with
+// every column filled, each captioned field prints in the captions' order, the technical ones
+// are left out, and no column's own name reaches the form.
+TEST_P(DocManagerPrint, EveryOrderTypesFormCaptionsEveryFieldOfItsBody)
+{
+    QList<std::pair<QString, int>> bodies;
+    {
+        QSqlQuery query(m_db->db());
+        ASSERT_TRUE(query.exec(
+            u"select od.body_table, min(od.order_desc_id) from order_descriptors od "
+            "inner join order_codes oc on oc.order_type_id = od.order_type_id where "
+            "oc.doc_type = 'ORDER' and od.body_table is not null group by od.body_table "
+            "order by od.body_table"_s));
+        while (query.next())
+            bodies << std::pair(query.value(0).toString(), query.value(1).toInt());
+    }
+    ASSERT_GT(bodies.size(), 20);
+    for (const auto &[bodyTable, descId] : bodies) {
+        SCOPED_TRACE(bodyTable.toStdString());
+        const int docId = AddFullOrder(descId, bodyTable, u"F-"_s + bodyTable);
+        const QStringList columns = FillEveryColumn(bodyTable, docId);
+        QStringList captioned;
+        {
+            QSqlQuery query(m_db->db());
+            ASSERT_TRUE(query.prepare(u"select caption from print_field_captions where "
+                                      "body_table = :t and caption is not null order by num"_s));
+            query.bindValue(u":t"_s, bodyTable);
+            ASSERT_TRUE(query.exec());
+            while (query.next())
+                captioned << query.value(0).toString();
+        }
+        EXPECT_FALSE(captioned.isEmpty());
+
+        const QString folder = m_out.filePath(bodyTable);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        m_manager.WriteOrderFormTables(docId, folder);
+        TDbfReader fields(QDir(folder).filePath(u"fields.dbf"_s));
+        const int captionField = fields.FieldIndex(u"caption"_s);
+        const int valueField = fields.FieldIndex(u"value"_s);
+        ASSERT_GE(captionField, 0);
+        ASSERT_GE(valueField, 0);
+        QStringList printed;
+        while (fields.Next()) {
+            const QString caption = fields.Text(captionField).trimmed();
+            EXPECT_FALSE(columns.contains(caption, Qt::CaseInsensitive))
+                << "a field under its column name: " << caption.toStdString();
+            EXPECT_FALSE(fields.Text(valueField).trimmed().isEmpty()) << caption.toStdString();
+            printed << caption;
+        }
+        EXPECT_EQ(printed, captioned);
+
+        m_printed.clear();
+        m_manager.PrintDocument(docId, false, false);
+        ASSERT_EQ(m_printed.size(), 1);
+        QFile::copy(m_printed.first(), m_out.filePath(bodyTable + u".pdf"_s));
+        const QString text = PdfText(m_printed.first()).simplified();
+        // A long caption wraps in its cell: its first word stands for it.
+        const QString firstWord = captioned.value(0).section(u' ', 0, 0);
+        EXPECT_TRUE(text.contains(firstWord)) << firstWord.toStdString() << "\n"
+                                              << text.toStdString();
+        // The names with an underscore can be nothing but a column's.
+        for (const QString &column : columns) {
+            if (column.contains(u'_')) {
+                EXPECT_FALSE(text.contains(column, Qt::CaseInsensitive)) << column.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(m_messages->Shown(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerPrint,
