@@ -29,10 +29,6 @@ void RegisterExchangeServices()
                                              const QString &ext, const QString &orderType) {
         return TypedFileNameProvider().GetFileName(fileType, code, ext, orderType);
     };
-    ExchangeServices().ReceiveFile = [](const QString &fileName) {
-        TFileReceiver receiver(fileName);
-        ReceiveDocuments(receiver);
-    };
     RegisterOrderDbfExport();
 }
 

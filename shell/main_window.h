@@ -27,8 +27,8 @@ class TTarnStatusBar;
 class TfrmMainView;
 
 // What the main window starts that later parts of the shell provide; an unset hook is skipped.
-// Stay: windows later issues write (each waits in the composition test) and the settings
-// dialogs, which the main window's tests replace; the exchange's are IExchangeCommands.
+// Hooks: the settings dialogs, which the main window's tests replace; the exchange's commands
+// are IExchangeCommands.
 struct TMainWindowHooks
 {
     // The database properties dialog (with its compaction): opened when the start-up found no

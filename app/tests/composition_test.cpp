@@ -139,7 +139,6 @@ std::vector<THook> workstationHooks()
 
     // The exchange: its services, transports, importers and windows.
     const TExchangeServices &exchange = ExchangeServices();
-    add("ExchangeServices.ReceiveFile", [&exchange] { return bool(exchange.ReceiveFile); });
     add("ExchangeServices.ShowAutoExportImportForm",
         [&exchange] { return bool(exchange.ShowAutoExportImportForm); });
     add("ExchangeServices.StartAppFlasher", [&exchange] { return bool(exchange.StartAppFlasher); });

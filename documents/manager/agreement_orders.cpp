@@ -1,6 +1,7 @@
 #include "agreement_orders.h"
 
 #include "doc_numbers.h"
+#include "doc_transition_run.h"
 #include "document_manager.h"
 
 #include <documents/codes/doc_codes.h>
@@ -231,7 +232,9 @@ int CreateOrderFromTranzitAgreement(int agreementDocId)
     ExecSQLFmt(u"insert into doc_doc (doc1_id, doc2_id, relation_type) values (:a, :o, "
                "'AGR_ORD')"_s,
                {{u"a"_s, agreementDocId}, {u"o"_s, newDocId}});
-    if (!SetDocStatusFrom(agreementDocId, GetDocState(agreementDocId), TDocStatus::dsTINPROGRESS))
+    // A second order of an agreement under way leaves it so; a settled one takes none.
+    if (GetDocStatus(agreementDocId) != TDocStatus::dsTINPROGRESS &&
+        !RunDocTransition(agreementDocId, TDocTransition::AgreementInProgress))
         throw Exception(u"Не удалось изменить статус договора (DocID=%1)"_s.arg(agreementDocId));
     transaction.Commit();
     return newDocId;

@@ -1,6 +1,7 @@
 // The dealer's report on unpaid amounts, made from a redemption document by the stored
 // transform 100 and loaded as a document of its own.
 
+#include "doc_transition_run.h"
 #include "document_manager.h"
 
 #include <documents/store/doc_rows.h>
@@ -24,14 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kDealerReportTransform = 100;
 // The main view's tree node of the dealers' reports.
 static constexpr int kDealerReportCategory = 82;
-
-// A status move with its change-log row, for a document whose state was just read.
-static void moveDocStatus(int docId, TDocStatus status)
-{
-    const TDocStateInfo state = GetDocState(docId);
-    if (state.DocStatus != status)
-        SetDocStatusFrom(docId, state, status);
-}
 
 void TDocManager::CreateDealerReport(int docId)
 {
@@ -62,11 +55,12 @@ void TDocManager::CreateDealerReport(int docId)
         {
             TTransactionScope transaction;
             newDocId = load(report, true);
-            moveDocStatus(newDocId, TDocStatus::dsEdit);
+            // False only for a report that already stands in editing.
+            RunDocTransition(newDocId, TDocTransition::DealerReportCreated);
             ExecSQLFmt(u"update documents set doc_date = :doc_date where doc_id = :doc_id"_s,
                        {{u"doc_date"_s, QDateTime(QDate::currentDate(), QTime(0, 0))},
                         {u"doc_id"_s, newDocId}});
-            moveDocStatus(docId, TDocStatus::dsPRCSD);
+            RunDocTransition(docId, TDocTransition::DealerReportMade);
             transaction.Commit();
         }
         if (LogYesNoMsg(u"Отчет дилера о не выплаченных денежных средствах создан,\r"
@@ -74,7 +68,8 @@ void TDocManager::CreateDealerReport(int docId)
             ShowCreatedDocument(newDocId, kDealerReportCategory);
         return;
     }
-    moveDocStatus(docId, TDocStatus::dsPRCSD);
+    // False only for a document already processed.
+    RunDocTransition(docId, TDocTransition::DealerReportMade);
 }
 
 } // namespace tarn

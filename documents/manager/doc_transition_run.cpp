@@ -2,10 +2,15 @@
 
 #include "doc_manager_texts.h"
 
+#include <documents/store/doc_query.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 
 namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
 
 TDocTransitionRun::TDocTransitionRun(int docId, TDocTransition operation)
     : m_docId(docId)
@@ -45,8 +50,27 @@ bool TDocTransitionRun::Start()
 
 bool TDocTransitionRun::Move()
 {
-    if (!SetDocStatusFrom(m_docId, m_state, m_rule.Target))
+    if (!writeStatus())
         return Refuse(QString::fromUtf16(kDocOperationNotApplicable));
+    return true;
+}
+
+bool TDocTransitionRun::writeStatus()
+{
+    TTransactionScope transaction;
+    // The conditional update comes first: on the file database it takes the write lock before
+    // this transaction has read anything, so a competing writer waits instead of failing.
+    const int moved = ExecSQLFmt(u"update documents set doc_status = :code where doc_id = :doc_id "
+                                 "and doc_status = :seen_status and keep_status = :seen_keep"_s,
+                                 {{u"code"_s, DocStatusToStr(m_rule.Target)},
+                                  {u"doc_id"_s, m_docId},
+                                  {u"seen_status"_s, DocStatusToStr(m_state.DocStatus)},
+                                  {u"seen_keep"_s, KeepStatusToStr(m_state.KeepStatus)}});
+    if (moved == 0)
+        return false;
+    AddChangeLog(m_docId, DocsSettingsUserId(), u"CHANGESTATUS"_s,
+                 DocStatusToStr(m_state.DocStatus), DocStatusToStr(m_rule.Target), {}, {}, {});
+    transaction.Commit();
     return true;
 }
 

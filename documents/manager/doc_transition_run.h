@@ -35,9 +35,11 @@ public:
     // Refusal() empty.
     bool TakeLock();
     // The three above in order.
-    bool Start();
-    // The rule's status change with its change-log row, in one (nested) transaction.
-    bool Move();
+    [[nodiscard]] bool Start();
+    // The rule's status change with its change-log row "CHANGESTATUS" (old code in p1, new in
+    // p2), in one (nested) transaction. False, with nothing written, when the document no
+    // longer holds the state CheckState read (or has no row).
+    [[nodiscard]] bool Move();
     // Any further refusal of the caller's own steps: keeps text, false.
     bool Refuse(const QString &text);
 
@@ -49,6 +51,10 @@ public:
     const QString &Refusal() const { return m_refusal; }
 
 private:
+    // The one write of a document's status: applies only while the row still holds the state
+    // read, so two sessions that read the same state cannot both move the document.
+    [[nodiscard]] bool writeStatus();
+
     int m_docId;
     const TDocTransitionRule &m_rule;
     TDocStateInfo m_state;

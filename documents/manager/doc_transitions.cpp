@@ -19,7 +19,7 @@ static constexpr TDocStatusSet kTranzitMovable = kAnyStatus.Without({dsTINPROGRE
 // never lowers an agreement (statuses are declared in their order); a registration notice
 // refuses only an order waiting for confirmation and accepts one that is not executed yet.
 // clang-format off
-static constexpr std::array<TDocTransitionRule, 43> kDocTransitionRules{{
+static constexpr std::array<TDocTransitionRule, 45> kDocTransitionRules{{
     {TDocTransition::DoneEdit, u"DoneEdit",
      {dsEdit}, kWorkOnly, u"DONEEDIT", true, dsCheck},
     {TDocTransition::DoneChecking, u"DoneChecking",
@@ -107,6 +107,10 @@ static constexpr std::array<TDocTransitionRule, 43> kDocTransitionRules{{
      {dsAccept}, kWorkOnly, {}, false, dsNExecute},
     {TDocTransition::CorpActionListFinished, u"CorpActionListFinished",
      kCorpActionStatuses, kAnyKeep, {}, false, dsOLFinish},
+    {TDocTransition::DealerReportCreated, u"DealerReportCreated",
+     kAnyStatus.Without({dsEdit}), kAnyKeep, {}, false, dsEdit},
+    {TDocTransition::DealerReportMade, u"DealerReportMade",
+     kAnyStatus.Without({dsPRCSD}), kAnyKeep, {}, false, dsPRCSD},
 }};
 // clang-format on
 
@@ -119,7 +123,7 @@ static constexpr bool docTransitionRulesInOrder()
     return true;
 }
 static_assert(docTransitionRulesInOrder(), "the rules are indexed by TDocTransition");
-static_assert(kDocTransitionRules.back().Operation == TDocTransition::CorpActionListFinished,
+static_assert(kDocTransitionRules.back().Operation == TDocTransition::DealerReportMade,
               "a rule for every transition");
 
 std::span<const TDocTransitionRule> DocTransitionRules()

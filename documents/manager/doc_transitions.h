@@ -77,6 +77,10 @@ enum class TDocTransition : quint8 {
     OrderStateUnknown,
     // The corporate action whose owner list the depository registered in full.
     CorpActionListFinished,
+    // The dealer's report made from a redemption document: the report opens for editing, the
+    // redemption document counts as processed.
+    DealerReportCreated,
+    DealerReportMade,
 };
 
 // A set of codes of one enumeration, one bit per value.

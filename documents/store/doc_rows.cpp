@@ -258,25 +258,6 @@ void SetDocKeepStatus(int docId, TDocKeepStatus status)
     transaction.Commit();
 }
 
-bool SetDocStatusFrom(int docId, const TDocStateInfo &seen, TDocStatus status)
-{
-    TTransactionScope transaction;
-    // The conditional update comes first: on the file database it takes the write lock before
-    // this transaction has read anything, so a competing writer waits instead of failing.
-    const int moved = ExecSQLFmt(u"update documents set doc_status = :code where doc_id = :doc_id "
-                                 "and doc_status = :seen_status and keep_status = :seen_keep"_s,
-                                 {{u"code"_s, DocStatusToStr(status)},
-                                  {u"doc_id"_s, docId},
-                                  {u"seen_status"_s, DocStatusToStr(seen.DocStatus)},
-                                  {u"seen_keep"_s, KeepStatusToStr(seen.KeepStatus)}});
-    if (moved == 0)
-        return false;
-    AddChangeLog(docId, DocsSettingsUserId(), u"CHANGESTATUS"_s, DocStatusToStr(seen.DocStatus),
-                 DocStatusToStr(status), {}, {}, {});
-    transaction.Commit();
-    return true;
-}
-
 void SetDocRead(int docId, bool read)
 {
     ExecSQLFmt(u"update documents set doc_read = :doc_read where doc_id = :doc_id"_s,

@@ -63,14 +63,6 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
 // setting UserID with the old code in p1 and the new in p2, both in one (nested) transaction.
 // An unknown id throws before anything is written.
 void SetDocKeepStatus(int docId, TDocKeepStatus status);
-// The one write of a document's status, for a caller that has just read its state: the update
-// applies only while the row still holds that status and keep status, so two sessions that
-// read the same state cannot both move the document; with it, in one (nested) transaction,
-// the change-log row "CHANGESTATUS" of setting UserID with the old code in p1 and the new in
-// p2. False, with nothing written, when the document has moved on (or has no row).
-// Transitions are not checked here: every status move is a row of the transition table, run
-// by TDocTransitionRun (documents/manager/doc_transition_run), its only caller.
-bool SetDocStatusFrom(int docId, const TDocStateInfo &seen, TDocStatus status);
 // documents.doc_read "Y" or "N"; no change-log row.
 void SetDocRead(int docId, bool read);
 // Deletes the document's orders, tranzit_docs and documents rows in one (nested) transaction.

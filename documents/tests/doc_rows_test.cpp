@@ -1,3 +1,4 @@
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 
 #include "doc_test_database.h"
@@ -76,18 +77,34 @@ TEST_P(DocRows, UnknownIdIsRefusedAndNothingIsWritten)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
-    // The status write of a state read before: no row, no move, nothing written.
-    EXPECT_FALSE(SetDocStatusFrom(
-        999, {TDocType::dtOrder, TDocStatus::dsEdit, TDocKeepStatus::dksWork}, TDocStatus::dsCheck));
-    EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 0);
+}
+
+// A status move applies only while the document holds the state its checks read: gone or
+// moved on meanwhile, nothing is written.
+TEST_P(DocRows, StatusMoveOfAStateReadBeforeWritesNothing)
+{
+    const int gone = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    TDocTransitionRun late(gone, TDocTransition::SavedToFile);
+    ASSERT_TRUE(late.Start());
+    DeleteDocumentRows(gone);
+    EXPECT_FALSE(late.Move());
+
+    const int doc = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    TDocTransitionRun first(doc, TDocTransition::SavedToFile);
+    TDocTransitionRun second(doc, TDocTransition::SavedToFile);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(first.Move());
+    EXPECT_FALSE(second.Move());
+    EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 1);
 }
 
 TEST_P(DocRows, StatusChangesWriteTheirLogRowsInTheSameTransaction)
 {
     const int doc = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
-    EXPECT_TRUE(SetDocStatusFrom(doc, GetDocState(doc), TDocStatus::dsCheck));
+    EXPECT_TRUE(RunDocTransition(doc, TDocTransition::SavedToFile));
     SetDocKeepStatus(doc, TDocKeepStatus::dksArchive);
-    EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsCheck);
+    EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsExport);
     EXPECT_EQ(GetDocKeepStatus(doc), TDocKeepStatus::dksArchive);
 
     const QString rows =
@@ -95,17 +112,17 @@ TEST_P(DocRows, StatusChangesWriteTheirLogRowsInTheSameTransaction)
         "coalesce(p3, '-') || coalesce(p4, '-') || coalesce(p5, '-') from s_change_log "
         "where doc_id = :doc and event_id = :event and event_time is not null"_s;
     EXPECT_EQ(Value(rows, {{u"doc"_s, doc}, {u"event"_s, u"CHANGESTATUS"_s}}),
-              u"CHANGESTATUS|EDIT|CHECK|7|---"_s);
+              u"CHANGESTATUS|EDIT|EXPORT|7|---"_s);
     EXPECT_EQ(Value(rows, {{u"doc"_s, doc}, {u"event"_s, u"CHNGKEEPSTAT"_s}}),
               u"CHNGKEEPSTAT|WORK|ARCHIVE|7|---"_s);
 
     {
         // Inside a caller's transaction that rolls back, change and log row go together.
         TTransactionScope outer;
-        EXPECT_TRUE(SetDocStatusFrom(doc, GetDocState(doc), TDocStatus::dsSign));
-        EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsSign);
+        EXPECT_TRUE(RunDocTransition(doc, TDocTransition::ShownProcessed));
+        EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsPRCSD);
     }
-    EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsCheck);
+    EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsExport);
     EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 2);
 }
 
@@ -121,7 +138,7 @@ TEST_P(DocRows, FailedStatusUpdateLeavesNoLogRow)
         Exec(u"create trigger docs_refuse before update on documents "
              "begin select raise(abort, 'refused'); end"_s);
     }
-    EXPECT_THROW(SetDocStatusFrom(doc, GetDocState(doc), TDocStatus::dsCheck), EDatabaseError);
+    EXPECT_THROW(RunDocTransition(doc, TDocTransition::SavedToFile), EDatabaseError);
     EXPECT_EQ(GetTarnTransaction().Depth(), 0);
     EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsEdit);
     EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 0);

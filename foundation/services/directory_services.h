@@ -111,7 +111,7 @@ public:
     virtual void LoadFromDataSet(TDataSet &source) = 0;
 };
 
-// Stay: order editing reaches the directories' questionnaire forms, above it (W3-09).
+// Hooks: order editing reaches the directories' questionnaire forms, above it.
 struct TDirectoryServices
 {
     // The questionnaire form of the person kind (0 legal entity, 1 individual) and form

@@ -22,14 +22,10 @@ public:
 
 struct TExchangeServices
 {
-    // Stays for the automatic export/import (W3-19), its caller to come; unused today.
-    // Receives the one given file through the receive loop (lock, decryption, signature checks,
-    // importers, import journal).
-    std::function<void(const QString &fileName)> ReceiveFile;
     // Stays: the shell's action and the settings dialog open the exchange's window.
     // Shows the automatic export/import window modally.
     std::function<void()> ShowAutoExportImportForm;
-    // Stay: the document manager and the workflow (below the shell) flash the shell's window.
+    // A hook: the document manager and the workflow (below the shell) flash the shell's window.
     // Starts (making it once) the flashing of the application window, or stops it.
     std::function<void(bool beep)> StartAppFlasher;
     std::function<void()> StopAppFlasher;
@@ -43,8 +39,8 @@ struct TExchangeServices
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,
                           const QString &orderType)>
         GetTypedFileName;
-    // The four below stay: the foundation's start and end (below the exchange) run the
-    // background mode, which W3-19 writes.
+    // The four below are hooks: the foundation's start and end (below the exchange) run the
+    // exchange's background mode.
     // At start-up, in exchange mode ONLINE with autostart set for this user and computer: asks
     // and starts the background mode.
     std::function<void()> AutoStartOnlineMode;

@@ -109,7 +109,7 @@ std::unique_ptr<TMessageService> SetDefaultMessageService(std::unique_ptr<TMessa
 
 // What the message functions need of widgets besides the boxes, installed with the default
 // service by RegisterFoundationWidgets.
-// Stay: the foundation's message functions reach its widget library, above them.
+// Hooks: the foundation's message functions reach its widget library, above them.
 struct TMessageWidgetHooks
 {
     // Watches control while a box runs and answers what gives it the focus back once the box

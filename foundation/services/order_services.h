@@ -52,7 +52,7 @@ private:
     bool m_pending = false;
 };
 
-// Stay: the document manager and the workflow, below order editing, open the editor, run its
+// Hooks: the document manager and the workflow, below order editing, open the editor, run its
 // check and fill the quick view at run time.
 struct TOrderServices
 {

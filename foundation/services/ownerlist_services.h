@@ -21,8 +21,8 @@ enum class TBankPropType : int {
 // "R" or "C".
 QString BankPropTypeCode(TBankPropType type);
 
-// Stay: the document store and order editing reach the owner lists and corporate actions, a
-// library above them (W3-07).
+// Hooks: the document store and order editing reach the owner lists and corporate actions, a
+// library above them.
 struct TOwnerListServices
 {
     // The only depo account of the corporate action with the required code form; empty when

@@ -8,7 +8,7 @@ namespace tarn {
 
 // The program's progress window, which the controls install at start-up. Unset hooks show
 // nothing (tests, the migration wizard).
-// Stay: the foundation and the core libraries, below ui/, show its progress window.
+// Hooks: the foundation and the core libraries, below ui/, show its progress window.
 struct TProgressServices
 {
     // Shows the window with value (0 to 100) and text, made on first use.

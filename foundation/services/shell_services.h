@@ -60,7 +60,7 @@ private:
 // What the foundation needs of the workstation shell. The shell sets the hooks at start-up;
 // an unset hook means "no shell" (tests, the migration wizard): callers skip the hooks that only
 // tidy up and refuse the ones the user asked for.
-// Stay: the foundation, the document manager and the crypto manager, below the shell, reach
+// Hooks: the foundation, the document manager and the crypto manager, below the shell, reach
 // its thread, windows and viewers at run time.
 struct TShellServices
 {

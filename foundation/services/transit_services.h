@@ -8,7 +8,7 @@ namespace tarn {
 
 class TDataSet;
 
-// Stay: order editing reaches the transit agreements, a library above it, which installs the
+// Hooks: order editing reaches the transit agreements, a library above it, which installs the
 // hooks at start-up. Unset, the caller tells the user the window is not available. GUI thread.
 struct TTransitServices
 {

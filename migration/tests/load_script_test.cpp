@@ -1,4 +1,5 @@
 #include <migration/load_script.h>
+#include <migration/sorvel_settings.h>
 
 #include <platform/core/exceptions.h>
 
@@ -74,19 +75,51 @@ TEST(LoadScript, FindMarkerAnswersMinusOneBeyondTheScript)
     EXPECT_EQ(script.FindMarker(10), -1);
 }
 
-TEST(LoadScript, CopyListNamesTheWorkstationTablesInOrder)
+// The copy list orders the workstation's tables, named once each. Besides the schema's tables
+// it names some an older workstation kept and this one does not; any other name that is no
+// table of the schema means a table was renamed and would lose its place in the order.
+TEST(LoadScript, CopyListNamesTablesOfTheSchema)
+{
+    test::TempSqliteDatabase database;
+    QStringList tables;
+    GetUserTableNames(database.db(), tables);
+    for (QString &table : tables)
+        table = table.toLower();
+
+    TLoadScript list(u"SC_COPYTABLE"_s);
+    QStringList names;
+    QStringList notInSchema;
+    while (list.Next()) {
+        EXPECT_TRUE(list.Block().isEmpty()) << list.BlockName().toStdString();
+        const QString name = list.BlockName().trimmed().toLower();
+        EXPECT_FALSE(names.contains(name)) << "named twice: " << name.toStdString();
+        names.append(name);
+        if (!tables.contains(name))
+            notInSchema.append(name);
+    }
+    const QStringList olderTables{
+        u"pg_block_type"_s, u"xml_schema_types"_s, u"actions"_s, u"corporate_types"_s,
+        u"dd_rel_types"_s, u"df_rel_types"_s, u"doc_events"_s, u"dtc_desc"_s, u"event_types"_s,
+        u"ff_rel_types"_s, u"ol_tempdbf"_s, u"order142"_s, u"out_docs"_s,
+        u"person_directories"_s, u"person_types"_s, u"reg_dict_types"_s, u"s_counter_names"_s,
+        u"send_methods"_s, u"tc_rel_prd"_s, u"pg_id"_s, u"pg_address"_s, u"pg_contact"_s,
+        u"pg_account"_s, u"contragentid"_s};
+    EXPECT_EQ(notInSchema, olderTables);
+    EXPECT_EQ(names.first(), u"order_doc_bases"_s);
+    EXPECT_EQ(names.last(), u"document_file"_s);
+    EXPECT_THROW(TLoadScript(u"SC_NO_SUCH"_s), EFileError);
+}
+
+// The directories a questionnaire looks its codes up in come with the depository's updates,
+// which a workstation does not receive again after the move: the move carries their rows.
+TEST(LoadScript, CopyListCarriesTheQuestionnaireDirectories)
 {
     TLoadScript list(u"SC_COPYTABLE"_s);
     QStringList names;
-    while (list.Next()) {
-        EXPECT_TRUE(list.Block().isEmpty()) << list.BlockName().toStdString();
-        names.append(list.BlockName().trimmed());
-    }
-    ASSERT_EQ(names.size(), 225);
-    EXPECT_EQ(names.first(), u"order_doc_bases"_s);
-    EXPECT_EQ(names.last(), u"document_file"_s);
-    EXPECT_TRUE(names.contains(u"SQLs"_s));
-    EXPECT_THROW(TLoadScript(u"SC_NO_SUCH"_s), EFileError);
+    while (list.Next())
+        names.append(list.BlockName().trimmed().toLower());
+    for (const QString &table : {u"serv_places"_s, u"client_types"_s, u"docum_types"_s})
+        EXPECT_TRUE(names.contains(table)) << table.toStdString();
 }
 
 class LoadScriptServer : public test::PostgresSuite

@@ -486,10 +486,11 @@ TEST(MigrationRights, RightsCheckNamesTheMissingRight)
         QString refusal;
         {
             test::EmptyPgDatabase target;
-            if (c.ownsDatabase)
+            if (c.ownsDatabase) {
                 ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(
                               target.name(), login.name())),
                           QString());
+            }
             TPgConnectionParams params = target.params();
             params.user = login.name();
             const QString connection = u"sorvel-rights-"_s + login.name();
@@ -612,16 +613,18 @@ TEST_F(MigrationRunTest, BodiesThatDoNotComeBackNameTheirDocuments)
         ASSERT_EQ(test::ExecSql(m_source->db(),
                                 u"delete from doc_file where file_id = %1"_s.arg(c.fileId)),
                   QString());
-        if (c.docId)
+        if (c.docId) {
             ASSERT_EQ(test::ExecSql(m_source->db(),
                                     u"insert into doc_file (doc_id, file_id, relation_type) "
                                     "values (%1, %2, 'MAIN')"_s.arg(c.docId).arg(c.fileId)),
                       QString());
+        }
         ASSERT_EQ(test::ExecSql(m_source->db(), u"update files_arh set move_hdd = 'Y', file_body = "
                                                 "null where file_id = %1"_s.arg(c.fileId)),
                   QString());
-        if (c.broken)
+        if (c.broken) {
             ASSERT_TRUE(QDir().mkpath(GetDiskFileName(files.path(), c.fileId)));
+        }
     }
     ASSERT_EQ(test::ExecSql(m_source->db(), u"update documents set doc_num = 'Н-' || doc_id"_s),
               QString());

@@ -16,6 +16,7 @@
 #include <documents/manager/doc_numbers.h>
 #include <documents/manager/document_manager.h>
 #include <documents/manager/report_package.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/client_dataset.h>
@@ -675,7 +676,7 @@ void TfrmOLCorpActDocs::FixRests()
             throw EInfoException(u"В уведомлении нет файла loadreg.dbf."_s);
         TDbfReader notice(noticeFile);
         if (notice.Next() && notice.Value(u"provision"_s).toString().trimmed() != u"N"_s)
-            SetDocStatusFrom(DocID(), GetDocState(DocID()), TDocStatus::dsOLNew);
+            RunDocTransition(DocID(), TDocTransition::CorpActionListNew);
     }
     transaction.Commit();
     reopenInEditor(DocID());

@@ -15,11 +15,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTimer>
 #include <QValidator>
-
-#include <cmath>
 
 namespace tarn {
 
@@ -309,16 +306,6 @@ bool TCustomCodeEdit::CheckExit()
     return true;
 }
 
-// The screen share of a negative dialog size, rounded up.
-static int codeEditDialogSize(int setting, int screenSize, int current)
-{
-    if (setting > 0)
-        return setting;
-    if (setting < 0)
-        return int(std::ceil(screenSize * double(-setting) / 100.0));
-    return current;
-}
-
 void TCustomCodeEdit::ShowSelectDialog()
 {
     if (!OpenLookup())
@@ -334,10 +321,6 @@ void TCustomCodeEdit::ShowSelectDialog()
     });
     Tfrm_SelectCode dialog(m_proxy, window());
     dialog.setWindowTitle(m_captionDialog);
-    const QRect screen =
-        (dialog.screen() ? dialog.screen() : QApplication::primaryScreen())->geometry();
-    dialog.resize(codeEditDialogSize(m_dialogWidth, screen.width(), dialog.width()),
-                  codeEditDialogSize(m_dialogHeight, screen.height(), dialog.height()));
     dialog.SetColumns(m_columns);
     if (!text().isEmpty())
         dialog.LocateCode(FieldCode(), text());

@@ -49,8 +49,6 @@ class TCustomCodeEdit : public TRequiredEdit, public ILookupCodeControl
     Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
     Q_PROPERTY(QString CaptionCode READ CaptionCode WRITE SetCaptionCode)
     Q_PROPERTY(QString CaptionName READ CaptionName WRITE SetCaptionName)
-    Q_PROPERTY(int DialogWidth READ DialogWidth WRITE SetDialogWidth)
-    Q_PROPERTY(int DialogHeight READ DialogHeight WRITE SetDialogHeight)
 
 public:
     ~TCustomCodeEdit() override;
@@ -78,11 +76,6 @@ public:
     void SetTableReadOnly(bool value);
     const QString &CaptionDialog() const { return m_captionDialog; }
     void SetCaptionDialog(const QString &caption) { m_captionDialog = caption; }
-    // Dialog size: positive pixels, negative per cent of the screen, 0 its own size.
-    int DialogWidth() const { return m_dialogWidth; }
-    void SetDialogWidth(int width) { m_dialogWidth = width; }
-    int DialogHeight() const { return m_dialogHeight; }
-    void SetDialogHeight(int height) { m_dialogHeight = height; }
 
     TCodeEditColumns &Columns() { return m_columns; }
     // The indexed views of the first two columns (see TCodeEditColumns::ColumnProp).
@@ -180,8 +173,6 @@ private:
     bool m_tableReadOnly = false;
     QString m_nameNotFound;
     QString m_captionDialog;
-    int m_dialogWidth = 0;
-    int m_dialogHeight = 0;
     std::exception_ptr m_heldError;
     int m_holdingErrors = 0;
 };

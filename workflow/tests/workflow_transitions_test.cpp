@@ -296,6 +296,10 @@ static std::optional<bool> wfProgramMoveStartsFrom(TDocTransition operation, TDo
         return status != dsTINPROGRESS && status != dsTFINISHED;
     case TDocTransition::TranzitAccepted:
         return status != dsTINPROGRESS && status != dsTFINISHED && status != dsDeliver;
+    case TDocTransition::DealerReportCreated:
+        return status != dsEdit;
+    case TDocTransition::DealerReportMade:
+        return status != dsPRCSD;
     default:
         return std::nullopt;
     }

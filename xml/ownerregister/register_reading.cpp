@@ -3,6 +3,7 @@
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_library.h>
 
+#include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/column_info.h>
 #include <foundation/dm/counters.h>
@@ -123,7 +124,7 @@ void TAmountCalculator::Apply(int corpActionId)
     const QVariant docId = GetSQLValueFmt(
         u"select doc_id from ol_corp_actions where corp_action_id = :id"_s, {{u"id"_s, corpActionId}});
     if (docId.toInt() > 0)
-        SetDocStatusFrom(docId.toInt(), GetDocState(docId.toInt()), TDocStatus::dsOLProgress);
+        RunDocTransition(docId.toInt(), TDocTransition::CorpActionListInProgress);
 }
 
 // ---- one reading --------------------------------------------------------------------------------
