@@ -272,10 +272,9 @@ void TfrmEditOrder::fillDirectoriesMenu()
     QMenu *menu = ui->btnDirectories->menu();
     menu->clear();
     const TfrmMain *main = MainForm();
-    const QMenu *source = main ? main->findChild<QMenu *>(u"itmDirectories"_s) : nullptr;
-    if (!source)
+    if (!main)
         return;
-    for (QAction *item : source->actions()) {
+    for (QAction *item : main->DirectoriesMenu().actions()) {
         QAction *copy = item->isSeparator() ? menu->addSeparator()
                                             : menu->addAction(item->icon(), item->text());
         if (item->property(kMenuItemTagProperty).toInt() == kHiddenInEditorMenuTag) {

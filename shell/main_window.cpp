@@ -289,6 +289,11 @@ QList<QAction *> TfrmMain::ActionList() const
     return findChildren<QAction *>(QRegularExpression(u"^ac"_s), Qt::FindDirectChildrenOnly);
 }
 
+const QMenu &TfrmMain::DirectoriesMenu() const
+{
+    return *ui->itmDirectories;
+}
+
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);

@@ -115,6 +115,8 @@ public:
 
     // The action list AL: every action of the window.
     QList<QAction *> ActionList() const;
+    // The directories' menu, which the order editor offers as its own "Справочники" button.
+    const QMenu &DirectoriesMenu() const;
     TTarnStatusBar *StatusBarManager() const { return m_statusBar; }
 
     // What the document lists use of their window.

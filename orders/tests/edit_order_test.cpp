@@ -136,7 +136,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         if (directoriesOpen)
             MainWindowHooks().ShowDirectory = [&opened](int type) { opened.append(type); };
         TfrmMain main(nullptr, std::make_unique<TUpdateCounter>(updatesShown));
-        const QMenu &source = *main.findChild<QMenu *>(u"itmDirectories"_s);
+        const QMenu &source = main.DirectoriesMenu();
         QStringList expected = test::VisibleMenuItems(source);
         ASSERT_GE(expected.size(), 2);
         EXPECT_EQ(expected.mid(expected.size() - 2),
