@@ -236,19 +236,19 @@ void TCorpActionReportForms::ImportGS610()
             {
                 TQuerySlot slot;
                 TQVTQuery &stored = slot.Open(
-                    u"select ol_corp_action_rest_id, depo_acc_c from ol_corp_action_rests "
+                    u"select ol_carest_id, depo_acc_c from ol_corp_action_rests "
                     u"where corp_action_id = :id and rest_type = '1'"_s,
                     {{u"id"_s, corpActionId}});
                 for (; !stored.Eof(); stored.Next()) {
                     const QString account = stored.FieldByName(u"depo_acc_c"_s).AsString().trimmed();
                     if (profitTypes.contains(account))
-                        updates.append({stored.FieldByName(u"ol_corp_action_rest_id"_s).AsInteger(),
+                        updates.append({stored.FieldByName(u"ol_carest_id"_s).AsInteger(),
                                         profitTypes.value(account)});
                 }
             }
             for (const auto &[id, profitType] : std::as_const(updates))
                 ExecSQLFmt(u"update ol_corp_action_rests set profit_typ = :type "
-                           u"where ol_corp_action_rest_id = :id"_s,
+                           u"where ol_carest_id = :id"_s,
                            {{u"type"_s, profitType}, {u"id"_s, id}});
         }
 
@@ -289,12 +289,12 @@ void TCorpActionReportForms::ImportGS062()
                 if (!diffValue.IsNull() && !diffValue.IsZero())
                     allDiffZero = false;
                 ExecSQLFmt(u"insert into ol_corp_action_rests (corp_action_id, "
-                           u"ol_corp_action_rest_id, rest_type, security_c, short_name, "
+                           u"ol_carest_id, rest_type, security_c, short_name, "
                            u"depo_acc_c, state_regi, open_rest, open_hrest, open_nrest, "
                            u"diff_rest, rest) values (:action, :id, '5', :security, :name, "
                            u":account, :regi, :open, :hold, :nom, :diff, :rest)"_s,
                            {{u"action"_s, corpActionId},
-                            {u"id"_s, DocCounters().NextId(u"ol_corp_action_rest_id"_s)},
+                            {u"id"_s, DocCounters().NextId(u"ol_carest_id"_s)},
                             {u"security"_s, dbfText(*checked, u"security_c"_s).trimmed()},
                             {u"name"_s, dbfText(*checked, u"iss_short_"_s)},
                             {u"account"_s, dbfText(*checked, u"depo_acc_c"_s).trimmed()},

@@ -123,13 +123,13 @@ QList<TStoredRest> storedRests(int corpActionId)
     QList<TStoredRest> rests;
     TQuerySlot slot;
     TQVTQuery &query = slot.Open(
-        u"select ol_corp_action_rest_id, rest_type, depo_acc_c, security_c, contr_d_id, "
+        u"select ol_carest_id, rest_type, depo_acc_c, security_c, contr_d_id, "
         u"create_dat, rest from ol_corp_action_rests where corp_action_id = :id "
-        u"order by ol_corp_action_rest_id"_s,
+        u"order by ol_carest_id"_s,
         {{u"id"_s, corpActionId}});
     for (; !query.Eof(); query.Next()) {
         TStoredRest rest;
-        rest.Id = query.FieldByName(u"ol_corp_action_rest_id"_s).AsInteger();
+        rest.Id = query.FieldByName(u"ol_carest_id"_s).AsInteger();
         rest.Type = query.FieldByName(u"rest_type"_s).AsString().trimmed();
         rest.Account = query.FieldByName(u"depo_acc_c"_s).AsString().trimmed();
         rest.Security = query.FieldByName(u"security_c"_s).AsString().trimmed();
@@ -201,13 +201,13 @@ void TOLAdviseImporter::Import(TFileList &files)
                      {u"report_id"_s, Header().ReportId}});
 
     if (!m_limited) {
-        CopyDBFToTable(u"crprests.dbf"_s, u"ol_advice_rests"_s, {}, {}, u"ol_advice_rest_id"_s);
-        CopyDBFToTable(u"bpst_cur.dbf"_s, u"ol_advice_reqv"_s, {}, {}, u"ol_advice_reqv_id"_s);
-        CopyDBFToTable(u"bpst_rur.dbf"_s, u"ol_advice_reqv"_s, {}, {}, u"ol_advice_reqv_id"_s);
+        CopyDBFToTable(u"crprests.dbf"_s, u"ol_advice_rests"_s, {}, {}, u"ol_rest_id"_s);
+        CopyDBFToTable(u"bpst_cur.dbf"_s, u"ol_advice_reqv"_s, {}, {}, u"ol_reqv_id"_s);
+        CopyDBFToTable(u"bpst_rur.dbf"_s, u"ol_advice_reqv"_s, {}, {}, u"ol_reqv_id"_s);
     }
-    CopyDBFToTable(u"crpfield.dbf"_s, u"ol_advice_fields"_s, {}, {}, u"ol_advice_field_id"_s);
-    CopyDBFToTable(u"crpsecur.dbf"_s, u"ol_advice_secur"_s, {}, {}, u"ol_advice_secur_id"_s);
-    CopyDBFToTable(u"crpdetl.dbf"_s, u"ol_advice_detl"_s, {}, {}, u"ol_advice_detl_id"_s);
+    CopyDBFToTable(u"crpfield.dbf"_s, u"ol_advice_fields"_s, {}, {}, u"ol_field_id"_s);
+    CopyDBFToTable(u"crpsecur.dbf"_s, u"ol_advice_secur"_s, {}, {}, u"ol_secur_id"_s);
+    CopyDBFToTable(u"crpdetl.dbf"_s, u"ol_advice_detl"_s, {}, {}, u"ol_detl_id"_s);
     ExecSQLFmt(u"delete from ol_advice_rests where doc_id = :doc and rest_type = '4' and "
                u"profit_typ <> '1'"_s,
                {{u"doc"_s, NewDocId()}});
@@ -352,7 +352,7 @@ void TOLAdviseImporter::MergeCorpActionRests(bool newest)
             if (match >= 0) {
                 if (sameAmount(stored[match].Rest, rest.Rest))
                     continue;
-                ExecSQLFmt(u"delete from ol_corp_action_rests where ol_corp_action_rest_id = :id"_s,
+                ExecSQLFmt(u"delete from ol_corp_action_rests where ol_carest_id = :id"_s,
                            {{u"id"_s, stored[match].Id}});
                 stored.removeAt(match);
                 changed = true;
@@ -362,10 +362,10 @@ void TOLAdviseImporter::MergeCorpActionRests(bool newest)
                 findMatchingRest(stored, rest) >= 0)
                 continue;
         }
-        rest.Id = DocCounters().NextId(u"ol_corp_action_rest_id"_s);
+        rest.Id = DocCounters().NextId(u"ol_carest_id"_s);
         InsertDbfRecord(*rests, u"ol_corp_action_rests"_s, columns,
                         {{u"corp_action_id"_s, m_corpActionId},
-                         {u"ol_corp_action_rest_id"_s, rest.Id},
+                         {u"ol_carest_id"_s, rest.Id},
                          {u"compared"_s, u"N"_s},
                          {u"rest_change"_s, changed ? u"Y"_s : u"N"_s}});
         stored << rest;
@@ -383,7 +383,7 @@ void TOLAdviseImporter::MergeCorpActionRests(bool newest)
                 !isNonZero(rest.Rest))
                 continue;
             ExecSQLFmt(u"update ol_corp_action_rests set rest = 0, compared = 'N' "
-                       u"where ol_corp_action_rest_id = :id"_s,
+                       u"where ol_carest_id = :id"_s,
                        {{u"id"_s, rest.Id}});
         }
     }

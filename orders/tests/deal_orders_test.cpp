@@ -122,10 +122,7 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Контрагент', 'Y', 'Y')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Контрагент"_s, true, true}});
         Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль'), "
              "('USD', 'Доллар США')"_s);
         Exec(u"insert into bases (base) values (:b)"_s,

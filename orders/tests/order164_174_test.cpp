@@ -35,10 +35,7 @@ protected:
         if (!m_ready)
             return;
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"320_order164_174_rows.sql"_s), QString());
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Клиент', 'Y', 'Y')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true}});
         Exec(u"insert into securities (security_c, short_name, isactive) values "
              "('RU0001', 'Акция первая', 'Y'), ('RU0002', 'Акция вторая', 'Y')"_s);
         Exec(u"insert into currencies (currency_code, name) values ('USD', 'Доллар США'), "

@@ -34,9 +34,7 @@ protected:
         if (!m_ready)
             return;
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"320_order164_174_rows.sql"_s), QString());
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N')"_s);
+        AddParticipants();
         Exec(u"insert into currencies (currency_code, name) values ('USD', 'Доллар США'), "
              "('RUB', 'Рубль')"_s);
         // The frame's own currency edit is the page's business here: renamed out of the way.

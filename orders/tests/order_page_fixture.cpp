@@ -109,6 +109,22 @@ QStringList OrderPageTest::CheckTexts(TfrmBaseOrderView &page)
     return CheckTexts(page, level);
 }
 
+void OrderPageTest::AddParticipants(const QList<TTestPerson> &others)
+{
+    QList<TTestPerson> persons{{u"QVT000000000"_s, u"Депозитарий"_s, false, false},
+                               {u"DEP000000001"_s, u"Свой депонент"_s, true, false}};
+    persons.append(others);
+    const auto flag = [](bool on) { return on ? u"Y"_s : u"N"_s; };
+    for (const TTestPerson &person : persons) {
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
+             "(:code, :name, :deponent, :client)"_s,
+             {{u"code"_s, person.Code},
+              {u"name"_s, person.Name},
+              {u"deponent"_s, flag(person.Deponent)},
+              {u"client"_s, flag(person.Client)}});
+    }
+}
+
 void OrderPageTest::ActivateDescriptor(int descriptor)
 {
     Exec(u"update order_descriptors set isactive = 'N' where order_type_id = "

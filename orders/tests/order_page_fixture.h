@@ -93,6 +93,18 @@ protected:
                                   const std::function<void()> &before = {});
     static QStringList CheckTexts(TfrmBaseOrderView &page);
 
+    // A row of the persons directory.
+    struct TTestPerson
+    {
+        QString Code;
+        QString Name;
+        bool Deponent = true;
+        bool Client = false;
+    };
+    // The participants every order starts from, the depository QVT000000000 and the
+    // workstation's own depositor DEP000000001 ("Свой депонент"), and the others given.
+    void AddParticipants(const QList<TTestPerson> &others = {});
+
     // Makes descriptor the active one of its order type, as an installation switching versions.
     void ActivateDescriptor(int descriptor);
     // Moves the focus on, as leaving the edit with Tab does.

@@ -58,10 +58,7 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Второй депонент', 'Y', 'N')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Второй депонент"_s, true, false}});
         Exec(u"insert into accounts (person_code, account_type, account_code) values "
              "('DEP000000001', 'S', 'MS1234567891')"_s);
         // The block codes in the order a lookup lists them: the first is the default.

@@ -76,11 +76,8 @@ protected:
         // The seeded order types 04, 70 and 91, as a new database has them.
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"206_order04_70_91_rows.sql"_s), QString());
         // 2 is a client, 3 only a depositor: the depository's counterparties include both.
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Клиент', 'Y', 'Y'), "
-             "('DEP000000003', 'Депонент', 'Y', 'N')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true},
+                         {u"DEP000000003"_s, u"Депонент"_s, true, false}});
     }
     // A new order of the type made through the new-document dialog, the initiator typed.
     int CreateOrder(const QString &orderType, const QString &initiator = u"DEP000000001"_s)

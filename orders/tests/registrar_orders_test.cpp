@@ -55,13 +55,10 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Клиент', 'Y', 'Y'), "
-             "('MC0079900000', 'Регистратор моста', 'Y', 'N'), "
-             "('MC0002500000', 'Второй регистратор', 'Y', 'N'), "
-             "('MC0099900000', 'Другой регистратор', 'Y', 'N')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true},
+                         {u"MC0079900000"_s, u"Регистратор моста"_s},
+                         {u"MC0002500000"_s, u"Второй регистратор"_s},
+                         {u"MC0099900000"_s, u"Другой регистратор"_s}});
         Exec(u"insert into accounts (person_code, account_type, account_code) values "
              "('DEP000000001', 'S', 'MS1234567891')"_s);
         Exec(u"insert into securities (security_c, short_name, isactive) values "

@@ -109,10 +109,7 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Клиент', 'Y', 'Y')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true}});
         Exec(u"insert into accounts (person_code, account_type, account_code) values "
              "('DEP000000001', 'S', 'MS1234567891')"_s);
         // RU0002 is kept by the main registrar; RU0003 (a kind that wants the settlement date)

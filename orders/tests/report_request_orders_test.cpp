@@ -46,11 +46,8 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
-             "('QVT000000000', 'Депозитарий', 'N', 'N'), "
-             "('DEP000000001', 'Свой депонент', 'Y', 'N'), "
-             "('DEP000000002', 'Клиент', 'Y', 'Y'), "
-             "('ISS000000001', 'Эмитент', 'N', 'N')"_s);
+        AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true},
+                         {u"ISS000000001"_s, u"Эмитент"_s, false, false}});
         Exec(u"insert into accounts (person_code, account_type, account_code) values "
              "('DEP000000001', 'S', 'MS1234567891')"_s);
         Exec(u"insert into securities (security_c, short_name, isactive) values "

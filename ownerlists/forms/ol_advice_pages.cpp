@@ -476,7 +476,7 @@ void TfrmOLAdviceTitle::fill(int adviceDocId)
                                           row.GetStr(u"state_regi"_s), row.GetStr(u"short_name"_s)});
                });
     m_details->setRowCount(0);
-    forEachRow(u"select * from ol_advice_detl where doc_id = :d order by ol_advice_detl_id"_s,
+    forEachRow(u"select * from ol_advice_detl where doc_id = :d order by ol_detl_id"_s,
                {{u"d"_s, adviceDocId}},
                [this](const TQVTADOQuery &row) { addRow(*m_details, {row.GetStr(u"detail"_s)}); });
 
@@ -706,7 +706,7 @@ void TfrmOLAdviceReqv::Open(int docId)
     m_grid->setRowCount(0);
     m_rows.clear();
     forEachRow(u"select r.* from ol_advice_reqv r where r.doc_id = :d order by r.depo_acc_c, "
-               "r.ol_advice_reqv_id"_s,
+               "r.ol_reqv_id"_s,
                {{u"d"_s, AdviceDocID()}}, [this](const TQVTADOQuery &row) {
                    addRow(*m_grid, {row.GetStr(u"depo_acc_c"_s), row.GetStr(u"pay_name"_s),
                                     row.GetStr(u"bank_name"_s), row.GetStr(u"pay_accoun"_s)});
@@ -765,8 +765,8 @@ void TfrmOLAdviceFormat::Open(int docId)
 {
     TfrmOLAdvicePage::Open(docId);
     m_grid->setRowCount(0);
-    forEachRow(u"select ol_advice_field_id, reg_field_, jury_res, pers_res, jury_nres, pers_nres, "
-               "block_name from ol_advice_fields where doc_id = :d order by ol_advice_field_id"_s,
+    forEachRow(u"select ol_field_id, reg_field_, jury_res, pers_res, jury_nres, pers_nres, "
+               "block_name from ol_advice_fields where doc_id = :d order by ol_field_id"_s,
                {{u"d"_s, AdviceDocID()}}, [this](const TQVTADOQuery &row) {
                    addRow(*m_grid, {row.GetStr(u"reg_field_"_s),
                                     AdviceRequirementText(row.GetStr(u"jury_res"_s)),

@@ -71,7 +71,7 @@ QString holderText(const QString &code, const QString &name)
 // account is compared only when the list names one.
 static QString frozenOrdersSelect(bool withAccount)
 {
-    return u"select ol_corp_action_rest_id as ol_carest_id, reg_no, create_dat, contr_d_id, rest, "
+    return u"select ol_carest_id, reg_no, create_dat, contr_d_id, rest, "
            "'' as linked_reg_no from ol_corp_action_rests where corp_action_id = :corp_action_id "
            "and rest_type = '2' and reg_no is not null and reg_no <> '' and security_c = :security_c"_s +
            (withAccount ? u" and depo_acc_c = :account"_s : QString());

@@ -297,7 +297,7 @@ void TfrmOLCorpActRest::ReadRests(int restType,
                                   const std::function<void(const TQVTADOQuery &row)> &visit)
 {
     VisitAdviceRows(u"select * from ol_corp_action_rests where corp_action_id = :id and "
-                    "rest_type = :t order by depo_acc_c, security_c, ol_corp_action_rest_id"_s,
+                    "rest_type = :t order by depo_acc_c, security_c, ol_carest_id"_s,
                     {{u"id"_s, m_corpActionId}, {u"t"_s, QString::number(restType)}}, visit);
 }
 
@@ -313,7 +313,7 @@ void TfrmOLCorpActRest::RestRowAdded(int restType, int gridRow, const TQVTADOQue
     const bool compared = row.GetStr(u"compared"_s).trimmed() == u"Y"_s;
     mark->setCheckState(compared ? Qt::Checked : Qt::Unchecked);
     mark->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    mark->setData(Qt::UserRole, row.GetValue(u"ol_corp_action_rest_id"_s));
+    mark->setData(Qt::UserRole, row.GetValue(u"ol_carest_id"_s));
     grid.setItem(gridRow, 0, mark);
     if (restType == 1 && row.GetStr(u"rest_change"_s).trimmed() == u"Y"_s) {
         for (int column = 0; column < grid.columnCount(); ++column) {
@@ -334,7 +334,7 @@ void TfrmOLCorpActRest::ToggleCompared(int restType, int gridRow)
         return;
     const int restId = mark->data(Qt::UserRole).toInt();
     ExecSQLFmt(u"update ol_corp_action_rests set compared = :compared, rest_change = 'N' where "
-               "ol_corp_action_rest_id = :id"_s,
+               "ol_carest_id = :id"_s,
                {{u"compared"_s, mark->checkState() == Qt::Checked ? u"N"_s : u"Y"_s},
                 {u"id"_s, restId}});
     Open(DocID());
@@ -626,7 +626,7 @@ void TfrmOLCorpActDocs::FixRests()
             tableColumns.insert(probe.Field(i)->FieldName().toLower());
         probe.Close();
     }
-    static const QSet<QString> own{u"ol_corp_action_rest_id"_s, u"corp_action_id"_s,
+    static const QSet<QString> own{u"ol_carest_id"_s, u"corp_action_id"_s,
                                    u"compared"_s, u"rest_change"_s};
 
     TTransactionScope transaction;
@@ -645,8 +645,8 @@ void TfrmOLCorpActDocs::FixRests()
         while (rests.Next()) {
             if (rests.IsDeleted() || rests.Text(typeField).trimmed() != u"1"_s)
                 continue;
-            QStringList columns{u"ol_corp_action_rest_id"_s, u"corp_action_id"_s, u"compared"_s};
-            QVariantMap binds{{u"c0"_s, DocCounters().NextId(u"ol_corp_action_rest_id"_s)},
+            QStringList columns{u"ol_carest_id"_s, u"corp_action_id"_s, u"compared"_s};
+            QVariantMap binds{{u"c0"_s, DocCounters().NextId(u"ol_carest_id"_s)},
                               {u"c1"_s, m_corpActionId},
                               {u"c2"_s, u"N"_s}};
             for (const auto &[field, column] : copied) {

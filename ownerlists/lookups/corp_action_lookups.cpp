@@ -248,7 +248,7 @@ QStringList GetCorpActionSecurityList(int corpActionId)
     QStringList codes;
     for (const QVariant &code : lookupColumn(
              u"select security_c from ol_corp_action_rests where corp_action_id = :id "
-             "order by ol_corp_action_rest_id"_s,
+             "order by ol_carest_id"_s,
              {{u"id"_s, corpActionId}}))
         codes << code.toString();
     return codes;

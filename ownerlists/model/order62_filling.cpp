@@ -421,7 +421,7 @@ void TDBOrder62::BuildRestsFromCorpAction(const QString &depoAccountCode, bool c
         TQuerySlot restSlot;
         TQVTQuery &rests = restSlot.Open(
             u"select * from ol_corp_action_rests where depo_acc_c = :account and corp_action_id = "
-            ":action and rest_type = '1' order by ol_corp_action_rest_id"_s,
+            ":action and rest_type = '1' order by ol_carest_id"_s,
             {{u"account"_s, depoAccountCode}, {u"action"_s, m_corpActionId}});
         for (rests.First(); !rests.Eof(); rests.Next()) {
             const QString code = rests.GetStr(u"security_c"_s);
@@ -437,7 +437,7 @@ void TDBOrder62::BuildRestsFromCorpAction(const QString &depoAccountCode, bool c
         if (made.isEmpty()) {
             TQuerySlot noticeSlot;
             TQVTQuery &notice = noticeSlot.Open(
-                u"select * from ol_advice_secur where doc_id = :doc order by ol_advice_secur_id"_s,
+                u"select * from ol_advice_secur where doc_id = :doc order by ol_secur_id"_s,
                 {{u"doc"_s, GetLastAdviceDocID(m_corpActionDocId)}});
             for (notice.First(); !notice.Eof(); notice.Next())
                 made.append({notice.GetStr(u"security_c"_s), notice.GetStr(u"short_name"_s),
@@ -470,7 +470,7 @@ QStringList TDBOrder62::CorpActionRestSecurities(int corpActionId, const QString
         TQuerySlot slot;
         TQVTQuery &rests = slot.Open(
             u"select security_c from ol_corp_action_rests where depo_acc_c = :account and "
-            "corp_action_id = :action and rest_type = '1' order by ol_corp_action_rest_id"_s,
+            "corp_action_id = :action and rest_type = '1' order by ol_carest_id"_s,
             {{u"account"_s, depoAccountCode}, {u"action"_s, corpActionId}});
         for (rests.First(); !rests.Eof(); rests.Next())
             codes << rests.GetStr(u"security_c"_s).trimmed();
@@ -479,7 +479,7 @@ QStringList TDBOrder62::CorpActionRestSecurities(int corpActionId, const QString
         return codes;
     TQuerySlot slot;
     TQVTQuery &notice = slot.Open(
-        u"select security_c from ol_advice_secur where doc_id = :doc order by ol_advice_secur_id"_s,
+        u"select security_c from ol_advice_secur where doc_id = :doc order by ol_secur_id"_s,
         {{u"doc"_s, GetLastAdviceDocID(GetCorpActionDocID(corpActionId))}});
     for (notice.First(); !notice.Eof(); notice.Next())
         codes << notice.GetStr(u"security_c"_s).trimmed();
@@ -566,7 +566,7 @@ void RebuildOrder62Rests(TDBOrder62 &model)
         TQuerySlot slot;
         TQVTQuery &notice = slot.Open(
             u"select security_c, short_name from ol_advice_secur where doc_id = :doc "
-            "order by ol_advice_secur_id"_s,
+            "order by ol_secur_id"_s,
             {{u"doc"_s, GetLastAdviceDocID(model.CorpActionDocID())}});
         for (notice.First(); !notice.Eof(); notice.Next())
             if (!noticeNames.contains(notice.GetStr(u"security_c"_s)))

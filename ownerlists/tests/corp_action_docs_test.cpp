@@ -52,11 +52,11 @@ protected:
         Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id, reference) values "
              "(201, 1, 5, :r)"_s,
              {{u"r"_s, reference}});
-        Exec(u"insert into ol_advice_secur (ol_advice_secur_id, doc_id, security_c) values "
+        Exec(u"insert into ol_advice_secur (ol_secur_id, doc_id, security_c) values "
              "(1, 201, 'BOND1')"_s);
         Exec(u"insert into securities (security_c, short_name, issue_type) values ('BOND1', "
              "'Облигация', 'BOND')"_s);
-        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
              "security_c, rest_type, depo_acc_c, rest) values (1, 1, 'BOND1', '1', 'ML0001', "
              "10)"_s);
         Exec(u"insert into ol_order62 (doc_id, corp_action_id, corporate_action_reference_qvt, "

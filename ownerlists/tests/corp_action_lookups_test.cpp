@@ -38,10 +38,10 @@ protected:
              "(201, 1, 5, %1)"_s.arg(ref));
         exec(u"insert into ol_advice (doc_id, corp_action_id, report_id, reference) values "
              "(202, 1, 9, %1)"_s.arg(ref));
-        exec(u"insert into ol_advice_secur (ol_advice_secur_id, doc_id, security_c) values (1, 202, 'BOND1')"_s);
+        exec(u"insert into ol_advice_secur (ol_secur_id, doc_id, security_c) values (1, 202, 'BOND1')"_s);
         exec(u"insert into securities (security_c, short_name, issue_type) values ('BOND1', 'Облигация', 'BOND')"_s);
         exec(u"insert into securities (security_c, short_name, issue_type) values ('SHR1', 'Акция', 'SHAR')"_s);
-        exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, security_c, "
+        exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, security_c, "
              "rest_type, depo_acc_c) values (1, 1, 'ABCD', '1', 'ML0001'), (2, 1, 'BOND1', '1', 'MS0002'), "
              "(3, 1, 'ABCD', '4', 'ML0001')"_s);
         exec(u"insert into ol_order62 (doc_id, corp_action_id, corporate_action_reference_qvt, "
@@ -158,7 +158,7 @@ TEST_P(CorpActionLookups, TheSecurityOfAnActionIsSetOnlyForOneSecurityThatIsNotA
         exec(u"delete from ol_advice_secur"_s);
         int id = 1;
         for (const QString &code : c.securities)
-            exec(u"insert into ol_advice_secur (ol_advice_secur_id, doc_id, security_c) values "
+            exec(u"insert into ol_advice_secur (ol_secur_id, doc_id, security_c) values "
                  "(%1, 202, '%2')"_s.arg(id++).arg(code));
         UpdateCorpActionSecurityCode(1);
         EXPECT_EQ(value(u"select security_code from ol_corp_actions where corp_action_id = 1"_s)

@@ -24,7 +24,7 @@ protected:
         exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
              "('Owner/INN', 'inn', 'ol_shareholders'), ('Owner/AddInfo', 'add_info', 'ol_shareholders'), "
              "('Owner/OGRN', 'ogrn', 'ol_shareholders')"_s);
-        exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+        exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
              "jury_res, pers_res, jury_nres, pers_nres) values "
              "(1, 500, 'Owner/INN', 'ИНН', 'M', 'M', 'M', 'D'), "
              "(2, 500, 'Owner/AddInfo', 'Доп. информация', 'O', 'O', 'N', 'O'), "

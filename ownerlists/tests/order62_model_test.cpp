@@ -48,8 +48,8 @@ protected:
                  "values (%1, %1, 'O2', 'D%1')"_s.arg(n));
             exec(u"insert into phones (phone_id, person_id, person_type, phone_num) values "
                  "(%1, %1, 'O2', 'P%1')"_s.arg(n));
-            exec(u"insert into ol_tax_exempts (ol_tax_exempt_id, ol_shareholder_id, exempt_code) "
-                 "values (%1, %1, 'T%1')"_s.arg(n));
+            exec(u"insert into ol_tax_exempts (ol_tax_exempt_id, ol_shareholder_id, "
+                 "tax_document_type_code) values (%1, %1, 'T%1')"_s.arg(n));
             exec(u"insert into ol_codes (ol_codes_id, person_id, person_type, id) values "
                  "(%1, %1, 'O2', 'C%1')"_s.arg(n));
             exec(u"insert into bank_props (bank_prop_id, person_id, person_type, prop_curr, "
@@ -393,7 +393,7 @@ TEST_P(Order62Model, RecountRestsCountsTheWholeListAsTheCorporateActionSees)
         SCOPED_TRACE(c.what);
         exec(u"delete from ol_corp_action_rests"_s);
         if (c.listedRegNo)
-            exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+            exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
                  "security_c, rest_type, reg_no) values (1, 7, 'SEC1', '4', '%1')"_s
                      .arg(QString::fromLatin1(c.listedRegNo)));
         exec(u"update ol_order62_rest set rest = %1 where ol_order62_rest_id = 1"_s.arg(QString::fromLatin1(c.rest)));

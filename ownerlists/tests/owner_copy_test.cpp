@@ -62,7 +62,7 @@ protected:
         Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (800, 7, 1)"_s);
         Exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
              "('Owner/INN', 'inn', 'ol_shareholders')"_s);
-        Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+        Exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
              "jury_res, pers_res, jury_nres, pers_nres) values "
              "(1, 800, 'Owner/INN', 'ИНН', 'N', 'M', 'M', 'M')"_s);
         for (const char *key : {"owner_list_id", "bank_prop_id", "bank_prop_acc_id",

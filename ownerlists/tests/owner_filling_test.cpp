@@ -60,12 +60,12 @@ protected:
              "values (800, 7, 1, '2', 'N')"_s);
         Exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
              "('Owner/INN', 'inn', 'ol_shareholders')"_s);
-        Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+        Exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
              "jury_res, pers_res, jury_nres, pers_nres) values "
              "(1, 800, 'Owner/INN', 'ИНН', 'N', 'M', 'M', 'M')"_s);
-        Exec(u"insert into ol_advice_secur (ol_advice_secur_id, doc_id, security_c, short_name) "
+        Exec(u"insert into ol_advice_secur (ol_secur_id, doc_id, security_c, short_name) "
              "values (1, 800, 'SEC1', 'Бумага 1'), (2, 800, 'SEC2', 'Бумага 2')"_s);
-        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
              "security_c, short_name, rest_type, depo_acc_c, rest, open_rest) values "
              "(1, 7, 'SEC1', 'Бумага 1', '1', 'ACC1', 100, null), "
              "(2, 7, 'SEC2', 'Бумага 2', '1', 'ACC1', 50, null), "
@@ -263,14 +263,14 @@ TEST_P(OwnerFilling, RestsComeFromTheCorporateActionAndBalancesFollowThem)
           Case{"no balances: the notice's securities", u"OTHER"_s, {},
                {u"SEC1 0/0/0"_s, u"SEC2 0/0/0"_s}},
           Case{"two disclosed rows of one security", u"ACC1"_s,
-               {u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+               {u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
                 "security_c, rest_type, depo_acc_c, open_rest) values (4, 7, 'SEC1', '5', 'ACC1', 1)"_s},
                {}},
           Case{"a rest beyond 32 digits", u"ACC1"_s,
-               {u"delete from ol_corp_action_rests where ol_corp_action_rest_id = 4"_s,
+               {u"delete from ol_corp_action_rests where ol_carest_id = 4"_s,
                 u"update ol_corp_action_rests set rest = 999999999999999999.5 where "
-                "ol_corp_action_rest_id = 1"_s,
-                u"update ol_corp_action_rests set open_rest = -1 where ol_corp_action_rest_id = 3"_s},
+                "ol_carest_id = 1"_s,
+                u"update ol_corp_action_rests set open_rest = -1 where ol_carest_id = 3"_s},
                {}}}) {
         SCOPED_TRACE(c.what);
         for (const QString &sql : c.extraSql)
@@ -385,7 +385,7 @@ TEST_P(OwnerFilling, FieldsTheNoticeDoesNotUseStayEmpty)
     Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (801, 7, 2)"_s);
     Exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
          "('Owner/AddInfo', 'add_info', 'ol_shareholders')"_s);
-    Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+    Exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
          "jury_res, pers_res, jury_nres, pers_nres) values "
          "(2, 801, 'Owner/AddInfo', 'Доп. сведения', 'N', 'O', 'O', 'O')"_s);
     ClearLastAdviceCache();

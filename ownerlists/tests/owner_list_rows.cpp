@@ -28,7 +28,8 @@ QStringList StoredOwnerListRows(const QSqlDatabase &db, int docId)
         "where ol_sec_balance_id in (%1)"_s.arg(balances),
         u"select doc_num from person_reg_docs where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
         u"select phone_num from phones where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
-        u"select exempt_code from ol_tax_exempts where ol_shareholder_id in (%1)"_s.arg(holders),
+        u"select tax_document_type_code from ol_tax_exempts where ol_shareholder_id in (%1)"_s
+            .arg(holders),
         u"select id from ol_codes where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
         u"select currency_c from bank_props where person_type = 'O2' and person_id in (%1)"_s.arg(holders),
     };

@@ -38,7 +38,7 @@ alter table reports add column reference varchar(30);
 -- Balances of a corporate action: rest_type '1' the depo accounts' balances, '4' the pairs of
 -- a security and its registration number (REG_NO).
 create table ol_corp_action_rests (
-    ol_corp_action_rest_id integer primary key,
+    ol_carest_id           integer primary key,
     corp_action_id         integer,
     security_c             varchar(12),
     rest_type              varchar(1),
@@ -171,13 +171,8 @@ create table ol_blocked (
 create index ol_blocked_balance on ol_blocked (ol_sec_balance_id);
 
 create table ol_tax_exempts (
-    ol_tax_exempt_id  integer primary key,
-    ol_shareholder_id integer,
-    exempt_code       varchar(10),
-    exempt_name       varchar(254),
-    doc_num           varchar(30),
-    doc_date          {datetime},
-    -- the exemption's document as the owner directory keeps it (rd_tax_exemption)
+    ol_tax_exempt_id       integer primary key,
+    ol_shareholder_id      integer,
     tax_document_type_code varchar(4),
     narrative         varchar(254),
     comment           varchar(254)

@@ -79,7 +79,7 @@ alter table tranzit_docs add column orig_conf_send_time {datetime};
 -- The reasons an answer gives for a version: checking_type 'QVT' the depository's, 'RCP' the
 -- recipient's; severity 'ERR' or 'WRN'. The key comes from the insert's returning.
 create table tranzit_doc_checkings (
-    tranzit_doc_checking_id {autoid},
+    tranzit_checking_id {autoid},
     tranzit_doc_id integer not null,
     checking_type  varchar(3),
     severity       varchar(3),

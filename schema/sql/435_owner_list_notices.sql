@@ -41,7 +41,7 @@ alter table ol_advice_secur add column isin_code varchar(12);
 
 -- The notice's details: a line of text each.
 create table ol_advice_detl (
-    ol_advice_detl_id integer primary key,
+    ol_detl_id        integer primary key,
     doc_id            integer,
     detail            varchar(2000)
 );
@@ -52,7 +52,7 @@ create index ol_advice_detl_doc on ol_advice_detl (doc_id);
 -- by orders, '5' the undisclosed rest of an inter-depository account. profit_typ is a code of
 -- display_values 'OL' 'profit_typ', whose text is a template of doc_num and doc_date.
 create table ol_advice_rests (
-    ol_advice_rest_id integer primary key,
+    ol_rest_id        integer primary key,
     doc_id            integer,
     rest_type         varchar(1),
     depo_acc_c        varchar(12),
@@ -86,7 +86,7 @@ create index ol_advice_rests_doc on ol_advice_rests (doc_id, rest_type);
 
 -- The bank requisites of the income's receivers, rouble (currency_c empty or 'RUB') or currency.
 create table ol_advice_reqv (
-    ol_advice_reqv_id integer primary key,
+    ol_reqv_id        integer primary key,
     doc_id            integer,
     depo_acc_c        varchar(12),
     pay_name          varchar(254),

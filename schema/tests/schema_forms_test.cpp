@@ -168,6 +168,28 @@ TEST_P(SchemaKeys, NewUserAfterTheSeededAdministratorGetsTheNextKey)
               2);
 }
 
+// The corporate-action rows are keyed by the names of the counters that number them, which the
+// depository's statements and a file database being moved to the server use as well.
+TEST_P(SchemaKeys, CorporateActionRowsAreKeyedByTheirCounterNames)
+{
+    const std::pair<QString, QString> keys[] = {
+        {u"ol_corp_actions"_s, u"corp_action_id"_s},
+        {u"ol_corp_action_rests"_s, u"ol_carest_id"_s},
+        {u"ol_blocked"_s, u"ol_blocked_id"_s},
+        {u"ol_corp_action_cklst"_s, u"ol_cacklst_id"_s},
+        {u"ol_advice_rests"_s, u"ol_rest_id"_s},
+        {u"ol_advice_reqv"_s, u"ol_reqv_id"_s},
+        {u"ol_advice_fields"_s, u"ol_field_id"_s},
+        {u"ol_advice_secur"_s, u"ol_secur_id"_s},
+        {u"ol_advice_detl"_s, u"ol_detl_id"_s},
+        {u"tranzit_doc_checkings"_s, u"tranzit_checking_id"_s},
+    };
+    const test::SchemaShape shape = m_db->isPostgres() ? test::ReadPostgresShape(m_db->db())
+                                                       : test::ReadSqliteShape(m_db->db());
+    for (const auto &[table, key] : keys)
+        EXPECT_EQ(shape.value(table).primaryKey, key) << table.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, SchemaKeys,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -160,7 +160,7 @@ void prepareDatabase()
                "'FUZZ-CA', 'N')"_s);
     query.exec(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values "
                "(1, 1, 'FUZZ-CA')"_s);
-    query.exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+    query.exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
                "rest_type, depo_acc_c, security_c, rest) values (1, 1, '1', 'MS01', 'S1', '10')"_s);
     tarn::InitThreadDU(u"fuzz"_s);
     tarn::SetCurrentDBKind(tarn::TDBKind::SQLite);

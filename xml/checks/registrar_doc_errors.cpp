@@ -77,7 +77,7 @@ void TRegistrarDocErrors::LoadFromDB(int tranzitDocId)
 {
     TQuerySlot slot;
     TQVTQuery &rows = slot.Open(u"select severity, description from tranzit_doc_checkings "
-                                "where tranzit_doc_id = :tdoc order by tranzit_doc_checking_id"_s,
+                                "where tranzit_doc_id = :tdoc order by tranzit_checking_id"_s,
                                 {{u"tdoc"_s, tranzitDocId}});
     for (; !rows.Eof(); rows.Next()) {
         const QString code = rows.GetValue(u"severity"_s).toString().trimmed();

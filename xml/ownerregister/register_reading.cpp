@@ -73,11 +73,11 @@ void TAmountCalculator::Apply(int corpActionId)
     QList<TRestRow> rows;
     {
         TQuerySlot slot;
-        slot.Open(u"select ol_corp_action_rest_id, security_c, rest from ol_corp_action_rests "
-                  "where corp_action_id = :id and rest_type = '5' order by ol_corp_action_rest_id"_s,
+        slot.Open(u"select ol_carest_id, security_c, rest from ol_corp_action_rests "
+                  "where corp_action_id = :id and rest_type = '5' order by ol_carest_id"_s,
                   {{u"id"_s, corpActionId}});
         for (; !slot->Eof(); slot->Next())
-            rows.append({slot->FieldByName(u"ol_corp_action_rest_id"_s).AsInteger(),
+            rows.append({slot->FieldByName(u"ol_carest_id"_s).AsInteger(),
                          slot->FieldByName(u"security_c"_s).AsString(),
                          slot->FieldByName(u"rest"_s).AsBcd()});
     }
@@ -86,7 +86,7 @@ void TAmountCalculator::Apply(int corpActionId)
         const TAmmountCalcItem *sums = FindItem(row.Security);
         if (sums == nullptr) {
             ExecSQLFmt(u"update ol_corp_action_rests set open_rest = 0, open_hrest = 0, "
-                       "open_nrest = 0, diff_rest = rest where ol_corp_action_rest_id = :id"_s,
+                       "open_nrest = 0, diff_rest = rest where ol_carest_id = :id"_s,
                        {{u"id"_s, row.Id}});
             differs = differs || !row.Rest.IsZero();
             continue;
@@ -111,7 +111,7 @@ void TAmountCalculator::Apply(int corpActionId)
         differs = differs || !diff.IsZero();
         ExecSQLFmt(u"update ol_corp_action_rests set open_rest = :open_rest, open_hrest = "
                    ":open_hrest, open_nrest = :open_nrest, rest = :rest, diff_rest = :diff "
-                   "where ol_corp_action_rest_id = :id"_s,
+                   "where ol_carest_id = :id"_s,
                    {{u"open_rest"_s, sums->OpenRest.RoundedTo(14).ToText()},
                     {u"open_hrest"_s, sums->OpenHRest.RoundedTo(14).ToText()},
                     {u"open_nrest"_s, sums->OpenNRest.RoundedTo(14).ToText()},

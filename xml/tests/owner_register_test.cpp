@@ -390,7 +390,7 @@ protected:
     void AddRest(int id, const QString &type, const QString &security, const QString &account,
                  const QVariant &rest)
     {
-        Insert(u"ol_corp_action_rests"_s, {{u"ol_corp_action_rest_id"_s, id},
+        Insert(u"ol_corp_action_rests"_s, {{u"ol_carest_id"_s, id},
                                            {u"corp_action_id"_s, 1},
                                            {u"rest_type"_s, type},
                                            {u"security_c"_s, security},
@@ -423,7 +423,7 @@ protected:
     {
         const QVariant value = Value(u"select "_s + column +
                                          u" from ol_corp_action_rests where "
-                                         "ol_corp_action_rest_id = :id"_s,
+                                         "ol_carest_id = :id"_s,
                                      {{u"id"_s, id}});
         return value.isNull() ? u"null"_s : TBcd::FromText(value.toString())->Normalized().ToText();
     }
@@ -477,7 +477,7 @@ TEST_P(RegisteredList, AmountsAreSummedSplitAndCompared)
         {"01 and 02 summed and split",
          owner(u"01"_s, u"SEC1"_s, u"10.5"_s) + owner(u"02"_s, u"sec1"_s, u"4"_s) +
              owner(u"99"_s, u"SEC1"_s, u"0.5"_s),
-         u"SEC1"_s, u"15"_s, u"10.5"_s, u"4"_s, u"15"_s, u"0"_s, u"EDIT"_s},
+         u"SEC1"_s, u"15"_s, u"10.5"_s, u"4"_s, u"15"_s, u"0"_s, u"OLNEW"_s},
         {"a difference sets OLPROGRESS", owner(u"03"_s, u"SEC1"_s, u"14"_s), u"SEC1"_s, u"14"_s,
          u"14"_s, u"0"_s, u"15"_s, u"1"_s, u"OLPROGRESS"_s},
         {"a security without loads", owner(u"01"_s, u"SEC1"_s, u"15"_s), u"SEC2"_s, u"0"_s,
@@ -486,7 +486,7 @@ TEST_P(RegisteredList, AmountsAreSummedSplitAndCompared)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Run(u"delete from ol_corp_action_rests"_s);
-        Run(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s, {{u"d"_s, m_caDoc}});
+        Run(u"update documents set doc_status = 'OLNEW' where doc_id = :d"_s, {{u"d"_s, m_caDoc}});
         AddRest(1, u"1"_s, u"SEC1"_s, u"ML0001"_s, u"15"_s);
         AddRest(2, u"1"_s, u"SEC1"_s, u"MS0002"_s, u"99"_s);
         AddRest(3, u"5"_s, c.security, u"ML0001"_s, c.security == u"SEC2" ? u"7"_s : u"0"_s);
@@ -505,7 +505,7 @@ TEST_P(RegisteredList, AnyDifferenceSetsOlProgressWhateverTheRowOrder)
     for (const bool differingFirst : {true, false}) {
         SCOPED_TRACE(differingFirst);
         Run(u"delete from ol_corp_action_rests"_s);
-        Run(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s, {{u"d"_s, m_caDoc}});
+        Run(u"update documents set doc_status = 'OLNEW' where doc_id = :d"_s, {{u"d"_s, m_caDoc}});
         AddRest(1, u"1"_s, u"SEC1"_s, u"ML0001"_s, u"15"_s);
         AddRest(2, u"1"_s, u"SEC2"_s, u"ML0001"_s, u"20"_s);
         AddRest(differingFirst ? 3 : 4, u"5"_s, u"SEC1"_s, u"ML0001"_s, u"0"_s);
@@ -594,7 +594,7 @@ TEST_P(RegisteredList, TwoRegistersReadAtOnceKeepTheirOwnCurrenciesAndSums)
     Work works[2] = {{u"CA'REF"_s, Folder(body(u"USD"_s, u"1"_s)), m_caDoc, 11, u"USD"_s, u"30"_s},
                      {u"B"_s, Folder(body(u"EUR"_s, u"2"_s)), secondDoc, 12, u"EUR"_s, u"60"_s}};
     for (int ca : {1, 2})
-        Insert(u"ol_corp_action_rests"_s, {{u"ol_corp_action_rest_id"_s, 10 + ca},
+        Insert(u"ol_corp_action_rests"_s, {{u"ol_carest_id"_s, 10 + ca},
                                            {u"corp_action_id"_s, ca},
                                            {u"rest_type"_s, u"5"_s},
                                            {u"security_c"_s, u"SEC1"_s}});

@@ -198,7 +198,7 @@ protected:
     void addRest(int restId, int corpActionId, const QString &type, const QString &account,
                  const QString &security, double rest)
     {
-        ExecSQLFmt(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        ExecSQLFmt(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
                    u"rest_type, depo_acc_c, security_c, rest, open_rest, diff_rest) values "
                    u"(:id, :ca, :t, :a, :s, :r, 5, 2)"_s,
                    {{u"id"_s, restId}, {u"ca"_s, corpActionId}, {u"t"_s, type},
@@ -379,7 +379,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
                            .toInt(),
                        0);
              const QString rest = u"select * from ol_corp_action_rests where "
-                                  u"ol_corp_action_rest_id = 3"_s;
+                                  u"ol_carest_id = 3"_s;
              EXPECT_EQ(decimal(rest, u"open_rest"_s, {}), u"0"_s);
              EXPECT_EQ(decimal(rest, u"diff_rest"_s, {}), u"7"_s);
          }},

@@ -539,7 +539,7 @@ TEST_P(TranzitImporterTest, ReceiptsMoveTheSentDocument)
     }
     // The first road's answers are kept with the version.
     EXPECT_EQ(value(u"select description from tranzit_doc_checkings "
-                    "where checking_type = 'QVT' order by tranzit_doc_checking_id desc"_s)
+                    "where checking_type = 'QVT' order by tranzit_checking_id desc"_s)
                   .toString(),
               u"Подпись неверна"_s);
 

@@ -62,7 +62,7 @@ protected:
               {u"r"_s, reference},
               {u"k"_s, kind.isEmpty() ? QVariant() : QVariant(kind)},
               {u"s"_s, supplement.isEmpty() ? QVariant() : QVariant(supplement)}});
-        Exec(u"insert into ol_advice_secur (ol_advice_secur_id, doc_id, security_c, isin_code, "
+        Exec(u"insert into ol_advice_secur (ol_secur_id, doc_id, security_c, isin_code, "
              "state_regi, short_name) values (:d, :d, 'BOND1', 'RU000A0JX0J2', '4B02-01-00001-A', "
              "'Облигации серии 01')"_s,
              {{u"d"_s, docId}});
@@ -86,7 +86,7 @@ protected:
         binds[u"id"_s] = id;
         binds[u"d"_s] = docId;
         binds[u"t"_s] = type;
-        QStringList columns{u"ol_advice_rest_id"_s, u"doc_id"_s, u"rest_type"_s};
+        QStringList columns{u"ol_rest_id"_s, u"doc_id"_s, u"rest_type"_s};
         QStringList places{u":id"_s, u":d"_s, u":t"_s};
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             columns << it.key();
@@ -284,7 +284,7 @@ TEST_P(OwnerListNoticePages, TheFormatNamesTheRequirementCodes)
     int id = 1;
     for (const auto &c : codes) {
         EXPECT_EQ(AdviceRequirementText(c.code), c.text) << c.code.toStdString();
-        Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+        Exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
              "jury_res, pers_res, jury_nres, pers_nres) values (:id, :d, 'Владелец', :f, :c, 'M', "
              "'N', :c)"_s,
              {{u"id"_s, id++}, {u"d"_s, docId}, {u"f"_s, QString(u"Поле "_s + c.code)},
@@ -308,7 +308,7 @@ TEST_P(OwnerListNoticePages, TheFormatNamesTheRequirementCodes)
 TEST_P(OwnerListNoticePages, TheRequisitesFollowTheCurrencyOfTheRow)
 {
     const int docId = AddNotice(u"1"_s);
-    Exec(u"insert into ol_advice_reqv (ol_advice_reqv_id, doc_id, depo_acc_c, pay_name, bank_name, "
+    Exec(u"insert into ol_advice_reqv (ol_reqv_id, doc_id, depo_acc_c, pay_name, bank_name, "
          "pay_accoun, currency_c, bik, swift) values "
          "(1, :d, 'ML0001', 'Иванов И.И.', 'Банк', '40817810000000000001', null, '044525000', null), "
          "(2, :d, 'ML0002', 'Петров П.П.', 'Банк', '40817810000000000002', 'RUB', '044525000', null), "

@@ -253,7 +253,7 @@ TEST_P(ClientFrames, TheDialogGivesItsFramesTheNoticesFormatRules)
          "'ol_shareholders'), ('Owner/Tax', 'tax_narrative', 'ol_shareholders'), "
          "('Owner/PayInn', 'pay_inn', 'ol_shareholders'), "
          "('Owner/PayType', 'tm_pay_type', 'ol_shareholders')"_s);
-    exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+    exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
          "jury_res, pers_res, jury_nres, pers_nres) values "
          "(1, 800, 'Owner/INN', 'ИНН', 'O', 'M', 'O', 'O'), "
          "(2, 800, 'Owner/AddInfo', 'Доп. информация', 'O', 'N', 'O', 'O'), "

@@ -71,13 +71,13 @@ protected:
         Exec(u"insert into ol_advice (doc_id, provision, corp_action_id, report_id, reference, "
              "issuer_cod, issuer_nam, c_t_code, c_t_name) values (201, 'M', 1, 5, 'KD-1', 'ISS1', "
              "'ПАО «Эмитент»', 'DVCA', 'Выплата дивидендов')"_s);
-        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
              "rest_type, depo_acc_c, security_c, short_name, rest, compared, rest_change) values "
              "(1, 1, '1', 'ML0001', 'SHR1', 'Акция', 100, 'N', 'N'), "
              "(2, 1, '1', 'ML0002', 'SHR1', 'Акция', 40, 'Y', 'Y'), "
              "(3, 1, '4', 'ML0001', 'SHR1', null, null, 'N', 'N')"_s);
         Exec(u"insert into s_counters (counter_id, counter_value, period) values "
-             "('ol_corp_action_rest_id', 100, '0')"_s);
+             "('ol_carest_id', 100, '0')"_s);
     }
     void TearDown() override
     {
@@ -385,10 +385,10 @@ TEST(CorpActionTexts, CodesAndErrorCodes)
 // orders end, the format, the requisites with the notice they came from.
 TEST_P(CorpActionPages, TheNoticePagesShowTheNewestNotice)
 {
-    Exec(u"insert into ol_advice_reqv (ol_advice_reqv_id, doc_id, depo_acc_c, pay_name, "
+    Exec(u"insert into ol_advice_reqv (ol_reqv_id, doc_id, depo_acc_c, pay_name, "
          "bank_name, pay_accoun, bik, currency_c) values (1, 201, 'ML0001', 'ПАО «Эмитент»', "
          "'Банк', '40702810000000000001', '044525225', 'RUB')"_s);
-    Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, reg_field_, jury_res, "
+    Exec(u"insert into ol_advice_fields (ol_field_id, doc_id, reg_field_, jury_res, "
          "pers_res, jury_nres, pers_nres, block_name) values (1, 201, 'ИНН', 'M', 'O', 'N', "
          "'D', 'Реквизиты')"_s);
     auto title = OpenPage<TfrmOLCorpActTitle>();

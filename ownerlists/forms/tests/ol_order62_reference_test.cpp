@@ -37,7 +37,7 @@ protected:
              "values (9, 900, 'KD-9', 'MEET')"_s);
         Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (901, 9, 1)"_s);
         ClearLastAdviceCache();
-        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
              "security_c, rest_type, depo_acc_c, rest) values (1, 9, 'SEC1', '1', 'ML-9', 40)"_s);
         Exec(u"insert into s_counters (counter_id, counter_value, system) values "
              "('ol_order62_rest_id', 1000, 'Y')"_s);

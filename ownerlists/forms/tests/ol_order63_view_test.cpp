@@ -42,12 +42,12 @@ protected:
              "'2024-06-01 00:00:00', 'ISS-2', 'ПАО Второй')"_s);
         Exec(u"insert into ol_advice (doc_id, corp_action_id, report_id) values (800, 7, 1), "
              "(810, 8, 1)"_s);
-        Exec(u"insert into ol_advice_secur (ol_advice_secur_id, doc_id, security_c) values "
+        Exec(u"insert into ol_advice_secur (ol_secur_id, doc_id, security_c) values "
              "(1, 800, 'BOND1'), (2, 810, 'SHR1')"_s);
         Exec(u"insert into securities (security_c, short_name, issue_type) values "
              "('BOND1', 'Облигация 1', 'BOND'), ('SHR1', 'Акция 1', 'SHAR'), "
              "('OTHER1', 'Чужая', 'BOND')"_s);
-        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
              "security_c, rest_type, depo_acc_c, rest) values "
              "(1, 7, 'BOND1', '1', 'ML0000000001', 50), (2, 8, 'SHR1', '1', 'ML0000000002', 10)"_s);
         Exec(u"insert into order63 (doc_id) values (630)"_s);

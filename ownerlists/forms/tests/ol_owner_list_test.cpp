@@ -386,7 +386,7 @@ protected:
              "finish_dat = '2024-06-10 00:00:00' where corp_action_id = 7"_s);
         Exec(u"update ol_order62 set corporate_action_reference_qvt = 'KD-7', "
              "corporate_action_code = 'MEET' where doc_id = 500"_s);
-        Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, security_c, "
+        Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, security_c, "
              "rest_type, depo_acc_c, rest) values (1, 7, 'SEC1', '1', 'ML-ACC', 50)"_s);
         Exec(u"insert into s_counters (counter_id, counter_value, system) values "
              "('ol_order62_rest_id', 1000, 'Y')"_s);
@@ -656,7 +656,7 @@ TEST_P(Order62Page, AccountAndNoticeFollowTheCorporateAction)
     Exec(u"insert into documents (doc_id, doc_date, doc_type, doc_status, keep_status, doc_num, "
          "doc_read) values (800, '2024-06-03 00:00:00', 'ORDER', 'RCVD', 'WORK', 'N-8', 'N')"_s);
     Exec(u"update ol_advice set reference = 'KD-7' where doc_id = 800"_s);
-    Exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, security_c, "
+    Exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, security_c, "
          "rest_type, depo_acc_c, rest) values (2, 7, 'SEC2', '1', 'ML-ACC2', 30)"_s);
     TfrmOrder62View &page = openPage(500);
     page.edDepoAccEnter();

@@ -32,7 +32,7 @@ protected:
             return;
         Exec(u"insert into xmlpath_rel_field (xml_path, field_name, table_name) values "
              "('Owner/INN', 'inn', 'ol_shareholders')"_s);
-        Exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+        Exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
              "jury_res, pers_res, jury_nres, pers_nres) values "
              "(1, 800, 'Owner/INN', 'ИНН', 'M', 'M', 'M', 'M')"_s);
     }

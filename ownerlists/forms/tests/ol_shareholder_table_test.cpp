@@ -50,7 +50,7 @@ protected:
             return;
         exec(u"insert into ol_corp_actions (corp_action_id, doc_id, reference) values "
              "(7, 700, 'KD-7')"_s);
-        exec(u"insert into ol_corp_action_rests (ol_corp_action_rest_id, corp_action_id, "
+        exec(u"insert into ol_corp_action_rests (ol_carest_id, corp_action_id, "
              "security_c, rest_type, reg_no, rest, create_dat, contr_d_id) values "
              "(1, 7, 'SEC1', '2', 'R-1', 4, '2024-03-01 00:00:00', 'P-1'), "
              "(2, 7, 'SEC1', '2', 'R''Q', 2.5, '2024-03-02 00:00:00', 'P''2'), "
@@ -319,7 +319,7 @@ TEST_P(OwnerListFrames, TheNoticesRulesGoToTheFramesOfThePersonsKind)
          "('Owner/INN', 'inn', 'ol_shareholders'), ('Owner/OGRN', 'ogrn', 'ol_shareholders'), "
          "('Owner/Birthday', 'birthday', 'ol_shareholders'), "
          "('Owner/TaxType', 'tm_tax_type', 'ol_shareholders')"_s);
-    exec(u"insert into ol_advice_fields (ol_advice_field_id, doc_id, block_name, reg_field_, "
+    exec(u"insert into ol_advice_fields (ol_field_id, doc_id, block_name, reg_field_, "
          "jury_res, pers_res, jury_nres, pers_nres) values "
          "(1, 800, 'Owner/INN', 'ИНН', 'M', 'M', 'M', 'D'), "
          "(2, 800, 'Owner/OGRN', 'ОГРН', 'M', 'O', 'N', 'O'), "
