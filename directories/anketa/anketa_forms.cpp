@@ -76,6 +76,25 @@ protected:
     }
 };
 
+// The code fields looked up in a directory of their own, whose column of the code bears the
+// field's name; the widths are those of ankets.
+struct TAnketaDirectory
+{
+    const char16_t *Field;
+    const char16_t *Table;
+    const char16_t *DialogCaption;
+    const char16_t *NotFound;
+    int Length;
+};
+
+constexpr TAnketaDirectory anketaDirectories[] = {
+    {u"serv_place", u"serv_places", u"Места обслуживания депонента",
+     u"Место обслуживания не найдено", 1},
+    {u"client_typ", u"client_types", u"Типы юридических лиц", u"Тип юридического лица не найден",
+     2},
+    {u"docum_type", u"docum_types", u"Типы документов", u"Тип документа не найден", 1},
+};
+
 std::function<QDate()> &anketaClock()
 {
     static std::function<QDate()> clock;
@@ -159,13 +178,27 @@ void TfrmDirectoryItemAnketa::setupLookups()
 {
     auto *country = qobject_cast<TDBCodeEdit *>(Control(u"country_c"_s));
     auto *region = qobject_cast<TDBCodeEdit *>(Control(u"region_c"_s));
-    SetupCountryLookup(*country, pnBody()->findChild<QLineEdit *>(u"edCountryCName"_s));
-    SetupRegionLookup(*region, pnBody()->findChild<QLineEdit *>(u"edRegionCName"_s));
+    SetupCountryLookup(*country, nameEditOf(u"country_c"_s));
+    SetupRegionLookup(*region, nameEditOf(u"region_c"_s));
     country->setMaxLength(2);
     region->setMaxLength(4);
+    QList<TDBCodeEdit *> codeEdits{country, region};
+    for (const TAnketaDirectory &directory : anketaDirectories) {
+        const QString field = QString::fromUtf16(directory.Field);
+        auto *edit = qobject_cast<TDBCodeEdit *>(Control(field));
+        if (!edit)
+            continue;
+        SetupCodeNameLookup(*edit, field, u"description"_s,
+                            QString::fromUtf16(directory.DialogCaption), nameEditOf(field));
+        edit->SetNameNotFoundStr(QString::fromUtf16(directory.NotFound));
+        edit->SetSQLText(u"select %1, description from %2 order by %1"_s.arg(
+            field, QString::fromUtf16(directory.Table)));
+        edit->setMaxLength(directory.Length);
+        codeEdits.append(edit);
+    }
     // A code taken from the selection dialog counts as the field left: the rules that depend
     // on it run again.
-    for (TDBCodeEdit *edit : {country, region})
+    for (TDBCodeEdit *edit : std::as_const(codeEdits))
         connect(edit, &TCustomCodeEdit::codeChanged, this,
                 [edit](TChangeCircumstances circumstances) {
                     if (circumstances == TChangeCircumstances::ccAfterDialog)
@@ -191,6 +224,11 @@ void TfrmDirectoryItemAnketa::setupLookups()
                     takeOrgLegalForm();
             });
     updateOrgLegalFormLookup();
+}
+
+QLineEdit *TfrmDirectoryItemAnketa::nameEditOf(const QString &field) const
+{
+    return pnBody()->findChild<QLineEdit *>(anketaEditName(field) + u"Name"_s);
 }
 
 void TfrmDirectoryItemAnketa::takeOrgLegalForm()

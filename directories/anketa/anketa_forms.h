@@ -121,8 +121,11 @@ protected:
 
 private:
     void bindControls();
-    // The country and region lookups; the legal-form picker of the later legal versions.
+    // The lookups of the code fields in their directories; the legal-form picker of the later
+    // legal versions.
     void setupLookups();
+    // The read-only edit beside a code field that shows the code's name.
+    QLineEdit *nameEditOf(const QString &field) const;
     // The legal form picked: its name goes into org_form.
     void takeOrgLegalForm();
     // The picker takes a choice only while the row is being edited.

@@ -11,6 +11,7 @@
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/grid/filtered_grid.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
@@ -18,6 +19,7 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -388,7 +390,8 @@ protected:
              "('ANKETA', 'org_legal_form', '12267', 'Публичное акционерное общество')"_s);
         for (const char *name : {"person_code", "name", "short_name", "org_form", "country_c",
                                  "region_c", "inn", "iin", "client_typ", "license_n",
-                                 "ogrn_code", "latin_name", "full_latin_name", "num_reg"})
+                                 "ogrn_code", "latin_name", "full_latin_name", "num_reg",
+                                 "serv_place", "docum_type"})
             m_row.AddField(QString::fromLatin1(name), TFieldType::String, 120);
         m_row.AppendRecord({});
     }
@@ -443,6 +446,97 @@ TEST_P(AnketaLookups, TheCountryShowsItsNameAndALegalFormIsPickedIntoTheForm)
     form.resize(900, 620);
     form.show();
     shots.Save(form, u"anketa_lookups_JV2"_s);
+}
+
+// The service place, the legal type and the document type are codes of the depository's
+// directories: each field shows its code's name, its selection dialog lists its table's rows,
+// and a code picked there is the row's (the legal type "01" then asks for the BIC).
+TEST_P(AnketaLookups, TheQuestionnaireCodesAreLookedUpInTheirDirectories)
+{
+    exec(u"insert into serv_places (serv_place, description) values "
+         "('1', 'Москва'), ('2', 'Санкт-Петербург')"_s);
+    exec(u"insert into client_types (client_typ, description) values "
+         "('01', 'Кредитная организация'), ('02', 'Некредитная организация')"_s);
+    exec(u"insert into docum_types (docum_type, description) values "
+         "('P', 'Паспорт'), ('L', 'Удостоверение личности')"_s);
+    m_row.Edit();
+    for (const auto &[field, code] : {std::pair{u"country_c"_s, u"RU"_s},
+                                      {u"serv_place"_s, u"2"_s},
+                                      {u"client_typ"_s, u"02"_s},
+                                      {u"docum_type"_s, u"L"_s}})
+        m_row.FieldByName(field).SetValue(code);
+    m_row.Post();
+
+    struct Case
+    {
+        int kind;
+        const char16_t *field;
+        const char16_t *nameEdit;
+        const char16_t *shownName;
+        const char16_t *dialogTitle;
+        QStringList listed;
+        const char16_t *picked;
+        const char16_t *pickedName;
+    };
+    const Case cases[] = {
+        {0, u"serv_place", u"edServPlaceName", u"Санкт-Петербург",
+         u"Места обслуживания депонента", {u"1"_s, u"2"_s}, u"1", u"Москва"},
+        {0, u"client_typ", u"edClientTypName", u"Некредитная организация",
+         u"Типы юридических лиц", {u"01"_s, u"02"_s}, u"01", u"Кредитная организация"},
+        {1, u"serv_place", u"edServPlaceName", u"Москва", u"Места обслуживания депонента",
+         {u"1"_s, u"2"_s}, u"2", u"Санкт-Петербург"},
+        {1, u"docum_type", u"edDocumTypeName", u"Удостоверение личности", u"Типы документов",
+         {u"L"_s, u"P"_s}, u"P", u"Паспорт"},
+    };
+    const TAnketaDate today(QDate(2010, 1, 1));
+    const test::TShotFolder shots;
+    for (const Case &c : cases) {
+        const QString field = QString::fromUtf16(c.field);
+        SCOPED_TRACE(field.toStdString() + " of kind " + std::to_string(c.kind));
+        const std::unique_ptr<TfrmDirectoryItemAnketa> form = CreateCurrentAnketaForm(c.kind);
+        form->SetDataSet(&m_row);
+        form->SetMode(0);
+        auto *edit = qobject_cast<TDBCodeEdit *>(form->Control(field));
+        ASSERT_TRUE(edit);
+        const auto *name = form->findChild<QLineEdit *>(QString::fromUtf16(c.nameEdit));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text(), QString::fromUtf16(c.shownName));
+        const bool legal = c.kind == 0;
+        if (legal) {
+            EXPECT_FALSE(form->IsRequired(u"own_bic"_s));
+        }
+
+        form->resize(900, 620);
+        form->show();
+        const QString shot = u"anketa_"_s + QString::fromLatin1(versionName(form->Version())) +
+                             u"_"_s + field;
+        QStringList listed;
+        QString title;
+        test::WhenModalShown([&](QDialog *dialog) {
+            title = dialog->windowTitle();
+            auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+            ASSERT_NE(grid, nullptr);
+            TDataSet *rows = grid->DataSet();
+            for (rows->First(); !rows->Eof(); rows->Next())
+                listed << rows->FieldByName(field).AsString();
+            const QImage picture = shots.SaveWithTitleBar(*dialog, shot + u"_lookup"_s);
+            EXPECT_TRUE(test::TShotFolder::HasContent(picture));
+            ASSERT_TRUE(rows->Locate(field, QString::fromUtf16(c.picked)));
+            dialog->findChild<QPushButton *>(u"btnOk"_s)->click();
+        });
+        edit->ShowSelectDialog();
+        EXPECT_EQ(title, QString::fromUtf16(c.dialogTitle));
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(m_row.FieldByName(field).AsString(), QString::fromUtf16(c.picked));
+        EXPECT_EQ(name->text(), QString::fromUtf16(c.pickedName));
+        if (legal) {
+            EXPECT_EQ(form->IsRequired(u"own_bic"_s), QString::fromUtf16(c.picked) == u"01"_s);
+        }
+        shots.Save(*form, shot);
+        form->hide();
+        if (m_row.State() != TDataSetState::Browse)
+            m_row.Post();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, AnketaLookups,

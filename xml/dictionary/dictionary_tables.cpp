@@ -40,6 +40,10 @@ const QStringList &DictionaryTableNames()
         u"o_serv_place"_s,
         u"o_status"_s,
         u"partad_dicts"_s,
+        // the codes of a depositor's questionnaire
+        u"serv_places"_s,
+        u"client_types"_s,
+        u"docum_types"_s,
         // the RZQ bank's codes, forms, section destinations, settlement places and branches
         u"depo_settlement_transaction_type"_s,
         u"depo_initiating_party_role"_s,

@@ -33,12 +33,14 @@ protected:
         ConformanceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // Rows the updates find: a PARTAD value no update brings any more, a security the
-        // depository renames.
+        // Rows the updates find: a PARTAD value no update brings any more, a security and a
+        // document type the depository renames.
         ExecSQL(u"insert into partad_dicts (partad_dict_id, qvt_code, display_value, in_use) "
                 "values ('BASE', '9', 'Старое основание', 'Y')"_s);
         ExecSQL(u"insert into securities (security_c, short_name, dc) "
                 "values ('RU0002', 'Старое имя', 'QVT')"_s);
+        ExecSQL(u"insert into docum_types (docum_type, description) "
+                "values ('P', 'Паспорт гражданина СССР')"_s);
         // The bank's centre, what it may write, and branches of two centres. The schema's
         // directories that a centre keeps carry no in_use; the branches get one here, as a
         // directory of both kinds would have it.
@@ -149,6 +151,18 @@ TEST_P(UpdateConformanceTest, UpdatesAreReceivedLoggedPendingAndApplied)
          {{u"key_id || ' ' || person_code || ' ' || subj as row from certificates "
            "where key_id = 'Depository'"_s,
            u"Depository QVT000000000 CN=Depository"_s}}},
+        {"the codes of a depositor's questionnaire",
+         {{u"update.xml"_s, Fixture(u"update/questionnaire_directories.xml"_s)}},
+         u"-"_s,
+         QDateTime(QDate(2024, 3, 4), QTime(15, 0)),
+         {u"Обновление «Места обслуживания депонентов»"_s, u"Обновление «Типы юридических лиц»"_s,
+          u"Обновление «Типы документов»"_s},
+         {{u"serv_place || ' ' || description as row from serv_places order by serv_place"_s,
+           u"1 Москва; 2 Санкт-Петербург"_s},
+          {u"client_typ || ' ' || description as row from client_types order by client_typ"_s,
+           u"01 Кредитная организация; 02 Некредитная организация"_s},
+          {u"docum_type || ' ' || description as row from docum_types order by docum_type"_s,
+           u"L Удостоверение личности; P Паспорт"_s}}},
         {"the bank's open update, its files named in small letters",
          {{u"winf.xml"_s, Fixture(u"update/winf_open.xml"_s)}, {u"update.xml"_s, bankUpdate}},
          u"RZQ"_s,
