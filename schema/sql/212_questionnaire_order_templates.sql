@@ -1,7 +1,8 @@
 -- How the account, questionnaire and section orders are written as XML when an order is signed:
--- one body template per body table with its statement, built on the batch envelope, the order
--- header and the securities lines every order shares (ORDER_HEADER, SEC_LINES), and the
--- document's questionnaires and sections, each a template with a statement of its own. Every
+-- one body template per body table with its statement, built on the batch envelope and the order
+-- header every order shares (ORDER_HEADER), and the document's questionnaires and sections,
+-- each a template with a statement of its own. Order 01's list holds the account's sections,
+-- numbered, not securities: it has a lines template of its own in place of SEC_LINES. Every
 -- field tag is named after its column, so the same templates load a written order back. The
 -- transfer variants 30, 31, 13/0 and 13/1 are written as order 10 is (its template and
 -- statement, where the installation has them).
@@ -15,8 +16,11 @@ insert into xml_templates (xml_template_id, xml_template_name, xml_template_vers
      '<#TEMPLATE name=O90_SECTION node=SECTION table=o90_sections allrecord=TRUE>'),
     (21004, 'O90_SECTION', 1, '1', null,
      '<SECTION><#section_id><#section_co><#change><#anket_id></SECTION>'),
+    (21005, 'O01_SEC_LINES', 1, '1', 'O01SECXML',
+     '<#TEMPLATE name=O01_SEC_LINE node=SEC table=order_sec allrecord=TRUE>'),
+    (21006, 'O01_SEC_LINE', 1, '1', null, '<SEC><#sec_id><#section_code></SEC>'),
     (21010, 'ORDER01', 1, '1', null,
-     '<#TEMPLATE name=ORDER_HEADER node=NONE><ORDER01><#contr_num><#contr_date type=DATE><#account_t><#dp_is_oper><#corr_code><#trans_not><#person_c><#change><#TEMPLATE name=ANKETS><#TEMPLATE name=SEC_LINES></ORDER01>'),
+     '<#TEMPLATE name=ORDER_HEADER node=NONE><ORDER01><#contr_num><#contr_date type=DATE><#account_t><#dp_is_oper><#corr_code><#trans_not><#person_c><#change><#TEMPLATE name=ANKETS><#TEMPLATE name=O01_SEC_LINES></ORDER01>'),
     (21020, 'ORDER02', 1, '1', null,
      '<#TEMPLATE name=ORDER_HEADER node=NONE><ORDER02><#deponent_c><#depo_acc_c><#base_on><#contract_n><#contract_d type=DATE></ORDER02>'),
     (21030, 'ORDER03', 1, '1', null,
@@ -46,7 +50,9 @@ insert into sqls (sql_id, sql_str, description) values
     ('ANKXML', 'select anket_id, f_or_p, person_c, name, short_name, latin_name, inn, kpp, ogrn_code, country_c, jury_addr, post_addr, telephone, fax, e_mail from ankets where doc_id = %d order by anket_id',
      'Анкеты поручения в XML'),
     ('O90SXML', 'select section_id, section_co, change, anket_id from o90_sections where doc_id = %d order by section_id',
-     'Разделы поручения 90 в XML');
+     'Разделы поручения 90 в XML'),
+    ('O01SECXML', 'select sec_id, section_code from order_sec where doc_id = %d order by sec_id',
+     'Разделы счета поручения 01 в XML');
 
 insert into sql_descriptors (order_desc_id, sql_id, sql_type, num) values
     (21011, 'O01XML', 'XML', 1), (21012, 'O01XML', 'XML', 1), (21013, 'O01XML', 'XML', 1),

@@ -1,0 +1,519 @@
+// Every seeded page version of the account, questionnaire and section orders (01, 02, 03, 05,
+// 06, 90) and of the transfer variants (30, 31, 13/0, 13/1), older versions included: made in
+// the new-document dialog while its descriptor is the active one, filled through the page's
+// controls and dialogs (questionnaires, sections, securities lines), saved, reopened, written
+// as XML and loaded back into a new document, which must hold and show the same.
+
+#include "order_page_fixture.h"
+#include "test_anketa_form.h"
+
+#include <orders/edit_order.h>
+#include <orders/edit_sec_line.h>
+#include <orders/order_view_list.h>
+#include <orders/pages/add_section_form.h>
+#include <orders/pages/db_radio_group.h>
+#include <orders/pages/order90_sections.h>
+#include <orders/pages/order90_views.h>
+#include <orders/pages/order_anket_base_view.h>
+#include <orders/sec_list.h>
+
+#include <documents/tests/doc_test_database.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/widget_shot.h>
+#include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
+#include <ui/edits/date_edit.h>
+#include <ui/tests/clerk_typing.h>
+#include <ui/tests/modal_dialog.h>
+#include <xml/document_loader.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <vector>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+using test::TOrderEntry;
+
+namespace {
+
+// The directory the tests look codes up in.
+constexpr char16_t kOwn[] = u"DEP000000001";    // the workstation's depositor, the initiator
+constexpr char16_t kOther[] = u"DEP000000002";  // another depositor, an investor
+constexpr char16_t kClient[] = u"CLI000000001"; // a client
+constexpr char16_t kOwnAccount[] = u"MS1234567891";
+constexpr char16_t kOwnL[] = u"MS0000000011";
+constexpr char16_t kOwnS[] = u"MS0000000022";
+constexpr char16_t kClientS[] = u"MS0000000055";
+constexpr char16_t kSection1[] = u"10000000000000001";
+constexpr char16_t kSection2[] = u"20000000000000002";
+constexpr char16_t kBase[] = u"Договор купли-продажи № 5";
+
+// Rows of a table of the document besides its body, each its columns joined by "|" (null
+// empty), in key order. Table, columns and key are code constants of the test.
+struct TStoredRows
+{
+    const char16_t *Table;
+    const char16_t *Columns;
+    const char16_t *Key;
+    QStringList Rows;
+};
+
+// One seeded page version: the order type the new-document dialog makes on its descriptor,
+// what the user types (Entries), what the page fills itself (Kept: defaults shown in a control,
+// or columns only written, without a control), the lists entered through the page's dialogs
+// (Lines) and the rows they store.
+struct TVersionCase
+{
+    const char16_t *Uid;
+    int Descriptor;
+    const char16_t *OrderType;
+    const char16_t *BodyTable;
+    std::vector<TOrderEntry> Entries;
+    std::vector<TOrderEntry> Kept;
+    void (*Lines)(const TfrmEditOrder &editor) = nullptr;
+    std::vector<TStoredRows> Stored;
+};
+
+QString Str(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+// A control of the editor's page (any of the class when name is empty).
+template <class T> T *PageChild(const TfrmEditOrder &editor, const QString &name = {})
+{
+    T *child = editor.Views()->GetView(1)->findChild<T *>(name);
+    EXPECT_NE(child, nullptr) << name.toStdString();
+    return child;
+}
+
+// Replaces the text of a dialog's edit and leaves it, without Enter (a dialog's OK).
+void TypeInDialog(QLineEdit &edit, const QString &text)
+{
+    test::TypeAndLeave(edit, text, false);
+}
+
+// Adds a line to the page's securities list through the line dialog, typing each edit's text.
+void AddSecLine(const TfrmEditOrder &editor,
+                const std::vector<std::pair<QString, QString>> &typed)
+{
+    auto *list = PageChild<TfrmSecList>(editor);
+    if (!list)
+        return;
+    test::WhenModalShown([typed](QDialog *dialog) {
+        const auto &line = *qobject_cast<TfrmEditSecLine *>(dialog);
+        for (const auto &[edit, text] : typed) {
+            line.Edit(edit)->setFocus();
+            QTest::keyClicks(line.Edit(edit), text);
+        }
+        dialog->findChild<QPushButton *>(u"BitBtn1"_s)->click();
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the line dialog stays open";
+            dialog->reject();
+        }
+    });
+    list->bt_AddClick();
+}
+
+// A new questionnaire through the page's button "Анкета >>", with a name and an INN.
+void EnterQuestionnaire(const TfrmEditOrder &editor, const QString &button, const QString &name,
+                        const QString &inn)
+{
+    test::ConfirmAnketaForm(name, inn);
+    if (auto *clicked = PageChild<QAbstractButton>(editor, button))
+        clicked->click();
+}
+
+// Runs the section dialog of the next bt_Add: act fills it, then OK.
+void AddSection(TfrmOrder90View &page, const std::function<void(TAddSectionForm &)> &act)
+{
+    test::WhenModalShown([act](QDialog *shown) {
+        auto *dialog = qobject_cast<TAddSectionForm *>(shown);
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+        dialog->findChild<QPushButton *>(u"btnOK"_s)->click();
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the section dialog stays open";
+            dialog->reject();
+        }
+    });
+    page.bt_AddClick();
+}
+
+// The lines of each family, as a user enters them.
+
+void Order01Lines(const TfrmEditOrder &editor)
+{
+    EnterQuestionnaire(editor, u"BitBtnAnketa"_s, u"ООО «Ромашка»"_s, u"7701234567"_s);
+    for (const char16_t *section : {kSection1, kSection2})
+        AddSecLine(editor, {{u"edSection"_s, Str(section)}});
+}
+
+void Order03Lines(const TfrmEditOrder &editor)
+{
+    EnterQuestionnaire(editor, u"BitBtnAnketa"_s, u"ООО «Ромашка»"_s, u"7701234567"_s);
+}
+
+void Order05Lines(const TfrmEditOrder &editor)
+{
+    EnterQuestionnaire(editor, u"btAnketa"_s, u"ООО «Ромашка»"_s, u"7701234567"_s);
+}
+
+void Order06Lines(const TfrmEditOrder &editor)
+{
+    EnterQuestionnaire(editor, u"btAnketa"_s, u"Иванов Иван Иванович"_s, u"770123456789"_s);
+}
+
+// A section without a questionnaire and one with a new questionnaire of an individual.
+void Order90Lines(const TfrmEditOrder &editor)
+{
+    auto &page = dynamic_cast<TfrmOrder90View &>(*editor.Views()->GetView(1));
+    AddSection(page, [](TAddSectionForm &dialog) {
+        TypeInDialog(*dialog.ceSection(), Str(kSection1));
+        dialog.rgAction()->Button(u"0"_s)->click();
+    });
+    AddSection(page, [](TAddSectionForm &dialog) {
+        TypeInDialog(*dialog.ceSection(), Str(kSection2));
+        dialog.rgAction()->Button(u"1"_s)->click();
+        TypeInDialog(*dialog.edPersonCod(), Str(kOther));
+        dialog.rgAnketType()->Button(u"I"_s)->click();
+        test::ConfirmAnketaForm(u"Петров Пётр Петрович"_s, u"770987654321"_s);
+        dialog.btnAnketa()->click();
+    });
+}
+
+void TransferLines(const TfrmEditOrder &editor)
+{
+    AddSecLine(editor, {{u"edSecCode"_s, u"RU0001"_s}, {u"edSecQuantity"_s, u"10"_s}});
+    AddSecLine(editor, {{u"edSecCode"_s, u"RU0002"_s}, {u"edSecQuantity"_s, u"2.5"_s}});
+}
+
+std::vector<TVersionCase> VersionCases()
+{
+    // What the families store besides their body.
+    const TStoredRows legalQuestionnaire = {u"ankets",
+                                             u"anket_id, f_or_p, person_c, name, inn",
+                                             u"anket_id",
+                                             {u"1|J|DEP000000002|ООО «Ромашка»|7701234567"_s}};
+    const TStoredRows individualQuestionnaire = {
+        u"ankets",
+        u"anket_id, f_or_p, person_c, name, inn",
+        u"anket_id",
+        {u"1|I|DEP000000002|Иванов Иван Иванович|770123456789"_s}};
+    const TStoredRows sectionQuestionnaire = {
+        u"ankets",
+        u"anket_id, f_or_p, person_c, name, inn",
+        u"anket_id",
+        {u"1|I|DEP000000002|Петров Пётр Петрович|770987654321"_s}};
+    const TStoredRows order01Sections = {u"order_sec",
+                                          u"sec_id, section_code",
+                                          u"sec_id",
+                                          {u"1|10000000000000001"_s, u"2|20000000000000002"_s}};
+    const TStoredRows order90Sections = {
+        u"o90_sections",
+        u"section_id, section_co, change, anket_id",
+        u"section_id",
+        {u"1|10000000000000001|0|"_s, u"2|20000000000000002|1|1"_s}};
+    const TStoredRows transferLines = {u"order_sec",
+                                        u"sec_dir, sec_code, quantity",
+                                        u"sec_code",
+                                        {u"|RU0001|10"_s, u"|RU0002|2.5"_s}};
+    const std::vector<TOrderEntry> order01 = {
+        {u"edContrNum", u"Д-16/2024", u"contr_num"},
+        {u"dtContrDate", u"15.01.2024", u"contr_date", nullptr, true},
+        {u"CEAcc_type", u"S", u"account_t"},
+        {u"CEStore", kOther, u"person_c"},
+        {u"rbChange", u"1", u"change"},
+    };
+    // Saving writes the two fixed columns.
+    const std::vector<TOrderEntry> order01Kept = {
+        {nullptr, u"N", u"trans_not"},
+        {nullptr, u"1", u"dp_is_oper"},
+    };
+    const std::vector<TOrderEntry> order03 = {
+        {u"CESchetNum", kOwnAccount, u"depo_acc_c"},
+        {u"CESchetIn", kSection1, u"section_c"},
+        {u"CEOperator", kOther, u"person_c"},
+        {u"RBChange", u"1", u"change"},
+    };
+    // Version 1 offers "Новая", the later ones the kinds of questionnaire change.
+    const auto order05 = [](const char16_t *change) {
+        return std::vector<TOrderEntry>{{u"rgChange", change, u"change"},
+                                        {u"CEAnketaCode", kOther, u"person_c"}};
+    };
+    const std::vector<TOrderEntry> order90 = {
+        {u"ceDepoAccount", kOwnAccount, u"depo_acc_c"},
+        {u"ceBase", u"Открытие разделов", u"base_on"},
+    };
+    const std::vector<TOrderEntry> order30 = {
+        {u"edDeponent1_code", kOwn, u"deponent_c"},
+        {u"edDeponent1", kOwnS, u"dep_acc_c"},
+        {u"edAccount1_part2", kSection1, u"sec_c"},
+        {u"DBCodeEdit1", kClientS, u"loro_acc_c"},
+        {u"edBase", kBase, u"base_on"},
+    };
+    const std::vector<TOrderEntry> order130 = {
+        {u"edSource1_code", kOwn, u"deponent_c"},
+        {u"edSource1", kOwnL, u"dep_acc_c"},
+        {u"edAccount1_part1", kSection1, u"sec_c"},
+        {u"edDeponent1_code", kClient, u"loro_depon"},
+        {u"edDeponent1", kClientS, u"loro_acc_c"},
+        {u"edAccount1_part2", kSection2, u"loro_sec_c"},
+    };
+    // The receiving side and basis of a transfer under a settlement agreement.
+    const std::vector<TOrderEntry> order130Kept = {
+        {u"edDeponent2_code", u"MS0003000000", u"corr_code"},
+        {u"edDeponent2", u"MZ9403170585", u"cor_acc_c"},
+        {u"edAccount2_part2", u"22000000000000000", u"cor_sec_c"},
+        {u"edBase", u"Договор об отступном", u"base_on"},
+    };
+    const std::vector<TStoredRows> order01Rows = {legalQuestionnaire, order01Sections};
+    const std::vector<TStoredRows> order90Rows = {order90Sections, sectionQuestionnaire};
+    return {
+        {u"01_1", 21011, u"01", u"order01", order01, order01Kept, Order01Lines, order01Rows},
+        {u"01_2", 21012, u"01", u"order01", order01, order01Kept, Order01Lines, order01Rows},
+        {u"01_3", 21013, u"01", u"order01", order01, order01Kept, Order01Lines, order01Rows},
+        {u"02_1",
+         21021,
+         u"02",
+         u"order02",
+         {{u"edDepoAccC", kOwnAccount, u"depo_acc_c"},
+          {u"DBCodeEdit3", u"Расторжение договора", u"base_on"},
+          {u"edContractN", u"Д-02", u"contract_n"},
+          {u"dtContractD", u"16.01.2024", u"contract_d", nullptr, true}},
+         // The depositor defaults to the initiator.
+         {{u"edDeponentC", kOwn, u"deponent_c"}}},
+        {u"03_1", 21031, u"03", u"order03", order03, {}, Order03Lines, {legalQuestionnaire}},
+        {u"03_2", 21032, u"03", u"order03", order03, {}, Order03Lines, {legalQuestionnaire}},
+        {u"03_3", 21033, u"03", u"order03", order03, {}, Order03Lines, {legalQuestionnaire}},
+        {u"05_1", 21051, u"05", u"order05", order05(u"1"), {}, Order05Lines,
+         {legalQuestionnaire}},
+        {u"05_2", 21052, u"05", u"order05", order05(u"5"), {}, Order05Lines,
+         {legalQuestionnaire}},
+        {u"05_3", 21053, u"05", u"order05", order05(u"5"), {}, Order05Lines,
+         {legalQuestionnaire}},
+        {u"05_4", 21054, u"05", u"order05", order05(u"5"), {}, Order05Lines,
+         {legalQuestionnaire}},
+        {u"06_1", 21061, u"06", u"order06", order05(u"1"), {}, Order06Lines,
+         {individualQuestionnaire}},
+        {u"06_2", 21062, u"06", u"order06", order05(u"5"), {}, Order06Lines,
+         {individualQuestionnaire}},
+        {u"90_1", 21901, u"90", u"order90", order90, {}, Order90Lines, order90Rows},
+        {u"90_2", 21902, u"90", u"order90", order90, {}, Order90Lines, order90Rows},
+        {u"90_3", 21903, u"90", u"order90", order90, {}, Order90Lines, order90Rows},
+        {u"30_1", 21300, u"30", u"order10", order30, {}, TransferLines, {transferLines}},
+        {u"31_1", 21310, u"31", u"order10", order30, {}, TransferLines, {transferLines}},
+        {u"130_1", 21130, u"13/0", u"order10", order130, order130Kept, TransferLines,
+         {transferLines}},
+        {u"131_1", 21131, u"13/1", u"order10", order130, order130Kept, TransferLines,
+         {transferLines}},
+    };
+}
+
+} // namespace
+
+class EveryOrderVersionTest : public test::OrderPageTest
+{
+protected:
+    EveryOrderVersionTest() { m_catalog = test::TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        OrderPageTest::SetUp();
+        if (!m_ready)
+            return;
+        test::TTestAnketaForm::Install();
+        m_previousLoader = SetDocumentLoader(&LoadXMLDocument);
+        Exec(u"insert into persons (person_code, short_name, is_deponent, is_client, f_or_p) "
+             "values ('QVT000000000', 'Депозитарий', 'N', 'N', 'J'), "
+             "('DEP000000001', 'Свой депонент', 'Y', 'N', 'J'), "
+             "('DEP000000002', 'Инвестор', 'Y', 'Y', 'I'), "
+             "('CLI000000001', 'Клиент', 'N', 'Y', 'I')"_s);
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('DEP000000001', 'S', 'MS1234567891'), ('DEP000000001', 'L', 'MS0000000011'), "
+             "('DEP000000001', 'S', 'MS0000000022'), ('CLI000000001', 'S', 'MS0000000055')"_s);
+        Exec(u"insert into sections (person_code, account_code, section_type, section_code) "
+             "values ('DEP000000001', 'MS1234567891', '01', '10000000000000001')"_s);
+        Exec(u"insert into account_types (account_type, description) values "
+             "('S', 'Собственный')"_s);
+        Exec(u"insert into bases (base) values ('Договор купли-продажи № 5'), "
+             "('Расторжение договора'), ('Открытие разделов')"_s);
+        Exec(u"insert into securities (security_c, short_name, dc) values "
+             "('RU0001', 'Акции А', 'QVT'), ('RU0002', 'Облигации Б', 'QVT')"_s);
+    }
+    void TearDown() override
+    {
+        if (m_ready) {
+            SetDocumentLoader(std::move(m_previousLoader));
+            test::TTestAnketaForm::Uninstall();
+        }
+        OrderPageTest::TearDown();
+    }
+
+    // A new order made in the new-document dialog while the case's descriptor is the active
+    // one of its type, as on an installation still offering that page version.
+    int CreateOn(const TVersionCase &c)
+    {
+        ActivateDescriptor(c.Descriptor);
+        const QString orderType = Str(c.OrderType);
+        return CreateOrderIn(orderType, Str(kOwn), [&orderType](QDialog &shown) {
+            // The dialog ends the execution period of 13/0 at 31.12.2004.
+            if (orderType != u"13/0"_s)
+                return;
+            for (const QString &date : {u"ed_createdate"_s, u"ed_execute_dt"_s})
+                shown.findChild<TqvtDateEdit *>(date)->SetDate(QDate(2004, 12, 1));
+        });
+    }
+
+    // The texts of a check of every page of the editor, as its save runs them.
+    static QStringList EditorCheckTexts(const TfrmEditOrder &editor)
+    {
+        SyntaxChecker().BeginCheck(nullptr);
+        for (TfrmBaseOrderView *page : *editor.Views())
+            page->SyntaxCheck(page->DocID());
+        QStringList texts;
+        const TListError &results = SyntaxChecker().Results();
+        for (int i = 0; i < results.Count(); ++i)
+            texts << QString::number(results.GetItem(i).Level) + u' ' + results.GetItem(i).Text;
+        SyntaxChecker().EndCheck();
+        return texts;
+    }
+
+    QStringList RowsOf(int docId, const TStoredRows &rows) const
+    {
+        QSqlQuery query(m_db->db());
+        EXPECT_TRUE(query.prepare(u"select "_s + Str(rows.Columns) + u" from "_s +
+                                  Str(rows.Table) + u" where doc_id = :d order by "_s +
+                                  Str(rows.Key)));
+        query.bindValue(u":d"_s, docId);
+        EXPECT_TRUE(query.exec()) << Str(rows.Table).toStdString();
+        QStringList found;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.isNull(i) ? QString() : query.value(i).toString());
+            found << values.join(u'|');
+        }
+        return found;
+    }
+
+    // The document's stored body columns and lines are what the case entered.
+    void ExpectStored(int docId, const TVersionCase &c) const
+    {
+        for (const auto *entries : {&c.Entries, &c.Kept}) {
+            for (const TOrderEntry &entry : *entries) {
+                EXPECT_EQ(Stored(docId, Str(c.BodyTable), Str(entry.Column), entry.IsDate),
+                          Str(entry.Stored ? entry.Stored : entry.Typed))
+                    << Str(entry.Column).toStdString();
+            }
+        }
+        for (const TStoredRows &rows : c.Stored)
+            EXPECT_EQ(RowsOf(docId, rows), rows.Rows) << Str(rows.Table).toStdString();
+    }
+
+    // Opened in the editor, the document shows the version's page with what was entered, its
+    // lists included, and nothing to save.
+    static void ExpectShown(int docId, const TVersionCase &c)
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        TfrmBaseOrderView &page = Page(*editor);
+        EXPECT_EQ(page.EditorUID(), Str(c.Uid));
+        for (const auto *entries : {&c.Entries, &c.Kept}) {
+            for (const TOrderEntry &entry : *entries) {
+                if (entry.Control) {
+                    EXPECT_EQ(Shown(*editor, entry), Str(entry.Typed))
+                        << Str(entry.Control).toStdString();
+                }
+            }
+        }
+        for (const TStoredRows &rows : c.Stored)
+            EXPECT_EQ(ShownRows(page, Str(rows.Table)), rows.Rows.size())
+                << Str(rows.Table).toStdString();
+        EXPECT_FALSE(editor->IsModified());
+    }
+
+    // How many rows of the table the page's list shows.
+    static qsizetype ShownRows(const TfrmBaseOrderView &page, const QString &table)
+    {
+        if (table == u"order_sec"_s) {
+            const auto *list = page.findChild<TfrmSecList *>();
+            return list ? list->Count() : -1;
+        }
+        if (table == u"o90_sections"_s) {
+            const auto *sections = qobject_cast<const TfrmOrder90View *>(&page);
+            return sections ? sections->Sections().RecordCount() : -1;
+        }
+        const auto *questionnaires = qobject_cast<const TfrmOrderAnketBaseView *>(&page);
+        return questionnaires ? questionnaires->Ankets().RecordCount() : -1;
+    }
+
+    // Made, filled, saved, reopened; written as XML and loaded back into a new document.
+    void MakeSaveReopenAndReload(const TVersionCase &c)
+    {
+        const QString uid = Str(c.Uid);
+        const int docId = CreateOn(c);
+        ASSERT_GT(docId, 0);
+        {
+            const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+            ASSERT_EQ(Page(*editor).EditorUID(), uid);
+            for (const TOrderEntry &entry : c.Entries)
+                Enter(*editor, entry);
+            if (c.Lines)
+                c.Lines(*editor);
+            editor->resize(900, 700);
+            editor->show();
+            QApplication::sendPostedEvents();
+            EXPECT_TRUE(test::TShotFolder::HasContent(
+                m_shots.Save(*editor, u"version_"_s + uid)));
+            // A save with errors would show them: every page must have none.
+            const QStringList errors = EditorCheckTexts(*editor);
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+            ASSERT_TRUE(editor->Save(true)) << (*m_messages)->Shown().join(u'|').toStdString();
+        }
+        ExpectStored(docId, c);
+        ExpectShown(docId, c);
+
+        const QString file = m_dir.filePath(uid + u".xml"_s);
+        int loaded = 0;
+        try {
+            DocToXMLFile(docId, file, false);
+            loaded = LoadDocumentFromXML(file, false);
+        } catch (const Exception &e) {
+            FAIL() << "XML: " << e.Message().toStdString();
+        }
+        ASSERT_GT(loaded, docId);
+        EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s,
+                        {{u"d"_s, loaded}}),
+                  QVariant(c.Descriptor));
+        ExpectStored(loaded, c);
+        ExpectShown(loaded, c);
+    }
+
+    TDocumentLoader m_previousLoader;
+    const test::TShotFolder m_shots;
+};
+
+TEST_P(EveryOrderVersionTest, IsSavedReopenedAndReadBackFromItsXml)
+{
+    for (const TVersionCase &c : VersionCases()) {
+        SCOPED_TRACE(Str(c.Uid).toStdString());
+        MakeSaveReopenAndReload(c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, EveryOrderVersionTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+} // namespace tarn
