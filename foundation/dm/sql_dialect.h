@@ -52,8 +52,10 @@ QString DateTimeToSQL(const QVariant &value);
 // connection, on the connection's thread, right after it opens. It also sets how the
 // connection shares the file with the others: a long transaction keeps its changes in memory
 // (up to 256 MB) so that readers still read meanwhile, and a connection waits for another's
-// lock up to two minutes instead of failing (see sql_dialect.cpp). Throws EArgumentError for a
-// connection that is not an open SQLite one and EDatabaseError when SQLite refuses.
+// lock up to two minutes instead of failing (see sql_dialect.cpp). No WAL: the file may sit in a
+// network folder, exclusive use relies on `begin exclusive`, and a copy would miss the -wal file.
+// Throws EArgumentError for a connection that is not an open SQLite one and EDatabaseError when
+// SQLite refuses.
 void RegisterSqliteFunctions(const QSqlDatabase &db);
 
 } // namespace tarn

@@ -165,8 +165,9 @@ TEST_P(Order62Reference, TheQuestionsNameWhatGoesAndOnlyThatGoes)
                     if (text.startsWith(kBlocksQuestion))
                         text = kBlocksQuestion;
                 EXPECT_EQ(shown, expected);
-                if (c.question == kLostQuestion)
+                if (c.question == kLostQuestion) {
                     EXPECT_TRUE(messages->Shown().value(0).endsWith(u":SEC2"_s));
+                }
             }
             const bool accepted = yes || c.question.isEmpty();
             EXPECT_EQ(OpenOrder62Model()->CorpActionID(), accepted ? 9 : 7);
