@@ -68,9 +68,13 @@ void TCommandActions::ApplyRules(const QList<int> &docIds)
 void TCommandActions::DisableUnavailable()
 {
     for (QAction *action : m_actions()) {
-        const auto found = m_available.constFind(action);
-        if (found == m_available.cend() || (*found && !(*found)()))
+        if (!m_available.contains(action))
             action->setEnabled(false);
+    }
+    // Also a connected action outside the list (the dealer tool bar's button).
+    for (auto it = m_available.cbegin(); it != m_available.cend(); ++it) {
+        if (it.value() && !it.value()())
+            it.key()->setEnabled(false);
     }
 }
 

@@ -465,11 +465,14 @@ TEST_P(Contragents, NewIndividualGetsThePassportKind)
                            u"REG/LEGL/-"_s}));
 }
 
-// Without the right the window is read-only and nothing changes.
+// Without the right the window is read-only and nothing changes; the plug-in's caption carries
+// no read-only mark.
 TEST_P(Contragents, ReadOnlyWithoutTheRight)
 {
     withWindow([&](TfrmDirectory &window) {
-        EXPECT_TRUE(window.windowTitle().endsWith(u" [Только просмотр]"_s));
+        EXPECT_TRUE(window.IsReadOnly());
+        EXPECT_EQ(window.windowTitle(), u"Контрагенты в реестрах / депозитариях"_s);
+        m_shots.SaveWithTitleBar(window, u"contragents_read_only"_s);
         window.btAddClick(nullptr);
         window.btDelClick();
     });

@@ -508,6 +508,66 @@ TEST_P(DirectoryWindow, SecuritiesOpenWithTheSecurityCard)
     EXPECT_TRUE(DirectoryAvailable(dtSecurities));
 }
 
+// A kind the window cannot show is warned about and the window still opens: empty, under its
+// own caption, read-only; the lock is given back.
+TEST_P(DirectoryWindow, UnknownKindsWarnAndShowTheEmptyWindow)
+{
+    for (TDirectoryType kind : {dtNone, dtOwnSections, dtXSDTemplates}) {
+        SCOPED_TRACE(DirectoryTypeName(kind).toStdString());
+        const qsizetype before = m_messages->Shown().size();
+        bool shown = false;
+        withWindow(
+            kind,
+            [&](TfrmDirectory &window) {
+                shown = true;
+                EXPECT_EQ(m_messages->Shown().mid(before),
+                          QStringList{u"Неизвестный справочник"_s});
+                EXPECT_EQ(window.windowTitle(), u"Справочник"_s);
+                EXPECT_EQ(window.GetDataSet(), nullptr);
+                EXPECT_EQ(window.Grid().ColumnCount(), 0);
+                EXPECT_TRUE(window.IsReadOnly());
+                if (kind == dtNone) {
+                    m_shots.SaveWithTitleBar(window, u"unknown_directory"_s);
+                }
+                window.btAddClick(window.findChild<QToolButton *>(u"btAdd"_s));
+                window.btEditClick();
+                window.btDelClick();
+            },
+            QDialog::Accepted);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(m_messages->Shown().mid(before),
+                  (QStringList{u"Неизвестный справочник"_s, kNoRights, kNoRights, kNoRights}));
+        EXPECT_EQ(GetDirectoryLock().Count(), 0);
+    }
+}
+
+// The order names of the execution periods get 40 % of the grid's client width, whatever the
+// share of their column came to.
+TEST_P(DirectoryWindow, PeriodsGiveTheOrderNameTwoFifthsOfTheGrid)
+{
+    RegisterDirectories();
+    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
+    Exec(u"insert into order_codes (order_type_id, period, hde_def_period, hde_max_period, "
+         "in_use, doc_type, order_name) values "
+         "('35', 3, 2, 5, 'Y', 'ORDER', 'Прием ценных бумаг из реестра (другого депозитария)'), "
+         "('36', 3, 2, 5, 'Y', 'ORDER', 'Снятие ценных бумаг в реестр (другой депозитарий)')"_s);
+    Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, body_table) "
+         "values (1, '35', 'Y', 'order35'), (2, '36', 'Y', 'order36')"_s);
+    withWindow(
+        dtPeriods,
+        [this](TfrmDirectory &window) {
+            EXPECT_EQ(window.windowTitle(), u"Периоды исполнения поручений"_s);
+            const TFiltereddxDBGrid &grid = window.Grid();
+            const int at = grid.ColumnOfField(u"order_name"_s);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(grid.Column(at).Caption, u"Название типа поручения"_s);
+            EXPECT_EQ(grid.Column(at).Width, qRound(grid.contentsRect().width() * 0.4));
+            EXPECT_EQ(shown(window, u"order_type_id"_s), (QStringList{u"35"_s, u"36"_s}));
+            m_shots.SaveWithTitleBar(window, u"periods"_s);
+        },
+        QDialog::Rejected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DirectoryWindow,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

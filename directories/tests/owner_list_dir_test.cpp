@@ -410,13 +410,13 @@ TEST_P(OwnerListDir, DeletingSelectedOwnersDeletesExactlyThose)
     EXPECT_EQ(Value(u"select count(*) from rd_bank_prop"_s).toInt(), 0);
 }
 
-// Without the right the window says so in its caption and refuses every change.
+// Without the right the window refuses every change; the plug-in's caption stays as it is.
 TEST_P(OwnerListDir, ReadOnlyWithoutTheRight)
 {
     withWindow(
         [&](TfrmDirectory &window) {
-            EXPECT_EQ(window.windowTitle(),
-                      u"Реквизиты клиентов / владельцев ценных бумаг [Только просмотр]"_s);
+            EXPECT_TRUE(window.IsReadOnly());
+            EXPECT_EQ(window.windowTitle(), u"Реквизиты клиентов / владельцев ценных бумаг"_s);
             window.btAddClick(nullptr);
             window.btEditClick();
             window.btDelClick();

@@ -659,7 +659,7 @@ TEST_P(RequisitesImport, RefusesFilesThatHoldNoRequisites)
          u"Импорт реквизитов невозможен.\nУказанный Вами файл содержит список владельцев ценных "
          "бумаг.\nДля выгрузки файла с реквизитами из ПО \"Перлинг\":\n- откройте пункт меню "
          "\"Списки\"-> \"Реквизиты инвесторов\";\n- выполните команду \"Данные\" -> \"Сохранить "
-         "реквизиты в файле\" и укажите тип файла\n\"Файлы внутреннего формата (*.cds)\"."_s},
+         "реквизиты в файле\" и укажите тип файла\n\"Файлы DBase (*.dbf)\"."_s},
         {clientDataSet,
          u"Импорт реквизитов невозможен.\nФайл - "_s + clientDataSet + notRequisites},
         {noCodes, u"Импорт реквизитов невозможен.\nФайл - "_s + noCodes + notRequisites},
@@ -896,7 +896,7 @@ TEST_P(RequisitesImport, ImportsFromTheOwnerDirectoryWindow)
     EXPECT_EQ(m_ext.first().Text, kImportFinished);
     EXPECT_TRUE(m_messages->Shown().contains(
         u"При импорте укажите файл с реквизитами инвесторов, сформированный в ПО\n "
-        "\"Перлинг\" (файл cds)."_s));
+        "\"Перлинг\" (файл dbf)."_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RequisitesImport,

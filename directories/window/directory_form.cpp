@@ -215,10 +215,9 @@ void TfrmDirectory::bindPlugin()
     m_plugin->SetupGrid(m_pluginGrid);
     ui->grdDirectory->SetDataSet(m_plugin->GetDataSet());
     applyColumns(m_pluginGrid);
+    // The plug-in names its window; the read-only mark is the table directories' own.
     QString caption;
     m_plugin->GetCaption(caption);
-    if (m_readOnly)
-        caption += u" [Только просмотр]"_s;
     setWindowTitle(caption);
 }
 
@@ -324,6 +323,16 @@ void TfrmDirectory::applyColumns(const TDirectoryGrid &grid)
                      : 0;
         gridColumn.Width =
             column->WidthPercent > 0 ? std::max({share, captionWidth, valueWidth}) : 0;
+        view.SetColumn(gridColumn);
+    }
+    // A share of the whole client width, row indicator included, given after the others.
+    const TDirectorySetup::TClientShare &wide = m_setup->ClientShare;
+    const TField *wideField =
+        wide.FieldName.isEmpty() ? nullptr : dataSet->FindField(wide.FieldName);
+    const int wideAt = wideField ? view.ColumnOfField(wideField->FieldName()) : -1;
+    if (wideAt >= 0) {
+        TGridColumn gridColumn = view.Column(wideAt);
+        gridColumn.Width = qRound(view.contentsRect().width() * wide.Percent / 100.0);
         view.SetColumn(gridColumn);
     }
 }
@@ -598,7 +607,7 @@ void TfrmDirectory::btImportClick()
         m_modified = false;
     }
     LogInfoMsg(u"При импорте укажите файл с реквизитами инвесторов, сформированный в ПО\n "
-               u"\"Перлинг\" (файл cds)."_s,
+               u"\"Перлинг\" (файл dbf)."_s,
                this);
     // The grid lets go of the plug-in's rows before the plug-in is freed.
     ui->FltPanel->SetGrid(nullptr);

@@ -45,8 +45,8 @@ public:
     ~TfrmDirectory() override;
 
     // Configures the window for kind from its row of the setup table and its registered
-    // editor; a kind without either gets "Неизвестный справочник" and false. Throws what
-    // opening the rows throws.
+    // editor; a kind without either gets "Неизвестный справочник" and false, and the window
+    // stays empty and read-only. Throws what opening the rows throws.
     bool Setup(TDirectoryType kind);
     TDirectoryType Kind() const { return m_kind; }
     bool IsReadOnly() const { return m_readOnly; }

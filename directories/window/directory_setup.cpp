@@ -147,6 +147,7 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
                    {u"period"_s, u"Период исп.(дней)"_s, 12},
                    {u"hde_def_period"_s, u"Рек. период исп."_s, 12},
                    {u"hde_max_period"_s, u"Макс. период исп."_s, 12}}},
+         .ClientShare = {u"order_name"_s, 40},
          .TwoHeaderRows = true,
          .HideAdd = true,
          .HideDelete = true});

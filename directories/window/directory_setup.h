@@ -29,6 +29,14 @@ struct TDirectorySetup
     // Rows shown only when these fields hold these values (a fixed condition).
     QList<QPair<QString, QString>> FixedFilter;
     TDirectoryGrid Grid;
+    // A column whose width becomes a share (percent, rounded) of the grid's client width once
+    // the columns have theirs: the order names of the execution periods.
+    struct TClientShare
+    {
+        QString FieldName;
+        int Percent = 0;
+    };
+    TClientShare ClientShare;
     // Values a new row gets by field.
     QList<QPair<QString, QString>> NewRowDefaults;
     // The window edits through a plug-in (registered by kind).

@@ -34,8 +34,8 @@ void ShowDirectoryEx(TDirectoryType kind, const QVariant &mode, const QStringLis
         return;
     const auto unlock = qScopeGuard([&lock] { lock.Unlock(); });
     TfrmDirectory window(QApplication::activeWindow());
-    if (!window.Setup(kind))
-        return;
+    // A kind the window cannot show was warned about; the window still opens, empty.
+    window.Setup(kind);
     window.SetMode(mode);
     window.SetFilterPairs(pairs);
     if (!keyFields.isEmpty())

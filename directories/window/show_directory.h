@@ -16,8 +16,8 @@ void ShowDirectory(TDirectoryType kind, const QString &keyFields = {},
 // The directory window of kind under the program's "DICT_EDIT" lock (GetDirectoryLock; a
 // nested window shares it), given back on every way out. Refused lock: the user was told,
 // nothing else happens. mode is read by plug-ins; pairs are column field, value, ... put into
-// the filter panel. A kind with no editor or plug-in registered: "Неизвестный справочник".
-// Throws what opening or a save at close throws.
+// the filter panel. A kind with no editor or plug-in registered: "Неизвестный справочник",
+// then the window without rows. Throws what opening or a save at close throws.
 void ShowDirectoryEx(TDirectoryType kind, const QVariant &mode, const QStringList &pairs,
                      bool noQuotes, const QString &keyValues, const QString &keyFields);
 

@@ -37,6 +37,8 @@ static const char16_t *const kOrder164CurrencyColumns[] = {
 static const char16_t *const kOrder164RoubleColumns[] = {
     u"bank_name", u"bank_city", u"bank_bic", u"bank_corr", u"inn", u"pay_name", u"pay_accoun"};
 static const char16_t kOrder164BicCaption[] = u"БИК/BIC SWIFT Банка";
+// The sender's account typed into the page; its column is wider.
+static constexpr int kOrder164FacialAccLength = 20;
 
 template <std::size_t N> static QStringList order164Columns(const char16_t *const (&names)[N])
 {
@@ -124,6 +126,8 @@ bool TfrmOrder164View2::IsRoublePayment() const
 void TfrmOrder164View2::Open(int docId)
 {
     TfrmBaseOrderView::Open(docId);
+    // After the opened table gave the edit its column's length.
+    ui->DBEdit2->setMaxLength(kOrder164FacialAccLength);
     for (TFrameBaseTypeF *frame : {m_ruble, m_currency})
         if (frame)
             frame->SetDataSet(tblOrder);

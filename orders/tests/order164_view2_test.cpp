@@ -18,6 +18,7 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <QLineEdit>
+#include <QTest>
 
 namespace tarn {
 
@@ -91,6 +92,23 @@ TEST_P(Order164View2Test, ACurrencyPaymentIsSavedAndReopened)
                            {u"edOw_acc", u"US0012345678", u"ow_acc"},
                            {u"edOw_acc_n1", u"JOHN SMITH", u"ow_acc_n1"}}};
     FillSaveReopen(c, [this](const TOrderCase &) { return NewOrder(); });
+}
+
+// The sender's account is typed to at most 20 characters, though its column holds 35.
+TEST_P(Order164View2Test, TheSendersAccountTakesTwentyCharacters)
+{
+    const int docId = NewOrder();
+    ASSERT_GT(docId, 0);
+    const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+    TfrmOrder164View2 &page = Page2(*editor);
+    auto *account = Control<QLineEdit>(*editor, u"DBEdit2"_s);
+    ASSERT_NE(account, nullptr);
+    account->setFocus();
+    QTest::keyClicks(account, u"4070281090000000000123456"_s);
+    QTest::keyClick(account, Qt::Key_Return);
+    Leave(*account);
+    EXPECT_EQ(account->text(), u"40702810900000000001"_s);
+    EXPECT_EQ(page.FieldText(u"facial_acc"_s), u"40702810900000000001"_s);
 }
 
 TEST_P(Order164View2Test, TheCurrencyChoosesTheFrameAndClearsTheOtherKind)

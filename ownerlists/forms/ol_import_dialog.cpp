@@ -194,8 +194,7 @@ void TfrmO62_ImportDialog::chooseFile()
 {
     const QString name = QFileDialog::getOpenFileName(
         this, {}, QFileInfo(m_fileName).path(),
-        u"Файлы DBase (*.dbf);;Файлы внутреннего формата (*.cds);;Все форматы (*.dbf *.cds);;"
-        "Все файлы (*)"_s);
+        u"Файлы DBase (*.dbf);;Все файлы (*)"_s);
     if (!name.isEmpty())
         SetFileName(name);
 }

@@ -71,6 +71,3 @@ from order_descriptors od where od.order_desc_id between 26014 and 26055;
 insert into rpt_rel_od (order_desc_id, print_form_id, isactive, doc_version_id, caption)
 select od.order_desc_id, 1, 'Y', null, 'Поручение депо'
 from order_descriptors od where od.order_desc_id between 26014 and 26055;
-
--- Order 38/1 shares order 36's body and is written and read with the same template.
-update order_descriptors set xml_template_id = 26902 where order_desc_id = 22061;

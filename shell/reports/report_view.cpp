@@ -30,9 +30,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace tarn {
@@ -199,7 +202,7 @@ void TfrmReportView::setupColumns()
         add(u"SECURITY_C"_s, security, 120);
         add(u"SECURITY_S"_s, shortName, 180);
         add(u"STATE_REGI"_s, stateReg, 150);
-        add(u"SEQ_AMO"_s, u"Остаток"_s, 110, true);
+        add(u"SEQ_AMO"_s, u"Остаток"_s, 110, false, true);
         break;
     case TReportViewKind::Operations:
         add(u"SECTION_CO"_s, section, 140);
@@ -229,7 +232,7 @@ void TfrmReportView::setupColumns()
         add(u"SECURITY_C"_s, security, 110);
         add(u"ISS_SHORT_"_s, shortName, 150);
         add(u"STATE_REGI"_s, u"Гос.рег.номер / идентификационный"_s, 150);
-        add(u"SEQ_AMO"_s, u"Количество"_s, 100, true);
+        add(u"SEQ_AMO"_s, u"Количество"_s, 100, false, true);
         add(u"REP_NO"_s, u"Рег.номер отчета"_s, 110);
         // Which package's print form "Показать отчет" opens for the row.
         add(u"report_id"_s, QString(), 40, false, true, true);
@@ -254,6 +257,7 @@ void TfrmReportView::restoreLayout()
             m_colorNegative = color(u"ColorNegative"_s, kDefaultColorNegative);
             m_colorRest = color(u"ColorRest"_s, kDefaultColorRest);
             m_grid->RestoreLayout(*store);
+            applySums();
             restored = true;
         }
     } catch (const Exception &) {
@@ -288,9 +292,35 @@ void TfrmReportView::SetDefaults(bool ask)
         m_grid->SetSortFields({});
         break;
     }
+    applySums();
     reload();
     m_grid->FitColumns();
     updateColorIcons();
+}
+
+// A quantity adds up only over rows of one security: the holdings' balances are summed under
+// a grouping by a column of the security, and never over the whole report.
+void TfrmReportView::applySums()
+{
+    static const QStringList securityFields{u"SECURITY_C"_s, u"SECURITY_S"_s, u"STATE_REGI"_s};
+    const QStringList &groups = m_grid->GroupFields();
+    const bool bySecurity =
+        m_kind == TReportViewKind::Holdings &&
+        std::any_of(groups.begin(), groups.end(), [](const QString &field) {
+            return securityFields.contains(field, Qt::CaseInsensitive);
+        });
+    QList<TGroupedColumn> columns = m_grid->Columns();
+    bool changed = false;
+    for (TGroupedColumn &column : columns) {
+        if (column.FieldName == u"SEQ_AMO"_s && column.Summed != bySecurity) {
+            column.Summed = bySecurity;
+            changed = true;
+        }
+    }
+    if (changed)
+        m_grid->SetColumns(columns);
+    // The grid's footer would add up every security of the report.
+    m_grid->Footer()->hide();
 }
 
 void TfrmReportView::openWorkTable()
@@ -301,10 +331,27 @@ void TfrmReportView::openWorkTable()
         throw EFileError(u"Не удалось открыть рабочую таблицу отчета"_s);
 }
 
+// The quantities stand right, summed or not, in the group rows and the rows below them.
+static void rvAlignQuantities(QStandardItem &parent, int column)
+{
+    for (int row = 0; row < parent.rowCount(); ++row) {
+        if (QStandardItem *item = parent.child(row, column))
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (QStandardItem *first = parent.child(row, 0))
+            rvAlignQuantities(*first, column);
+    }
+}
+
 void TfrmReportView::reload()
 {
-    if (m_table)
-        m_grid->Load(*m_table);
+    if (!m_table)
+        return;
+    m_grid->Load(*m_table);
+    const QList<TGroupedColumn> &columns = m_grid->Columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].FieldName == u"SEQ_AMO"_s)
+            rvAlignQuantities(*m_grid->Model()->invisibleRootItem(), c);
+    }
 }
 
 QColor TfrmReportView::rowColor(const TDataSet &row) const

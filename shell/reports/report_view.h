@@ -27,13 +27,13 @@ int ReportColorToTColor(const QColor &color);
 QColor ReportColorFromTColor(int value);
 
 // A received report package ("IS401" holdings, "IS411" operations, "MS140" transfers of a
-// trading session) shown as a grouped grid with sums, the operations' rows coloured by
-// direction, exported to a spreadsheet or (transfers) to a dBASE table. The package's tables
-// are copied into a private folder of the window, where the working table "rep.dbf" is built;
-// the folder goes with the window. Transfers gather the other stored "MS140" packages of the
-// same participant, maker and day when the check box asks for it. Grouping, sorting, column
-// widths, the colours and the window's place are kept in the layout file's section
-// "TfrmReportView<kind>". GUI thread.
+// trading session) shown as a grouped grid (the holdings with the sums of each security when
+// grouped by one of its columns), the operations' rows coloured by direction, exported to a
+// spreadsheet or (transfers) to a dBASE table. The package's tables are copied into a private
+// folder of the window, where the working table "rep.dbf" is built; the folder goes with the
+// window. Transfers gather the other stored "MS140" packages of the same participant, maker
+// and day when the check box asks for it. Grouping, sorting, column widths, the colours and the
+// window's place are kept in the layout file's section "TfrmReportView<kind>". GUI thread.
 class TfrmReportView : public QDialog
 {
     Q_OBJECT
@@ -77,6 +77,7 @@ protected:
 
 private:
     void setupColumns();
+    void applySums();
     void restoreLayout();
     void openWorkTable();
     void reload();

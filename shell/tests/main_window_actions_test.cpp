@@ -24,6 +24,7 @@
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/order_services.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/services/xml_services.h>
 
 #include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
@@ -267,6 +268,25 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     EXPECT_TRUE(autoExchange->isEnabled());
     for (const QString &name : neverYet)
         EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+}
+
+// The dealer report button stands enabled exactly when the XML loader that brings the report
+// in is installed; the rules for the current document leave it alone.
+TEST_P(MainWindowActions, DealerReportButtonNeedsTheXmlLoader)
+{
+    {
+        TfrmMain window;
+        EXPECT_FALSE(action(window, u"ToolbarButton972"_s)->isEnabled());
+    }
+    XmlServices().LoadDocumentFromXML = [](const QString &, bool) { return 0; };
+    const auto unhook = qScopeGuard([] { XmlServices().LoadDocumentFromXML = nullptr; });
+    TfrmMain window;
+    QAction *button = action(window, u"ToolbarButton972"_s);
+    EXPECT_TRUE(button->isEnabled());
+    window.UpdateActionAvailability(addDocument(u"REPORT"_s, u"RCVD"_s), false);
+    EXPECT_TRUE(button->isEnabled());
+    window.UpdateActionAvailability(addDocument(u"ORDER"_s, u"EXECUTE"_s), false);
+    EXPECT_TRUE(button->isEnabled());
 }
 
 // A directory's action is enabled exactly when the directories say its kind has an editor or

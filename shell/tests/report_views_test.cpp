@@ -135,7 +135,10 @@ TEST_F(ReportViews, NumbersNormalizeAndSortNaturally)
     EXPECT_EQ(ReportColorToTColor(QColor(0xFE, 0xBB, 0xAF)), 0xAFBBFE);
 }
 
-TEST_F(ReportViews, HoldingsGroupBySectionWithSumsInNumericOrder)
+// Holdings are grouped by section, securities in numeric order. A balance adds up only over
+// one security: the group rows carry sums under a grouping by a column of the security (kept
+// in the layout), none under the sections, and no footer adds up the whole report.
+TEST_F(ReportViews, HoldingsSumBalancesOnlyUnderASecurity)
 {
     const QString folder = package(u"is401"_s);
     writeTable(QDir(folder).filePath(u"hdsttds.dbf"_s),
@@ -146,27 +149,76 @@ TEST_F(ReportViews, HoldingsGroupBySectionWithSumsInNumericOrder)
                 u"STATE_REGI"_s, u"SEQ_AMO"_s},
                {{u"1"_s, u"00"_s, u"10"_s, u"Акции Б"_s, u"1-01-0001"_s, u"1 234.5"_s},
                 {u"2"_s, u"00"_s, u"9"_s, u"Акции А"_s, u"1-01-0002"_s, u"10"_s},
-                {u"3"_s, u"01"_s, u"11"_s, u"Облигации"_s, u"4-01-0003"_s, u"0.5"_s}});
+                {u"3"_s, u"01"_s, u"10"_s, u"Акции Б"_s, u"1-01-0001"_s, u"0.5"_s}});
+    const QStringList bySection{u"Раздел счета депо: 00 (2)||||"_s,
+                                u"  00|9|Акции А|1-01-0002|10"_s,
+                                u"  00|10|Акции Б|1-01-0001|1234,5"_s,
+                                u"Раздел счета депо: 01 (1)||||"_s,
+                                u"  01|10|Акции Б|1-01-0001|0,5"_s};
     QString work;
     {
-    TfrmReportView view(7, folder);
-    view.Prepare(TReportViewKind::Holdings);
-    view.resize(1000, 420);
-    EXPECT_EQ(view.windowTitle(), u"Отчет/Выписка по счету ДЕП-0042 на 5 марта 2024г."_s);
-    const QStringList rows = treeTexts(*view.Grid().Model());
-    ASSERT_EQ(rows.size(), 5) << rows.join(u'\n').toStdString();
-    EXPECT_EQ(rows[0], u"Раздел счета депо: 00 (2)||||1244,5"_s);
-    EXPECT_TRUE(rows[1].startsWith(u"  00|9|"_s)) << rows[1].toStdString();
-    EXPECT_EQ(rows[2], u"  00|10|Акции Б|1-01-0001|1234,5"_s);
-    EXPECT_EQ(view.Grid().Total(u"SEQ_AMO"_s).ToText(u','), u"1245,0"_s);
-    // The package's own tables stay untouched; the working table lives beside the copy.
-    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(u"rep.dbf"_s)));
-    work = view.WorkFolder();
-    EXPECT_TRUE(QFile::exists(QDir(work).filePath(u"rep.dbf"_s)));
-    m_shots.SaveWithTitleBar(view, u"report_view_is401"_s);
-    view.reject();
+        TfrmReportView view(7, folder);
+        view.Prepare(TReportViewKind::Holdings);
+        view.resize(1000, 420);
+        EXPECT_EQ(view.windowTitle(), u"Отчет/Выписка по счету ДЕП-0042 на 5 марта 2024г."_s);
+        EXPECT_EQ(treeTexts(*view.Grid().Model()), bySection);
+        EXPECT_TRUE(view.Grid().Total(u"SEQ_AMO"_s).IsNull());
+        EXPECT_TRUE(view.Grid().Footer()->isHidden());
+        // The package's own tables stay untouched; the working table lives beside the copy.
+        EXPECT_FALSE(QFile::exists(QDir(folder).filePath(u"rep.dbf"_s)));
+        work = view.WorkFolder();
+        EXPECT_TRUE(QFile::exists(QDir(work).filePath(u"rep.dbf"_s)));
+        m_shots.SaveWithTitleBar(view, u"report_view_is401"_s);
+        view.reject();
     }
     EXPECT_FALSE(QDir(work).exists()) << "the working folder goes with the window";
+
+    struct Case
+    {
+        QStringList groups;
+        QStringList groupRows; // the group rows of the outer level
+    };
+    const Case cases[] = {
+        {{u"SECURITY_C"_s},
+         {u"Код ценной бумаги: 9 (1)||||10"_s, u"Код ценной бумаги: 10 (2)||||1235,0"_s}},
+        {{u"SECURITY_S"_s},
+         {u"Краткое наименование ц/б: Акции А (1)||||10"_s,
+          u"Краткое наименование ц/б: Акции Б (2)||||1235,0"_s}},
+        {{u"STATE_REGI"_s},
+         {u"Номер гос. регистрации: 1-01-0001 (2)||||1235,0"_s,
+          u"Номер гос. регистрации: 1-01-0002 (1)||||10"_s}},
+        // A column of the security anywhere in the grouping brings the sums to every level.
+        {{u"SECTION_CO"_s, u"SECURITY_C"_s},
+         {u"Раздел счета депо: 00 (2)||||1244,5"_s, u"Раздел счета депо: 01 (1)||||0,5"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.groups.join(u';').toStdString());
+        {
+            TfrmReportView view(7, folder);
+            view.Prepare(TReportViewKind::Holdings);
+            view.Grid().SetGroupFields(c.groups);
+            view.accept();
+        }
+        TfrmReportView view(7, folder);
+        view.Prepare(TReportViewKind::Holdings);
+        ASSERT_EQ(view.Grid().GroupFields(), c.groups);
+        QStringList groupRows;
+        const QStandardItemModel &model = *view.Grid().Model();
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < model.columnCount(); ++col)
+                cells << model.item(r, col)->text();
+            groupRows << cells.join(u'|');
+        }
+        EXPECT_EQ(groupRows, c.groupRows);
+        EXPECT_TRUE(view.Grid().Footer()->isHidden());
+        if (c.groups == QStringList{u"SECURITY_C"_s})
+            m_shots.SaveWithTitleBar(view, u"report_view_is401_by_security"_s);
+        // Back to the sections: the sums go with the grouping.
+        view.SetDefaults(false);
+        EXPECT_EQ(treeTexts(*view.Grid().Model()), bySection);
+        view.reject();
+    }
 }
 
 TEST_F(ReportViews, OperationsColourRowsAndKeepColoursAndLayout)
@@ -382,7 +434,16 @@ TEST_P(ReportViewsOnDb, TransfersListOneOrEverySameDayPackage)
         for (int r = 0; r < view.Grid().Model()->rowCount(); ++r)
             repNos << view.Grid().Model()->item(r, 9)->text();
         EXPECT_EQ(repNos, (all ? QStringList{u"П-1"_s, u"П-2"_s} : QStringList{u"П-1"_s}));
-        EXPECT_EQ(view.Grid().Total(u"SEQ_AMO"_s).ToText(u','), all ? u"1002,5"_s : u"1000,5"_s);
+        // Quantities of different securities are never added up; they stand right.
+        QStringList quantities;
+        for (int r = 0; r < view.Grid().Model()->rowCount(); ++r) {
+            const QStandardItem *quantity = view.Grid().Model()->item(r, 8);
+            quantities << quantity->text();
+            EXPECT_EQ(quantity->textAlignment(), Qt::AlignRight | Qt::AlignVCenter);
+        }
+        EXPECT_EQ(quantities, (all ? QStringList{u"1000,5"_s, u"2"_s} : QStringList{u"1000,5"_s}));
+        EXPECT_TRUE(view.Grid().Total(u"SEQ_AMO"_s).IsNull());
+        EXPECT_TRUE(view.Grid().Footer()->isHidden());
         if (all) {
             m_shots.SaveWithTitleBar(view, u"report_view_ms140_%1"_s.arg(GetParam() ==
                                                                            test::TestDbKind::SQLite

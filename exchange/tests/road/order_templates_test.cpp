@@ -476,7 +476,14 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
         });
         ASSERT_NE(body, bodies.cend())
             << "no plausible rows for the body table " << descriptor.BodyTable.toStdString();
-        const int docId = MakeOrder(descriptor, *body, ++number);
+        TBodyRows made = *body;
+        // Order 38/1 has only the first version of its page: none of the later parties.
+        if (descriptor.OrderType == u"38/1"_s) {
+            for (const QString &party : {u"pr_jur_or_ind"_s, u"receiver_code"_s,
+                                         u"pr_client_bic"_s, u"pr_client_acc"_s})
+                made.Row.remove(party);
+        }
+        const int docId = MakeOrder(descriptor, made, ++number);
 
         const QString name = u"order_%1.xml"_s.arg(descriptor.Id);
         const QByteArray written = Written(docId, name);
@@ -500,6 +507,43 @@ TEST_P(ShippedOrderTemplatesTest, EverySeededOrderTypeIsWrittenAsTheDepositoryRe
             continue;
         }
         EXPECT_EQ(FromWin1251(Written(loaded, u"loaded_"_s + name)), text);
+    }
+}
+
+// Order 38/1 has only the first version of its page and is read by that version's template:
+// the parties that versions 4 and 5 of orders 36 and 38 add are not taken from its file, while
+// an order 38 of version 5 keeps them.
+TEST_P(ShippedOrderTemplatesTest, AnOrder381IsReadByTheTemplateOfItsPage)
+{
+    RegisterXmlLoader();
+    const QList<TBodyRows> bodies = PlausibleBodies();
+    const auto body = std::find_if(bodies.cbegin(), bodies.cend(), [](const TBodyRows &b) {
+        return QString::fromUtf16(b.Table) == u"order36"_s;
+    });
+    ASSERT_NE(body, bodies.cend());
+    struct Case
+    {
+        TSeededDescriptor descriptor;
+        QString parties; // as read back: pr_jur_or_ind/receiver_code/pr_client_acc
+    };
+    const Case cases[] = {{{22061, u"38/1"_s, u"order36"_s}, u"//"_s},
+                          {{26055, u"38"_s, u"order36"_s}, u"J/CTR1/ЛС-4"_s}};
+    int number = 380;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.descriptor.OrderType.toStdString());
+        const QString name = u"order_%1.xml"_s.arg(++number);
+        const QString text = FromWin1251(Written(MakeOrder(c.descriptor, *body, number), name));
+        EXPECT_TRUE(text.contains(u"<receiver_code>CTR1</receiver_code>"_s)) << text.toStdString();
+        const int loaded = LoadXMLDocument(m_home.filePath(name), false);
+        TQuerySlot slot;
+        TQVTQuery &row = slot.Open(
+            u"select o.order_desc_id, b.recv_acc_c, coalesce(b.pr_jur_or_ind, '') || '/' || "
+            "coalesce(b.receiver_code, '') || '/' || coalesce(b.pr_client_acc, '') as parties "
+            "from orders o inner join order36 b on b.doc_id = o.doc_id where o.doc_id = :d"_s,
+            {{u"d"_s, loaded}});
+        EXPECT_EQ(row.GetInt(u"order_desc_id"_s), c.descriptor.Id);
+        EXPECT_EQ(row.GetStr(u"recv_acc_c"_s), u"LS-0002"_s);
+        EXPECT_EQ(row.GetStr(u"parties"_s), c.parties);
     }
 }
 
