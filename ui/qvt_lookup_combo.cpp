@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 
@@ -211,11 +212,6 @@ void TQVTADOLookupCombo::OpenLookup()
     m_lookupQuery->Open();
 }
 
-TDataSet *TQVTADOLookupCombo::lookupDataSet() const
-{
-    return m_lookupSource ? m_lookupSource.data() : m_lookupQuery;
-}
-
 void TQVTADOLookupCombo::watchLookupSource()
 {
     for (const auto &connection : m_lookupConnections)
@@ -281,23 +277,20 @@ void TQVTADOLookupCombo::reloadItems()
 
 void TQVTADOLookupCombo::CalcDropDownWidth()
 {
-    const TDataSet *set = lookupDataSet();
-    const QList<int> fields = set && set->Active()
-                                  ? lookupComboDisplayFields(*set, m_lookupDisplay, m_lookupField)
-                                  : QList<int>();
-    // Each further column of a row is set off by a gap; a scroll bar needs room when not every
-    // row fits.
-    constexpr int columnGap = 30;
-    constexpr int margin = 7;
-    constexpr int scrollBarRoom = 30;
+    // As wide as the box would have to be to show the widest row whole (the style's frame,
+    // margins and arrow), and a scroll bar when not every row fits.
     int widest = 0;
-    const int rows = fields.isEmpty() ? 0 : set->RecordCount();
-    for (int row = 0; row < rows; ++row) {
-        const int width = fontMetrics().horizontalAdvance(lookupComboRowText(*set, row, fields)) +
-                          columnGap * int(fields.size() - 1);
-        widest = std::max(widest, width);
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    int listWidth = 0;
+    if (count() > 0) {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        listWidth =
+            style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, 0), this).width();
+        if (count() > maxVisibleItems())
+            listWidth += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
     }
-    const int listWidth = widest + (rows < maxVisibleItems() ? margin : scrollBarRoom);
     const QScreen *desktop = screen();
     const int desktopWidth = desktop ? desktop->availableVirtualGeometry().width() : listWidth;
     if (listWidth > desktopWidth)

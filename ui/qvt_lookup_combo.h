@@ -77,9 +77,9 @@ public:
     // Asked before the list drops down at a left click; clearing allowDropDown refuses it.
     std::function<void(TQVTADOLookupCombo &combo, bool &allowDropDown)> OnBeforeDropDown;
 
-    // Measures the rows of the lookup source: DropDownWidth becomes the widest row (plus room
-    // for a scroll bar when they do not all fit), the desktop's width when wider than that, or
-    // 0 when the list fits the control's own width.
+    // Measures the rows of the list as it draws them: DropDownWidth becomes the widest row with
+    // the list's frame (plus room for a scroll bar when they do not all fit), the desktop's
+    // width when wider than that, or 0 when the list fits the control's own width.
     void CalcDropDownWidth();
     // Width of the drop-down list in pixels; 0: the control's own width.
     int DropDownWidth() const { return m_dropDownWidth; }
@@ -91,7 +91,6 @@ protected:
 
 private:
     TField *boundField() const;
-    TDataSet *lookupDataSet() const;
     void watchLookupSource();
     void reloadItems();
     void showValue();

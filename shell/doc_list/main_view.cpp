@@ -24,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include <algorithm>
@@ -156,8 +158,10 @@ void TfrmMainView::showEvent(QShowEvent *event)
             // Not set yet, or not a number: the default share.
         }
     }
+    // The share of the width the window opens with; later changes of the width go to the list.
     percentage = std::clamp(percentage, 1, 99);
-    ui->ViewPaneSplitter->setSizes({percentage * 100, (100 - percentage) * 100});
+    const int total = ui->ViewPaneSplitter->width() - ui->ViewPaneSplitter->handleWidth();
+    ui->ViewPaneSplitter->setSizes({total * percentage / 100, total - total * percentage / 100});
     FormShow();
 }
 
@@ -175,6 +179,7 @@ void TfrmMainView::FormShow()
         ui->tvDocTypes->clear();
         m_categories.clear();
         BuildCategoryTree(nullptr);
+        fitCategoryTree();
         if (ui->tvDocTypes->topLevelItemCount() > 0) {
             ui->tvDocTypes->setCurrentItem(ui->tvDocTypes->topLevelItem(0));
             RestoreTreeState();
@@ -223,6 +228,44 @@ void TfrmMainView::BuildCategoryTree(QTreeWidgetItem *parent)
             parent->setExpanded(true);
         BuildCategoryTree(node);
     }
+}
+
+// The tree shows every caption whole, also in bold with an unread count, up to a third of the
+// screen: the user may widen it, not narrow it below that.
+void TfrmMainView::fitCategoryTree()
+{
+    QTreeWidget *tree = ui->tvDocTypes;
+    const QStyle *style = tree->style();
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.font.setBold(true);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(icon, icon);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    int widest = 0;
+    for (const auto &category : m_categories) {
+        int depth = tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem *item = category->Node->parent(); item; item = item->parent())
+            ++depth;
+        option.text = category->Caption + u" (999)"_s;
+        option.icon = category->Node->icon(0);
+        const QSize cell = style->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, tree);
+        widest = std::max(widest, depth * tree->indentation() + cell.width());
+    }
+    // The frame on both sides, and a scroll bar when the nodes do not all fit the height.
+    const int width = widest + 2 * tree->frameWidth() +
+                      style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    const QScreen *screen = tree->screen();
+    const int bound = screen ? screen->availableGeometry().width() / 3 : width;
+    tree->setMinimumWidth(std::min(width, bound));
+    const QList<int> sizes = ui->ViewPaneSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total > 0 && sizes.value(0) < tree->minimumWidth())
+        ui->ViewPaneSplitter->setSizes({tree->minimumWidth(), total - tree->minimumWidth()});
 }
 
 TDocCategoryItem *TfrmMainView::SelectedCategory() const

@@ -133,8 +133,10 @@ private:
     void SelectCategoryFilter(TDocCategoryItem &category);
     void SetHeader(QTreeWidgetItem *node);
     void pnHeaderResize();
+    void fitCategoryTree();
 
     void BuildColumns(int categoryId);
+    void fitColumns(bool grow);
     void LoadGridLayout();
     void SaveGridLayout();
     void SortBy(const QString &expression, bool descending);
@@ -169,6 +171,7 @@ private:
     int m_listCategoryId = 0;   // the category whose rows the list holds
     int m_layoutCategoryId = 0; // the category whose layout the grid shows
     std::vector<TGridColumn> m_loadedLayout; // as loaded or saved: a difference is a change
+    QHash<QString, int> m_fittedWidths; // lower-case field name -> the width the list gave it
     QHash<QString, QString> m_sortExpressions; // lower-case field name -> sort expression
     QString m_sortField;                       // the field whose header shows the sort mark
     bool m_sortDescending = false;

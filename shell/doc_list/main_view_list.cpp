@@ -21,20 +21,25 @@
 #include <foundation/settings/window_position_store.h>
 #include <platform/core/exceptions.h>
 #include <ui/forms/wait_cursor.h>
+#include <ui/grid/column_fit.h>
 
 #include <QHeaderView>
 #include <QScopeGuard>
-#include <QStyleOptionHeader>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The rows whose texts size the columns when a category's list is built: a sample, so that
-// a long list is not walked.
+// The rows whose texts size the columns: a sample, so that a long list is not walked.
 static constexpr int kWidthSampleRows = 50;
-// Cells may take at least this much before a column stops growing for its texts.
+// Cells may take at least this much before a column stops growing for its texts, unless the
+// list has room to spare.
 static constexpr int kLeastTextCap = 240;
 
 static bool mvlSameField(const QString &a, const char16_t *b)
@@ -47,38 +52,16 @@ static int mvlUserId()
     return SettingsStore() ? SettingsStore()->GetInt(u"UserID"_s) : 0;
 }
 
-// The width that shows caption whole in the header, with room for the sort mark that a click
-// on the header puts there.
-static int mvlHeaderWidth(const QHeaderView &header, const QString &caption)
+// A column shows its caption whole and the texts of the first rows up to textCap, in bold:
+// the current row is drawn bold, and a row must not lose its end when it becomes current.
+static int mvlContentWidth(const TFiltereddxDBGrid &grid, int column, const QString &caption,
+                           int textCap)
 {
-    QStyleOptionHeader option;
-    option.initFrom(&header);
-    option.orientation = Qt::Horizontal;
-    option.text = caption;
-    const QStyle *style = header.style();
-    const QSize size = style->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header);
-    return size.width() + size.height() +
-           style->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
-}
-
-// The width of the column's widest text among the first rows, in bold: the current row is
-// drawn bold, and a row must not lose its end when it becomes current. 0 without rows.
-static int mvlSampleWidth(const QAbstractItemView &grid, int logical)
-{
-    const QAbstractItemModel *model = grid.model();
     QFont bold = grid.font();
     bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    int widest = 0;
-    const int rows = std::min(model->rowCount(), kWidthSampleRows);
-    for (int row = 0; row < rows; ++row)
-        widest = std::max(widest,
-                          metrics.horizontalAdvance(model->index(row, logical).data().toString()));
-    if (widest == 0)
-        return 0;
-    // The item's text margins on both sides and the grid line.
-    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    return widest + 2 * margin + 1;
+    const int texts = SampleTextWidth(grid, grid.ModelColumnOf(column), bold, kWidthSampleRows);
+    return std::max(HeaderCaptionWidth(*grid.horizontalHeader(), caption),
+                    std::min(texts, textCap));
 }
 
 static std::vector<TGridColumn> mvlColumns(const TFiltereddxDBGrid &grid)
@@ -175,6 +158,7 @@ void TfrmMainView::reopen(const QString &sql, bool relocate)
     }
     if (qrOrders->ControlsDisabled())
         return; // the caller's release shows the rows
+    fitColumns(true);
     selectCurrentRowOnly();
 }
 
@@ -319,9 +303,8 @@ void TfrmMainView::BuildColumns(int categoryId)
     TFiltereddxDBGrid *grid = ui->grdOrders;
     grid->DataModel()->RefreshColumns();
 
-    // A column shows its caption whole and the texts of the first rows up to a quarter of
-    // the list's width; the layout file keeps what the user makes of it.
-    const int textCap = std::max(ui->splOrderGrid->contentsRect().width() / 4, kLeastTextCap);
+    // Columns fit their captions and texts; the layout file keeps what the user makes of them.
+    m_fittedWidths.clear();
     int index = 0;
     auto place = [&](const QString &fieldName, const QString &caption) {
         const int at = grid->ColumnOfField(fieldName);
@@ -331,11 +314,10 @@ void TfrmMainView::BuildColumns(int categoryId)
         column.Caption = caption;
         column.Visible = !mvlSameField(fieldName, kDocListStatusField);
         column.Fixed = mvlSameField(fieldName, kDocListReadField);
-        column.Width =
-            column.Fixed
-                ? ReadColumnWidth
-                : std::max(mvlHeaderWidth(*grid->horizontalHeader(), caption),
-                           std::min(mvlSampleWidth(*grid, grid->ModelColumnOf(at)), textCap));
+        if (column.Fixed)
+            column.Width = ReadColumnWidth;
+        else
+            m_fittedWidths.insert(column.FieldName.toLower(), column.Width);
         column.Glyph = column.Fixed ? QIcon(DocReadImage(TDocReadImage::Header)) : QIcon();
         column.Sort = TColumnSort::None;
         column.Index = index++;
@@ -345,13 +327,60 @@ void TfrmMainView::BuildColumns(int categoryId)
     place(QString::fromUtf16(kDocListReadField), QString());
     for (const TListedColumn &column : listed)
         place(column.Field, column.Caption);
-    if (!listed.empty())
-        return;
     // No columns stored: every field of the statement under its own name.
-    for (int i = 0; i < qrOrders->FieldCount(); ++i) {
+    for (int i = 0; listed.empty() && i < qrOrders->FieldCount(); ++i) {
         const QString name = qrOrders->Field(i)->FieldName();
         if (!mvlSameField(name, kDocListStatusField) && !mvlSameField(name, kDocListReadField))
             place(name, name);
+    }
+    fitColumns(false);
+}
+
+// The columns the list sizes (m_fittedWidths) show their captions and the texts of the first
+// rows whole; a text wider than a quarter of the list only as far as the list has room for it
+// beside the other columns. grow: the rows changed under columns already sized (a list empty
+// when its category was chosen gets its documents later), and only a column still as wide as
+// the list made it grows; a width the user or the layout file gave a column stays.
+void TfrmMainView::fitColumns(bool grow)
+{
+    TFiltereddxDBGrid *grid = ui->grdOrders;
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    const int listWidth = grid->maximumViewportSize().width() - scrollBar;
+    const int textCap = std::max(listWidth / 4, kLeastTextCap);
+    struct TFit
+    {
+        int column;
+        int width;
+        int whole; // without the cap
+    };
+    std::vector<TFit> fits;
+    int spare = listWidth;
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        const TGridColumn column = grid->Column(i);
+        const auto fitted = m_fittedWidths.constFind(column.FieldName.toLower());
+        if (fitted == m_fittedWidths.cend() || (grow && *fitted != column.Width)) {
+            spare -= column.Visible ? column.Width : 0;
+            continue;
+        }
+        const int least = grow ? column.Width : 0;
+        TFit fit{i, std::max(least, mvlContentWidth(*grid, i, column.Caption, textCap)),
+                 std::max(least, mvlContentWidth(*grid, i, column.Caption,
+                                                  std::numeric_limits<int>::max()))};
+        spare -= column.Visible ? fit.width : 0;
+        fits.push_back(fit);
+    }
+    for (TFit &fit : fits) {
+        const int more = std::clamp(fit.whole - fit.width, 0, std::max(spare, 0));
+        if (grid->Column(fit.column).Visible) {
+            fit.width += more;
+            spare -= more;
+        }
+        TGridColumn column = grid->Column(fit.column);
+        m_fittedWidths.insert(column.FieldName.toLower(), fit.width);
+        if (column.Width == fit.width)
+            continue;
+        column.Width = fit.width;
+        grid->SetColumn(column);
     }
 }
 

@@ -185,6 +185,32 @@ protected:
     {
         return orders().RowValue(row, orders().FieldByName(u"doc_id"_s).Index()).toInt();
     }
+    // Whether a cell of the model column draws text in font whole: the style elides what is
+    // wider than the cell less its text margins and the grid line.
+    bool showsWhole(int logical, const QFont &font, const QString &text) const
+    {
+        const int margin =
+            grid().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid()) + 1;
+        const int room = grid().horizontalHeader()->sectionSize(logical) - 1 - 2 * margin;
+        return QFontMetrics(font).elidedText(text, Qt::ElideRight, room) == text;
+    }
+    // Every text of every shown column whole, in bold as the current row shows it.
+    void expectTextsWhole() const
+    {
+        QFont bold = grid().font();
+        bold.setBold(true);
+        for (int column = 0; column < grid().ColumnCount(); ++column) {
+            const TGridColumn shown = grid().Column(column);
+            if (!shown.Visible || shown.Fixed)
+                continue;
+            const int logical = grid().ModelColumnOf(column);
+            for (int row = 0; row < grid().model()->rowCount(); ++row) {
+                const QString text = grid().model()->index(row, logical).data().toString();
+                EXPECT_TRUE(showsWhole(logical, bold, text))
+                    << shown.Caption.toStdString() << ": " << text.toStdString();
+            }
+        }
+    }
 
     test::TempProgramDir m_home;
     TFakeMainViewHost m_host;
@@ -463,6 +489,66 @@ TEST_P(MainView, FirstShowFitsCaptionsAndLongStatusesAndUnreadRowsRead)
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view_long_statuses"_s)));
 }
 
+// A clerk's first start: the list of orders is empty when the window opens at 1280 x 800, and
+// orders come later. The columns still as wide as the list made them grow to the orders' date,
+// state and account, in bold as the current row shows them; a width the user set stays. The
+// tree shows its captions whole, in bold with an unread count too.
+TEST_P(MainView, FirstStartFitsTextsThatComeLaterAndTheTreeItsCaptions)
+{
+    exec(u"update documents set keep_status = 'ARCHIVE' where doc_type = 'ORDER' and "
+         "keep_status = 'WORK'"_s);
+    openView();
+    m_view->resize(1280, 800);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(listed().isEmpty());
+    const QStringList states = {u"WCONF"_s, u"NACCEPT"_s, u"DELIVEREDQVT"_s};
+    for (int i = 0; i < states.size(); ++i) {
+        exec(u"insert into documents (doc_id, doc_num, doc_type, doc_status, keep_status, "
+             "doc_date, doc_read) values (%1, '000%1', 'ORDER', '%2', 'WORK', "
+             "'2026-12-15 09:41:07', 'Y')"_s.arg(300 + i)
+                 .arg(states[i]));
+        exec(u"insert into orders (doc_id, order_desc_id, depo_acc_code, section_code, "
+             "contragent) values (%1, 1, 'ЛС-0000012345%1', '00000000000000000', "
+             "'DEP000000001')"_s.arg(300 + i));
+    }
+    m_view->RefreshDocList();
+    ASSERT_EQ(listed().size(), states.size());
+
+    expectTextsWhole();
+    EXPECT_TRUE(grid().model()->index(0, logicalOf(u"doc_date"_s)).data().toString().startsWith(
+        u"15.12.2026"_s));
+    QFont bold = grid().font();
+    bold.setBold(true);
+    EXPECT_TRUE(showsWhole(logicalOf(u"status_name"_s), bold, u"Ожидает подтверждения"_s));
+    EXPECT_TRUE(showsWhole(logicalOf(u"contragent"_s), bold, u"DEP000000001"_s));
+
+    // Unread counts make captions longer and bold.
+    Q_EMIT UnreadCounts().UnreadCountChanged(3, 128);
+    Q_EMIT UnreadCounts().UnreadCountChanged(8, 45);
+    QCoreApplication::processEvents();
+    const int icon = tree().style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree());
+    const int treeWidth = tree().viewport()->width();
+    QStringList captions;
+    for (int i = 0; i < tree().topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree().topLevelItem(i);
+        captions << item->text(0);
+        EXPECT_GE(treeWidth - tree().visualItemRect(item).left(),
+                  icon + QFontMetrics(item->font(0)).horizontalAdvance(item->text(0)))
+            << item->text(0).toStdString();
+    }
+    EXPECT_TRUE(captions.contains(u"Шаблоны поручений (128)"_s));
+    EXPECT_TRUE(captions.contains(u"Транзитные документы (45)"_s));
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view_first_start"_s)));
+
+    // A column the user narrowed stays narrow when longer texts come.
+    QHeaderView *header = grid().horizontalHeader();
+    header->resizeSection(logicalOf(u"contragent"_s), 40);
+    exec(u"update orders set contragent = 'DEP000000001 и DEP000000002' where doc_id = 300"_s);
+    m_view->RefreshDocList();
+    EXPECT_EQ(header->sectionSize(logicalOf(u"contragent"_s)), 40);
+}
+
 TEST_P(MainView, LayoutIsKeptPerUserAndCategory)
 {
     openView();
@@ -533,6 +619,7 @@ TEST_P(MainView, RendersTheLettersCategoryAtAClerksSize)
     QCoreApplication::processEvents();
     EXPECT_EQ(listed(), (QStringList{u"L6"_s, u"L5"_s, u"L4"_s, u"L3"_s, u"L2"_s, u"I1"_s}));
     EXPECT_TRUE(orders().FindField(u"file_name"_s));
+    expectTextsWhole();
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view_letters"_s)));
 }

@@ -15,8 +15,8 @@ enum class TChangeCircumstances {
 };
 
 // One column of a code edit's selection dialog: the lookup field it shows, its caption,
-// whether it shows, and its width (positive: pixels; negative: per cent of the grid's usable
-// width). A value.
+// whether it shows, and its least width (positive: pixels; negative: per cent of the grid's
+// usable width; see Tfrm_SelectCode). A value.
 class TCodeEditColumn
 {
 public:

@@ -7,6 +7,7 @@
 #include <foundation/data/field.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/widgets/ui_support/button_glyph.h>
+#include <ui/grid/column_fit.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -15,12 +16,16 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+// The rows whose texts size the columns: a sample, so that a long directory is not walked.
+static constexpr int kSampleRows = 50;
 
 static TLookupSourceNote &lookupSourceNote()
 {
@@ -101,22 +106,54 @@ void Tfrm_SelectCode::SetColumns(const TCodeEditColumns &columns)
     ui->pnFilter->RebuildEdits();
 }
 
-// A negative width is a share of what the grid can give its columns: its client width less
-// the row indicator and room for two vertical scroll bars.
+// Every column shows its caption and the texts of its first rows whole, so that no code is
+// cut; a positive width asks for at least so many pixels, a negative one for at least that
+// share of what the grid can give its columns (its client width less the row indicator and a
+// vertical scroll bar). The column with the largest share, the name, takes what the others
+// leave instead, and shows at least its caption.
 void Tfrm_SelectCode::applyColumnWidths()
 {
     TFiltereddxDBGrid *grid = ui->grdCodes;
-    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
-    const int usable =
-        grid->contentsRect().width() - grid->verticalHeader()->width() - 2 * scrollBar;
+    const int usable = grid->maximumViewportSize().width() -
+                       grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    struct TFit
+    {
+        int column;
+        int width;
+    };
+    std::vector<TFit> fits;
+    int name = -1; // in fits
+    int nameShare = 0;
     for (const auto &[fieldName, width] : m_widths) {
-        if (width >= 0)
-            continue;
         const int at = grid->ColumnOfField(fieldName);
-        if (at < 0)
+        if (at < 0 || !grid->Column(at).Visible)
             continue;
-        TGridColumn column = grid->Column(at);
-        column.Width = int(std::ceil(usable * (-width) / 100.0));
+        const int asked = width >= 0 ? width : int(std::ceil(usable * (-width) / 100.0));
+        if (width < nameShare) {
+            nameShare = width;
+            name = int(fits.size());
+        }
+        fits.push_back({at, asked});
+    }
+    int others = 0;
+    for (int i = 0; i < int(fits.size()); ++i) {
+        const TGridColumn column = grid->Column(fits[size_t(i)].column);
+        const int caption = HeaderCaptionWidth(*grid->horizontalHeader(), column.Caption);
+        if (i == name) {
+            fits[size_t(i)].width = caption;
+            continue;
+        }
+        const int texts = SampleTextWidth(*grid, grid->ModelColumnOf(fits[size_t(i)].column),
+                                          grid->font(), kSampleRows);
+        fits[size_t(i)].width =
+            std::max({fits[size_t(i)].width, caption, std::min(texts, usable / 2)});
+        others += fits[size_t(i)].width;
+    }
+    if (name >= 0)
+        fits[size_t(name)].width = std::max(fits[size_t(name)].width, usable - others);
+    for (const TFit &fit : fits) {
+        TGridColumn column = grid->Column(fit.column);
+        column.Width = fit.width;
         grid->SetColumn(column);
     }
     ui->pnFilter->FitLastEdit();

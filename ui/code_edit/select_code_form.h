@@ -30,10 +30,11 @@ TLookupSourceNote SetLookupSourceNote(TLookupSourceNote note);
 // The selection dialog of a code edit: the lookup's rows in a grid with the quick-filter panel
 // under it. A double click or OK takes the current row. A click on a column header orders the
 // lookup by that column in its SQL (ascending, then descending on the next click), replacing
-// the SQL's own "order by"; the changed SQL stays the edit's. Made per use by the code edit,
-// which reads the chosen row from the lookup; the lookup is not owned. A lookup without rows
-// keeps its column headers and shows under them that the directory is empty and where its rows
-// come from. GUI thread only.
+// the SQL's own "order by"; the changed SQL stays the edit's. Columns show their captions and
+// the texts of their first rows whole, the name column taking the rest of the grid's width.
+// Made per use by the code edit, which reads the chosen row from the lookup; the lookup is not
+// owned. A lookup without rows keeps its column headers and shows under them that the
+// directory is empty and where its rows come from. GUI thread only.
 class Tfrm_SelectCode final : public QDialog
 {
     Q_OBJECT

@@ -24,10 +24,14 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -273,6 +277,80 @@ TEST_P(CodeEditTest, TwoClicksOnAColumnOrderItDescendingInTheSql)
     m_edit->ShowSelectDialog();
     EXPECT_EQ(firstCodes, (QStringList{u"AAA"_s, u"xyz"_s}));
     EXPECT_EQ(m_edit->GetSQLText(), u"select code, name from codes   order by 1 desc"_s);
+}
+
+// Depositors' codes are long and alike: whatever share a lookup gives its columns, every column
+// but the name shows its caption and codes whole, and the name takes the rest of the grid.
+TEST_P(CodeEditTest, DialogColumnsShowTheirCodesWholeAndTheNameTakesTheRest)
+{
+    createScratchTable(u"deps"_s, u"person_code varchar(12) primary key, short_name "
+                                  u"varchar(120), person_type varchar(40)"_s);
+    exec(u"insert into deps values ('DEP000000001', 'Акционерное общество \"Депозитарий "
+         u"Северо-Западного региона\"', 'Юридическое лицо'), ('DEP000000002', 'Банк', "
+         u"'Кредитная организация'), ('QVT000000000', 'Депозитарий', 'Депозитарий')"_s);
+    m_edit->SetFieldCode(u"person_code"_s);
+    m_edit->SetFieldName(u"short_name"_s);
+    m_edit->SetSQLText(u"select person_code, short_name, person_type from deps order by 1"_s);
+    m_edit->SetCaptionDialog(u"Депоненты"_s);
+    struct Column
+    {
+        const char16_t *field;
+        const char16_t *caption;
+        int width;
+    };
+    const std::vector<std::vector<Column>> cases = {
+        {{u"person_code", u"Код", -20}, {u"short_name", u"Наименование", -80}},
+        {{u"person_code", u"Код", -10}, {u"short_name", u"Наименование", -90}},
+        {{u"person_code", u"Код", -15},
+         {u"short_name", u"Наименование", -40},
+         {u"person_type", u"Тип", -8}},
+    };
+    test::TShotFolder shots;
+    for (const std::vector<Column> &columns : cases) {
+        SCOPED_TRACE(QString::fromUtf16(columns.front().caption).toStdString() +
+                     std::to_string(columns.front().width));
+        m_edit->Columns().Clear();
+        for (const Column &column : columns) {
+            m_edit->Columns().Add({QString::fromUtf16(column.field),
+                                   QString::fromUtf16(column.caption), column.width});
+        }
+        test::WhenModalShown([&](QDialog *dialog) {
+            auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+            QHeaderView *header = grid->horizontalHeader();
+            const QStyle *style = grid->style();
+            const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            // The style elides a text wider than the cell less its margins and the grid line.
+            const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid);
+            int right = 0;
+            for (const Column &column : columns) {
+                const QString field = QString::fromUtf16(column.field);
+                const int logical = grid->ModelColumnOf(grid->ColumnOfField(field));
+                const int width = header->sectionSize(logical);
+                right = std::max(right, header->sectionPosition(logical) + width);
+                const QString caption = QString::fromUtf16(column.caption);
+                EXPECT_GE(width, header->fontMetrics().horizontalAdvance(caption) +
+                                     2 * headerMargin)
+                    << field.toStdString();
+                if (field == u"short_name"_s)
+                    continue;
+                const int room = width - 1 - 2 * (textMargin + 1);
+                for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                    const QString text = grid->model()->index(row, logical).data().toString();
+                    EXPECT_EQ(grid->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
+                }
+            }
+            // The columns fill the grid and need no horizontal scrolling.
+            const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+            EXPECT_LE(right, grid->viewport()->width());
+            EXPECT_GE(right, grid->viewport()->width() - scrollBar);
+            if (columns.size() == 3) {
+                EXPECT_TRUE(test::TShotFolder::HasContent(
+                    shots.Save(*dialog, u"select_code_deps"_s)));
+            }
+            dialog->reject();
+        });
+        m_edit->ShowSelectDialog();
+    }
 }
 
 // A directory without rows still shows its columns, and says it is empty and where its rows

@@ -5,6 +5,7 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
 
 #include <QAbstractItemView>
 #include <QScreen>
@@ -126,6 +127,30 @@ TEST_F(LookupCombo, DropDownListIsSizedToItsRows)
     EXPECT_GE(wide, std::min(m_combo.fontMetrics().horizontalAdvance(longName), desktop));
     EXPECT_LE(wide, desktop);
     EXPECT_GE(m_combo.view()->width(), wide);
+    m_combo.hidePopup();
+}
+
+// A list of codes with names: the drop-down list is as wide as its rows are drawn, with the
+// style's margins, so that no row loses its end.
+TEST_F(LookupCombo, DropDownListShowsCodesAndNamesWhole)
+{
+    ASSERT_EQ(exec(u"insert into kind values (300000001, 'Перевод DEP000000001 - DEP000000002')"_s),
+              QString());
+    m_combo.SetLookupDisplay(u"code;name"_s);
+    m_combo.LookupQuery().Close();
+    m_combo.OpenLookup();
+    m_combo.resize(120, m_combo.height());
+    m_combo.showPopup();
+    QAbstractItemView *list = m_combo.view();
+    ASSERT_EQ(m_combo.count(), 3);
+    EXPECT_EQ(m_combo.itemText(2), u"300000001 Перевод DEP000000001 - DEP000000002"_s);
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < m_combo.count(); ++row) {
+        EXPECT_GE(list->viewport()->width(), metrics.horizontalAdvance(m_combo.itemText(row)))
+            << m_combo.itemText(row).toStdString();
+    }
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*list->window(), u"lookup_combo_list"_s)));
     m_combo.hidePopup();
 }
 

@@ -138,8 +138,10 @@ TEST_P(ApplyUpdateFormTest, WaitingUpdatesAreAppliedOldestFirst)
     const qsizetype second = log.indexOf(u"02.03.2024"_s);
     const qsizetype third = log.indexOf(u"03.03.2024"_s);
     EXPECT_TRUE(first >= 0 && first < second && second < third) << log.toStdString();
+    // Only "Закрыть" needs no return to the list.
     EXPECT_FALSE(ui.btnApplyUpdate->isEnabled());
-    EXPECT_FALSE(ui.btnClose->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton *>(u"btnRepeat"_s)->isEnabled());
+    EXPECT_TRUE(ui.btnClose->isEnabled());
     EXPECT_FALSE(ui.btnShowUpdateList->isHidden());
     // Shown, the memo just brought to the front lays its text out before the picture.
     form.show();
@@ -221,8 +223,8 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
 }
 
 // The window holds the rest of the program while it is open, without a loop of its own: the
-// call returns with the window shown, tells its caller each time it has applied, and its close
-// frees it.
+// call returns with the window shown, tells its caller each time it has applied, and its close,
+// from the log of an application too, frees it.
 TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
 {
     addUpdate(1, u"N"_s, kFirst, u"новое"_s);
@@ -242,7 +244,6 @@ TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
     shown->findChild<QPushButton *>(u"btnShowUpdateList"_s)->click();
     shown->findChild<QPushButton *>(u"btnRepeat"_s)->click();
     EXPECT_EQ(appliedWhenTold, (QStringList{u"1:Y"_s, u"1:Y"_s}));
-    shown->findChild<QPushButton *>(u"btnShowUpdateList"_s)->click();
     shown->findChild<QPushButton *>(u"btnClose"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());

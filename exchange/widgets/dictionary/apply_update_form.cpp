@@ -234,6 +234,8 @@ void TApplyUpdateForm::applyUnderLock(bool all)
     const auto after = qScopeGuard([this] {
         HideProgress();
         ui->btnApplyUpdate->setEnabled(false);
+        // The window may close over the log: the list need not be shown again first.
+        ui->btnClose->setEnabled(true);
         ui->btnShowUpdateList->show();
     });
     TQVTQuery &updates = *m_qrUpdates;

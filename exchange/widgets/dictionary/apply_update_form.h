@@ -18,9 +18,9 @@ class TMemoLines;
 // the application of the waiting ones, oldest first, or the repetition of one, under the lock
 // DICT_UPDATE with the progress in the memo that takes the grid's place. Each update's questions
 // are asked here; its tables are written on a worker behind the progress window, whose cancel
-// stops before the next update. After an application the buttons stay disabled until the user
-// returns to the list. Owned by its caller (ShowApplyUpdateForm: by itself); GUI thread,
-// calling thread's data module.
+// stops before the next update. After an application "Выполнить" and "Повторить" stay disabled
+// until the user returns to the list; "Закрыть" is enabled at once. Owned by its caller
+// (ShowApplyUpdateForm: by itself); GUI thread, calling thread's data module.
 class TApplyUpdateForm final : public TAbstract_Form
 {
     Q_OBJECT
