@@ -73,14 +73,15 @@ void TfrmEditOrder::btnOrder62FromRegisteredClick()
     const TEditorDocOperations &operations = EditorDocOperations();
     if (corpActionListNotRequired())
         return;
-    if (!operations.CreateOrder62FromCorpAction || !operations.CopyOwnerList)
+    const auto &copyList = OwnerListServices().CopyOwnerList;
+    if (!operations.CreateOrder62FromCorpAction || !copyList)
         return editButtonsUnavailable();
     const int id = corpActionId();
     if (!id)
         return;
     const int newDocId = operations.CreateOrder62FromCorpAction(id);
     if (newDocId > 0)
-        operations.CopyOwnerList(m_docId, newDocId);
+        copyList(m_docId, newDocId);
     openCreatedDocument(newDocId);
 }
 

@@ -21,7 +21,6 @@ struct TEditorDocOperations
     std::function<int(int corpActionId)> CreateAsAdvice;
     std::function<int(int corpActionId, int sourceDocId, const QString &shareholderCodes)>
         CreateAmendedOrder62;
-    std::function<void(int sourceDocId, int targetDocId)> CopyOwnerList;
     std::function<int(int agreementDocId)> CreateAgrRelatedOrder;
     // The reason of the manager's last refusal.
     std::function<QString()> GetLastError;

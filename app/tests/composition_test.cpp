@@ -228,8 +228,6 @@ std::vector<THook> workstationHooks()
         [&operations] { return bool(operations.CreateAsAdvice); });
     add("EditorDocOperations.CreateAmendedOrder62",
         [&operations] { return bool(operations.CreateAmendedOrder62); });
-    add("EditorDocOperations.CopyOwnerList",
-        [&operations] { return bool(operations.CopyOwnerList); });
     add("EditorDocOperations.CreateAgrRelatedOrder",
         [&operations] { return bool(operations.CreateAgrRelatedOrder); });
     add("EditorDocOperations.GetLastError",

@@ -3,9 +3,7 @@
 #include "ol_order62_view.h"
 #include "ol_order63_view.h"
 
-#include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
-#include <ownerlists/model/order62_copy.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,8 +11,6 @@ namespace tarn {
 
 void RegisterOwnerListPages()
 {
-    // The editor's "list from the registered one" copies the list with the model.
-    EditorDocOperations().CopyOwnerList = CopyOwnerList;
     TOrderEditorFactory &factory = OrderEditorFactory();
     if (factory.Find(u"62_01"_s))
         return; // once per process
