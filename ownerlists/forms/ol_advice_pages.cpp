@@ -1,5 +1,13 @@
 #include "ol_advice_pages.h"
 
+#include "ui_ol_advice_caption.h"
+#include "ui_ol_advice_format.h"
+#include "ui_ol_advice_page.h"
+#include "ui_ol_advice_reqv.h"
+#include "ui_ol_advice_rest.h"
+#include "ui_ol_advice_title.h"
+#include "ui_ol_as_advice.h"
+
 #include <ownerlists/lookups/corp_action_lookups.h>
 
 #include <foundation/data/field.h>
@@ -13,9 +21,7 @@
 #include <ui/checks/check_kind.h>
 #include <ui/code_edit/code_edit.h>
 
-#include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,13 +96,6 @@ void VisitAdviceRows(const QString &sql, const QVariantMap &binds,
 
 namespace {
 
-QLineEdit *readOnlyEdit(QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    return edit;
-}
-
 QString fieldText(const TDataSet &set, const QString &name)
 {
     const TField *field = set.FindField(name);
@@ -115,17 +114,10 @@ QString fieldDate(const TDataSet &set, const QString &name)
     return field && !field->IsNull() ? field->AsDateTime().toString(u"dd.MM.yyyy"_s) : QString();
 }
 
-QTableWidget *makeGrid(QWidget *parent, const QStringList &captions)
+// The captions are long and the rows few: every column as wide as its caption or text.
+void fitColumns(QTableWidget &grid)
 {
-    auto *grid = new QTableWidget(0, int(captions.size()), parent);
-    grid->setHorizontalHeaderLabels(captions);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->hide();
-    // The captions are long and the rows few: every column as wide as its caption or text.
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void addRow(QTableWidget &grid, const QStringList &texts)
@@ -176,53 +168,9 @@ QString amountText(const TQVTADOQuery &row, const QString &name)
 
 TframeOLAdviceCaption::TframeOLAdviceCaption(QWidget *parent)
     : QWidget(parent)
-    , m_issuerCode(readOnlyEdit(this))
-    , m_issuerName(readOnlyEdit(this))
-    , m_typeCode(readOnlyEdit(this))
-    , m_typeName(readOnlyEdit(this))
-    , m_fixingDate(readOnlyEdit(this))
-    , m_reference(new QLabel(this))
-    , m_fundCaption(new QLabel(u"Название ПИФ"_s, this))
-    , m_fund(readOnlyEdit(this))
-    , m_finishCaption(new QLabel(u"Дата и время окончания приема распоряжений  в ЖВТ"_s, this))
-    , m_finish(readOnlyEdit(this))
+    , m_ui(std::make_unique<Ui::TframeOLAdviceCaption>())
 {
-    setObjectName(u"frameOLAdviceCaption"_s);
-    m_finish->setObjectName(u"edFinishMoment"_s);
-    m_finish->setMaximumWidth(160);
-    m_issuerCode->setObjectName(u"edIssuerCode"_s);
-    m_issuerName->setObjectName(u"edIssuerName"_s);
-    m_typeCode->setObjectName(u"edCTCode"_s);
-    m_typeName->setObjectName(u"edCTName"_s);
-    m_fixingDate->setObjectName(u"edFixingDate"_s);
-    m_reference->setObjectName(u"lbReference"_s);
-    m_fund->setObjectName(u"edInvestment"_s);
-    m_issuerCode->setMaximumWidth(120);
-    m_typeCode->setMaximumWidth(120);
-    m_fixingDate->setMaximumWidth(120);
-
-    auto *form = new QFormLayout(this);
-    form->setContentsMargins(6, 6, 6, 2);
-    auto pair = [](QLineEdit *code, QWidget *name) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(code);
-        row->addWidget(name, 1);
-        return row;
-    };
-    form->addRow(u"Эмитент/Управляющая компания"_s, pair(m_issuerCode, m_issuerName));
-    form->addRow(u"Тип корпоративного действия"_s, pair(m_typeCode, m_typeName));
-    form->addRow(u"Дата фиксации списка"_s,
-                 pair(m_fixingDate,
-                      new QLabel(u"на конец операционного дня по московскому времени"_s, this)));
-    QFont bold = m_reference->font();
-    bold.setBold(true);
-    m_reference->setFont(bold);
-    form->addRow(m_reference);
-    form->addRow(m_fundCaption, m_fund);
-    form->addRow(m_finishCaption, m_finish);
-    SetFundVisible(false);
-    m_finishCaption->hide();
-    m_finish->hide();
+    m_ui->setupUi(this);
 }
 
 TframeOLAdviceCaption::~TframeOLAdviceCaption() = default;
@@ -231,38 +179,38 @@ void TframeOLAdviceCaption::ShowRecord(const TDataSet &notice)
 {
     if (!notice.Active())
         return;
-    m_issuerCode->setText(fieldText(notice, u"issuer_cod"_s));
-    m_issuerName->setText(fieldText(notice, u"issuer_nam"_s));
-    m_typeCode->setText(fieldText(notice, u"c_t_code"_s));
-    m_typeName->setText(fieldText(notice, u"c_t_name"_s));
-    m_fixingDate->setText(fieldDate(notice, u"fixing_dat"_s));
-    m_fund->setText(fieldText(notice, u"investment"_s));
-    m_reference->setText(
+    m_ui->edIssuerCode->setText(fieldText(notice, u"issuer_cod"_s));
+    m_ui->edIssuerName->setText(fieldText(notice, u"issuer_nam"_s));
+    m_ui->edCTCode->setText(fieldText(notice, u"c_t_code"_s));
+    m_ui->edCTName->setText(fieldText(notice, u"c_t_name"_s));
+    m_ui->edFixingDate->setText(fieldDate(notice, u"fixing_dat"_s));
+    m_ui->edInvestment->setText(fieldText(notice, u"investment"_s));
+    m_ui->lbReference->setText(
         FormatCheckMessage(u"Референс корпоративного действия ЖВТ № %s (внешний референс № %s)"_s,
                            {fieldText(notice, u"reference"_s), fieldText(notice, u"outer_refe"_s)}));
 }
 
 void TframeOLAdviceCaption::SetFundVisible(bool visible)
 {
-    m_fundCaption->setVisible(visible);
-    m_fund->setVisible(visible);
+    m_ui->lbInvestment->setVisible(visible);
+    m_ui->edInvestment->setVisible(visible);
 }
 
 QString TframeOLAdviceCaption::ReferenceText() const
 {
-    return m_reference->text();
+    return m_ui->lbReference->text();
 }
 
 void TframeOLAdviceCaption::ShowFinishMoment(const QString &text)
 {
-    m_finish->setText(text);
-    m_finishCaption->show();
-    m_finish->show();
+    m_ui->edFinishMoment->setText(text);
+    m_ui->lbFinishMoment->show();
+    m_ui->edFinishMoment->show();
 }
 
 QString TframeOLAdviceCaption::FinishMomentText() const
 {
-    return m_finish->isHidden() ? QString() : m_finish->text();
+    return m_ui->edFinishMoment->isHidden() ? QString() : m_ui->edFinishMoment->text();
 }
 
 // ---- The pages of a notice
@@ -270,18 +218,23 @@ QString TframeOLAdviceCaption::FinishMomentText() const
 TfrmOLAdvicePage::TfrmOLAdvicePage(QWidget *parent, QString tabCaption)
     : TfrmBaseOrderView(parent)
     , m_tabCaption(std::move(tabCaption))
-    , m_caption(new TframeOLAdviceCaption(RzPanel1()))
-    , m_body(new QVBoxLayout)
+    , m_ui(std::make_unique<Ui::TfrmOLAdvicePage>())
 {
-    auto *layout = new QVBoxLayout(RzPanel1());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_caption);
-    layout->addLayout(m_body, 1);
-    m_body->setContentsMargins(6, 0, 6, 6);
+    m_ui->setupUi(RzPanel1());
     tblOrder->SetTableName(u"ol_advice"_s);
 }
 
 TfrmOLAdvicePage::~TfrmOLAdvicePage() = default;
+
+TframeOLAdviceCaption &TfrmOLAdvicePage::CaptionFrame() const
+{
+    return *m_ui->frameOLAdviceCaption;
+}
+
+QVBoxLayout &TfrmOLAdvicePage::Body() const
+{
+    return *m_ui->layBody;
+}
 
 int TfrmOLAdvicePage::AdviceDocID() const
 {
@@ -305,7 +258,7 @@ void TfrmOLAdvicePage::OpenNotice(int adviceDocId)
     if (tblOrder->ConnectionName().isEmpty() && DU())
         tblOrder->SetConnectionName(DU()->Connection());
     tblOrder->Open();
-    m_caption->ShowRecord(*tblOrder);
+    CaptionFrame().ShowRecord(*tblOrder);
     ClearModified();
 }
 
@@ -313,82 +266,39 @@ void TfrmOLAdvicePage::OpenNotice(int adviceDocId)
 
 TfrmOLAdviceTitle::TfrmOLAdviceTitle(QWidget *parent)
     : TfrmOLAdvicePage(parent, u"Уведомление"_s)
-    , m_listCode(readOnlyEdit(this))
-    , m_listName(readOnlyEdit(this))
-    , m_kind(readOnlyEdit(this))
-    , m_supplement(new QLabel(this))
-    , m_securities(makeGrid(this, {u"Депозитарный код ценных бумаг"_s, u"ISIN"_s,
-                                   u"Номер гос. регистрации"_s, u"Наименование ценных бумаг"_s}))
-    , m_details(makeGrid(this, {u"Детали корпоративного действия"_s}))
-    , m_provision(readOnlyEdit(this))
-    , m_applied(readOnlyEdit(this))
-    , m_finishDate(readOnlyEdit(this))
-    , m_top(new QWidget(this))
+    , m_ui(std::make_unique<Ui::TfrmOLAdviceTitle>())
 {
-    m_kind->setObjectName(u"edKind"_s);
-    m_supplement->setObjectName(u"lbSupplement"_s);
-    m_securities->setObjectName(u"grSecurities"_s);
-    m_details->setObjectName(u"grDetails"_s);
-    m_listCode->setMaximumWidth(80);
-    m_top->setObjectName(u"pnTop"_s);
-
-    auto *top = new QFormLayout(m_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    auto *list = new QHBoxLayout;
-    list->addWidget(m_listCode);
-    list->addWidget(m_listName, 1);
-    list->addWidget(new QLabel(u"Вид уведомления"_s, this));
-    list->addWidget(m_kind);
-    top->addRow(u"Тип списка"_s, list);
-    top->addRow(m_supplement);
-    top->addRow(u"Ценные бумаги"_s, m_securities);
-    top->addRow(u"Детали"_s, m_details);
-    top->addRow(u"Предоставление списка владельцев"_s, m_provision);
-    top->addRow(u"Перечисление дохода через ЖВТ"_s, m_applied);
-    top->addRow(u"Срок предоставления списка"_s, m_finishDate);
-    m_securities->setFixedHeight(90);
-    m_details->setFixedHeight(70);
-    Body().addWidget(m_top);
-
-    // The optional panels, each a form of read-only edits bound to the notice's row.
-    auto panel = [this](TPanel index, const QString &title, const QString &name,
-                        const QList<std::pair<QString, QString>> &fields) {
-        auto *box = new QGroupBox(title, this);
-        box->setObjectName(name);
-        auto *form = new QFormLayout(box);
-        for (const auto &[caption, field] : fields) {
-            QLineEdit *edit = readOnlyEdit(box);
-            edit->setObjectName(u"ed_"_s + field);
-            ds->Bind(edit, field);
-            form->addRow(caption, edit);
-        }
-        m_panels[size_t(index)] = box;
-        Body().addWidget(box);
+    auto *title = new QWidget(this);
+    m_ui->setupUi(title);
+    Body().addWidget(title, 1);
+    fitColumns(*m_ui->grSecurities);
+    fitColumns(*m_ui->grDetails);
+    m_panels = {m_ui->pnAddInfo, m_ui->pnCoupon, m_ui->pnMeeting, m_ui->pnDividends};
+    // The optional panels show the notice's row.
+    const std::pair<QLineEdit *, QString> fields[] = {
+        {m_ui->ed_nominal, u"nominal"_s},
+        {m_ui->ed_nom_cur, u"nom_cur"_s},
+        {m_ui->ed_pay_cur, u"pay_cur"_s},
+        {m_ui->ed_coupon_no, u"coupon_no"_s},
+        {m_ui->ed_coup_rate, u"coup_rate"_s},
+        {m_ui->ed_coup_size, u"coup_size"_s},
+        {m_ui->ed_red_share, u"red_share"_s},
+        {m_ui->ed_red_amount, u"red_amount"_s},
+        {m_ui->ed_registrar, u"registrar"_s},
+        {m_ui->ed_pay_agent, u"pay_agent"_s},
+        {m_ui->ed_plan_date, u"plan_date"_s},
+        {m_ui->ed_block_date, u"block_date"_s},
+        {m_ui->ed_unblk_date, u"unblk_date"_s},
+        {m_ui->ed_registrar_meeting, u"registrar"_s},
+        {m_ui->ed_meet_date, u"meet_date"_s},
+        {m_ui->ed_registrar_dividends, u"registrar"_s},
+        {m_ui->ed_div_period, u"div_period"_s},
+        {m_ui->ed_meet_date_dividends, u"meet_date"_s},
+        {m_ui->ed_doc_receiv, u"doc_receiv"_s},
+        {m_ui->ed_add_info, u"add_info"_s},
     };
-    panel(pnCoupon, u"Купон"_s, u"pnCoupon"_s,
-          {{u"Номинал"_s, u"nominal"_s},
-           {u"Валюта номинала"_s, u"nom_cur"_s},
-           {u"Валюта выплаты"_s, u"pay_cur"_s},
-           {u"Номер купона"_s, u"coupon_no"_s},
-           {u"Ставка купона"_s, u"coup_rate"_s},
-           {u"Размер купона"_s, u"coup_size"_s},
-           {u"Доля погашения"_s, u"red_share"_s},
-           {u"Сумма погашения"_s, u"red_amount"_s},
-           {u"Регистратор"_s, u"registrar"_s},
-           {u"Платежный агент"_s, u"pay_agent"_s},
-           {u"Плановая дата выплаты"_s, u"plan_date"_s},
-           {u"Дата блокирования"_s, u"block_date"_s},
-           {u"Дата разблокирования"_s, u"unblk_date"_s}});
-    panel(pnMeeting, u"Собрание"_s, u"pnMeeting"_s,
-          {{u"Регистратор"_s, u"registrar"_s}, {u"Дата собрания"_s, u"meet_date"_s}});
-    panel(pnDividends, u"Дивиденды"_s, u"pnDividends"_s,
-          {{u"Регистратор"_s, u"registrar"_s},
-           {u"Период выплаты дивидендов"_s, u"div_period"_s},
-           {u"Дата собрания"_s, u"meet_date"_s},
-           {u"Получатели документов"_s, u"doc_receiv"_s}});
-    panel(pnAddInfo, u"Дополнительная информация"_s, u"pnAddInfo"_s,
-          {{u"Дополнительная информация"_s, u"add_info"_s}});
-    Body().addStretch(1);
+    for (const auto &[edit, field] : fields)
+        ds->Bind(edit, field);
     // Made shown: the page's height is that of the top panel and every optional one.
     m_shown.fill(true);
 }
@@ -452,39 +362,44 @@ void TfrmOLAdviceTitle::fill(int adviceDocId)
 {
     const TDataSet &notice = *tblOrder;
     const QString supplement = fieldText(notice, u"add_rep_no"_s);
-    m_supplement->setVisible(!supplement.isEmpty());
-    m_supplement->setText(supplement.isEmpty()
-                              ? QString()
-                              : FormatCheckMessage(u"В дополнение к уведомлению ЖВТ № %s от %s"_s,
-                                                   {supplement, fieldDate(notice, u"add_rep_da"_s)}));
-    m_kind->setText(supplement.isEmpty() ? u"Основное"_s : u"Дополнительное"_s);
-    m_listCode->setText(fieldText(notice, u"r_d_code"_s));
-    m_listName->setText(fieldText(notice, u"r_d_name"_s));
-    m_provision->setText(displayValue(u"OL"_s, u"provision"_s, fieldText(notice, u"provision"_s)));
-    m_applied->setText(displayValue(u"YESNO"_s, u"applied"_s, fieldText(notice, u"applied"_s)));
-    m_finishDate->setText(fieldDate(notice, u"finish_dat"_s));
+    m_ui->lbSupplement->setVisible(!supplement.isEmpty());
+    m_ui->lbSupplement->setText(
+        supplement.isEmpty()
+            ? QString()
+            : FormatCheckMessage(u"В дополнение к уведомлению ЖВТ № %s от %s"_s,
+                                 {supplement, fieldDate(notice, u"add_rep_da"_s)}));
+    m_ui->edKind->setText(supplement.isEmpty() ? u"Основное"_s : u"Дополнительное"_s);
+    m_ui->edListCode->setText(fieldText(notice, u"r_d_code"_s));
+    m_ui->edListName->setText(fieldText(notice, u"r_d_name"_s));
+    m_ui->edProvision->setText(
+        displayValue(u"OL"_s, u"provision"_s, fieldText(notice, u"provision"_s)));
+    m_ui->edApplied->setText(
+        displayValue(u"YESNO"_s, u"applied"_s, fieldText(notice, u"applied"_s)));
+    m_ui->edFinishDate->setText(fieldDate(notice, u"finish_dat"_s));
     if (Params()) {
         Params()->SetStr(u"CorpActionCode"_s, fieldText(notice, u"c_t_code"_s));
         Params()->SetStr(u"Reference"_s, fieldText(notice, u"reference"_s));
         Params()->SetStr(u"OuterReference"_s, fieldText(notice, u"outer_refe"_s));
     }
 
-    m_securities->setRowCount(0);
+    QTableWidget &securities = *m_ui->grSecurities;
+    securities.setRowCount(0);
     forEachRow(u"select * from ol_advice_secur where doc_id = :d order by security_c"_s,
-               {{u"d"_s, adviceDocId}}, [this](const TQVTADOQuery &row) {
-                   addRow(*m_securities, {row.GetStr(u"security_c"_s), row.GetStr(u"isin_code"_s),
-                                          row.GetStr(u"state_regi"_s), row.GetStr(u"short_name"_s)});
+               {{u"d"_s, adviceDocId}}, [&securities](const TQVTADOQuery &row) {
+                   addRow(securities, {row.GetStr(u"security_c"_s), row.GetStr(u"isin_code"_s),
+                                         row.GetStr(u"state_regi"_s), row.GetStr(u"short_name"_s)});
                });
-    m_details->setRowCount(0);
+    QTableWidget &details = *m_ui->grDetails;
+    details.setRowCount(0);
     forEachRow(u"select * from ol_advice_detl where doc_id = :d order by ol_detl_id"_s,
                {{u"d"_s, adviceDocId}},
-               [this](const TQVTADOQuery &row) { addRow(*m_details, {row.GetStr(u"detail"_s)}); });
+               [&details](const TQVTADOQuery &row) { addRow(details, {row.GetStr(u"detail"_s)}); });
 
     // The page as made: the top panel and every optional panel shown.
     m_shown.fill(true);
     for (QGroupBox *box : m_panels)
         box->setVisible(true);
-    m_baseHeight = m_top->sizeHint().height();
+    m_baseHeight = m_ui->pnTop->sizeHint().height();
     for (int panel = 0; panel < panelCount; ++panel)
         m_baseHeight += PanelHeight(TPanel(panel));
 
@@ -499,49 +414,12 @@ void TfrmOLAdviceTitle::fill(int adviceDocId)
 
 void TfrmOLAdviceTitle::Close()
 {
-    m_securities->setRowCount(0);
-    m_details->setRowCount(0);
+    m_ui->grSecurities->setRowCount(0);
+    m_ui->grDetails->setRowCount(0);
     TfrmOLAdvicePage::Close();
 }
 
 // ---- Balances page
-
-namespace {
-
-struct TRestGrid
-{
-    QString Title;
-    QStringList Captions;
-};
-
-const std::array<TRestGrid, 5> &restGrids()
-{
-    static const std::array<TRestGrid, 5> grids{{
-        {u"Остатки по ценным бумагам по состоянию на %s"_s,
-         {u"Счет депо"_s, u"Код ЦБ"_s, u"Краткое наименование"_s, u"Номер гос. регистрации"_s,
-          u"Остаток"_s, u"Получение дохода по ценным бумагам"_s}},
-        {u"В том числе, обремененных обязательствами:"_s,
-         {u"Счет депо"_s, u"Код ЦБ"_s, u"Краткое наименование"_s, u"Номер гос. регистрации"_s,
-          u"Остаток"_s, u"Получение дохода по ценным бумагам"_s, u"Вид обременения"_s}},
-        {u"Ценные бумаги до выяснения"_s,
-         {u"Счет депо"_s, u"Код ЦБ"_s, u"Краткое наименование"_s, u"Количество"_s,
-          u"Дата/время операции в реестре/другом депозитарии, № операции"_s,
-          u"Дата операции в ЖВТ"_s, u"Основания операции"_s,
-          u"Краткое наименование Контрагента"_s}},
-        {u"Изменение остатков в связи с зачислением / списанием ценных бумаг"_s,
-         {u"Счет депо"_s, u"Код ЦБ"_s, u"Дата исполнения поручения"_s,
-          u"Исходящий номер и дата поручения"_s, u"Дата операции в реестре"_s,
-          u"Код операции"_s, u"Количество"_s}},
-        {u"Нераскрытый остаток на междепозитарном счете"_s,
-         {u"Счет депо"_s, u"Код ЦБ"_s, u"Суммарный остаток на счете депо"_s,
-          u"Раскрыто по владельцам"_s, u"На счетах владельцев и доверит. управляющих"_s,
-          u"Не раскрытый остаток на счетах номин. держ.  3 и более уровня"_s,
-          u"Не предоставлены данные по счету депо"_s}},
-    }};
-    return grids;
-}
-
-} // namespace
 
 TfrmOLAdviceRest::TfrmOLAdviceRest(QWidget *parent)
     : TfrmOLAdviceRest(parent, u"Остатки ЦБ"_s)
@@ -549,17 +427,15 @@ TfrmOLAdviceRest::TfrmOLAdviceRest(QWidget *parent)
 
 TfrmOLAdviceRest::TfrmOLAdviceRest(QWidget *parent, const QString &tabCaption)
     : TfrmOLAdvicePage(parent, tabCaption)
+    , m_ui(std::make_unique<Ui::TfrmOLAdviceRest>())
 {
-    for (size_t i = 0; i < m_grids.size(); ++i) {
-        auto *box = new QGroupBox(restGrids()[i].Title, this);
-        box->setObjectName(u"pnRest%1"_s.arg(i + 1));
-        auto *layout = new QVBoxLayout(box);
-        m_grids[i] = makeGrid(box, restGrids()[i].Captions);
-        m_grids[i]->setObjectName(u"grRest%1"_s.arg(i + 1));
-        layout->addWidget(m_grids[i]);
-        m_boxes[i] = box;
-        Body().addWidget(box, i == 0 ? 2 : 1);
-    }
+    auto *rests = new QWidget(this);
+    m_ui->setupUi(rests);
+    Body().addWidget(rests, 1);
+    m_boxes = {m_ui->pnRest1, m_ui->pnRest2, m_ui->pnRest3, m_ui->pnRest4, m_ui->pnRest5};
+    m_grids = {m_ui->grRest1, m_ui->grRest2, m_ui->grRest3, m_ui->grRest4, m_ui->grRest5};
+    for (QTableWidget *grid : m_grids)
+        fitColumns(*grid);
 }
 
 TfrmOLAdviceRest::~TfrmOLAdviceRest() = default;
@@ -573,6 +449,49 @@ QString TfrmOLAdviceRest::GridTitle(int restType) const
 {
     return m_boxes[size_t(restType - 1)]->title();
 }
+
+namespace {
+
+// The texts of a balance row in the grid of its rest type; profit is the row's income text.
+QStringList adviceRestRowTexts(int restType, const TQVTADOQuery &row, const QString &profit)
+{
+    const QString account = row.GetStr(u"depo_acc_c"_s);
+    const QString security = row.GetStr(u"security_c"_s);
+    const QString number = row.GetStr(u"contr_d_id"_s);
+    const QString created = dateText(row.GetValue(u"create_dat"_s));
+    switch (restType) {
+    case 1:
+        return {account, security, row.GetStr(u"short_name"_s), row.GetStr(u"state_regi"_s),
+                amountText(row, u"rest"_s), profit};
+    case 2: {
+        const QString encumbrance =
+            number.isEmpty() ? QString()
+                             : FormatCheckMessage(u"%s , исх. № %s от %s, рег. № %s"_s,
+                                                  {row.GetStr(u"display_va"_s), number, created,
+                                                   row.GetStr(u"reg_no"_s)});
+        return {account, security, row.GetStr(u"short_name"_s), row.GetStr(u"state_regi"_s),
+                amountText(row, u"rest"_s), profit, encumbrance};
+    }
+    case 3:
+        return {account, security, row.GetStr(u"short_name"_s), amountText(row, u"quantity"_s),
+                FormatCheckMessage(u"%s  %s"_s,
+                                   {row.GetStr(u"reestr_dat"_s), row.GetStr(u"reestr_ope"_s)}),
+                dateText(row.GetValue(u"qvt_date"_s)), row.GetStr(u"base_oper"_s),
+                row.GetStr(u"contr_name"_s)};
+    case 4:
+        return {account, security, dateText(row.GetValue(u"exec_date"_s)),
+                number.isEmpty() ? QString()
+                                 : FormatCheckMessage(u"№ %s от %s"_s, {number, created}),
+                dateText(row.GetValue(u"qvt_date"_s)), row.GetStr(u"oper_code"_s),
+                amountText(row, u"quantity"_s)};
+    default:
+        return {account, security, amountText(row, u"rest"_s), amountText(row, u"open_rest"_s),
+                amountText(row, u"open_hrest"_s), amountText(row, u"open_nrest"_s),
+                amountText(row, u"diff_rest"_s)};
+    }
+}
+
+} // namespace
 
 void TfrmOLAdviceRest::Open(int docId)
 {
@@ -588,12 +507,6 @@ void TfrmOLAdviceRest::Open(int docId)
         return AdviceProfitText(profitTypes.value(row.GetStr(u"profit_typ"_s)),
                                 row.GetStr(u"doc_num"_s), dateText(row.GetValue(u"doc_date"_s)));
     };
-    auto orderNumber = [](const TQVTADOQuery &row) {
-        const QString number = row.GetStr(u"contr_d_id"_s);
-        return number.isEmpty() ? QString()
-                                : FormatCheckMessage(u"№ %s от %s"_s,
-                                                     {number, dateText(row.GetValue(u"create_dat"_s))});
-    };
 
     QString firstDate;
     QString firstTime;
@@ -601,56 +514,14 @@ void TfrmOLAdviceRest::Open(int docId)
         QTableWidget &grid = Grid(type);
         grid.setRowCount(0);
         ReadRests(type, [&](const TQVTADOQuery &row) {
-                       const QString account = row.GetStr(u"depo_acc_c"_s);
-                       const QString security = row.GetStr(u"security_c"_s);
-                       switch (type) {
-                       case 1:
-                           if (grid.rowCount() == 0) {
-                               firstDate = dateText(row.GetValue(u"f_date"_s));
-                               firstTime = row.GetStr(u"tf_date"_s);
-                           }
-                           addRow(grid, {account, security, row.GetStr(u"short_name"_s),
-                                         row.GetStr(u"state_regi"_s), amountText(row, u"rest"_s),
-                                         profit(row)});
-                           break;
-                       case 2: {
-                           const QString number = row.GetStr(u"contr_d_id"_s);
-                           const QString encumbrance =
-                               number.isEmpty()
-                                   ? QString()
-                                   : FormatCheckMessage(
-                                         u"%s , исх. № %s от %s, рег. № %s"_s,
-                                         {row.GetStr(u"display_va"_s), number,
-                                          dateText(row.GetValue(u"create_dat"_s)),
-                                          row.GetStr(u"reg_no"_s)});
-                           addRow(grid, {account, security, row.GetStr(u"short_name"_s),
-                                         row.GetStr(u"state_regi"_s), amountText(row, u"rest"_s),
-                                         profit(row), encumbrance});
-                           break;
-                       }
-                       case 3:
-                           addRow(grid, {account, security, row.GetStr(u"short_name"_s),
-                                         amountText(row, u"quantity"_s),
-                                         FormatCheckMessage(u"%s  %s"_s,
-                                                            {row.GetStr(u"reestr_dat"_s),
-                                                             row.GetStr(u"reestr_ope"_s)}),
-                                         dateText(row.GetValue(u"qvt_date"_s)),
-                                         row.GetStr(u"base_oper"_s), row.GetStr(u"contr_name"_s)});
-                           break;
-                       case 4:
-                           addRow(grid, {account, security, dateText(row.GetValue(u"exec_date"_s)),
-                                         orderNumber(row), dateText(row.GetValue(u"qvt_date"_s)),
-                                         row.GetStr(u"oper_code"_s), amountText(row, u"quantity"_s)});
-                           break;
-                       default:
-                           addRow(grid, {account, security, amountText(row, u"rest"_s),
-                                         amountText(row, u"open_rest"_s),
-                                         amountText(row, u"open_hrest"_s),
-                                         amountText(row, u"open_nrest"_s),
-                                         amountText(row, u"diff_rest"_s)});
-                       }
-                       RestRowAdded(type, grid.rowCount() - 1, row);
-                   });
+            // The first balance's moment titles the first grid.
+            if (type == 1 && grid.rowCount() == 0) {
+                firstDate = dateText(row.GetValue(u"f_date"_s));
+                firstTime = row.GetStr(u"tf_date"_s);
+            }
+            addRow(grid, adviceRestRowTexts(type, row, type <= 2 ? profit(row) : QString()));
+            RestRowAdded(type, grid.rowCount() - 1, row);
+        });
         if (type > 1)
             m_boxes[size_t(type - 1)]->setVisible(grid.rowCount() > 0);
     }
@@ -669,54 +540,41 @@ void TfrmOLAdviceRest::ReadRests(int restType,
 
 TfrmOLAdviceReqv::TfrmOLAdviceReqv(QWidget *parent)
     : TfrmOLAdvicePage(parent, u"Банковские реквизиты"_s)
-    , m_grid(makeGrid(this, {u"Номер счета депо"_s, u"Получатель"_s, u"Банк получателя"_s,
-                             u"Счет получателя"_s}))
-    , m_rouble(new QGroupBox(u"Рублевые реквизиты"_s, this))
-    , m_currency(new QGroupBox(u"Валютные реквизиты"_s, this))
+    , m_ui(std::make_unique<Ui::TfrmOLAdviceReqv>())
 {
-    m_grid->setObjectName(u"grReqv"_s);
-    m_rouble->setObjectName(u"pnRouble"_s);
-    m_currency->setObjectName(u"pnCurrency"_s);
-    auto *title = new QLabel(u"Банковские реквизиты получателя дохода"_s, this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    Body().addWidget(title);
-    Body().addWidget(m_grid, 1);
-    auto form = [](QGroupBox *box, const QStringList &captions, auto &edits) {
-        auto *layout = new QFormLayout(box);
-        for (size_t i = 0; i < edits.size(); ++i) {
-            edits[i] = readOnlyEdit(box);
-            layout->addRow(captions.at(qsizetype(i)), edits[i]);
-        }
-    };
-    form(m_rouble, {u"БИК"_s, u"Корр. счет"_s, u"ИНН"_s}, m_roubleEdits);
-    form(m_currency, {u"SWIFT"_s, u"Валюта"_s}, m_currencyEdits);
-    Body().addWidget(m_rouble);
-    Body().addWidget(m_currency);
-    connect(m_grid, &QTableWidget::currentCellChanged, this,
+    auto *requisites = new QWidget(this);
+    m_ui->setupUi(requisites);
+    Body().addWidget(requisites, 1);
+    fitColumns(*m_ui->grReqv);
+    connect(m_ui->grReqv, &QTableWidget::currentCellChanged, this,
             [this](int row) { showRow(row); });
 }
 
 TfrmOLAdviceReqv::~TfrmOLAdviceReqv() = default;
 
+QTableWidget &TfrmOLAdviceReqv::Grid() const
+{
+    return *m_ui->grReqv;
+}
+
 void TfrmOLAdviceReqv::Open(int docId)
 {
     TfrmOLAdvicePage::Open(docId);
-    m_grid->setRowCount(0);
+    QTableWidget &grid = Grid();
+    grid.setRowCount(0);
     m_rows.clear();
     forEachRow(u"select r.* from ol_advice_reqv r where r.doc_id = :d order by r.depo_acc_c, "
                "r.ol_reqv_id"_s,
-               {{u"d"_s, AdviceDocID()}}, [this](const TQVTADOQuery &row) {
-                   addRow(*m_grid, {row.GetStr(u"depo_acc_c"_s), row.GetStr(u"pay_name"_s),
-                                    row.GetStr(u"bank_name"_s), row.GetStr(u"pay_accoun"_s)});
+               {{u"d"_s, AdviceDocID()}}, [this, &grid](const TQVTADOQuery &row) {
+                   addRow(grid, {row.GetStr(u"depo_acc_c"_s), row.GetStr(u"pay_name"_s),
+                                 row.GetStr(u"bank_name"_s), row.GetStr(u"pay_accoun"_s)});
                    m_rows.append({row.GetStr(u"bik"_s), row.GetStr(u"corr_accou"_s),
                                   row.GetStr(u"inn"_s), row.GetStr(u"swift"_s),
                                   row.GetStr(u"currency_c"_s)});
                });
-    if (m_grid->rowCount() > 0)
-        m_grid->setCurrentCell(0, 0);
-    showRow(m_grid->currentRow());
+    if (grid.rowCount() > 0)
+        grid.setCurrentCell(0, 0);
+    showRow(grid.currentRow());
 }
 
 void TfrmOLAdviceReqv::showRow(int row)
@@ -724,56 +582,58 @@ void TfrmOLAdviceReqv::showRow(int row)
     const QStringList values = row >= 0 && row < m_rows.size() ? m_rows.at(row) : QStringList(5);
     const QString currency = values.at(4);
     const bool rouble = currency.isEmpty() || currency == u"RUB"_s;
-    m_rouble->setVisible(rouble);
-    m_currency->setVisible(!rouble);
-    for (size_t i = 0; i < m_roubleEdits.size(); ++i)
-        m_roubleEdits[i]->setText(values.at(qsizetype(i)));
-    m_currencyEdits[0]->setText(values.at(3));
-    m_currencyEdits[1]->setText(currency);
+    m_ui->pnRouble->setVisible(rouble);
+    m_ui->pnCurrency->setVisible(!rouble);
+    m_ui->edBik->setText(values.at(0));
+    m_ui->edCorrAccount->setText(values.at(1));
+    m_ui->edInn->setText(values.at(2));
+    m_ui->edSwift->setText(values.at(3));
+    m_ui->edCurrency->setText(currency);
 }
 
 bool TfrmOLAdviceReqv::RoubleShown() const
 {
-    return !m_rouble->isHidden();
+    return !m_ui->pnRouble->isHidden();
 }
 
 bool TfrmOLAdviceReqv::CurrencyShown() const
 {
-    return !m_currency->isHidden();
+    return !m_ui->pnCurrency->isHidden();
 }
 
 // ---- Format page
 
 TfrmOLAdviceFormat::TfrmOLAdviceFormat(QWidget *parent)
     : TfrmOLAdvicePage(parent, u"Формат списка"_s)
-    , m_grid(makeGrid(this, {u"Наименование полей"_s, u"Юр.лица - резиденты"_s,
-                             u"Физ.лица - резиденты"_s, u"Юр.лица - нерезиденты"_s,
-                             u"Физ.лица - нерезиденты"_s, u"Наименование блока"_s}))
+    , m_ui(std::make_unique<Ui::TfrmOLAdviceFormat>())
 {
-    m_grid->setObjectName(u"grFields"_s);
-    auto *title = new QLabel(u"Формат списка владельцев ценных бумаг"_s, this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    Body().addWidget(title);
-    Body().addWidget(m_grid, 1);
+    auto *format = new QWidget(this);
+    m_ui->setupUi(format);
+    Body().addWidget(format, 1);
+    fitColumns(*m_ui->grFields);
 }
 
 TfrmOLAdviceFormat::~TfrmOLAdviceFormat() = default;
 
+QTableWidget &TfrmOLAdviceFormat::Grid() const
+{
+    return *m_ui->grFields;
+}
+
 void TfrmOLAdviceFormat::Open(int docId)
 {
     TfrmOLAdvicePage::Open(docId);
-    m_grid->setRowCount(0);
+    QTableWidget &grid = Grid();
+    grid.setRowCount(0);
     forEachRow(u"select ol_field_id, reg_field_, jury_res, pers_res, jury_nres, pers_nres, "
                "block_name from ol_advice_fields where doc_id = :d order by ol_field_id"_s,
-               {{u"d"_s, AdviceDocID()}}, [this](const TQVTADOQuery &row) {
-                   addRow(*m_grid, {row.GetStr(u"reg_field_"_s),
-                                    AdviceRequirementText(row.GetStr(u"jury_res"_s)),
-                                    AdviceRequirementText(row.GetStr(u"pers_res"_s)),
-                                    AdviceRequirementText(row.GetStr(u"jury_nres"_s)),
-                                    AdviceRequirementText(row.GetStr(u"pers_nres"_s)),
-                                    row.GetStr(u"block_name"_s)});
+               {{u"d"_s, AdviceDocID()}}, [&grid](const TQVTADOQuery &row) {
+                   addRow(grid, {row.GetStr(u"reg_field_"_s),
+                                 AdviceRequirementText(row.GetStr(u"jury_res"_s)),
+                                 AdviceRequirementText(row.GetStr(u"pers_res"_s)),
+                                 AdviceRequirementText(row.GetStr(u"jury_nres"_s)),
+                                 AdviceRequirementText(row.GetStr(u"pers_nres"_s)),
+                                 row.GetStr(u"block_name"_s)});
                });
 }
 
@@ -781,9 +641,7 @@ void TfrmOLAdviceFormat::Open(int docId)
 
 TfrmOLAdviceList::TfrmOLAdviceList(QWidget *parent)
     : TfrmOLAdvicePage(parent, u"Зарегистрированный в ЖВТ список"_s)
-{
-    Body().addStretch(1);
-}
+{}
 
 TfrmOLAdviceList::~TfrmOLAdviceList() = default;
 
@@ -804,35 +662,30 @@ const QString &corpActionsSql()
 
 TfrmAsAdviceView::TfrmAsAdviceView(QWidget *parent)
     : TfrmBaseOrderView(parent)
-    , m_reference(new TDBCodeEdit(RzPanel1()))
-    , m_listType(readOnlyEdit(RzPanel1()))
+    , m_ui(std::make_unique<Ui::TfrmAsAdviceView>())
 {
-    m_reference->setObjectName(u"ed_reference"_s);
-    m_reference->setMaxLength(12);
-    m_listType->setObjectName(u"ed_r_d_code"_s);
-    m_listType->setMaximumWidth(80);
-    auto *form = new QFormLayout(RzPanel1());
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_reference);
-    row->addWidget(m_listType);
-    row->addStretch(1);
-    form->addRow(u"Референс КД ЖВТ"_s, row);
-
-    TCodeEditColumns &columns = m_reference->Columns();
+    m_ui->setupUi(RzPanel1());
+    TDBCodeEdit &reference = *m_ui->ed_reference;
+    TCodeEditColumns &columns = reference.Columns();
     columns.Clear();
     columns.Add({u"reference"_s, u"Референс КД"_s, -20});
     columns.Add({u"r_d_code"_s, u"Тип списка"_s, -10});
     columns.Add({u"display_value"_s, u"Название типа КД"_s, -30});
     columns.Add({u"fixing_dat"_s, u"Дата фиксации списка"_s, -15});
     columns.Add({u"issuer_nam"_s, u"Эмитент / Управляющая компания"_s, -25});
-    m_reference->SetCaptionDialog(u"Список КД"_s);
-    m_reference->SetNameEdit(m_listType);
-    m_reference->SetSQLText(corpActionsSql());
-    ds->BindControl(m_reference, u"reference"_s);
-    connect(m_reference, &TCustomCodeEdit::codeChanged, this, [this] { referenceChanged(); });
+    reference.SetCaptionDialog(u"Список КД"_s);
+    reference.SetNameEdit(m_ui->ed_r_d_code);
+    reference.SetSQLText(corpActionsSql());
+    ds->BindControl(&reference, u"reference"_s);
+    connect(&reference, &TCustomCodeEdit::codeChanged, this, [this] { referenceChanged(); });
 }
 
 TfrmAsAdviceView::~TfrmAsAdviceView() = default;
+
+TDBCodeEdit &TfrmAsAdviceView::ReferenceEdit() const
+{
+    return *m_ui->ed_reference;
+}
 
 void TfrmAsAdviceView::Open(int docId)
 {
@@ -849,7 +702,7 @@ void TfrmAsAdviceView::referenceChanged()
         return;
     const QString found = firstText(
         u"select corp_action_id from ol_corp_actions where reference = :r"_s,
-        {{u"r"_s, m_reference->text().trimmed()}});
+        {{u"r"_s, ReferenceEdit().text().trimmed()}});
     const int id = found.isEmpty() ? -1 : found.toInt();
     TField &field = tblOrder->FieldByName(u"corp_action_id"_s);
     if (!field.IsNull() && field.AsString().toInt() == id)
@@ -866,7 +719,7 @@ bool TfrmAsAdviceView::CanSave(QString &reason)
         return false;
     const QString listType =
         firstText(u"select r_d_code from ol_corp_actions where reference = :r"_s,
-                  {{u"r"_s, m_reference->text().trimmed()}});
+                  {{u"r"_s, ReferenceEdit().text().trimmed()}});
     const QString refusal = AsAdviceRefusal(listType);
     if (refusal.isEmpty())
         return true;

@@ -12,11 +12,18 @@
 #include <memory>
 
 class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QTableWidget;
 class QVBoxLayout;
+
+namespace Ui {
+class TframeOLAdviceCaption;
+class TfrmOLAdvicePage;
+class TfrmOLAdviceTitle;
+class TfrmOLAdviceRest;
+class TfrmOLAdviceReqv;
+class TfrmOLAdviceFormat;
+class TfrmAsAdviceView;
+} // namespace Ui
 
 namespace tarn {
 
@@ -67,16 +74,7 @@ public:
     QString FinishMomentText() const;
 
 private:
-    QLineEdit *m_issuerCode;
-    QLineEdit *m_issuerName;
-    QLineEdit *m_typeCode;
-    QLineEdit *m_typeName;
-    QLineEdit *m_fixingDate;
-    QLabel *m_reference;
-    QLabel *m_fundCaption;
-    QLineEdit *m_fund;
-    QLabel *m_finishCaption;
-    QLineEdit *m_finish;
+    std::unique_ptr<Ui::TframeOLAdviceCaption> m_ui;
 };
 
 // A read-only page of a notice (table ol_advice) under the caption frame. The notice is the
@@ -89,7 +87,7 @@ class TfrmOLAdvicePage : public TfrmBaseOrderView
 public:
     ~TfrmOLAdvicePage() override;
     void Open(int docId) override;
-    TframeOLAdviceCaption &CaptionFrame() const { return *m_caption; }
+    TframeOLAdviceCaption &CaptionFrame() const;
 
 protected:
     TfrmOLAdvicePage(QWidget *parent, QString tabCaption);
@@ -98,12 +96,11 @@ protected:
     // Reads the notice's row (read only) and shows it in the caption frame.
     void OpenNotice(int adviceDocId);
     // The page's own controls go here, below the caption frame.
-    QVBoxLayout &Body() const { return *m_body; }
+    QVBoxLayout &Body() const;
 
 private:
     QString m_tabCaption;
-    TframeOLAdviceCaption *m_caption;
-    QVBoxLayout *m_body;
+    std::unique_ptr<Ui::TfrmOLAdvicePage> m_ui;
 };
 
 // Page "ol_advice_title": the notice, its securities, details and the panels of its kind of
@@ -131,16 +128,7 @@ private:
     void showPanel(TPanel panel, bool show);
     void fill(int adviceDocId);
 
-    QLineEdit *m_listCode;
-    QLineEdit *m_listName;
-    QLineEdit *m_kind;
-    QLabel *m_supplement;
-    QTableWidget *m_securities;
-    QTableWidget *m_details;
-    QLineEdit *m_provision;
-    QLineEdit *m_applied;
-    QLineEdit *m_finishDate;
-    QWidget *m_top;
+    std::unique_ptr<Ui::TfrmOLAdviceTitle> m_ui;
     std::array<QGroupBox *, panelCount> m_panels{};
     std::array<bool, panelCount> m_shown{};
     int m_baseHeight = 0;
@@ -171,6 +159,7 @@ protected:
     virtual void RestRowAdded(int /*restType*/, int /*gridRow*/, const TQVTADOQuery & /*row*/) {}
 
 private:
+    std::unique_ptr<Ui::TfrmOLAdviceRest> m_ui;
     std::array<QGroupBox *, 5> m_boxes{};
     std::array<QTableWidget *, 5> m_grids{};
 };
@@ -187,19 +176,15 @@ public:
     ~TfrmOLAdviceReqv() override;
     void Open(int docId) override;
 
-    QTableWidget &Grid() const { return *m_grid; }
+    QTableWidget &Grid() const;
     bool RoubleShown() const;
     bool CurrencyShown() const;
 
 private:
     void showRow(int row);
 
-    QTableWidget *m_grid;
-    QGroupBox *m_rouble;
-    QGroupBox *m_currency;
+    std::unique_ptr<Ui::TfrmOLAdviceReqv> m_ui;
     QList<QStringList> m_rows; // bik, corr. account, INN, SWIFT, currency per grid row
-    std::array<QLineEdit *, 3> m_roubleEdits{};
-    std::array<QLineEdit *, 2> m_currencyEdits{};
 };
 
 // Page "ol_advice_format": the fields the owner list must carry, by kind of person.
@@ -213,10 +198,10 @@ public:
     ~TfrmOLAdviceFormat() override;
     void Open(int docId) override;
 
-    QTableWidget &Grid() const { return *m_grid; }
+    QTableWidget &Grid() const;
 
 private:
-    QTableWidget *m_grid;
+    std::unique_ptr<Ui::TfrmOLAdviceFormat> m_ui;
 };
 
 // Page "ol_advice_list": the caption frame alone; the corporate action's page adds the list.
@@ -243,13 +228,12 @@ public:
     void Open(int docId) override;
     bool CanSave(QString &reason) override;
 
-    TDBCodeEdit &ReferenceEdit() const { return *m_reference; }
+    TDBCodeEdit &ReferenceEdit() const;
 
 private:
     void referenceChanged();
 
-    TDBCodeEdit *m_reference;
-    QLineEdit *m_listType;
+    std::unique_ptr<Ui::TfrmAsAdviceView> m_ui;
 };
 
 // Registers the notice pages and the notice of consent in OrderEditorFactory() by page code.

@@ -1,5 +1,7 @@
 #include "ol_order62_view.h"
 
+#include "ui_ol_order62_view.h"
+
 #include "ol_owner_list.h"
 #include "ol_summary.h"
 #include "ol_texts.h"
@@ -26,9 +28,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -58,14 +57,6 @@ const QString kNoticesOfReference =
 // The depositor's (:person_code) own inter-depository accounts.
 const QString kOwnAccounts = u"select account_type, account_code from accounts where person_code "
                              "= :person_code and account_type = 'L'"_s;
-
-QLineEdit *readOnlyEdit(QWidget *parent, const QString &name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    return edit;
-}
 
 // A lookup over one dictionary of v_partad_dicts (its codes, and the names in nameEdit).
 void setupDictionaryLookup(TDBCodeEdit &edit, const QString &dictionary, const QString &caption,
@@ -108,143 +99,123 @@ bool hasNotice(int corpActionId)
 
 } // namespace
 
-TfrmOrder62View::TfrmOrder62View(QWidget *parent) : TfrmBaseOrderView(parent)
+TfrmOrder62View::TfrmOrder62View(QWidget *parent)
+    : TfrmBaseOrderView(parent)
+    , ui(std::make_unique<Ui::TfrmOrder62View>())
 {
+    ui->setupUi(RzPanel1());
     tblOrder->SetTableName(u"ol_order62"_s);
-    QWidget *panel = RzPanel1();
-    auto *grid = new QGridLayout(panel);
-    int row = 0;
-    const auto label = [&](const QString &text, int column = 0) {
-        grid->addWidget(new QLabel(text, panel), row, column);
-    };
-    const auto codeEdit = [&](const QString &name, int maxLength) {
-        auto *edit = new TDBCodeEdit(panel);
-        edit->setObjectName(name);
-        edit->setMaxLength(maxLength);
-        return edit;
-    };
+    ui->frmOlSummary->ShowTotals = true;
+    setupLookups();
+    bindControls();
+    connectControls();
+    RunListEditor = [](TfrmO62_OwnerList &editor) { return editor.exec(); };
+}
 
-    label(u"Назначение"_s);
-    m_destination = codeEdit(u"edDestination"_s, 4);
-    auto *destinationName = readOnlyEdit(panel, u"edDestinationDescribe"_s);
-    setupDictionaryLookup(*m_destination, u"MESF"_s, u"Назначение предоставляемой информации"_s,
-                          destinationName, u"'AMND', 'NEWM'"_s);
-    m_destination->SetNameNotFoundStr(u"Назначение не определено"_s);
-    grid->addWidget(m_destination, row, 1);
-    grid->addWidget(destinationName, row++, 2, 1, 3);
-
-    label(u"Референс КД ЖВТ"_s);
-    m_reference = codeEdit(u"edReferenceKD"_s, 12);
-    m_endDate = readOnlyEdit(panel, u"edEndDate"_s);
-    SetupCodeLookup(*m_reference,
+void TfrmOrder62View::setupLookups()
+{
+    setupDictionaryLookup(*ui->edDestination, u"MESF"_s,
+                          u"Назначение предоставляемой информации"_s,
+                          ui->edDestinationDescribe, u"'AMND', 'NEWM'"_s);
+    ui->edDestination->SetNameNotFoundStr(u"Назначение не определено"_s);
+    SetupCodeLookup(*ui->edReferenceKD,
                     u"select ca.doc_id, ca.corp_action_id, ca.reference, ca.corp_action_code, "
                     "ca.fixing_dat, ca.issuer_nam, ca.issuer_cod, ca.r_d_code, ca.finish_dat, "
                     "ca.tfinish_da, ev.display_value, ca.currency_code from ol_corp_actions ca "
                     "left join v_partad_dicts ev on ev.partad_dict_id = 'EVNT' and ev.qvt_code = "
                     "ca.corp_action_code"_s,
                     u"reference"_s, u"corp_action_code"_s, u"Список КД"_s);
-    grid->addWidget(m_reference, row, 1);
-    label(u"Прием распоряжений до"_s, 2);
-    grid->addWidget(m_endDate, row++, 3, 1, 2);
-
-    label(u"Эмитент/Управляющая компания"_s);
-    auto *issuerCode = readOnlyEdit(panel, u"edIssuerCode"_s);
-    auto *issuerName = readOnlyEdit(panel, u"edIsuerName"_s);
-    grid->addWidget(issuerCode, row, 1);
-    grid->addWidget(issuerName, row++, 2, 1, 3);
-
-    label(u"Тип корпоративного действия"_s);
-    m_typeKD = codeEdit(u"edTypeKD"_s, 4);
-    auto *typeName = readOnlyEdit(panel, u"Edit2"_s);
-    setupDictionaryLookup(*m_typeKD, u"EVNT"_s, u"Типы корпоративных действий"_s, typeName);
-    m_typeKD->SetNameNotFoundStr(u"Тип не определен"_s);
-    grid->addWidget(m_typeKD, row, 1);
-    grid->addWidget(typeName, row++, 2, 1, 3);
-
-    label(u"Дата фиксации списка"_s);
-    m_fixDate = new TqvtDBDateEdit(panel);
-    m_fixDate->setObjectName(u"edFIX_DATE"_s);
-    SetComponentRequired(m_fixDate, true);
-    grid->addWidget(m_fixDate, row, 1);
-    label(u"Валюта"_s, 2);
-    m_currency = codeEdit(u"edCurrency"_s, 3);
-    m_currencyName = readOnlyEdit(panel, u"edCurrencyName"_s);
-    SetupCodeLookup(*m_currency, u"select currency_code, central_bank_code, name from currencies"_s,
-                    u"currency_code"_s, u"name"_s, u"Валюты"_s, m_currencyName);
-    m_currency->SetNameNotFoundStr(u"Валюта не определена"_s);
-    grid->addWidget(m_currency, row, 3);
-    grid->addWidget(m_currencyName, row++, 4);
-
-    label(u"Тип списка"_s);
-    m_listType = codeEdit(u"edListType"_s, 12);
-    auto *listTypeName = readOnlyEdit(panel, u"Edit1"_s);
-    setupDictionaryLookup(*m_listType, u"INFR"_s, u"Типы списков"_s, listTypeName);
-    grid->addWidget(m_listType, row, 1);
-    grid->addWidget(listTypeName, row++, 2, 1, 3);
-
-    auto *answer = new QGroupBox(u"В ответ на уведомление"_s, panel);
-    auto *answerGrid = new QGridLayout(answer);
-    m_andwNum = new TDBCodeEdit(answer);
-    m_andwNum->setObjectName(u"edAndwNum"_s);
-    m_andwNum->setMaxLength(12);
-    SetupCodeLookup(*m_andwNum, kNoticesOfReference, u"doc_num"_s, u"c_t_name"_s,
+    setupDictionaryLookup(*ui->edTypeKD, u"EVNT"_s, u"Типы корпоративных действий"_s,
+                          ui->Edit2);
+    ui->edTypeKD->SetNameNotFoundStr(u"Тип не определен"_s);
+    SetComponentRequired(ui->edFIX_DATE, true);
+    SetupCodeLookup(*ui->edCurrency,
+                    u"select currency_code, central_bank_code, name from currencies"_s,
+                    u"currency_code"_s, u"name"_s, u"Валюты"_s, ui->edCurrencyName);
+    ui->edCurrency->SetNameNotFoundStr(u"Валюта не определена"_s);
+    setupDictionaryLookup(*ui->edListType, u"INFR"_s, u"Типы списков"_s, ui->Edit1);
+    SetupCodeLookup(*ui->edAndwNum, kNoticesOfReference, u"doc_num"_s, u"c_t_name"_s,
                     u"Список уведомлений по КД"_s);
-    m_outDocDate = new TqvtDBDateEdit(answer);
-    m_outDocDate->setObjectName(u"edOutDocDate"_s);
-    m_outDocDate->setReadOnly(true);
-    answerGrid->addWidget(new QLabel(u"Номер"_s, answer), 0, 0);
-    answerGrid->addWidget(m_andwNum, 0, 1);
-    answerGrid->addWidget(new QLabel(u"Дата"_s, answer), 0, 2);
-    answerGrid->addWidget(m_outDocDate, 0, 3);
-    grid->addWidget(answer, row++, 0, 1, 5);
-
-    label(u"Счет депо"_s);
-    m_depoAcc = codeEdit(u"edDepoAcc"_s, 12);
-    SetupCodeLookup(*m_depoAcc, kOwnAccounts, u"account_code"_s, u"account_type"_s,
+    SetupCodeLookup(*ui->edDepoAcc, kOwnAccounts, u"account_code"_s, u"account_type"_s,
                     u"Счет депо"_s);
-    grid->addWidget(m_depoAcc, row, 1);
-    m_showList = new QPushButton(u"Список / изменения"_s, panel);
-    m_showList->setObjectName(u"btShowRegisterList"_s);
-    grid->addWidget(m_showList, row++, 3, 1, 2);
+}
 
-    m_summary = new TfrmOlSummary(panel);
-    m_summary->setObjectName(u"frmOlSummary"_s);
-    m_summary->ShowTotals = true;
-    grid->addWidget(m_summary, row++, 0, 1, 5);
-    grid->setRowStretch(row - 1, 1);
-    // The names beside the codes share the width, so "Валюта не определена" shows whole.
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(4, 1);
+void TfrmOrder62View::bindControls()
+{
+    ds->BindControl(ui->edDestination, u"message_function"_s);
+    ds->BindControl(ui->edReferenceKD, u"corporate_action_reference_qvt"_s);
+    ds->Bind(ui->edIssuerCode, u"issuer_code"_s);
+    ds->Bind(ui->edIsuerName, u"issuer_name"_s);
+    ds->BindControl(ui->edTypeKD, u"corporate_action_code"_s);
+    ds->BindControl(ui->edFIX_DATE, u"record_date"_s);
+    ds->BindControl(ui->edCurrency, u"currency_code"_s);
+    ds->BindControl(ui->edListType, u"information_indicator"_s);
+    ds->BindControl(ui->edAndwNum, u"out_doc_num"_s);
+    ds->BindControl(ui->edOutDocDate, u"out_doc_date"_s);
+    ds->BindControl(ui->edDepoAcc, u"account_code"_s);
+}
 
-    ds->BindControl(m_destination, u"message_function"_s);
-    ds->BindControl(m_reference, u"corporate_action_reference_qvt"_s);
-    ds->Bind(issuerCode, u"issuer_code"_s);
-    ds->Bind(issuerName, u"issuer_name"_s);
-    ds->BindControl(m_typeKD, u"corporate_action_code"_s);
-    ds->BindControl(m_fixDate, u"record_date"_s);
-    ds->BindControl(m_currency, u"currency_code"_s);
-    ds->BindControl(m_listType, u"information_indicator"_s);
-    ds->BindControl(m_andwNum, u"out_doc_num"_s);
-    ds->BindControl(m_outDocDate, u"out_doc_date"_s);
-    ds->BindControl(m_depoAcc, u"account_code"_s);
-
-    connect(m_destination, &TCustomCodeEdit::codeChanged, this,
+void TfrmOrder62View::connectControls()
+{
+    connect(ui->edDestination, &TCustomCodeEdit::codeChanged, this,
             [this] { edDestinationCodeChange(); });
-    connect(m_reference, &TCustomCodeEdit::codeChanged, this,
+    connect(ui->edReferenceKD, &TCustomCodeEdit::codeChanged, this,
             [this] { edReferenceKDCodeChange(); });
     // A lookup made anew on entry changes no value.
-    connect(m_depoAcc, &TCustomCodeEdit::codeChanged, this, [this](TChangeCircumstances why) {
-        if (why != TChangeCircumstances::ccOnAfterRefreshDictionary)
-            edDepoAccCodeChange();
-    });
-    connect(m_andwNum, &TCustomCodeEdit::codeChanged, this, [this](TChangeCircumstances why) {
-        if (why != TChangeCircumstances::ccOnAfterRefreshDictionary)
-            edAndwNumExit();
-    });
-    m_depoAcc->installEventFilter(this);
-    m_andwNum->installEventFilter(this);
-    connect(m_showList, &QPushButton::clicked, this, &TfrmOrder62View::btShowRegisterListClick);
-    RunListEditor = [](TfrmO62_OwnerList &editor) { return editor.exec(); };
+    connect(ui->edDepoAcc, &TCustomCodeEdit::codeChanged, this,
+            [this](TChangeCircumstances why) {
+                if (why != TChangeCircumstances::ccOnAfterRefreshDictionary)
+                    edDepoAccCodeChange();
+            });
+    connect(ui->edAndwNum, &TCustomCodeEdit::codeChanged, this,
+            [this](TChangeCircumstances why) {
+                if (why != TChangeCircumstances::ccOnAfterRefreshDictionary)
+                    edAndwNumExit();
+            });
+    ui->edDepoAcc->installEventFilter(this);
+    ui->edAndwNum->installEventFilter(this);
+    connect(ui->btShowRegisterList, &QPushButton::clicked, this,
+            &TfrmOrder62View::btShowRegisterListClick);
+}
+
+TDBCodeEdit *TfrmOrder62View::edDestination() const
+{
+    return ui->edDestination;
+}
+
+TDBCodeEdit *TfrmOrder62View::edReferenceKD() const
+{
+    return ui->edReferenceKD;
+}
+
+QLineEdit *TfrmOrder62View::edEndDate() const
+{
+    return ui->edEndDate;
+}
+
+QPushButton *TfrmOrder62View::btShowRegisterList() const
+{
+    return ui->btShowRegisterList;
+}
+
+TfrmOlSummary *TfrmOrder62View::frmOlSummary() const
+{
+    return ui->frmOlSummary;
+}
+
+TDBCodeEdit *TfrmOrder62View::edDepoAcc() const
+{
+    return ui->edDepoAcc;
+}
+
+TDBCodeEdit *TfrmOrder62View::edAndwNum() const
+{
+    return ui->edAndwNum;
+}
+
+QLineEdit *TfrmOrder62View::edCurrencyName() const
+{
+    return ui->edCurrencyName;
 }
 
 TfrmOrder62View::~TfrmOrder62View()
@@ -265,31 +236,31 @@ void TfrmOrder62View::Open(int docId)
     SetDefaultValue(u"message_function"_s, u"NEWM"_s);
     TDBOrder62 &model = *OpenOrder62Model();
     model.SetMessageFunction(FieldText(u"message_function"_s));
-    m_enteredReference = m_reference->text();
+    m_enteredReference = ui->edReferenceKD->text();
     applyCorpAction();
     storeParams();
-    m_summary->ReadOnlyDocument = ParamIsYes(u"ReadOnly"_s);
-    m_summary->Bind(&model);
-    m_summary->SetMessageKind(model.MessageFunction());
-    m_summary->RefreshTotals();
+    ui->frmOlSummary->ReadOnlyDocument = ParamIsYes(u"ReadOnly"_s);
+    ui->frmOlSummary->Bind(&model);
+    ui->frmOlSummary->SetMessageKind(model.MessageFunction());
+    ui->frmOlSummary->RefreshTotals();
     updateControlStates();
-    QPalette palette = m_endDate->palette();
+    QPalette palette = ui->edEndDate->palette();
     palette.setColor(QPalette::Text, DeadlineIsNear() ? Qt::red : palette.color(QPalette::WindowText));
-    m_endDate->setPalette(palette);
+    ui->edEndDate->setPalette(palette);
     m_opening = false;
 }
 
 bool TfrmOrder62View::DeadlineIsNear() const
 {
-    const QDate deadline = QDate::fromString(m_endDate->text().left(10), u"dd.MM.yyyy"_s);
+    const QDate deadline = QDate::fromString(ui->edEndDate->text().left(10), u"dd.MM.yyyy"_s);
     const QDate today = Today();
     return deadline.isValid() && deadline >= today && deadline <= today.addDays(2);
 }
 
 bool TfrmOrder62View::referenceFound() const
 {
-    return !m_reference->text().trimmed().isEmpty() &&
-           GetCorpActionIDByReference(m_reference->text().trimmed()) > 0;
+    return !ui->edReferenceKD->text().trimmed().isEmpty() &&
+           GetCorpActionIDByReference(ui->edReferenceKD->text().trimmed()) > 0;
 }
 
 void TfrmOrder62View::applyCorpAction(bool clearBlocks)
@@ -297,67 +268,36 @@ void TfrmOrder62View::applyCorpAction(bool clearBlocks)
     const QScopedValueRollback filling(m_filling, true);
     TDBOrder62 &model = *OpenOrder62Model();
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
-    m_summary->SetViewOnly(readOnly);
+    ui->frmOlSummary->SetViewOnly(readOnly);
     TQuerySlot slot;
     TQVTQuery &action = slot.Open(
         u"select corp_action_id, doc_id, corp_action_code, fixing_dat, issuer_nam, issuer_cod, "
         "r_d_code, finish_dat, tfinish_da, currency_code from ol_corp_actions where reference = "
         ":reference"_s,
-        {{u"reference"_s, m_reference->text().trimmed()}});
+        {{u"reference"_s, ui->edReferenceKD->text().trimmed()}});
     const bool shown = State() == 1;
-    if (!m_reference->text().trimmed().isEmpty() && !action.IsEmpty()) {
+    if (!ui->edReferenceKD->text().trimmed().isEmpty() && !action.IsEmpty()) {
         const int id = action.FieldByName(u"corp_action_id"_s).AsInteger();
         QString end = DayText(action.FieldByName(u"finish_dat"_s).Value());
         const QString trusteeEnd = DayText(action.FieldByName(u"tfinish_da"_s).Value());
         if (!trusteeEnd.isEmpty())
             end += (end.isEmpty() ? QString() : u" "_s) + trusteeEnd;
-        m_endDate->setText(end);
+        ui->edEndDate->setText(end);
         const bool newAction = id != model.CorpActionID() || FieldText(u"corporate_action_code"_s).isEmpty();
         if (newAction) {
             model.SetCorpActionID(id);
             // Payment through the nominee is read from the new action.
             model.SetHasCorpAction(true);
-            if (IsEditable()) {
-                const auto copy = [&](const QString &to, const QString &from) {
-                    tblOrder->FieldByName(to).SetValue(action.FieldByName(from).Value());
-                };
-                copy(u"issuer_name"_s, u"issuer_nam"_s);
-                copy(u"issuer_code"_s, u"issuer_cod"_s);
-                copy(u"corporate_action_code"_s, u"corp_action_code"_s);
-                copy(u"record_date"_s, u"fixing_dat"_s);
-                copy(u"information_indicator"_s, u"r_d_code"_s);
-                tblOrder->FieldByName(u"corp_action_id"_s).SetValue(id);
-                const QString currency = action.FieldByName(u"currency_code"_s).AsString().trimmed();
-                tblOrder->FieldByName(u"currency_code"_s).SetValue(currency.isEmpty() ? u"RUB"_s : currency);
-                model.BeginBlockRead();
-                struct TEnd
-                {
-                    TDBOrder62 &Model;
-                    ~TEnd() { Model.EndBlockRead(); }
-                } endRead{model};
-                TQuerySlot noticeSlot;
-                TQVTQuery &notice = noticeSlot.Open(
-                    u"select documents.doc_num as doc_num, documents.doc_date as doc_date from "
-                    "ol_advice left join documents on ol_advice.doc_id = documents.doc_id where "
-                    "ol_advice.reference = :reference order by documents.doc_id desc, "
-                    "documents.doc_date desc"_s,
-                    {{u"reference"_s, m_reference->text().trimmed()}});
-                if (!notice.IsEmpty()) {
-                    tblOrder->FieldByName(u"out_doc_num"_s).SetValue(notice.FieldByName(u"doc_num"_s).Value());
-                    tblOrder->FieldByName(u"out_doc_date"_s).SetValue(notice.FieldByName(u"doc_date"_s).Value());
-                }
-                const QString account = GetCorpActionAccountCode(id);
-                tblOrder->FieldByName(u"account_code"_s).SetValue(account);
-                model.BuildRestsFromCorpAction(account, shown && clearBlocks);
-            }
+            if (IsEditable())
+                fillHeaderFromCorpAction(action, shown && clearBlocks);
         }
         m_gs161 = IsLastAdviceGS161(action.FieldByName(u"doc_id"_s).AsInteger());
-        m_summary->SetViewOnly(readOnly || !m_gs161);
+        ui->frmOlSummary->SetViewOnly(readOnly || !m_gs161);
     } else {
-        m_endDate->clear();
+        ui->edEndDate->clear();
         model.SetHasCorpAction(false);
         model.SetCorpActionID(-1);
-        m_summary->SetViewOnly(readOnly);
+        ui->frmOlSummary->SetViewOnly(readOnly);
         model.SyncSecBalancesWithRests(false, shown && clearBlocks);
         if (shown && IsEditable()) {
             ClearFields({u"issuer_name"_s, u"issuer_code"_s, u"corporate_action_code"_s,
@@ -368,8 +308,47 @@ void TfrmOrder62View::applyCorpAction(bool clearBlocks)
     }
     m_restsAccount = FieldText(u"account_code"_s).trimmed();
     storeParams();
-    m_summary->RefreshTotals();
+    ui->frmOlSummary->RefreshTotals();
     updateControlStates();
+}
+
+// The header's fields from the corporate action's row, the number and date of its newest notice,
+// and the rests of its account.
+void TfrmOrder62View::fillHeaderFromCorpAction(TQVTQuery &action, bool clearBlocks)
+{
+    TDBOrder62 &model = *OpenOrder62Model();
+    const int id = action.FieldByName(u"corp_action_id"_s).AsInteger();
+    const auto copy = [&](const QString &to, const QString &from) {
+        tblOrder->FieldByName(to).SetValue(action.FieldByName(from).Value());
+    };
+    copy(u"issuer_name"_s, u"issuer_nam"_s);
+    copy(u"issuer_code"_s, u"issuer_cod"_s);
+    copy(u"corporate_action_code"_s, u"corp_action_code"_s);
+    copy(u"record_date"_s, u"fixing_dat"_s);
+    copy(u"information_indicator"_s, u"r_d_code"_s);
+    tblOrder->FieldByName(u"corp_action_id"_s).SetValue(id);
+    const QString currency = action.FieldByName(u"currency_code"_s).AsString().trimmed();
+    tblOrder->FieldByName(u"currency_code"_s).SetValue(currency.isEmpty() ? u"RUB"_s : currency);
+    model.BeginBlockRead();
+    struct TEnd
+    {
+        TDBOrder62 &Model;
+        ~TEnd() { Model.EndBlockRead(); }
+    } endRead{model};
+    TQuerySlot noticeSlot;
+    TQVTQuery &notice = noticeSlot.Open(
+        u"select documents.doc_num as doc_num, documents.doc_date as doc_date from "
+        "ol_advice left join documents on ol_advice.doc_id = documents.doc_id where "
+        "ol_advice.reference = :reference order by documents.doc_id desc, "
+        "documents.doc_date desc"_s,
+        {{u"reference"_s, ui->edReferenceKD->text().trimmed()}});
+    if (!notice.IsEmpty()) {
+        tblOrder->FieldByName(u"out_doc_num"_s).SetValue(notice.FieldByName(u"doc_num"_s).Value());
+        tblOrder->FieldByName(u"out_doc_date"_s).SetValue(notice.FieldByName(u"doc_date"_s).Value());
+    }
+    const QString account = GetCorpActionAccountCode(id);
+    tblOrder->FieldByName(u"account_code"_s).SetValue(account);
+    model.BuildRestsFromCorpAction(account, clearBlocks);
 }
 
 void TfrmOrder62View::updateControlStates()
@@ -389,10 +368,10 @@ void TfrmOrder62View::updateControlStates()
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
     const bool referenceLocked = readOnly || (model->MessageFunction() != 1 && hasClients);
     const bool destinationLocked = readOnly || (amnd && hasRemoved);
-    m_reference->setReadOnly(referenceLocked);
-    SetComponentRequired(m_reference, !referenceLocked);
-    m_destination->setReadOnly(destinationLocked);
-    SetComponentRequired(m_destination, !destinationLocked);
+    ui->edReferenceKD->setReadOnly(referenceLocked);
+    SetComponentRequired(ui->edReferenceKD, !referenceLocked);
+    ui->edDestination->setReadOnly(destinationLocked);
+    SetComponentRequired(ui->edDestination, !destinationLocked);
 }
 
 void TfrmOrder62View::storeParams()
@@ -406,20 +385,20 @@ void TfrmOrder62View::storeParams()
 void TfrmOrder62View::edDestinationCodeChange()
 {
     TDBOrder62 *model = OpenOrder62Model();
-    const QString code = m_destination->text().trimmed();
+    const QString code = ui->edDestination->text().trimmed();
     if (!model || code.isEmpty() || m_opening)
         return;
     model->SetMessageFunction(code);
-    m_summary->SetMessageKind(model->MessageFunction());
+    ui->frmOlSummary->SetMessageKind(model->MessageFunction());
     updateControlStates();
-    m_summary->RefreshOtherOrders();
+    ui->frmOlSummary->RefreshOtherOrders();
 }
 
 void TfrmOrder62View::edReferenceKDCodeChange()
 {
     if (m_opening || State() != 1)
         return;
-    const QString entered = m_reference->text().trimmed();
+    const QString entered = ui->edReferenceKD->text().trimmed();
     if (entered == m_enteredReference)
         return;
     TDBOrder62 &model = *OpenOrder62Model();
@@ -444,7 +423,7 @@ void TfrmOrder62View::edReferenceKDCodeChange()
                             "изменении референса будут удалены следующие ценные бумаги и связанная "
                             "с ними информация об обременении и поставке:"_s +
                                 lost.join(u", "_s),
-                            m_reference, MB_YESNO | MB_ICONWARNING);
+                            ui->edReferenceKD, MB_YESNO | MB_ICONWARNING);
     }
     if (lost.isEmpty()) {
         // Blocks anywhere in the list, not only on the current balance.
@@ -454,13 +433,13 @@ void TfrmOrder62View::edReferenceKDCodeChange()
         if (blocked) {
             accept = AskYes(u"При изменении Референса КД будет удалена вся, указанная в cписке "
                             "информация об обременении и ценных бумагах в поставке."_s,
-                            m_reference, MB_YESNO | MB_ICONWARNING);
+                            ui->edReferenceKD, MB_YESNO | MB_ICONWARNING);
             clearBlocks = accept;
         }
     }
     if (!accept) {
         m_opening = true;
-        m_reference->setText(m_enteredReference);
+        ui->edReferenceKD->setText(m_enteredReference);
         // A row in browse mode refuses the write; the edit alone then shows the old text.
         if (IsEditable())
             tblOrder->FieldByName(u"corporate_action_reference_qvt"_s)
@@ -473,35 +452,35 @@ void TfrmOrder62View::edReferenceKDCodeChange()
     if (IsEditable())
         tblOrder->FieldByName(u"corporate_action_reference_qvt"_s).SetValue(entered);
     applyCorpAction(clearBlocks);
-    m_listType->setReadOnly(id > 0);
+    ui->edListType->setReadOnly(id > 0);
 }
 
 bool TfrmOrder62View::listMayOpen()
 {
     TDBOrder62 &model = *OpenOrder62Model();
-    const QString reference = m_reference->text().trimmed();
+    const QString reference = ui->edReferenceKD->text().trimmed();
     const int actionDocId = model.CorpActionDocID();
     if (actionDocId > 0 && storedDocState(actionDocId).Keep == u"ARCHIVE"_s &&
         storedDocState(DocID()).Status == u"EDIT"_s &&
         !AskYes(u"Указанное корпоративное действие "_s + reference +
                     u" находится в папке 'Архив'.\r\n Продолжить формирование списка?"_s,
-                m_reference, MB_YESNO | MB_ICONWARNING))
+                ui->edReferenceKD, MB_YESNO | MB_ICONWARNING))
         return false;
     if (ParamIsYes(u"ReadOnly"_s))
         return true;
     if (model.MessageFunction() == 0) {
-        ShowWarning(kNoDestination, m_destination);
+        ShowWarning(kNoDestination, ui->edDestination);
         return false;
     }
     if (model.MessageFunction() == 2 && model.CorpActionID() > 0 && actionDocId > 0 &&
         storedDocState(actionDocId).Status == u"OLNEW"_s &&
         !(hasNotice(model.CorpActionID()) && IsLastAdviceGS161(actionDocId)) &&
         !CorpActionHasRegisterList(model.CorpActionID())) {
-        ShowWarning(kRegisterFirstList, m_destination);
+        ShowWarning(kRegisterFirstList, ui->edDestination);
         return false;
     }
     if (reference.isEmpty()) {
-        ShowWarning(kNoReference, m_reference);
+        ShowWarning(kNoReference, ui->edReferenceKD);
         return false;
     }
     if (model.MessageFunction() == 2) {
@@ -511,7 +490,7 @@ bool TfrmOrder62View::listMayOpen()
                                       "изменений списка будет доступно только дораскрытие "
                                       "нераскрытого остатка"_s,
                                       {u"ПО \"Тивер\""_s}),
-                   m_reference, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+                   ui->edReferenceKD, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
             return false;
         if (model.GetDataSet(TDBOrder62::dsRests).IsEmpty()) {
             ShowWarning(u"В блоке \"Раскрытие остатка\" необходимо указать ценные бумаги, по "
@@ -540,7 +519,7 @@ void TfrmOrder62View::btShowRegisterListClick()
         else if (result == QDialog::Accepted && editor.IsModified())
             SetModified();
     }
-    m_summary->RefreshTotals();
+    ui->frmOlSummary->RefreshTotals();
     updateControlStates();
 }
 
@@ -550,20 +529,20 @@ void TfrmOrder62View::edDepoAccEnter()
     if (!model)
         return;
     if (!model->HasCorpAction() || m_gs161) {
-        m_depoAcc->SetSQLText(kOwnAccounts, {{u"person_code"_s, Initiator()}});
-        m_depoAcc->SetCaptionDialog(
+        ui->edDepoAcc->SetSQLText(kOwnAccounts, {{u"person_code"_s, Initiator()}});
+        ui->edDepoAcc->SetCaptionDialog(
             u"Междепозитарный счет депонента %1. Справочник \"Депоненты\""_s.arg(Initiator()));
     } else {
-        m_depoAcc->SetSQLText(u"select '' as account_type, depo_acc_c as account_code from "
+        ui->edDepoAcc->SetSQLText(u"select '' as account_type, depo_acc_c as account_code from "
                               "ol_corp_action_rests where "_s +
                                   GetSubstingFunctionForSQLStatement() +
                                   u"(depo_acc_c, 2, 1) = 'L' and rest_type = '1' and "
                                   "corp_action_id = :id group by depo_acc_c"_s,
                               {{u"id"_s, model->CorpActionID()}});
-        m_depoAcc->SetCaptionDialog(u"Счет депо (данные из КД "_s + m_reference->text().trimmed() +
+        ui->edDepoAcc->SetCaptionDialog(u"Счет депо (данные из КД "_s + ui->edReferenceKD->text().trimmed() +
                                     u")"_s);
     }
-    m_depoAcc->RefreshDictionary();
+    ui->edDepoAcc->RefreshDictionary();
 }
 
 void TfrmOrder62View::edDepoAccCodeChange()
@@ -571,7 +550,7 @@ void TfrmOrder62View::edDepoAccCodeChange()
     TDBOrder62 *model = OpenOrder62Model();
     if (!model || m_opening || m_filling || State() != 1 || !EnsureEditMode())
         return;
-    const QString account = m_depoAcc->text().trimmed();
+    const QString account = ui->edDepoAcc->text().trimmed();
     // Leaving the edit unchanged keeps the rests and their blocks.
     if (account == m_restsAccount)
         return;
@@ -580,25 +559,25 @@ void TfrmOrder62View::edDepoAccCodeChange()
         tblOrder->FieldByName(u"account_code"_s).SetValue(account);
     if (model->HasCorpAction())
         model->BuildRestsFromCorpAction(account, true);
-    m_summary->RefreshTotals();
+    ui->frmOlSummary->RefreshTotals();
     updateControlStates();
 }
 
 void TfrmOrder62View::edAndwNumEnter()
 {
-    const QString reference = m_reference->text().trimmed();
+    const QString reference = ui->edReferenceKD->text().trimmed();
     // No reference, no notices.
-    m_andwNum->SetSQLText(reference.isEmpty() ? QString(kNoticesOfReference + u" and 1 = 0"_s)
+    ui->edAndwNum->SetSQLText(reference.isEmpty() ? QString(kNoticesOfReference + u" and 1 = 0"_s)
                                               : kNoticesOfReference,
                           {{u"reference"_s, reference}});
-    m_andwNum->RefreshDictionary();
+    ui->edAndwNum->RefreshDictionary();
 }
 
 void TfrmOrder62View::edAndwNumExit()
 {
     if (m_opening || m_filling || State() != 1 || !EnsureEditMode())
         return;
-    const QString number = m_andwNum->text().trimmed();
+    const QString number = ui->edAndwNum->text().trimmed();
     if (FieldText(u"out_doc_num"_s) != number)
         tblOrder->FieldByName(u"out_doc_num"_s).SetValue(number);
     TQuerySlot slot;
@@ -606,7 +585,7 @@ void TfrmOrder62View::edAndwNumExit()
         u"select documents.doc_date as doc_date from ol_advice inner join documents on "
         "ol_advice.doc_id = documents.doc_id where ol_advice.reference = :reference and "
         "documents.doc_num = :number order by documents.doc_id desc"_s,
-        {{u"reference"_s, m_reference->text().trimmed()}, {u"number"_s, number}});
+        {{u"reference"_s, ui->edReferenceKD->text().trimmed()}, {u"number"_s, number}});
     TField &date = tblOrder->FieldByName(u"out_doc_date"_s);
     if (number.isEmpty() || notice.IsEmpty()) {
         if (!date.IsNull())
@@ -619,9 +598,9 @@ void TfrmOrder62View::edAndwNumExit()
 bool TfrmOrder62View::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_depoAcc)
+        if (watched == ui->edDepoAcc)
             edDepoAccEnter();
-        else if (watched == m_andwNum)
+        else if (watched == ui->edAndwNum)
             edAndwNumEnter();
     }
     return TfrmBaseOrderView::eventFilter(watched, event);
@@ -692,9 +671,9 @@ void TfrmOrder62View::PrepareChecks()
           {u"information_indicator"_s, u"Тип списка"_s},
           {u"record_date"_s, u"Дата фиксации списка"_s}})
         checks.AddCheck(field, caption, TCheckKind::ckRequired);
-    checks.AddDirectoryCheck(m_typeKD, u"Тип корпоративного действия"_s);
-    checks.AddDirectoryCheck(m_destination, u"Назначение"_s);
-    checks.AddDirectoryCheck(m_listType, u"Тип списка"_s);
+    checks.AddDirectoryCheck(ui->edTypeKD, u"Тип корпоративного действия"_s);
+    checks.AddDirectoryCheck(ui->edDestination, u"Назначение"_s);
+    checks.AddDirectoryCheck(ui->edListType, u"Тип списка"_s);
 }
 
 quint8 TfrmOrder62View::SyntaxCheck(int docId)
@@ -702,17 +681,17 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
     TOrderSyntaxChecker &checker = SyntaxChecker();
     const quint8 base = TfrmBaseOrderView::SyntaxCheck(docId);
     TDBOrder62 &model = *OpenOrder62Model();
-    if (m_destination->Found()) {
+    if (ui->edDestination->Found()) {
         const int from = checker.Results().Count();
         TfrmO62_OwnerList editor(this);
         editor.SetReadOnly(true);
         editor.CheckData();
-        checker.RebindErrors(from, m_showList, 1);
+        checker.RebindErrors(from, ui->btShowRegisterList, 1);
     }
-    if (m_destination->text().trimmed().isEmpty())
-        checker.AddError(lvError, kNoDestination, m_destination, 1);
+    if (ui->edDestination->text().trimmed().isEmpty())
+        checker.AddError(lvError, kNoDestination, ui->edDestination, 1);
     if (!model.HasCorpAction())
-        checker.AddError(lvWarning, kUnknownReference, m_reference, 1);
+        checker.AddError(lvWarning, kUnknownReference, ui->edReferenceKD, 1);
     const int actionId = model.CorpActionID();
     const int actionDocId = model.CorpActionDocID();
     if (model.MessageFunction() == 1 && model.HasCorpAction() &&
@@ -722,7 +701,7 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
     }
     if (actionId > 0 && actionDocId > 0) {
         if (model.MessageFunction() == 2 && storedDocState(actionDocId).Status == u"OLNEW"_s)
-            checker.AddError(lvError, kRegisterFirstList, m_destination, 1);
+            checker.AddError(lvError, kRegisterFirstList, ui->edDestination, 1);
         const QString lastNumber = hasNotice(actionId) ? GetLastAdviceNum(actionDocId) : QString();
         if (!lastNumber.isEmpty() && lastNumber != FieldText(u"out_doc_num"_s).trimmed())
             checker.AddError(lvWarning,
@@ -730,7 +709,7 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
                                  u" , "_s +
                                  DateToGenitiveText(GetLastAdviceDate(actionDocId).date()) +
                                  u", проверьте список"_s,
-                             m_andwNum, 1);
+                             ui->edAndwNum, 1);
     }
     checker.SetErrorWindow(TErrorWindowKind::Grid, QString::number(docId));
     return std::max(base, checker.HighestLevel());

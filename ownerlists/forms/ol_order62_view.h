@@ -11,13 +11,17 @@ class QEvent;
 class QLineEdit;
 class QPushButton;
 
+namespace Ui {
+class TfrmOrder62View;
+}
+
 namespace tarn {
 
 class TDBCodeEdit;
 class TDBOrder62;
 class TfrmO62_OwnerList;
 class TfrmOlSummary;
-class TqvtDBDateEdit;
+class TQVTQuery;
 
 // Page "62_01" (body table ol_order62): the header of an owner list that answers a corporate
 // action: the destination ("NEWM" a first list, "AMND" changes to the registered one), the
@@ -45,20 +49,20 @@ public:
     void Deactivate() override;
 
     TDBOrder62 *Model() const { return m_model.get(); }
-    TDBCodeEdit *edDestination() const { return m_destination; }
-    TDBCodeEdit *edReferenceKD() const { return m_reference; }
-    QLineEdit *edEndDate() const { return m_endDate; }
-    QPushButton *btShowRegisterList() const { return m_showList; }
-    TfrmOlSummary *frmOlSummary() const { return m_summary; }
+    TDBCodeEdit *edDestination() const;
+    TDBCodeEdit *edReferenceKD() const;
+    QLineEdit *edEndDate() const;
+    QPushButton *btShowRegisterList() const;
+    TfrmOlSummary *frmOlSummary() const;
 
     // Today for the deadline's colour; the calendar's unless a test sets it.
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
     // Runs the list's editor modally; the window's exec unless a test replaces it.
     std::function<int(TfrmO62_OwnerList &)> RunListEditor;
 
-    TDBCodeEdit *edDepoAcc() const { return m_depoAcc; }
-    TDBCodeEdit *edAndwNum() const { return m_andwNum; }
-    QLineEdit *edCurrencyName() const { return m_currencyName; }
+    TDBCodeEdit *edDepoAcc() const;
+    TDBCodeEdit *edAndwNum() const;
+    QLineEdit *edCurrencyName() const;
 
     void edDestinationCodeChange();
     void edReferenceKDCodeChange();
@@ -79,31 +83,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The code edits' lookups, the controls' fields and the handlers' connections.
+    void setupLookups();
+    void bindControls();
+    void connectControls();
     // clearBlocks: every blocked and frozen row of the list goes with the change (the user
     // agreed to it); otherwise only those of securities the new rests lack.
     void applyCorpAction(bool clearBlocks = false);
     // The checks of the list's opening: false, after the warning or question, when it must not
     // open.
     bool listMayOpen();
-    void fillHeaderFromCorpAction(bool known);
+    // clearBlocks as for applyCorpAction.
+    void fillHeaderFromCorpAction(TQVTQuery &action, bool clearBlocks);
     void updateControlStates();
     void storeParams();
     bool referenceFound() const;
 
+    std::unique_ptr<Ui::TfrmOrder62View> ui;
     std::unique_ptr<TDBOrder62> m_model;
-    TDBCodeEdit *m_destination = nullptr;
-    TDBCodeEdit *m_reference = nullptr;
-    TDBCodeEdit *m_typeKD = nullptr;
-    TDBCodeEdit *m_currency = nullptr;
-    TDBCodeEdit *m_listType = nullptr;
-    QLineEdit *m_endDate = nullptr;
-    TDBCodeEdit *m_andwNum = nullptr;
-    TDBCodeEdit *m_depoAcc = nullptr;
-    QLineEdit *m_currencyName = nullptr;
-    TqvtDBDateEdit *m_fixDate = nullptr;
-    TqvtDBDateEdit *m_outDocDate = nullptr;
-    QPushButton *m_showList = nullptr;
-    TfrmOlSummary *m_summary = nullptr;
     QString m_enteredReference;
     // The account the list's rests were last built for.
     QString m_restsAccount;

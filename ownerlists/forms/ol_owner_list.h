@@ -17,16 +17,16 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace Ui {
+class TfrmO62_OwnerList;
+}
+
 namespace tarn {
 
+class TDataSet;
 class TDBOrder62;
-class TfrmOLAnketa;
-class TfrmOlAccount;
-class TfrmOlBank;
-class TfrmOlSecBalances;
 class TfrmOlShareholderTable;
 class TfrmOlSummary;
-class TFrameTolMirAddInfoF;
 class TReminder;
 class TTreeManager;
 
@@ -69,12 +69,12 @@ public:
     // dialog unless replaced.
     std::function<QString(const QString &startDir)> AskDbfFile;
 
-    QTreeWidget *tlClients() const { return m_tree; }
+    QTreeWidget *tlClients() const;
     TTreeManager &TreeManager() const { return *m_treeManager; }
-    TfrmOlSummary *frmOlSummary() const { return m_summary; }
-    TfrmOlShareholderTable *frmOlShareholderTable() const { return m_table; }
-    QScrollArea *sbPersonInfo() const { return m_scroll; }
-    QGroupBox *GB_Bank() const { return m_bankGroup; }
+    TfrmOlSummary *frmOlSummary() const;
+    TfrmOlShareholderTable *frmOlShareholderTable() const;
+    QScrollArea *sbPersonInfo() const;
+    QGroupBox *GB_Bank() const;
     QToolButton *Button(const QString &objectName) const;
     bool ManualEditMode() const { return m_manualEdit; }
 
@@ -110,9 +110,17 @@ protected:
 
 private:
     TDBOrder62 &model() const;
-    void buildLayout();
-    QToolButton *addButton(QWidget *bar, const QString &name, const QString &text,
-                           const QString &hint);
+    void connectCommands();
+    // The tree's parts (ol_owner_list_tree.cpp): the folders of the message function, the
+    // clients of the current register list by its category, the nodes' images.
+    void addFolders(int messageFunction);
+    void addRegisterList(TDataSet &lists, TDataSet &shareholders);
+    void addReplacement(TDataSet &shareholders, int listId);
+    void addChange(TDataSet &shareholders, int listId);
+    void addClients(TDataSet &shareholders);
+    // The folder of the kind, the ADD folder where a "NEWM" list has none.
+    QTreeWidgetItem *folderOr(int folderType) const;
+    void setNodeIcons();
     bool addClient(TSelectClientMode mode);
     bool pickRegisteredClient();
     bool addToFocusedFolder();
@@ -120,6 +128,8 @@ private:
     TOrder62CheckFrames frames() const;
     bool checkDeliveryBlocks();
     bool checkClients();
+    // One client of checkClients, its findings into the syntax checker's run.
+    bool checkClient(TOwnerListClientChecks &dialogs, const TXMLOrder62FormatCheck &rules);
     void setRightPanelReadOnly(bool value);
     void focusAfterChange(int shareholderId);
     void detachFrames();
@@ -128,18 +138,7 @@ private:
     // FormDestroy: hand-edited clients offered to the directory once.
     void offerManualEdits();
 
-    QTreeWidget *m_tree = nullptr;
-    QWidget *m_clientPanel = nullptr; // the client's frames over its balances
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_personPanel = nullptr;
-    QGroupBox *m_bankGroup = nullptr;
-    TfrmOlSummary *m_summary = nullptr;
-    TfrmOLAnketa *m_anketa = nullptr;
-    TfrmOlAccount *m_account = nullptr;
-    TfrmOlBank *m_bank = nullptr;
-    TFrameTolMirAddInfoF *m_addInfo = nullptr;
-    TfrmOlSecBalances *m_balances = nullptr;
-    TfrmOlShareholderTable *m_table = nullptr;
+    std::unique_ptr<Ui::TfrmO62_OwnerList> ui;
     std::unique_ptr<TTreeManager> m_treeManager;
     std::unique_ptr<TReminder> m_reminder;
     QTreeWidgetItem *m_folders[5] = {}; // by TFolderType; [0] unused

@@ -1,7 +1,7 @@
 #include "ol_summary.h"
 
+#include "ui_ol_summary.h"
 #include "ui_ol_summary_item.h"
-#include "ui_ol_summary_panels.h"
 
 #include "ol_sec_balances.h"
 
@@ -138,12 +138,13 @@ void TfrmSummaryItem::CheckBeforeSave(QString &errorText)
 
 TfrmOlSummary::TfrmOlSummary(QWidget *parent)
     : TfrmCustomList(parent)
-    , m_panels(std::make_unique<Ui::TfrmOlSummaryPanels>())
+    , m_ui(std::make_unique<Ui::TfrmOlSummary>())
     , m_securities(std::make_unique<TMemoryDataSet>())
     , m_orders(std::make_unique<TMemoryDataSet>())
 {
+    // The totals and the other orders go below the list's own grid.
     auto *panels = new QWidget(this);
-    m_panels->setupUi(panels);
+    m_ui->setupUi(panels);
     layout()->addWidget(panels);
     SetCaption(u"Раскрытие остатка по распоряжению"_s);
     SetKeyFieldName(u"ol_order62_rest_id"_s);
@@ -161,36 +162,34 @@ TfrmOlSummary::TfrmOlSummary(QWidget *parent)
     m_orders->Open();
     m_orders->AddIndex(kOrdersBySecurity, u"security_code"_s);
     m_orders->SetMasterLink(m_securities.get(), u"security_code"_s, kOrdersBySecurity);
-    m_panels->gridSecurities->SetDataSet(m_securities.get());
-    ShowOwnerListColumns(*m_panels->gridSecurities,
+    m_ui->gridSecurities->SetDataSet(m_securities.get());
+    ShowOwnerListColumns(*m_ui->gridSecurities,
                          {{u"security_code"_s, u"Код ЦБ"_s}, {u"total_add"_s, u"Раскрыто (+)"_s},
                           {u"total_del"_s, u"Удалено (-)"_s}, {u"total"_s, u"Нераскрытый остаток"_s}},
                          {90, 100, 100, 110});
-    m_panels->gridOrders->SetDataSet(m_orders.get());
-    ShowOwnerListColumns(*m_panels->gridOrders,
+    m_ui->gridOrders->SetDataSet(m_orders.get());
+    ShowOwnerListColumns(*m_ui->gridOrders,
                          {{u"doc_info"_s, u"Распоряжение"_s}, {u"message_function"_s, u"Назначение"_s},
                           {u"add"_s, u"Раскрыто (+)"_s}, {u"del"_s, u"Удалено (-)"_s}},
                          {170, 90, 90, 90});
-    m_panels->gridOrders->DataModel()->SetCellStyle(
+    m_ui->gridOrders->DataModel()->SetCellStyle(
         [this](int row, int column, int role) { return ordersStyle(row, column, role); });
-    m_panels->pnlTotal->hide();
-    m_panels->pOtherOrder->hide();
     applyColumns();
 }
 
 TfrmOlSummary::~TfrmOlSummary()
 {
-    m_panels->gridSecurities->SetDataSet(nullptr);
-    m_panels->gridOrders->SetDataSet(nullptr);
+    m_ui->gridSecurities->SetDataSet(nullptr);
+    m_ui->gridOrders->SetDataSet(nullptr);
     m_orders->SetMasterLink(nullptr, {}, {});
 }
 
-QWidget *TfrmOlSummary::pnlTotal() const { return m_panels->pnlTotal; }
-QWidget *TfrmOlSummary::pnlAMND() const { return m_panels->pnlAMND; }
-QWidget *TfrmOlSummary::pOtherOrder() const { return m_panels->pOtherOrder; }
-QLabel *TfrmOlSummary::lblTotal() const { return m_panels->lblTotal; }
-QLabel *TfrmOlSummary::lblAdd2() const { return m_panels->lblAdd2; }
-QLabel *TfrmOlSummary::lblDel() const { return m_panels->lblDel; }
+QWidget *TfrmOlSummary::pnlTotal() const { return m_ui->pnlTotal; }
+QWidget *TfrmOlSummary::pnlAMND() const { return m_ui->pnlAMND; }
+QWidget *TfrmOlSummary::pOtherOrder() const { return m_ui->pOtherOrder; }
+QLabel *TfrmOlSummary::lblTotal() const { return m_ui->lblTotal; }
+QLabel *TfrmOlSummary::lblAdd2() const { return m_ui->lblAdd2; }
+QLabel *TfrmOlSummary::lblDel() const { return m_ui->lblDel; }
 
 TDBOrder62 &TfrmOlSummary::model() const
 {
@@ -253,7 +252,7 @@ void TfrmOlSummary::RefreshOtherOrders()
         if (m_found)
             updateOwnRows();
     }
-    m_panels->pOtherOrder->setVisible(m_found && ShowOtherOrders);
+    m_ui->pOtherOrder->setVisible(m_found && ShowOtherOrders);
 }
 
 void TfrmOlSummary::loadOtherOrders()
@@ -405,14 +404,14 @@ void TfrmOlSummary::recalcTotals()
 void TfrmOlSummary::RefreshTotals()
 {
     const TWaitCursor wait;
-    m_panels->pnlTotal->setVisible(ShowTotals);
-    m_panels->pnlAMND->setVisible(m_messageKind == 2);
+    m_ui->pnlTotal->setVisible(ShowTotals);
+    m_ui->pnlAMND->setVisible(m_messageKind == 2);
     const TDBOrder62::TRecountResult counts = model().RecountRests();
     m_added = counts.AddedOutsideChanges;
     m_deleted = counts.DeletedOutsideChanges;
-    m_panels->lblAdd2->setText(QString::number(m_added));
-    m_panels->lblDel->setText(QString::number(m_deleted));
-    m_panels->lblTotal->setText(QString::number(m_added - m_deleted));
+    m_ui->lblAdd2->setText(QString::number(m_added));
+    m_ui->lblDel->setText(QString::number(m_deleted));
+    m_ui->lblTotal->setText(QString::number(m_added - m_deleted));
     RefreshOtherOrders();
 }
 

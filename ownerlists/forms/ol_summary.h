@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 
 namespace Ui {
-class TfrmOlSummaryPanels;
+class TfrmOlSummary;
 class TfrmSummaryItem;
 } // namespace Ui
 
@@ -96,7 +96,7 @@ private:
     QVariant totalStyle(int row, int column, int role) const;
     QVariant ordersStyle(int row, int column, int role) const;
 
-    std::unique_ptr<Ui::TfrmOlSummaryPanels> m_panels;
+    std::unique_ptr<Ui::TfrmOlSummary> m_ui;
     std::unique_ptr<TMemoryDataSet> m_securities;
     std::unique_ptr<TMemoryDataSet> m_orders;
     TDBOrder62 *m_model = nullptr; // not owned

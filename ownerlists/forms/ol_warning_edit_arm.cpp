@@ -1,15 +1,12 @@
 #include "ol_warning_edit_arm.h"
 
+#include "ui_ol_warning_edit_arm.h"
+
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 namespace {
@@ -19,40 +16,24 @@ bool g_showAgain = true; // for the run: the program never stores the choice
 } // namespace
 
 TdlgWarningEditArm::TdlgWarningEditArm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_checkBox(new QCheckBox(this))
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    , m_ui(std::make_unique<Ui::TdlgWarningEditArm>())
 {
-    setObjectName(u"dlgWarningEditArm"_s);
-    setWindowTitle(u" Предупреждение"_s);
-    auto *icon = new QLabel(this);
+    m_ui->setupUi(this);
+    // The style's own warning sign, as a message box shows it.
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size));
-    icon->setAlignment(Qt::AlignTop);
-    auto *text = new QLabel(
-        u"После редактирования реквизитов клиента в списке необходимо \"Перенести данные в "
-        "Справочник\".  В противном случае введенные данные будут закреплены за клиентом "
-        "только в текущем списке и в дальнейшем будут потеряны!  "_s,
-        this);
-    text->setWordWrap(true);
-    text->setMinimumWidth(360);
-    m_checkBox->setObjectName(u"CheckBox1"_s);
-    m_checkBox->setText(u"Выводить предупреждение в дальнейшем"_s);
-    m_checkBox->setChecked(true);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"Продолжить"_s, QDialogButtonBox::AcceptRole)->setObjectName(u"btOk"_s);
-    buttons->addButton(u"Отменить"_s, QDialogButtonBox::RejectRole)->setObjectName(u"btCancel"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(icon);
-    top->addWidget(text, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_checkBox);
-    layout->addWidget(buttons);
+    m_ui->lbIcon->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size));
+    connect(m_ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TdlgWarningEditArm::~TdlgWarningEditArm() = default;
+
+QCheckBox *TdlgWarningEditArm::CheckBox1() const
+{
+    return m_ui->CheckBox1;
+}
 
 bool TdlgWarningEditArm::ShowAgain()
 {
@@ -70,7 +51,7 @@ bool TdlgWarningEditArm::Confirm(QWidget *parent)
         return true;
     TdlgWarningEditArm dialog(parent ? parent->window() : QApplication::activeWindow());
     const bool answer = dialog.exec() == QDialog::Accepted;
-    g_showAgain = dialog.m_checkBox->isChecked();
+    g_showAgain = dialog.m_ui->CheckBox1->isChecked();
     return answer;
 }
 

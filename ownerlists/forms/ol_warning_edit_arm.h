@@ -2,7 +2,13 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
+
+namespace Ui {
+class TdlgWarningEditArm;
+} // namespace Ui
 
 namespace tarn {
 
@@ -18,7 +24,7 @@ public:
     explicit TdlgWarningEditArm(QWidget *parent = nullptr);
     ~TdlgWarningEditArm() override;
 
-    QCheckBox *CheckBox1() const { return m_checkBox; }
+    QCheckBox *CheckBox1() const;
 
     // Whether to go on with the hand edit: without a dialog while the flag is off, else
     // exactly when the user pressed "Продолжить".
@@ -27,7 +33,7 @@ public:
     static void SetShowAgain(bool value);
 
 private:
-    QCheckBox *m_checkBox; // child
+    std::unique_ptr<Ui::TdlgWarningEditArm> m_ui;
 };
 
 } // namespace tarn

@@ -186,6 +186,13 @@ TEST_P(OwnerListNoticePages, ACorporateActionShowsItsNewestNotice)
     EXPECT_EQ(rests->CaptionFrame().ReferenceText(),
               u"Референс корпоративного действия ЖВТ № NEW (внешний референс № EXT-9)"_s);
     EXPECT_EQ(rests->Caption(), u"Зарегистрированный в ЖВТ список"_s);
+    // The caption frame alone keeps its own height at the top; the room below stays empty.
+    rests->resize(m_host.size());
+    rests->show();
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(*rests, u"ol_advice_list"_s)));
+    const TframeOLAdviceCaption &caption = rests->CaptionFrame();
+    EXPECT_EQ(caption.geometry().top(), 0);
+    EXPECT_EQ(caption.height(), caption.sizeHint().height());
 }
 
 // The balances: the profit type's text is a template filled by position (any other "%" shows
@@ -322,8 +329,9 @@ TEST_P(OwnerListNoticePages, TheRequisitesFollowTheCurrencyOfTheRow)
         EXPECT_EQ(page->RoubleShown(), rouble) << row;
         EXPECT_EQ(page->CurrencyShown(), !rouble) << row;
     }
-    page->Grid().setCurrentCell(0, 0);
     page->show();
+    EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(*page, u"ol_advice_reqv_currency"_s)));
+    page->Grid().setCurrentCell(0, 0);
     EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(*page, u"ol_advice_reqv"_s)));
 }
 
