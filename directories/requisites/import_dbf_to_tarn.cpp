@@ -64,18 +64,36 @@ bool isEditing(const TDataSet &rows)
     return rows.State() == TDataSetState::Edit || rows.State() == TDataSetState::Insert;
 }
 
-// Sets a field the row may lack (the owner list's shareholder has no nationality, for one);
-// an empty text leaves it empty.
-void setText(TDataSet &rows, const QString &field, const QString &text)
-{
-    if (TField *target = rows.FindField(field))
-        SetImportedFieldValue(*target, text.isEmpty() ? QVariant() : QVariant(text));
-}
-
 QString fieldText(const TDataSet &rows, const QString &field)
 {
     const TField *found = rows.FindField(field);
     return found ? found->AsString() : QString();
+}
+
+// Says in the action log what of a row's values did not go in as read, naming the owner by its
+// code as the file gives it: the user can put it right in the directory afterwards.
+class TRequisitesNotes final
+{
+public:
+    explicit TRequisitesNotes(const TDataSet &source)
+        : m_owner(fieldText(source, u"OwnerID"_s))
+    {}
+    void operator()(const TImportedValueNote &note) const
+    {
+        ShowLogLine(RequisitesValueNoteLine(m_owner, note));
+    }
+
+private:
+    QString m_owner;
+};
+
+// Sets a field the row may lack (the owner list's shareholder has no nationality, for one);
+// an empty text leaves it empty.
+void setText(TDataSet &rows, const QString &field, const QString &text,
+             const TImportedValueNotes &notes = {})
+{
+    if (TField *target = rows.FindField(field))
+        SetNotedFieldValue(*target, text.isEmpty() ? QVariant() : QVariant(text), notes);
 }
 
 void setPersonLink(TDataSet &rows, const TPersonLink &link, const TDataSet &person)
@@ -126,7 +144,7 @@ QDate documentDate(const TDataSet &source)
 }
 
 void appendPhone(const TDataSet &source, TDataSet &phones, const TDataSet &person,
-                 const TPersonLink &link)
+                 const TPersonLink &link, const TImportedValueNotes &notes)
 {
     const QString phone = RequisitesText(source, u"Phone"_s);
     if (phone.isEmpty())
@@ -135,12 +153,12 @@ void appendPhone(const TDataSet &source, TDataSet &phones, const TDataSet &perso
     setNewId(phones, u"phone_id"_s);
     setPersonLink(phones, link, person);
     setText(phones, u"phone_type"_s, u"BIZZ"_s);
-    setText(phones, u"phone_num"_s, phone);
+    setText(phones, u"phone_num"_s, phone, notes);
     phones.Post();
 }
 
 void appendRegDoc(const TDataSet &source, TDataSet &regDocs, const TDataSet &person,
-                  const TPersonLink &link)
+                  const TPersonLink &link, const TImportedValueNotes &notes)
 {
     const QString number = RequisitesText(source, u"NNDoc"_s);
     const QString issued = RequisitesText(source, u"Where1"_s);
@@ -160,12 +178,12 @@ void appendRegDoc(const TDataSet &source, TDataSet &regDocs, const TDataSet &per
     setPersonLink(regDocs, link, person);
     setText(regDocs, u"doc_type"_s, kind);
     if (!issued.isEmpty())
-        SetImportedFieldValue(regDocs.FieldByName(u"doc_date"_s),
-                              source.FieldByName(u"Where1"_s).Value());
-    setText(regDocs, u"org"_s, issuer);
-    setText(regDocs, u"doc_place"_s, place);
-    setText(regDocs, u"doc_num"_s, number);
-    setText(regDocs, u"doc_ser"_s, series);
+        SetNotedFieldValue(regDocs.FieldByName(u"doc_date"_s),
+                           source.FieldByName(u"Where1"_s).Value(), notes, u"doc_date (Where1)"_s);
+    setText(regDocs, u"org"_s, issuer, notes);
+    setText(regDocs, u"doc_place"_s, place, notes);
+    setText(regDocs, u"doc_num"_s, number, notes);
+    setText(regDocs, u"doc_ser"_s, series, notes);
     setText(regDocs, u"doc_type_name"_s, RequisitesDocKindName(docum, kind));
     regDocs.Post();
 }
@@ -182,6 +200,21 @@ QString RequisitesCountry(const QString &alpha3)
     return DbfCountryCode(alpha3);
 }
 
+QString RequisitesAccountCode(const TDataSet &source)
+{
+    return RequisitesText(source, u"OwnerID"_s) + u"_01"_s;
+}
+
+QString RequisitesValueNoteLine(const QString &owner, const TImportedValueNote &note)
+{
+    const QString value = note.Value.toString();
+    if (note.Change == TImportedValueChange::Blanked)
+        return u"[Предупреждение]У клиента \"%1\" поле %2 не заполнено: \"%3\" не является "
+               "датой"_s.arg(owner, note.Field, value);
+    return u"[Предупреждение]У клиента \"%1\" поле %2 обрезано до %3 символов, в файле: "
+           "\"%4\""_s.arg(owner, note.Field, QString::number(note.Width), value);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TImportDbfToTarn::TImportDbfToTarn()
@@ -194,13 +227,20 @@ void TImportDbfToTarn::ImportOwner(const TDataSet &source, TDataSet &owner)
 {
     if (!isEditing(owner))
         owner.Edit();
-    m_ownerFields.CopyMappedFields(source, owner);
+    const TRequisitesNotes notes(source);
+    // The foreign number's cut has a warning of its own, and the post country is written anew
+    // from the country code below.
+    m_ownerFields.CopyMappedFields(source, owner, [&notes](const TImportedValueNote &note) {
+        const QString target = note.Field.section(u' ', 0, 0);
+        if (target != u"iin"_s && target != u"post_country"_s)
+            notes(note);
+    });
     cutIin(source, owner, u"person_code"_s);
     setText(owner, u"person_code"_s, fieldText(owner, u"person_code"_s).toUpper());
     const QString type = RequisitesText(source, u"Type"_s);
     const QString personType = RequisitesPersonType(type);
     setText(owner, u"person_type"_s, personType);
-    setText(owner, u"short_name"_s, shortNameOf(personType, fieldText(owner, u"name"_s)));
+    setText(owner, u"short_name"_s, shortNameOf(personType, fieldText(owner, u"name"_s)), notes);
     const QString country = RequisitesCountry(RequisitesText(source, u"Country"_s));
     for (const QString &field : {u"reg_country"_s, u"nationality"_s, u"post_country"_s})
         setText(owner, field, country);
@@ -212,20 +252,20 @@ void TImportDbfToTarn::ImportOwner(const TDataSet &source, TDataSet &owner)
     setText(owner, u"tm_pay_type"_s, RequisitesPayType(type));
     setText(owner, u"tm_acc_type"_s, u"1"_s);
     if (hasPostAddress(owner))
-        setText(owner, u"receiver"_s, fieldText(owner, u"name"_s));
+        setText(owner, u"receiver"_s, fieldText(owner, u"name"_s), notes);
     owner.Post();
 }
 
 void TImportDbfToTarn::ImportOwnerPhones(const TDataSet &source, TDataSet &phones,
                                          const TDataSet &owner)
 {
-    appendPhone(source, phones, owner, kOwnerLink);
+    appendPhone(source, phones, owner, kOwnerLink, TRequisitesNotes(source));
 }
 
 void TImportDbfToTarn::ImportOwnerRegDocs(const TDataSet &source, TDataSet &regDocs,
                                           const TDataSet &owner)
 {
-    appendRegDoc(source, regDocs, owner, kOwnerLink);
+    appendRegDoc(source, regDocs, owner, kOwnerLink, TRequisitesNotes(source));
 }
 
 void TImportDbfToTarn::ImportOwnerAccount(const TDataSet &source, TDataSet &accounts,
@@ -237,7 +277,7 @@ void TImportDbfToTarn::ImportOwnerAccount(const TDataSet &source, TDataSet &acco
     accounts.Append();
     accounts.FieldByName(u"owner_list_id"_s).SetValue(ownerId);
     setNewId(accounts, u"owner_account_id"_s);
-    setText(accounts, u"account_code"_s, RequisitesText(source, u"OwnerID"_s) + u"_01"_s);
+    setText(accounts, u"account_code"_s, RequisitesAccountCode(source));
     setText(accounts, u"account_type"_s, u"01"_s);
     setText(accounts, u"transfer_income"_s, depository ? u"Y"_s : u"N"_s);
     setText(accounts, u"tax_concession"_s, u"N"_s);
@@ -251,7 +291,8 @@ void TImportDbfToTarn::ImportOwnerAccount(const TDataSet &source, TDataSet &acco
     bankProps.Append();
     setNewId(bankProps, u"bank_prop_id"_s);
     bankProps.FieldByName(u"owner_list_id"_s).SetValue(ownerId);
-    m_ownerBankFields.CopyMappedFields(source, bankProps);
+    const TRequisitesNotes notes(source);
+    m_ownerBankFields.CopyMappedFields(source, bankProps, notes);
     bankProps.Post();
 
     bankPropAccounts.Append();
@@ -261,7 +302,7 @@ void TImportDbfToTarn::ImportOwnerAccount(const TDataSet &source, TDataSet &acco
     setText(bankPropAccounts, u"account_type"_s, fieldText(accounts, u"account_type"_s));
     setText(bankPropAccounts, u"account_code"_s, fieldText(accounts, u"account_code"_s));
     bankPropAccounts.Post();
-    fillPayeeName(source, bankProps);
+    fillPayeeName(source, bankProps, notes);
 }
 
 // The shareholder half is the owner-list import's own mapping, over the source row read as
@@ -306,7 +347,8 @@ bool TImportDbfToTarn::ImportTaxExemptions(const TDataSet &source, TDataSet &tax
                                                      shareholder);
 }
 
-void TImportDbfToTarn::fillPayeeName(const TDataSet &source, TDataSet &target) const
+void TImportDbfToTarn::fillPayeeName(const TDataSet &source, TDataSet &target,
+                                     const TImportedValueNotes &notes) const
 {
     if (!FillPayeeName)
         return;
@@ -319,7 +361,7 @@ void TImportDbfToTarn::fillPayeeName(const TDataSet &source, TDataSet &target) c
     const QString operatorName = RequisitesText(source, u"OPER_NAME"_s);
     if (!operatorName.isEmpty())
         payee += u", "_s + operatorName;
-    setText(target, u"pay_name"_s, payee);
+    setText(target, u"pay_name"_s, payee, notes);
     if (browsing)
         target.Post();
 }

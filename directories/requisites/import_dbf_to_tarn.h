@@ -17,8 +17,9 @@ class TDataSet;
 // the source and the owner or shareholder row; the rows appended here get their keys from the
 // counter list. Lives for one import; the thread of the data sets' connection.
 //
-// Warnings about cut values go to the action log (ShowLogLine). Field values that do not fit
-// their field throw the data set's error.
+// Each value of an owner's rows that does not go in as read (a text cut to its field, a date
+// that does not read) is named in the action log (ShowLogLine) with the owner, the field and
+// the value as read. Values of another type than their field's throw the data set's error.
 class TImportDbfToTarn final
 {
 public:
@@ -54,7 +55,8 @@ public:
     bool ImportTaxExemptions(const TDataSet &source, TDataSet &taxExempts, TDataSet &shareholder);
 
 private:
-    void fillPayeeName(const TDataSet &source, TDataSet &target) const;
+    void fillPayeeName(const TDataSet &source, TDataSet &target,
+                       const TImportedValueNotes &notes) const;
     const TDbfShareholderImporter &shareholderImporter();
 
     TFieldMappingCollection m_ownerFields;
@@ -65,6 +67,11 @@ private:
 // The text of the source row's column (any letter case); empty when the column is missing or
 // empty. Numbers read as their digits, dates as "dd.MM.yyyy".
 QString RequisitesText(const TDataSet &source, const QString &column);
+// The code of the owner's depo account: OwnerID and "_01".
+QString RequisitesAccountCode(const TDataSet &source);
+// The action-log line of a value of the owner's row (its code as read) that did not go in as
+// read.
+QString RequisitesValueNoteLine(const QString &owner, const TImportedValueNote &note);
 // The country code of an alpha-3 code: "RUS" is "RU", others are looked up in countries on
 // the calling thread's connection; empty when none.
 QString RequisitesCountry(const QString &alpha3);

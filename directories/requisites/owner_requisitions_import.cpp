@@ -108,6 +108,8 @@ void TOwnerRequisitesImport::Run()
             continue;
         const QString title =
             u" ("_s + ownerId + u") "_s + RequisitesText(m_source, u"Name"_s);
+        if (!rowFits(title))
+            continue;
         switch (actionFor(title)) {
         case TRowAction::Stop:
             return;
@@ -138,6 +140,35 @@ bool TOwnerRequisitesImport::ensurePersonType()
     m_source.FieldByName(u"Type"_s)
         .SetValue(choice == TPersonTypeChoice::Individual ? u"1"_s : u"2"_s);
     m_source.Post();
+    return true;
+}
+
+// A code or a name cut to its field could name another owner or person: such a row is refused,
+// before the question whether it replaces an owner, and said so in the action log.
+bool TOwnerRequisitesImport::rowFits(const QString &title)
+{
+    struct TRequiredValue
+    {
+        const TDataSet &Rows;
+        const char16_t *Field;
+        QString Value;
+    };
+    const TRequiredValue values[] = {
+        {m_directory.Owners(), u"person_code", RequisitesText(m_source, u"OwnerID"_s)},
+        {m_directory.GetDataSet(TDBOwnerList::dsAccounts), u"account_code",
+         RequisitesAccountCode(m_source)},
+        {m_directory.Owners(), u"name", RequisitesText(m_source, u"Name"_s)},
+    };
+    for (const TRequiredValue &value : values) {
+        const TField *field = value.Rows.FindField(QString::fromUtf16(value.Field));
+        if (!field || field->Size() <= 0 || value.Value.size() <= field->Size())
+            continue;
+        ShowLogLine(u"[Ошибка]%1 - клиент не добавлен: поле %2 вмещает %3 символов, в файле: "
+                    "\"%4\""_s.arg(title, field->FieldName(), QString::number(field->Size()),
+                                   value.Value));
+        ++m_refused;
+        return false;
+    }
     return true;
 }
 

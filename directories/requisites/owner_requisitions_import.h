@@ -24,9 +24,10 @@ struct TOwnerRequisitesQuestions
 // owner, with its phone, identity document, depo account and bank requisites, and the removal
 // of the owner it replaces, is written in one transaction of the directory's data object. A
 // replacement that cannot be written leaves the old owner whole and is named in the action log;
-// any other failure ends the run with the owners written so far kept. The "to all" answers
-// hold for the run. The rows' Type is set in the source where the user gave it. GUI thread
-// (it asks); the directory's connection.
+// a row whose code, depo account code or name its field would cut is not written and is named
+// there too; any other failure ends the run with the owners written so far kept. The "to all"
+// answers hold for the run. The rows' Type is set in the source where the user gave it. GUI
+// thread (it asks); the directory's connection.
 class TOwnerRequisitesImport final
 {
 public:
@@ -39,6 +40,8 @@ public:
 
     int Added() const { return m_added; }
     int Replaced() const { return m_replaced; }
+    // Rows not written because a key or required value would have been cut.
+    int Refused() const { return m_refused; }
     // The user cancelled a question, which ended the run.
     bool Cancelled() const { return m_cancelled; }
 
@@ -46,6 +49,7 @@ private:
     enum class TRowAction { Skip, Add, Replace, Stop };
 
     bool ensurePersonType();
+    bool rowFits(const QString &title);
     TRowAction actionFor(const QString &title);
     void writeOwner(const QString &title, bool replace);
 
@@ -55,6 +59,7 @@ private:
     int m_toAll = 0; // mrYesToAll or mrNoToAll once given
     int m_added = 0;
     int m_replaced = 0;
+    int m_refused = 0;
     bool m_cancelled = false;
 };
 

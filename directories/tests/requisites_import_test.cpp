@@ -160,6 +160,72 @@ TEST(FieldMapping, CopiesPairsBothSidesHave)
     EXPECT_EQ(target.FieldByName(u"qty"_s).AsInteger(), 1);
 }
 
+// Each value that does not go in as read is named: a text longer than its field is cut, a text
+// that is no date leaves a date field empty; a blank or a fitting value says nothing.
+TEST(FieldMapping, NamesEachValueThatDoesNotGoInAsRead)
+{
+    struct Case
+    {
+        const char *field;
+        QString value;
+        TImportedValueChange change;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {"code", u"ABCDEFGH"_s, TImportedValueChange::Cut, u"ABCDEF"_s},
+        {"code", u"ABCDEF"_s, TImportedValueChange::None, u"ABCDEF"_s},
+        {"kind", u"ABCD"_s, TImportedValueChange::Cut, u"ABC"_s},
+        {"born", u"31.02.1980"_s, TImportedValueChange::Blanked, QVariant()},
+        {"born", u"1980"_s, TImportedValueChange::Blanked, QVariant()},
+        {"born", u"17.05.1980"_s, TImportedValueChange::None, QDate(1980, 5, 17)},
+        {"born", u"  "_s, TImportedValueChange::None, QVariant()},
+        {"code", u""_s, TImportedValueChange::None, QVariant()},
+    };
+    TMemoryDataSet target;
+    target.AddField(u"code"_s, TFieldType::String, 6);
+    target.AddField(u"kind"_s, TFieldType::FixedChar, 3);
+    target.AddField(u"born"_s, TFieldType::Date);
+    target.Open();
+    target.AppendRecord({u"old"_s, u"old"_s, QDate(2000, 1, 1)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(QString::fromLatin1(c.field) + u' ' + c.value).toStdString());
+        TField &field = target.FieldByName(QString::fromLatin1(c.field));
+        target.Edit();
+        EXPECT_EQ(SetImportedFieldValue(field, c.value), c.change);
+        target.Post();
+        if (c.stored.isNull()) {
+            EXPECT_TRUE(field.IsNull());
+        } else if (field.DataType() == TFieldType::Date) {
+            EXPECT_EQ(field.Value().toDateTime().date(), c.stored.toDate());
+        } else {
+            EXPECT_EQ(field.AsString(), c.stored.toString());
+        }
+    }
+
+    // A mapping hands each such value on with the target, the source column and the width.
+    TMemoryDataSet source;
+    source.AddField(u"CODE"_s, TFieldType::String, 20);
+    source.AddField(u"BORN"_s, TFieldType::String, 10);
+    source.Open();
+    source.AppendRecord({u"ABCDEFGH"_s, u"32.01.1980"_s});
+    TFieldMappingCollection mapping;
+    mapping.Add(u"CODE"_s, u"code"_s);
+    mapping.Add(u"BORN"_s, u"born"_s);
+    QList<TImportedValueNote> notes;
+    target.Edit();
+    mapping.CopyMappedFields(source, target,
+                             [&notes](const TImportedValueNote &note) { notes.append(note); });
+    target.Post();
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[0].Field, u"code (CODE)"_s);
+    EXPECT_EQ(notes[0].Width, 6);
+    EXPECT_EQ(notes[0].Value.toString(), u"ABCDEFGH"_s);
+    EXPECT_EQ(notes[0].Change, TImportedValueChange::Cut);
+    EXPECT_EQ(notes[1].Field, u"born (BORN)"_s);
+    EXPECT_EQ(notes[1].Value.toString(), u"32.01.1980"_s);
+    EXPECT_EQ(notes[1].Change, TImportedValueChange::Blanked);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The database fixture
 
@@ -698,6 +764,105 @@ TEST_P(RequisitesImport, StopsAtAnOwnerThatCannotBeWritten)
         << m_ext.first().Text.toStdString();
     EXPECT_EQ(m_ext.first().Flags, unsigned(MB_ICONERROR | MB_OK));
     EXPECT_TRUE(m_ext.first().Details.contains(u" Добавление  (B) Второй"_s));
+}
+
+// A requisites file with texts longer than the directory's fields and dates that do not read:
+// each value is cut or left empty and named in the action log with the owner, the field and
+// the value as read; a row whose code or depo account code would be cut is not written and is
+// named there, and the rows after it are imported.
+TEST_P(RequisitesImport, LogsEachCutOrBlankedValueAndRefusesRowsWithACutCode)
+{
+    const QString payee = QString(150, u'Б') + u" Банк"_s;
+    const QString path = file(u"long.dbf"_s);
+    test::WriteTestDbf(
+        path,
+        u"OWNERID C(40); NAME C(120); TYPE C(1); INN C(20); BIRTHDAY C(10); JINDEKS C(20); "
+        "PHONE C(60); DOCUM C(2); NNDOC C(40); WHERE1 C(10); BANK_NAME C(60); BANK_BIK C(12); "
+        "BENEFIC C(200); OPER_NAME C(60)"_s,
+        {row({{"OWNERID", u"LONG-1"_s}, {"NAME", u"Первый"_s}, {"TYPE", u"1"_s},
+              {"INN", u"770000000001999"_s}, {"BIRTHDAY", u"31.02.1980"_s},
+              {"JINDEKS", u"101000-МОСКВА-ЦЕНТР"_s},
+              {"PHONE", u"+7 495 1234567, +7 495 7654321, +7 495 1112233"_s}, {"DOCUM", u"1"_s},
+              {"NNDOC", u"123456789012345678901234567890123456"_s}, {"WHERE1", u"99.99.2005"_s},
+              {"BANK_NAME", u"Банк"_s}, {"BANK_BIK", u"04452500011"_s}, {"BENEFIC", payee},
+              {"OPER_NAME", u"Петров"_s}}),
+         row({{"OWNERID", u"ОЧЕНЬ-ДЛИННЫЙ-КОД-КЛИЕНТА-0001"_s}, {"NAME", u"Второй"_s},
+              {"TYPE", u"1"_s}}),
+         row({{"OWNERID", u"КОД-ДЛЯ-СЧЕТА-0018"_s}, {"NAME", u"Третий"_s}, {"TYPE", u"2"_s}}),
+         row({{"OWNERID", u"OK-4"_s}, {"NAME", u"Четвертый"_s}, {"TYPE", u"2"_s},
+              {"BIRTHDAY", u""_s}})});
+
+    EXPECT_TRUE(ImportOwnerRequisitionsFromFile(path));
+
+    const QString owner = u"(select owner_list_id from rd_owner_list where person_code = "
+                          "'LONG-1')"_s;
+    const QString warning = u"[Предупреждение]У клиента \"LONG-1\" поле "_s;
+    struct Case
+    {
+        const char *what;
+        QString sql;
+        QVariant stored;
+        QString logLine;
+    };
+    const Case cases[] = {
+        {"INN cut", u"select inn from rd_owner_list where owner_list_id = "_s + owner,
+         u"770000000001"_s,
+         warning + u"inn (INN) обрезано до 12 символов, в файле: \"770000000001999\""_s},
+        {"index cut", u"select reg_index from rd_owner_list where owner_list_id = "_s + owner,
+         u"101000-МОС"_s,
+         warning + u"reg_index (JINDEKS) обрезано до 10 символов, в файле: "
+                   "\"101000-МОСКВА-ЦЕНТР\""_s},
+        {"birthday blank", u"select birthday from rd_owner_list where owner_list_id = "_s + owner,
+         QVariant(), warning + u"birthday (BIRTHDAY) не заполнено: \"31.02.1980\" не является "
+                               "датой"_s},
+        {"phone cut", u"select phone_num from phones where person_id = "_s + owner,
+         u"+7 495 1234567, +7 495 7654321, +7 495 1"_s,
+         warning + u"phone_num обрезано до 40 символов, в файле: \"+7 495 1234567, +7 495 "
+                   "7654321, +7 495 1112233\""_s},
+        {"document number cut",
+         u"select doc_num from person_reg_docs where person_id = "_s + owner,
+         u"12345678901234567890123456789012345"_s,
+         warning + u"doc_num обрезано до 35 символов, в файле: "
+                   "\"123456789012345678901234567890123456\""_s},
+        {"date of issue blank",
+         u"select doc_date from person_reg_docs where person_id = "_s + owner, QVariant(),
+         warning + u"doc_date (Where1) не заполнено: \"99.99.2005\" не является датой"_s},
+        {"BIK cut", u"select bank_bic from rd_bank_prop where owner_list_id = "_s + owner,
+         u"044525000"_s,
+         warning + u"bank_bic (BANK_BIK) обрезано до 9 символов, в файле: \"04452500011\""_s},
+        {"payee with the operator cut",
+         u"select pay_name from rd_bank_prop where owner_list_id = "_s + owner,
+         QString(payee + u", Петров"_s).left(160),
+         warning + u"pay_name обрезано до 160 символов, в файле: \""_s + payee +
+             u", Петров\""_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariant stored = Value(c.sql);
+        if (c.stored.isNull()) {
+            EXPECT_TRUE(stored.isNull()) << stored.toString().toStdString();
+        } else {
+            EXPECT_EQ(stored.toString(), c.stored.toString());
+        }
+        EXPECT_EQ(m_log.count(c.logLine), 1) << m_log.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(m_log.filter(u"[Предупреждение]"_s).size(), int(std::size(cases)))
+        << m_log.join(u'\n').toStdString();
+
+    // The refused rows, named; the row after them imported.
+    EXPECT_EQ(m_log.filter(u"[Ошибка]"_s),
+              (QStringList{u"[Ошибка] (ОЧЕНЬ-ДЛИННЫЙ-КОД-КЛИЕНТА-0001) Второй - клиент не "
+                           "добавлен: поле person_code вмещает 25 символов, в файле: "
+                           "\"ОЧЕНЬ-ДЛИННЫЙ-КОД-КЛИЕНТА-0001\""_s,
+                           u"[Ошибка] (КОД-ДЛЯ-СЧЕТА-0018) Третий - клиент не добавлен: поле "
+                           "account_code вмещает 20 символов, в файле: "
+                           "\"КОД-ДЛЯ-СЧЕТА-0018_01\""_s}));
+    EXPECT_EQ(joinedValues(u"select person_code from rd_owner_list order by person_code"_s, {}),
+              u"LONG-1,OK-4"_s);
+    EXPECT_EQ(count(u"rd_owner_account"_s), 2);
+    ASSERT_EQ(m_ext.size(), 1);
+    EXPECT_EQ(m_ext.first().Text, kImportFinished);
+    EXPECT_EQ(m_ext.first().Details, m_log.join(u"\r\n"_s));
 }
 
 // The row mapper fills an owner-list shareholder with its phone, document, bank requisites and

@@ -8,7 +8,8 @@ namespace tarn {
 
 // The depository's directory update ("update" XML): logged as a pending row of s_update_log,
 // which ApplyDictionaryUpdate applies later, and flagged for the run by the transient setting
-// RECEIVE_DICT_UPDATER (never written back to the INI file).
+// RECEIVE_DICT_UPDATER (never written back to the INI file). Each text of the update wider
+// than its column is named in the run's log as a warning when the update arrives.
 class TUpdateImporter final : public TDocImporter
 {
 public:

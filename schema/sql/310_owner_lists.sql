@@ -174,8 +174,8 @@ create table ol_tax_exempts (
     ol_tax_exempt_id       integer primary key,
     ol_shareholder_id      integer,
     tax_document_type_code varchar(4),
-    narrative         varchar(254),
-    comment           varchar(254)
+    narrative              varchar(254),
+    comment                varchar(254)
 );
 create index ol_tax_exempts_shareholder on ol_tax_exempts (ol_shareholder_id);
 

@@ -108,6 +108,15 @@ QString childText(TXMLNode node, const QString &name)
     return child ? child.Text() : QString();
 }
 
+// The text of node's child for a column of a row inserted whole, cut as TDBUpdater cuts.
+QString fitChildText(TBlockReading &ctx, TXMLNode node, const QString &child, const TBodyRow &row,
+                     const QString &column, int maxLength)
+{
+    return ctx.Reading.FitText(childText(node, child), row, column, maxLength, [&] {
+        return TXMLDocHelper::GetNodePathText(node, child);
+    });
+}
+
 // Walks the children of a record in a fixed order of steps: a child is read by the first step
 // from the current one on that bears its name, and a child that no later step bears ends the
 // walk. A repeated step reads every following sibling of its name.
@@ -322,14 +331,18 @@ void TPartyDtlsBlock::SaveNode(TBlockReading &ctx, TXMLNode node, const TBodyRow
             m_id.SaveNode(ctx, ids[i], row, columns.Own);
             continue;
         }
+        const TBodyRow code{u"ol_codes"_s, u"ol_codes_id"_s, ctx.Reading.NextId(u"ol_codes_id"_s)};
+        const auto text = [&](const QString &child) {
+            return fitChildText(ctx, ids[i], child, code, child, 0);
+        };
         ctx.Reading.Exec(u"insert into ol_codes (ol_codes_id, person_id, person_type, id, issuer, "
                          "scheme_name) values (:id, :person, :type, :code, :issuer, :scheme)"_s,
-                         {{u"id"_s, ctx.Reading.NextId(u"ol_codes_id"_s)},
+                         {{u"id"_s, code.Key},
                           {u"person"_s, personId},
                           {u"type"_s, personType},
-                          {u"code"_s, childText(ids[i], u"id"_s).left(35)},
-                          {u"issuer"_s, childText(ids[i], u"issuer"_s).left(35)},
-                          {u"scheme"_s, childText(ids[i], u"scheme_name"_s).left(35)}});
+                          {u"code"_s, text(u"id"_s)},
+                          {u"issuer"_s, text(u"issuer"_s)},
+                          {u"scheme"_s, text(u"scheme_name"_s)}});
     }
     if (!columns.Address.Country.isEmpty())
         m_address.SaveNode(ctx, FirstChildNamed(node, u"address"_s), row, columns.Address);
@@ -367,12 +380,14 @@ QString TPartyContactsBlock::GetXML(const TBlockWriting &ctx, const TDataSet &ow
 void TPartyContactsBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int shareholderId) const
 {
     for (const TXMLNode &phone : ChildrenNamed(node, u"phone_or_fax"_s)) {
-        ctx.Reading.Exec(u"insert into phones (phone_id, person_id, person_type, phone_type, "
-                         "phone_num) values (:id, :person, 'O2', :type, :num)"_s,
-                         {{u"id"_s, ctx.Reading.NextId(u"phone_id"_s)},
-                          {u"person"_s, shareholderId},
-                          {u"type"_s, childText(phone, u"phone_type"_s).left(10)},
-                          {u"num"_s, childText(phone, u"phone_num"_s).left(30)}});
+        const TBodyRow row{u"phones"_s, u"phone_id"_s, ctx.Reading.NextId(u"phone_id"_s)};
+        ctx.Reading.Exec(
+            u"insert into phones (phone_id, person_id, person_type, phone_type, phone_num) "
+            "values (:id, :person, 'O2', :type, :num)"_s,
+            {{u"id"_s, row.Key},
+             {u"person"_s, shareholderId},
+             {u"type"_s, fitChildText(ctx, phone, u"phone_type"_s, row, u"phone_type"_s, 0)},
+             {u"num"_s, fitChildText(ctx, phone, u"phone_num"_s, row, u"phone_num"_s, 30)}});
     }
     saveFields(ctx, node, shareholderRow(shareholderId), {{u"e_mail", u"email", 0}});
 }

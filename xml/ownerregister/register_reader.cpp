@@ -56,13 +56,18 @@ int TReestrOfShareholderReader::ReadRegisterList(const QString &text)
 {
     const int id = m_reading->NextId(u"ol_register_id"_s);
     loadRecord(text);
-    const TXMLNode category =
-        FirstChildNamed(m_xmlDoc.GetDocumentElement(), u"register_list_category"_s);
+    const TXMLNode root = m_xmlDoc.GetDocumentElement();
+    const TXMLNode category = FirstChildNamed(root, u"register_list_category"_s);
+    const TBodyRow row{u"ol_register_list"_s, u"ol_register_id"_s, id};
+    const QString column = u"register_list_category"_s;
+    QString categoryText;
+    if (category)
+        categoryText = m_reading->FitText(category.Text(), row, column, 3, [&] {
+            return TXMLDocHelper::GetNodePathText(root, column);
+        });
     m_reading->Exec(u"insert into ol_register_list (doc_id, ol_register_id, "
                     "register_list_category) values (:doc, :id, :category)"_s,
-                    {{u"doc"_s, DocId},
-                     {u"id"_s, id},
-                     {u"category"_s, category ? category.Text().left(3) : QString()}});
+                    {{u"doc"_s, DocId}, {u"id"_s, id}, {u"category"_s, categoryText}});
     return id;
 }
 

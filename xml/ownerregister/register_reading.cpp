@@ -222,6 +222,22 @@ int TRegisterReading::ColumnScale(const QString &table, const QString &name)
     return column(table, name).Scale;
 }
 
+int TRegisterReading::TextWidth(const QString &table, const QString &name, int maxLength)
+{
+    const int width = column(table, name).Width;
+    return maxLength > 0 && (width <= 0 || maxLength < width) ? maxLength : width;
+}
+
+void TRegisterReading::LogCutText(const QString &element, const TBodyRow &row,
+                                  const QString &column, int width, const QString &text)
+{
+    WriteLog(u"Реестр владельцев: значение элемента %1 (%2 симв.) обрезано до %3 симв. поля "
+             "%4.%5 (%6 = %7), получено: «%8»"_s.arg(element, QString::number(text.size()),
+                                                      QString::number(width), row.Table, column,
+                                                      row.KeyColumn, QString::number(row.Key),
+                                                      text));
+}
+
 // ---- element groups ------------------------------------------------------------------------------
 
 // Whether the element's name (with its prefix, as NodeName gives it) is name, ignoring case.
@@ -313,10 +329,7 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
     TNodeFieldItem item{{}, fieldName, kind, maxLength};
     switch (kind) {
     case TNodeFieldKind::Text: {
-        int width = m_reading.ColumnWidth(m_row.Table, fieldName);
-        if (maxLength > 0 && (width <= 0 || maxLength < width))
-            width = maxLength;
-        QString text = width > 0 ? value.left(width) : value;
+        QString text = m_reading.FitText(value, m_row, fieldName, maxLength, where);
         item.Value = text.replace(u'\r', u' ').replace(u'\n', u' ');
         break;
     }

@@ -107,6 +107,23 @@ public:
     // The column's width (0: not a text or unknown) and decimal scale (-1: not a decimal).
     int ColumnWidth(const QString &table, const QString &column);
     int ColumnScale(const QString &table, const QString &column);
+    // What a received text keeps of itself in the row's column: the format's maxLength (0: no
+    // limit) or the column's width, whichever is narrower. A cut is written to the program log
+    // with the element (element(): its name, made only for a cut), the row, the width and the
+    // text as received, so that nothing is lost without a word.
+    template <class ElementName>
+    QString FitText(const QString &text, const TBodyRow &row, const QString &column,
+                    int maxLength, ElementName element)
+    {
+        const int width = TextWidth(row.Table, column, maxLength);
+        if (width <= 0 || text.size() <= width)
+            return text;
+        LogCutText(element(), row, column, width, text);
+        return text.left(width);
+    }
+    int TextWidth(const QString &table, const QString &column, int maxLength);
+    static void LogCutText(const QString &element, const TBodyRow &row, const QString &column,
+                           int width, const QString &text);
 
 private:
     struct TColumn

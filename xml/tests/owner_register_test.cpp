@@ -11,6 +11,7 @@
 
 #include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
 
@@ -349,6 +350,73 @@ TEST_P(OwnerRegister, ReaderEdgeCases)
         lines.removeFirst();
         EXPECT_EQ(lines, c.expected);
     }
+}
+
+// A register as the depository writes it, with texts wider than the workstation's columns or
+// the format's widths: such a text is cut, and the program log names the element, the column
+// and the text as received; a column as wide as the format keeps the whole text.
+TEST_P(OwnerRegister, TextsLongerThanTheirColumnAreCutWithALogLine)
+{
+    const QString file = m_dir.filePath(u"long_texts.xml"_s);
+    ASSERT_TRUE(QFile::copy(test::XmlTestData(u"register/long_texts.xml"_s), file));
+    GetTarnLogFile().SetFileName(m_dir.filePath(u"tarn.log"_s));
+    LoadDocumentFromXML(file, false);
+    FreeTarnLogFile();
+    const QStringList cutLines =
+        FromWin1251(test::XmlReadBytes(m_dir.filePath(u"tarn.log"_s)))
+            .split(u'\n')
+            .filter(u"Реестр владельцев: значение элемента"_s);
+
+    struct Case
+    {
+        const char *column; // table.column
+        QString received;
+        int width; // the width it is cut to; 0: kept whole
+    };
+    const Case cases[] = {
+        // The Parts give 20 as the column's width, 35 as the format's.
+        {"ol_shareholders.shareholder_code", u"ВЛАДЕЛЕЦ-0000000000000000000001"_s, 20},
+        // The owner directory's code.
+        {"ol_shareholders.sh_dtl_code", u"КЛИЕНТ-000000000000000000000001"_s, 25},
+        {"ol_codes.id", u"ИНН-ИНОСТРАННОГО-ГОСУДАРСТВА-00000000000001"_s, 35},
+        {"ol_shareholders.index", u"101000-МОСКВА-01"_s, 10},
+        {"person_reg_docs.doc_ser", u"ПАСПОРТ-ИНОСТРАННОГО-ОБРАЗЦА"_s, 0},
+        {"person_reg_docs.doc_num", u"1234567890-1234567890-1234567890"_s, 0},
+        {"ol_shareholders.inn", u"123456789012345678901"_s, 12},
+        {"ol_shareholders.iin", u"ABCDEFGH"_s, 6},
+        {"phones.phone_num", u"+7 (495) 123-45-67, доб. 1234567890"_s, 30},
+        {"ol_shareholders.pay_inn", u"987654321098765432109"_s, 12},
+        {"ol_shareholders.pay_account_code", u"40817810000000000001-СЧЕТ-КАРТЫ-01"_s, 0},
+        {"ol_shareholders.bank_corr_code", u"30101810400000000225-КОРР-СЧЕТ-01"_s, 0},
+        {"ol_shareholders.tm_own_status", u"OWNER1"_s, 4},
+        {"ol_sec_balances.financial_instrument_type", u"ОБЛИГАЦИЯ КП"_s, 4},
+        {"ol_sec_balances.security_type", u"Облигация корпоративная"_s, 0},
+        {"ol_sec_balances.isin_identifier", u"RU000A0JX0J2"_s, 0},
+        {"ol_sec_balances.proprietary_security_code", u"SEC000000001"_s, 0},
+        {"ol_blocked.spb_code", u"ХРАНИЛИЩЕ-НРД-0000000000001"_s, 0},
+    };
+    int cuts = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString table = QString::fromLatin1(c.column).section(u'.', 0, 0);
+        const QString column = QString::fromLatin1(c.column).section(u'.', 1);
+        // One row of each table holds the owner's value (ol_codes: the second id).
+        const QString stored =
+            Value(u"select max(\""_s + column + u"\") from "_s + table).toString();
+        if (c.width == 0) {
+            EXPECT_EQ(stored, c.received);
+            continue;
+        }
+        ++cuts;
+        EXPECT_EQ(stored, c.received.left(c.width));
+        const QStringList lines = cutLines.filter(u' ' + QString::fromLatin1(c.column) + u' ');
+        ASSERT_EQ(lines.size(), 1) << cutLines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(u"до %1 симв."_s.arg(c.width)))
+            << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(u"получено: «"_s + c.received + u'»'))
+            << lines.first().toStdString();
+    }
+    EXPECT_EQ(cutLines.size(), cuts) << cutLines.join(u'\n').toStdString();
 }
 
 TEST_P(OwnerRegister, AFileWithoutRegisterListsStoresItsHeader)

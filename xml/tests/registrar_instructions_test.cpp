@@ -439,12 +439,12 @@ TEST_P(RegistrarInstructions, ReceivedTextsAreStoredAsTheyCameOrCutToTheirColumn
                   "from pg_person_dtl_info where tranzit_doc_id = :k"_s),
               QStringList({hostile, u"OW"_s, hostile, longText.left(254), longText.left(254)})
                   .join(u'|'));
-    // Registration documents: the code and series cut to their columns, the number to its.
+    // Registration documents: the code cut to its column, the number to its 35; the series fits.
     EXPECT_EQ(one(u"select d.doc_type, d.doc_num, d.doc_ser, d.doc_type_name, d.org from "
                   "person_reg_docs d inner join pg_person_dtl_info p on p.person_dtl_id = "
                   "d.person_id where p.tranzit_doc_id = :k"_s),
-              QStringList({hostile.left(10), longText.left(30), hostile.left(20),
-                           longText.left(60), quoted})
+              QStringList({hostile.left(10), longText.left(35), hostile, longText.left(60),
+                           quoted})
                   .join(u'|'));
     EXPECT_EQ(one(u"select contract_code, narrative, doc_num from pg_based_info "
                   "where tranzit_doc_id = :k"_s),

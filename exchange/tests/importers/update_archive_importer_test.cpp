@@ -14,6 +14,7 @@
 #include <xml/document_loader.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -84,6 +85,40 @@ TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
     EXPECT_EQ(value(u"select applied from s_update_log"_s).toString(), u"Y"_s);
     EXPECT_EQ(value(u"select display_value from partad_dicts where qvt_code = '7'"_s).toString(),
               u"семь"_s);
+}
+
+// A directory update as the depository writes it, from the test data.
+static QByteArray updateFixture(const char *name)
+{
+    QFile file(QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/update/") +
+               QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A security's type named in words by the depository is kept whole when the update is applied,
+// on either database; nothing of it is named as too long when it arrives.
+TEST_P(UpdateArchiveImporterTest, ASecurityTypeInWordsIsKeptWhole)
+{
+    const int updateId = receive(updateFixture("security_texts.xml"));
+    EXPECT_EQ(m_context.LogLines().filter(u"Обновление справочников: "_s), QStringList());
+
+    ApplyDictionaryUpdate(updateId, nullptr);
+    EXPECT_EQ(value(u"select applied from s_update_log"_s).toString(), u"Y"_s);
+    EXPECT_EQ(value(u"select security_type || '|' || financial_instrument_type from securities "
+                    u"where security_c = 'RU0001'"_s)
+                  .toString(),
+              u"Облигация корпоративная|BOND"_s);
+}
+
+// A text of a received update wider than its column is named in the run's log, with its
+// directory, column, record and the whole text, when the update arrives.
+TEST_P(UpdateArchiveImporterTest, ATextWiderThanItsColumnIsNamedWhenTheUpdateArrives)
+{
+    receive(updateFixture("security_overlong.xml"));
+    EXPECT_EQ(m_context.LogLines().filter(u"Обновление справочников: "_s),
+              QStringList{u"[Предупреждение] Обновление справочников: значение поля "
+                          u"securities.financial_instrument_type записи «RU0002» (18 симв.) "
+                          u"длиннее колонки (12 симв.): «АКЦИЯ-ОБЫКНОВЕННАЯ»"_s});
 }
 
 // How a directory update file is laid out: the dictionary's own layout (release_date a child
