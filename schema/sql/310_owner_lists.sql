@@ -24,7 +24,7 @@ alter table ol_advice add column report_id integer;
 alter table ol_advice add column reference varchar(30);
 create index ol_advice_corp_action on ol_advice (corp_action_id, report_id);
 create table ol_advice_secur (
-    ol_advice_secur_id integer primary key,
+    ol_secur_id        integer primary key,
     doc_id             integer,
     security_c         varchar(12)
 );
@@ -170,6 +170,7 @@ create table ol_blocked (
 );
 create index ol_blocked_balance on ol_blocked (ol_sec_balance_id);
 
+-- The exemption's document as the owner directory keeps it (rd_tax_exemption).
 create table ol_tax_exempts (
     ol_tax_exempt_id       integer primary key,
     ol_shareholder_id      integer,
@@ -211,7 +212,7 @@ from securities;
 -- optional, 'N' not to be filled); xmlpath_rel_field maps a block's XML path to the database
 -- field that carries it.
 create table ol_advice_fields (
-    ol_advice_field_id integer primary key,
+    ol_field_id        integer primary key,
     doc_id             integer,
     block_name         varchar(254),
     reg_field_         varchar(254),
