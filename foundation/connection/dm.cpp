@@ -305,7 +305,7 @@ bool TDm::openServerDatabase(const QString &connectionName, bool askLogin)
     if (connectionName == PriorConnectionName())
         m_connectString = u"FILE NAME="_s + udlFile;
     if (!QFileInfo::exists(udlFile)) {
-        LogWarningMsg(u"Неизвестны параметры подключения к SQL Server"_s);
+        LogWarningMsg(u"Неизвестны параметры подключения к PostgreSQL"_s);
         settings.SetBool(u"TryLogin"_s, true);
         return false;
     }

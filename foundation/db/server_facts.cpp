@@ -40,7 +40,7 @@ int GetSQLServerEngineEdition(const QSqlDatabase &db)
     static constexpr QStringView sql = u"select version() as t";
     const std::optional<QSqlRecord> row = FactsFirstRow(db, sql.toString());
     if (!row || !row->value(u"t"_s).toString().startsWith(u"PostgreSQL "_s))
-        throw Exception(u"Не удалось определить версию MSSQL."_s);
+        throw Exception(u"Не удалось определить версию PostgreSQL."_s);
     return PgEngineEdition;
 }
 

@@ -34,7 +34,7 @@ struct TServerVersion
 inline constexpr int PgEngineEdition = 3;
 
 // PgEngineEdition when the server says it is PostgreSQL. Throws Exception "Не удалось
-// определить версию MSSQL." when it answers no row or something else; database errors pass.
+// определить версию PostgreSQL." when it answers no row or something else; database errors pass.
 int GetSQLServerEngineEdition(const QSqlDatabase &db);
 // Edition class of an engine edition: 0 for 1 (desktop engine), 1 for 4 (Express), 2 otherwise.
 int SQLServerEditionClass(int engineEdition);

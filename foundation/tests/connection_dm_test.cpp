@@ -161,7 +161,7 @@ TEST_F(ConnectionDm, StopsWhenTheDatabaseCannotBeOpened)
          [](test::TempProgramDir &, std::optional<TLoginAnswer> &) {
              SettingsStore()->SetStr(u"CurrentDB"_s, u"SQLSERVER"_s);
          },
-         u"Неизвестны параметры подключения к SQL Server"_s, u"yes"_s},
+         u"Неизвестны параметры подключения к PostgreSQL"_s, u"yes"_s},
     };
     for (const TDmRefusal &c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,7 +66,7 @@ void TfrmEditUser::showServerLogin()
 {
     ui->pnPassword->hide();
     ui->lbServerRole->show();
-    ui->lbUserCode->setText(u"Пользователь SQL Server /\nПользователь Windows"_s);
+    ui->lbUserCode->setText(u"Пользователь PostgreSQL /\nПользователь ОС"_s);
 }
 
 bool TfrmEditUser::checkUserFields()

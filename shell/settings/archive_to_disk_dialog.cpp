@@ -71,7 +71,7 @@ TfrmDialogArhToHDD::TfrmDialogArhToHDD(TArchiveDirection direction, QWidget *par
     m_edFolder->setObjectName(u"edFolder"_s);
     m_edFolder->setReadOnly(true);
     SetControlLook(m_edFolder, TControlLook::ReadOnly);
-    m_lblWarning = new QLabel(u"Предупреждение: \nРежим хранения на диске файлов БД MS Access "
+    m_lblWarning = new QLabel(u"Предупреждение: \nРежим хранения на диске файлов БД SQLite "
                               u"отменить нельзя"_s,
                               body);
     m_lblWarning->setObjectName(u"lblWarning"_s);
@@ -110,7 +110,7 @@ TfrmDialogArhToHDD::TfrmDialogArhToHDD(TArchiveDirection direction, QWidget *par
     connect(m_btnBackupFile, &QPushButton::clicked, this, [this] {
         const QString name =
             QFileDialog::getSaveFileName(this, {}, arhBackupName(m_edBackupFile->text()),
-                                         u"Файлы Access (*.db);;Все файлы (*.*)"_s);
+                                         u"Файлы SQLite (*.db);;Все файлы (*.*)"_s);
         if (!name.isEmpty())
             m_edBackupFile->setText(u'"' + name + u'"');
     });

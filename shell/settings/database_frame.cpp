@@ -90,9 +90,9 @@ void TframePropertyDB::buildControls()
 {
     auto *gbKind = new QGroupBox(u" Тип БД "_s, this);
     gbKind->setObjectName(u"gbDBType"_s);
-    m_rbAccess = new QRadioButton(u"MS Access"_s, gbKind);
+    m_rbAccess = new QRadioButton(u"SQLite"_s, gbKind);
     m_rbAccess->setObjectName(u"rbAccess"_s);
-    m_rbSQLServer = new QRadioButton(u"MS SQL Server"_s, gbKind);
+    m_rbSQLServer = new QRadioButton(u"PostgreSQL"_s, gbKind);
     m_rbSQLServer->setObjectName(u"rbSQLServer"_s);
     QPushButton *btnUdlParams = dbFrameButton(u"btnUdlParams"_s, u"Параметры ..."_s, gbKind);
     m_edDatabaseFile = new QLineEdit(gbKind);
@@ -376,7 +376,7 @@ void TframePropertyDB::btnMoveToDiskClick()
 void TframePropertyDB::btnMoveToDatabaseClick()
 {
     if (CurrentDBKind() != TDBKind::PostgreSQL) {
-        LogWarningMsg(u"Данная функция поддерживается только для SQL Server"_s);
+        LogWarningMsg(u"Данная функция поддерживается только для PostgreSQL"_s);
         return;
     }
     const int mode = GetArhiveHDDMode();
@@ -420,7 +420,7 @@ void TframePropertyDB::btnDatabaseFileClick()
 {
     QFileDialog dialog(this, u"Файл базы данных"_s, QFileInfo(m_edDatabaseFile->text()).path());
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(u"Файлы Access (*.db);;Все файлы (*.*)"_s);
+    dialog.setNameFilter(u"Файлы SQLite (*.db);;Все файлы (*.*)"_s);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_edDatabaseFile->setText(dialog.selectedFiles().constFirst());
 }

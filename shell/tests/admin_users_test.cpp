@@ -73,7 +73,7 @@ TEST_P(AdminUsers, UserIsAddedChangedAndDeletedThroughTheList)
         EXPECT_EQ(Child<QWidget>(editor, u"pnPassword"_s).isHidden(), Pg());
         EXPECT_EQ(Child<QLabel>(editor, u"lbServerRole"_s).isHidden(), !Pg());
         EXPECT_EQ(Child<QLabel>(editor, u"lbUserCode"_s).text(),
-                  Pg() ? u"Пользователь SQL Server /\nПользователь Windows"_s
+                  Pg() ? u"Пользователь PostgreSQL /\nПользователь ОС"_s
                        : u"Код пользователя"_s);
         Type(editor, u"edUserCode"_s, u"ivanov"_s);
         Type(editor, u"edUserName"_s, u"Иван 'Ваня' Иванов"_s);

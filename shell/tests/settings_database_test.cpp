@@ -341,7 +341,7 @@ TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
         QSqlDatabase::removeDatabase(u"backup_check"_s);
         back.click();
         EXPECT_EQ((*m_messages)->Shown().last(),
-                  u"Данная функция поддерживается только для SQL Server"_s);
+                  u"Данная функция поддерживается только для PostgreSQL"_s);
         return;
     }
     OnNextModal(
