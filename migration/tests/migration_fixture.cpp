@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn::test {
@@ -56,6 +61,43 @@ QString ExecOnPgServer(const QString &statement)
     }
     QSqlDatabase::removeDatabase(connection);
     return error;
+}
+
+TestLogin::TestLogin(const QString &attributes)
+    : m_name(u"sorvel_login_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12))
+{
+    const QString error = ExecOnPgServer(u"create role %1 login %2"_s.arg(m_name, attributes));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+}
+
+TestLogin::~TestLogin()
+{
+    ExecOnPgServer(u"drop role if exists "_s + m_name);
+}
+
+QString RequirePasswordOf(const QString &role)
+{
+    const QString error = ExecOnPgServer(u"do $$ begin create role tarn_password_roles nologin; "
+                                         "exception when duplicate_object then null; end $$"_s);
+    return error.isEmpty() ? ExecOnPgServer(u"grant tarn_password_roles to "_s + role) : error;
+}
+
+int UnusedLocalPort()
+{
+    const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (handle < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(handle, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
+        ::getsockname(handle, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(handle);
+    return port;
 }
 
 EmptyPgDatabase::EmptyPgDatabase()
@@ -219,19 +261,30 @@ QMap<QString, QString> SqliteTableCounts(const QString &file, const QStringList 
     return counts;
 }
 
+// psql on the test server as its user, one command, unaligned rows without headers.
+static QString psqlOutput(const QString &database, const QString &sql)
+{
+    QProcess p;
+    p.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-F"_s, u"|"_s, u"-h"_s, TestPgSetting(u"host"_s),
+                        u"-p"_s, TestPgSetting(u"port"_s), u"-U"_s, TestPgSetting(u"user"_s),
+                        u"-d"_s, database, u"-c"_s, sql});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PsqlValue(const QString &database, const QString &sql)
+{
+    return psqlOutput(database, sql).section(u'\n', 0, 0);
+}
+
 QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringList &tables)
 {
     QStringList parts;
     for (const QString &t : tables)
         parts.append(u"select '%1', count(*) from \"%1\""_s.arg(t));
-    QProcess p;
-    p.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-F"_s, u"|"_s, u"-h"_s, TestPgSetting(u"host"_s),
-                        u"-p"_s, TestPgSetting(u"port"_s), u"-U"_s,
-                        TestPgSetting(u"user"_s), u"-d"_s, db.name(), u"-c"_s,
-                        parts.join(u" union all "_s)});
-    p.waitForFinished(20000);
     QMap<QString, QString> counts;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line :
+         psqlOutput(db.name(), parts.join(u" union all "_s)).split(u'\n', Qt::SkipEmptyParts))
         counts.insert(line.section(u'|', 0, 0), line.section(u'|', 1));
     return counts;
 }

@@ -43,6 +43,8 @@ private:
 // test), by table name.
 QMap<QString, QString> SqliteTableCounts(const QString &file, const QStringList &tables);
 QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringList &tables);
+// The first value a query answers in database, as psql gives it to the test server's user.
+QString PsqlValue(const QString &database, const QString &sql);
 // The base tables of the database's public schema.
 QStringList PgBaseTables(EmptyPgDatabase &db);
 
@@ -69,5 +71,27 @@ QMap<QString, QString> PsqlTableDigests(const EmptyPgDatabase &db, const QList<E
 QString TestPgSetting(const QString &key);
 // Runs a statement on the test server's maintenance database; the error text, empty on success.
 QString ExecOnPgServer(const QString &statement);
+
+// A login role of the test's own ("create role <name> login <attributes>"), dropped with the
+// object: drop the databases it owns first.
+class TestLogin
+{
+public:
+    explicit TestLogin(const QString &attributes);
+    ~TestLogin();
+    Q_DISABLE_COPY_MOVE(TestLogin)
+
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// Makes role log in with its password: the test server asks members of tarn_password_roles for
+// one and trusts everyone else. The error text, empty on success.
+QString RequirePasswordOf(const QString &role);
+
+// A TCP port on 127.0.0.1 nothing listens on (bound and released again).
+int UnusedLocalPort();
 
 } // namespace tarn::test

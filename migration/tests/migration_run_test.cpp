@@ -3,6 +3,7 @@
 #include <migration/migration_run.h>
 #include <migration/migration_thread.h>
 #include <migration/table_transfer.h>
+#include <migration/pg_session.h>
 #include <migration/wizard_checks.h>
 
 #include <foundation/connection/dm.h>
@@ -14,6 +15,7 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/settings/ini_file.h>
 #include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -215,10 +217,7 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
               lastUser + 1);
 
     // The user's role logs in with the typed password, through its verifier.
-    ASSERT_EQ(test::ExecOnPgServer(u"do $$ begin create role tarn_password_roles nologin; "
-                                   "exception when duplicate_object then null; end $$"_s),
-              QString());
-    ASSERT_EQ(test::ExecOnPgServer(u"grant tarn_password_roles to "_s + m_userCode), QString());
+    ASSERT_EQ(test::RequirePasswordOf(m_userCode), QString());
     // The workstation switched to the server starts on it as tarn does: its own data module
     // reads the switched settings and connection file (under the program's name), the user logs
     // in with the code as typed and the password given in the wizard, and the documents list.
@@ -427,26 +426,6 @@ TEST_F(MigrationRunTest, RunsOnAWorkerThreadAndReportsByQueuedSignals)
             << name.toStdString();
 }
 
-// A login role of the test's own, dropped with the object (after the databases it owns).
-class TestLogin
-{
-public:
-    explicit TestLogin(const QString &attributes)
-        : m_name(u"sorvel_login_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12))
-    {
-        const QString error =
-            test::ExecOnPgServer(u"create role %1 login %2"_s.arg(m_name, attributes));
-        if (!error.isEmpty())
-            throw std::runtime_error(error.toStdString());
-    }
-    ~TestLogin() { test::ExecOnPgServer(u"drop role if exists "_s + m_name); }
-    Q_DISABLE_COPY_MOVE(TestLogin)
-    const QString &name() const { return m_name; }
-
-private:
-    QString m_name;
-};
-
 int pgServerCount(const QString &sql)
 {
     QSqlDatabase db = QSqlDatabase::database(u"sorvel-count"_s, false);
@@ -482,7 +461,7 @@ TEST(MigrationRights, RightsCheckNamesTheMissingRight)
     };
     for (const RightsCase &c : cases) {
         SCOPED_TRACE(c.name);
-        TestLogin login(c.attributes);
+        test::TestLogin login(c.attributes);
         QString refusal;
         {
             test::EmptyPgDatabase target;
@@ -519,16 +498,25 @@ TEST(MigrationRights, RightsCheckNamesTheMissingRight)
     }
 }
 
-// The administrator the server's owner gives a login with CREATEDB and CREATEROLE, owning the
-// database, and no more.
+// The administrator the server's owner gives a login with CREATEDB and CREATEROLE and a
+// password, and no more: it creates the database as the wizard's creation page does and moves
+// the data into it.
 TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
 {
-    TestLogin admin(u"createdb createrole"_s);
+    const QString adminPassword = u"Пароль администратора 'Ω' 5"_s;
+    test::TestLogin admin(u"createdb createrole password "_s + PgLiteral(adminPassword));
+    ASSERT_EQ(test::RequirePasswordOf(admin.name()), QString());
     // The login can be dropped only after the database it owns.
     const auto dropTarget = qScopeGuard([this] { m_target.reset(); });
-    ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(m_target->name(),
-                                                                          admin.name())),
-              QString());
+    // The fixture's empty database makes room: the login creates it anew under that name.
+    ASSERT_EQ(test::ExecOnPgServer(u"drop database "_s + m_target->name()), QString());
+    TPgConnectionParams params = m_target->params();
+    params.user = admin.name();
+    // The server asks for the password: without it the login is refused.
+    EXPECT_THROW(PgDatabaseExists(params), EDatabaseError);
+    params.password = adminPassword;
+    ASSERT_FALSE(PgDatabaseExists(params));
+    CreatePgDatabase(params);
     const QString existing = m_userCode + u"_e"_s;
     ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(existing)), QString());
     const QString reserved = u"pg_"_s + m_userCode;
@@ -548,7 +536,7 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
         {u"public"_s, u"Ошибка создания пользователя: [public] "_s, false},
     };
     TMigrationOptions o = options();
-    o.target.user = admin.name();
+    o.target = params;
     for (const UserCase &user : users.mid(1)) {
         ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, "
                                                 "user_status) values ('%1', 'x', 'A')"_s

@@ -1,6 +1,7 @@
 #include "migration_fixture.h"
 
 #include <migration/migration_thread.h>
+#include <migration/pg_session.h>
 #include <migration/wizard_checks.h>
 #include <migration/widgets/connection_dialog.h>
 #include <migration/widgets/sorvel_form.h>
@@ -36,6 +37,8 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -89,7 +92,8 @@ protected:
                                     -> std::optional<TLoginAnswer> {
             ++m_passwordAsked;
             m_proposed.append(initial);
-            return TLoginAnswer{m_target->params().user, m_serverPassword, m_keepName};
+            return TLoginAnswer{m_serverUser.isEmpty() ? m_target->params().user : m_serverUser,
+                                m_serverPassword, m_keepName};
         });
         form->SetOsUser(u"os_"_s + m_userCode.mid(1, 8));
         form->show();
@@ -138,6 +142,8 @@ protected:
     QString m_userCode;
     // The test server lets its user in without one; the wizard still asks and passes it on.
     QString m_serverPassword = u"server-secret-Ω"_s;
+    // The login typed in the prompt; empty: the test server's user.
+    QString m_serverUser;
     int m_passwordAsked = 0;
     // What the login prompt was offered, and whether the answer keeps the name.
     QList<TLoginAnswer> m_proposed;
@@ -157,6 +163,10 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     // The workstation's file is offered from its tarn.ini.
     EXPECT_EQ(child<QLineEdit>(*form, "edtFileDataBase")->text(), m_source->fileName());
     m_shots.SaveWithTitleBar(*form, u"sorvel_1_connections"_s);
+    // The server's box shows its two lines (database and server, then the login) uncut.
+    auto *target = child<QLabel>(*form, "lbTarget");
+    EXPECT_EQ(target->text().count(u'\n'), 1) << target->text().toStdString();
+    EXPECT_GE(target->height(), target->heightForWidth(target->width()));
 
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
@@ -266,6 +276,14 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
     missing.database = u"sorvel_missing_"_s + QString::number(QCoreApplication::applicationPid());
     TPgConnectionParams noDatabase = params;
     noDatabase.database.clear();
+    TPgConnectionParams stopped = params;
+    stopped.host = u"127.0.0.1"_s;
+    stopped.port = test::UnusedLocalPort();
+    // Owns the case's database: dropped after it (the next case's SetUp or the end of the loop).
+    std::optional<test::TestLogin> withoutCreateRole;
+    const QString stoppedSentence =
+        u"Не удается подключиться к серверу PostgreSQL (127.0.0.1, порт %1) как пользователь "
+        "«%2»: "_s.arg(*stopped.port).arg(params.user);
     const auto sql = [this](const QString &statement) {
         ASSERT_EQ(test::ExecSql(m_source->db(), statement), QString());
     };
@@ -298,23 +316,39 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
                                                      u"DatabaseFile=/nonexistent/tarn.db"_s}));
          },
          {}, u"Файл не найден: /nonexistent/tarn.db"_s, pgConnections},
+        {"a login that may not create roles",
+         [&] {
+             withoutCreateRole.emplace(u"createdb"_s);
+             ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(
+                           m_target->name(), withoutCreateRole->name())),
+                       QString());
+             m_serverUser = withoutCreateRole->name();
+         },
+         {}, u"\r\nНет права: создание ролей (CREATEROLE) ("_s, pgConnections},
+        {"a stopped server", [&] { writeSorvelUdl(stopped); }, {}, stoppedSentence,
+         pgConnections},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        m_serverUser.clear();
         c.arrange();
         for (const int answer : c.answers)
             m_messages->QueueAnswer(answer);
         const qsizetype shownBefore = m_messages->Shown().size();
+        const int objects = m_target->objectCount();
         auto form = makeForm();
         form->btNextClick();
         form->btNextClick();
         EXPECT_EQ(form->CurrentPage(), c.page);
+        // Refused before anything is moved.
+        EXPECT_EQ(m_target->objectCount(), objects);
         const QString shown = m_messages->Shown().mid(shownBefore).join(u'\n');
-        if (c.message.isEmpty())
+        if (c.message.isEmpty()) {
             EXPECT_EQ(shown.count(u"Ошибка"_s), 0) << shown.toStdString();
-        else
+        } else {
             EXPECT_TRUE(shown.contains(c.message)) << shown.toStdString();
+        }
         if (c.page == pgCreateBase)
             m_shots.SaveWithTitleBar(*form, u"sorvel_2_create_base"_s);
         form.reset();
@@ -322,9 +356,19 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
     }
     running.kill();
     running.waitForFinished();
+    m_target.reset();
+    withoutCreateRole.reset();
+
+    // The stopped server's sentence says what failed; the driver's own text follows it.
+    const QStringList &shown = m_messages->Shown();
+    const auto refused = std::find_if(shown.cbegin(), shown.cend(), [&](const QString &text) {
+        return text.startsWith(stoppedSentence);
+    });
+    ASSERT_NE(refused, shown.cend());
+    EXPECT_FALSE(refused->mid(stoppedSentence.size()).trimmed().isEmpty())
+        << refused->toStdString();
 
     // The question before clearing a database names it once and has No as its default.
-    const QStringList &shown = m_messages->Shown();
     const auto question = std::find_if(shown.cbegin(), shown.cend(), [](const QString &text) {
         return text.contains(u"уже существует"_s);
     });
@@ -373,6 +417,55 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
     }
     test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
     test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
+}
+
+// An administrator who is no superuser (CREATEDB and CREATEROLE) and logs in with a password:
+// the wizard creates the database as that login, moves the data into it and hands the tables to
+// the database's owner role.
+TEST_F(SorvelFormTest, AnAdministratorWithAPasswordCreatesTheDatabaseAndMovesTheData)
+{
+    m_serverPassword = u"Пароль администратора 'Ω' 7"_s;
+    test::TestLogin admin(u"createdb createrole password "_s + PgLiteral(m_serverPassword));
+    ASSERT_EQ(test::RequirePasswordOf(admin.name()), QString());
+    m_serverUser = admin.name();
+    TPgConnectionParams created = m_target->params();
+    created.database = u"sorvel_new_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    created.user = admin.name();
+    writeSorvelUdl(created);
+    // Before the login is dropped.
+    const auto dropCreated = qScopeGuard([&] {
+        test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
+        test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
+    });
+
+    auto form = makeForm();
+    m_messages->QueueAnswer(IDYES); // create it
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(m_passwordAsked, 1);
+    typePassword(*form, u"pw-4"_s);
+    form->btNextClick();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    form.reset();
+
+    const auto serverValue = [&](const QString &sql) {
+        return test::PsqlValue(created.database, sql);
+    };
+    EXPECT_EQ(serverValue(u"select pg_get_userbyid(datdba) from pg_database "
+                          "where datname = current_database()"_s),
+              admin.name());
+    EXPECT_GT(serverValue(u"select count(*) from pg_tables where schemaname = 'public' "
+                          "and tableowner = current_database() || '_owner'"_s)
+                  .toInt(),
+              100);
+    EXPECT_EQ(serverValue(u"select count(*) from pg_tables where schemaname = 'public' "
+                          "and tableowner <> current_database() || '_owner'"_s),
+              u"0"_s);
+    EXPECT_EQ(serverValue(u"select count(*) from s_users where user_code = '%1'"_s.arg(m_userCode)),
+              u"1"_s);
 }
 
 // A body that does not come back leaves the move done; the window then says where the errors
