@@ -105,6 +105,7 @@ void TDataSet::Close()
     m_modified = false;
     m_current = -1;
     m_bof = m_eof = true;
+    rowsChanged();
     setState(TDataSetState::Inactive);
     if (!ControlsDisabled())
         Q_EMIT layoutReset();
@@ -140,6 +141,7 @@ void TDataSet::BeginFetch(int columns, qsizetype expectedRows)
     m_columns = columns;
     clearValues();
     m_records.clear();
+    rowsChanged();
     if (expectedRows > 0)
         m_records.reserve(size_t(expectedRows));
 }
@@ -152,6 +154,7 @@ void TDataSet::clearValues()
 
 qsizetype TDataSet::newSlot()
 {
+    rowsChanged();
     return m_places.Take(m_columns);
 }
 
@@ -181,6 +184,7 @@ bool SameStoredValue(const QVariant &a, const QVariant &b)
 
 QVariant *TDataSet::rowToOverwrite(const TRecord &record)
 {
+    rowsChanged();
     if (!m_savePoints.empty())
         rememberBeforeImage(record.Slot);
     return rowStart(record.Slot);
@@ -235,6 +239,7 @@ void TDataSet::storeWrittenValues(const TRecord &record, const TWrittenValues &v
 {
     if (values.empty())
         return;
+    rowsChanged();
     if (!m_savePoints.empty())
         rememberBeforeImage(record.Slot);
     QVariant *row = rowStart(record.Slot);
@@ -584,6 +589,7 @@ void TDataSet::Cancel()
         const int row = m_current;
         m_view.erase(m_view.begin() + row);
         m_records.erase(m_records.begin() + m_insertedRecord); // always the last record
+        rowsChanged();
         m_insertedRecord = -1;
         m_buffer.clear();
         m_current = -1; // the row is gone: nothing may read it while views catch up

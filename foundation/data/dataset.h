@@ -271,6 +271,12 @@ public:
     // A new row at the end of the rows, shown when the filter and the range take it.
     TBookmark AppendRecordValues(const QList<QVariant> &values);
     // The three above also tell recordChanged (the row may be one the view does not show).
+    // The bookmarks of the rows ForEveryRecord visits, in that order, without their values.
+    std::vector<TBookmark> RecordBookmarks() const;
+    // Changes whenever a row is added, deleted or given other values, told or not (with the
+    // controls disabled, a roll-back, cancelled updates): a second cursor tells by it a reset
+    // that changed rows from one that only showed others (a sort, a filter, a master's range).
+    quint64 RowsGeneration() const { return m_rowsGeneration; }
 
     // Events, as forms set them.
     std::function<void(TDataSet &)> AfterOpen;
@@ -490,6 +496,8 @@ private:
     int m_controlsDisabled = 0;
     bool m_cachedUpdates = false;
     TBookmark m_nextId = 1;
+    quint64 m_rowsGeneration = 1; // see RowsGeneration
+    void rowsChanged() { ++m_rowsGeneration; }
     QString m_sortField; // empty: the source's order
     bool m_sortDescending = false;
 

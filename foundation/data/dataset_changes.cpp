@@ -51,6 +51,7 @@ void TDataSet::CancelUpdates()
 {
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
         Cancel();
+    rowsChanged();
     std::erase_if(m_records, [](const TRecord &r) { return r.Status == TUpdateStatus::Inserted; });
     m_written.clear();
     dropSavePoints();

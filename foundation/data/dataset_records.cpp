@@ -33,6 +33,7 @@ void TDataSet::storeRecordValues(TRecord &record, QList<QVariant> &&values, bool
 
 bool TDataSet::logRecordDeletion(TRecord &record)
 {
+    rowsChanged();
     if (!m_cachedUpdates) {
         const QList<QVariant> values = rowValues(record);
         TRowChange change{TUpdateStatus::Deleted, values,
@@ -51,6 +52,7 @@ bool TDataSet::logRecordDeletion(TRecord &record)
 void TDataSet::eraseRecord(int recordIndex)
 {
     m_records.erase(m_records.begin() + recordIndex);
+    rowsChanged();
     invalidateIndexes(); // the records after it moved
     for (int &i : m_view) {
         if (i > recordIndex)
@@ -85,6 +87,17 @@ QList<QVariant> TDataSet::RecordValues(TBookmark bookmark) const
     for (int i = 0; i < m_columns; ++i)
         values.append(fieldValueOf(storedValue(record, i), i));
     return values;
+}
+
+std::vector<TBookmark> TDataSet::RecordBookmarks() const
+{
+    std::vector<TBookmark> bookmarks;
+    bookmarks.reserve(m_records.size());
+    for (const TRecord &record : m_records) {
+        if (record.Status != TUpdateStatus::Deleted)
+            bookmarks.push_back(record.Id);
+    }
+    return bookmarks;
 }
 
 void TDataSet::ForEveryRecord(

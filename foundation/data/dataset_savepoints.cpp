@@ -40,6 +40,7 @@ void TDataSet::RollBackToSavePoint(int savePoint)
     checkActive();
     Cancel();
     const TBookmark bookmark = GetBookmark();
+    rowsChanged();
     // Newest first: an older save point's image of a place is the older value and wins.
     for (auto it = m_savePoints.end(); it != target;) {
         --it;

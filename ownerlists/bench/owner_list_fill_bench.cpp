@@ -3,7 +3,9 @@
 // questionnaire, documents, phones and codes, its account with tax exemptions and its rouble
 // requisites copied from the directory, the rests recounted, ApplyUpdates in one transaction)
 // against a bare QSqlQuery loop doing the same reads by bound code and the same rows with
-// prepared inserts in one transaction. Prints both figures and fails above 3x.
+// prepared inserts in one transaction. Both sides are timed by the wall clock (the work of every
+// thread and every wait counts, see tests/bench/bench_ratio.h); prints both figures and fails
+// above 3x.
 
 #include "owner_bench_world.h"
 

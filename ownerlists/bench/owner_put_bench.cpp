@@ -3,7 +3,8 @@
 // (the directory's data object opened over every owner, each shareholder found by code through
 // its index, copied, one ApplyUpdates) against a bare loop reading the directory's eight tables
 // and the list, and writing the same rows with prepared inserts and updates in one transaction.
-// Prints both figures and fails above 3x.
+// Both sides are timed by the wall clock (the work of every thread and every wait counts, see
+// tests/bench/bench_ratio.h); prints both figures and fails above 3x.
 
 #include "owner_bench_world.h"
 

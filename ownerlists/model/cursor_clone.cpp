@@ -5,9 +5,37 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// While the source's changes come in: the clone's writes are not sent back (they are the
+// source's already), and a read-only clone takes them as well.
+class TTakingSourceChanges
+{
+    Q_DISABLE_COPY_MOVE(TTakingSourceChanges)
+
+public:
+    TTakingSourceChanges(TDataSet &clone, bool &syncing)
+        : m_clone(clone)
+        , m_syncing(syncing, true)
+        , m_readOnly(clone.ReadOnly())
+    {
+        clone.SetReadOnly(false);
+    }
+    ~TTakingSourceChanges() { m_clone.SetReadOnly(m_readOnly); }
+
+private:
+    TDataSet &m_clone;
+    QScopedValueRollback<bool> m_syncing;
+    bool m_readOnly;
+};
+
+} // namespace
 
 const QString &TCursorClone::SourceBookmarkField()
 {
@@ -31,20 +59,13 @@ TCursorClone::TCursorClone(TDataSet &source, QObject *parent)
     });
     connect(&source, &TDataSet::rowRemoved, this, [this] {
         if (!m_writing && !m_syncing)
-            Resync();
+            dropGoneRows();
     });
-    connect(&source, &TDataSet::layoutReset, this, [this] {
-        if (m_writing || m_syncing)
-            return;
-        if (m_source && !m_source->Active())
-            Close();
-        else
-            Resync();
-    });
+    connect(&source, &TDataSet::layoutReset, this, [this] { sourceReset(); });
     connect(&source, &QObject::destroyed, this, [this] { Close(); });
     connect(this, &TDataSet::stateChanged, this, [this](TDataSetState state) {
         if (state == TDataSetState::Browse && m_stale)
-            Resync();
+            takeSourceRows();
     });
     if (source.Active())
         Open();
@@ -66,12 +87,16 @@ QList<TFieldDef> TCursorClone::InternalOpen()
     bookmark.DataType = TFieldType::Largeint;
     defs.append(bookmark);
     BeginFetch(columns + 1, m_source->RecordCount());
+    const TBookmark pending = sourcePendingRow();
     m_source->ForEveryRecord([&](TBookmark sourceBookmark, const QList<QVariant> &values) {
+        if (sourceBookmark == pending)
+            return;
         QVariant *row = AppendFetchedRow();
         std::copy(values.begin(), values.end(), row);
         row[columns] = QVariant(qint64(sourceBookmark));
     });
     SetFetchedValuesNormalized(); // the source hands its values in the fields' forms
+    m_comparedGeneration = m_source->RowsGeneration();
     return defs;
 }
 
@@ -102,6 +127,7 @@ void TCursorClone::Closed()
 {
     m_cloneOf.clear();
     m_stale = false;
+    m_comparedGeneration = 0;
 }
 
 TBookmark TCursorClone::sourceOf(const QList<QVariant> &values) const
@@ -130,13 +156,126 @@ bool TCursorClone::GotoSourceBookmark(TBookmark sourceBookmark)
 
 void TCursorClone::Resync()
 {
+    takeSourceRows();
+}
+
+bool TCursorClone::canSync()
+{
     if (!Active() || !m_source || !m_source->Active())
-        return;
+        return false;
     if (State() != TDataSetState::Browse) {
         m_stale = true; // taken when this cursor's edit ends
+        return false;
+    }
+    return true;
+}
+
+TBookmark TCursorClone::sourcePendingRow() const
+{
+    return m_source->State() == TDataSetState::Insert ? m_source->GetBookmark() : 0;
+}
+
+void TCursorClone::sourceReset()
+{
+    // While this cursor writes, the source's rows change by that write alone (see WriteChange);
+    // while it takes the source's changes, they do not change.
+    if (m_writing || m_syncing || !m_source)
+        return;
+    if (!m_source->Active())
+        Close();
+    else if (m_stale || m_source->RowsGeneration() != m_comparedGeneration)
+        takeSourceRows(); // else the source only shows other rows, or the same in another order
+}
+
+void TCursorClone::dropGoneRows()
+{
+    if (!canSync())
+        return;
+    std::vector<TBookmark> live = m_source->RecordBookmarks();
+    std::sort(live.begin(), live.end());
+    std::vector<TBookmark> gone; // the source's bookmarks
+    for (auto it = m_cloneOf.cbegin(); it != m_cloneOf.cend(); ++it) {
+        if (!std::binary_search(live.begin(), live.end(), it.key()))
+            gone.push_back(it.key());
+    }
+    {
+        const TTakingSourceChanges taking(*this, m_syncing);
+        for (const TBookmark sourceBookmark : gone)
+            DeleteRecord(m_cloneOf.take(sourceBookmark));
+    }
+    tookToldChange();
+}
+
+void TCursorClone::tookToldChange()
+{
+    // The source tells of a change only while its controls are enabled, and a change it does
+    // not tell of row by row (its controls disabled, a roll-back, written keys) is followed by a
+    // reset while they are: rows in step before the change that was told are in step after it.
+    if (m_comparedGeneration != 0 && !m_stale)
+        m_comparedGeneration = m_source->RowsGeneration();
+}
+
+void TCursorClone::takeSourceRows()
+{
+    if (!canSync())
+        return;
+    m_stale = false;
+    TDataSet &source = *m_source;
+    const qsizetype columns = FieldCount() - 1;
+    // The source's rows, their values side by side.
+    const TBookmark pending = sourcePendingRow();
+    std::vector<TBookmark> theirs;
+    std::vector<QVariant> values;
+    QHash<TBookmark, qsizetype> positionOf;
+    theirs.reserve(size_t(m_cloneOf.size()));
+    values.reserve(size_t(m_cloneOf.size() * columns));
+    positionOf.reserve(m_cloneOf.size());
+    source.ForEveryRecord([&](TBookmark sourceBookmark, const QList<QVariant> &row) {
+        if (sourceBookmark == pending)
+            return;
+        positionOf.insert(sourceBookmark, qsizetype(theirs.size()));
+        theirs.push_back(sourceBookmark);
+        values.insert(values.end(), row.begin(), row.begin() + columns);
+    });
+    const auto valuesAt = [&](qsizetype position) {
+        const auto first = values.begin() + position * columns;
+        return withSource(QList<QVariant>(first, first + columns), theirs[size_t(position)]);
+    };
+    // What differs: rows gone (their source bookmarks), rows changed (mine, their position).
+    std::vector<TBookmark> gone;
+    std::vector<std::pair<TBookmark, qsizetype>> changed;
+    std::vector<bool> present(theirs.size());
+    ForEveryRecord([&](TBookmark mine, const QList<QVariant> &row) {
+        const TBookmark sourceBookmark = sourceOf(row);
+        const auto found = positionOf.constFind(sourceBookmark);
+        if (found == positionOf.cend()) {
+            gone.push_back(sourceBookmark);
+            return;
+        }
+        present[size_t(*found)] = true;
+        const auto first = values.begin() + *found * columns;
+        if (!std::equal(row.begin(), row.begin() + columns, first, SameStoredValue))
+            changed.emplace_back(mine, *found);
+    });
+    const qsizetype added = std::count(present.begin(), present.end(), false);
+    if (qsizetype(gone.size() + changed.size()) + added > kRowByRowLimit) {
+        readAgain();
         return;
     }
-    m_stale = false;
+    const TTakingSourceChanges taking(*this, m_syncing);
+    for (const TBookmark sourceBookmark : gone)
+        DeleteRecord(m_cloneOf.take(sourceBookmark));
+    for (const auto &[mine, position] : changed)
+        SetRecordValues(mine, valuesAt(position));
+    for (size_t position = 0; position < present.size(); ++position) {
+        if (!present[position])
+            m_cloneOf.insert(theirs[position], AppendRecordValues(valuesAt(qsizetype(position))));
+    }
+    m_comparedGeneration = source.RowsGeneration();
+}
+
+void TCursorClone::readAgain()
+{
     const TBookmark at = SourceBookmark();
     const QScopedValueRollback syncing(m_syncing, true);
     // The cursor stays on its row: no scroll to tell of, unless the row is gone.
@@ -166,13 +305,17 @@ void TCursorClone::sourceRowChanged(int row)
 
 void TCursorClone::syncRecord(TBookmark sourceBookmark)
 {
-    if (!Active() || !m_source || !m_source->Active())
+    if (!canSync())
         return;
-    if (State() != TDataSetState::Browse) {
-        m_stale = true;
-        return;
+    {
+        const TTakingSourceChanges taking(*this, m_syncing);
+        takeRecord(sourceBookmark);
     }
-    const QScopedValueRollback syncing(m_syncing, true);
+    tookToldChange();
+}
+
+void TCursorClone::takeRecord(TBookmark sourceBookmark)
+{
     const auto it = m_cloneOf.constFind(sourceBookmark);
     if (!m_source->HasRecord(sourceBookmark)) {
         if (it != m_cloneOf.cend()) {
@@ -196,18 +339,30 @@ void TCursorClone::WriteChange(TRowChange &change)
         return; // the source's own change, already there
     if (!m_source || !m_source->Active())
         throw EDatabaseError(u"Набор данных, курсор которого повторяет копия, закрыт"_s);
+    if (change.Kind == TUpdateStatus::Unmodified)
+        return;
+    // The source's own pending edit is posted first (as its by-bookmark changes would), told as
+    // any post of it: this write's own changes are the only ones the source makes below.
+    if (m_source->State() != TDataSetState::Browse)
+        m_source->Post();
+    const bool inStep = !m_stale && m_comparedGeneration == m_source->RowsGeneration();
     const qsizetype columns = change.Values.size() - 1;
     const QScopedValueRollback writing(m_writing, true);
+    // A posted row keeps the values as the source stored them (it may store some otherwise, an
+    // empty text as null), so that it stays the source's row.
     switch (change.Kind) {
     case TUpdateStatus::Inserted: {
         const TBookmark sourceBookmark = m_source->AppendRecordValues(change.Values.first(columns));
-        change.Values[columns] = QVariant(qint64(sourceBookmark));
+        change.Values = withSource(m_source->RecordValues(sourceBookmark), sourceBookmark);
         m_cloneOf.insert(sourceBookmark, GetBookmark());
         break;
     }
-    case TUpdateStatus::Modified:
-        m_source->SetRecordValues(sourceOf(change.OldValues), change.Values.first(columns));
+    case TUpdateStatus::Modified: {
+        const TBookmark sourceBookmark = sourceOf(change.OldValues);
+        m_source->SetRecordValues(sourceBookmark, change.Values.first(columns));
+        change.Values = withSource(m_source->RecordValues(sourceBookmark), sourceBookmark);
         break;
+    }
     case TUpdateStatus::Deleted: {
         const TBookmark sourceBookmark = sourceOf(change.OldValues);
         m_source->DeleteRecord(sourceBookmark);
@@ -217,6 +372,8 @@ void TCursorClone::WriteChange(TRowChange &change)
     case TUpdateStatus::Unmodified:
         break;
     }
+    if (inStep)
+        m_comparedGeneration = m_source->RowsGeneration();
 }
 
 } // namespace tarn

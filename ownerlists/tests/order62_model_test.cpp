@@ -13,6 +13,9 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+#include <map>
+#include <stdexcept>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -556,6 +559,273 @@ TEST_P(Order62Model, NomineePaymentNeedsTheActionAndTheShareholder)
         EXPECT_EQ(model.CorpActionID(), c.has ? 7 : -1);
         EXPECT_EQ(model.CorpActionDocID(), c.has ? 700 : -1);
     }
+}
+
+// A clone over a list of five rows in memory (id 1..5, code "C1".."C5"), with cached updates
+// so that save points and cancelled updates have something to undo.
+class CursorClone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_source.AddField(u"id"_s, TFieldType::Integer);
+        m_source.AddField(u"code"_s, TFieldType::String, 20);
+        start(true);
+    }
+
+    // The five rows as read, and a new clone over them.
+    void start(bool cachedUpdates)
+    {
+        m_clone.reset();
+        m_source.Close();
+        m_source.SetCachedUpdates(cachedUpdates);
+        for (int id = 1; id <= 5; ++id)
+            m_source.AppendRecord({id, u"C%1"_s.arg(id)});
+        m_source.ApplyUpdates();
+        m_clone = std::make_unique<TCursorClone>(m_source);
+        QObject::connect(m_clone.get(), &TDataSet::layoutReset, m_clone.get(),
+                         [this] { ++m_cloneResets; });
+        m_cloneResets = 0;
+    }
+
+    // The rows by the source's bookmark, as "id code".
+    static std::map<TBookmark, QString> rowsOf(const TDataSet &set, bool clone)
+    {
+        std::map<TBookmark, QString> rows;
+        set.ForEveryRecord([&](TBookmark bookmark, const QList<QVariant> &values) {
+            const TBookmark key = clone ? TBookmark(values.constLast().toLongLong()) : bookmark;
+            rows[key] = values.at(0).toString() + u' ' + values.at(1).toString();
+        });
+        return rows;
+    }
+
+    // The clone's bookmark of each source row: a row read again gets a new one.
+    std::map<TBookmark, TBookmark> cloneBookmarks() const
+    {
+        std::map<TBookmark, TBookmark> bookmarks;
+        m_clone->ForEveryRecord([&](TBookmark mine, const QList<QVariant> &values) {
+            bookmarks[TBookmark(values.constLast().toLongLong())] = mine;
+        });
+        return bookmarks;
+    }
+
+    void expectSameRows() const { EXPECT_EQ(rowsOf(*m_clone, true), rowsOf(m_source, false)); }
+
+    // The source rows whose clone row kept its bookmark.
+    static int keptBookmarks(const std::map<TBookmark, TBookmark> &before,
+                             const std::map<TBookmark, TBookmark> &after)
+    {
+        int kept = 0;
+        for (const auto &[source, mine] : after) {
+            const auto it = before.find(source);
+            kept += it != before.end() && it->second == mine ? 1 : 0;
+        }
+        return kept;
+    }
+
+    TMemoryDataSet m_source;
+    std::unique_ptr<TCursorClone> m_clone;
+    int m_cloneResets = 0;
+};
+
+// A reset of the source that changes no row (it only shows other rows or the same in another
+// order) leaves the clone's rows, bookmarks and cursor as they are, and resets no view of it.
+TEST_F(CursorClone, ASourceResetThatChangesNoRowLeavesTheCloneAlone)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TDataSet &)> reset;
+    };
+    const Case cases[] = {
+        {"filter",
+         [](TDataSet &s) {
+             s.SetFilter(u"id > 2"_s);
+             s.SetFiltered(true);
+         }},
+        {"restriction",
+         [](TDataSet &s) {
+             s.SetRestriction([](TDataSet &d) { return d.FieldByName(u"id"_s).AsInteger() != 3; });
+         }},
+        {"sort", [](TDataSet &s) { s.SortByField(u"code"_s, true); }},
+        {"controls enabled again",
+         [](TDataSet &s) {
+             s.DisableControls();
+             s.Last();
+             s.EnableControls();
+         }},
+        {"cancelled edit",
+         [](TDataSet &s) {
+             s.Edit();
+             s.FieldByName(u"code"_s).SetValue(u"X"_s);
+             s.Cancel();
+             s.Refilter();
+         }},
+    };
+    ASSERT_TRUE(m_clone->Locate(u"id"_s, 4));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = cloneBookmarks();
+        const int resets = m_cloneResets;
+        c.reset(m_source);
+        expectSameRows();
+        EXPECT_EQ(keptBookmarks(before, cloneBookmarks()), 5);
+        EXPECT_EQ(m_cloneResets, resets);
+        EXPECT_EQ(m_clone->FieldByName(u"id"_s).AsInteger(), 4);
+    }
+}
+
+// Every change of the source's rows, told row by row or only by a reset, reaches the clone's
+// rows; the rows it left alone keep their bookmarks in the clone (nothing is read again), and a
+// later reset that changes no row still leaves the clone alone.
+TEST_F(CursorClone, FollowsEveryChangeOfTheRowsAndTakesOnlyTheRowsThatDiffer)
+{
+    const auto locate = [](TDataSet &s, int id) {
+        if (!s.Locate(u"id"_s, id))
+            throw std::runtime_error("no row");
+    };
+    const auto setCode = [&](TDataSet &s, int id, const QString &code) {
+        locate(s, id);
+        s.Edit();
+        s.FieldByName(u"code"_s).SetValue(code);
+        s.Post();
+    };
+    struct Case
+    {
+        const char *name;
+        bool cached;
+        std::function<void(TDataSet &source, TCursorClone &clone)> change;
+        int kept; // source rows whose clone bookmark stays
+    };
+    const Case cases[] = {
+        {"delete through the source", true,
+         [&](TDataSet &s, TCursorClone &) {
+             locate(s, 2);
+             s.Delete();
+         },
+         4},
+        {"delete through the source, written at once", false,
+         [&](TDataSet &s, TCursorClone &) {
+             locate(s, 5);
+             s.Delete();
+         },
+         4},
+        {"delete by bookmark in the source", true,
+         [](TDataSet &s, TCursorClone &) { s.DeleteRecord(s.RowBookmark(0)); }, 4},
+        {"delete through the clone", true,
+         [&](TDataSet &, TCursorClone &c) {
+             locate(c, 3);
+             c.Delete();
+         },
+         4},
+        {"edit through the clone", false,
+         [&](TDataSet &, TCursorClone &c) { setCode(c, 3, u"E3"_s); }, 5},
+        {"append through the clone", true,
+         [](TDataSet &, TCursorClone &c) {
+             c.Append();
+             c.FieldByName(u"id"_s).SetValue(6);
+             c.Post();
+         },
+         5},
+        {"edit and append in the source", true,
+         [&](TDataSet &s, TCursorClone &) {
+             setCode(s, 1, u"E1"_s);
+             s.Append();
+             s.FieldByName(u"id"_s).SetValue(6);
+             s.FieldByName(u"code"_s).SetValue(u"C6"_s);
+             s.Post();
+         },
+         5},
+        {"insert cancelled in the source", true,
+         [](TDataSet &s, TCursorClone &) {
+             s.Insert();
+             s.FieldByName(u"id"_s).SetValue(9);
+             s.Cancel();
+         },
+         5},
+        {"changes with the source's controls disabled", true,
+         [&](TDataSet &s, TCursorClone &) {
+             s.DisableControls();
+             setCode(s, 4, u"Q4"_s);
+             locate(s, 1);
+             s.Delete();
+             s.Append();
+             s.FieldByName(u"id"_s).SetValue(7);
+             s.Post();
+             s.EnableControls();
+         },
+         4},
+        {"roll-back to a save point", true,
+         [&](TDataSet &s, TCursorClone &c) {
+             setCode(s, 2, u"E2"_s);
+             const int point = s.SavePoint();
+             setCode(s, 1, u"E1"_s);
+             locate(s, 2);
+             s.Delete();
+             locate(c, 5);
+             c.Delete();
+             s.Append();
+             s.FieldByName(u"id"_s).SetValue(8);
+             s.Post();
+             s.RollBackToSavePoint(point);
+         },
+         3},
+        {"cancelled updates", true,
+         [&](TDataSet &s, TCursorClone &c) {
+             setCode(s, 2, u"E2"_s);
+             locate(c, 4);
+             c.Delete();
+             s.Append();
+             s.FieldByName(u"id"_s).SetValue(8);
+             s.Post();
+             s.CancelUpdates();
+         },
+         4},
+        {"a source change while the clone edits", true,
+         [&](TDataSet &s, TCursorClone &c) {
+             locate(c, 1);
+             c.Edit();
+             c.FieldByName(u"code"_s).SetValue(u"K1"_s);
+             setCode(s, 2, u"E2"_s);
+             locate(s, 3);
+             s.Delete();
+             c.Post();
+         },
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.cached);
+        const auto before = cloneBookmarks();
+        c.change(m_source, *m_clone);
+        expectSameRows();
+        EXPECT_EQ(keptBookmarks(before, cloneBookmarks()), c.kept);
+        EXPECT_EQ(m_cloneResets, 0);
+
+        const auto taken = cloneBookmarks();
+        m_source.SortByField(u"code"_s, true);
+        m_source.SetFilter(u"id <> 1"_s);
+        m_source.SetFiltered(true);
+        EXPECT_EQ(cloneBookmarks(), taken);
+        m_source.SetFiltered(false);
+        m_source.SortByField({});
+    }
+}
+
+// Many rows changed at once with the source's controls disabled (a bulk load) are read again
+// whole, and the clone's cursor stays on its row.
+TEST_F(CursorClone, ManyChangedRowsAreReadAgainWhole)
+{
+    ASSERT_TRUE(m_clone->Locate(u"id"_s, 2));
+    m_source.DisableControls();
+    for (int id = 6; id <= 1005; ++id)
+        m_source.AppendRecord({id, u"C%1"_s.arg(id)});
+    ASSERT_TRUE(m_source.Locate(u"id"_s, 3));
+    m_source.Delete();
+    m_source.EnableControls();
+    expectSameRows();
+    EXPECT_EQ(m_clone->RecordCount(), 1004);
+    EXPECT_EQ(m_clone->FieldByName(u"id"_s).AsInteger(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Order62Model,
