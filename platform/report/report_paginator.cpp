@@ -3,6 +3,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
@@ -65,19 +66,23 @@ int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
     layout.setMargins(setup.marginsMm);
     device.setPageLayout(layout);
 
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw Exception(u"Не удалось начать печать: устройство печати недоступно."_s);
     const QRectF page = device.pageLayout().paintRectPixels(device.logicalDpiX()).toRectF();
     const QRectF area(0, 0, page.width(), page.height());
 
     QFont bandFont = document.defaultFont();
     bandFont.setPointSizeF(8);
-    painter.setFont(bandFont);
-    const qreal bandHeight = std::ceil(painter.fontMetrics().height() * 1.5);
+    const qreal bandHeight = std::ceil(QFontMetrics(bandFont, &device).height() * 1.5);
     const qreal headerHeight = setup.header.isEmpty() ? 0 : bandHeight;
     const qreal footerHeight = setup.footer.isEmpty() ? 0 : bandHeight;
     const QRectF body(0, headerHeight, area.width(), area.height() - headerHeight - footerHeight);
+    // Checked before the device starts: a printer would put out a blank sheet.
+    if (body.width() < 1 || body.height() < 1)
+        throw Exception(u"Поля страницы не оставляют места для текста отчета."_s);
+
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(u"Не удалось начать печать: устройство печати недоступно."_s);
+    painter.setFont(bandFont);
 
     document.documentLayout()->setPaintDevice(&device);
     document.setPageSize(body.size());

@@ -85,7 +85,7 @@ void ModulePrintsReport(benchmark::State &state)
 {
     TBenchReport &report = benchReport();
     const QString pdf = report.dir.filePath(u"module.pdf"_s);
-    const auto previous = tarn::SetReportPrinterFactory([&pdf] {
+    const auto previous = tarn::SetDefaultReportPrinterFactory([&pdf] {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
@@ -93,7 +93,7 @@ void ModulePrintsReport(benchmark::State &state)
     });
     for (auto _ : state)
         tarn::PrintReportAndFree(tarn::PrepareReport(report.reportFile, u"Отчет"_s, {}));
-    tarn::SetReportPrinterFactory(previous);
+    tarn::SetDefaultReportPrinterFactory(previous);
 }
 
 } // namespace

@@ -1,17 +1,27 @@
 #include <shell/viewers/report_preview.h>
 
+#include <foundation/services/message_service.h>
+#include <foundation/services/shell_services.h>
+#include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +33,25 @@ class ReportPreviewTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    void TearDown() override { SetReportPrinterFactory({}); }
+    void TearDown() override
+    {
+        SetReportPrinterFactory({});
+        SetDefaultReportPrinterFactory({});
+    }
 
-    // A report of lineCount lines of the "sec" table; landscape when asked.
-    QString WriteReport(int lineCount, bool landscape)
+    // A printer that writes pdf, set to portrait.
+    static std::unique_ptr<QPrinter> PdfPrinter(const QString &pdf)
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageOrientation(QPageLayout::Portrait);
+        return printer;
+    }
+
+    // A report of lineCount lines of the "sec" table; landscape when asked; options are more
+    // of the template's first line.
+    QString WriteReport(int lineCount, bool landscape, const QString &options = {})
     {
         {
             TDbfWriter writer(m_dir.filePath(u"sec.dbf"_s), {{u"SEC_CODE"_s, 'C', 12, 0}});
@@ -40,9 +65,9 @@ protected:
         const QString file = m_dir.filePath(u"report.rpt"_s);
         QFile rpt(file);
         EXPECT_TRUE(rpt.open(QIODevice::WriteOnly));
-        rpt.write((u"<!--tarn-report orientation=%1-->\n<h2>{{title}}</h2><table border=\"1\">"
+        rpt.write((u"<!--tarn-report orientation=%1%2-->\n<h2>{{title}}</h2><table border=\"1\">"
                    "{{#rows sec}}<tr><td>{{sec_code}}</td></tr>{{/rows}}</table>"_s)
-                      .arg(landscape ? u"landscape"_s : u"portrait"_s)
+                      .arg(landscape ? u"landscape"_s : u"portrait"_s, options)
                       .toUtf8());
         return file;
     }
@@ -126,24 +151,161 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
     EXPECT_EQ(form->Preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
 }
 
-TEST_F(ReportPreviewTest, ALandscapeReportPrintsLandscapeOnAPortraitPrinter)
+// The document's "Печать" (ShellServices().PrintReport) goes to the default printer and asks
+// nothing; the preview's own "Печать" button asks in the print dialog. Either way a landscape
+// report prints landscape on a printer set to portrait.
+TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButtonAsks)
 {
-    const QString pdf = m_dir.filePath(u"printed.pdf"_s);
-    SetReportPrinterFactory([&pdf] {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        printer->setPageOrientation(QPageLayout::Portrait);
-        return printer;
+    RegisterReportPreview();
+    const auto unhook = qScopeGuard([] { ShellServices() = {}; });
+    const QString report = WriteReport(5, true);
+    int dialogs = 0;
+    int defaults = 0;
+    SetReportPrinterFactory([&dialogs] {
+        ++dialogs;
+        return std::unique_ptr<QPrinter>();
     });
-    PrintReportAndFree(PrepareReport(WriteReport(5, true), u"Отчет альбомный"_s, {}));
+    const QString pdf = m_dir.filePath(u"printed.pdf"_s);
+    SetDefaultReportPrinterFactory([&defaults, &pdf] {
+        ++defaults;
+        return PdfPrinter(pdf);
+    });
+    ShellServices().PrintReport(report, u"Отчет альбомный"_s);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(defaults, 1);
     EXPECT_TRUE(PdfIsLandscape(pdf));
     EXPECT_TRUE(PdfText(pdf).contains(u"RU000005"_s));
 
-    QFile::remove(pdf);
-    SetReportPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
-    PrintReportAndFree(PrepareReport(WriteReport(5, true), u"Отчет"_s, {}));
+    // The preview's button: the dialog is asked; cancelled, nothing is printed.
+    ASSERT_TRUE(QFile::remove(pdf));
+    std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(report, u"Отчет"_s, {});
+    Child<QToolButton>(*form, "PrintReportBtn")->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(defaults, 1);
     EXPECT_FALSE(QFile::exists(pdf)) << "a cancelled print dialog prints nothing";
+    SetReportPrinterFactory([&pdf] { return PdfPrinter(pdf); });
+    Child<QToolButton>(*form, "PrintReportBtn")->click();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_TRUE(PdfIsLandscape(pdf));
+
+    // No default printer: the user is told and nothing is printed.
+    ASSERT_TRUE(QFile::remove(pdf));
+    SetDefaultReportPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    try {
+        ShellServices().PrintReport(report, u"Отчет альбомный"_s);
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const EInfoException &error) {
+        EXPECT_EQ(error.Message(), u"Отчет «Отчет альбомный» не напечатан: в системе не назначен "
+                                   u"принтер по умолчанию."_s);
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// The toolbar's hints are the short ones; the long ones are the status tips.
+TEST_F(ReportPreviewTest, ToolbarHintsAreTheShortOnes)
+{
+    std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(WriteReport(3, false), u"Отчет"_s, {});
+    struct Hint
+    {
+        const char *widget;
+        QString tip, status;
+    };
+    const Hint hints[] = {
+        {"CloseBtn", u"Закрыть окно просмотра отчета"_s, u"Закрыть окно просмотра отчета"_s},
+        {"PrintReportBtn", u"Печать"_s, u"Печать отчета"_s},
+        {"ExportBtn", u"Экспорт"_s, u"Экспорт отчета"_s},
+        {"ZoomToFitButton", u"Страница целиком"_s, u"Показывать страницу целиком"_s},
+        {"ZoomToWidthButton", u"По ширине страницы"_s, u"Масштабировать по ширине страницы"_s},
+        {"ActualSizeButton", u"Действительный размер"_s,
+         u"Показывать страницу в натуральную величину"_s},
+        {"ZoomComboBox", u"Масштаб"_s, u"Выбрать масштаб отображения"_s},
+        {"FirstPageButton", u"Первая страница"_s, u"Перейти к первой странице"_s},
+        {"PrevPageButton", u"Предыдущая страница"_s, u"Перейти к предыдущей странице"_s},
+        {"NextPageButton", u"Следующая страница"_s, u"Перейти к следующей странице"_s},
+        {"LastPageButton", u"Последняя станица"_s, u"Перейти к последней странице"_s},
+    };
+    for (const Hint &hint : hints) {
+        SCOPED_TRACE(hint.widget);
+        const QWidget *widget = Child<QWidget>(*form, hint.widget);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->toolTip(), hint.tip);
+        EXPECT_EQ(widget->statusTip(), hint.status);
+    }
+
+    // What the mouse resting on a page button shows.
+    form->resize(1000, 300);
+    form->show();
+    auto *last = Child<QToolButton>(*form, "LastPageButton");
+    const QPoint at(last->width() / 2, last->height() / 2);
+    QHelpEvent rest(QEvent::ToolTip, at, last->mapToGlobal(at));
+    QCoreApplication::sendEvent(last, &rest);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), u"Последняя станица"_s);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            m_shots.Save(*window, u"report_preview_hint"_s);
+    }
+    QToolTip::hideText();
+}
+
+// Pages that cannot be laid out are told in one box when the window shows, not only logged.
+TEST_F(ReportPreviewTest, APreviewThatCannotRenderSaysSoInABox)
+{
+    test::ScopedScriptedMessages messages;
+    std::unique_ptr<TfrmCRPEPreview> form =
+        PrepareReport(WriteReport(3, false, u" margins=15,150,15,150"_s), u"Отчет"_s, {});
+    ASSERT_FALSE(form->RenderError().isEmpty());
+    EXPECT_TRUE(messages->Shown().isEmpty()) << "nothing is shown before the window";
+    form->resize(800, 500);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().first(),
+              u"Отчет «Отчет» невозможно показать.\r"_s + form->RenderError());
+    EXPECT_EQ(messages->ShownFlags().first(), MB_ICONERROR);
+    m_shots.Save(*form, u"report_preview_unrendered"_s);
+    // Zooming and paging do not repeat it.
+    Child<QToolButton>(*form, "ZoomToFitButton")->click();
+    form->Preview().updatePreview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages->Shown().size(), 1);
+
+    // Printed, the same report is refused before a sheet goes out.
+    const QString pdf = m_dir.filePath(u"unrendered.pdf"_s);
+    EXPECT_THROW(form->PrintReportOn(*PdfPrinter(pdf)), Exception);
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    // A report that renders shows no box.
+    std::unique_ptr<TfrmCRPEPreview> good = PrepareReport(WriteReport(3, false), u"Отчет"_s, {});
+    good->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(good->RenderError().isEmpty());
+    EXPECT_EQ(messages->Shown().size(), 1);
+}
+
+// The box itself, as the program shows it over the window.
+TEST_F(ReportPreviewTest, TheBoxOfAPreviewThatCannotRenderNamesTheReportAndTheCause)
+{
+    std::unique_ptr<TfrmCRPEPreview> form =
+        PrepareReport(WriteReport(3, false, u" margins=15,150,15,150"_s), u"Отчет"_s, {});
+    form->resize(800, 500);
+    form->show(); // the box comes after the window, from the event loop
+    QString text;
+    bool shown = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "no box is shown";
+        shown = true;
+        text = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            m_shots.Save(*box, u"report_preview_unrendered_box"_s)));
+        box->buttons().constLast()->click();
+    });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(text.startsWith(u"Отчет «Отчет» невозможно показать.\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(form->RenderError())) << text.toStdString();
 }
 
 TEST_F(ReportPreviewTest, TheWarningPrecedesTheExportAndNoneShowsWithoutOne)

@@ -13,9 +13,11 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUrl>
@@ -198,16 +200,23 @@ INSTANTIATE_TEST_SUITE_P(Databases, WordDocumentsOnBoth,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 
-// The office suite as the peer: a ".doc" it made, stored zipped, prints through the headless
-// path (here converting where a printer would print) to a PDF with its text. Two starts of the
-// suite take half a minute on an idle machine and over a minute beside the parallel suite, so
-// it runs only when asked for (TARN_TEST_OFFICE=1).
-TEST(OfficeSuite, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
+// Cases that run the office suite itself. It is one of the packages scripts/setup installs; a
+// machine set up otherwise skips them, saying what is missing.
+class OfficeSuiteRun : public ::testing::Test
 {
-    if (qEnvironmentVariableIsEmpty("TARN_TEST_OFFICE"))
-        GTEST_SKIP() << "the office suite's run is long: set TARN_TEST_OFFICE=1 to run it";
-    if (TOfficeSuite::Program().isEmpty())
-        GTEST_SKIP() << "soffice is not installed";
+protected:
+    void SetUp() override
+    {
+        if (TOfficeSuite::Program().isEmpty())
+            GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
+                            "(libreoffice-writer-nogui)";
+    }
+};
+
+// The office suite as the peer: a ".doc" it made, stored zipped, prints through the headless
+// path (here converting where a printer would print) to a PDF with its text.
+TEST_F(OfficeSuiteRun, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
+{
     test::TempProgramDir dir;
     const QString text = dir.writeFile(u"made/agreement.txt"_s,
                                        u"Договор транзита 42 от 01.02.2026"_s.toUtf8());
@@ -285,8 +294,9 @@ TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
 
 // A text document in the suite's own format whose open event runs a Basic macro that writes a
 // marker file. It also carries a "word/" entry, so that it passes the content check as a Word
-// 2007 file: what stops its macro is the suite's profile, not the check. Made by Python's
-// zipfile (the format's first entry stored, uncompressed).
+// 2007 file: what stops its macro is the suite's run, not the check. Every entry is in the
+// manifest: the suite refuses to open a package with one that is not. Made by Python's zipfile
+// (the format's first entry stored, uncompressed).
 static QString writeMacroDocument(const QString &file, const QString &marker)
 {
     const QString script = uR"(import sys, zipfile
@@ -301,12 +311,12 @@ listener = ('<script:event-listener script:language="ooo:script" script:event-na
             'location=document" xlink:type="simple"/>')
 content = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content ' + ns +
            ' office:version="1.2"><office:scripts><office:event-listeners>' +
-           listener % 'dom:load' + listener % 'ooo:OnLoadFinished' +
+           listener % 'dom:load' +
            '</office:event-listeners></office:scripts><office:body><office:text>'
            '<text:p>Macro document</text:p></office:text></office:body>'
            '</office:document-content>')
 entries = ['content.xml', 'Basic/script-lc.xml', 'Basic/Standard/script-lb.xml',
-           'Basic/Standard/Module1.xml']
+           'Basic/Standard/Module1.xml', 'word/document.xml']
 manifest = ('<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest='
             '"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
             '<manifest:file-entry manifest:full-path="/" manifest:media-type='
@@ -339,62 +349,105 @@ z.close()
     return file;
 }
 
-// The suite started by the program never runs a document's macros. The same document through
-// a profile that allows macros shows first that its macro does run; a suite without a Basic
-// runtime (the "nogui" packages have none) cannot run it at all, and the test says so.
-TEST(OfficeSuite, ADocumentWhoseOpenEventRunsAMacroNeverWritesTheMarker)
+// A profile of the suite with macro security low and macros allowed.
+static void writeMacrosAllowedProfile(const QString &profile)
 {
-    if (qEnvironmentVariableIsEmpty("TARN_TEST_OFFICE"))
-        GTEST_SKIP() << "the office suite's run is long: set TARN_TEST_OFFICE=1 to run it";
-    if (TOfficeSuite::Program().isEmpty())
-        GTEST_SKIP() << "soffice is not installed";
-    test::TempProgramDir dir;
-    const QString marker = dir.filePath(u"marker.txt"_s);
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"work"_s)));
-    const QString doc = writeMacroDocument(dir.filePath(u"work/macro.docx"_s), marker);
-    ASSERT_EQ(OfficeFileKindOf(doc), TOfficeFileKind::WordOpenXml);
+    ASSERT_TRUE(QDir().mkpath(profile + u"/user"_s));
+    QFile settings(profile + u"/user/registrymodifications.xcu"_s);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                   "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                   "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+                   "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+                   "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+                   "oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>false</value></prop>"
+                   "</item>\n</oor:items>\n");
+}
 
-    // The control: a profile with macro security low and macros allowed.
-    const QString open = dir.filePath(u"open-profile/user"_s);
-    ASSERT_TRUE(QDir().mkpath(open));
-    {
-        QFile settings(open + u"/registrymodifications.xcu"_s);
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
-            "xmlns:oor=\"http://openoffice.org/2001/registry\" "
-            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-            "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
-            "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
-            "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
-            "oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>false</value></prop>"
-            "</item>\n</oor:items>\n");
+// Opens doc in the suite as a user opens it, under profile, until marker appears (the
+// document then stays open: the suite is ended) or two minutes pass. The suite's own program
+// is run, not its launcher, which would leave the suite behind when it is killed; so the
+// restart the first start of a profile asks for (exit code 81) is made here. The suite's
+// output when the marker did not come.
+static QByteArray openAsAUserUntil(const QString &profile, const QString &doc,
+                                   const QString &marker)
+{
+    QProcess office;
+    office.setProgram(QFileInfo(TOfficeSuite::Program()).canonicalPath() + u"/soffice.bin"_s);
+    office.setArguments({u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile).toString(),
+                         u"--headless"_s, u"--norestore"_s, u"--nologo"_s, u"--nodefault"_s, doc});
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    for (int start = 0; start < 3 && !QFile::exists(marker); ++start) {
+        office.start();
+        if (!office.waitForStarted())
+            return office.errorString().toUtf8();
+        while (!QFile::exists(marker) && office.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            office.waitForFinished(100);
+        if (office.state() == QProcess::Running || office.exitCode() != 81)
+            break;
     }
-    test::RunPeer(u"soffice"_s,
-                  {u"-env:UserInstallation="_s +
-                       QUrl::fromLocalFile(dir.filePath(u"open-profile"_s)).toString(),
-                   u"--headless"_s, u"--norestore"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s,
-                   dir.filePath(u"control"_s), doc});
-    if (!QFile::exists(marker))
-        GTEST_SKIP() << "this office suite runs no Basic macros even when allowed: nothing to stop";
-    ASSERT_TRUE(QFile::remove(marker));
+    office.kill();
+    office.waitForFinished();
+    return QFile::exists(marker) ? QByteArray() : office.readAll();
+}
 
-    // The program's roads: converting and printing (converting where a printer would print).
-    const QString out = dir.filePath(u"out"_s);
-    ASSERT_TRUE(QDir().mkpath(out));
-    EXPECT_TRUE(QFileInfo::exists(TOfficeSuite::ConvertToPdf(doc, out)));
-    EXPECT_FALSE(QFile::exists(marker)) << "the macro ran while converting";
+// The suite started by the program never runs a document's macros. Each case first shows
+// that the macro of its document is live: opened by the suite with a profile that allows
+// macros, it writes the marker. The program's road then must leave no marker.
+class MacroDocumentRun : public OfficeSuiteRun
+{
+protected:
+    void SetUp() override
+    {
+        OfficeSuiteRun::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"work"_s)));
+        m_doc = writeMacroDocument(m_dir.filePath(u"work/macro.docx"_s), m_marker);
+        ASSERT_EQ(OfficeFileKindOf(m_doc), TOfficeFileKind::WordOpenXml);
+        const QString profile = m_dir.filePath(u"open-profile"_s);
+        writeMacrosAllowedProfile(profile);
+        ASSERT_FALSE(HasFatalFailure());
+        const QByteArray output = openAsAUserUntil(profile, m_doc, m_marker);
+        ASSERT_TRUE(QFile::exists(m_marker))
+            << "the macro of the control did not run:\n" << output.toStdString();
+        ASSERT_TRUE(QFile::remove(m_marker));
+        ASSERT_TRUE(QDir().mkpath(m_out));
+    }
+
+    test::TempProgramDir m_dir;
+    const QString m_marker = m_dir.filePath(u"marker.txt"_s);
+    const QString m_out = m_dir.filePath(u"out"_s);
+    QString m_doc;
+};
+
+TEST_F(MacroDocumentRun, ConvertingNeverRunsTheMacro)
+{
+    EXPECT_TRUE(QFileInfo::exists(TOfficeSuite::ConvertToPdf(m_doc, m_out)));
+    EXPECT_FALSE(QFile::exists(m_marker)) << "the macro ran while converting";
+}
+
+// Converting where a printer would print.
+TEST_F(MacroDocumentRun, PrintingNeverRunsTheMacro)
+{
+    const QString out = m_out;
     const auto previous =
         TOfficeSuite::SetPrintArguments([&out](const QString &file, const QString &) {
             return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
         });
     const auto previousPrinter =
         TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
-    TOfficeSuite::Print(doc);
-    TOfficeSuite::SetPrintArguments(previous);
-    TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
-    EXPECT_FALSE(QFile::exists(marker)) << "the macro ran while printing";
+    const auto restore = qScopeGuard([&] {
+        TOfficeSuite::SetPrintArguments(previous);
+        TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
+    });
+    TOfficeSuite::Print(m_doc);
+    EXPECT_TRUE(QFileInfo::exists(m_out + u"/macro.pdf"_s));
+    EXPECT_FALSE(QFile::exists(m_marker)) << "the macro ran while printing";
 }
 
 } // namespace tarn

@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScopeGuard>
 
 namespace tarn {
@@ -43,6 +44,28 @@ std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent)
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     return printer;
+}
+
+static TReportPrinterFactory &defaultPrinterFactory()
+{
+    static TReportPrinterFactory factory;
+    return factory;
+}
+
+TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory factory)
+{
+    return std::exchange(defaultPrinterFactory(), std::move(factory));
+}
+
+std::unique_ptr<QPrinter> DefaultReportPrinter()
+{
+    if (const TReportPrinterFactory &factory = defaultPrinterFactory())
+        return factory();
+    // Named explicitly: a QPrinter without a printer set up prints nowhere and says nothing.
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
 TfrmCRPEPreview::TfrmCRPEPreview(TReport report, QWidget *parent)
@@ -104,9 +127,35 @@ void TfrmCRPEPreview::paintPages(QPrinter *printer)
 {
     try {
         tarn::PrintReport(m_report, *printer);
+        m_renderError.clear();
     } catch (const Exception &error) {
         WriteLog(error.Message());
+        m_renderError = error.Message();
+        if (isVisible())
+            reportRenderError();
     }
+}
+
+void TfrmCRPEPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_renderError.isEmpty())
+        reportRenderError();
+}
+
+// Once per window, after the window has come up: the pages are laid out while it is made.
+void TfrmCRPEPreview::reportRenderError()
+{
+    if (m_renderErrorShown)
+        return;
+    m_renderErrorShown = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            MsgBox(u"Отчет «%1» невозможно показать.\r%2"_s.arg(windowTitle(), m_renderError),
+                   nullptr, MB_ICONERROR);
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmCRPEPreview::goToPage(int page)
@@ -198,9 +247,14 @@ bool TfrmCRPEPreview::PrintReport()
     const std::unique_ptr<QPrinter> printer = AskReportPrinter(this);
     if (!printer)
         return false;
-    printer->setPageOrientation(m_report.setup.orientation);
-    tarn::PrintReport(m_report, *printer);
+    PrintReportOn(*printer);
     return true;
+}
+
+void TfrmCRPEPreview::PrintReportOn(QPrinter &printer) const
+{
+    printer.setPageOrientation(m_report.setup.orientation);
+    tarn::PrintReport(m_report, printer);
 }
 
 void TfrmCRPEPreview::ExportReport()
@@ -234,7 +288,11 @@ void ShowReportPreviewModal(std::unique_ptr<TfrmCRPEPreview> report)
 
 void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report)
 {
-    report->PrintReport();
+    const std::unique_ptr<QPrinter> printer = DefaultReportPrinter();
+    if (!printer)
+        throw EInfoException(u"Отчет «%1» не напечатан: в системе не назначен принтер по "
+                             u"умолчанию."_s.arg(report->windowTitle()));
+    report->PrintReportOn(*printer);
 }
 
 std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QString &title,

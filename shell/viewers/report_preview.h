@@ -22,12 +22,18 @@ using TReportPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
 // Installs factory (empty: the print dialog again) and hands back the previous one.
 TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory);
 // The printer of the factory, else of the print dialog (null when cancelled). The report
-// preview and the HTML preview print through it.
+// preview's print button and the HTML preview print through it.
 std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent);
+// The system's default printer, asked nothing; null when none is set up. Tests install a
+// factory that writes a PDF file (empty: the system's again); the previous one is handed back.
+TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory factory);
+std::unique_ptr<QPrinter> DefaultReportPrinter();
 
 // The report preview "Просмотр отчета": the report's pages in a QPrintPreviewWidget with the
 // toolbar's zoom (the fit and width modes, the actual size and the 13 items of the list),
 // page moves ("%d из %d"), printing and the PDF export. Embedded, the toolbar is hidden.
+// Pages that cannot be laid out are reported in a box once the window shows (the log alone
+// would leave the user an empty page).
 class TfrmCRPEPreview final : public QDialog
 {
     Q_OBJECT
@@ -42,16 +48,24 @@ public:
     QPrintPreviewWidget &Preview() const { return *m_preview; }
     // The toolbar hidden: what the list's preview pane shows.
     void SetEmbedded();
-    // Prints through the printer factory (the print dialog by default); the report's own
-    // orientation whatever the printer was set to. False when cancelled.
+    // "Печать": prints through the printer factory (the print dialog by default). False when
+    // cancelled.
     bool PrintReport();
+    // Prints on printer in the report's own orientation, whatever the printer was set to.
+    void PrintReportOn(QPrinter &printer) const;
+    // Why the pages could not be laid out; empty when they were.
+    const QString &RenderError() const { return m_renderError; }
     // The export warning (when there is one), then the PDF file askExportFile names.
     void ExportReport();
     // Where the export goes; by default a save dialog.
     std::function<QString()> askExportFile;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void paintPages(QPrinter *printer);
+    void reportRenderError();
     void updatePageState();
     void goToPage(int page);
     void chooseZoom(int index);
@@ -66,13 +80,15 @@ private:
     QPrintPreviewWidget *m_preview = nullptr;
     int m_pageCount = 1;
     bool m_syncingZoom = false;
+    QString m_renderError;
+    bool m_renderErrorShown = false;
 };
 
 // The module's operations over report files (what ShellServices() installs):
 // PreviewReport shows the report modally; PrepareReport loads it into a window that is not
-// shown; ShowReportPreviewModal shows a prepared one; PrintReportAndFree prints it without a
-// dialog's preview; CreateReportPreview makes the embedded one, logging and swallowing errors
-// (null then).
+// shown; ShowReportPreviewModal shows a prepared one; PrintReportAndFree prints it on the
+// default printer without a dialog (EInfoException when there is none); CreateReportPreview
+// makes the embedded one, logging and swallowing load errors (null then).
 void PreviewReport(const QString &reportFile, const QString &title, const QString &warning);
 std::unique_ptr<TfrmCRPEPreview> PrepareReport(const QString &reportFile, const QString &title,
                                                const QString &warning);
