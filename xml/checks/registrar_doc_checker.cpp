@@ -210,8 +210,12 @@ TRegistrarXmlDocChecker::TRegistrarXmlDocChecker(const TXMLDocHelper &doc,
             if (reg.NodeName() != u"entity_reg_dtls"_s)
                 continue;
             const TXMLNode date = doc.SelectNode(reg, u"date_of_incorporation"_s, false, 1);
-            m_regDocs << TRegDoc{doc.GetNodeValue(reg, u"reg_doc_type/entity_reg_doc_code"_s, false),
-                                 doc.GetNodeValue(reg, u"reg_num"_s, false),
+            // Format "2" names the document's type entity_reg_doc_code, the later formats
+            // entity_reg_doc_type_code: a document of either is compared by its type.
+            QString code = doc.GetNodeValue(reg, u"reg_doc_type/entity_reg_doc_code"_s, false);
+            if (code.isEmpty())
+                code = doc.GetNodeValue(reg, u"reg_doc_type/entity_reg_doc_type_code"_s, false);
+            m_regDocs << TRegDoc{code, doc.GetNodeValue(reg, u"reg_num"_s, false),
                                  doc.GetNodeValue(reg, u"reg_doc_part"_s, false),
                                  date ? TXMLDocHelper::GetNodeDate(date) : QDate()};
         }

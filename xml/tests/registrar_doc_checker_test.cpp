@@ -135,6 +135,9 @@ TEST_P(RegistrarDocChecker, PartyIsComparedAsTheDirectorySays)
         {"accounts are not the own check's", u"P_ACC1"_s, 1, alpha,
          noCheck.arg(u"P_ACC1"_s, own)},
         {"all listed documents", u"P_DOCS"_s, 0, alpha, u"0 "_s},
+        // The formats after "2" name the type entity_reg_doc_type_code.
+        {"all listed documents, typed as the later formats", u"P_DOCS"_s, 0,
+         QString(alpha).replace(u"entity_reg_doc_code"_s, u"entity_reg_doc_type_code"_s), u"0 "_s},
         {"exactly one document of two", u"P_DOCX"_s, 0, alpha,
          u"2 Отправитель «P_DOCX» не является зарегистрированным лицом по счету «40701»"_s},
         {"a document of another date", u"P_DATE"_s, 0, alpha,

@@ -1,15 +1,7 @@
-#include "conformance_fixture.h"
+#include "report_archive_fixture.h"
 
-#include <exchange/importers/corp_action_reports.h>
-#include <exchange/importers/report_importers.h>
-
-#include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_dir.h>
-#include <foundation/data/qvt_query.h>
-#include <foundation/dm/data_module.h>
-#include <foundation/text/bcd.h>
-#include <tests/support/dbf_fixture.h>
 
 #include <QDir>
 #include <QFile>
@@ -27,145 +19,29 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// One table of a report archive: the columns as python dbf's field list and the rows by column.
-struct DbfTable
-{
-    QString Name;
-    QString Fields;
-    QJsonArray Rows;
-};
-
-// The header "ReportH.dbf" with the fields the report header is described with. The widths
-// and the types are not given: texts are C of a width that holds the codes and numbers,
-// report_id N(10,0), the dates D and the report's time a text "hh:mm:ss" (the time is read as
-// characters 1-2, 4-5 and 7-8 of it). Each report is dated 05.03.2026 14:05:30 and is from the
-// depository to depositor DEP1.
-const QString kHeaderFields =
-    u"OUT_FORM C(5); INSTRUCT_T C(2); REPORT_ID N(10,0); REG_NO C(20); REG_DATE D; "
-    "TREG_DATE C(8); MAKER_CODE C(12); RECIV_CODE C(12); PERSON_COD C(12); IN_REG_NO C(20); "
-    "IN_REG_DAT D; REPL_TO_NO C(20); REPL_TO_DA D; ORD_TYPE_I C(5); ORD_TYPE_N C(100)"_s;
-
-DbfTable header(const QString &form, int reportId, QJsonObject answered = {},
-                const QString &instruction = {})
-{
-    answered.insert(u"OUT_FORM"_s, form);
-    answered.insert(u"INSTRUCT_T"_s, instruction);
-    answered.insert(u"REPORT_ID"_s, reportId);
-    answered.insert(u"REG_NO"_s, u"О-%1"_s.arg(reportId));
-    answered.insert(u"REG_DATE"_s, u"2026-03-05"_s);
-    answered.insert(u"TREG_DATE"_s, u"14:05:30"_s);
-    answered.insert(u"MAKER_CODE"_s, u"QVT000000000"_s);
-    answered.insert(u"RECIV_CODE"_s, u"DEP1"_s);
-    answered.insert(u"PERSON_COD"_s, u"DEP1"_s);
-    return {u"ReportH.dbf"_s, kHeaderFields, QJsonArray{answered}};
-}
-
 DbfTable upperCase(DbfTable table)
 {
     table.Name = table.Name.toUpper();
     return table;
 }
 
-const QDateTime kReportTime(QDate(2026, 3, 5), QTime(14, 5, 30));
-
 } // namespace
 
 // The depository's report archives, registrar reports and letters as the depository writes
-// them (DBF tables by python dbf in Windows-1251, the other files under files/report), each
-// in its own signed and encrypted package, through one receive run of the program's importer
-// registry with the corporate-action steps the program sets.
-class ReportConformanceTest : public ConformanceTest
+// them (the files other than tables under files/report).
+class ReportConformanceTest : public ReportArchiveConformanceTest
 {
 protected:
     void SetUp() override
     {
-        ConformanceTest::SetUp();
+        ReportArchiveConformanceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
                 u"values (7, '31', 'Y')"_s);
         ExecSQL(u"insert into terminal_reports (order_type_id, report_form) values "
                 u"('31', 'GS002')"_s);
-        RegisterCorpActionReportForms();
     }
-    void TearDown() override
-    {
-        for (const QString &form : {u"GS062"_s, u"GS070"_s, u"GS610"_s, u"IS062"_s})
-            TReportImporter::SetFormStep(form, {});
-        TReportImporter::SetLoadXmlRegister({});
-        ConformanceTest::TearDown();
-    }
-
-    // A zip archive, made by Info-ZIP, of the tables and the further files.
-    QByteArray archive(const QString &zipName, const QList<DbfTable> &tables,
-                       const QList<std::pair<QString, QByteArray>> &files = {})
-    {
-        const QString folder = u"archives/"_s + QFileInfo(zipName).completeBaseName();
-        QStringList members;
-        for (const DbfTable &table : tables) {
-            const QString path = m_kit->Path(folder + u'/' + table.Name);
-            QDir().mkpath(QFileInfo(path).path());
-            WriteTestDbf(path, table.Fields, table.Rows);
-            members << path;
-        }
-        for (const auto &[name, content] : files)
-            members << m_kit->Write(folder + u'/' + name, content);
-        QFile zip(m_kit->Zip(u"archives/"_s + zipName, members));
-        EXPECT_TRUE(zip.open(QIODevice::ReadOnly));
-        return zip.readAll();
-    }
-
-    // Receives the one file in a package of its own; its run's log.
-    QString receive(const QString &fileName, const QByteArray &content)
-    {
-        const QString log = ReceivePackage(
-            Package(u"P%1.CRY"_s.arg(++m_packages), {{fileName, content}}));
-        EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
-        EXPECT_FALSE(log.contains(u"[Ошибка]"_s)) << log.toStdString();
-        return log;
-    }
-
-    static QVariant value(const QString &sql, const QVariantMap &binds = {})
-    {
-        return GetSQLValueFmt(sql, binds);
-    }
-    // A decimal column of the one row as a normalized text ("-" for null).
-    static QString decimal(const QString &sql, const QString &column, const QVariantMap &binds)
-    {
-        TQuerySlot slot;
-        TQVTQuery &query = slot.Open(sql, binds);
-        if (query.Eof())
-            return u"no row"_s;
-        const TBcd amount = query.GetBCD(column);
-        return amount.IsNull() ? u"-"_s : amount.Normalized().ToText();
-    }
-    // The texts of a column over the rows of a query, in its order.
-    static QStringList column(const QString &sql, const QVariantMap &binds = {})
-    {
-        QStringList texts;
-        TQuerySlot slot;
-        TQVTQuery &query = slot.Open(sql, binds);
-        for (; !query.Eof(); query.Next())
-            texts << query.Field(0)->AsString().trimmed();
-        return texts;
-    }
-
-    // The stored file as the document's file of the relation, and whether its signature was
-    // stored with it.
-    std::pair<QByteArray, bool> storedFile(int docId, const QString &relation)
-    {
-        const qint64 fileId =
-            value(u"select file_id from doc_file where doc_id = :d and relation_type = :r"_s,
-                  {{u"d"_s, docId}, {u"r"_s, relation}})
-                .toLongLong();
-        const QString target = File(u"stored/%1.bin"_s.arg(fileId));
-        QDir().mkpath(QFileInfo(target).path());
-        ExtractStoredFile(fileId, target, true, true);
-        QFile file(target);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return {file.readAll(), QFile::exists(File(u"stored/%1.SGN"_s.arg(fileId)))};
-    }
-
     int addOrder(const QString &number, const QString &regNo)
     {
         const int docId = InsertDocument(TDocType::dtOrder, number, TDocStatus::dsAccept,
@@ -251,7 +127,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
     // The tables other than the header are described only by the fields read from them; a
     // table's other columns are left out.
     const QList<FormCase> cases = {
-        {header(u"GS001"_s, 1001, answersRegNo), {}, report,
+        {ReportHeader(u"GS001"_s, 1001, answersRegNo), {}, report,
          [&](int doc) {
              EXPECT_EQ(GetDocStatusName(refused), u"NEXECUTE"_s);
              EXPECT_EQ(value(u"select order_doc_id from reports where doc_id = :d"_s,
@@ -263,7 +139,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
                            .toString(),
                        u"Р-100"_s);
          }},
-        {header(u"GS002"_s, 1002, answersNumber(u"П-2"_s)), {}, report,
+        {ReportHeader(u"GS002"_s, 1002, answersNumber(u"П-2"_s)), {}, report,
          [&](int doc) {
              EXPECT_EQ(GetDocStatusName(executed), u"EXECUTE"_s);
              EXPECT_EQ(value(u"select order_doc_id from reports where doc_id = :d"_s,
@@ -275,7 +151,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
                            .toString(),
                        u"Поручение на перевод ц.б."_s);
          }},
-        {header(u"GS036"_s, 1003, answersNumber(u"П-3"_s)),
+        {ReportHeader(u"GS036"_s, 1003, answersNumber(u"П-3"_s)),
          {{u"MESSAGES.DBF"_s, u"MESSAGE C(254)"_s,
            QJsonArray{QJsonObject{{u"MESSAGE"_s, u"Поручение исполнено частично."_s}},
                       QJsonObject{{u"MESSAGE"_s, u"Остаток будет списан позднее."_s}}}}},
@@ -289,12 +165,12 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
              ASSERT_FALSE(info.Eof());
              EXPECT_EQ(info.FieldByName(u"info_text"_s).AsString(),
                        u"Поручение исполнено частично. Остаток будет списан позднее."_s);
-             EXPECT_EQ(info.FieldByName(u"info_date"_s).AsDateTime(), kReportTime);
+             EXPECT_EQ(info.FieldByName(u"info_date"_s).AsDateTime(), ReportTime());
          }},
         // A list is known by its tables, not its form (GS150 is this fixture's choice); the
         // three tables of its content are not read: one column each. The names are as DOS
         // tools write them, in upper case.
-        {upperCase(header(u"GS150"_s, 1004)),
+        {upperCase(ReportHeader(u"GS150"_s, 1004)),
          {{u"TABLE1.DBF"_s, u"DOC_NUM C(20)"_s, QJsonArray{QJsonObject{{u"DOC_NUM"_s, u"1"_s}}}},
           {u"TABLE2.DBF"_s, u"DOC_NUM C(20)"_s, QJsonArray{}},
           {u"TABLE3.DBF"_s, u"DOC_NUM C(20)"_s, QJsonArray{}},
@@ -314,7 +190,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
              EXPECT_EQ(list.FieldByName(u"period_end"_s).AsDateTime(),
                        QDateTime(QDate(2026, 3, 5), QTime(18, 30)));
          }},
-        {header(u"IS062"_s, 1005),
+        {ReportHeader(u"IS062"_s, 1005),
          {{u"shhhead.dbf"_s, u"REFERENCE C(30); ISSUER_NAM C(120)"_s,
            QJsonArray{QJsonObject{{u"REFERENCE"_s, u"REF-IS"_s},
                                   {u"ISSUER_NAM"_s, u"ПАО \"Ромашка\""_s}}}},
@@ -337,7 +213,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
                            .toString(),
                        u"ПАО \"Ромашка\""_s);
          }},
-        {header(u"GS610"_s, 1006),
+        {ReportHeader(u"GS610"_s, 1006),
          {{u"outshlst.dbf"_s, u"REFERENCE C(30); ISSUER_NAM C(120)"_s,
            QJsonArray{QJsonObject{{u"REFERENCE"_s, u"REF-610"_s},
                                   {u"ISSUER_NAM"_s, u"АО \"Лютик\""_s}}}},
@@ -365,7 +241,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
                        (QStringList{u"1"_s, u"4"_s}));
          }},
         // A cancellation answering an order 63.
-        {header(u"GS070"_s, 1007, {}, u"63"_s),
+        {ReportHeader(u"GS070"_s, 1007, {}, u"63"_s),
          {{u"unlshh.dbf"_s, u"REFERENCE C(30); SECURITY_C C(12)"_s,
            QJsonArray{QJsonObject{{u"REFERENCE"_s, u"REF-70"_s}, {u"SECURITY_C"_s, u"S1"_s}}}}},
          report,
@@ -403,7 +279,7 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
         ASSERT_GT(doc, 0) << log.toStdString();
         EXPECT_EQ(GetDocTypeName(doc), u"REPORT"_s);
         EXPECT_EQ(GetDocNum(doc), u"О-%1"_s.arg(reportId));
-        EXPECT_EQ(GetDocDate(doc), kReportTime);
+        EXPECT_EQ(GetDocDate(doc), ReportTime());
         EXPECT_EQ(GetDocStatusName(doc), u"RCVD"_s);
         EXPECT_EQ(GetDocKeepStatusName(doc), u"WORK"_s);
         EXPECT_EQ(GetReportOutForm(doc), form);
@@ -428,8 +304,8 @@ TEST_P(ReportConformanceTest, ReportArchiveOfEachFormIsFiled)
 TEST_P(ReportConformanceTest, PackageOfTwoReportArchivesFilesEach)
 {
     const QString log = ReceivePackage(Package(
-        u"P2.CRY"_s, {{u"3001.zip"_s, archive(u"3001.zip"_s, {header(u"GS002"_s, 3001)})},
-                      {u"3002.zip"_s, archive(u"3002.zip"_s, {header(u"GS003"_s, 3002)})}}));
+        u"P2.CRY"_s, {{u"3001.zip"_s, archive(u"3001.zip"_s, {ReportHeader(u"GS002"_s, 3001)})},
+                      {u"3002.zip"_s, archive(u"3002.zip"_s, {ReportHeader(u"GS003"_s, 3002)})}}));
     EXPECT_FALSE(log.contains(u"[Ошибка]"_s)) << log.toStdString();
     for (const QString &id : {u"3001"_s, u"3002"_s}) {
         SCOPED_TRACE(id.toStdString());
@@ -465,7 +341,7 @@ TEST_P(ReportConformanceTest, OwnerRegisterOfReportIsLoadedIntoItsCorporateActio
 
     // The checked quantities come as number texts with a decimal comma.
     const QList<DbfTable> tables = {
-        header(u"GS062"_s, 2001),
+        ReportHeader(u"GS062"_s, 2001),
         {u"shhckres.dbf"_s, u"REFERENCE C(30)"_s,
          QJsonArray{QJsonObject{{u"REFERENCE"_s, u"REF-62"_s}}}},
         {u"shhckiss.dbf"_s,

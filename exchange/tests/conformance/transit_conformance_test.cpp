@@ -5,9 +5,14 @@
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <xml/typed/doc_unloader.h>
+#include <xml/typed/registrar_instructions.h>
+#include <xml/xml_doc_helper.h>
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -319,6 +324,149 @@ TEST_P(TransitConformanceTest, ADocumentTypeLineIsReadAndNothingIsFetched)
     EXPECT_FALSE(Value(u"select comment from tranzit_docs where doc_id = :d"_s, {{u"d"_s, docId}})
                      .toString()
                      .contains(u"read from"_s));
+}
+
+// Registrar documents another participant sends us, taken in and checked against the
+// participants' directory as the program checks registrar documents: the sender of an
+// instruction to deliver must be its account holder (name, OGRN, state registration and
+// personal account), a statement of holdings must be about our own organisation. A failed
+// sender check is an error (the document RECEIVEDERR, the receipt's own check ERROR naming it);
+// a statement about another organisation is a warning the receipt leaves out. Variants of the
+// fixtures change one detail of the party, under a conversation of their own.
+TEST_P(TransitConformanceTest, RegistrarDocumentsAreCheckedAsTheyAreTakenIn)
+{
+    ExecSQL(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) "
+            "values ('4RESTR01', 3, 'Y', 'TRANZIT', 'Передаточное распоряжение'), "
+            "('5RESTR03', 3, 'Y', 'TRANZIT', 'Выписка из реестра')"_s);
+    // The instruction is read into its body by its own reader, as the program registers it;
+    // the statement has no body.
+    auto readers = std::make_unique<TUnloaderCollection>();
+    RegisterRegistrarDocUnloaders(*readers);
+    std::unique_ptr<TUnloaderCollection> programReaders = SetDocUnloaders(std::move(readers));
+    const auto restoreReaders =
+        qScopeGuard([&programReaders] { SetDocUnloaders(std::move(programReaders)); });
+    ExecSQL(u"insert into xml_templates (xml_template_id, xml_template_name, xml_version, "
+            "xml_template_version, xml_template) values (139, 'INSTRUCTION_TO_DELIVER', '1.1', "
+            "2, 'doc_unloader'), (95003, 'STATEMENT_OF_HOLDINGS', '2.0', 2, "
+            "'<STATEMENT_OF_HOLDINGS/>')"_s);
+    ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive, "
+            "xml_template_id, body_table) values (139, '4RESTR01', 'Y', 139, "
+            "'pg_InstToDeliver'), (95003, '5RESTR03', 'Y', 95003, null)"_s);
+    SetControlVar(u"SYS"_s, u"CHECK_REQV"_s, u"YES"_s);
+    SetControlVar(u"SYS"_s, u"CHECK_OWN_DOC"_s, u"YES"_s);
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0002300000"_s);
+    // The sender by its exact name, OGRN, every listed registration and its accounts; our
+    // organisation by its name in any case and its OGRN.
+    ExecSQL(u"insert into tranzit_contragents (person_code, name, check_type_name, "
+            "check_type_doc, ogrn, tranzit_contragent_id) values ('MC0001200000', "
+            "'ООО «Альфа-Депо»', '1', '2', '1027700000012', 12), ('MC0002300000', "
+            "'ао «наш депозитарий»', '2', '0', '1027700000023', 23)"_s);
+    ExecSQLFmt(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, "
+               "doc_type, doc_num, doc_date) values (912, 12, 'DC', 'OGRN', '1027700000012', "
+               ":date)"_s,
+               {{u"date"_s, QDateTime(QDate(2002, 7, 1), QTime(0, 0))}});
+    ExecSQL(u"insert into tranzit_contragent_accounts (account_id, tranzit_contragent_id, "
+            "account_code) values (1, 12, '40701'), (2, 12, '40711')"_s);
+
+    const QString foreignAccount =
+        u"Отправитель «MC0001200000» не является зарегистрированным лицом по счету «40799»"_s;
+    struct Case
+    {
+        const char *name;
+        QString folder;
+        QString file;
+        QList<std::pair<QByteArray, QString>> changes; // of the document: text, replacement
+        QString number;
+        QString status;
+        QStringList findings; // "severity|description" stored for the version
+        QString receiptCheck; // RESULT of the receipt's own check
+        QString receiptCaption;
+    };
+    const QList<Case> cases = {
+        {"an instruction from its account holder", u"registrar_instruction"_s,
+         u"W0000031.XML"_s, {}, u"ПР-31"_s, u"RECEIVED"_s, {}, u"SUCCESS"_s, {}},
+        {"an instruction on an account the sender does not hold", u"registrar_instruction"_s,
+         u"W0000031.XML"_s, {{"<id>40701</id>", u"<id>40799</id>"_s}}, u"ПР-31"_s,
+         u"RECEIVEDERR"_s, {u"ERR|"_s + foreignAccount}, u"ERROR"_s, foreignAccount},
+        {"a statement of holdings of our organisation", u"statement_of_holdings"_s,
+         u"W0000032.XML"_s, {}, u"ВР-12"_s, u"RECEIVED"_s, {}, u"SUCCESS"_s, {}},
+        {"a statement of holdings of another organisation", u"statement_of_holdings"_s,
+         u"W0000032.XML"_s, {{"<ogrn>1027700000023</ogrn>", u"<ogrn>1027700000099</ogrn>"_s}},
+         u"ВР-12"_s, u"RECEIVED"_s,
+         {u"WRN|Получен документ, не относящийся к Вашей организации"_s}, u"SUCCESS"_s, {}},
+    };
+    int variant = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray letter = Fixture(u"transit/"_s + c.folder + u"/WINF.XML"_s);
+        QByteArray document = Fixture(u"transit/"_s + c.folder + u'/' + c.file);
+        for (const auto &[text, replacement] : c.changes)
+            document.replace(text, replacement.toLatin1());
+        // Each package its own letter and conversation.
+        ++variant;
+        const QByteArray ids = "-C6D8E0F2" + QByteArray::number(variant).rightJustified(2, '0');
+        letter.replace("-C6D8E0F213", ids);
+        const QString log = ReceivePackage(
+            Package(u"%1-%2.cry"_s.arg(c.folder).arg(variant), {{u"WINF.XML"_s, letter},
+                                                                {c.file, document}}));
+        EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
+        const int docId = Value(u"select max(doc_id) from documents"_s).toInt();
+        ASSERT_GT(docId, 0) << log.toStdString();
+        EXPECT_EQ(Value(u"select doc_num || '|' || doc_status from documents where doc_id = :d"_s,
+                        {{u"d"_s, docId}})
+                      .toString(),
+                  c.number + u'|' + c.status)
+            << log.toStdString();
+        const QVariantMap version = {
+            {u"t"_s, Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d and "
+                           "is_current = 'Y'"_s,
+                           {{u"d"_s, docId}})}};
+        QStringList findings;
+        TQuerySlot slot;
+        TQVTQuery &rows = slot.Open(u"select severity || '|' || description as finding from "
+                                    "tranzit_doc_checkings where tranzit_doc_id = :t "
+                                    "order by tranzit_checking_id"_s,
+                                    version);
+        for (; !rows.Eof(); rows.Next())
+            findings << rows.FieldByName(u"finding"_s).AsString();
+        EXPECT_EQ(findings, c.findings);
+
+        // The receipt going back says what our check found.
+        const qint64 receiptId = Value(u"select max(file_id) from doc_file where doc_id = :d "
+                                       "and relation_type = 'CVR_LET'"_s,
+                                       {{u"d"_s, docId}})
+                                     .toLongLong();
+        ASSERT_GT(receiptId, 0);
+        const QString receiptFile = File(u"receipt-%1.xml"_s.arg(receiptId));
+        ExtractStoredFile(receiptId, receiptFile, true, false);
+        TXMLDocHelper receipt;
+        receipt.SetValidateOnParse(false);
+        ASSERT_TRUE(receipt.LoadFromFile(receiptFile, false));
+        const TXMLNode checking = receipt.FindNode(receipt.GetDocumentElement(),
+                                                   u"RECIPIENT_CHECKING/CHECKING"_s);
+        ASSERT_FALSE(checking.IsNull());
+        EXPECT_EQ(TXMLDocHelper::GetAttribute(checking, u"RESULT"_s), c.receiptCheck);
+        EXPECT_EQ(receipt.GetNodeValue(checking, u"CAPTION"_s, false), c.receiptCaption);
+        if (c.folder == u"registrar_instruction"_s) {
+            // The instruction itself was read into its body, its parties and its basis.
+            EXPECT_EQ(Value(u"select issuer_code || '|' || issuer_name || '|' || isin_code || '|' "
+                            "|| quantity_bcd from pg_InstToDeliver where tranzit_doc_id = :t"_s,
+                            version)
+                          .toString(),
+                      u"ISS000000001|ПАО «Альфа»|RU000REG0001|250"_s);
+            EXPECT_EQ(Value(u"select min(person_type || ' ' || person_name) || '|' || "
+                            "max(person_type || ' ' || person_name) from pg_person_dtl_info "
+                            "where tranzit_doc_id = :t"_s,
+                            version)
+                          .toString(),
+                      u"R ООО «Покупатель»|S ООО «Альфа-Депо»"_s);
+            EXPECT_EQ(Value(u"select contract_code || '|' || doc_num from pg_based_info "
+                            "where tranzit_doc_id = :t"_s,
+                            version)
+                          .toString(),
+                      u"DOGK|ГС-4/2025"_s);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransitConformanceTest,

@@ -184,6 +184,15 @@ TEST_P(UpdateConformanceTest, UpdatesAreReceivedLoggedPendingAndApplied)
          {u"Формы документов РЗК содержит свежие данные и не подлежит обновлению"_s,
           u"Филиалы РЗК содержит свежие данные и не подлежит обновлению"_s},
          {{u"dc || ' ' || code as row from dl_form_code"_s, u"RZQ F03"_s}}},
+        // The letter's root is taken in either case; the release is the one applied above.
+        {"the bank's update under a letter whose root is in small letters",
+         {{u"WINF.XML"_s, Fixture(u"update/winf_small_root.xml"_s)},
+          {u"update.xml"_s, bankUpdate}},
+         u"RZQ"_s,
+         QDateTime(QDate(2024, 3, 5), QTime(11, 0)),
+         {u"Обновление справочников от 05.03.2024 11:00:00[RZQ]"_s,
+          u"Формы документов РЗК содержит свежие данные и не подлежит обновлению"_s},
+         {{u"dc || ' ' || code as row from dl_form_code"_s, u"RZQ F03"_s}}},
     };
     int number = 0;
     for (const Case &c : cases) {
