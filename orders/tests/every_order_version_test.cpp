@@ -1,8 +1,9 @@
 // Every seeded page version of the account, questionnaire and section orders (01, 02, 03, 05,
-// 06, 90) and of the transfer variants (30, 31, 13/0, 13/1), older versions included: made in
-// the new-document dialog while its descriptor is the active one, filled through the page's
-// controls and dialogs (questionnaires, sections, securities lines), saved, reopened, written
-// as XML and loaded back into a new document, which must hold and show the same.
+// 06, 90), of the transfer variants (30, 31, 13/0, 13/1) and of the deal orders (16/2, 16/3,
+// 17/x), older versions included: made in the new-document dialog while its descriptor is the
+// active one, filled through the page's controls and dialogs (questionnaires, sections,
+// securities lines), saved, reopened, written as XML and loaded back into a new document,
+// which must hold and show the same.
 
 #include "order_page_fixture.h"
 #include "test_anketa_form.h"
@@ -11,6 +12,7 @@
 #include <orders/edit_sec_line.h>
 #include <orders/order_view_list.h>
 #include <orders/pages/add_section_form.h>
+#include <orders/pages/ank_of_deal_view.h>
 #include <orders/pages/db_radio_group.h>
 #include <orders/pages/order90_sections.h>
 #include <orders/pages/order90_views.h>
@@ -37,6 +39,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <array>
 #include <vector>
 
 namespace tarn {
@@ -58,6 +61,9 @@ constexpr char16_t kClientS[] = u"MS0000000055";
 constexpr char16_t kSection1[] = u"10000000000000001";
 constexpr char16_t kSection2[] = u"20000000000000002";
 constexpr char16_t kBase[] = u"Договор купли-продажи № 5";
+constexpr char16_t kDealAccount[] = u"MS9876543214"; // the counterparty's depo account
+constexpr char16_t kRepoSection[] = u"37000000000000001"; // a repo's section
+constexpr char16_t kDealBase[] = u"Договор РЕПО № 7 от 01.02.2024";
 
 // Rows of a table of the document besides its body, each its columns joined by "|" (null
 // empty), in key order. Table, columns and key are code constants of the test.
@@ -104,13 +110,9 @@ void TypeInDialog(QLineEdit &edit, const QString &text)
     test::TypeAndLeave(edit, text, false);
 }
 
-// Adds a line to the page's securities list through the line dialog, typing each edit's text.
-void AddSecLine(const TfrmEditOrder &editor,
-                const std::vector<std::pair<QString, QString>> &typed)
+// Adds a line to the securities list through the line dialog, typing each edit's text.
+void AddSecLineTo(TfrmSecList &list, const std::vector<std::pair<QString, QString>> &typed)
 {
-    auto *list = PageChild<TfrmSecList>(editor);
-    if (!list)
-        return;
     test::WhenModalShown([typed](QDialog *dialog) {
         const auto &line = *qobject_cast<TfrmEditSecLine *>(dialog);
         for (const auto &[edit, text] : typed) {
@@ -123,7 +125,15 @@ void AddSecLine(const TfrmEditOrder &editor,
             dialog->reject();
         }
     });
-    list->bt_AddClick();
+    list.bt_AddClick();
+}
+
+// Adds a line to the securities list of the order's page.
+void AddSecLine(const TfrmEditOrder &editor,
+                const std::vector<std::pair<QString, QString>> &typed)
+{
+    if (auto *list = PageChild<TfrmSecList>(editor))
+        AddSecLineTo(*list, typed);
 }
 
 // A new questionnaire through the page's button "Анкета >>", with a name and an INN.
@@ -197,6 +207,105 @@ void TransferLines(const TfrmEditOrder &editor)
 {
     AddSecLine(editor, {{u"edSecCode"_s, u"RU0001"_s}, {u"edSecQuantity"_s, u"10"_s}});
     AddSecLine(editor, {{u"edSecCode"_s, u"RU0002"_s}, {u"edSecQuantity"_s, u"2.5"_s}});
+}
+
+// The deal's security on the order's page, where the page shows its list, and the pledged one
+// on the deal's questionnaire.
+void DealLines(const TfrmEditOrder &editor)
+{
+    for (TfrmBaseOrderView *page : *editor.Views()) {
+        auto *list = page->findChild<TfrmSecList *>();
+        if (!list || list->isHidden())
+            continue;
+        const bool pledge = qobject_cast<TfrmAnkOfDealView *>(page) != nullptr;
+        AddSecLineTo(*list, {{u"edSecCode"_s, pledge ? u"RU0002"_s : u"RU0001"_s},
+                             {u"edSecQuantity"_s, u"10"_s}});
+    }
+}
+
+// What a deal page of the version takes, by the parts its layout shows.
+std::vector<TOrderEntry> DealEntries(const char16_t *section, bool source, bool payment,
+                                     int version, bool panelInfo)
+{
+    std::vector<TOrderEntry> entries = {
+        {u"CEKontrAgent", kOther, u"con_code"},
+        {u"CEDeponent2", kOther, u"deponent2"},
+        {u"CEDepoIn", kDealAccount, u"cor_acc_c"},
+        {u"CESchetIn", section, u"cor_sec_c"},
+        {u"edDEAL_NUM", u"С-'15'; drop", u"deal_num"},
+        {u"edDEAL_DATE", u"05.02.2024", u"deal_date", nullptr, true},
+        {u"CEBase", kDealBase, u"base_on"},
+    };
+    if (source) {
+        entries.push_back({u"CEDeponent1", kOwn, u"deponent1"});
+        entries.push_back({u"CEDepoOut", kOwnAccount, u"dep_acc_c"});
+        entries.push_back({u"CESchetOut", kSection1, u"sec_c"});
+    }
+    if (payment) {
+        entries.push_back({u"edSEN_ACC", u"40702810200000000001", u"sen_acc"});
+        entries.push_back({u"CECurrency", u"RUB", u"pay_curr"});
+        entries.push_back({u"DBSum", u"1234567890123,45", u"pay_sum", u"1234567890123.45"});
+        entries.push_back({u"edREC_ACC", u"40702810200000000002", u"rec_acc"});
+        if (version >= 2) {
+            entries.push_back({u"DBEdit1", u"044525225", u"sen_bic"});
+            entries.push_back({u"DBEdit2", u"044525000", u"rec_bic"});
+        }
+    }
+    if (panelInfo)
+        entries.push_back({u"edADD_INFO", u"Срочно", u"add_info"});
+    if (version >= 4)
+        entries.push_back({u"cbBlockSecurities", u"Y", u"block_securities"});
+    return entries;
+}
+
+// The four page versions of each deal order type (order170), the oldest first. A type shows
+// the source and its securities list, the payment, the additional-information frame instead
+// of the panel, and the deal's questionnaire with the pledged securities as its layout says;
+// 17/0 and 17/1 ask the questionnaire of a repo only, known by the counterparty's section.
+void AddDealCases(std::vector<TVersionCase> &cases)
+{
+    struct TDealLayout
+    {
+        const char16_t *OrderType;
+        int Descriptors; // the version's descriptor is this times 10 plus the version
+        // shows the source and its list, the payment, the frame; has the questionnaire;
+        // enters a repo
+        bool Source, Payment, InfoFrame, Questionnaire, Repo;
+        std::array<const char16_t *, 4> Uids;
+    };
+    const TDealLayout layouts[] = {
+        {u"16/2", 2562, true, true, true, false, false, {u"162_1", u"162_2", u"162_3", u"162_4"}},
+        {u"16/3", 2563, true, true, true, false, false, {u"163_1", u"163_2", u"163_3", u"163_4"}},
+        {u"17/0", 2510, true, true, false, true, true, {u"170_1", u"170_2", u"170_3", u"170_4"}},
+        {u"17/1", 2511, true, true, false, true, true, {u"171_1", u"171_2", u"171_3", u"171_4"}},
+        {u"17/2", 2512, true, true, false, false, false, {u"172_1", u"172_2", u"172_3", u"172_4"}},
+        {u"17/3", 2513, true, true, false, false, false, {u"173_1", u"173_2", u"173_3", u"173_4"}},
+        {u"17/6", 2516, false, true, false, true, false, {u"176_1", u"176_2", u"176_3", u"176_4"}},
+        {u"17/7", 2517, false, true, false, true, false, {u"177_1", u"177_2", u"177_3", u"177_4"}},
+        {u"17/20", 2520, true, true, false, false, false,
+         {u"1720_1", u"1720_2", u"1720_3", u"1720_4"}},
+        {u"17/30", 2530, true, false, false, false, false,
+         {u"1730_1", u"1730_2", u"1730_3", u"1730_4"}},
+    };
+    for (const TDealLayout &layout : layouts) {
+        TStoredRows lines = {u"order_sec", u"sec_dir, sec_code, quantity", u"sec_code", {}};
+        if (layout.Source)
+            lines.Rows << u"N|RU0001|10"_s;
+        if (layout.Questionnaire)
+            lines.Rows << u"Y|RU0002|10"_s;
+        for (int version = 1; version <= 4; ++version) {
+            cases.push_back({layout.Uids.at(version - 1),
+                             layout.Descriptors * 10 + version,
+                             layout.OrderType,
+                             u"order170",
+                             DealEntries(layout.Repo ? kRepoSection : kSection1, layout.Source,
+                                         layout.Payment, version,
+                                         version >= 3 && !layout.InfoFrame),
+                             {},
+                             DealLines,
+                             {lines}});
+        }
+    }
 }
 
 std::vector<TVersionCase> VersionCases()
@@ -280,7 +389,7 @@ std::vector<TVersionCase> VersionCases()
     };
     const std::vector<TStoredRows> order01Rows = {legalQuestionnaire, order01Sections};
     const std::vector<TStoredRows> order90Rows = {order90Sections, sectionQuestionnaire};
-    return {
+    std::vector<TVersionCase> cases = {
         {u"01_1", 21011, u"01", u"order01", order01, order01Kept, Order01Lines, order01Rows},
         {u"01_2", 21012, u"01", u"order01", order01, order01Kept, Order01Lines, order01Rows},
         {u"01_3", 21013, u"01", u"order01", order01, order01Kept, Order01Lines, order01Rows},
@@ -319,6 +428,8 @@ std::vector<TVersionCase> VersionCases()
         {u"131_1", 21131, u"13/1", u"order10", order130, order130Kept, TransferLines,
          {transferLines}},
     };
+    AddDealCases(cases);
+    return cases;
 }
 
 } // namespace
@@ -348,7 +459,13 @@ protected:
         Exec(u"insert into account_types (account_type, description) values "
              "('S', 'Собственный')"_s);
         Exec(u"insert into bases (base) values ('Договор купли-продажи № 5'), "
-             "('Расторжение договора'), ('Открытие разделов')"_s);
+             "('Расторжение договора'), ('Открытие разделов'), (:deal)"_s,
+             {{u"deal"_s, Str(kDealBase)}});
+        Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
+        Exec(u"insert into o_add_percent (add_percent, description) values "
+             "('1', 'Начисляются'), ('2', 'Не начисляются')"_s);
+        Exec(u"insert into o_state_deal (state_deal, description) values "
+             "('1', 'Первая часть'), ('2', 'Вторая часть')"_s);
         Exec(u"insert into securities (security_c, short_name, dc) values "
              "('RU0001', 'Акции А', 'QVT'), ('RU0002', 'Облигации Б', 'QVT')"_s);
     }
@@ -438,17 +555,22 @@ protected:
             }
         }
         for (const TStoredRows &rows : c.Stored)
-            EXPECT_EQ(ShownRows(page, Str(rows.Table)), rows.Rows.size())
+            EXPECT_EQ(ShownRows(*editor, Str(rows.Table)), rows.Rows.size())
                 << Str(rows.Table).toStdString();
         EXPECT_FALSE(editor->IsModified());
     }
 
-    // How many rows of the table the page's list shows.
-    static qsizetype ShownRows(const TfrmBaseOrderView &page, const QString &table)
+    // How many rows of the table the editor's lists show (the securities of all its pages).
+    static qsizetype ShownRows(const TfrmEditOrder &editor, const QString &table)
     {
+        const TfrmBaseOrderView &page = Page(editor);
         if (table == u"order_sec"_s) {
-            const auto *list = page.findChild<TfrmSecList *>();
-            return list ? list->Count() : -1;
+            qsizetype lines = 0;
+            for (const TfrmBaseOrderView *each : *editor.Views()) {
+                if (const auto *list = each->findChild<TfrmSecList *>())
+                    lines += list->Count();
+            }
+            return lines;
         }
         if (table == u"o90_sections"_s) {
             const auto *sections = qobject_cast<const TfrmOrder90View *>(&page);

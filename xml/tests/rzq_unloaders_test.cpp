@@ -172,6 +172,50 @@ TEST_P(RZQDocuments, FourFormsAreReadWrittenValidAndEqualToWhatWasRead)
     }
 }
 
+// The depository's serial numbers and fractions run past 32 bits, signed or not: read, kept
+// and written back whole.
+TEST_P(RZQDocuments, NumbersPastThirtyTwoBitsAreKeptWhole)
+{
+    const QString fraction = u"<fraction><numerator>5000000001</numerator>"
+                             "<denominator>5000000003</denominator></fraction>"_s;
+    struct Case
+    {
+        const TFormCase &form;
+        QString from; // replaced by to in the form's test document
+        QString to;
+        QStringList columns; // each holds a number past 32 bits after the read
+    };
+    const Case cases[] = {
+        {kForms[1], u"<serial_number>12</serial_number><"_s,
+         u"<serial_number>5000000012</serial_number><"_s, {u"serial_number"_s}},
+        {kForms[1], u"<units>2.5</units>"_s, u"<units>2.5</units>"_s + fraction,
+         {u"fraction_numerator"_s, u"fraction_denominator"_s}},
+        {kForms[2], u"<serial_number>3</serial_number>"_s,
+         u"<serial_number>5000000012</serial_number>"_s, {u"serial_number"_s}},
+        {kForms[2],
+         u"<fraction><numerator>1</numerator><denominator>4</denominator></fraction>"_s, fraction,
+         {u"fraction_numerator"_s, u"fraction_denominator"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to.toStdString());
+        const QString input = FormFile(c.form, u"big.xml"_s);
+        QString text = QString::fromUtf8(test::XmlReadBytes(input));
+        ASSERT_TRUE(text.contains(c.from));
+        test::XmlWriteBytes(input, text.replace(c.from, c.to).toUtf8());
+        ASSERT_EQ(schemaErrors(input), QString());
+
+        const TCustomDocUnloader &kind = Kind(c.form.orderDescId);
+        const int version = AddTransit(c.form.orderDescId);
+        kind.LoadDoc(input, DocOf(version), version);
+        for (const QString &column : c.columns) {
+            EXPECT_GT(BodyValue(kind.TableName(), column, version).toLongLong(), 5000000000LL)
+                << column.toStdString();
+        }
+        const QString output = Unload(c.form.orderDescId, version, u"big_out.xml"_s);
+        EXPECT_EQ(canonicalXml(output), canonicalXml(input));
+    }
+}
+
 TEST_P(RZQDocuments, AnEmptyBodyWritesOnlyTheHeaderAndDanglingReferencesNothing)
 {
     const int missing = AddTransit(303);

@@ -239,7 +239,7 @@ TEST_P(ReportImporterTest, MessagesAreKeptAndASecondDeliveryArchivesTheFirst)
     const int order = addOrder(u"П-1"_s, TDocStatus::dsAccept);
     ReportHeaderValues header;
     header.OutForm = u"GS036"_s;
-    header.ReportId = 3000000000; // past a 32-bit integer, as the depository's numbers run
+    header.ReportId = 5000000000; // past 32 bits, signed or not, as the depository's numbers run
     header.ReplToNo = u"П-1"_s;
     header.ReplToDate = QDate(2026, 3, 2);
     const ReportTable messages{u"MESSAGES.DBF"_s,
@@ -256,7 +256,7 @@ TEST_P(ReportImporterTest, MessagesAreKeptAndASecondDeliveryArchivesTheFirst)
               u"Поручение принято. Ожидается встречное"_s);
     TQuerySlot slot;
     TQVTQuery &reports = slot.Open(u"select d.keep_status from documents d, reports r where "
-                                   u"r.doc_id = d.doc_id and r.report_id = 3000000000 "
+                                   u"r.doc_id = d.doc_id and r.report_id = 5000000000 "
                                    u"order by d.doc_id"_s);
     QStringList keep;
     for (; !reports.Eof(); reports.Next())

@@ -273,6 +273,20 @@ TEST_P(TranzitImporterTest, IncomingDocumentIsStoredAndAnswered)
 // in the participants directory: a stranger is the receipt's error, the sender itself passes.
 // The mail address of the document's sender, where letters put it: under the root as the
 // workstations write it, or under the recipient's party.
+// The sender numbers its files as it likes: an id past 32 bits, signed or not, is kept whole.
+TEST_P(TranzitImporterTest, TheSendersFileIdIsKeptPastThirtyTwoBits)
+{
+    TrzLetter letter;
+    letter.Docs = trzDocXml(u"A0000001.TXT"_s, u"TRZT_ATT"_s, u"STORE_IN_QVT=\"NO\""_s)
+                      .replace(u"CONTR_DOC_ID=\"11\""_s, u"CONTR_DOC_ID=\"5000000011\""_s);
+    TFileList files = receive(letter, {{u"A0000001.TXT"_s, "first"}});
+    ASSERT_TRUE(import(files)) << m_context->LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(value(u"select contr_doc_id from tranzit_files_dtl where file_id = :f"_s,
+                    {{u"f"_s, files.GetFileID(1)}})
+                  .toLongLong(),
+              5000000011LL);
+}
+
 TEST_P(TranzitImporterTest, TheMailAddressIsReadUnderTheRootOrTheRecipient)
 {
     struct Case
