@@ -1,3 +1,4 @@
+#include "conformance/conformance_fixture.h"
 #include "receive_test_kit.h"
 
 #include <exchange/importers/doc_importers.h>
@@ -6,15 +7,14 @@
 
 #include <crypto/tests/crypto_test_env.h>
 #include <crypto/vcert_errors.h>
-#include <foundation/dm/counters.h>
-#include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/child_database.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/test_pki.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,12 +23,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QProcessEnvironment>
-#include <QSqlDatabase>
 #include <QtEndian>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <utility>
 
 #include <fcntl.h>
@@ -493,128 +493,167 @@ TEST_P(ReceiveRunTest, ConfiguredTransportsReceiveWhatTheSettingsSay)
     EXPECT_EQ(Folder(u"in"_s), QStringList());
 }
 
-// The file database only: the child of a kill test works on the same database file.
-class ReceiveKillTest : public ReceiveTestBase
+// A receive run killed with its process while it files a depository letter with the
+// program's importers, in a child process on the same database and program folder, and the
+// workstation started again afterwards.
+class ReceiveKillTest : public ConformanceTest
 {
 protected:
-    // A plain zip (the child has a test PKI of its own, so nothing is encrypted or signed).
-    void DeliverPlainPackage()
+    // The information letter as the depository writes it, in its signed and encrypted package.
+    void DeliverLetter()
     {
-        const QString file = m_kit->Write(u"k/good-k.xml"_s, "<doc>k</doc>");
-        Deliver(m_kit->Zip(u"good-k.zip"_s, {file}));
+        Deliver(Package(u"K0001.CRY"_s, {{u"i0001.rtf"_s, Fixture(u"report/i0001.rtf"_s)}}));
     }
     // Runs the child, which receives the folder and dies at stage.
     void RunChild(const QString &stage)
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"TARN_RECV_CHILD_DB"_s, m_db->db().databaseName());
-        environment.insert(u"TARN_RECV_CHILD_IN"_s, File(u"in"_s));
+        PassDatabaseToChild(m_db->db(), environment);
+        environment.insert(QString::fromLatin1(kTestPkiDirVariable), m_env->Pki().Dir());
+        environment.insert(u"TARN_RECV_CHILD_FOLDER"_s, m_env->Dir());
         environment.insert(u"TARN_RECV_CHILD_STAGE"_s, stage);
-        environment.insert(u"TARN_RECV_CHILD_TMP"_s, File(u"Tmp"_s));
-        environment.insert(u"TARN_RECV_CHILD_FILED"_s, File(u"Filed"_s));
         child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {u"--gtest_filter=ReceiveRunChild.KilledInTheRun"_s});
         ASSERT_TRUE(child.waitForFinished(180000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
     }
-    // The run after the kill, with every package counted once only by the journal's marks.
+    // What the program does at its start before the main window opens.
+    static void StartWorkstation() { RemoveStaleReceiveFolders(); }
+    // The run after the start; a package is taken once only by the journal's marks.
     void ReceiveAgain()
     {
         SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"no"_s);
-        m_receiver.CheckSigns = false;
-        m_importer->OnImport = [](TFileList &files) { ImportAsDocument(files); };
-        m_importer->TargetDir = File(u"Filed"_s);
         Receive();
     }
-    // The killed run's folder, and the next run's, are gone; the package is filed once.
-    void ExpectOneCopyAndNoRunFolder()
-    {
-        EXPECT_EQ(Folder(u"Filed"_s), QStringList{u"good-k.xml"_s});
-        EXPECT_EQ(QDir(File(u"Tmp"_s)).entryList({u"recv-*"_s}, QDir::Dirs), QStringList());
-    }
 
-public:
-    // What the test importer leaves in the database: a received document named by the file.
-    static void ImportAsDocument(TFileList &files)
+    QStringList Letters() const { return Folder(u"Import/Информационные письма"_s); }
+    QStringList RunFolders() const
     {
-        InsertDocument(TDocType::dtFiles, QFileInfo(files[0]).fileName(), TDocStatus::dsRCVD,
-                       QDateTime::currentDateTime());
+        return QDir(File(u"Tmp"_s)).entryList({u"recv-*"_s}, QDir::Dirs);
+    }
+    qint64 LetterDocuments() const { return Count(u"documents where doc_type = 'INFOLET'"_s); }
+    // The letter filed once, as a document and as a file with its signature; nothing left of
+    // a run, nothing at the source.
+    void ExpectOneLetterAndNoRunFolder()
+    {
+        EXPECT_EQ(LetterDocuments(), 1) << Log().toStdString();
+        EXPECT_EQ(Letters(), (QStringList{u"i0001.SGN"_s, u"i0001.rtf"_s}));
+        EXPECT_EQ(RunFolders(), QStringList());
+        EXPECT_EQ(Folder(u"in"_s), QStringList());
     }
 };
 
-// Killed after the importer, before the commit: nothing of that run stays, and the next run
-// imports the package once and removes it from the folder.
+// Killed after the letter was filed, before the commit, twice over: nothing of those runs
+// stays in the database, the start puts the letter back and removes the run's folder, and the
+// next run files the letter once.
 TEST_P(ReceiveKillTest, KilledBeforeTheCommitImportsOnceNextRun)
 {
-    if (IsSkipped() || m_db->isPostgres())
-        return;
-    SetFolder(u"TempDir"_s, u"Tmp"_s);
-    DeliverPlainPackage();
-    RunChild(u"import"_s);
-    EXPECT_EQ(Count(u"imports"_s), 0);
-    EXPECT_EQ(Folder(u"Filed"_s), QStringList{u"good-k.xml"_s}) << "filed before the kill";
+    DeliverLetter();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        RunChild(u"import"_s);
+        EXPECT_EQ(Count(u"imports"_s), 0);
+        EXPECT_EQ(LetterDocuments(), 0);
+        EXPECT_EQ(Letters(), (QStringList{u"i0001.SGN"_s, u"i0001.rtf"_s}))
+            << "filed before the kill";
+        EXPECT_EQ(RunFolders().size(), 1) << RunFolders().join(u", "_s).toStdString();
+    }
+
+    StartWorkstation();
+    EXPECT_EQ(Letters(), QStringList());
+    EXPECT_EQ(RunFolders(), QStringList());
+    EXPECT_EQ(Folder(u"in"_s), QStringList{u"K0001.CRY"_s});
+
     ReceiveAgain();
-    EXPECT_EQ(Count(u"documents where doc_num = 'good-k.xml'"_s), 1) << Log().toStdString();
-    EXPECT_EQ(Folder(u"in"_s), QStringList());
-    ExpectOneCopyAndNoRunFolder();
+    ExpectOneLetterAndNoRunFolder();
 }
 
-// Killed after the commit, before the marks: the package was imported; the next run meets it
-// again at its source, skips it even though packages may be taken twice, and removes it.
+// Killed after the commit, before the marks: the letter was filed; the start keeps it and
+// removes the run's folder, and the next run meets the package again at its source, skips it
+// even though packages may be taken twice, and removes it.
 TEST_P(ReceiveKillTest, KilledAfterTheCommitIsNotImportedAgain)
 {
-    if (IsSkipped() || m_db->isPostgres())
-        return;
-    SetFolder(u"TempDir"_s, u"Tmp"_s);
-    DeliverPlainPackage();
+    DeliverLetter();
     RunChild(u"commit"_s);
     EXPECT_EQ(Count(u"imports where marks_final is null"_s), 1);
-    EXPECT_EQ(Folder(u"in"_s), QStringList{u"good-k.zip"_s});
+    EXPECT_EQ(LetterDocuments(), 1);
+    EXPECT_EQ(Folder(u"in"_s), QStringList{u"K0001.CRY"_s});
+    EXPECT_EQ(RunFolders().size(), 1) << RunFolders().join(u", "_s).toStdString();
+
+    StartWorkstation();
+    EXPECT_EQ(Letters(), (QStringList{u"i0001.SGN"_s, u"i0001.rtf"_s}));
+    EXPECT_EQ(RunFolders(), QStringList());
+
     ReceiveAgain();
-    EXPECT_EQ(Count(u"documents where doc_num = 'good-k.xml'"_s), 1) << Log().toStdString();
-    EXPECT_TRUE(m_importer->Seen.empty());
-    EXPECT_EQ(Folder(u"in"_s), QStringList());
-    ExpectOneCopyAndNoRunFolder();
+    EXPECT_EQ(m_last.ImportedPackages, 0) << Log().toStdString();
+    ExpectOneLetterAndNoRunFolder();
 }
 
-// The child of the kill tests: receives the parent's folder into the parent's database and
-// kills itself after its importer ("import") or after the commit ("commit").
+// Hands each package to the importer of the program's registry that takes it, then kills its
+// process: the run dies with the package imported and not committed.
+class TKillAfterImport final : public TDocImporter
+{
+public:
+    explicit TKillAfterImport(TDocImporters &program)
+        : m_program(program)
+    {}
+
+    bool CanImport(const TFileList &files) override
+    {
+        m_taker = &m_program.FindImporter(files, Context);
+        return true;
+    }
+    void Import(TFileList &files) override
+    {
+        m_taker->Context = Context;
+        m_taker->Import(files);
+        ::raise(SIGKILL);
+    }
+    QString GetCaption() override { return m_taker ? m_taker->GetCaption() : QString(); }
+
+private:
+    TDocImporters &m_program;         // not owned
+    TDocImporter *m_taker = nullptr; // owned by m_program
+};
+
+// The child of the kill tests: receives the parent's folder into the parent's database with
+// the program's importers and kills itself after the importer ("import") or after the commit
+// ("commit"). It has a program folder of its own; the folders of the run are the parent's.
 TEST(ReceiveRunChild, KilledInTheRun)
 {
-    const QString database = qEnvironmentVariable("TARN_RECV_CHILD_DB");
-    if (database.isEmpty())
+    if (!HasParentDatabase())
         GTEST_SKIP() << "started only by the kill tests of ReceiveKillTest";
     const QString stage = qEnvironmentVariable("TARN_RECV_CHILD_STAGE");
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"receive-child"_s);
-    db.setDatabaseName(database);
-    ASSERT_TRUE(db.open());
-    RegisterSqliteFunctions(db);
+    const QString folder = qEnvironmentVariable("TARN_RECV_CHILD_FOLDER");
+    ScopedScriptedMessages messages;
+    ASSERT_TRUE(OpenParentDatabase(u"receive-child"_s));
     InitThreadDU(u"receive-child"_s);
+    // The environment enters the depository's certificate and key again.
     ExecSQL(u"delete from certificates"_s);
     ExecSQL(u"delete from sig_keys"_s);
     TCryptoTestEnv env;
     ASSERT_EQ(env.Error(), QString());
-    SetWorkstationSettings(env.Dir());
+    SetWorkstationSettings(folder);
     TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"BadDocumentsDir"_s, env.File(u"Bad"_s));
-    settings.SetStr(u"UnknownFilesDir"_s, env.File(u"Unknown"_s));
-    settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, qEnvironmentVariable("TARN_RECV_CHILD_IN"));
-    settings.SetStr(u"TempDir"_s, qEnvironmentVariable("TARN_RECV_CHILD_TMP"));
+    settings.SetStr(u"BadDocumentsDir"_s, folder + u"/Bad"_s);
+    settings.SetStr(u"UnknownFilesDir"_s, folder + u"/Unknown"_s);
+    settings.SetStr(u"COMMFOLDERS_IMPORTDIR"_s, folder + u"/in"_s);
+    settings.SetStr(u"InfoLettersDir"_s, folder + u"/Import/Информационные письма"_s);
+    settings.SetStr(u"RPOrdersReestrDir"_s, {});
     env.Initialize();
-    TDocImporters importers;
-    auto &importer = static_cast<TRecordingImporter &>(
-        importers.AddImporter(std::make_unique<TRecordingImporter>(u"good"_s)));
-    importer.OnImport = [](TFileList &files) { ReceiveKillTest::ImportAsDocument(files); };
-    importer.KillAfterImport = stage == u"import"_s;
-    importer.TargetDir = qEnvironmentVariable("TARN_RECV_CHILD_FILED");
-    SetReceiveRunCommittedHook([] { ::raise(SIGKILL); });
+    TDocImporters program;
+    RegisterDocImporters(program);
+    TDocImporters killing;
+    killing.AddImporter(std::make_unique<TKillAfterImport>(program));
+    if (stage == u"commit"_s)
+        SetReceiveRunCommittedHook([] { ::raise(SIGKILL); });
     TDirOrderReceiver receiver;
     receiver.SetCryptoManager(&env.Manager());
-    receiver.SetImporters(&importers);
+    receiver.SetImporters(stage == u"import"_s ? &killing : &program);
     receiver.ShowResults = false;
-    receiver.CheckSigns = false;
     ReceiveDocuments(receiver);
     ADD_FAILURE() << "the run went on after its process was killed";
 }

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 namespace tarn::test {
@@ -106,8 +105,7 @@ private:
 };
 
 // An importer for the tests: takes the packages whose first file's name begins with Prefix,
-// records what it was given, files them into TargetDir, and can raise or kill its process when it
-// has done its work.
+// records what it was given, files them into TargetDir, and can raise when it has done its work.
 class TRecordingImporter final : public TDocImporter
 {
 public:
@@ -138,8 +136,6 @@ public:
         MoveToTargetDir(files);
         if (!RaiseFor.isEmpty() && QFileInfo(files[0]).fileName().startsWith(RaiseFor))
             throw Exception(QStringLiteral("Импортер не справился"));
-        if (KillAfterImport)
-            ::raise(SIGKILL);
     }
     QString GetCaption() override { return QStringLiteral("Тестовый документ"); }
     QString GetTargetDir() override { return TargetDir; }
@@ -148,7 +144,6 @@ public:
     // Where the package's files are filed, as the letter importers file theirs; empty: left.
     QString TargetDir;
     QString RaiseFor;
-    bool KillAfterImport = false;
     std::function<void(TFileList &)> OnImport;
     std::vector<TSeen> Seen;
 };

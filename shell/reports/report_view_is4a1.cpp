@@ -5,6 +5,7 @@
 #include "ui_report_view_is4a1.h"
 
 #include <documents/manager/doc_manager_texts.h>
+#include <documents/manager/report_package.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/dbf_export.h>
 #include <foundation/services/shell_services.h>
@@ -137,10 +138,9 @@ void TfrmReportViewIS4A1::viewReport()
     if (!preview)
         throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
                              u"просмотра отчетов."_s);
-    const QString file = FindFileIgnoringCase(m_folder, u"ghkh_report.rpt"_s);
-    if (file.isEmpty())
-        throw EInfoException(u"В пакете отчета нет файла ghkh_report.rpt"_s);
-    preview(file, u"Отчет об исполнении/неисполнении поручения депо"_s,
+    // Without its print form the package's tables are shown.
+    preview(ReportLayoutFile(m_folder, u"ghkh_report.rpt"_s),
+            u"Отчет об исполнении/неисполнении поручения депо"_s,
             QString::fromUtf16(kReportExportWarning));
 }
 

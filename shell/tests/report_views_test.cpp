@@ -669,6 +669,26 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     button->click();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(u"Акции Б"_s)) << shown[0].toStdString();
+
+    // The trust managers' view of a package without "ghkh_report.rpt": the same, both tables.
+    const QString is4a1 = m_dir.filePath(u"pkg4a1-nolayout"_s);
+    QDir().mkpath(is4a1);
+    const QStringList holdingFields = {u"issuer_nm"_s, u"st_reg_num"_s, u"face_value#"_s,
+                                       u"nom_curr"_s,  u"du_code"_s,    u"du_name"_s,
+                                       u"rest#"_s};
+    writeTable(QDir(is4a1).filePath(u"GHKH_REPORT.dbf"_s), holdingFields,
+               {{u"ПАО Ромашка"_s, u"1-02-0001"_s, u"10"_s, u"RUB"_s, u"DU1"_s,
+                 u"Управляющий 1"_s, u"100"_s}});
+    writeTable(QDir(is4a1).filePath(u"GHKH_REPORT_AGR.dbf"_s), holdingFields,
+               {{u"ПАО Лютик"_s, u"1-02-0002"_s, u"10"_s, u"RUB"_s, {}, {}, u"70"_s}});
+    TfrmReportViewIS4A1 managers(is4a1);
+    auto *managersButton = managers.findChild<QAbstractButton *>(u"btViewReport"_s);
+    ASSERT_TRUE(managersButton);
+    shown.clear();
+    EXPECT_NO_THROW(managersButton->click());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(u"Управляющий 1"_s)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(u"ПАО Лютик"_s)) << shown[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ReportViewsOnDb,
