@@ -226,15 +226,21 @@ TfrmOrder62View::~TfrmOrder62View()
 void TfrmOrder62View::Open(int docId)
 {
     m_opening = true;
-    if (!OpenOrder62Model()) {
+    // The open list is this document's when its caller made it; any other (a quick view's, an
+    // editor's of another order) stays with its page, which still shows it.
+    TDBOrder62 *open = OpenOrder62Model();
+    if (open && open->DocID() == docId) {
+        m_list = open;
+    } else {
         m_model = std::make_unique<TDBOrder62>(docId);
         m_model->SetOrderDataSet(tblOrder);
-        SetOpenOrder62Model(m_model.get());
+        m_list = m_model.get();
+        SetOpenOrder62Model(m_list);
     }
     TfrmBaseOrderView::Open(docId);
     SetCaption(u"Распоряжение"_s);
     SetDefaultValue(u"message_function"_s, u"NEWM"_s);
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     model.SetMessageFunction(FieldText(u"message_function"_s));
     m_enteredReference = ui->edReferenceKD->text();
     applyCorpAction();
@@ -266,7 +272,7 @@ bool TfrmOrder62View::referenceFound() const
 void TfrmOrder62View::applyCorpAction(bool clearBlocks)
 {
     const QScopedValueRollback filling(m_filling, true);
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
     ui->frmOlSummary->SetViewOnly(readOnly);
     TQuerySlot slot;
@@ -316,7 +322,7 @@ void TfrmOrder62View::applyCorpAction(bool clearBlocks)
 // and the rests of its account.
 void TfrmOrder62View::fillHeaderFromCorpAction(TQVTQuery &action, bool clearBlocks)
 {
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     const int id = action.FieldByName(u"corp_action_id"_s).AsInteger();
     const auto copy = [&](const QString &to, const QString &from) {
         tblOrder->FieldByName(to).SetValue(action.FieldByName(from).Value());
@@ -353,7 +359,7 @@ void TfrmOrder62View::fillHeaderFromCorpAction(TQVTQuery &action, bool clearBloc
 
 void TfrmOrder62View::updateControlStates()
 {
-    TDBOrder62 *model = OpenOrder62Model();
+    TDBOrder62 *model = m_list;
     if (!model)
         return;
     const bool amnd = model->MessageFunction() == 2;
@@ -378,13 +384,13 @@ void TfrmOrder62View::storeParams()
 {
     if (!Params() || !tblOrder->Active())
         return;
-    Params()->SetInt(u"CorpActionID"_s, OpenOrder62Model() ? OpenOrder62Model()->CorpActionID() : -1);
+    Params()->SetInt(u"CorpActionID"_s, m_list ? m_list->CorpActionID() : -1);
     Params()->SetStr(u"Reference"_s, FieldText(u"corporate_action_reference_qvt"_s));
 }
 
 void TfrmOrder62View::edDestinationCodeChange()
 {
-    TDBOrder62 *model = OpenOrder62Model();
+    TDBOrder62 *model = m_list;
     const QString code = ui->edDestination->text().trimmed();
     if (!model || code.isEmpty() || m_opening)
         return;
@@ -401,7 +407,7 @@ void TfrmOrder62View::edReferenceKDCodeChange()
     const QString entered = ui->edReferenceKD->text().trimmed();
     if (entered == m_enteredReference)
         return;
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     bool accept = true;
     bool clearBlocks = false;
     const int id = GetCorpActionIDByReference(entered);
@@ -457,7 +463,7 @@ void TfrmOrder62View::edReferenceKDCodeChange()
 
 bool TfrmOrder62View::listMayOpen()
 {
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     const QString reference = ui->edReferenceKD->text().trimmed();
     const int actionDocId = model.CorpActionDocID();
     if (actionDocId > 0 && storedDocState(actionDocId).Keep == u"ARCHIVE"_s &&
@@ -503,13 +509,16 @@ bool TfrmOrder62View::listMayOpen()
 
 void TfrmOrder62View::btShowRegisterListClick()
 {
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     const bool readOnly = ParamIsYes(u"ReadOnly"_s);
     // Without a message function there is no list to show.
     if (!listMayOpen() || model.MessageFunction() == 0)
         return;
     const QList<int> points = model.GetSavePoints();
     {
+        // The editor's frames work on the open list: this page's, even if another page opened
+        // its own since.
+        SetOpenOrder62Model(m_list);
         TfrmO62_OwnerList editor(this);
         editor.SetReadOnly(readOnly);
         editor.SetInitiator(Initiator());
@@ -525,7 +534,7 @@ void TfrmOrder62View::btShowRegisterListClick()
 
 void TfrmOrder62View::edDepoAccEnter()
 {
-    TDBOrder62 *model = OpenOrder62Model();
+    TDBOrder62 *model = m_list;
     if (!model)
         return;
     if (!model->HasCorpAction() || m_gs161) {
@@ -547,7 +556,7 @@ void TfrmOrder62View::edDepoAccEnter()
 
 void TfrmOrder62View::edDepoAccCodeChange()
 {
-    TDBOrder62 *model = OpenOrder62Model();
+    TDBOrder62 *model = m_list;
     if (!model || m_opening || m_filling || State() != 1 || !EnsureEditMode())
         return;
     const QString account = ui->edDepoAcc->text().trimmed();
@@ -609,13 +618,13 @@ bool TfrmOrder62View::eventFilter(QObject *watched, QEvent *event)
 void TfrmOrder62View::Cancel()
 {
     TfrmBaseOrderView::Cancel();
-    if (TDBOrder62 *model = OpenOrder62Model())
+    if (TDBOrder62 *model = m_list)
         model->CancelUpdates();
 }
 
 void TfrmOrder62View::Save()
 {
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     if (IsEditable()) {
         tblOrder->FieldByName(u"owner_code"_s).SetValue(Initiator());
         tblOrder->FieldByName(u"in_doc_num"_s).SetValue(tblOrder->FieldByName(u"out_doc_num"_s).Value());
@@ -637,17 +646,16 @@ bool TfrmOrder62View::IsModified() const
 {
     if (ParamIsYes(u"ReadOnly"_s))
         return false;
-    const TDBOrder62 *model = OpenOrder62Model();
+    const TDBOrder62 *model = m_list;
     return TfrmBaseOrderView::IsModified() || (model && model->IsModified());
 }
 
 void TfrmOrder62View::Close()
 {
-    if (m_model) {
-        if (OpenOrder62Model() == m_model.get())
-            SetOpenOrder62Model(nullptr);
-        m_model.reset();
-    }
+    if (OpenOrder62Model() == m_list)
+        SetOpenOrder62Model(nullptr);
+    m_list = nullptr;
+    m_model.reset();
     if (State() != 2)
         TfrmBaseOrderView::Close();
 }
@@ -680,9 +688,10 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
 {
     TOrderSyntaxChecker &checker = SyntaxChecker();
     const quint8 base = TfrmBaseOrderView::SyntaxCheck(docId);
-    TDBOrder62 &model = *OpenOrder62Model();
+    TDBOrder62 &model = *m_list;
     if (ui->edDestination->Found()) {
         const int from = checker.Results().Count();
+        SetOpenOrder62Model(m_list);
         TfrmO62_OwnerList editor(this);
         editor.SetReadOnly(true);
         editor.CheckData();

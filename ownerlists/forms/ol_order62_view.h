@@ -48,7 +48,8 @@ public:
     quint8 SyntaxCheck(int docId) override;
     void Deactivate() override;
 
-    TDBOrder62 *Model() const { return m_model.get(); }
+    // The list the page shows.
+    TDBOrder62 *Model() const { return m_list; }
     TDBCodeEdit *edDestination() const;
     TDBCodeEdit *edReferenceKD() const;
     QLineEdit *edEndDate() const;
@@ -101,6 +102,8 @@ private:
 
     std::unique_ptr<Ui::TfrmOrder62View> ui;
     std::unique_ptr<TDBOrder62> m_model;
+    // The list the page shows: its own (m_model) or the open list its caller made for it.
+    TDBOrder62 *m_list = nullptr;
     QString m_enteredReference;
     // The account the list's rests were last built for.
     QString m_restsAccount;

@@ -529,6 +529,33 @@ TEST_P(Order62Page, TheListEditorsCancelRestoresAndAFailedSaveLosesNothing)
     EXPECT_EQ(shareholderIds(), expected);
 }
 
+// A page opened while another shows an owner list (the main window's quick view beside an
+// order's editor) shows its own document's list, and the other page keeps its own.
+TEST_P(Order62Page, APageOpenedBesideAnotherShowsItsOwnList)
+{
+    TfrmOrder62View &quick = openPage(500);
+    ASSERT_NE(quick.Model(), nullptr);
+    const QList<int> quickOwners = shareholderIds();
+    ASSERT_FALSE(quickOwners.isEmpty());
+
+    auto params = std::make_unique<TParamStore>();
+    params->SetInt(u"DocID"_s, 501);
+    params->SetBool(u"SetDefaultValue"_s, true);
+    TfrmOrder62View editor(&m_host);
+    editor.SetOwnParams(std::move(params));
+    editor.Open(501);
+    ASSERT_NE(editor.Model(), nullptr);
+    EXPECT_NE(editor.Model(), quick.Model());
+    EXPECT_EQ(editor.Model()->DocID(), 501);
+    EXPECT_EQ(OpenOrder62Model(), editor.Model());
+    EXPECT_EQ(shareholderIds(), QList<int>()) << "a new order's list holds none of another's";
+
+    editor.Close();
+    EXPECT_EQ(quick.Model()->DocID(), 500);
+    SetOpenOrder62Model(quick.Model());
+    EXPECT_EQ(shareholderIds(), quickOwners);
+}
+
 TEST_P(Order62Page, TheDeadlineIsRedFromTodayToTwoDaysOn)
 {
     TfrmOrder62View &page = openPage(500);
