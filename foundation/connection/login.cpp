@@ -99,7 +99,7 @@ bool CheckUser(const QString &userName, const QString &password)
     // The codes were compared without regard to case by the databases the program was first
     // written for; both sides are upper-cased to keep that on both kinds.
     static constexpr auto sql =
-        u"select user_id, password_hash from s_users "
+        u"select user_id, user_password from s_users "
         u"where upper(user_code) = upper(:user_code) and user_status = 'A' order by user_id";
     TQVTQuery &query = lgDU().GetSQL();
     OpenSQLFmt(QString::fromUtf16(sql), {{u"user_code"_s, userName}}, {}, 0);
@@ -109,7 +109,7 @@ bool CheckUser(const QString &userName, const QString &password)
         return false;
     const bool passed = StartedForAutomation() ||
                         DbKindOf(query.Database()) == TDBKind::PostgreSQL ||
-                        VerifyUserPassword(password, query.GetStr(u"password_hash"_s));
+                        VerifyUserPassword(password, query.GetStr(u"user_password"_s));
     if (passed)
         lgSettings().SetInt(u"UserID"_s, query.GetInt(u"user_id"_s));
     return passed;

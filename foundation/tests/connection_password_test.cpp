@@ -114,7 +114,7 @@ TEST(UserPasswordHash, TheNewDatabasesAdministratorHasTheEmptyPassword)
 {
     const test::TempSqliteDatabase database;
     QSqlQuery query(database.db());
-    ASSERT_TRUE(query.exec(u"select user_code, user_status, password_hash from s_users"_s));
+    ASSERT_TRUE(query.exec(u"select user_code, user_status, user_password from s_users"_s));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toString(), u"admin"_s);
     EXPECT_EQ(query.value(1).toString(), u"A"_s);

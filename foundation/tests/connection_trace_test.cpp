@@ -88,7 +88,7 @@ TEST_F(SqlTrace, LevelTwoAddsTheResultButNeverTheRowsOfTheUserTable)
     traceQuery(u"select code, amount from t order by code"_s);
     traceQuery(u"select code from t where code = 'none'"_s);
     TraceSqlDone(m_db.connectionName(), u"update t set amount = 3"_s, {}, nullptr);
-    traceQuery(u"select user_code, password_hash from S_USERS where user_code = :user_code"_s,
+    traceQuery(u"select user_code, user_password from S_USERS where user_code = :user_code"_s,
                {{u"user_code"_s, u"admin"_s}});
 
     const QString text = logText();

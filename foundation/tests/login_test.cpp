@@ -93,7 +93,7 @@ protected:
         SettingsStore()->SetStr(u"DatabaseFile"_s, m_db.fileName());
         QSqlQuery insert(m_db.db());
         ASSERT_TRUE(insert.prepare(u"insert into s_users (user_code, user_name, user_status, "
-                                   "password_hash) values (:code, :name, :status, :hash)"_s));
+                                   "user_password) values (:code, :name, :status, :hash)"_s));
         const QString hash = HashUserPassword(u"Секрет-1"_s);
         for (const auto &[code, status] : {std::pair{u"ivanov"_s, u"A"_s}, {u"petrov"_s, u"D"_s}}) {
             insert.bindValue(u":code"_s, code);

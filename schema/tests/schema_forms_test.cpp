@@ -194,4 +194,35 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, SchemaKeys,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 
+// Columns whose names the workstation's statements spell their own way, which a file database
+// being moved to the server carries as well: a tidier name would break both.
+class SchemaColumnNames : public test::OnBothDatabases
+{
+};
+
+TEST_P(SchemaColumnNames, ColumnsKeepTheNamesTheStatementsUse)
+{
+    struct Case
+    {
+        QString table;
+        QString column;
+        QString notColumn;
+    };
+    const Case cases[] = {
+        {u"s_users"_s, u"user_password"_s, u"password_hash"_s},
+        {u"user_activity"_s, u"mashine_name"_s, u"machine_name"_s},
+    };
+    const test::SchemaShape shape = m_db->isPostgres() ? test::ReadPostgresShape(m_db->db())
+                                                       : test::ReadSqliteShape(m_db->db());
+    for (const Case &c : cases) {
+        const QMap<QString, QString> columns = shape.value(c.table).columnTypes;
+        EXPECT_TRUE(columns.contains(c.column)) << c.table.toStdString();
+        EXPECT_FALSE(columns.contains(c.notColumn)) << c.table.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, SchemaColumnNames,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
 } // namespace tarn

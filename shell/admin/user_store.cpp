@@ -67,10 +67,10 @@ int SaveUser(const TUserChanges &changes)
                     {u"user_name"_s, changes.Name},
                     {u"user_id"_s, userId}});
     if (changes.Password == TPasswordChange::Set)
-        ExecSQLFmt(u"update s_users set password_hash = :password_hash where user_id = :user_id"_s,
-                   {{u"password_hash"_s, hash}, {u"user_id"_s, userId}});
+        ExecSQLFmt(u"update s_users set user_password = :user_password where user_id = :user_id"_s,
+                   {{u"user_password"_s, hash}, {u"user_id"_s, userId}});
     else if (changes.Password == TPasswordChange::Clear)
-        ExecSQLFmt(u"update s_users set password_hash = null where user_id = :user_id"_s,
+        ExecSQLFmt(u"update s_users set user_password = null where user_id = :user_id"_s,
                    {{u"user_id"_s, userId}});
     ReplaceMemberships(TMembershipOwner::User, userId, changes.GroupIds);
     transaction.Commit();
@@ -88,14 +88,14 @@ bool HasEmptyPassword(int userId)
     // The hash stays in this slot only, which is emptied when it is given back.
     TQuerySlot slot;
     const TQVTQuery &row = slot.Open(
-        u"select password_hash from s_users where user_id = :user_id"_s, {{u"user_id"_s, userId}});
-    return !IsEmptyDS(row) && VerifyUserPassword(QString(), row.GetStr(u"password_hash"_s));
+        u"select user_password from s_users where user_id = :user_id"_s, {{u"user_id"_s, userId}});
+    return !IsEmptyDS(row) && VerifyUserPassword(QString(), row.GetStr(u"user_password"_s));
 }
 
 void SetUserPassword(int userId, const QString &password)
 {
-    ExecSQLFmt(u"update s_users set password_hash = :password_hash where user_id = :user_id"_s,
-               {{u"password_hash"_s, HashUserPassword(password)}, {u"user_id"_s, userId}});
+    ExecSQLFmt(u"update s_users set user_password = :user_password where user_id = :user_id"_s,
+               {{u"user_password"_s, HashUserPassword(password)}, {u"user_id"_s, userId}});
 }
 
 } // namespace tarn

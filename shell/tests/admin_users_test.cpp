@@ -89,7 +89,7 @@ TEST_P(AdminUsers, UserIsAddedChangedAndDeletedThroughTheList)
     EXPECT_EQ(UserValue(ivanov, u"user_name"_s), u"Иван 'Ваня' Иванов"_s);
     EXPECT_EQ(UserValue(ivanov, u"user_status"_s), u"A"_s);
     EXPECT_EQ(GroupsOf(ivanov), QList<int>{clerks});
-    const QString firstHash = UserValue(ivanov, u"password_hash"_s);
+    const QString firstHash = UserValue(ivanov, u"user_password"_s);
     EXPECT_EQ(VerifyUserPassword(u"Пар0ль'1"_s, firstHash), !Pg()) << firstHash.toStdString();
     EXPECT_FALSE(firstHash.contains(u"Пар0ль"_s));
 
@@ -108,8 +108,8 @@ TEST_P(AdminUsers, UserIsAddedChangedAndDeletedThroughTheList)
     EXPECT_EQ(UserValue(ivanov, u"user_name"_s), u"O'Brien \"Bob\""_s);
     EXPECT_EQ(GroupsOf(ivanov), QList<int>{1});
     if (!Pg()) {
-        EXPECT_TRUE(VerifyUserPassword(u"new'pass"_s, UserValue(ivanov, u"password_hash"_s)));
-        EXPECT_FALSE(VerifyUserPassword(u"Пар0ль'1"_s, UserValue(ivanov, u"password_hash"_s)));
+        EXPECT_TRUE(VerifyUserPassword(u"new'pass"_s, UserValue(ivanov, u"user_password"_s)));
+        EXPECT_FALSE(VerifyUserPassword(u"Пар0ль'1"_s, UserValue(ivanov, u"user_password"_s)));
     }
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(list, u"user_list"_s)));
 
@@ -188,19 +188,19 @@ TEST_P(AdminUsers, UntouchedPasswordStaysAndAnErasedOneIsCleared)
     if (Pg())
         GTEST_SKIP() << "the server checks passwords; the editor has no password panel there";
     const int kozlov = AddUser(u"kozlov"_s, u"Козлов"_s);
-    Exec(u"update s_users set password_hash = :h where user_id = :u"_s,
+    Exec(u"update s_users set user_password = :h where user_id = :u"_s,
          {{u"h"_s, HashUserPassword(u"old"_s)}, {u"u"_s, kozlov}});
 
     TfrmEditUser renamed(kozlov);
     Type(renamed, u"edUserName"_s, u"Козлов К."_s);
     renamed.accept();
-    EXPECT_TRUE(VerifyUserPassword(u"old"_s, UserValue(kozlov, u"password_hash"_s)));
+    EXPECT_TRUE(VerifyUserPassword(u"old"_s, UserValue(kozlov, u"user_password"_s)));
 
     TfrmEditUser erased(kozlov);
     Type(erased, u"edNewPassword"_s, u"x"_s);
     Type(erased, u"edNewPassword"_s, QString());
     erased.accept();
-    EXPECT_EQ(Value(u"select count(*) from s_users where user_id = :u and password_hash is null"_s,
+    EXPECT_EQ(Value(u"select count(*) from s_users where user_id = :u and user_password is null"_s,
                     {{u"u"_s, kozlov}})
                   .toInt(),
               1);
@@ -226,7 +226,7 @@ TEST_P(AdminUsers, OwnPasswordPanelRefusesAnEmptyPasswordAndStoresTheHash)
     EXPECT_TRUE(Child<QLineEdit>(editor, u"edNewPassword"_s).text().isEmpty())
         << "the typed password is not kept";
     EXPECT_FALSE(HasEmptyPassword(1));
-    EXPECT_TRUE(VerifyUserPassword(u"Тайна"_s, UserValue(1, u"password_hash"_s)));
+    EXPECT_TRUE(VerifyUserPassword(u"Тайна"_s, UserValue(1, u"user_password"_s)));
 }
 
 TEST_P(AdminUsers, UnsavedChangesAreAskedAboutOnClosing)
