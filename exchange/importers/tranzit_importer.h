@@ -61,32 +61,44 @@ private:
     };
 
     void ImportPackage();
-    [[noreturn]] void ReportError(const QString &text, const QString &actionName = QStringLiteral("XML"));
+    [[noreturn]] void ReportError(const QString &text,
+                                  const QString &actionName = QStringLiteral("XML"));
     TXMLNode MustSelectNode(const QString &path);
     QString MarkValue(const QString &name) const;
 
     void ProcessIncomingDocument();
     void ProcessConfirmation();
     void ProcessDeliveryError();
+    void SetStatus(TDocTransition move);
 
+    // An incoming document (tranzit_incoming.cpp).
     bool GetDocNumberAndDate(QDateTime &date, QString &number);
     void FindOrCreateDocument();
+    // The version's row from the letter; answers the originator's code.
+    QString InsertTranzitVersion(TXMLNode marks);
+    // The files and parameters; false when the package is not taken, its receipt then prepared
+    // with the reason.
+    bool ReceiveFiles();
+    void CopyFirstFileMarks();
     void ReadCheckings(TXMLNode node, int tranzitDocId);
     void WriteRecipientChecking();
     void PrepareReceipt();
-    void SetStatus(TDocTransition move);
-    // What a receipt of a document sent from here says, into the run's log; a refusal with
-    // its reasons, the package then counted as a refusal.
-    void LogReceipt(TDocTransition move);
 
-    // The files of an incoming document.
+    // The files of an incoming document (tranzit_files.cpp).
     void ImportFiles();
     int PackageFileIndex(const QString &name);
     void DecryptDocFile(int index);
-    void CheckSenderSign(const QString &fileName);
     void RegisterDocFile(int index, TXMLNode doc);
     void CheckRegistrarDoc(const QString &fileName);
     void LoadTransitParameters();
+
+    // Answers to a document sent from here (tranzit_receipts.cpp).
+    void FindSentDocument(TXMLNode marks);
+    void StoreFileReceipts(bool delivered, bool depositoryError);
+    void QueueReceiptExport(TDocTransition move);
+    // What a receipt of a document sent from here says, into the run's log; a refusal with
+    // its reasons, the package then counted as a refusal.
+    void LogReceipt(TDocTransition move);
 
     TCryptoManager &crypto() const;
 

@@ -1,0 +1,73 @@
+#include "tranzit_letter.h"
+
+#include <foundation/dm/system_settings.h>
+#include <xml/xml_doc_helper.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString TranzitYesNoAttr(TXMLNode doc, const QString &name)
+{
+    if (!TXMLDocHelper::HasAttribute(doc, name))
+        return u"?"_s;
+    return TXMLDocHelper::GetAttribute(doc, name) == u"YES"_s ? u"Y"_s : u"N"_s;
+}
+
+bool TranzitControlOn(const QString &name)
+{
+    return GetControlVar(u"SYS"_s, name, {}) == u"YES"_s;
+}
+
+QVariant TranzitStamp(const QDateTime &value)
+{
+    return value.isValid() ? QVariant(value) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+QVariant TranzitText(const QString &text, int width)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text.left(width));
+}
+
+TXMLNode TranzitFirstQvtChecking(const TXMLDocHelper &letter)
+{
+    for (TXMLNode child = letter.GetDocumentElement().FirstChildElement(); child;
+         child = child.NextSiblingElement()) {
+        if (child.NodeName() == u"QVT_CHECKING"_s)
+            return child;
+        for (TXMLNode grand = child.FirstChildElement(); grand;
+             grand = grand.NextSiblingElement()) {
+            if (grand.NodeName() == u"QVT_CHECKING"_s)
+                return grand;
+        }
+    }
+    return {};
+}
+
+QList<TXMLNode> TranzitLetterDocs(const TXMLDocHelper &letter)
+{
+    QList<TXMLNode> docs;
+    for (TXMLNode child = letter.GetDocumentElement().FirstChildElement(); child;
+         child = child.NextSiblingElement()) {
+        if (child.NodeName() == u"DOC"_s)
+            docs << child;
+    }
+    return docs;
+}
+
+TXMLNode TranzitChild(TXMLDocHelper &letter, TXMLNode parent, const QString &name)
+{
+    TXMLNode node = letter.SelectNode(parent, name, false, 1);
+    return node ? node : letter.AppendElement(parent, name);
+}
+
+QDateTime TranzitParamDate(const QString &text)
+{
+    const QString value = text.trimmed().left(10);
+    QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
+    if (!date.isValid())
+        date = QDate::fromString(value, u"dd.MM.yyyy"_s);
+    return date.isValid() ? date.startOfDay() : QDateTime();
+}
+
+} // namespace tarn
