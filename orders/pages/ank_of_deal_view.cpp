@@ -17,6 +17,9 @@
 #include <ui/edits/numeric_limit.h>
 #include <ui/qvt_lookup_combo.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -104,33 +107,42 @@ void TfrmAnkOfDealView::Open(int docId)
     }
     ui->cbADD_PERCEN->SetDataField(u"ADD_PERCEN"_s);
     ui->cbSTATE_DEAL->SetDataField(u"STATE_DEAL"_s);
-    m_disabled = false;
-    setControlsEnabled(true);
-    ClearRequiredMarks();
-    MarkRequiredFields(u"2"_s);
-    SetQuestionnaireDisabled(!m_deal->AnketExists());
-    if (ParamIsYes(u"ReadOnly"_s))
-        ui->frmSecList1->SetReadOnly(true);
+    // Opening never changes the document: a stored questionnaire the section does not call
+    // for is shown closed with what it holds (CheckDetails says so), not emptied.
+    switchControls(!m_deal->QuestionnaireApplies());
     ClearModified();
 }
 
-void TfrmAnkOfDealView::setControlsEnabled(bool enabled)
+void TfrmAnkOfDealView::switchControls(bool disabled)
 {
-    ui->gbAnket->setEnabled(enabled);
+    ui->gbAnket->setEnabled(!disabled);
+    // Closed, it takes no lines: the button of the list would still add them.
+    ui->frmSecList1->SetReadOnly(disabled || ParamIsYes(u"ReadOnly"_s));
+    m_disabled = disabled;
+    ClearRequiredMarks();
+    MarkRequiredFields(disabled ? u"1"_s : u"2"_s);
 }
 
 void TfrmAnkOfDealView::SetQuestionnaireDisabled(bool disabled)
 {
     if (disabled == m_disabled)
         return;
-    setControlsEnabled(!disabled);
-    m_disabled = disabled;
-    ClearRequiredMarks();
-    MarkRequiredFields(disabled ? u"1"_s : u"2"_s);
+    switchControls(disabled);
     if (disabled && !ParamIsYes(u"ReadOnly"_s) && m_deal && m_deal->BodyTable().Active()) {
         ui->frmSecList1->DeleteAll();
         clearCreditTerms();
     }
+}
+
+bool TfrmAnkOfDealView::holdsTerms() const
+{
+    if (ui->frmSecList1->Count() > 0)
+        return true;
+    const TOrderBodyTable &row = m_deal->BodyTable();
+    return std::any_of(std::begin(kAnkCreditFields), std::end(kAnkCreditFields),
+                       [&row](const char16_t *name) {
+                           return !row.FieldByName(QString::fromUtf16(name)).IsNull();
+                       });
 }
 
 void TfrmAnkOfDealView::clearCreditTerms()
@@ -180,8 +192,16 @@ bool TfrmAnkOfDealView::IsModified() const
 
 bool TfrmAnkOfDealView::CheckDetails(const TListError &)
 {
-    if (m_disabled)
+    if (m_disabled) {
+        if (m_deal && m_deal->BodyTable().Active() && holdsTerms()) {
+            SyntaxChecker().AddError(
+                lvWarning,
+                u"Анкета сделки заполнена, хотя раздел получателя не раздел РЕПО (не "
+                "начинается с «37»): её условия и строки залога сохранены без изменений"_s,
+                ui->frmSecList1, PageIndex());
+        }
         return false;
+    }
     return ui->frmSecList1->SyntaxCheck(PageIndex(), u"2"_s) != 0;
 }
 

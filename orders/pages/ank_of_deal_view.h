@@ -57,7 +57,10 @@ private:
     // The deal page among the document's pages, by the order of its possible UIDs.
     TfrmOrder170BaseView *findDealPage() const;
     void clearCreditTerms();
-    void setControlsEnabled(bool enabled);
+    // Every control and the pledge list off or on, with the required marks of the state.
+    void switchControls(bool disabled);
+    // Pledge lines or credit terms are there.
+    bool holdsTerms() const;
 
     std::unique_ptr<Ui::TfrmAnkOfDealView> ui;
     QPointer<TfrmOrder170BaseView> m_deal; // not owned: the row's owner

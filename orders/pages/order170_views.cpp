@@ -264,9 +264,10 @@ void TfrmOrder170BaseView::Open(int docId)
     if (m_page.BlockSecurities)
         SetDefaultValue(u"block_securities"_s, u"N"_s);
     m_boxes.Show(*tblOrder);
-    if (m_page.Questionnaire == TDealQuestionnaire::Always) {
+    // The questionnaire's Open asks QuestionnaireApplies, which leaves the form alone.
+    if (m_page.Questionnaire == TDealQuestionnaire::Always ||
+        m_page.Questionnaire == TDealQuestionnaire::AlwaysEach)
         forceRepForm2();
-    }
     if (m_page.AddInfoFrame)
         ui->frmAddInfo1701->LoadAddInfo(*tblOrder, readOnly);
     if (m_page.PaymentPair)
@@ -405,9 +406,24 @@ bool TfrmOrder170BaseView::AnketExists()
     case TDealQuestionnaire::BySection:
         break;
     }
-    const bool anket = ui->CESchetIn->text().startsWith(u"37"_s);
+    const bool anket = QuestionnaireApplies();
     followRepForm(anket);
     return anket;
+}
+
+bool TfrmOrder170BaseView::QuestionnaireApplies() const
+{
+    switch (m_page.Questionnaire) {
+    case TDealQuestionnaire::None:
+        return false;
+    case TDealQuestionnaire::Always:
+    case TDealQuestionnaire::AlwaysEach:
+        return true;
+    case TDealQuestionnaire::BySection:
+        break;
+    }
+    // A repo's section.
+    return ui->CESchetIn->text().startsWith(u"37"_s);
 }
 
 void TfrmOrder170BaseView::followRepForm(bool anket)

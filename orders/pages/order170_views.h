@@ -87,6 +87,8 @@ public:
 
     // Whether the deal carries the questionnaire (see TDealQuestionnaire); may set REP_FORM.
     virtual bool AnketExists();
+    // The same answer without touching the row: what opening a document may ask.
+    bool QuestionnaireApplies() const;
 
     // The published handlers.
     void CEKontrAgentExit();

@@ -154,10 +154,14 @@ protected:
     {
         OrderPageTest::FillSaveReopen(c, [this](const TOrderCase &made) {
             const int docId = CreateOn(made.Descriptor, QString::fromUtf16(made.OrderType));
-            // The securities line, whose dialog the securities list's own tests drive.
+            // The securities line, whose dialog the securities list's own tests drive, and a
+            // pledge line where the questionnaire applies whatever the section (17/6, 17/7):
+            // the cases' sections are no repo's.
             if (docId > 0) {
                 AddDealLine(docId, u"RU0001"_s);
-                AddPledgeLine(docId, u"RU0002"_s);
+                const QString type = QString::fromUtf16(made.OrderType);
+                if (type == u"17/6"_s || type == u"17/7"_s)
+                    AddPledgeLine(docId, u"RU0002"_s);
             }
             return docId;
         });
@@ -403,6 +407,76 @@ TEST_P(DealOrdersTest, TheTargetSectionSwitchesTheQuestionnaireAndTheReportForm)
             EXPECT_EQ(Row(docId, u"sum_credit"_s), u"500.00"_s);
         }
     }
+}
+
+// A new 17/0 or 17/1 takes pledge lines only while its target section is a repo's: the
+// questionnaire is closed from the start, and closes again when the section leaves "37".
+TEST_P(DealOrdersTest, ANewDealTakesPledgeLinesOnlyOnARepoSection)
+{
+    for (const char16_t *type : {u"170", u"171"}) {
+        SCOPED_TRACE(QString::fromUtf16(type).toStdString());
+        const int docId = CreateVersion(type, 1);
+        ASSERT_GT(docId, 0);
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        TfrmAnkOfDealView &ank = Questionnaire(*editor);
+        const struct
+        {
+            const char16_t *Section;
+            bool Open;
+        } steps[] = {{nullptr, false}, {kDealSection1, false}, {kRepoSection, true},
+                     {kDealSection1, false}};
+        for (const auto &step : steps) {
+            if (step.Section)
+                TypeIn(Deal(*editor), u"CESchetIn"_s, QString::fromUtf16(step.Section));
+            EXPECT_EQ(ank.QuestionnaireDisabled(), !step.Open);
+            EXPECT_EQ(ank.PledgeList().ReadOnly(), !step.Open);
+            // The list's button, as a click on it, adds a line only to an open questionnaire.
+            const int before = ank.PledgeList().Count();
+            if (!step.Open) {
+                ank.PledgeList().bt_AddClick();
+                EXPECT_EQ(ank.PledgeList().Count(), before);
+            }
+        }
+    }
+}
+
+// A stored deal whose questionnaire holds lines and terms its section does not call for (made
+// elsewhere or before the rule): opening shows it closed, keeps every value, changes nothing,
+// and its check says what is kept.
+TEST_P(DealOrdersTest, OpeningAStoredDealNeverEmptiesItsQuestionnaire)
+{
+    const int docId = CreateVersion(u"170", 1);
+    ASSERT_GT(docId, 0);
+    Exec(u"insert into order170 (doc_id, deponent1, deponent2, cor_sec_c, rep_form, base_on, "
+         "sum_credit, curr_credi) values (:d, 'DEP000000001', 'DEP000000001', :s, '2', :b, "
+         "'500.00', 'RUB')"_s,
+         {{u"d"_s, docId},
+          {u"s"_s, QString::fromUtf16(kDealSection1)},
+          {u"b"_s, QString::fromUtf16(kDealBase)}});
+    AddPledgeLine(docId, u"RU0001"_s);
+    AddPledgeLine(docId, u"RU0002"_s);
+    {
+        const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
+        TfrmAnkOfDealView &ank = Questionnaire(*editor);
+        EXPECT_TRUE(ank.QuestionnaireDisabled());
+        EXPECT_EQ(ank.PledgeList().Count(), 2);
+        EXPECT_EQ(In<QLineEdit>(ank, u"edCURR_CREDI"_s)->text(), u"RUB"_s);
+        EXPECT_EQ(Deal(*editor).FieldText(u"REP_FORM"_s), u"2"_s);
+        for (TfrmBaseOrderView *page : *editor->Views()) {
+            EXPECT_FALSE(page->IsModified()) << page->EditorUID().toStdString();
+        }
+        EXPECT_FALSE(editor->IsModified());
+        EXPECT_EQ(CheckTexts(ank),
+                  QStringList{u"1 Анкета сделки заполнена, хотя раздел получателя не раздел "
+                              "РЕПО (не начинается с «37»): её условия и строки залога "
+                              "сохранены без изменений"_s});
+    }
+    EXPECT_EQ(Value(u"select count(*) from order_sec where doc_id = :d and sec_dir = 'Y'"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              2);
+    EXPECT_EQ(Row(docId, u"sum_credit"_s), u"500.00"_s);
+    EXPECT_EQ(Row(docId, u"rep_form"_s), u"2"_s);
 }
 
 TEST_P(DealOrdersTest, TypesAndVersionsShowTheirParts)

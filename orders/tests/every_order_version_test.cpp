@@ -1,12 +1,15 @@
 // Every seeded page version of the account, questionnaire and section orders (01, 02, 03, 05,
-// 06, 90), of the transfer variants (30, 31, 13/0, 13/1) and of the deal orders (16/2, 16/3,
-// 17/x), older versions included: made in the new-document dialog while its descriptor is the
+// 06, 90), of the transfer orders on order10 (10 to 13, 16, 16/1, 20 to 20/2, 85, 30, 31,
+// 13/0, 13/1), of the deal orders (16/2, 16/3, 17/x) and of orders 04, 70, 91, 16/4, 17/4 and
+// 17/5, older versions included: made in the new-document dialog while its descriptor is the
 // active one, filled through the page's controls and dialogs (questionnaires, sections,
 // securities lines), saved, reopened, written as XML and loaded back into a new document,
-// which must hold and show the same.
+// which must hold and show the same. The table runs as one test per family.
 
+#include "order_fill_tables.h"
 #include "order_page_fixture.h"
 #include "test_anketa_form.h"
+#include "transfer_fill_table.h"
 
 #include <orders/edit_order.h>
 #include <orders/edit_sec_line.h>
@@ -209,6 +212,17 @@ void TransferLines(const TfrmEditOrder &editor)
     AddSecLine(editor, {{u"edSecCode"_s, u"RU0002"_s}, {u"edSecQuantity"_s, u"2.5"_s}});
 }
 
+// The pledged securities and those given for them, each list of a pledge deal (17/4, 17/5).
+void PledgeDealLines(const TfrmEditOrder &editor)
+{
+    const std::pair<const char *, QString> lists[] = {{"frmSecList1", u"RU0001"_s},
+                                                      {"frmSecList2", u"RU0002"_s}};
+    for (const auto &[name, security] : lists) {
+        if (auto *list = PageChild<TfrmSecList>(editor, QString::fromLatin1(name)))
+            AddSecLineTo(*list, {{u"edSecCode"_s, security}, {u"edSecQuantity"_s, u"5"_s}});
+    }
+}
+
 // The deal's security on the order's page, where the page shows its list, and the pledged one
 // on the deal's questionnaire.
 void DealLines(const TfrmEditOrder &editor)
@@ -305,6 +319,22 @@ void AddDealCases(std::vector<TVersionCase> &cases)
                              DealLines,
                              {lines}});
         }
+    }
+}
+
+// The transfer types on order10 with the inputs of their page tests.
+void AddTransferCases(std::vector<TVersionCase> &cases, const TStoredRows &lines)
+{
+    for (const test::transfer::TTypeCase &type : test::transfer::TypeCases()) {
+        std::vector<TOrderEntry> entries;
+        for (const test::transfer::TInput &input : type.Inputs)
+            entries.push_back({input.Edit, input.Value, input.Field, nullptr,
+                               Str(input.Field) == u"BASED_DATE"_s});
+        std::vector<TOrderEntry> kept;
+        for (const auto &[field, value] : type.Written)
+            kept.push_back({nullptr, value, field});
+        cases.push_back({type.Uid, type.Descriptor, type.Type, u"order10", std::move(entries),
+                         std::move(kept), TransferLines, {lines}});
     }
 }
 
@@ -429,7 +459,47 @@ std::vector<TVersionCase> VersionCases()
          {transferLines}},
     };
     AddDealCases(cases);
+    AddTransferCases(cases, transferLines);
+    cases.push_back({u"04_1", 504, u"04", u"order04", test::Order04Entries()});
+    cases.push_back({u"70_1", 570, u"70", u"order70", test::Order70Entries()});
+    cases.push_back({u"91_1", 591, u"91", u"order91", test::Order91Entries()});
+    cases.push_back({u"164_1", 24001, u"16/4", u"order164", test::Order164Entries()});
+    const TStoredRows pledgeLines = {u"order_sec",
+                                      u"sec_dir, sec_code, quantity",
+                                      u"sec_code",
+                                      {u"C|RU0001|5"_s, u"D|RU0002|5"_s}};
+    cases.push_back({u"174_1", 24003, u"17/4", u"order174", test::Order174Entries(), {},
+                     PledgeDealLines, {pledgeLines}});
+    cases.push_back({u"175_1", 24004, u"17/5", u"order174", test::Order174Entries(), {},
+                     PledgeDealLines, {pledgeLines}});
     return cases;
+}
+
+// The table runs in parts, each a test of its own, to keep each run short.
+enum class TFamily
+{
+    Questionnaire, // the account, questionnaire and section orders
+    Transfer,
+    Deal,      // 16/2, 16/3 and 17/0 to 17/3
+    LaterDeal, // 17/6, 17/7, 17/20 and 17/30
+    Other,
+};
+
+TFamily FamilyOf(const TVersionCase &c)
+{
+    const QString table = Str(c.BodyTable);
+    if (table == u"order170"_s) {
+        return QStringList{u"17/6"_s, u"17/7"_s, u"17/20"_s, u"17/30"_s}.contains(
+                   Str(c.OrderType))
+                   ? TFamily::LaterDeal
+                   : TFamily::Deal;
+    }
+    if (table == u"order10"_s)
+        return TFamily::Transfer;
+    if (QStringList{u"01"_s, u"02"_s, u"03"_s, u"05"_s, u"06"_s, u"90"_s}.contains(
+            Str(c.OrderType)))
+        return TFamily::Questionnaire;
+    return TFamily::Other;
 }
 
 } // namespace
@@ -450,10 +520,14 @@ protected:
              "values ('QVT000000000', 'Депозитарий', 'N', 'N', 'J'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N', 'J'), "
              "('DEP000000002', 'Инвестор', 'Y', 'Y', 'I'), "
+             "('DEP000000003', 'Депонент', 'Y', 'N', 'J'), "
              "('CLI000000001', 'Клиент', 'N', 'Y', 'I')"_s);
         Exec(u"insert into accounts (person_code, account_type, account_code) values "
              "('DEP000000001', 'S', 'MS1234567891'), ('DEP000000001', 'L', 'MS0000000011'), "
              "('DEP000000001', 'S', 'MS0000000022'), ('CLI000000001', 'S', 'MS0000000055')"_s);
+        Exec(u"update persons set self_code = 'SELF01' where person_code = 'CLI000000001'"_s);
+        Exec(u"insert into accounts (person_code, account_type, account_code) values "
+             "('DEP000000002', 'L', 'MS0000000033'), ('DEP000000002', 'S', 'MS0000000044')"_s);
         Exec(u"insert into sections (person_code, account_code, section_type, section_code) "
              "values ('DEP000000001', 'MS1234567891', '01', '10000000000000001')"_s);
         Exec(u"insert into account_types (account_type, description) values "
@@ -461,7 +535,8 @@ protected:
         Exec(u"insert into bases (base) values ('Договор купли-продажи № 5'), "
              "('Расторжение договора'), ('Открытие разделов'), (:deal)"_s,
              {{u"deal"_s, Str(kDealBase)}});
-        Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
+        Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль'), "
+             "('USD', 'Доллар США')"_s);
         Exec(u"insert into o_add_percent (add_percent, description) values "
              "('1', 'Начисляются'), ('2', 'Не начисляются')"_s);
         Exec(u"insert into o_state_deal (state_deal, description) values "
@@ -567,7 +642,7 @@ protected:
         if (table == u"order_sec"_s) {
             qsizetype lines = 0;
             for (const TfrmBaseOrderView *each : *editor.Views()) {
-                if (const auto *list = each->findChild<TfrmSecList *>())
+                for (const TfrmSecList *list : each->findChildren<TfrmSecList *>())
                     lines += list->Count();
             }
             return lines;
@@ -622,16 +697,43 @@ protected:
         ExpectShown(loaded, c);
     }
 
+    void RunFamily(TFamily family)
+    {
+        for (const TVersionCase &c : VersionCases()) {
+            if (FamilyOf(c) != family)
+                continue;
+            SCOPED_TRACE(Str(c.Uid).toStdString());
+            MakeSaveReopenAndReload(c);
+        }
+    }
+
     TDocumentLoader m_previousLoader;
     const test::TShotFolder m_shots;
 };
 
-TEST_P(EveryOrderVersionTest, IsSavedReopenedAndReadBackFromItsXml)
+TEST_P(EveryOrderVersionTest, QuestionnaireOrderIsSavedReopenedAndReadBackFromItsXml)
 {
-    for (const TVersionCase &c : VersionCases()) {
-        SCOPED_TRACE(Str(c.Uid).toStdString());
-        MakeSaveReopenAndReload(c);
-    }
+    RunFamily(TFamily::Questionnaire);
+}
+
+TEST_P(EveryOrderVersionTest, TransferOrderIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::Transfer);
+}
+
+TEST_P(EveryOrderVersionTest, DealOrderIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::Deal);
+}
+
+TEST_P(EveryOrderVersionTest, LaterDealOrderIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::LaterDeal);
+}
+
+TEST_P(EveryOrderVersionTest, OtherOrderIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::Other);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, EveryOrderVersionTest,

@@ -2,6 +2,7 @@
 // dialog on their descriptors, filled through the page's controls, saved and reopened; the
 // periodicity of 16/4 and the depositor lookups and defaults of the pledge deals.
 
+#include "order_fill_tables.h"
 #include "order_page_fixture.h"
 
 #include <orders/edit_order.h>
@@ -24,7 +25,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 using test::TOrderCase;
-using test::TOrderEntry;
 
 class Orders164174Test : public test::OrderPageTest
 {
@@ -60,42 +60,12 @@ protected:
     }
 };
 
-static std::vector<TOrderEntry> order174Entries()
-{
-    return {
-        {u"CEKontrAgent", u"DEP000000002", u"con_code"},
-        {u"edDealNum", u"С-17", u"deal_num"},
-        {u"edDealDate", u"01.02.2024", u"deal_date", nullptr, true},
-        {u"CEDeponent3", u"DEP000000001", u"deponent3"},
-        {u"CESchetNum", u"ZL1234567890", u"base_acc"},
-        {u"CEZalogRazdel", u"00000000000000009", u"base_sec"},
-        {u"CEDeponent1", u"DEP000000001", u"deponent1"},
-        {u"CEDepoOut", u"MS1234567891", u"dep_acc_c"},
-        {u"CESchetOut", u"00000000000000001", u"sec_c"},
-        {u"CEDeponent2", u"DEP000000002", u"deponent2"},
-        {u"CEDepoIn", u"MS1234567892", u"cor_acc_c"},
-        {u"CESchetIn", u"00000000000000002", u"cor_sec_c"},
-        {u"CEBaseOn", u"ДОГОВОР ЗАЛОГА", u"base_on"},
-    };
-}
-
 TEST_P(Orders164174Test, CreatedFilledSavedAndReopenedAsEntered)
 {
     const std::vector<TOrderCase> cases = {
-        {u"164_1",
-         24001,
-         u"16/4",
-         u"order164",
-         {{u"edBic", u"CHASUS33XXX", u"bic"},
-          {u"DBEdit2", u"40702810900000000001", u"facial_acc"},
-          {u"rgPeriod", u"Q", u"period"},
-          {u"edPayment_su", u"1000,5", u"cast(payment_su as varchar(30))", u"1000.50"},
-          {u"ceCurrencyCode", u"USD", u"currency_c"},
-          {u"edOw_acc", u"US0012345678", u"ow_acc"},
-          {u"edOw_acc_n1", u"JOHN SMITH", u"ow_acc_n1"},
-          {u"edOw_b_swift", u"CHASUS33", u"ow_b_swift"}}},
-        {u"174_1", 24003, u"17/4", u"order174", order174Entries()},
-        {u"175_1", 24004, u"17/5", u"order174", order174Entries()},
+        {u"164_1", 24001, u"16/4", u"order164", test::Order164Entries()},
+        {u"174_1", 24003, u"17/4", u"order174", test::Order174Entries()},
+        {u"175_1", 24004, u"17/5", u"order174", test::Order174Entries()},
     };
     for (const TOrderCase &c : cases)
         FillSaveReopen(c);

@@ -1,6 +1,7 @@
 // Orders 04, 70 and 91 as a user makes them: created in the new-document dialog, filled
 // through the page's controls in the editor, saved and reopened; order 91's chooser and check.
 
+#include "order_fill_tables.h"
 #include "order_page_fixture.h"
 
 #include <orders/dep_acc_sec.h>
@@ -46,14 +47,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// One control of a page as the user fills it, and the body column it lands in.
-struct TPageEntry
-{
-    const char16_t *Control;
-    const char16_t *Typed; // a radio group: the value of the button clicked
-    const char16_t *Column;
-    bool IsDate = false;
-};
+// One control of a page as the user fills it (a radio group: the value of the button
+// clicked), and the body column it lands in.
+using TPageEntry = test::TOrderEntry;
 
 struct TPageCase
 {
@@ -112,40 +108,9 @@ protected:
 TEST_P(Orders047091Test, CreatedFilledSavedAndReopenedAsEntered)
 {
     const std::vector<TPageCase> cases = {
-        {"04",
-         u"04",
-         u"order04",
-         {{u"rgChange", u"0", u"change"},
-          {u"ed_partic_c", u"PART0001", u"partic_c"},
-          {u"ed_trsys_code", u"DEP000000002", u"trsys_code"},
-          {u"ed_person_c", u"DEP000000003", u"person_c"},
-          {u"ed_npartic_c", u"TS-77", u"npartic_c"},
-          {u"ed_name", u"ООО \"Ромашка\" 'Р'", u"name"},
-          {u"ed_inn", u"7701234567", u"inn"},
-          {u"ed_jury_addr", u"Москва, ул. Тверская, 1", u"jury_addr"},
-          {u"ed_post_addr", u"Москва, а/я 5", u"post_addr"},
-          {u"ed_telephone", u"+7 495 000-00-00", u"telephone"},
-          {u"ed_fax", u"+7 495 000-00-01", u"fax"},
-          {u"ed_swift", u"ABCDRUMM", u"swift"},
-          {u"ed_e_mail", u"info@example.ru", u"e_mail"},
-          {u"ed_serv_place", u"M", u"serv_place"},
-          {u"ed_status", u"N", u"status"}}},
-        {"70",
-         u"70",
-         u"order70",
-         {{u"ed_contr_d_id", u"N'5", u"contr_d_id"},
-          {u"ed_createdate", u"01.02.2024", u"createdate", true},
-          {u"ed_undo_type", u"04", u"undo_type"},
-          {u"ed_undo_reg_n", u"R-16", u"undo_reg_n"},
-          {u"ed_undo_date", u"03.02.2024", u"undo_date", true},
-          {u"ed_base_on", u"ДОГОВОР 'А'", u"base_on"}}},
-        {"91",
-         u"91",
-         u"order91",
-         {{u"ceDeponent", u"DEP000000002", u"deponent_c"},
-          {u"ceAccount", u"MS1234567891", u"depo_acc_c"},
-          {u"ceSection", u"00000000000000001", u"section_co"},
-          {u"ed_base_on", u"ДОГОВОР", u"base_on"}}},
+        {"04", u"04", u"order04", test::Order04Entries()},
+        {"70", u"70", u"order70", test::Order70Entries()},
+        {"91", u"91", u"order91", test::Order91Entries()},
     };
     for (const TPageCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -2,6 +2,8 @@
 // its page, saved and read back; the defaults the types fill; their checks; the registered
 // pages of the seeded types; the fields of their lookups; bound values in the narrowed lookups.
 
+#include "transfer_fill_table.h"
+
 #include <orders/edit_order.h>
 #include <orders/edit_sec_line.h>
 #include <orders/editor_doc_operations.h>
@@ -36,121 +38,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The directory the tests look codes up in.
-constexpr char16_t kOwn[] = u"DEP000000001";    // the workstation's depositor
-constexpr char16_t kOther[] = u"DEP000000002";  // another depositor
-constexpr char16_t kClient[] = u"CLI000000001"; // a client and investor
-constexpr char16_t kOwnL[] = u"MS0000000011";   // own accounts of type L and S
-constexpr char16_t kOwnS[] = u"MS0000000022";
-constexpr char16_t kOtherL[] = u"MS0000000033"; // the other depositor's
-constexpr char16_t kOtherS[] = u"MS0000000044";
-constexpr char16_t kClientS[] = u"MS0000000055"; // the client's
-constexpr char16_t kSection1[] = u"10000000000000001";
-constexpr char16_t kSection2[] = u"20000000000000002";
-constexpr char16_t kBase[] = u"Договор купли-продажи № 5";
-
-// One input of a page as the user fills it, and the order10 column it lands in.
-struct TInput
-{
-    const char *Edit;
-    const char16_t *Field;
-    const char16_t *Value;
-};
-
-struct TTypeCase
-{
-    const char16_t *Type;
-    const char *PageClass;
-    std::vector<TInput> Inputs;
-    // Columns the page writes itself at Save.
-    std::vector<std::pair<const char16_t *, const char16_t *>> Written;
-};
-
-const std::vector<TInput> kSendingAndBase = {
-    {"edDeponent1_code", u"DEPONENT_C", kOwn},
-    {"edDeponent1", u"DEP_ACC_C", kOwnS},
-    {"edAccount1_part2", u"SEC_C", kSection1},
-    {"edBase", u"BASE_ON", kBase},
-};
-
-std::vector<TInput> Join(std::vector<TInput> inputs, const std::vector<TInput> &more)
-{
-    inputs.insert(inputs.end(), more.begin(), more.end());
-    return inputs;
-}
-
-const std::vector<TInput> kBothSides =
-    Join(kSendingAndBase, {
-                              {"edDeponent2_code", u"CORR_CODE", kOther},
-                              {"edDeponent2", u"COR_ACC_C", kOtherS},
-                              {"edAccount2_part2", u"COR_SEC_C", kSection2},
-                              {"DBEdit1", u"BASED_NUMB", u"Д-15/3"},
-                              {"dtBasedDate", u"BASED_DATE", u"05.03.2024"},
-                          });
-const std::vector<TInput> kSubDepository = {
-    {"edSource1_code", u"DEPONENT_C", kOwn},
-    {"edSource1", u"DEP_ACC_C", kOwnL},
-    {"edAccount1_part1", u"SEC_C", kSection1},
-    {"edDeponent1_code", u"LORO_DEPON", kClient},
-    {"edDeponent1", u"LORO_ACC_C", kClientS},
-    {"edAccount1_part2", u"LORO_SEC_C", kSection2},
-    {"edBase", u"BASE_ON", kBase},
-};
-const std::vector<TInput> kBeneficiary = {
-    {"edDeponent2_code", u"BEN_CODE", u"BEN000000001"},
-    {"edDeponent2", u"BEN_ACC_C", kOtherS},
-    {"edGarb", u"GARB", u"ООО «Бенефициар»"},
-    {"edAccount2_part2", u"BEN_SEC_C", kSection1},
-};
-
-const std::vector<TTypeCase> &TypeCases()
-{
-    static const std::vector<TTypeCase> cases = {
-        {u"10", "tarn::TfrmOrder10View", kBothSides, {}},
-        {u"10/2", "tarn::TfrmOrder102View", kBothSides, {}},
-        {u"11",
-         "tarn::TfrmOrder11View",
-         Join(Join(kSubDepository, {{"edTarget1_code", u"CORR_CODE", kOther},
-                                    {"edTarget1", u"COR_ACC_C", kOtherL},
-                                    {"edAccount2_part1", u"COR_SEC_C", kSection2}}),
-              kBeneficiary),
-         {}},
-        {u"12",
-         "tarn::TfrmOrder12View",
-         Join(Join(kSendingAndBase, {{"edTarget1_code", u"CORR_CODE", kOther},
-                                     {"edTarget1", u"COR_ACC_C", kOtherL}}),
-              kBeneficiary),
-         {}},
-        {u"13",
-         "tarn::TfrmOrder13View",
-         Join(kSubDepository, {{"edDeponent2_code", u"CORR_CODE", kOther},
-                               {"edDeponent2", u"COR_ACC_C", kOtherS},
-                               {"edAccount2_part2", u"COR_SEC_C", kSection2}}),
-         {}},
-        {u"16",
-         "tarn::TfrmOrder16View",
-         Join(kBothSides, {{"DBCodeEdit1", u"LORO_ACC_C", kClientS}}),
-         {}},
-        {u"16/1",
-         "tarn::TfrmOrder161View",
-         Join(kBothSides, {{"DBCodeEdit1", u"LORO_ACC_C", u"SELF01"}}),
-         {}},
-        {u"20",
-         "tarn::TfrmOrder20View",
-         Join(kSendingAndBase, {{"edAccount2_part2", u"COR_SEC_C", kSection2}}),
-         {{u"COR_ACC_C", kOwnS}, {u"CORR_CODE", kOwn}}},
-        {u"20/1",
-         "tarn::TfrmOrder201View",
-         Join(kSendingAndBase, {{"edAccount2_part2", u"COR_SEC_C", kSection2}}),
-         {{u"COR_ACC_C", kOwnS}, {u"CORR_CODE", kOwn}}},
-        {u"20/2",
-         "tarn::TfrmOrder202View",
-         Join(kSendingAndBase, {{"edAccount2_part2", u"COR_SEC_C", kSection2}}),
-         {{u"COR_ACC_C", kOwnS}, {u"CORR_CODE", kOwn}}},
-        {u"85", "tarn::TfrmOrder85View", kSendingAndBase, {}},
-    };
-    return cases;
-}
+// The codes the tests type and the inputs of each type.
+using namespace test::transfer;
 
 QString Str(const char16_t *text)
 {
@@ -233,9 +122,9 @@ protected:
         return *page;
     }
     template <class T = QLineEdit>
-    static T *Input(const TfrmOrder10BaseView &page, const char *name)
+    static T *Input(const TfrmOrder10BaseView &page, const char16_t *name)
     {
-        T *input = page.findChild<T *>(QString::fromLatin1(name));
+        T *input = page.findChild<T *>(QString::fromUtf16(name));
         Q_ASSERT(input);
         return input;
     }
@@ -316,7 +205,7 @@ TEST_P(TransferOrdersTest, EachTypeIsCreatedFilledSavedAndReadBack)
             const QString text = QString::fromUtf16(input.Field) == u"BASED_DATE"_s
                                      ? stored.toDateTime().toString(u"dd.MM.yyyy"_s)
                                      : stored.toString();
-            EXPECT_EQ(text, Str(input.Value)) << input.Edit;
+            EXPECT_EQ(text, Str(input.Value)) << Str(input.Edit).toStdString();
         }
         for (const auto &[field, value] : c.Written)
             EXPECT_EQ(Body(docId, Str(field)).toString(), Str(value));
@@ -341,7 +230,7 @@ TEST_P(TransferOrdersTest, EachTypeIsCreatedFilledSavedAndReadBack)
         auto editor = OpenEditor(docId);
         TfrmOrder10BaseView &page = Page(*editor);
         for (const TInput &input : c.Inputs)
-            EXPECT_EQ(Input(page, input.Edit)->text(), Str(input.Value)) << input.Edit;
+            EXPECT_EQ(Input(page, input.Edit)->text(), Str(input.Value)) << Str(input.Edit).toStdString();
         EXPECT_EQ(page.SecList().Count(), 2);
         EXPECT_FALSE(editor->IsModified());
     }
