@@ -1,13 +1,17 @@
 // Every seeded page version of the account, questionnaire and section orders (01, 02, 03, 05,
-// 06, 90), of the transfer orders on order10 (10 to 13, 16, 16/1, 20 to 20/2, 85, 30, 31,
-// 13/0, 13/1), of the deal orders (16/2, 16/3, 17/x) and of orders 04, 70, 91, 16/4, 17/4 and
-// 17/5, older versions included: made in the new-document dialog while its descriptor is the
-// active one, filled through the page's controls and dialogs (questionnaires, sections,
-// securities lines), saved, reopened, written as XML and loaded back into a new document,
-// which must hold and show the same. The table runs as one test per family.
+// 06, 90), of the registrar orders (35, 35/1, 37, 36, 38, 38/1, versions 1 to 3), of the
+// report requests (40 to 44, 48, 4C), of the
+// transfer orders on order10 (10 to 13, 16, 16/1, 20 to 20/2, 85, 30, 31, 13/0, 13/1), of the
+// deal orders (16/2, 16/3, 17/x) and of orders 04, 70, 91, 16/4, 17/4 and 17/5, older versions
+// included: made in the new-document dialog while its descriptor is the active one, filled
+// through the page's controls and dialogs (questionnaires, sections, securities lines), saved,
+// reopened, written as XML and loaded back into a new document, which must hold and show the
+// same. The table runs as one test per family.
 
 #include "order_fill_tables.h"
 #include "order_page_fixture.h"
+#include "registrar_fill_table.h"
+#include "report_request_fill_table.h"
 #include "test_anketa_form.h"
 #include "transfer_fill_table.h"
 
@@ -338,6 +342,17 @@ void AddTransferCases(std::vector<TVersionCase> &cases, const TStoredRows &lines
     }
 }
 
+// Pages with the inputs of their page tests: the registrar pages of versions 1 to 3 and the
+// report requests.
+void AddPageTestCases(std::vector<TVersionCase> &cases)
+{
+    for (const auto &family :
+         {test::Order35Cases(), test::Order36Cases(), test::ReportRequestCases()}) {
+        for (const test::TOrderCase &c : family)
+            cases.push_back({c.Uid, c.Descriptor, c.OrderType, c.BodyTable, c.Entries});
+    }
+}
+
 std::vector<TVersionCase> VersionCases()
 {
     // What the families store besides their body.
@@ -458,6 +473,7 @@ std::vector<TVersionCase> VersionCases()
         {u"131_1", 21131, u"13/1", u"order10", order130, order130Kept, TransferLines,
          {transferLines}},
     };
+    AddPageTestCases(cases);
     AddDealCases(cases);
     AddTransferCases(cases, transferLines);
     cases.push_back({u"04_1", 504, u"04", u"order04", test::Order04Entries()});
@@ -482,6 +498,8 @@ enum class TFamily
     Transfer,
     Deal,      // 16/2, 16/3 and 17/0 to 17/3
     LaterDeal, // 17/6, 17/7, 17/20 and 17/30
+    Registrar,     // 35, 35/1, 37, 36, 38 and 38/1
+    ReportRequest, // 40 to 44, 48 and 4C
     Other,
 };
 
@@ -496,6 +514,10 @@ TFamily FamilyOf(const TVersionCase &c)
     }
     if (table == u"order10"_s)
         return TFamily::Transfer;
+    if (table == u"order35"_s || table == u"order36"_s)
+        return TFamily::Registrar;
+    if (table == u"order40"_s || table == u"order4c"_s)
+        return TFamily::ReportRequest;
     if (QStringList{u"01"_s, u"02"_s, u"03"_s, u"05"_s, u"06"_s, u"90"_s}.contains(
             Str(c.OrderType)))
         return TFamily::Questionnaire;
@@ -543,6 +565,11 @@ protected:
              "('1', 'Первая часть'), ('2', 'Вторая часть')"_s);
         Exec(u"insert into securities (security_c, short_name, dc) values "
              "('RU0001', 'Акции А', 'QVT'), ('RU0002', 'Облигации Б', 'QVT')"_s);
+        for (const QStringList &statements : {test::RegistrarDirectoryStatements(),
+                                              test::ReportRequestDirectoryStatements()}) {
+            for (const QString &statement : statements)
+                Exec(statement);
+        }
     }
     void TearDown() override
     {
@@ -729,6 +756,16 @@ TEST_P(EveryOrderVersionTest, DealOrderIsSavedReopenedAndReadBackFromItsXml)
 TEST_P(EveryOrderVersionTest, LaterDealOrderIsSavedReopenedAndReadBackFromItsXml)
 {
     RunFamily(TFamily::LaterDeal);
+}
+
+TEST_P(EveryOrderVersionTest, RegistrarOrderIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::Registrar);
+}
+
+TEST_P(EveryOrderVersionTest, ReportRequestIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::ReportRequest);
 }
 
 TEST_P(EveryOrderVersionTest, OtherOrderIsSavedReopenedAndReadBackFromItsXml)
