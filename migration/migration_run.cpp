@@ -61,6 +61,19 @@ void runSql(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
     RunStatement(query, sql, binds);
 }
 
+// Throws the first failure, naming the schema script and the statement.
+void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringList &statements)
+{
+    for (const QString &statement : statements) {
+        try {
+            runSql(db, statement);
+        } catch (const EDatabaseError &e) {
+            throw EDatabaseError(
+                u"Ошибка при создании схемы (%1): %2"_s.arg(fileName, e.Message()), statement);
+        }
+    }
+}
+
 QVariant valueOf(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
 {
     QSqlQuery query(db);
@@ -215,6 +228,21 @@ void TMigrationRun::clearSchema()
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
 }
 
+bool TMigrationRun::runAllOrNothing(QSqlDatabase &db, const QStringList &statements)
+{
+    // Outside a transaction there is nothing to roll a failed part of the batch back to.
+    if (!PgInTransaction(db))
+        return false;
+    TPgSavepoint savepoint(db);
+    try {
+        PgExecStatements(db, statements);
+    } catch (const EDatabaseError &) {
+        return false; // the savepoint rolls the batch back
+    }
+    savepoint.Release();
+    return true;
+}
+
 void TMigrationRun::createSchema()
 {
     const QString title = u"Создание схемы данных в базе данных PostgreSQL"_s;
@@ -223,16 +251,11 @@ void TMigrationRun::createSchema()
     m_constraintStatements.clear();
     QSqlDatabase db = target();
     for (const TSchemaScript &script : PostgresSchemaScripts()) {
+        QStringList creates;
         for (const QString &statement : SplitSqlScript(script.sql)) {
             switch (schemaStatementKind(statement)) {
             case TSchemaStatementKind::Create:
-                try {
-                    runSql(db, statement);
-                } catch (const EDatabaseError &e) {
-                    throw EDatabaseError(u"Ошибка при создании схемы (%1): %2"_s.arg(
-                                             script.fileName, e.Message()),
-                                         statement);
-                }
+                creates.append(statement);
                 break;
             case TSchemaStatementKind::Index:
                 m_indexStatements.append(statement);
@@ -244,6 +267,9 @@ void TMigrationRun::createSchema()
                 break;
             }
         }
+        // A script's tables in one round trip; one by one only to name a statement that fails.
+        if (!runAllOrNothing(db, creates))
+            runCreatesOneByOne(db, script.fileName, creates);
     }
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
 }
@@ -368,6 +394,13 @@ void TMigrationRun::runDeferredStatements(const QStringList &statements, const Q
 {
     Q_EMIT LogLine(title);
     QSqlDatabase db = target();
+    // Usually every statement runs: all of them go in one round trip. Only when one fails are
+    // they run again one by one, each under a savepoint of its own, to keep the others and
+    // name every failure.
+    if (runAllOrNothing(db, statements)) {
+        Q_EMIT LogLine(title + u": Выполнено"_s);
+        return;
+    }
     int failed = 0;
     for (const QString &statement : statements) {
         TPgSavepoint savepoint(db);

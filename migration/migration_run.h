@@ -91,6 +91,9 @@ private:
     void setSequences();
     void verifyTables();
     void runDeferredStatements(const QStringList &statements, const QString &title);
+    // Runs every statement in one round trip under a savepoint; false, with none of them done,
+    // when one failed or no transaction is open.
+    static bool runAllOrNothing(QSqlDatabase &db, const QStringList &statements);
     void rewriteStoredSql();
     void createUsers();
     void addCurrentOsUser();

@@ -225,6 +225,24 @@ void TPgCopyIn::Finish()
         throw *error;
 }
 
+void PgExecStatements(const QSqlDatabase &db, const QStringList &statements)
+{
+    if (statements.isEmpty())
+        return;
+    PGconn *conn = PgHandle(db);
+    const QString script = statements.join(u";\n"_s);
+    // The simple query protocol takes several statements in one message and answers with one
+    // result each; PQexec keeps the last, or the error that stopped the rest.
+    PGresult *result = PQexec(conn, script.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        EDatabaseError error = serverError(conn, result, script);
+        PQclear(result);
+        throw error;
+    }
+    PQclear(result);
+}
+
 QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement)
 {
     PGconn *conn = PgHandle(db);

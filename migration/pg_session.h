@@ -78,6 +78,13 @@ QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement);
 // itself never reaches the server or its statement log. Throws Exception when libpq refuses.
 QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QString &password);
 
+// Runs statements (without parameters) on db's connection in one round trip, in order; the
+// server stops at the first that fails, and the transaction open there is then aborted (a
+// caller that goes on sets a savepoint first). Throws EDatabaseError with the server's
+// message. Hundreds of statements sent one by one wait hundreds of times for both processes
+// to be scheduled, which a busy machine makes long.
+void PgExecStatements(const QSqlDatabase &db, const QStringList &statements);
+
 // An identifier quoted for the server ("order" -> "\"order\"").
 QString PgIdentifier(const QString &name);
 // A text literal for the server ('it''s'); only for statements that take no parameters.

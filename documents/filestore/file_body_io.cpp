@@ -5,6 +5,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sqlite_handle.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/system/file_utils.h>
 
 #include <QFile>
 #include <QSaveFile>
@@ -88,20 +89,19 @@ static bool fsSavePgColumn(const QString &table, const QString &column, qint64 f
         return false;
     const qint64 oid = made.value(0).toLongLong();
     made.finish();
-    QSaveFile file(target);
-    fsOpenSaveFile(file);
+    TReplacingFile file(target);
     for (qint64 offset = 0;; offset += kBodyChunkSize) {
         QSqlQuery chunk = FsExec(u"select lo_get(:oid, :offset, :length)"_s,
                                  {{u"oid"_s, oid},
                                   {u"offset"_s, offset},
                                   {u"length"_s, static_cast<int>(kBodyChunkSize)}});
         const QByteArray bytes = chunk.next() ? chunk.value(0).toByteArray() : QByteArray();
-        fsWriteChunk(file, bytes);
+        file.Write(bytes);
         if (bytes.size() < kBodyChunkSize)
             break;
     }
     FsExec(u"select lo_unlink(:oid)"_s, {{u"oid"_s, oid}});
-    fsCommitSaveFile(file);
+    file.Commit();
     transaction.Commit();
     return true;
 }
@@ -170,8 +170,7 @@ static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint
     if (!present.next() || present.isNull(0))
         return false;
     present.finish();
-    QSaveFile file(target);
-    fsOpenSaveFile(file);
+    TReplacingFile file(target);
     {
         const TFsSqliteBlob blob(table, column, fileId, false);
         const qint64 size = blob.Size();
@@ -180,13 +179,15 @@ static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint
             const int length = static_cast<int>(qMin(size - offset, kBodyChunkSize));
             chunk.resize(length);
             blob.Read(chunk.data(), length, static_cast<int>(offset));
-            fsWriteChunk(file, chunk);
+            file.Write(chunk);
         }
     }
-    fsCommitSaveFile(file);
+    file.Commit();
     return true;
 }
 
+// A copy of what the database keeps: written without a sync (TReplacingFile); a send run
+// takes out a body and a signature per document, mostly into scratch folders.
 bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target)
 {
     if (fsIsPostgres())

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -148,6 +149,56 @@ QString PlainFileName(const QString &name)
 bool RenameFileReplacing(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+TReplacingFile::TReplacingFile(const QString &target)
+    : m_target(target)
+{
+    // Created exclusively under a random name: another writer of the same target gets its
+    // own file, and the last rename wins whole.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            u"%1.~%2"_s.arg(target, QString::number(QRandomGenerator::global()->generate(), 36));
+        m_file = std::make_unique<QFile>(name);
+        if (m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (m_file->error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+            fail(u"Не удалось создать файл «%1»: %2"_s);
+    }
+    if (!m_file->isOpen())
+        fail(u"Не удалось создать файл «%1»: %2"_s);
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isSymLink())
+        m_file->setPermissions(existing.permissions());
+}
+
+TReplacingFile::~TReplacingFile()
+{
+    if (!m_committed) {
+        m_file->close();
+        m_file->remove();
+    }
+}
+
+void TReplacingFile::Write(const char *data, qint64 size)
+{
+    if (m_file->write(data, size) != size)
+        fail(u"Не удалось записать файл «%1»: %2"_s);
+}
+
+void TReplacingFile::Commit()
+{
+    if (!m_file->flush())
+        fail(u"Не удалось записать файл «%1»: %2"_s);
+    m_file->close();
+    if (!RenameFileReplacing(m_file->fileName(), m_target))
+        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(m_target, qt_error_string()));
+    m_committed = true;
+}
+
+void TReplacingFile::fail(const QString &what) const
+{
+    throw EFileError(what.arg(m_target, m_file ? m_file->errorString() : QString()));
 }
 
 bool DeleteFileIfExists(const QString &name)

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QFile;
+
 namespace tarn {
 
 // File-name and folder helpers shared by the workstation and the migration wizard. Paths use
@@ -66,6 +70,35 @@ QString PlainFileName(const QString &name);
 
 // Renames from over to (replacing it) in one step; false when the system refused.
 bool RenameFileReplacing(const QString &from, const QString &to);
+
+// A file written under a name of its own beside target and put over target by Commit (a
+// rename), so that no reader sees part of it and a failure leaves target as it was; the file
+// is removed unless committed. Unlike QSaveFile it does not sync the file to disk: it is for
+// copies of data kept elsewhere (a body taken from the database, an archive's entry), where a
+// sync would wait on every other writer of the disk for nothing. A new target gets the
+// permissions of a new file, an existing one keeps its own; a link at target is replaced, not
+// followed. Every step throws EFileError naming target. Thread of its user.
+class TReplacingFile final
+{
+public:
+    // Creates the file beside target.
+    explicit TReplacingFile(const QString &target);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile &) = delete;
+    TReplacingFile &operator=(const TReplacingFile &) = delete;
+
+    void Write(const char *data, qint64 size);
+    void Write(const QByteArray &bytes) { Write(bytes.constData(), bytes.size()); }
+    // Closes the file and renames it over target.
+    void Commit();
+
+private:
+    [[noreturn]] void fail(const QString &what) const;
+
+    QString m_target;
+    std::unique_ptr<QFile> m_file;
+    bool m_committed = false;
+};
 
 // Removes the file (or link) when there is one; a folder of that name is left alone. False
 // when a file was there and could not be removed.

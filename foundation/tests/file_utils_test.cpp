@@ -188,6 +188,51 @@ TEST_F(FileUtilsTest, DeleteFileIfExistsRemovesFilesAndLinksOnly)
               QStringList{u"d"_s});
 }
 
+// The target changes only at Commit, and then whole: before it, and when the writer is dropped
+// without it, the old content stays and nothing is left beside it. An existing target keeps its
+// permissions; a link at the target is replaced, its own target left alone.
+TEST_F(FileUtilsTest, ReplacingFileChangesTheTargetOnlyWholeAtCommit)
+{
+    const auto read = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    const auto entries = [this] {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                            QDir::NoDotAndDotDot);
+    };
+    const QString target = path(u"t.xml"_s);
+    make(u"t.xml"_s, 3);
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    {
+        TReplacingFile file(target);
+        file.Write("new");
+        EXPECT_EQ(read(target), QByteArray(3, '\0')) << "nothing seen before the commit";
+    }
+    EXPECT_EQ(read(target), QByteArray(3, '\0'));
+    EXPECT_EQ(entries(), QStringList{u"t.xml"_s}) << "a dropped writer leaves nothing beside";
+    {
+        TReplacingFile file(target);
+        file.Write(QByteArray("new content"));
+        file.Commit();
+    }
+    EXPECT_EQ(read(target), QByteArray("new content"));
+    const QFile::Permissions ownerGroupOther(0x7077); // without the current user's bits
+    EXPECT_EQ(QFile::permissions(target) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(entries(), QStringList{u"t.xml"_s});
+
+    make(u"kept.txt"_s, 2);
+    ASSERT_TRUE(QFile::link(path(u"kept.txt"_s), path(u"link"_s)));
+    TReplacingFile file(path(u"link"_s));
+    file.Write(QByteArray("x"));
+    file.Commit();
+    EXPECT_FALSE(QFileInfo(path(u"link"_s)).isSymLink());
+    EXPECT_EQ(read(path(u"link"_s)), QByteArray("x"));
+    EXPECT_EQ(read(path(u"kept.txt"_s)), QByteArray(2, '\0'));
+
+    EXPECT_THROW(TReplacingFile(path(u"no-folder/t.xml"_s)), EFileError);
+}
+
 TEST_F(FileUtilsTest, FolderSizeAddsEveryFileBeneath)
 {
     EXPECT_EQ(GetFolderSize(path(u"missing"_s)), 0);

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -246,9 +245,10 @@ static void zipApplyPassword(zip_t *archive, const QString &password)
 }
 
 // Streams the entry into target through a temporary file beside it, so a failed read never
-// leaves a partial file under the real name. Returns false with readError set when the
-// entry's data cannot be read (wrong password, damaged data); throws EFileError when the
-// target cannot be written.
+// leaves a partial file under the real name. Not synced: the archive keeps the data, and a
+// sync per entry would wait on every other writer of the disk. Returns false with readError
+// set when the entry's data cannot be read (wrong password, damaged data); throws EFileError
+// when the target cannot be written.
 static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &target,
                             QString &readError, qint64 *budget = nullptr)
 {
@@ -257,12 +257,7 @@ static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &t
         readError = QString::fromUtf8(zip_strerror(archive));
         return false;
     }
-    // QSaveFile follows a link to its target; the entry replaces the link instead.
-    if (QFileInfo(target).isSymLink() && !QFile::remove(target))
-        throw EFileError(u"Не удалось заменить файл «%1»"_s.arg(target));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EFileError(u"Не удалось создать файл «%1»: %2"_s.arg(target, out.errorString()));
+    TReplacingFile out(target); // replaces a link at target rather than following it
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), zip_uint64_t(buffer.size()));
@@ -279,15 +274,13 @@ static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &t
                 throw EZipError(u"Распакованные файлы превышают допустимый объем (%1)"_s.arg(
                     target));
         }
-        if (out.write(buffer.constData(), got) != got)
-            throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(target, out.errorString()));
+        out.Write(buffer.constData(), got);
     }
     if (const int error = zip_fclose(entry.release()); error != ZIP_ER_OK) {
         readError = zipErrorText(error);
         return false;
     }
-    if (!out.commit())
-        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(target, out.errorString()));
+    out.Commit();
     return true;
 }
 

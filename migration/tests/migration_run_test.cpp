@@ -382,6 +382,35 @@ TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
     EXPECT_EQ(m_target->objectCount(), 0);
 }
 
+// The indexes normally go in one batch; one that the rows break (a unique index over equal ids,
+// planted after the verification) is named in a warning, and every other index is still made.
+TEST_F(MigrationRunTest, AnIndexThatCannotBeMadeIsNamedAndTheOthersAreMade)
+{
+    TMigrationOptions o = options();
+    QString planted;
+    o.onMoment = [&](const QString &moment, QSqlDatabase &db) {
+        if (moment != u"verified")
+            return;
+        QSqlQuery query(db);
+        if (!query.exec(u"insert into tranzit_contragents (person_code, tranzit_contragent_id) "
+                        "values ('DUP-1', 77), ('DUP-2', 77)"_s))
+            planted = query.lastError().text();
+    };
+    ASSERT_TRUE(run(o)) << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(planted, QString());
+    const QString log = m_log.join(u'\n');
+    EXPECT_TRUE(log.contains(u"Создание индексов: Были ошибки!"_s)) << log.toStdString();
+    const QStringList warnings = m_log.filter(u"Предупреждение: "_s);
+    ASSERT_EQ(warnings.size(), 1) << log.toStdString();
+    EXPECT_TRUE(warnings.first().contains(u"tranzit_contragents_id"_s)) << log.toStdString();
+    const auto indexCount = [this](const QString &where) {
+        return targetValue(u"select count(*) from pg_indexes where schemaname = current_schema() "
+                           "and "_s + where).toInt();
+    };
+    EXPECT_EQ(indexCount(u"indexname = 'tranzit_contragents_id'"_s), 0);
+    EXPECT_EQ(indexCount(u"indexname in ('xmlpath_rel_field_key', 'o07_payment_req_key')"_s), 2);
+}
+
 // A table only the file has is named and left; a table of the schema the file lacks ends the run.
 TEST_F(MigrationRunTest, TablesTheTwoSidesDoNotShare)
 {

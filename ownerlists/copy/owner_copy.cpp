@@ -491,12 +491,41 @@ struct TProgressShown
     Q_DISABLE_COPY_MOVE(TProgressShown)
 };
 
+bool isNewShareholder(const TDataSet &holders)
+{
+    return holders.FieldByName(u"shareholder_category"_s).AsString() == u"ADD"_s;
+}
+
+bool isListOf(const TDataSet &lists, const QStringList &categories)
+{
+    return categories.isEmpty() ||
+           categories.contains(lists.FieldByName(u"register_list_category"_s).AsString());
+}
+
+// The new shareholders of the lists of categories; moves the lists' cursor.
+qsizetype newShareholderCount(TDataSet &lists, TDataSet &holders, const QStringList &categories)
+{
+    qsizetype count = 0;
+    for (lists.First(); !lists.Eof(); lists.Next()) {
+        if (!isListOf(lists, categories))
+            continue;
+        for (holders.First(); !holders.Eof(); holders.Next())
+            count += isNewShareholder(holders) ? 1 : 0;
+    }
+    return count;
+}
+
 // Calls visit on every new ("ADD") shareholder of the register lists whose category is among
 // categories (every list when empty), framed by block reading, the progress showing the rows
 // done (every shareholder row when countAll, else the new ones) over all shareholder rows.
+// The counters of idsPerShareholder (about one new row per shareholder visited) draw their
+// ids for the whole walk at once, the others in two draws: each draw is a transaction of its
+// own with a disk sync, and blocks doubling from a small one would take hundreds of them.
 void forEveryNewShareholder(TDBOrder62 &order, const QStringList &categories, bool countAll,
+                            const QStringList &idsPerShareholder,
                             const std::function<void()> &visit)
 {
+    TIdBlockScope ids; // outside the order's own block scope, which then nests in it
     order.BeginBlockRead();
     try {
         TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
@@ -504,14 +533,13 @@ void forEveryNewShareholder(TDBOrder62 &order, const QStringList &categories, bo
         int total = 0;
         for (lists.First(); !lists.Eof(); lists.Next())
             total += holders.RecordCount();
+        ids.ExpectIds(newShareholderCount(lists, holders, categories), idsPerShareholder);
         int done = 0;
         for (lists.First(); !lists.Eof(); lists.Next()) {
-            if (!categories.isEmpty() &&
-                !categories.contains(lists.FieldByName(u"register_list_category"_s).AsString()))
+            if (!isListOf(lists, categories))
                 continue;
             for (holders.First(); !holders.Eof(); holders.Next()) {
-                const bool isNew =
-                    holders.FieldByName(u"shareholder_category"_s).AsString() == u"ADD"_s;
+                const bool isNew = isNewShareholder(holders);
                 if (countAll || isNew)
                     ++done;
                 if (!isNew)
@@ -539,7 +567,10 @@ bool PutOwnersToDirectory(TDBOrder62 &order)
     ShowProgressWindow(3, {});
     QStringList written;
     const TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
-    forEveryNewShareholder(order, {u"ADD"_s, u"REP"_s}, true, [&] {
+    // Every new owner takes an owner key, an account and, with requisites, their two keys.
+    const QStringList idsPerOwner{u"owner_list_id"_s, u"owner_account_id"_s, u"bank_prop_id"_s,
+                                  u"bank_prop_acc_id"_s};
+    forEveryNewShareholder(order, {u"ADD"_s, u"REP"_s}, true, idsPerOwner, [&] {
         putOwner(order, owners);
         written << holders.FieldByName(u"ol_shareholder_id"_s).AsString();
     });
@@ -577,7 +608,8 @@ TRefreshReport RefreshOwnersFromDirectory(TDBOrder62 &order)
     TRefreshReport report;
     {
         const TProgressShown progress;
-        forEveryNewShareholder(order, {}, false, [&] { RefreshOwnerFromDirectory(order, report); });
+        forEveryNewShareholder(order, {}, false, {},
+                               [&] { RefreshOwnerFromDirectory(order, report); });
     }
     ShowRefreshReport(report);
     return report;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -178,6 +180,41 @@ TEST_P(OwnerCopy, NothingIsWrittenWithoutTheRightTheLockOrOnFailure)
     EXPECT_EQ(owners(), before);
     EXPECT_EQ(count(u"select count(*) from phones"_s), phones);
     EXPECT_EQ(GetDirectoryLock().Count(), 0);
+}
+
+// Each draw of a counter is a transaction with a disk sync of its own: a put of many new owners
+// draws each owner key for all of them at once, not in blocks growing from a small one, and
+// hands out every key once.
+TEST_P(OwnerCopy, APutDrawsEachOwnerKeyOnceForAllItsNewOwners)
+{
+    constexpr int kMore = 40;
+    for (int n = 1; n <= kMore; ++n)
+        Exec(u"insert into ol_shareholders (ol_shareholder_id, ol_register_id, sh_dtl_code, "
+             "shareholder_category, individual_or_entity, name, account_type, account_code, "
+             "pay_account_code, pay_name, bank_name) values (:id, 1, :code, 'ADD', 'INDV', "
+             ":code, '01', :code, '40817', :code, 'Банк')"_s,
+             {{u"id"_s, 100 + n}, {u"code"_s, u"N%1"_s.arg(n, 2, 10, QChar(u'0'))}});
+    const int newShareholders = kMore + 2; // " abc " and "NEWONE" too
+    TDBOrder62 order(500);
+    ASSERT_TRUE(PutOwnersToDirectory(order));
+    for (const auto &[counter, table, key] :
+         {std::tuple{u"owner_list_id"_s, u"rd_owner_list"_s, u"owner_list_id"_s},
+          std::tuple{u"owner_account_id"_s, u"rd_owner_account"_s, u"owner_account_id"_s},
+          std::tuple{u"bank_prop_id"_s, u"rd_bank_prop"_s, u"bank_prop_id"_s},
+          std::tuple{u"bank_prop_acc_id"_s, u"rd_bank_prop_acc"_s, u"bank_prop_acc_id"_s}}) {
+        SCOPED_TRACE(counter.toStdString());
+        EXPECT_EQ(count(u"select counter_value from s_counters where counter_id = '%1'"_s.arg(
+                      counter)),
+                  1000 + newShareholders)
+            << "one block the size of the put";
+        EXPECT_EQ(count(u"select count(*) from %1 where %2 > 1000"_s.arg(table, key)),
+                  kMore + 1)
+            << "a new row for every owner the directory lacked";
+        EXPECT_EQ(count(u"select count(distinct %2) from %1 where %2 > 1000 and %2 <= %3"_s.arg(
+                      table, key, QString::number(1000 + newShareholders))),
+                  kMore + 1)
+            << "keys from the block, each once";
+    }
 }
 
 TEST_P(OwnerCopy, OneRecordCopiesMappedAndLikeNamedFieldsOutsideTheExclusions)

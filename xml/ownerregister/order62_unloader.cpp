@@ -63,20 +63,27 @@ TORDER62v1Unloader::TORDER62v1Unloader()
 void TORDER62v1Unloader::UnloadDoc(int docId, const QString &fileName) const
 {
     TReestrDocCall call(docId, 0, {TableName(), u"doc_id"_s, docId});
-    const TSideFile written(fileName);
+    TReestrOfShareholderWriter writer;
     {
         TQuerySlot body;
         const TFieldLookup fields; // declared after the query: gone before it closes
         call.BodyQuery = &body.Open(u"select * from ol_order62 where doc_id = :key"_s,
                                     {{u"key"_s, docId}});
-        TReestrOfShareholderWriter writer(written.Name());
         writeBody(call, writer);
-        writer.Close();
         call.BodyQuery = nullptr;
     }
-    const TSideFile cleaned(fileName);
-    RemoveEmptyElementsInFile(written.Name(), cleaned.Name());
-    if (!RenameFileReplacing(cleaned.Name(), fileName))
+    QByteArray text = writer.TakeText();
+    RemoveEmptyElementsInText(text);
+    // Written once beside the target and put over it by a rename, so that a reader never sees
+    // half a file. Not synced: the file is an export made again at will, as the other kinds'
+    // files are, and a sync of megabytes waits on every other writer of the disk.
+    const TSideFile written(fileName);
+    QFile file(written.Name());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(text) != text.size() || !file.flush())
+        throw EFileError(u"Не удалось записать файл %1: %2"_s.arg(fileName, file.errorString()));
+    file.close();
+    if (!RenameFileReplacing(written.Name(), fileName))
         throw EFileError(u"Не удалось записать файл %1"_s.arg(fileName));
 }
 

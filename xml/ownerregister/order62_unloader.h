@@ -15,9 +15,9 @@ class TORDER62v1Unloader final : public TCustomReestrDocUnloader
 public:
     TORDER62v1Unloader();
 
-    // Writes the file beside fileName under a name of its own, removes the elements without
-    // data into another and puts that over fileName; both are removed in every case, and an
-    // error leaves fileName as it was. An unknown document throws "Недействительный DocID
+    // Writes the text in memory, removes the elements without data, writes the file beside
+    // fileName under a name of its own and puts it over fileName; that file is removed in
+    // every case, and an error leaves fileName as it was. An unknown document throws "Недействительный DocID
     // (<id>)".
     void UnloadDoc(int docId, const QString &fileName) const override;
     // Inserts the body row and reads the file into it and the owner-list tables; then the

@@ -6,6 +6,8 @@
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -91,22 +93,6 @@ QDateTime FieldDate(const TDataSet &row, const QString &fieldName)
     return field == nullptr || field->IsNull() ? QDateTime() : field->AsDateTime();
 }
 
-TReestrOfShareholderWriter::TReestrOfShareholderWriter(const QString &fileName)
-    : m_file(fileName)
-{
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(u"Не удалось создать файл %1: %2"_s.arg(fileName, m_file.errorString()));
-}
-
-TReestrOfShareholderWriter::~TReestrOfShareholderWriter()
-{
-    try {
-        Close();
-    } catch (const Exception &) {
-        // The caller that did not close has failed already; its error is the one to report.
-    }
-}
-
 static QByteArray win1251Bytes(const QString &text)
 {
     // One pass for the usual text; a "?" the code page made up sends it the long way.
@@ -124,27 +110,13 @@ static QByteArray win1251Bytes(const QString &text)
 
 void TReestrOfShareholderWriter::Write(const QString &text)
 {
-    m_buffer += win1251Bytes(text);
-    if (m_buffer.size() >= 1 << 16)
-        flush();
-}
-
-void TReestrOfShareholderWriter::flush()
-{
-    if (m_buffer.isEmpty())
-        return;
-    if (m_file.write(m_buffer) != m_buffer.size())
-        throw EFileError(
-            u"Не удалось записать файл %1: %2"_s.arg(m_file.fileName(), m_file.errorString()));
-    m_buffer.clear();
-}
-
-void TReestrOfShareholderWriter::Close()
-{
-    if (!m_file.isOpen())
-        return;
-    flush();
-    m_file.close();
+    const QByteArray bytes = win1251Bytes(text);
+    // Room made by doubling: left to itself the array grows a little at a time, copying the
+    // megabytes written so far again and again.
+    const qsizetype needed = m_text.size() + bytes.size();
+    if (needed > m_text.capacity())
+        m_text.reserve(std::max(needed, 2 * m_text.capacity()));
+    m_text.append(bytes);
 }
 
 } // namespace tarn

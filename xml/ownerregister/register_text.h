@@ -2,9 +2,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QString>
+
+#include <utility>
 
 namespace tarn {
 
@@ -53,25 +54,19 @@ QDateTime FieldDate(const TDataSet &row, const QString &fieldName);
 // Any text cleaned and escaped as FieldXMLText does.
 QString CleanValue(const QString &text);
 
-// The register's file: text appended as Windows-1251 bytes, nothing added; a character the
-// code page lacks is written as a character reference, so that it reads back as it was.
-// Closing (or destroying) the writer flushes and closes the file; a write the system refuses
-// throws EFileError.
+// The register's text: appended as Windows-1251 bytes, nothing added; a character the code
+// page lacks is written as a character reference, so that it reads back as it was. Kept in
+// memory: the elements without data are removed from the whole text, which is then written
+// once (a file written, read back and written again costs two files' worth of disk work).
 class TReestrOfShareholderWriter final
 {
 public:
-    explicit TReestrOfShareholderWriter(const QString &fileName);
-    ~TReestrOfShareholderWriter();
-    Q_DISABLE_COPY_MOVE(TReestrOfShareholderWriter)
-
     void Write(const QString &text);
-    void Close();
+    // The text written so far; the writer starts empty again.
+    QByteArray TakeText() { return std::exchange(m_text, {}); }
 
 private:
-    void flush();
-
-    QFile m_file;
-    QByteArray m_buffer;
+    QByteArray m_text;
 };
 
 } // namespace tarn
