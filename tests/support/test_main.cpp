@@ -1,18 +1,31 @@
 // The main of every test executable: a QApplication on the offscreen platform, so widget tests
 // run headless in the same executables, with the foundation's widgets installed as the program
-// installs them (message boxes, the extended box, the action log window).
+// installs them (message boxes, the extended box, the action log window). Each executable gets a
+// temporary folder of its own: CTest runs many at once, and a test that checks what a run leaves in
+// the program's temporary folder must not see another process's files.
 
 #include <foundation/widgets/foundation_widgets.h>
 #include <foundation/widgets/ui_support/qt_translations.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
     // Set here, not through CTest: gtest_discover_tests keeps only one environment variable.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir ownTemp(QDir::tempPath() + QStringLiteral("/tarn-test-XXXXXX"));
+    if (ownTemp.isValid()) {
+        // Open to every user as /tmp is: some tests drop to another user.
+        ::chmod(QFile::encodeName(ownTemp.path()).constData(), 01777);
+        qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     // Windows render as the program shows them: Qt's own texts in Russian.

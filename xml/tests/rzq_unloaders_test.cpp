@@ -9,8 +9,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 
-#include <tests/support/temp_program_dir.h>
-
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -339,9 +337,6 @@ TEST_P(RZQDocuments, AnIdWithoutItsIdOrAWrongDateStopsTheRead)
 
 TEST_P(RZQDocuments, ACopyGetsItsOwnDetailsAndTheFinalRecipient)
 {
-    // A temporary folder of this test's own: the other database's run of it may be copying at
-    // the same moment in the shared one.
-    const test::TempProgramDir home;
     const TFormCase &form = kForms[2];
     const int source = AddTransit(303);
     Kind(303).LoadDoc(FormFile(form, u"source.xml"_s), DocOf(source), source);
@@ -376,7 +371,8 @@ TEST_P(RZQDocuments, ACopyGetsItsOwnDetailsAndTheFinalRecipient)
     }
     EXPECT_EQ(Count(u"depo_order_inv_based_info"_s), 4);
     EXPECT_EQ(Count(u"depo_based_info"_s), 4);
-    EXPECT_TRUE(QDir(ProgramTempDir()).entryList({u"rzq_copy_*"_s}).isEmpty());
+    EXPECT_EQ(QDir(ProgramTempDir()).entryList({u"rzq_copy_*"_s}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_P(RZQDocuments, TwoConnectionsReadingAtOnceKeepTheirOwnDetails)
