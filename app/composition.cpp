@@ -1,4 +1,5 @@
 #include "composition.h"
+#include "doc_manager_program_parts.h"
 
 #include <crypto/crypto_registration.h>
 #include <crypto/widgets/crypto_widgets.h>
@@ -15,42 +16,39 @@
 #include <exchange/widgets/online/auto_export_import_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <exchange/widgets/webservice/remains_security_form.h>
-#include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/transit_services.h>
+#include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
-#include <transit/tranzit_pages.h>
-#include <transit/trzt_agr_history_form.h>
-#include <ownerlists/forms/ol_pages.h>
 #include <ownerlists/forms/ol_advice_pages.h>
 #include <ownerlists/forms/ol_corpact_pages.h>
+#include <ownerlists/forms/ol_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
-#include <shell/reports/report_view_hooks.h>
 #include <shell/doc_list/unread/update_doc_read.h>
+#include <shell/doc_printing_hooks.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
-#include <shell/new_doc/import_rts_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
-#include <shell/doc_printing_hooks.h>
 #include <shell/viewer_hooks.h>
+#include <transit/tranzit_pages.h>
+#include <transit/trzt_agr_history_form.h>
 #include <ui/code_edit/select_code_form.h>
 #include <ui/dialogs/choice_form.h>
 #include <ui/progress/progress.h>
-#include <xml/dictionary/dictionary_apply.h>
-#include <xml/dictionary/dictionary_tables.h>
-#include <xml/garbage_file_list.h>
-#include <xml/print/tranzit_print_view.h>
-#include <xml/templates/doc_to_xml_file.h>
-#include <xml/templates/order_loader.h>
-#include <xml/typed/doc_unloader.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 #include <workflow/workstation_parts.h>
+#include <xml/dictionary/dictionary_apply.h>
+#include <xml/dictionary/dictionary_tables.h>
+#include <xml/garbage_file_list.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
+#include <xml/typed/doc_unloader.h>
 
 namespace tarn {
 
@@ -63,10 +61,10 @@ static void installFoundationServices()
     RegisterLoginDialog();
 }
 
-// The document manager behind IDocManager, and its widgets.
+// The document manager behind IDocManager over the program's parts, and its widgets.
 static void installDocumentServices()
 {
-    RegisterDocumentManager();
+    RegisterDocumentManager(MakeProgramDocManagerParts());
     RegisterDocumentWidgets();
 }
 
@@ -97,7 +95,6 @@ static void installXmlServices()
     RegisterDocUnloaders();
     RegisterXmlTemplateWriter();
     RegisterXmlLoader();
-    RegisterXmlPrintView();
 }
 
 // The crypto manager, the order signer and the windows they ask through.
@@ -150,13 +147,11 @@ static void installShellServices()
     RegisterUpdateDocReadThread();
     RegisterNewOrderDialog();
     RegisterNewTranzitDialogs();
-    RegisterImportFromRTSDialog();
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();
     RegisterViewerHooks();
     RegisterDocPrintingHooks();
-    RegisterReportViews();
     RegisterDatabasePropertiesDialog();
     MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
     MainWindowHooks().ShowSecurityRemains = [] { ShowRemainsSecurity(); };

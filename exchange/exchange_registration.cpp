@@ -29,7 +29,6 @@ void RegisterExchangeServices()
                                              const QString &ext, const QString &orderType) {
         return TypedFileNameProvider().GetFileName(fileType, code, ext, orderType);
     };
-    RegisterOrderDbfExport();
 }
 
 void RegisterReceivers()

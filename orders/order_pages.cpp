@@ -101,9 +101,6 @@ void RegisterOrderPages()
         registerOrderViews(factory);
     TOrderServices &services = OrderServices();
     services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory);
-    services.ShowOrderPreview = [](int docId, QWidget *box) {
-        OrderEditorFactory().ShowOrderPreview(docId, box);
-    };
     // The manager is installed later in the start-up; these run only once a document opens.
     TEditorDocOperations &operations = EditorDocOperations();
     operations.UpgradeDocFormat = [](int docId) {

@@ -11,8 +11,18 @@ namespace tarn {
 void RegisterOwnerLists()
 {
     RegisterCorpActionLookups();
-    OwnerListServices().CopyShareholdersToAmendedList = &CopyShareholdersToAmendedList;
     OwnerListServices().CopyOwnerList = CopyOwnerList;
+}
+
+TOwnerListOperations OwnerListOperations()
+{
+    return {
+        .CopyOwnerList = &CopyOwnerList,
+        .ClearOwnerList = &ClearOwnerListRows,
+        .CopyShareholdersToAmendedList = &CopyShareholdersToAmendedList,
+        .CorpActionAccountCode = &GetCorpActionAccountCode,
+        .CorpActionSecurityCode = &GetCorpActionSecurityCode,
+    };
 }
 
 } // namespace tarn

@@ -9,15 +9,13 @@
 
 #include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
-#include <workflow/doc_workflow.h>
-#include <workflow/tranzit_operations.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
+#include <workflow/doc_workflow.h>
+#include <workflow/tranzit_operations.h>
 
 #include <QFileDialog>
 #include <QScopeGuard>
@@ -27,6 +25,13 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 // Read as it is stored: a missing parameter is not created here.
+// The parts of the installed document manager; null without one.
+static const TDocManagerParts *installedDocManagerParts()
+{
+    auto *manager = dynamic_cast<TDocManager *>(DocManager());
+    return manager ? &manager->Parts() : nullptr;
+}
+
 static QString useExportParameter()
 {
     TQuerySlot parameter;
@@ -78,7 +83,11 @@ void TfrmMain::connectDocumentActions()
             const auto refresh = qScopeGuard([this] { Refresh(); });
             DocumentManager().LoadFromRTS();
         },
-        TActionCursor::Arrow, [] { return bool(ShellServices().ShowImportFromRTSDialog); });
+        TActionCursor::Arrow,
+        [] {
+            const TDocManagerParts *parts = installedDocManagerParts();
+            return parts && bool(parts->Presenter.ShowImportFromRTSDialog);
+        });
     // The redemption document's view lends the dealer tool bar: its document is the current one.
     connectAction(
         ui->ToolbarButton972,
@@ -86,7 +95,11 @@ void TfrmMain::connectDocumentActions()
             const auto refresh = qScopeGuard([this] { Refresh(); });
             DocumentManager().CreateDealerReport(CurrentDocID());
         },
-        TActionCursor::Hourglass, [] { return bool(XmlServices().LoadDocumentFromXML); });
+        TActionCursor::Hourglass,
+        [] {
+            const TDocManagerParts *parts = installedDocManagerParts();
+            return parts && bool(parts->Formats.LoadDocumentFromXML);
+        });
     // Has no work of its own: the agreement pages create their orders.
     connectAction(ui->acCreateAgrOrder, [] {});
 

@@ -1,7 +1,13 @@
 #include "viewer_hooks.h"
 
 #include "main_window.h"
+#include "new_doc/import_rts_form.h"
+#include "reports/reestr_report.h"
+#include "reports/report_view.h"
+#include "reports/report_view_is4a1.h"
 #include "viewers/html_preview.h"
+#include "viewers/picture_view.h"
+#include "viewers/report_preview.h"
 #include "viewers/word_documents.h"
 
 #include <foundation/services/shell_services.h>
@@ -34,9 +40,6 @@ bool OpenFileOnDesktop(const QString &fileName, bool print)
 void RegisterViewerHooks()
 {
     TShellServices &shell = ShellServices();
-    shell.ShowDocumentInMainView = [](int docId, int categoryNode) {
-        ShowDocumentInMainView(docId, categoryNode);
-    };
     shell.OpenWithDesktop = [](const QString &fileName, bool print) {
         return OpenFileOnDesktop(fileName, print);
     };
@@ -44,9 +47,33 @@ void RegisterViewerHooks()
         const TfrmMain *form = MainForm();
         return form ? form->DealerReportToolbar() : nullptr;
     };
-    shell.CloseDealerReportView = [] {
-        if (const TfrmMain *form = MainForm())
-            CloseViewHoldingToolbar(*form->DealerReportToolbar());
+}
+
+TDocPresenter ShellDocPresenter()
+{
+    return {
+        .ShowDocumentInMainView = &ShowDocumentInMainView,
+        .CloseDealerReportView =
+            [] {
+                if (const TfrmMain *form = MainForm())
+                    CloseViewHoldingToolbar(*form->DealerReportToolbar());
+            },
+        .ShowHTMLPreview =
+            [](const QString &xmlFile, const QString &xslFile, bool preview,
+               const QString &footer) { ShowHTMLPreview(xmlFile, xslFile, preview, footer); },
+        .PreviewReport = &PreviewReport,
+        .PrintReport =
+            [](const QString &file, const QString &title) {
+                PrintReportAndFree(PrepareReport(file, title, {}));
+            },
+        .ShowGraphicDocument = &ShowGraphicDocument,
+        .ShowReestrReport = &ShowReestrReport,
+        .ShowReportView = &ShowReportView,
+        .ShowReportViewIS4A1 = &ShowReportViewIS4A1,
+        .OpenWithDesktop = &OpenFileOnDesktop,
+        .ShowXMLDocument = {},
+        .ShowOrderPreview = {},
+        .ShowImportFromRTSDialog = [] { ShowImportFromRTSDialog(); },
     };
 }
 

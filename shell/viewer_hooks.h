@@ -1,5 +1,7 @@
 #pragma once
 
+#include <documents/manager/doc_manager_parts.h>
+
 #include <QString>
 
 namespace tarn {
@@ -11,11 +13,14 @@ namespace tarn {
 // application. GUI thread.
 bool OpenFileOnDesktop(const QString &fileName, bool print);
 
-// Installs the shell's viewers in ShellServices(): ShowDocumentInMainView (the main window's
-// list), OpenWithDesktop (OpenFileOnDesktop), and the main window's dealer-report toolbar
-// with the closing of the view that borrowed it (DealerReportToolbar, CloseDealerReportView). The picture window and the registry report
-// window are not part of this program yet: their hooks stay unset and refuse. Called by the
-// program entry.
+// Installs the shell's viewers in ShellServices(): OpenWithDesktop (OpenFileOnDesktop) and the
+// main window's dealer-report toolbar (DealerReportToolbar). Called by the program entry.
 void RegisterViewerHooks();
+
+// The shell's windows the document manager is made with: the main view, the HTML and report
+// previews, the report printing, the picture, registry and report views, the desktop's
+// applications and the import dialog. The XML print view and the order quick view are not the
+// shell's and stay unset.
+TDocPresenter ShellDocPresenter();
 
 } // namespace tarn

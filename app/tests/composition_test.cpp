@@ -7,8 +7,13 @@
 
 #include <crypto/crypto_dialogs.h>
 #include <crypto/pse_password_prompt.h>
+#include <directories/bank/bank_requisites_frames.h>
+#include <directories/lists/custom_list.h>
+#include <directories/lists/person_reg_docs.h>
+#include <directories/window/directory_registry.h>
 #include <documents/manager/doc_manager.h>
 #include <documents/manager/doc_widgets.h>
+#include <documents/manager/document_manager.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <exchange/importers/doc_importers.h>
 #include <exchange/importers/report_importers.h>
@@ -17,6 +22,7 @@
 #include <exchange/outgoing/order_sender.h>
 #include <foundation/connection/login.h>
 #include <foundation/connection/schema_version_check.h>
+#include <foundation/data/memory_dataset.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/services/crypto_services.h>
 #include <foundation/services/directory_services.h>
@@ -32,11 +38,6 @@
 #include <orders/order_editor_factory.h>
 #include <orders/pages/list_frame_host.h>
 #include <orders/pages/order07_payment_req2.h>
-#include <directories/bank/bank_requisites_frames.h>
-#include <directories/lists/custom_list.h>
-#include <directories/lists/person_reg_docs.h>
-#include <directories/window/directory_registry.h>
-#include <foundation/data/memory_dataset.h>
 #include <shell/main_window.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/code_edit/select_code_form.h>
@@ -104,6 +105,60 @@ std::vector<THook> workstationHooks()
 
     // The document manager and its windows.
     add("DocManager", [] { return DocManager() != nullptr; });
+    // The parts the document manager was made with, read from the installed manager.
+    using TPartSet = bool (*)(const TDocManagerParts &);
+    const std::pair<const char *, TPartSet> managerParts[] = {
+        {"DocManager.Presenter.ShowDocumentInMainView",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowDocumentInMainView); }},
+        {"DocManager.Presenter.CloseDealerReportView",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.CloseDealerReportView); }},
+        {"DocManager.Presenter.ShowHTMLPreview",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowHTMLPreview); }},
+        {"DocManager.Presenter.PreviewReport",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.PreviewReport); }},
+        {"DocManager.Presenter.PrintReport",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.PrintReport); }},
+        {"DocManager.Presenter.ShowGraphicDocument",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowGraphicDocument); }},
+        {"DocManager.Presenter.ShowReestrReport",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowReestrReport); }},
+        {"DocManager.Presenter.ShowReportView",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowReportView); }},
+        {"DocManager.Presenter.ShowReportViewIS4A1",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowReportViewIS4A1); }},
+        {"DocManager.Presenter.OpenWithDesktop",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.OpenWithDesktop); }},
+        {"DocManager.Presenter.ShowXMLDocument",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowXMLDocument); }},
+        {"DocManager.Presenter.ShowOrderPreview",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowOrderPreview); }},
+        {"DocManager.Presenter.ShowImportFromRTSDialog",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.ShowImportFromRTSDialog); }},
+        {"DocManager.Formats.DocToXMLFile",
+         [](const TDocManagerParts &p) { return bool(p.Formats.DocToXMLFile); }},
+        {"DocManager.Formats.TransformXMLFile",
+         [](const TDocManagerParts &p) { return bool(p.Formats.TransformXMLFile); }},
+        {"DocManager.Formats.LoadDocumentFromXML",
+         [](const TDocManagerParts &p) { return bool(p.Formats.LoadDocumentFromXML); }},
+        {"DocManager.Formats.ExportToDBF",
+         [](const TDocManagerParts &p) { return bool(p.Formats.ExportToDBF); }},
+        {"DocManager.OwnerLists.CopyOwnerList",
+         [](const TDocManagerParts &p) { return bool(p.OwnerLists.CopyOwnerList); }},
+        {"DocManager.OwnerLists.ClearOwnerList",
+         [](const TDocManagerParts &p) { return bool(p.OwnerLists.ClearOwnerList); }},
+        {"DocManager.OwnerLists.CopyShareholdersToAmendedList",
+         [](const TDocManagerParts &p) {
+             return bool(p.OwnerLists.CopyShareholdersToAmendedList);
+         }},
+        {"DocManager.OwnerLists.CorpActionAccountCode",
+         [](const TDocManagerParts &p) { return bool(p.OwnerLists.CorpActionAccountCode); }},
+        {"DocManager.OwnerLists.CorpActionSecurityCode",
+         [](const TDocManagerParts &p) { return bool(p.OwnerLists.CorpActionSecurityCode); }},
+    };
+    for (const auto &part : managerParts) {
+        const TPartSet isSet = part.second;
+        add(part.first, [isSet] { return isSet(DocumentManager().Parts()); });
+    }
     add("DocWidgets", [] { return holds<std::unique_ptr<IDocWidgets>>(&SetDocWidgets); });
     add("TranzitOperations", [] { return HasTranzitOperations(); });
     const std::pair<const char *, TNewDocDialogKind> newDocKinds[] = {
@@ -122,9 +177,6 @@ std::vector<THook> workstationHooks()
     const TXmlServices &xml = XmlServices();
     add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
     add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
-    add("XmlServices.TransformXMLFile", [&xml] { return bool(xml.TransformXMLFile); });
-    add("XmlServices.LoadDocumentFromXML", [&xml] { return bool(xml.LoadDocumentFromXML); });
-    add("XmlServices.ShowXMLDocument", [&xml] { return bool(xml.ShowXMLDocument); });
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
     // The document workflow above crypto, XML and the exchange.
@@ -143,7 +195,6 @@ std::vector<THook> workstationHooks()
         [&exchange] { return bool(exchange.ShowAutoExportImportForm); });
     add("ExchangeServices.StartAppFlasher", [&exchange] { return bool(exchange.StartAppFlasher); });
     add("ExchangeServices.StopAppFlasher", [&exchange] { return bool(exchange.StopAppFlasher); });
-    add("ExchangeServices.ExportToDBF", [&exchange] { return bool(exchange.ExportToDBF); });
     add("ExchangeServices.GetTypedFileName",
         [&exchange] { return bool(exchange.GetTypedFileName); });
     add("ExchangeServices.AutoStartOnlineMode",
@@ -167,26 +218,15 @@ std::vector<THook> workstationHooks()
     const TShellServices &shell = ShellServices();
     add("ShellServices.StopUpdateDocReadThread",
         [&shell] { return bool(shell.StopUpdateDocReadThread); });
-    add("ShellServices.ShowDocumentInMainView",
-        [&shell] { return bool(shell.ShowDocumentInMainView); });
     add("ShellServices.ShowHTMLPreview", [&shell] { return bool(shell.ShowHTMLPreview); });
     add("ShellServices.CreateHTMLPreviewPane",
         [&shell] { return bool(shell.CreateHTMLPreviewPane); });
     add("ShellServices.PreviewReport", [&shell] { return bool(shell.PreviewReport); });
-    add("ShellServices.PrintReport", [&shell] { return bool(shell.PrintReport); });
     add("ShellServices.CreateReportPreview", [&shell] { return bool(shell.CreateReportPreview); });
-    add("ShellServices.ShowGraphicDocument", [&shell] { return bool(shell.ShowGraphicDocument); });
-    add("ShellServices.ShowReestrReport", [&shell] { return bool(shell.ShowReestrReport); });
-    add("ShellServices.ShowReportView", [&shell] { return bool(shell.ShowReportView); });
-    add("ShellServices.ShowReportViewIS4A1", [&shell] { return bool(shell.ShowReportViewIS4A1); });
     add("ShellServices.OpenWithDesktop", [&shell] { return bool(shell.OpenWithDesktop); });
-    add("ShellServices.CloseDealerReportView",
-        [&shell] { return bool(shell.CloseDealerReportView); });
     add("ShellServices.DealerReportToolbar",
         [&shell] { return bool(shell.DealerReportToolbar); });
     add("ShellServices.EditCryptoParams", [&shell] { return bool(shell.EditCryptoParams); });
-    add("ShellServices.ShowImportFromRTSDialog",
-        [&shell] { return bool(shell.ShowImportFromRTSDialog); });
     const TMainWindowHooks &window = MainWindowHooks();
     add("MainWindowHooks.ShowDatabaseProperties",
         [&window] { return bool(window.ShowDatabaseProperties); });
@@ -206,7 +246,6 @@ std::vector<THook> workstationHooks()
     // Order editing and what its buttons ask of the document manager.
     const TOrderServices &orders = OrderServices();
     add("OrderServices.EditOrderRuler", [&orders] { return bool(orders.EditOrderRuler); });
-    add("OrderServices.ShowOrderPreview", [&orders] { return bool(orders.ShowOrderPreview); });
     add("OrderEditorFactory.Pages",
         [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
     add("OrderEditorFactory.OwnerListPages",
@@ -235,11 +274,6 @@ std::vector<THook> workstationHooks()
 
     // The owner lists, corporate actions and reference directories.
     const TOwnerListServices &owners = OwnerListServices();
-    add("OwnerListServices.GetCorpActionAccountCode",
-        [&owners] { return bool(owners.GetCorpActionAccountCode); });
-    add("OwnerListServices.GetCorpActionSecurityCode",
-        [&owners] { return bool(owners.GetCorpActionSecurityCode); });
-    add("OwnerListServices.ClearOwnerList", [&owners] { return bool(owners.ClearOwnerList); });
     add("OwnerListServices.CopyOwnerList", [&owners] { return bool(owners.CopyOwnerList); });
     add("OwnerListServices.GetCorpActionIDByDocID",
         [&owners] { return bool(owners.GetCorpActionIDByDocID); });
@@ -248,8 +282,6 @@ std::vector<THook> workstationHooks()
     add("OwnerListServices.GetOrder62DocIDs", [&owners] { return bool(owners.GetOrder62DocIDs); });
     add("OwnerListServices.GetCorpActionReportDocIDs",
         [&owners] { return bool(owners.GetCorpActionReportDocIDs); });
-    add("OwnerListServices.CopyShareholdersToAmendedList",
-        [&owners] { return bool(owners.CopyShareholdersToAmendedList); });
     add("DirectoryServices.CreateAnketaForm",
         [] { return bool(DirectoryServices().CreateAnketaForm); });
     // The transit agreements.

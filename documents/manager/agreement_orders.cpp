@@ -15,7 +15,6 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QDate>
@@ -249,9 +248,9 @@ int TDocManager::CreateAgrRelatedOrder(int docId)
 bool TDocManager::LoadFromRTS()
 {
     ClearLastError();
-    if (!ShellServices().ShowImportFromRTSDialog)
+    if (!m_parts.Presenter.ShowImportFromRTSDialog)
         throw EInfoException(u"Импорт из ЦЭД РТС недоступен в этой сборке программы"_s);
-    ShellServices().ShowImportFromRTSDialog();
+    m_parts.Presenter.ShowImportFromRTSDialog();
     return true;
 }
 

@@ -14,7 +14,6 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QDate>
@@ -97,14 +96,13 @@ int TDocManager::CreateOrder62FromCorpAction(int corpActionId)
 int TDocManager::CreateOrder63FromCorpAction(int corpActionId)
 {
     return createFromCorpAction(
-        u"63"_s, corpActionId, [corpActionId](int docId, const TCorpActionFacts &action) {
-            const TOwnerListServices &lists = OwnerListServices();
-            const QString security = lists.GetCorpActionSecurityCode
-                                         ? lists.GetCorpActionSecurityCode(corpActionId)
+        u"63"_s, corpActionId,
+        [corpActionId, &lists = m_parts.OwnerLists](int docId, const TCorpActionFacts &action) {
+            const QString security = lists.CorpActionSecurityCode
+                                         ? lists.CorpActionSecurityCode(corpActionId)
                                          : QString();
-            const QString account = lists.GetCorpActionAccountCode
-                                        ? lists.GetCorpActionAccountCode(corpActionId)
-                                        : QString();
+            const QString account =
+                lists.CorpActionAccountCode ? lists.CorpActionAccountCode(corpActionId) : QString();
             ExecSQLFmt(u"insert into order63 (doc_id, reference, corp_type_code, fixing_date, "
                        "security_code, depo_acc_code, issuer_code, issuer_name) values (:doc_id, "
                        ":reference, :corp_type_code, :fixing_date, :security_code, "
@@ -136,7 +134,7 @@ int TDocManager::CreateAmendedOrder62(int corpActionId, int sourceDocId,
                                       const QString &shareholderCodes)
 {
     const QStringList codes = shareholderCodes.split(u';', Qt::SkipEmptyParts);
-    const auto &copy = OwnerListServices().CopyShareholdersToAmendedList;
+    const auto &copy = m_parts.OwnerLists.CopyShareholdersToAmendedList;
     if (!codes.isEmpty() && !copy) {
         ClearLastError();
         SetLastError(u"Копирование списка владельцев недоступно в этой версии программы."_s);

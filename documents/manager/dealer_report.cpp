@@ -9,7 +9,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/xml_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QDate>
@@ -29,7 +28,7 @@ static constexpr int kDealerReportCategory = 82;
 void TDocManager::CreateDealerReport(int docId)
 {
     ClearLastError();
-    const auto &load = XmlServices().LoadDocumentFromXML;
+    const auto &load = m_parts.Formats.LoadDocumentFromXML;
     if (!load)
         throw EInfoException(u"Загрузка документов из XML не подключена в программе."_s);
     // The style sheet and the report live in a private folder, removed in every case.

@@ -13,7 +13,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -46,7 +45,7 @@ bool TDocManager::CopyAndOpen(int docId, TDocType docType)
         return false;
     }
     // A direction is copied with its owner list, which only the owner lists can copy.
-    if (orderTypeId == GetOrder62TypeId() && !OwnerListServices().CopyOwnerList) {
+    if (orderTypeId == GetOrder62TypeId() && !m_parts.OwnerLists.CopyOwnerList) {
         SetLastError(QString::fromUtf16(kCannotCopyType));
         return false;
     }
@@ -175,7 +174,7 @@ static void docCopyRunStoredStatements(int descId, int sourceId, int newDocId)
 }
 
 static void docCopyOrderBody(int sourceId, int newDocId, int descId, const QString &number,
-                             const TDocCopyRows &rows)
+                             const TDocCopyRows &rows, const TOwnerListOperations &ownerLists)
 {
     ExecSQLFmt(u"insert into orders (doc_id, deposit_c, contrag_c, contr_d_id, createdate, "
                "execute_dt, expirat_dt, order_desc_id) select cast(:new_id as integer), "
@@ -198,9 +197,9 @@ static void docCopyOrderBody(int sourceId, int newDocId, int descId, const QStri
     for (const TDocCopyKeyedRows &keyed : rows.Keyed)
         InsertDocRows(keyed.Rows, newDocId, keyed.IdColumn, keyed.Ids);
     if (rows.OwnerList) {
-        if (!OwnerListServices().CopyOwnerList)
+        if (!ownerLists.CopyOwnerList)
             throw Exception(QString::fromUtf16(kCannotCopyType));
-        OwnerListServices().CopyOwnerList(sourceId, newDocId);
+        ownerLists.CopyOwnerList(sourceId, newDocId);
     }
     ExecSQLFmt(u"insert into order_sec (doc_id, sec_dir, sec_code, quantity, depo_acc_c, "
                "discount_i, discount_o, max_cost, section_code, sec_id, certificate) "
@@ -233,7 +232,7 @@ bool TDocManager::CopyDocumentRows(int docId, TDocType docType, QString &number,
         if (docType == TDocType::dtTranzit)
             CopyTranzitBody(docId, newDocId, descriptor->DescId);
         else
-            docCopyOrderBody(docId, newDocId, descriptor->DescId, number, rows);
+            docCopyOrderBody(docId, newDocId, descriptor->DescId, number, rows, m_parts.OwnerLists);
         transaction.Commit();
         return true;
     } catch (const Exception &e) {

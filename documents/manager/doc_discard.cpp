@@ -8,7 +8,6 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -31,7 +30,7 @@ static QStringList docDiscardTranzitTables()
             u"rd_payments"_s,          u"rd_owners"_s,          u"rc_credi_letter"_s};
 }
 
-static void docDiscardOrderBody(int docId)
+static void docDiscardOrderBody(int docId, const TOwnerListOperations &ownerLists)
 {
     QString bodyTable;
     {
@@ -43,8 +42,8 @@ static void docDiscardOrderBody(int docId)
             bodyTable = row->GetStr(u"body_table"_s).trimmed();
     }
     // Without the owner lists there is no owner list to empty.
-    if (OwnerListServices().ClearOwnerList)
-        OwnerListServices().ClearOwnerList(docId);
+    if (ownerLists.ClearOwnerList)
+        ownerLists.ClearOwnerList(docId);
     if (!bodyTable.isEmpty()) {
         if (!IsPlainSqlIdentifier(bodyTable))
             throw Exception(u"Недопустимое имя таблицы тела документа: %1"_s.arg(bodyTable));
@@ -82,7 +81,8 @@ static void docDiscardTranzitBody(int docId)
 
 // Removes a new document whose first editing was cancelled, with its body rows, and gives its
 // number back.
-static void docDiscardNewDocument(int docId, const QString &number)
+static void docDiscardNewDocument(int docId, const QString &number,
+                                  const TOwnerListOperations &ownerLists)
 {
     const TDocType type = GetDocType(docId);
     // Read before the rows go: the counter depends on the order type.
@@ -90,7 +90,7 @@ static void docDiscardNewDocument(int docId, const QString &number)
     {
         TTransactionScope transaction;
         if (type == TDocType::dtOrder || type == TDocType::dtPattern)
-            docDiscardOrderBody(docId);
+            docDiscardOrderBody(docId, ownerLists);
         else if (type == TDocType::dtTranzit)
             docDiscardTranzitBody(docId);
         DeleteDocumentRows(docId);
@@ -107,7 +107,7 @@ void TDocManager::EditNewOrDiscard(int newDocId, int sourceDocId, const QString 
     {
         TDocLockScope lock(newDocId, true);
         if (lock.Granted() && !OpenInEditor(newDocId, true))
-            docDiscardNewDocument(newDocId, number);
+            docDiscardNewDocument(newDocId, number, m_parts.OwnerLists);
     }
     SetCurrentDocID(sourceDocId);
     ServeEditorQueue();

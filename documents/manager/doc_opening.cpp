@@ -7,8 +7,6 @@
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/order_services.h>
-#include <foundation/services/shell_services.h>
-#include <foundation/services/xml_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QCursor>
@@ -59,7 +57,7 @@ void TDocManager::ShowDocumentByType(int docId, TDocType type)
     case TDocType::dtTranzit:
         // The types shown as XML go to their print view, when the XML formats brought it.
         if (IsXMLViewOrderType(GetOrderTypeId(docId))) {
-            if (const auto &showXml = XmlServices().ShowXMLDocument)
+            if (const auto &showXml = m_parts.Presenter.ShowXMLDocument)
                 showXml(docId, true);
             else
                 docOpeningNotViewable();
@@ -131,7 +129,7 @@ bool TDocManager::IsEditorOpen() const
 
 void TDocManager::ShowCreatedDocument(int docId, int categoryNode)
 {
-    const auto &showInMainView = ShellServices().ShowDocumentInMainView;
+    const auto &showInMainView = m_parts.Presenter.ShowDocumentInMainView;
     if (!showInMainView)
         throw EInfoException(u"Документ создан, но показать его невозможно: в программе не "
                              u"подключено главное окно."_s);
@@ -141,8 +139,8 @@ void TDocManager::ShowCreatedDocument(int docId, int categoryNode)
     if (GetOrderTypeId(docId) != u"4DLOTCH"_s) {
         if (IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get())
             ruler->CloseEditor();
-    } else if (ShellServices().CloseDealerReportView) {
-        ShellServices().CloseDealerReportView();
+    } else if (m_parts.Presenter.CloseDealerReportView) {
+        m_parts.Presenter.CloseDealerReportView();
     }
 }
 
@@ -165,8 +163,8 @@ void TDocManager::ShowCurrentDocPreview(QWidget &box)
     switch (GetDocType(docId)) {
     case TDocType::dtOrder:
     case TDocType::dtCorpAct:
-        if (OrderServices().ShowOrderPreview)
-            OrderServices().ShowOrderPreview(docId, &box);
+        if (m_parts.Presenter.ShowOrderPreview)
+            m_parts.Presenter.ShowOrderPreview(docId, &box);
         return;
     case TDocType::dtInfoLet:
     case TDocType::dtOwnReq:

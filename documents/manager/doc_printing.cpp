@@ -8,18 +8,17 @@
 #include <documents/codes/doc_types_ext.h>
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/stored_templates.h>
+#include <documents/manager/stored_statement.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
-#include <foundation/dm/data_module.h>
 #include <foundation/data/memory_dataset.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
-#include <foundation/services/xml_services.h>
-#include <documents/manager/stored_statement.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
@@ -43,7 +42,7 @@ static QString printingSetting(const QString &name)
     return settings ? settings->GetStr(name) : QString();
 }
 
-// The reports' hooks of the shell; unset, printing refuses and changes nothing.
+// Without the presenter's report windows printing refuses and changes nothing.
 static void printingRequire(bool installed)
 {
     if (!installed)
@@ -82,7 +81,7 @@ bool TDocManager::PrintDocument(int docId, bool preview, bool mayArchive)
     case TDocType::dtTranzit:
         // The printed-as-XML transit types go through their print view, when it is there.
         if (IsXMLViewOrderType(GetOrderTypeId(docId))) {
-            if (const auto &showXml = XmlServices().ShowXMLDocument) {
+            if (const auto &showXml = m_parts.Presenter.ShowXMLDocument) {
                 showXml(docId, preview);
                 return true;
             }
@@ -281,8 +280,8 @@ void TDocManager::PrintOrderForm(int docId, bool preview)
 {
     if (!SaveOpenEditor(false))
         return;
-    const TShellServices &shell = ShellServices();
-    printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
+    const TDocPresenter &presenter = m_parts.Presenter;
+    printingRequire(preview ? bool(presenter.PreviewReport) : bool(presenter.PrintReport));
     QTemporaryDir work(QDir(printFormsFolder()).filePath(u"print-XXXXXX"_s));
     if (!work.isValid())
         throw EFileError(u"Не удалось создать папку печатной формы: %1"_s.arg(work.errorString()));
@@ -291,9 +290,9 @@ void TDocManager::PrintOrderForm(int docId, bool preview)
     SaveDocPrintTemplate(docId, report, QString());
     const QString title = GetOrderFormTitle(docId);
     if (preview) {
-        shell.PreviewReport(report, title, QString::fromUtf16(kReportExportWarning));
+        presenter.PreviewReport(report, title, QString::fromUtf16(kReportExportWarning));
     } else {
-        shell.PrintReport(report, title);
+        presenter.PrintReport(report, title);
     }
 }
 
@@ -311,10 +310,10 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    const TShellServices &shell = ShellServices();
+    const TDocPresenter &presenter = m_parts.Presenter;
     // The list's preview pane stays empty without the embedded preview rather than refusing
-    // at every row.
-    if (preview && control && !shell.CreateReportPreview)
+    // at every row. The pane is the document widgets' (below the shell), made through the hook.
+    if (preview && control && !ShellServices().CreateReportPreview)
         return;
     qint64 fileId = 0;
     QString outForm;
@@ -332,13 +331,13 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     const int viewKind = byForm ? reportViewKind(outForm) : -1;
     // Refused before anything is unpacked or marked: the user learns which window is missing.
     if (viewKind >= 0) {
-        const bool installed = viewKind == kReportViewIS4A1 ? bool(shell.ShowReportViewIS4A1)
-                                                            : bool(shell.ShowReportView);
+        const bool installed = viewKind == kReportViewIS4A1 ? bool(presenter.ShowReportViewIS4A1)
+                                                            : bool(presenter.ShowReportView);
         if (!installed)
             throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
                                  u"просмотра отчета «%1»."_s.arg(outForm));
     } else if (!control) {
-        printingRequire(preview ? bool(shell.PreviewReport) : bool(shell.PrintReport));
+        printingRequire(preview ? bool(presenter.PreviewReport) : bool(presenter.PrintReport));
     }
     // Everything of the package lives in a private folder and goes with it.
     QDir().mkpath(ProgramTempDir());
@@ -348,20 +347,20 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     const QString unpacked = work.filePath(u"report"_s);
     UnpackStoredReport(fileId, work.path(), unpacked);
     if (viewKind == kReportViewIS4A1) {
-        shell.ShowReportViewIS4A1(docId, unpacked);
+        presenter.ShowReportViewIS4A1(docId, unpacked);
     } else if (viewKind >= 0) {
-        shell.ShowReportView(docId, unpacked, viewKind);
+        presenter.ShowReportView(docId, unpacked, viewKind);
     } else {
         // Without its layout the package's tables are still the report.
         const QString reportFile = ReportLayoutFile(unpacked);
         const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
         const QString warning = QString::fromUtf16(kReportExportWarning);
         if (!preview)
-            shell.PrintReport(reportFile, title);
+            presenter.PrintReport(reportFile, title);
         else if (control)
             DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
         else
-            shell.PreviewReport(reportFile, title, warning);
+            presenter.PreviewReport(reportFile, title, warning);
     }
     const TTARNParamStore *settings = SettingsStore();
     if (settings && settings->GetBool(u"AutoMarkReportsAsProcessed"_s))

@@ -8,9 +8,7 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
@@ -133,7 +131,7 @@ bool TDocManager::SaveOrderToFile(int docId)
         file += u'.' + ((filterIndex == 0 && (kinds & 1)) ? u"xml"_s : u"dbf"_s);
     savingRememberDir(file);
     if (kinds == 2 || file.endsWith(u".dbf"_s, Qt::CaseInsensitive)) {
-        const auto &exportToDbf = ExchangeServices().ExportToDBF;
+        const auto &exportToDbf = m_parts.Formats.ExportToDBF;
         if (!exportToDbf)
             throw EInfoException(u"Выгрузка поручений в DBF пока не подключена в программе."_s);
         return exportToDbf(file, {docId});
@@ -150,7 +148,7 @@ bool TDocManager::SaveOrderToFile(int docId)
             // No stored XML (an order signed before they were kept): written anew below.
         }
     }
-    const auto &toXml = XmlServices().DocToXMLFile;
+    const auto &toXml = m_parts.Formats.DocToXMLFile;
     if (!toXml)
         throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
     toXml(docId, file, true);
@@ -213,7 +211,7 @@ bool TDocManager::SaveTranzitToFile(int docId)
         return false;
     const auto &[file, transformId] = *choice;
     if (transformId == -1) {
-        const auto &toXml = XmlServices().DocToXMLFile;
+        const auto &toXml = m_parts.Formats.DocToXMLFile;
         if (!toXml)
             throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
         toXml(docId, file, false);
@@ -261,7 +259,7 @@ QString TDocManager::UnpackTransform(int transformId, const QString &folder, boo
 
 void TDocManager::TransformDocToFile(int docId, const QString &xslFile, const QString &outFile)
 {
-    const TXmlServices &xml = XmlServices();
+    const TDocFileFormats &xml = m_parts.Formats;
     if (!xml.DocToXMLFile || !xml.TransformXMLFile)
         throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
     QDir().mkpath(ProgramTempDir());

@@ -31,12 +31,12 @@ template <class Hook> static const Hook &docViewersRequire(const Hook &hook, con
     return hook;
 }
 
-bool HandToDesktopViewer(const QString &fileName, bool print)
+bool HandToDesktopViewer(const std::function<bool(const QString &fileName, bool print)> &open,
+                         const QString &fileName, bool print)
 {
-    const auto &open = docViewersRequire(
-        ShellServices().OpenWithDesktop,
-        u"Файл %1 невозможно открыть: в программе не подключена передача файлов приложениям "
-        u"рабочего стола."_s.arg(QFileInfo(fileName).fileName()));
+    docViewersRequire(
+        open, u"Файл %1 невозможно открыть: в программе не подключена передача файлов приложениям "
+              u"рабочего стола."_s.arg(QFileInfo(fileName).fileName()));
     QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
     if (open(fileName, print))
         return true;
@@ -132,15 +132,15 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
         const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
         const QFileInfo info(file);
         const QString styleSheet = info.path() + u'/' + info.completeBaseName() + u".xsl"_s;
-        const TShellServices &shell = ShellServices();
         if (control) {
             // The quick view follows the current row: without its pane it stays empty rather
-            // than refusing at every row, and nothing counts as shown.
-            if (!shell.CreateHTMLPreviewPane)
+            // than refusing at every row, and nothing counts as shown. The pane is the document
+            // widgets' (below the shell), made through the hook.
+            if (!ShellServices().CreateHTMLPreviewPane)
                 return;
             DocWidgets().EmbedHtmlPreview(*control, file, styleSheet);
         } else {
-            const auto &show = docViewersRequire(shell.ShowHTMLPreview,
+            const auto &show = docViewersRequire(m_parts.Presenter.ShowHTMLPreview,
                                                  u"Просмотр документа невозможен: в программе "
                                                  u"не подключено окно просмотра документов "
                                                  u"HTML."_s);
@@ -170,7 +170,7 @@ void TDocManager::ShowWordDocument(int docId, bool printOnly)
         SaveToFile(docId);
         return;
     }
-    HandToDesktopViewer(file, printOnly);
+    HandToDesktopViewer(m_parts.Presenter.OpenWithDesktop, file, printOnly);
 }
 
 // Offered rather than embedded: no application here can be embedded in a window of ours.
@@ -182,12 +182,14 @@ void TDocManager::ShowOleDocument(int docId, QWidget *control)
         ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary));
     if (file.isEmpty() || file == kDocViewersNotWord)
         return;
-    DocWidgets().EmbedBodyOffer(*control, file);
+    DocWidgets().EmbedBodyOffer(*control, file, [this, file] {
+        HandToDesktopViewer(m_parts.Presenter.OpenWithDesktop, file, false);
+    });
 }
 
 void TDocManager::ShowNoticeImage(int docId)
 {
-    const auto &show = docViewersRequire(ShellServices().ShowGraphicDocument,
+    const auto &show = docViewersRequire(m_parts.Presenter.ShowGraphicDocument,
                                          u"Просмотр уведомления невозможен: в программе не "
                                          u"подключено окно просмотра изображений."_s);
     const QString fileName = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
@@ -199,7 +201,7 @@ void TDocManager::ShowNoticeImage(int docId)
 
 void TDocManager::ShowRegisterReport(int docId)
 {
-    docViewersRequire(ShellServices().ShowReestrReport,
+    docViewersRequire(m_parts.Presenter.ShowReestrReport,
                       u"Просмотр отчета невозможен: в программе не подключено окно отчета по "
                       u"реестру."_s)(docId);
     if (docViewersAutoMarkProcessed())
@@ -218,7 +220,7 @@ void TDocManager::OpenFileWithShell(int docId)
     if (file.isEmpty())
         return;
     docViewersDropSignature(file);
-    HandToDesktopViewer(file, false);
+    HandToDesktopViewer(m_parts.Presenter.OpenWithDesktop, file, false);
 }
 
 } // namespace tarn

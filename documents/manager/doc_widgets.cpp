@@ -15,7 +15,7 @@ class TRefusingDocWidgets final : public IDocWidgets
 public:
     void ClearPreview(QWidget &) override { refuse(); }
     void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override { refuse(); }
-    void EmbedBodyOffer(QWidget &, const QString &) override { refuse(); }
+    void EmbedBodyOffer(QWidget &, const QString &, std::function<void()>) override { refuse(); }
     std::optional<QString> AskSignTextFile(const QString &, const QString &) override
     {
         refuse();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,8 +40,9 @@ public:
     // Asks for a folder (caption) starting in folder; none when cancelled.
     virtual std::optional<QString> AskFolder(const QString &caption, const QString &folder) = 0;
     // Puts into control, the same way, the pane that offers the body file to the desktop's
-    // application.
-    virtual void EmbedBodyOffer(QWidget &control, const QString &file) = 0;
+    // application; its button calls handOver.
+    virtual void EmbedBodyOffer(QWidget &control, const QString &file,
+                                std::function<void()> handOver) = 0;
     // Asks where to save the order's text to sign, starting in folder with suggestedName; none
     // when the user cancelled.
     virtual std::optional<QString> AskSignTextFile(const QString &folder,

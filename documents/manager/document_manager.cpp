@@ -9,7 +9,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TDocManager::TDocManager() = default;
+TDocManager::TDocManager(TDocManagerParts parts)
+    : m_parts(std::move(parts))
+{}
+
 TDocManager::~TDocManager() = default;
 
 QString TDocManager::GetLastError() const
@@ -24,9 +27,9 @@ void TDocManager::SetLastError(const QString &text)
     m_lastError.insert(QThread::currentThreadId(), text);
 }
 
-void RegisterDocumentManager()
+void RegisterDocumentManager(TDocManagerParts parts)
 {
-    SetDocManager(std::make_unique<TDocManager>());
+    SetDocManager(std::make_unique<TDocManager>(std::move(parts)));
 }
 
 TDocManager &DocumentManager()

@@ -3,6 +3,7 @@
 #include <documents/codes/doc_codes.h>
 #include <documents/codes/doc_types_ext.h>
 #include <documents/manager/doc_manager.h>
+#include <documents/manager/doc_manager_parts.h>
 
 #include <QDateTime>
 #include <QList>
@@ -25,19 +26,26 @@ using TDocIdList = QList<int>;
 
 // The one object through which windows act on documents: opening by type under the document
 // lock, creating, copying, cancelling and discarding documents, and their keep status. The
-// workflow transitions (signing, preparing, sending) are TDocWorkflow's, a library above. Operations that refuse answer false and leave the reason for
-// GetLastError; refusals the manager shows itself (a lock held elsewhere) still answer true.
-// Database and viewer failures are thrown after locks and temporary files are released.
+// workflow transitions (signing, preparing, sending) are TDocWorkflow's, a library above.
+// Operations that refuse answer false and leave the reason for GetLastError; refusals the manager
+// shows itself (a lock held elsewhere) still answer true. Database and viewer failures are thrown
+// after locks and temporary files are released.
 //
-// Owned by the program (RegisterDocumentManager). Opening, creating and the list operations
-// belong to the GUI thread; the transitions also run on the exchange thread, on that thread's
-// data module, and each thread reads its own last error.
+// It reaches the windows, formats and owner lists above it only through the parts it is made
+// with (doc_manager_parts.h). Owned by the program (RegisterDocumentManager). Opening, creating and
+// the list operations belong to the GUI thread; the transitions also run on the exchange thread, on
+// that thread's data module, and each thread reads its own last error.
 class TDocManager final : public IDocManager
 {
 public:
-    TDocManager();
+    explicit TDocManager(TDocManagerParts parts = {});
     ~TDocManager() override;
     Q_DISABLE_COPY_MOVE(TDocManager)
+
+    // What the manager reaches above it. Set before any window or thread uses the manager;
+    // tests put their fakes here.
+    TDocManagerParts &Parts() { return m_parts; }
+    const TDocManagerParts &Parts() const { return m_parts; }
 
     // The reason of the calling thread's last refused or failed operation; cleared when an
     // operation starts.
@@ -108,8 +116,8 @@ public:
     // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
     // its doc id, 0 when the agreement's security has no face value (the user was told).
     int CreateAgrRelatedOrder(int docId);
-    // Orders of a trading day's exchange agreements: the dialog
-    // ShellServices().ShowImportFromRTSDialog; unset, refuses with EInfoException. True.
+    // Orders of a trading day's exchange agreements: the presenter's import dialog; without it
+    // refuses with EInfoException. True.
     bool LoadFromRTS();
     // Documents of a corporate action (corp_action_docs.cpp), each with its body row in one
     // transaction that reads the action first: orders 62 ("NEWM") and 63 numbered from
@@ -120,7 +128,7 @@ public:
     int CreateOrder63FromCorpAction(int corpActionId);
     int CreateAsAdvice(int corpActionId);
     // An order 62 "AMND" carrying the clients of the source list whose codes are given
-    // (separated by ";") through OwnerListServices().CopyShareholdersToAmendedList, all in one
+    // (separated by ";") through the owner-list part's CopyShareholdersToAmendedList, all in one
     // transaction.
     int CreateAmendedOrder62(int corpActionId, int sourceDocId, const QString &shareholderCodes);
     bool DeleteDocument(int docId, bool checkPermission) override;
@@ -213,6 +221,7 @@ private:
 
     // By thread. Not a QThreadStorage: a manager destroyed while a thread still holds its
     // text leaves that slot to the next storage made, which then frees it as its own type.
+    TDocManagerParts m_parts;
     mutable QMutex m_lastErrorLock;
     QHash<Qt::HANDLE, QString> m_lastError;
     int m_pendingOpenDocId = -1;
@@ -220,9 +229,9 @@ private:
     int m_editorQueueSource = 0;
 };
 
-// Makes the program's document manager and installs it as DocManager(). Called once by the
-// program entry before any window.
-void RegisterDocumentManager();
+// Makes the program's document manager with parts and installs it as DocManager(). Called once
+// by the composition root before any window; without parts (tools, tests) every part refuses.
+void RegisterDocumentManager(TDocManagerParts parts = {});
 // The installed manager; throws "Диспетчер документов недоступен" when none is.
 TDocManager &DocumentManager();
 

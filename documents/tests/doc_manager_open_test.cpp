@@ -4,14 +4,12 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_widgets.h>
-#include <foundation/settings/param_store.h>
 #include <foundation/dm/locks.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
-#include <tests/support/peer_tools.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +30,10 @@ public:
     QStringList asked;
     void ClearPreview(QWidget &) override {}
     void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
-    void EmbedBodyOffer(QWidget &, const QString &file) override { asked << u"offer "_s + file; }
+    void EmbedBodyOffer(QWidget &, const QString &file, std::function<void()>) override
+    {
+        asked << u"offer "_s + file;
+    }
     std::optional<QString> AskSignTextFile(const QString &, const QString &) override
     {
         return std::nullopt;
@@ -128,7 +129,7 @@ TEST_P(DocManagerOpen, CreatedDocumentShownFromTheEditorOpensOnceTheFirstLockIsR
     const int first = AddOrder(TDocStatus::dsEdit);
     const int created = AddOrder(TDocStatus::dsEdit);
     QList<std::pair<int, int>> shown;
-    ShellServices().ShowDocumentInMainView = [&](int docId, int node) {
+    m_manager.Parts().Presenter.ShowDocumentInMainView = [&](int docId, int node) {
         shown << std::pair(docId, node);
     };
     QStringList locksOfCreated;
@@ -183,7 +184,7 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
     Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'DOC_BINARY')"_s,
          {{u"d"_s, docId}, {u"f"_s, fileId}});
     QStringList handed;
-    ShellServices().OpenWithDesktop = [&](const QString &fileName, bool print) {
+    m_manager.Parts().Presenter.OpenWithDesktop = [&](const QString &fileName, bool print) {
         EXPECT_EQ(QFile::permissions(fileName) & (QFile::ExeOwner | QFile::ExeUser), 0);
         EXPECT_EQ(QFile(fileName).size(), kOpenTestWordBody.size());
         handed << QFileInfo(fileName).fileName() + (print ? u" print"_s : u" open"_s);
@@ -246,7 +247,7 @@ TEST_P(DocManagerOpen, WordBodiesAreHandedOverByContentOnly)
              "values (:d, :f, 'DOC_BINARY')"_s,
              {{u"d"_s, docId}, {u"f"_s, fileId}});
         QStringList handed;
-        ShellServices().OpenWithDesktop = [&](const QString &fileName, bool) {
+        m_manager.Parts().Presenter.OpenWithDesktop = [&](const QString &fileName, bool) {
             handed << QFileInfo(fileName).fileName();
             return true;
         };
@@ -299,7 +300,7 @@ TEST_P(DocManagerOpen, QuickViewWithoutTheDocumentWidgetsRefusesAndKeepsTheStatu
     EXPECT_EQ(StatusOf(docId), statusBefore);
 }
 
-// Every viewer reached through a shell hook refuses while the program has not installed it: the
+// Every viewer of the presenter refuses while the program has not given it: the
 // refusal names what is missing and the document keeps its status, change log, read mark and
 // the current document. Installed, the same hook shows the document and, with
 // AutoMarkReportsAsProcessed, a received document is then processed.
@@ -318,14 +319,14 @@ TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
         TDocStatus status;
         QString body; // the document's DOC_BINARY; empty for none
         TOpen open;
-        void (*install)(QStringList &shown);
+        void (*install)(TDocPresenter &presenter, QStringList &shown);
         QString refusal;
         QString statusWhenShown;
     };
     const Case cases[] = {
         {"OpenWithDesktop", TDocType::dtInfoLet, TDocStatus::dsRCVD, letter, openDocument,
-         [](QStringList &shown) {
-             ShellServices().OpenWithDesktop = [&shown](const QString &fileName, bool) {
+         [](TDocPresenter &presenter, QStringList &shown) {
+             presenter.OpenWithDesktop = [&shown](const QString &fileName, bool) {
                  shown << QFileInfo(fileName).fileName();
                  return true;
              };
@@ -334,9 +335,9 @@ TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
          u"приложениям рабочего стола."_s,
          u"PRCSD"_s},
         {"ShowHTMLPreview", TDocType::dtInfoLet, TDocStatus::dsRCVD, page, openDocument,
-         [](QStringList &shown) {
-             ShellServices().ShowHTMLPreview = [&shown](const QString &xmlFile, const QString &,
-                                                        bool, const QString &) {
+         [](TDocPresenter &presenter, QStringList &shown) {
+             presenter.ShowHTMLPreview = [&shown](const QString &xmlFile, const QString &, bool,
+                                                  const QString &) {
                  shown << QFileInfo(xmlFile).fileName();
              };
          },
@@ -344,26 +345,31 @@ TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
          u"HTML."_s,
          u"PRCSD"_s},
         {"ShowGraphicDocument", TDocType::dtUved, TDocStatus::dsRCVD, picture, openDocument,
-         [](QStringList &shown) {
-             ShellServices().ShowGraphicDocument = [&shown](const QString &fileName) {
+         [](TDocPresenter &presenter, QStringList &shown) {
+             presenter.ShowGraphicDocument = [&shown](const QString &fileName) {
                  shown << QFileInfo(fileName).fileName();
              };
          },
          u"Просмотр уведомления невозможен: в программе не подключено окно просмотра "
          u"изображений."_s,
          u"PRCSD"_s},
-        {"ShowReestrReport", TDocType::dtRestRep, TDocStatus::dsRCVD, {}, openDocument,
-         [](QStringList &shown) {
-             ShellServices().ShowReestrReport = [&shown](int docId) {
-                 shown << QString::number(docId);
-             };
+        {"ShowReestrReport",
+         TDocType::dtRestRep,
+         TDocStatus::dsRCVD,
+         {},
+         openDocument,
+         [](TDocPresenter &presenter, QStringList &shown) {
+             presenter.ShowReestrReport = [&shown](int docId) { shown << QString::number(docId); };
          },
          u"Просмотр отчета невозможен: в программе не подключено окно отчета по реестру."_s,
          u"PRCSD"_s},
-        {"ShowDocumentInMainView", TDocType::dtOrder, TDocStatus::dsEdit, {},
+        {"ShowDocumentInMainView",
+         TDocType::dtOrder,
+         TDocStatus::dsEdit,
+         {},
          [](TDocManager &manager, int docId) { manager.ShowCreatedDocument(docId, 5); },
-         [](QStringList &shown) {
-             ShellServices().ShowDocumentInMainView = [&shown](int docId, int node) {
+         [](TDocPresenter &presenter, QStringList &shown) {
+             presenter.ShowDocumentInMainView = [&shown](int docId, int node) {
                  shown << u"%1 in %2"_s.arg(docId).arg(node);
              };
          },
@@ -373,7 +379,7 @@ TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hook);
-        ShellServices() = TShellServices{};
+        m_manager.Parts().Presenter = {};
         SetCurrentDocID(0);
         const int docId =
             c.type == TDocType::dtOrder ? AddOrder(c.status) : AddDoc(c.type, c.status);
@@ -397,7 +403,7 @@ TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
         EXPECT_EQ(LockRows(), 0);
 
         QStringList shown;
-        c.install(shown);
+        c.install(m_manager.Parts().Presenter, shown);
         c.open(m_manager, docId);
         EXPECT_EQ(shown.size(), 1);
         EXPECT_EQ(StatusOf(docId), c.statusWhenShown);

@@ -6,7 +6,6 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
@@ -40,19 +39,15 @@ protected:
             return;
         ASSERT_TRUE(m_out.isValid());
         // The printer of the tests: every printed report becomes a PDF of the folder.
-        ShellServices().PrintReport = [this](const QString &file, const QString &title) {
+        m_manager.Parts().Presenter.PrintReport = [this](const QString &file,
+                                                         const QString &title) {
             const QString pdf = m_out.filePath(u"print-%1.pdf"_s.arg(m_printed.size()));
             ExportReportToPdf(LoadReport(file, title), pdf);
             m_printed << pdf;
             m_reportFolders << QFileInfo(file).absolutePath();
         };
     }
-    void TearDown() override
-    {
-        ShellServices().PrintReport = {};
-        ShellServices().PreviewReport = {};
-        DocManagerTest::TearDown();
-    }
+    void TearDown() override { DocManagerTest::TearDown(); }
 
     // An order of the descriptor with its header, its body row and two securities lines.
     int AddFullOrder(int orderDescId, const QString &bodyTable, const QString &number)
@@ -215,7 +210,7 @@ TEST_P(DocManagerPrint, WithoutTheReportWindowsPrintingRefusesAndOtherTypesAreNa
                              "where order_type_id = '10'"_s)
                            .toInt();
     const int docId = AddFullOrder(descId, u"order10"_s, u"18"_s);
-    ShellServices().PrintReport = {};
+    m_manager.Parts().Presenter.PrintReport = {};
     EXPECT_THROW(m_manager.PrintDocument(docId, false, false), EInfoException);
 
     const int corpAct = AddDoc(TDocType::dtCorpAct, TDocStatus::dsEdit);

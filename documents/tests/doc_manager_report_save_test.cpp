@@ -5,8 +5,6 @@
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_widgets.h>
 #include <foundation/core/program_temp_dir.h>
-#include <foundation/services/shell_services.h>
-#include <foundation/services/xml_services.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <platform/report/report.h>
@@ -32,7 +30,7 @@ public:
     QStringList offeredFilters;
     void ClearPreview(QWidget &) override {}
     void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
-    void EmbedBodyOffer(QWidget &, const QString &) override {}
+    void EmbedBodyOffer(QWidget &, const QString &, std::function<void()>) override {}
     std::optional<QString> AskSignTextFile(const QString &, const QString &) override
     {
         return std::nullopt;
@@ -76,7 +74,8 @@ protected:
         auto answers = std::make_unique<TReportSaveDialogAnswers>();
         m_answers = answers.get();
         m_previousWidgets = SetDocWidgets(std::move(answers));
-        ShellServices().PrintReport = [this](const QString &file, const QString &title) {
+        m_manager.Parts().Presenter.PrintReport = [this](const QString &file,
+                                                         const QString &title) {
             const QString pdf = m_work.filePath(u"printed.pdf"_s);
             ExportReportToPdf(LoadReport(file, title), pdf);
             m_printed << PdfText(pdf).simplified();
@@ -84,11 +83,6 @@ protected:
     }
     void TearDown() override
     {
-        ShellServices().PrintReport = {};
-        ShellServices().PreviewReport = {};
-        ShellServices().ShowReportView = {};
-        ShellServices().ShowReportViewIS4A1 = {};
-        XmlServices() = {};
         if (m_answers)
             SetDocWidgets(std::move(m_previousWidgets));
         DocManagerTest::TearDown();
@@ -188,13 +182,14 @@ TEST_P(DocManagerReportSave, OpeningAReportShowsTheViewOfItsFormAndOtherFormsThe
     const auto unpackedTable = [](const QString &folder) {
         return QFile::exists(QDir(folder).filePath(u"data.dbf"_s)) ? u"+dbf"_s : u"-dbf"_s;
     };
-    ShellServices().ShowReportView = [&](int docId, const QString &folder, int kind) {
+    m_manager.Parts().Presenter.ShowReportView = [&](int docId, const QString &folder, int kind) {
         shown << u"view %1 %2 %3"_s.arg(docId).arg(kind).arg(unpackedTable(folder));
     };
-    ShellServices().ShowReportViewIS4A1 = [&](int docId, const QString &folder) {
+    m_manager.Parts().Presenter.ShowReportViewIS4A1 = [&](int docId, const QString &folder) {
         shown << u"is4a1 %1 %2"_s.arg(docId).arg(unpackedTable(folder));
     };
-    ShellServices().PreviewReport = [&](const QString &file, const QString &, const QString &) {
+    m_manager.Parts().Presenter.PreviewReport = [&](const QString &file, const QString &,
+                                                    const QString &) {
         shown << u"tables %1"_s.arg(QFileInfo(file).fileName());
     };
     const QByteArray table = Table(u"RU000ISS01"_s);
@@ -226,7 +221,7 @@ TEST_P(DocManagerReportSave, OpeningAReportShowsTheViewOfItsFormAndOtherFormsThe
     }
 
     // A view that the program did not install refuses by name and shows nothing instead.
-    ShellServices().ShowReportView = {};
+    m_manager.Parts().Presenter.ShowReportView = {};
     const int unset = AddReport(
         Zip(u"unset.zip"_s, {{u"rep.rpt"_s, "\x01closed"}, {u"data.dbf"_s, table}}), u"IS411"_s);
     shown.clear();
@@ -244,7 +239,7 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
 {
     const int descId = Descriptor(u"10"_s);
     QStringList written;
-    XmlServices().DocToXMLFile = [&written](int docId, const QString &file, bool) {
+    m_manager.Parts().Formats.DocToXMLFile = [&written](int docId, const QString &file, bool) {
         written << QString::number(docId);
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -291,8 +286,8 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
 
 TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)
 {
-    RegisterXmlTemplateWriter();
-    XmlServices().DocToXMLFile = [](int, const QString &file, bool) {
+    m_manager.Parts().Formats = XmlDocFileFormats();
+    m_manager.Parts().Formats.DocToXMLFile = [](int, const QString &file, bool) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc name=\"Иванов\"/>"_s.toUtf8());

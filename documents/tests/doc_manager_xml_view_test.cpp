@@ -3,8 +3,6 @@
 
 #include "doc_manager_fixture.h"
 
-#include <foundation/services/xml_services.h>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,12 +12,6 @@ namespace {
 
 class DocManagerXmlView : public test::DocManagerTest
 {
-protected:
-    void TearDown() override
-    {
-        XmlServices().ShowXMLDocument = nullptr;
-        DocManagerTest::TearDown();
-    }
 };
 
 TEST_P(DocManagerXmlView, XmlViewedTypesGoToThePrintViewWhenItIsThere)
@@ -36,7 +28,7 @@ TEST_P(DocManagerXmlView, XmlViewedTypesGoToThePrintViewWhenItIsThere)
                            u"Этот тип документов пока не поддерживает печать ;("_s}));
 
     QStringList shown;
-    XmlServices().ShowXMLDocument = [&shown](int docId, bool preview) {
+    m_manager.Parts().Presenter.ShowXMLDocument = [&shown](int docId, bool preview) {
         shown << QString::number(docId) + (preview ? u" preview"_s : u" print"_s);
     };
     EXPECT_TRUE(m_manager.OpenDocument(statement));

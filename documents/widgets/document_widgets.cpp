@@ -34,9 +34,10 @@ public:
             embed(control, shell.CreateHTMLPreviewPane(file, styleSheet).release());
     }
 
-    void EmbedBodyOffer(QWidget &control, const QString &file) override
+    void EmbedBodyOffer(QWidget &control, const QString &file,
+                        std::function<void()> handOver) override
     {
-        embed(control, new TDocBodyOfferPane(file, nullptr));
+        embed(control, new TDocBodyOfferPane(file, std::move(handOver), nullptr));
     }
 
     std::optional<QString> AskSignTextFile(const QString &folder,

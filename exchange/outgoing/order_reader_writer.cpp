@@ -350,11 +350,4 @@ bool TOrderReaderWriter::ExportToDBF(const QString &fileName, const QList<int> &
     return true;
 }
 
-void RegisterOrderDbfExport()
-{
-    ExchangeServices().ExportToDBF = [](const QString &fileName, const QList<int> &docIds) {
-        return TOrderReaderWriter().ExportToDBF(fileName, docIds);
-    };
-}
-
 } // namespace tarn

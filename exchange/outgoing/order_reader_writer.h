@@ -24,7 +24,4 @@ public:
     static int FindTemplate(const QList<int> &docIds);
 };
 
-// ExchangeServices().ExportToDBF.
-void RegisterOrderDbfExport();
-
 } // namespace tarn

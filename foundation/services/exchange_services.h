@@ -29,11 +29,6 @@ struct TExchangeServices
     // Starts (making it once) the flashing of the application window, or stops it.
     std::function<void(bool beep)> StartAppFlasher;
     std::function<void()> StopAppFlasher;
-    // Stays: the document manager's saving of orders (documents, below the exchange) writes
-    // DBF files through the exchange's writer (exchange/outgoing/order_reader_writer).
-    // Exports orders that share one DBF template into one DBF file; false when there was
-    // nothing to export.
-    std::function<bool(const QString &fileName, const QList<int> &docIds)> ExportToDBF;
     // Stays: the document store's transit rows (documents, below the exchange) name files so.
     // A file name from the template of a file type (counters, day, code, order type, ext).
     std::function<QString(const QString &fileType, const QString &code, const QString &ext,

@@ -52,14 +52,12 @@ private:
     bool m_pending = false;
 };
 
-// Hooks: the document manager and the workflow, below order editing, open the editor, run its
-// check and fill the quick view at run time.
+// Hooks: the document manager and the workflow, below order editing, open the editor and run
+// its check at run time. One editor window for the whole program, which the order pages and
+// the workflow share with the manager: a hook rather than a part of each.
 struct TOrderServices
 {
     std::unique_ptr<IEditOrderRuler> EditOrderRuler;
-    // Puts the main page of a document (orders: their first page, notices and corporate
-    // actions: page 0) into the box as the read-only quick view; box not owned.
-    std::function<void(int docId, QWidget *box)> ShowOrderPreview;
 };
 
 // The process's order-editing services; empty until order editing installs them. An unset

@@ -21,20 +21,10 @@ enum class TBankPropType : int {
 // "R" or "C".
 QString BankPropTypeCode(TBankPropType type);
 
-// Hooks: the document store and order editing reach the owner lists and corporate actions, a
-// library above them.
+// Hooks: order editing reaches the owner lists and corporate actions, a library above it. The
+// document manager gets its owner-list operations as parts (TOwnerListOperations).
 struct TOwnerListServices
 {
-    // The only depo account of the corporate action with the required code form; empty when
-    // there is none or several.
-    std::function<QString(int corpActionId)> GetCorpActionAccountCode;
-    // The security of the action's newest notice when it lists one security that is not a
-    // share; empty otherwise.
-    std::function<QString(int corpActionId)> GetCorpActionSecurityCode;
-    // Empties the owner list of an order (register lists, rest and header rows) through the
-    // owner-list model, whose instance becomes the process's current one. Calling thread's
-    // data module and transaction.
-    std::function<void(int docId)> ClearOwnerList;
     // Copies the owner list of one order-62 document into another whose header row exists
     // (CopyOwnerList of the owner lists), on the calling thread's connection and transaction.
     std::function<void(int sourceDocId, int targetDocId)> CopyOwnerList;
@@ -51,11 +41,6 @@ struct TOwnerListServices
     // The report and notice documents of a corporate action, given its owner-list documents.
     std::function<QList<int>(const QList<int> &orderDocIds, const QString &reference)>
         GetCorpActionReportDocIDs;
-    // Copies the clients of the source owner list whose shareholder_code is one of codes into a
-    // new "ADD" register list of the target list, each as an "ADD" client with a new code and
-    // the source's code as old_shareholder_code; saved in the caller's transaction.
-    std::function<void(int sourceDocId, int targetDocId, const QStringList &codes)>
-        CopyShareholdersToAmendedList;
 };
 
 // The process's hooks; written on the GUI thread at start-up, read afterwards.

@@ -52,7 +52,6 @@ inline const TOrderEditorFactory &Order07Pages()
         RegisterOrderPages();
         EditorDocOperations() = {};
         OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
     }
     return OrderEditorFactory();
 }

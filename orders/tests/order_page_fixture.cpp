@@ -32,7 +32,6 @@ const TOrderEditorFactory &ProgramOrderPages()
         RegisterOrderPages();
         EditorDocOperations() = {};
         OrderServices().EditOrderRuler.reset();
-        OrderServices().ShowOrderPreview = {};
     }
     return OrderEditorFactory();
 }

@@ -440,9 +440,6 @@ const QStringList &TReportWithXmlRegister::FormList()
 void RegisterCorpActionLookups()
 {
     TOwnerListServices &services = OwnerListServices();
-    services.GetCorpActionAccountCode = GetCorpActionAccountCode;
-    services.GetCorpActionSecurityCode = GetCorpActionSecurityCode;
-    services.ClearOwnerList = ClearOwnerListRows;
     services.GetCorpActionIDByDocID = GetCorpActionIDByDocID;
     services.GetLastAdviceDocID = GetLastAdviceDocID;
     services.GetOrder62DocIDs = GetOrder62DocIDs;

@@ -100,7 +100,7 @@ public:
     static const QStringList &FormList();
 };
 
-// The hooks of the document store and the order editor answered by these lookups.
+// The hooks of the order editor answered by these lookups.
 void RegisterCorpActionLookups();
 
 } // namespace tarn

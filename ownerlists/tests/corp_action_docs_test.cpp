@@ -101,7 +101,7 @@ protected:
             .arg(Count(u"s_change_log"_s));
     }
 
-    TDocManager m_manager;
+    TDocManager m_manager{{.OwnerLists = OwnerListOperations()}};
 };
 
 TEST_P(CorpActionDocs, EachButtonMakesItsOrderFromTheCorporateAction)
@@ -223,7 +223,7 @@ TEST_P(CorpActionDocs, AnAmendedListCarriesTheChosenClientsWithTheirCodes)
     }
     // A copy that fails leaves no order behind.
     const QString before = Written();
-    OwnerListServices().CopyShareholdersToAmendedList = [](int, int, const QStringList &) {
+    m_manager.Parts().OwnerLists.CopyShareholdersToAmendedList = [](int, int, const QStringList &) {
         throw Exception(u"copy failed"_s);
     };
     EXPECT_THROW(m_manager.CreateAmendedOrder62(1, 300, u"ABC"_s), Exception);

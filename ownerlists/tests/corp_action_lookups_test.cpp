@@ -308,11 +308,13 @@ TEST_P(CorpActionLookups, TheOrderEditorsHooksAnswerFromTheOwnerListTables)
     EXPECT_EQ(hooks.GetLastAdviceDocID(100), 202);
     EXPECT_EQ(hooks.GetOrder62DocIDs(reference), (QList<int>{300, 310}));
     EXPECT_EQ(hooks.GetCorpActionReportDocIDs({300}, reference), (QList<int>{201, 202, 401, 402}));
-    EXPECT_EQ(hooks.GetCorpActionAccountCode(1), u"ML0001"_s);
-    EXPECT_EQ(hooks.GetCorpActionSecurityCode(1), u"BOND1"_s);
+    // What the document manager is made with answers from the same tables.
+    const TOwnerListOperations operations = OwnerListOperations();
+    EXPECT_EQ(operations.CorpActionAccountCode(1), u"ML0001"_s);
+    EXPECT_EQ(operations.CorpActionSecurityCode(1), u"BOND1"_s);
     addRegisterList(300, 1, 7);
     exec(u"insert into ol_order62_rest (ol_order62_rest_id, doc_id) values (1, 300)"_s);
-    hooks.ClearOwnerList(300);
+    operations.ClearOwnerList(300);
     EXPECT_EQ(count(u"ol_shareholders"_s), 0);
     EXPECT_EQ(count(u"ol_order62"_s, u"doc_id = 300"_s), 0);
     OwnerListServices() = {};

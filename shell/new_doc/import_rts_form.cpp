@@ -74,9 +74,4 @@ void ShowImportFromRTSDialog()
     dialog.exec();
 }
 
-void RegisterImportFromRTSDialog()
-{
-    ShellServices().ShowImportFromRTSDialog = [] { ShowImportFromRTSDialog(); };
-}
-
 } // namespace tarn

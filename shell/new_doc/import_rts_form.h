@@ -35,7 +35,4 @@ private:
 // Shows the dialog modally over the main window.
 void ShowImportFromRTSDialog();
 
-// Installs ShowImportFromRTSDialog as ShellServices().ShowImportFromRTSDialog.
-void RegisterImportFromRTSDialog();
-
 } // namespace tarn

@@ -3,6 +3,7 @@
 // answers runs the import and closes it; and the document manager shows it through its hook.
 
 #include <shell/new_doc/import_rts_form.h>
+#include <shell/viewer_hooks.h>
 
 #include <documents/manager/document_manager.h>
 #include <documents/tests/doc_test_database.h>
@@ -110,18 +111,15 @@ TEST_P(ImportRTSFormTest, RemembersTheFileAndImportsOnlyOverAConnection)
     EXPECT_EQ(TImportRTSF().findChild<QLineEdit *>(u"edPath"_s)->text(), udl);
 }
 
-TEST_P(ImportRTSFormTest, TheManagerShowsTheDialogThroughItsHook)
+TEST_P(ImportRTSFormTest, TheManagerShowsTheDialogThroughItsPresenter)
 {
     TDocManager manager;
-    ShellServices().ShowImportFromRTSDialog = {};
     EXPECT_THROW(manager.LoadFromRTS(), EInfoException);
     int shown = 0;
-    ShellServices().ShowImportFromRTSDialog = [&shown] { ++shown; };
-    const auto unhook = qScopeGuard([] { ShellServices().ShowImportFromRTSDialog = {}; });
+    manager.Parts().Presenter.ShowImportFromRTSDialog = [&shown] { ++shown; };
     EXPECT_TRUE(manager.LoadFromRTS());
     EXPECT_EQ(shown, 1);
-    RegisterImportFromRTSDialog();
-    EXPECT_TRUE(bool(ShellServices().ShowImportFromRTSDialog));
+    EXPECT_TRUE(bool(ShellDocPresenter().ShowImportFromRTSDialog));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ImportRTSFormTest,

@@ -24,7 +24,6 @@
 #include <foundation/services/exchange_services.h>
 #include <foundation/services/order_services.h>
 #include <foundation/services/shell_services.h>
-#include <foundation/services/xml_services.h>
 
 #include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
@@ -255,8 +254,7 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
     hooks.ShowDatabaseProperties = [] {};
     ExchangeServices().ShowAutoExportImportForm = [] {};
-    ShellServices().ShowImportFromRTSDialog = [] {};
-    const auto unhook = qScopeGuard([] { ShellServices().ShowImportFromRTSDialog = {}; });
+    DocumentManager().Parts().Presenter.ShowImportFromRTSDialog = [] {};
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
     });
@@ -278,8 +276,7 @@ TEST_P(MainWindowActions, DealerReportButtonNeedsTheXmlLoader)
         TfrmMain window;
         EXPECT_FALSE(action(window, u"ToolbarButton972"_s)->isEnabled());
     }
-    XmlServices().LoadDocumentFromXML = [](const QString &, bool) { return 0; };
-    const auto unhook = qScopeGuard([] { XmlServices().LoadDocumentFromXML = nullptr; });
+    DocumentManager().Parts().Formats.LoadDocumentFromXML = [](const QString &, bool) { return 0; };
     TfrmMain window;
     QAction *button = action(window, u"ToolbarButton972"_s);
     EXPECT_TRUE(button->isEnabled());

@@ -1,3 +1,4 @@
+#include <shell/viewer_hooks.h>
 #include <shell/viewers/report_preview.h>
 
 #include <foundation/services/message_service.h>
@@ -151,9 +152,9 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
     EXPECT_EQ(form->Preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
 }
 
-// The document's "Печать" (ShellServices().PrintReport) goes to the default printer and asks
-// nothing; the preview's own "Печать" button asks in the print dialog. Either way a landscape
-// report prints landscape on a printer set to portrait.
+// The document's "Печать" (the shell's PrintReport for the document manager) goes to the default
+// printer and asks nothing; the preview's own "Печать" button asks in the print dialog. Either way
+// a landscape report prints landscape on a printer set to portrait.
 TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButtonAsks)
 {
     RegisterReportPreview();
@@ -170,7 +171,7 @@ TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButton
         ++defaults;
         return PdfPrinter(pdf);
     });
-    ShellServices().PrintReport(report, u"Отчет альбомный"_s);
+    ShellDocPresenter().PrintReport(report, u"Отчет альбомный"_s);
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(defaults, 1);
     EXPECT_TRUE(PdfIsLandscape(pdf));
@@ -192,7 +193,7 @@ TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButton
     ASSERT_TRUE(QFile::remove(pdf));
     SetDefaultReportPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
     try {
-        ShellServices().PrintReport(report, u"Отчет альбомный"_s);
+        ShellDocPresenter().PrintReport(report, u"Отчет альбомный"_s);
         ADD_FAILURE() << "printed without a printer";
     } catch (const EInfoException &error) {
         EXPECT_EQ(error.Message(), u"Отчет «Отчет альбомный» не напечатан: в системе не назначен "

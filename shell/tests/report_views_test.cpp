@@ -1,8 +1,8 @@
 #include <shell/reports/reestr_report.h>
 #include <shell/reports/report_tables.h>
 #include <shell/reports/report_view.h>
-#include <shell/reports/report_view_hooks.h>
 #include <shell/reports/report_view_is4a1.h>
+#include <shell/viewer_hooks.h>
 #include <shell/viewers/report_preview.h>
 
 #include <documents/codes/doc_codes.h>
@@ -512,7 +512,6 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 {
     const TShellServices saved = ShellServices();
     const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
-    RegisterReportViews();
     const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));
     const auto file = [this](const QString &form, const QString &folder) {
         const QString zip = m_dir.filePath(form + u".zip"_s);
@@ -566,7 +565,7 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
          u"open_ms140"_s},
         {file(u"IS4A1"_s, is4a1), u"tarn::TfrmReportViewIS4A1"_s, u"open_is4a1"_s}};
     const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
-    TDocManager manager;
+    TDocManager manager({.Presenter = ShellDocPresenter()});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shot.toStdString());
         QString seenClass;
@@ -599,7 +598,6 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
 {
     const TShellServices saved = ShellServices();
     const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
-    RegisterReportViews();
     const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
     QStringList shown;
     ShellServices().PreviewReport = [&](const QString &file, const QString &title,
@@ -638,7 +636,7 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     };
     // A layout made by another program: binary, with no template mark.
     const QByteArray foreign("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report", 20);
-    TDocManager manager;
+    TDocManager manager({.Presenter = {.PreviewReport = ShellServices().PreviewReport}});
     for (const auto &[form, layout] : {std::pair{u"NOLAYOUT"_s, QByteArray()},
                                        std::pair{u"FOREIGN"_s, foreign}}) {
         SCOPED_TRACE(form.toStdString());

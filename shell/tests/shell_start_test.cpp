@@ -1,4 +1,5 @@
 #include <app/composition.h>
+#include <documents/manager/document_manager.h>
 #include <shell/main_window.h>
 #include <shell/program_entry.h>
 #include <shell/shutdown.h>
@@ -226,15 +227,13 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
 {
     test::TempProgramDir home;
     test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
-    ShellServices().ShowDocumentInMainView = {};
     ShellServices().OpenWithDesktop = {};
     ShellUser user;
 
     EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
     // The viewers the document manager calls are the program's own, not only the tests'.
-    EXPECT_TRUE(ShellServices().ShowDocumentInMainView);
+    EXPECT_TRUE(DocumentManager().Parts().Presenter.ShowDocumentInMainView);
     EXPECT_TRUE(ShellServices().OpenWithDesktop);
-    ShellServices().ShowDocumentInMainView = {};
     ShellServices().OpenWithDesktop = {};
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});

@@ -125,7 +125,6 @@ TEST_P(TranzitPrintPreview, DealerReportViewBorrowsTheMainWindowsToolbar)
     const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
     RegisterHTMLPreview();
     ShellServices().DealerReportToolbar = [bar] { return bar; };
-    ShellServices().CloseDealerReportView = [bar] { CloseViewHoldingToolbar(*bar); };
 
     struct Case
     {
@@ -146,7 +145,7 @@ TEST_P(TranzitPrintPreview, DealerReportViewBorrowsTheMainWindowsToolbar)
             if (c.borrows) {
                 view->resize(900, 500);
                 m_shots.SaveWithTitleBar(*view, u"dealer_report_preview"_s);
-                ShellServices().CloseDealerReportView();
+                CloseViewHoldingToolbar(*bar);
             } else {
                 view->close();
             }

@@ -18,10 +18,10 @@ namespace tarn {
 // the created document current even before the main window exists.
 TEST(ViewerHooks, InstalledViewersOpenOnTheDesktopRefusePrintAndMakeTheDocumentCurrent)
 {
-    ShellServices().ShowDocumentInMainView = {};
     ShellServices().OpenWithDesktop = {};
     RegisterViewerHooks();
-    ASSERT_TRUE(ShellServices().ShowDocumentInMainView);
+    const TDocPresenter presenter = ShellDocPresenter();
+    ASSERT_TRUE(presenter.ShowDocumentInMainView);
     ASSERT_TRUE(ShellServices().OpenWithDesktop);
     test::TempProgramDir home;
     const QString file = home.writeFile(u"Tmp/письмо 1.doc"_s, "body");
@@ -41,11 +41,10 @@ TEST(ViewerHooks, InstalledViewersOpenOnTheDesktopRefusePrintAndMakeTheDocumentC
     EXPECT_EQ(desktop.taken.size(), 1) << "a refused print opens nothing";
 
     SetCurrentDocID(0);
-    ShellServices().ShowDocumentInMainView(42, 5);
+    presenter.ShowDocumentInMainView(42, 5);
     EXPECT_EQ(CurrentDocID(), 42);
 
     SetCurrentDocID(0);
-    ShellServices().ShowDocumentInMainView = {};
     ShellServices().OpenWithDesktop = {};
 }
 

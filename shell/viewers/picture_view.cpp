@@ -256,11 +256,4 @@ void ShowGraphicDocument(const QString &fileName)
     form.exec();
 }
 
-void RegisterPictureViewer()
-{
-    ShellServices().ShowGraphicDocument = [](const QString &fileName) {
-        ShowGraphicDocument(fileName);
-    };
-}
-
 } // namespace tarn

@@ -82,7 +82,4 @@ private:
 // Shows the picture file modally; a file that does not load warns and raises.
 void ShowGraphicDocument(const QString &fileName);
 
-// Installs ShowGraphicDocument in ShellServices().
-void RegisterPictureViewer();
-
 } // namespace tarn

@@ -315,9 +315,6 @@ void RegisterReportPreview()
     shell.PreviewReport = [](const QString &file, const QString &title, const QString &warning) {
         PreviewReport(file, title, warning);
     };
-    shell.PrintReport = [](const QString &file, const QString &title) {
-        PrintReportAndFree(PrepareReport(file, title, {}));
-    };
     shell.CreateReportPreview = [](const QString &file, const QString &title,
                                    const QString &warning) {
         return CreateReportPreview(file, title, warning);

@@ -406,9 +406,4 @@ void ShowXMLDocument(int docId, bool preview)
          toolbar && GetOrderTypeId(docId) == u"5CBROTCH"_s ? toolbar() : nullptr);
 }
 
-void RegisterXmlPrintView()
-{
-    XmlServices().ShowXMLDocument = &ShowXMLDocument;
-}
-
 } // namespace tarn

@@ -57,7 +57,4 @@ bool WriteCoverLetterInfo(int docId, const QString &fileName);
 void SaveRegistrarDocErrors(int docId, const QString &fileName, const QString &extraError,
                             bool always);
 
-// Installs ShowXMLDocument as the document store's hook (XmlServices). At start-up.
-void RegisterXmlPrintView();
-
 } // namespace tarn

@@ -198,12 +198,15 @@ void RegisterXmlTemplateWriter()
     XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool showMessage) {
         DocToXMLFile(docId, fileName, showMessage);
     };
-    XmlServices().TransformXMLFile = [](const QString &xmlFile, const QString &xslFile,
-                                        const QString &outFile) {
-        TransformXMLFile(xmlFile, xslFile, outFile);
-    };
-    XmlServices().LoadDocumentFromXML = [](const QString &fileName, bool checkDuplicates) {
-        return LoadDocumentFromXML(fileName, checkDuplicates);
+}
+
+TDocFileFormats XmlDocFileFormats()
+{
+    return {
+        .DocToXMLFile = &DocToXMLFile,
+        .TransformXMLFile = &TransformXMLFile,
+        .LoadDocumentFromXML = &LoadDocumentFromXML,
+        .ExportToDBF = {},
     };
 }
 

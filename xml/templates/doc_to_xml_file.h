@@ -1,5 +1,7 @@
 #pragma once
 
+#include <documents/manager/doc_manager_parts.h>
+
 #include <QString>
 
 namespace tarn {
@@ -27,8 +29,11 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
                           const QString &envelopeName, bool omitEmpty, const QString &fileName,
                           const QString &version);
 
-// Installs DocToXMLFile and TransformXMLFile as the document store's hooks (XmlServices). At
-// start-up.
+// Installs DocToXMLFile as the transit processor's hook (XmlServices). At start-up.
 void RegisterXmlTemplateWriter();
+
+// The XML formats the document manager is made with: DocToXMLFile, TransformXMLFile and
+// LoadDocumentFromXML; the DBF export is the exchange's and stays unset.
+TDocFileFormats XmlDocFileFormats();
 
 } // namespace tarn

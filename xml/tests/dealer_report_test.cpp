@@ -10,7 +10,6 @@
 
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
@@ -60,8 +59,7 @@ protected:
         TranzitPrintTest::SetUp();
         if (IsSkipped())
             return;
-        RegisterXmlTemplateWriter();
-        ASSERT_TRUE(bool(XmlServices().LoadDocumentFromXML));
+        ASSERT_TRUE(bool(m_manager.Parts().Formats.LoadDocumentFromXML));
         // The loader records the report it was given and files it as a received document.
         m_previousLoader = SetDocumentLoader([this](const QString &fileName, bool) {
             m_loaded << readAll(fileName);
@@ -77,7 +75,6 @@ protected:
     {
         if (!IsSkipped())
             SetDocumentLoader(m_previousLoader);
-        XmlServices() = {};
         TranzitPrintTest::TearDown();
     }
 
@@ -119,7 +116,7 @@ protected:
             .toInt();
     }
 
-    TDocManager m_manager;
+    TDocManager m_manager{{.Formats = XmlDocFileFormats()}};
     test::ScopedScriptedMessages m_messages;
     TDocumentLoader m_previousLoader;
     QList<QByteArray> m_loaded;
@@ -136,7 +133,7 @@ TEST_P(DealerReport, TheReportIsXsltprocsAndASecondOneIsAskedFor)
     ASSERT_EQ(m_loaded.size(), 1);
     // The same style sheet over the document's XML, by xsltproc.
     const QString xml = m_dir.filePath(u"doc.xml"_s);
-    XmlServices().DocToXMLFile(docId, xml, false);
+    DocToXMLFile(docId, xml, false);
     const QString sheet = m_dir.filePath(u"redrep.xsl"_s);
     const QByteArray expected = test::RunPeer(u"/usr/bin/xsltproc"_s, {sheet, xml});
     EXPECT_EQ(m_loaded.constFirst(), expected);

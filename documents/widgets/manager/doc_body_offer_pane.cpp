@@ -2,16 +2,15 @@
 
 #include "ui_doc_body_offer_pane.h"
 
-#include <documents/manager/desktop_viewer.h>
-
 #include <QFileInfo>
 
 namespace tarn {
 
-TDocBodyOfferPane::TDocBodyOfferPane(const QString &fileName, QWidget *parent)
+TDocBodyOfferPane::TDocBodyOfferPane(const QString &fileName, std::function<void()> handOver,
+                                     QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TDocBodyOfferPane>())
-    , m_fileName(fileName)
+    , m_handOver(std::move(handOver))
 {
     ui->setupUi(this);
     ui->lbFileName->setText(QFileInfo(fileName).fileName());
@@ -22,7 +21,8 @@ TDocBodyOfferPane::~TDocBodyOfferPane() = default;
 
 void TDocBodyOfferPane::btnOpenClick()
 {
-    HandToDesktopViewer(m_fileName, false);
+    if (m_handOver)
+        m_handOver();
 }
 
 } // namespace tarn

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -20,15 +21,16 @@ class TDocBodyOfferPane final : public QWidget
     Q_DISABLE_COPY_MOVE(TDocBodyOfferPane)
 
 public:
-    // fileName: the extracted body, left in the temporary folder for the application.
-    TDocBodyOfferPane(const QString &fileName, QWidget *parent);
+    // fileName: the extracted body, left in the temporary folder for the application, which
+    // handOver gives it to.
+    TDocBodyOfferPane(const QString &fileName, std::function<void()> handOver, QWidget *parent);
     ~TDocBodyOfferPane() override;
 
 private:
     void btnOpenClick();
 
     std::unique_ptr<Ui::TDocBodyOfferPane> ui;
-    QString m_fileName;
+    std::function<void()> m_handOver;
 };
 
 } // namespace tarn

@@ -29,7 +29,7 @@ protected:
         if (!m_ready)
             return;
         Grant({u"CREATE"_s});
-        RegisterOwnerLists();
+        m_manager.Parts().OwnerLists = OwnerListOperations();
         m_source = AddDoc(TDocType::dtOrder, TDocStatus::dsExecute, TDocKeepStatus::dksWork,
                           u"62-1"_s);
         Exec(u"insert into orders (doc_id, order_desc_id, contr_d_id, deposit_c, contrag_c, "
@@ -137,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Databases, Order62Copy,
 // was. Without the owner lists the copy is refused as before.
 TEST_P(Order62Copy, CopiesHeaderRestsAndListUnderNewIdsAndCodes)
 {
-    OwnerListServices().CopyOwnerList = {};
+    m_manager.Parts().OwnerLists.CopyOwnerList = {};
     EXPECT_FALSE(m_manager.CopyToNewDoc(m_source));
     EXPECT_EQ(m_manager.GetLastError(), u"Такой тип документа не может быть скопирован"_s);
-    RegisterOwnerLists();
+    m_manager.Parts().OwnerLists = OwnerListOperations();
 
     QStringList seenByEditor;
     m_editor->OnEdit = [&](int docId, bool) {
