@@ -74,7 +74,7 @@ protected:
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
         InstallWorkstationServices();
         // The preview's report as the preview window loads it, without showing the window.
-        ShellServices().PreviewReport = [this](const QString &file, const QString &title,
+        DocumentManager().Parts().Presenter.PreviewReport = [this](const QString &file, const QString &title,
                                                const QString &warning) {
             m_previewed << PrepareReport(file, title, warning)->Report().html;
         };
