@@ -1,12 +1,8 @@
-#include "dbf_template_file.h"
+#include "dbf_template_image.h"
 
-#include <foundation/core/program_temp_dir.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <platform/core/exceptions.h>
-
-#include <QDir>
-#include <QTemporaryFile>
 
 namespace tarn {
 
@@ -22,19 +18,9 @@ QByteArray ReadDBFTemplate(int templateId)
     return query.FieldByName(u"dbf_template"_s).AsBytes();
 }
 
-TDbfTemplateFile::TDbfTemplateFile(int templateId)
+QString DBFTemplateName(int templateId)
 {
-    const QByteArray image = ReadDBFTemplate(templateId);
-    // The setting may name a folder not made yet.
-    QDir().mkpath(ProgramTempDir());
-    m_file = std::make_unique<QTemporaryFile>(
-        QDir(ProgramTempDir()).filePath(u"DBF_Template-XXXXXX.DBF"_s));
-    if (!m_file->open() || m_file->write(image) != image.size() || !m_file->flush())
-        throw Exception(u"Ошибка при сохранении dbf шаблона (%1)"_s.arg(int(m_file->error())));
-    m_fileName = m_file->fileName();
-    m_file->close();
+    return u"dbf-шаблон %1"_s.arg(templateId);
 }
-
-TDbfTemplateFile::~TDbfTemplateFile() = default;
 
 } // namespace tarn

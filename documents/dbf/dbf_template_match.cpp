@@ -4,7 +4,7 @@
 #include "dbf_order_loader.h"
 
 #include "dbf_record_values.h"
-#include "dbf_template_file.h"
+#include "dbf_template_image.h"
 
 #include <documents/manager/stored_statement.h>
 #include <foundation/data/field.h>
@@ -13,9 +13,10 @@
 #include <foundation/dm/dbf_export.h>
 #include <foundation/system/field_type_name.h>
 #include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_types.h>
 
-#include <memory>
+#include <optional>
 
 namespace tarn {
 
@@ -32,39 +33,43 @@ static QString dbfNoLayoutText()
     return u"dbf - формата уже нет."_s;
 }
 
+// The fields of the registered layout; nothing when it is gone or unreadable.
+static std::optional<QList<TFieldDef>> layoutFields(int templateId)
+{
+    try {
+        TDbfReader layout(ReadDBFTemplate(templateId), DBFTemplateName(templateId));
+        layout.SetCodePage(TDbfCodePage::Windows1251);
+        return DbfFieldDefs(layout);
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+}
+
 QString CheckDBFAgainstTemplate(const TDataSet &dbf, int templateId)
 {
-    std::unique_ptr<TDbfDataSet> layout;
-    std::unique_ptr<TDbfTemplateFile> file;
-    try {
-        file = std::make_unique<TDbfTemplateFile>(templateId);
-        layout = OpenDBFFile(file->FileName(), TDbfCodePage::Windows1251);
-    } catch (const Exception &) {
-        return dbfNoLayoutText();
-    }
+    const std::optional<QList<TFieldDef>> layout = layoutFields(templateId);
     if (!layout)
         return dbfNoLayoutText();
     if (dbf.IsEmpty())
         return u"Входной файл пуст!#"_s;
-    if (dbf.FieldCount() != layout->FieldCount()) {
+    if (dbf.FieldCount() != layout->size()) {
         return u"Количество полей исходного файла не совпадает с ожидаемым по операции %1.#"_s.arg(
             DbfRecordText(dbf, u"order_t_id"_s));
     }
     for (int i = 0; i < dbf.FieldCount(); ++i) {
         const TField &input = *dbf.Field(i);
-        const TField &expected = *layout->Field(i);
-        if (input.DataType() != expected.DataType()) {
+        const TFieldDef &expected = layout->at(i);
+        if (input.DataType() != expected.DataType) {
             return u"Поле %1 должно иметь тип %2.#"_s.arg(input.FieldName(),
-                                                          GetFieldTypeName(expected));
+                                                          GetFieldTypeName(expected.DataType));
         }
-        if (input.FieldName() != expected.FieldName()) {
+        if (input.FieldName() != expected.Name) {
             return u"Поле № %1 с названием %2 должно иметь название %3.#"_s.arg(
-                QString::number(i), input.FieldName(), expected.FieldName());
+                QString::number(i), input.FieldName(), expected.Name);
         }
-        if (dbfLoadFieldWidth(input) != dbfLoadFieldWidth(expected)) {
-            return u"Поле %1 должно иметь размер %2.#"_s.arg(input.FieldName())
-                .arg(dbfLoadFieldWidth(expected));
-        }
+        const int width = expected.Size != 0 ? expected.Size : expected.Precision;
+        if (dbfLoadFieldWidth(input) != width)
+            return u"Поле %1 должно иметь размер %2.#"_s.arg(input.FieldName()).arg(width);
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "order_reader_writer.h"
 
-#include <documents/dbf/dbf_template_file.h>
+#include <documents/dbf/dbf_template_image.h>
 #include <documents/lookups/text_helpers.h>
 #include <documents/manager/stored_statement.h>
 #include <foundation/data/field.h>
@@ -271,8 +271,7 @@ bool TOrderReaderWriter::ExportToDBF(const QString &fileName, const QList<int> &
     QList<TDbfFieldDef> fields;
     TDbfCodePage codePage = TDbfCodePage::Windows1251;
     {
-        const TDbfTemplateFile layout(templateId);
-        const TDbfReader reader(layout.FileName());
+        const TDbfReader reader(ReadDBFTemplate(templateId), DBFTemplateName(templateId));
         fields = reader.Fields();
         codePage = reader.CodePage();
     }

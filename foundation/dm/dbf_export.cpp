@@ -49,14 +49,20 @@ static TFieldDef dbfFieldDef(const TDbfFieldDef &column)
     return def;
 }
 
+QList<TFieldDef> DbfFieldDefs(const TDbfReader &reader)
+{
+    QList<TFieldDef> defs;
+    for (const TDbfFieldDef &column : reader.Fields())
+        defs.append(dbfFieldDef(column));
+    return defs;
+}
+
 QList<TFieldDef> TDbfDataSet::InternalOpen()
 {
     TDbfReader reader(m_fileName);
     if (m_forcedCodePage)
         reader.SetCodePage(*m_forcedCodePage);
-    QList<TFieldDef> defs;
-    for (const TDbfFieldDef &column : reader.Fields())
-        defs.append(dbfFieldDef(column));
+    const QList<TFieldDef> defs = DbfFieldDefs(reader);
     const int columns = int(defs.size());
     BeginFetch(columns, qsizetype(reader.RecordCount()));
     while (reader.Next()) {

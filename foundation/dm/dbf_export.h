@@ -38,6 +38,9 @@ private:
     std::optional<TDbfCodePage> m_forcedCodePage;
 };
 
+// The fields a table's columns open as in TDbfDataSet.
+QList<TFieldDef> DbfFieldDefs(const TDbfReader &reader);
+
 // The column lines ("name;type;width;decimals") that describe every field of the dataset in
 // field order under the field's own name. Throws Exception "Не поддерживаемый тип данных:..."
 // for a field of a type a dBASE table cannot hold.

@@ -8,8 +8,13 @@ using namespace Qt::Literals::StringLiterals;
 
 QString GetFieldTypeName(const TField &field)
 {
+    return GetFieldTypeName(field.DataType());
+}
+
+QString GetFieldTypeName(TFieldType type)
+{
     // Every text here is Unicode: the separate name of wide strings has no type of its own.
-    switch (field.DataType()) {
+    switch (type) {
     case TFieldType::String:
     case TFieldType::FixedChar:
         return u"Строка"_s;

@@ -3,6 +3,8 @@
 #include "dbf_memo.h"
 #include "dbf_number.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
@@ -34,16 +36,9 @@ static EDbfError dbfCorrupt(const QString &fileName, const QString &detail)
 
 TDbfReader::TDbfReader(const QString &fileName, TDbfCodePage fallback)
     : m_fileName(fileName)
-    , m_file(fileName)
-    , m_codePage(fallback)
+    , m_file(std::make_unique<QFile>(fileName))
 {
-    // Unbuffered: records are read in whole windows into our own buffer, once.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EDbfError(
-            u"Не удалось открыть файл DBF «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
-    readHeader();
-    m_codePage = DbfCodePageFromLanguageDriver(m_languageDriver, fallback);
-    decodeFieldNames();
+    open(fallback);
     for (const TDbfFieldDef &def : std::as_const(m_fields)) {
         if (def.Type == 'M') {
             // dBASE IV tables (version bit 3) keep lengths in their memo blocks; dBASE III
@@ -55,12 +50,32 @@ TDbfReader::TDbfReader(const QString &fileName, TDbfCodePage fallback)
     }
 }
 
+TDbfReader::TDbfReader(const QByteArray &image, const QString &name, TDbfCodePage fallback)
+    : m_fileName(name)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(image);
+    m_file = std::move(buffer);
+    open(fallback);
+}
+
+void TDbfReader::open(TDbfCodePage fallback)
+{
+    // Unbuffered: records are read in whole windows into our own buffer, once.
+    if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EDbfError(
+            u"Не удалось открыть файл DBF «%1»: %2"_s.arg(m_fileName, m_file->errorString()));
+    readHeader();
+    m_codePage = DbfCodePageFromLanguageDriver(m_languageDriver, fallback);
+    decodeFieldNames();
+}
+
 TDbfReader::~TDbfReader() = default;
 
 void TDbfReader::readHeader()
 {
-    const qint64 fileSize = m_file.size();
-    QByteArray header = m_file.read(kDbfHeaderSize);
+    const qint64 fileSize = m_file->size();
+    QByteArray header = m_file->read(kDbfHeaderSize);
     if (header.size() < kDbfHeaderSize)
         throw dbfCorrupt(m_fileName, u"файл короче заголовка (%1 байт)"_s.arg(fileSize));
     const char *h = header.constData();
@@ -76,9 +91,9 @@ void TDbfReader::readHeader()
         throw dbfCorrupt(m_fileName,
                          u"файл (%1 байт) короче своего заголовка (%2 байт)"_s.arg(fileSize).arg(
                              m_headerLength));
-    header += m_file.read(m_headerLength - kDbfHeaderSize);
+    header += m_file->read(m_headerLength - kDbfHeaderSize);
     if (header.size() != m_headerLength)
-        throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
+        throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file->errorString()));
     readFieldDefs(header);
     checkSize(fileSize);
 }
@@ -218,12 +233,12 @@ void TDbfReader::readWindow(qint64 first)
     m_windowCount = 1;
     m_next = m_checkedEnd = m_windowEnd = nullptr;
     const qint64 position = m_headerLength + first * qint64(m_recordLength);
-    if (m_file.pos() != position && !m_file.seek(position))
-        throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file.errorString()));
+    if (m_file->pos() != position && !m_file->seek(position))
+        throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file->errorString()));
     char *const start = m_buffer.data() + kDbfNumberMargin;
     qint64 done = 0;
     while (done < bytes) {
-        const qint64 got = m_file.read(start + done, bytes - done);
+        const qint64 got = m_file->read(start + done, bytes - done);
         if (got <= 0)
             throw dbfCorrupt(m_fileName, u"файл обрывается на записи %1"_s.arg(first + 1));
         done += got;

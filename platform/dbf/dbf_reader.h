@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
-#include <QFile>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -39,6 +39,10 @@ public:
     // Opens and checks fileName. The code page comes from the language-driver byte; a byte
     // that names none gives fallback.
     explicit TDbfReader(const QString &fileName, TDbfCodePage fallback = TDbfCodePage::Windows1251);
+    // Reads a table held in memory (a layout stored in the database), named name in errors.
+    // Its memos cannot be read: a table in memory has no memo file beside it.
+    TDbfReader(const QByteArray &image, const QString &name,
+               TDbfCodePage fallback = TDbfCodePage::Windows1251);
     ~TDbfReader();
     Q_DISABLE_COPY_MOVE(TDbfReader)
 
@@ -150,8 +154,10 @@ private:
     QVariant dateValue(int field) const;
     std::optional<quint32> memoBlock(int field) const;
 
+    void open(TDbfCodePage fallback);
+
     QString m_fileName;
-    QFile m_file;
+    std::unique_ptr<QIODevice> m_file;
     quint8 m_version = 0;
     quint8 m_languageDriver = 0;
     TDbfCodePage m_codePage = TDbfCodePage::Windows1251;

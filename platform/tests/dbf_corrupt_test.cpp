@@ -152,6 +152,31 @@ TEST_F(DbfCorrupt, BrokenTableGivesErrorNamingFile)
     EXPECT_TRUE(readError(absent).contains(absent));
 }
 
+// A table held in memory (a layout stored in the database) reads as its file does, and a
+// damaged one is refused under the name it was given.
+TEST_F(DbfCorrupt, ATableInMemoryReadsAsItsFileAndIsCheckedAlike)
+{
+    TDbfReader fromFile(writeTable(u"same"_s, m_table, m_memo));
+    TDbfReader fromImage(m_table, u"layout 7"_s);
+    EXPECT_EQ(fromImage.Fields(), fromFile.Fields());
+    while (fromFile.Next()) {
+        ASSERT_TRUE(fromImage.Next());
+        for (const QString &field : {u"NAME"_s, u"QTY"_s, u"BORN"_s})
+            EXPECT_EQ(fromImage.Value(field), fromFile.Value(field));
+    }
+    EXPECT_FALSE(fromImage.Next());
+
+    QByteArray cut = m_table;
+    cut.chop(1 + 5);
+    try {
+        TDbfReader damaged(cut, u"layout 7"_s);
+        ADD_FAILURE() << "a cut image was read";
+    } catch (const EDbfError &error) {
+        EXPECT_TRUE(error.Message().contains(u"layout 7"_s)) << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().contains(u"помещается только 2"_s));
+    }
+}
+
 // A lost memo file costs the memos only: the other fields and the records without a memo
 // still read, and the memo error names the missing file.
 TEST_F(DbfCorrupt, MissingMemoFileFailsOnlyWhenAMemoIsRead)
