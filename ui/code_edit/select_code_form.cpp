@@ -212,6 +212,16 @@ void Tfrm_SelectCode::showEvent(QShowEvent *event)
     FormShow();
 }
 
+// The name keeps taking what the other columns leave when the clerk resizes the dialog.
+void Tfrm_SelectCode::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible()) {
+        layout()->activate();
+        applyColumnWidths();
+    }
+}
+
 void Tfrm_SelectCode::FormShow()
 {
     LoadButtonGlyph(ui->btnOk, u"OKBTN"_s);

@@ -339,10 +339,22 @@ TEST_P(CodeEditTest, DialogColumnsShowTheirCodesWholeAndTheNameTakesTheRest)
                     EXPECT_EQ(grid->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
                 }
             }
-            // The columns fill the grid and need no horizontal scrolling.
+            // The columns fill the grid and need no horizontal scrolling, also once the clerk
+            // has widened the dialog: the name takes the new room.
             const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
             EXPECT_LE(right, grid->viewport()->width());
             EXPECT_GE(right, grid->viewport()->width() - scrollBar);
+            dialog->resize(dialog->width() + 240, dialog->height());
+            QCoreApplication::processEvents();
+            int widened = 0;
+            for (const Column &column : columns) {
+                const int logical =
+                    grid->ModelColumnOf(grid->ColumnOfField(QString::fromUtf16(column.field)));
+                widened = std::max(widened,
+                                   header->sectionPosition(logical) + header->sectionSize(logical));
+            }
+            EXPECT_LE(widened, grid->viewport()->width());
+            EXPECT_GE(widened, grid->viewport()->width() - scrollBar);
             if (columns.size() == 3) {
                 EXPECT_TRUE(test::TShotFolder::HasContent(
                     shots.Save(*dialog, u"select_code_deps"_s)));
