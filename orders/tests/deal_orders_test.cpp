@@ -4,6 +4,7 @@
 // version shows and checks; the additional information of 16/2 and 16/3; the agreement
 // button.
 
+#include "order_fill_tables.h"
 #include "order_page_fixture.h"
 
 #include <orders/edit_order.h>
@@ -70,38 +71,11 @@ QString DealOrderType(const QString &uidType)
     return uidType.left(2) + u'/' + uidType.mid(2);
 }
 
-// What every deal page takes, by the parts its layout shows.
-std::vector<TOrderEntry> DealEntries(bool source, bool payment, int version, bool panelInfo)
+// The deal's parties in the test's directories.
+test::TDealParties DealParties()
 {
-    std::vector<TOrderEntry> entries = {
-        {u"CEKontrAgent", kDealOther, u"con_code"},
-        {u"CEDeponent2", kDealOther, u"deponent2"},
-        {u"CEDepoIn", kDealAccount2, u"cor_acc_c"},
-        {u"CESchetIn", kDealSection1, u"cor_sec_c"},
-        {u"edDEAL_NUM", u"С-'15'; drop", u"deal_num"},
-        {u"edDEAL_DATE", u"05.02.2024", u"deal_date", nullptr, true},
-        {u"CEBase", kDealBase, u"base_on"},
-    };
-    if (source) {
-        entries.push_back({u"CEDeponent1", kDealOwn, u"deponent1"});
-        entries.push_back({u"CEDepoOut", kDealAccount1, u"dep_acc_c"});
-        entries.push_back({u"CESchetOut", kDealSection1, u"sec_c"});
-    }
-    if (payment) {
-        entries.push_back({u"edSEN_ACC", u"40702810200000000001", u"sen_acc"});
-        entries.push_back({u"CECurrency", u"RUB", u"pay_curr"});
-        entries.push_back({u"DBSum", u"1234567890123,45", u"pay_sum", u"1234567890123.45"});
-        entries.push_back({u"edREC_ACC", u"40702810200000000002", u"rec_acc"});
-        if (version >= 2) {
-            entries.push_back({u"DBEdit1", u"044525225", u"sen_bic"});
-            entries.push_back({u"DBEdit2", u"044525000", u"rec_bic"});
-        }
-    }
-    if (panelInfo)
-        entries.push_back({u"edADD_INFO", u"Срочно", u"add_info"});
-    if (version >= 4)
-        entries.push_back({u"cbBlockSecurities", u"Y", u"block_securities"});
-    return entries;
+    return {kDealOther,    kDealAccount2, kDealSection1, kDealOwn,
+            kDealAccount1, kDealSection1, kDealBase};
 }
 
 bool IsPaintedRequired(const QWidget *control)
@@ -286,8 +260,8 @@ TEST_P(DealOrdersTest, VersionFourOfEveryTypeAndEachVersionOneLayoutAreSavedAndR
                      DealDescriptor(layout.UidType, layout.Version),
                      nullptr,
                      u"order170",
-                     DealEntries(layout.Source, layout.Payment, layout.Version,
-                                 layout.Version >= 3 && !frameInfo)};
+                     test::DealEntries(DealParties(), layout.Source, layout.Payment,
+                                       layout.Version, layout.Version >= 3 && !frameInfo)};
         const QString orderType = DealOrderType(uidType);
         c.OrderType = reinterpret_cast<const char16_t *>(orderType.utf16());
         FillSaveReopen(c);

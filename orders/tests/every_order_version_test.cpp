@@ -1,18 +1,23 @@
 // Every seeded page version of the account, questionnaire and section orders (01, 02, 03, 05,
-// 06, 90), of the registrar orders (35, 35/1, 37, 36, 38, 38/1, versions 1 to 3), of the
+// 06, 90), of the registrar orders (35, 35/1, 37, 36, 38, 38/1, versions 1 to 5), of the
 // report requests (40 to 44, 48, 4C), of the
 // transfer orders on order10 (10 to 13, 16, 16/1, 20 to 20/2, 85, 30, 31, 13/0, 13/1), of the
-// deal orders (16/2, 16/3, 17/x) and of orders 04, 70, 91, 16/4, 17/4 and 17/5, older versions
-// included: made in the new-document dialog while its descriptor is the active one, filled
-// through the page's controls and dialogs (questionnaires, sections, securities lines), saved,
+// deal orders (16/2, 16/3, 17/x), of orders 04, 70, 91, 16/4 (both versions), 17/4 and 17/5
+// and of the tabbed pages (84 in both versions, "90_1_1"), older versions included: made in
+// the new-document dialog while its descriptor is the active one, filled through the page's
+// controls and dialogs (questionnaires, sections, securities lines, bases, code lists), saved,
 // reopened, written as XML and loaded back into a new document, which must hold and show the
 // same. The table runs as one test per family.
 
+#include "order07_test_frames.h"
+#include "order07_test_support.h"
 #include "order_fill_tables.h"
 #include "order_page_fixture.h"
+#include "order_tabs_fill_table.h"
 #include "registrar_fill_table.h"
 #include "report_request_fill_table.h"
 #include "test_anketa_form.h"
+#include "test_list_frame.h"
 #include "transfer_fill_table.h"
 
 #include <orders/edit_order.h>
@@ -22,7 +27,10 @@
 #include <orders/pages/ank_of_deal_view.h>
 #include <orders/pages/db_radio_group.h>
 #include <orders/pages/order90_sections.h>
+#include <orders/pages/order07_dest_rules.h>
+#include <orders/pages/order07_views.h>
 #include <orders/pages/order90_views.h>
+#include <orders/pages/order_doc_bases.h>
 #include <orders/pages/order_anket_base_view.h>
 #include <orders/sec_list.h>
 
@@ -47,6 +55,8 @@
 #include <QTest>
 
 #include <array>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace tarn {
@@ -71,6 +81,7 @@ constexpr char16_t kBase[] = u"Договор купли-продажи № 5";
 constexpr char16_t kDealAccount[] = u"MS9876543214"; // the counterparty's depo account
 constexpr char16_t kRepoSection[] = u"37000000000000001"; // a repo's section
 constexpr char16_t kDealBase[] = u"Договор РЕПО № 7 от 01.02.2024";
+constexpr char16_t kBridgeSecurity[] = u"RU0007"; // settled over the bridge as well
 
 // Rows of a table of the document besides its body, each its columns joined by "|" (null
 // empty), in key order. Table, columns and key are code constants of the test.
@@ -80,6 +91,15 @@ struct TStoredRows
     const char16_t *Columns;
     const char16_t *Key;
     QStringList Rows;
+    bool InXml = true; // written to the order's XML and read back from it
+};
+
+// The stand-ins for the directories' requisite frames a page embeds.
+enum class TRequisiteFrames
+{
+    None,
+    Order07Frames, // the order-07 frames, as the 16/4 page of version 2 takes them
+    TestFrames,    // the tests' small frames, in the order-07 dialogs of version 2
 };
 
 // One seeded page version: the order type the new-document dialog makes on its descriptor,
@@ -96,6 +116,7 @@ struct TVersionCase
     std::vector<TOrderEntry> Kept;
     void (*Lines)(const TfrmEditOrder &editor) = nullptr;
     std::vector<TStoredRows> Stored;
+    TRequisiteFrames Frames = TRequisiteFrames::None;
 };
 
 QString Str(const char16_t *text)
@@ -241,39 +262,10 @@ void DealLines(const TfrmEditOrder &editor)
     }
 }
 
-// What a deal page of the version takes, by the parts its layout shows.
-std::vector<TOrderEntry> DealEntries(const char16_t *section, bool source, bool payment,
-                                     int version, bool panelInfo)
+// The deal's parties in the test's directories; a repo is known by the counterparty's section.
+test::TDealParties DealParties(const char16_t *counterpartySection)
 {
-    std::vector<TOrderEntry> entries = {
-        {u"CEKontrAgent", kOther, u"con_code"},
-        {u"CEDeponent2", kOther, u"deponent2"},
-        {u"CEDepoIn", kDealAccount, u"cor_acc_c"},
-        {u"CESchetIn", section, u"cor_sec_c"},
-        {u"edDEAL_NUM", u"С-'15'; drop", u"deal_num"},
-        {u"edDEAL_DATE", u"05.02.2024", u"deal_date", nullptr, true},
-        {u"CEBase", kDealBase, u"base_on"},
-    };
-    if (source) {
-        entries.push_back({u"CEDeponent1", kOwn, u"deponent1"});
-        entries.push_back({u"CEDepoOut", kOwnAccount, u"dep_acc_c"});
-        entries.push_back({u"CESchetOut", kSection1, u"sec_c"});
-    }
-    if (payment) {
-        entries.push_back({u"edSEN_ACC", u"40702810200000000001", u"sen_acc"});
-        entries.push_back({u"CECurrency", u"RUB", u"pay_curr"});
-        entries.push_back({u"DBSum", u"1234567890123,45", u"pay_sum", u"1234567890123.45"});
-        entries.push_back({u"edREC_ACC", u"40702810200000000002", u"rec_acc"});
-        if (version >= 2) {
-            entries.push_back({u"DBEdit1", u"044525225", u"sen_bic"});
-            entries.push_back({u"DBEdit2", u"044525000", u"rec_bic"});
-        }
-    }
-    if (panelInfo)
-        entries.push_back({u"edADD_INFO", u"Срочно", u"add_info"});
-    if (version >= 4)
-        entries.push_back({u"cbBlockSecurities", u"Y", u"block_securities"});
-    return entries;
+    return {kOther, kDealAccount, counterpartySection, kOwn, kOwnAccount, kSection1, kDealBase};
 }
 
 // The four page versions of each deal order type (order170), the oldest first. A type shows
@@ -316,9 +308,9 @@ void AddDealCases(std::vector<TVersionCase> &cases)
                              layout.Descriptors * 10 + version,
                              layout.OrderType,
                              u"order170",
-                             DealEntries(layout.Repo ? kRepoSection : kSection1, layout.Source,
-                                         layout.Payment, version,
-                                         version >= 3 && !layout.InfoFrame),
+                             test::DealEntries(DealParties(layout.Repo ? kRepoSection : kSection1),
+                                               layout.Source, layout.Payment, version,
+                                               version >= 3 && !layout.InfoFrame),
                              {},
                              DealLines,
                              {lines}});
@@ -350,6 +342,111 @@ void AddPageTestCases(std::vector<TVersionCase> &cases)
          {test::Order35Cases(), test::Order36Cases(), test::ReportRequestCases()}) {
         for (const test::TOrderCase &c : family)
             cases.push_back({c.Uid, c.Descriptor, c.OrderType, c.BodyTable, c.Entries});
+    }
+}
+
+// What a registrar page of versions 4 and 5 takes after its entries: the receiver from the
+// directory and a basis, through their frames.
+void RegistrarV4Lines(const TfrmEditOrder &editor)
+{
+    const test::TV4Page *page = test::V4PageOf(editor);
+    ASSERT_NE(page, nullptr);
+    test::CompleteV4Page(editor, *page);
+}
+
+// The registrar pages of versions 4 and 5 as their page test fills them, on a security settled
+// over the bridge too, so that no page warns; besides, what each kind writes itself.
+void AddRegistrarV4Cases(std::vector<TVersionCase> &cases)
+{
+    // The templates of these versions write the body and the parties, not the bases.
+    const TStoredRows bases = {
+        u"order_doc_bases", u"qvt_code, ddoc_num", u"qvt_code", {u"Q1|Д-1"_s}, false};
+    for (const test::TV4Page &page : test::kV4Pages) {
+        const QString uid = Str(page.Uid);
+        std::vector<TOrderEntry> entries = test::V4SettlementEntries(page, kBridgeSecurity);
+        for (const TOrderEntry &entry : test::V4Entries(page))
+            entries.push_back(entry);
+        std::vector<TOrderEntry> kept;
+        if (uid.startsWith(u"38"_s))
+            kept.push_back({u"FrameRegistratorCode.edReestrCode", u"MC0079900000", u"reestr_cod"});
+        if (page.Deliver) {
+            kept.push_back({u"frameReceiver.edClientCode", u"CTR2", u"receiver_code"});
+            kept.push_back({nullptr, u"I", u"pr_jur_or_ind"});
+            kept.push_back({nullptr, u"N", u"promise_ch"});
+        }
+        if (uid.startsWith(u"37"_s))
+            kept.push_back({nullptr, u"Y", u"need_cvit"});
+        if (uid.startsWith(u"351"_s))
+            kept.push_back({nullptr, u"Y", u"reciv_payment"});
+        cases.push_back({page.Uid, page.Descriptor, page.OrderType,
+                         page.Deliver ? u"order36" : u"order35", std::move(entries),
+                         std::move(kept), RegistrarV4Lines, {bases}});
+    }
+}
+
+// A rouble requisite with two lines and a currency one with its line, through the page's
+// requisite and line dialogs.
+void Order07Lines(const TfrmEditOrder &editor)
+{
+    using Steps = test::Order07Steps;
+    auto &page = dynamic_cast<TfrmOrder07View &>(*editor.Views()->GetView(1));
+    Steps::InDialog(*page.bt_Add(), [](QDialog *form) {
+        Steps::FillRouble(form);
+        Steps::AddLine(form, {u"RU0002"_s, Str(kOwnL), QString()});
+        Steps::AddLine(form, {u"RU0002"_s, Str(kOwnS), Str(kSection1)});
+    });
+    Steps::InDialog(*page.bt_AddCurr(), [](QDialog *form) {
+        Steps::FillCurrency(form);
+        Steps::AddLine(form, {u"US0001"_s, u"MS0000000033"_s, QString()});
+    });
+}
+
+// Both versions of order 07: the destination typed, the requisites and lines entered in
+// their dialogs (a new document numbers its first requisite 2, the lines go on one counter).
+void AddOrder07Cases(std::vector<TVersionCase> &cases)
+{
+    const TStoredRows requisites = {
+        u"o07_payment_req", u"pay_req_id, prop_curr, currency_c", u"pay_req_id",
+        {u"2|R|RUB"_s, u"3|C|USD"_s}};
+    const TStoredRows lines = {u"o07_pay_req_sec",
+                               u"pay_req_sec_id, pay_req_id, security_c, depo_acc_c",
+                               u"pay_req_sec_id",
+                               {u"2|2|RU0002|MS0000000011"_s, u"3|2|RU0002|MS0000000022"_s,
+                                u"4|3|US0001|MS0000000033"_s}};
+    for (const auto &[uid, descriptor, frames] :
+         {std::tuple{u"07_1", 23001, TRequisiteFrames::None},
+          std::tuple{u"07_2", 23002, TRequisiteFrames::TestFrames}}) {
+        cases.push_back({uid,
+                         descriptor,
+                         u"07",
+                         u"order07",
+                         {{u"ceRekvizitAssignment", u"01", u"destinatio"}},
+                         {{nullptr, u"I", u"change"}, {nullptr, kOwn, u"person_cod"}},
+                         Order07Lines,
+                         {requisites, lines},
+                         frames});
+    }
+}
+
+// The code lists of a tabbed page (84, "90_1_1"), added through its list dialog as its page
+// test adds them.
+void TabsLines(const TfrmEditOrder &editor)
+{
+    const QString uid = editor.Views()->GetView(1)->EditorUID();
+    for (const test::TTabsCase &c : test::TabsCases()) {
+        if (Str(c.Page.Uid) == uid)
+            test::AddTabCodes(editor, Str(c.Button), Str(c.LineInput), c.Codes, true, {});
+    }
+}
+
+void AddTabsCases(std::vector<TVersionCase> &cases)
+{
+    for (test::TTabsCase &c : test::TabsCases()) {
+        const TStoredRows tabs = {
+            u"o84_tabs", u"cast(tab_id as varchar(10)) || ':' || tab_type || ':' || tab_value",
+            u"tab_id", std::move(c.StoredTabs)};
+        cases.push_back({c.Page.Uid, c.Page.Descriptor, c.Page.OrderType, c.Page.BodyTable,
+                         std::move(c.Entries), {}, TabsLines, {tabs}});
     }
 }
 
@@ -474,12 +571,17 @@ std::vector<TVersionCase> VersionCases()
          {transferLines}},
     };
     AddPageTestCases(cases);
+    AddRegistrarV4Cases(cases);
+    AddTabsCases(cases);
+    AddOrder07Cases(cases);
     AddDealCases(cases);
     AddTransferCases(cases, transferLines);
     cases.push_back({u"04_1", 504, u"04", u"order04", test::Order04Entries()});
     cases.push_back({u"70_1", 570, u"70", u"order70", test::Order70Entries()});
     cases.push_back({u"91_1", 591, u"91", u"order91", test::Order91Entries()});
     cases.push_back({u"164_1", 24001, u"16/4", u"order164", test::Order164Entries()});
+    cases.push_back({u"164_2", 24002, u"16/4", u"order164", test::Order164V2Entries(), {},
+                     nullptr, {}, TRequisiteFrames::Order07Frames});
     const TStoredRows pledgeLines = {u"order_sec",
                                       u"sec_dir, sec_code, quantity",
                                       u"sec_code",
@@ -498,9 +600,10 @@ enum class TFamily
     Transfer,
     Deal,      // 16/2, 16/3 and 17/0 to 17/3
     LaterDeal, // 17/6, 17/7, 17/20 and 17/30
-    Registrar,     // 35, 35/1, 37, 36, 38 and 38/1
+    Registrar,     // 35, 35/1, 37, 36, 38 and 38/1, versions 1 to 3
+    RegistrarV4,   // 35, 35/1, 37, 36 and 38, versions 4 and 5 (their frames)
     ReportRequest, // 40 to 44, 48 and 4C
-    Other,
+    Other,         // 04, 07, 70, 84, 90_1_1, 91, 16/4, 17/4 and 17/5
 };
 
 TFamily FamilyOf(const TVersionCase &c)
@@ -515,10 +618,11 @@ TFamily FamilyOf(const TVersionCase &c)
     if (table == u"order10"_s)
         return TFamily::Transfer;
     if (table == u"order35"_s || table == u"order36"_s)
-        return TFamily::Registrar;
+        return c.Descriptor / 1000 == 26 ? TFamily::RegistrarV4 : TFamily::Registrar;
     if (table == u"order40"_s || table == u"order4c"_s)
         return TFamily::ReportRequest;
-    if (QStringList{u"01"_s, u"02"_s, u"03"_s, u"05"_s, u"06"_s, u"90"_s}.contains(
+    if (table != u"order901"_s &&
+        QStringList{u"01"_s, u"02"_s, u"03"_s, u"05"_s, u"06"_s, u"90"_s}.contains(
             Str(c.OrderType)))
         return TFamily::Questionnaire;
     return TFamily::Other;
@@ -565,8 +669,17 @@ protected:
              "('1', 'Первая часть'), ('2', 'Вторая часть')"_s);
         Exec(u"insert into securities (security_c, short_name, dc) values "
              "('RU0001', 'Акции А', 'QVT'), ('RU0002', 'Облигации Б', 'QVT')"_s);
-        for (const QStringList &statements : {test::RegistrarDirectoryStatements(),
-                                              test::ReportRequestDirectoryStatements()}) {
+        // RU0002 is a share of kind "1" by IS0000000001, as order 07 of version 2 wants it.
+        Exec(u"update securities set issuer_code = 'IS0000000001', sec_type_07 = '1', "
+             "face_currency = 'RUB' where security_c = 'RU0002'"_s);
+        Exec(u"insert into securities (security_c, short_name, issuer_code, sec_type_07, "
+             "face_currency) values ('US0001', 'Расписки', 'IS0000000001', '1', 'USD')"_s);
+        Exec(u"insert into securities (security_c, short_name, isactive, qvt_dcc_bridge, "
+             "sec_type_07, dc) values ('RU0007', 'Акция по мосту', 'Y', 'Y', '1', 'QVT')"_s);
+        for (const QStringList &statements :
+             {test::RegistrarDirectoryStatements(), test::RegistrarV4DirectoryStatements(),
+              test::ReportRequestDirectoryStatements(), test::TabsDirectoryStatements(),
+              test::Order07V2DirectoryStatements()}) {
             for (const QString &statement : statements)
                 Exec(statement);
         }
@@ -576,6 +689,8 @@ protected:
         if (m_ready) {
             SetDocumentLoader(std::move(m_previousLoader));
             test::TTestAnketaForm::Uninstall();
+            // The destination rules of order 07 are kept per database.
+            FreeCheckerToDest();
         }
         OrderPageTest::TearDown();
     }
@@ -627,8 +742,9 @@ protected:
         return found;
     }
 
-    // The document's stored body columns and lines are what the case entered.
-    void ExpectStored(int docId, const TVersionCase &c) const
+    // The document's stored body columns and lines are what the case entered; of a document
+    // read from XML, the lines the XML carries.
+    void ExpectStored(int docId, const TVersionCase &c, bool fromXml = false) const
     {
         for (const auto *entries : {&c.Entries, &c.Kept}) {
             for (const TOrderEntry &entry : *entries) {
@@ -637,13 +753,16 @@ protected:
                     << Str(entry.Column).toStdString();
             }
         }
-        for (const TStoredRows &rows : c.Stored)
-            EXPECT_EQ(RowsOf(docId, rows), rows.Rows) << Str(rows.Table).toStdString();
+        for (const TStoredRows &rows : c.Stored) {
+            if (rows.InXml || !fromXml) {
+                EXPECT_EQ(RowsOf(docId, rows), rows.Rows) << Str(rows.Table).toStdString();
+            }
+        }
     }
 
     // Opened in the editor, the document shows the version's page with what was entered, its
     // lists included, and nothing to save.
-    static void ExpectShown(int docId, const TVersionCase &c)
+    static void ExpectShown(int docId, const TVersionCase &c, bool fromXml = false)
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         TfrmBaseOrderView &page = Page(*editor);
@@ -656,9 +775,16 @@ protected:
                 }
             }
         }
-        for (const TStoredRows &rows : c.Stored)
-            EXPECT_EQ(ShownRows(*editor, Str(rows.Table)), rows.Rows.size())
-                << Str(rows.Table).toStdString();
+        for (const TStoredRows &rows : c.Stored) {
+            if (fromXml && !rows.InXml)
+                continue;
+            // The code lists of a tabbed page show in their dialog only, and the lines of
+            // order 07 those of one requisite at a time.
+            if (Str(rows.Table) != u"o84_tabs"_s && Str(rows.Table) != u"o07_pay_req_sec"_s) {
+                EXPECT_EQ(ShownRows(*editor, Str(rows.Table)), rows.Rows.size())
+                    << Str(rows.Table).toStdString();
+            }
+        }
         EXPECT_FALSE(editor->IsModified());
     }
 
@@ -678,6 +804,14 @@ protected:
             const auto *sections = qobject_cast<const TfrmOrder90View *>(&page);
             return sections ? sections->Sections().RecordCount() : -1;
         }
+        if (table == u"o07_payment_req"_s) {
+            const auto *order07 = qobject_cast<const TfrmOrder07View *>(&page);
+            return order07 ? order07->Requisites().RecordCount() : -1;
+        }
+        if (table == u"order_doc_bases"_s) {
+            const auto *bases = page.findChild<TfrmOrderDocBases *>();
+            return bases ? bases->Rows().RecordCount() : -1;
+        }
         const auto *questionnaires = qobject_cast<const TfrmOrderAnketBaseView *>(&page);
         return questionnaires ? questionnaires->Ankets().RecordCount() : -1;
     }
@@ -685,6 +819,12 @@ protected:
     // Made, filled, saved, reopened; written as XML and loaded back into a new document.
     void MakeSaveReopenAndReload(const TVersionCase &c)
     {
+        std::optional<test::TOrder164RequisiteFrames> order07Frames;
+        std::optional<test::TOrder07TestFrames> testFrames;
+        if (c.Frames == TRequisiteFrames::Order07Frames)
+            order07Frames.emplace();
+        else if (c.Frames == TRequisiteFrames::TestFrames)
+            testFrames.emplace();
         const QString uid = Str(c.Uid);
         const int docId = CreateOn(c);
         ASSERT_GT(docId, 0);
@@ -720,8 +860,8 @@ protected:
         EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s,
                         {{u"d"_s, loaded}}),
                   QVariant(c.Descriptor));
-        ExpectStored(loaded, c);
-        ExpectShown(loaded, c);
+        ExpectStored(loaded, c, true);
+        ExpectShown(loaded, c, true);
     }
 
     void RunFamily(TFamily family)
@@ -736,6 +876,8 @@ protected:
 
     TDocumentLoader m_previousLoader;
     const test::TShotFolder m_shots;
+    // The bases frame of the registrar pages of versions 4 and 5 lists through it.
+    const test::TTestListFrame::TInstalled m_lists;
 };
 
 TEST_P(EveryOrderVersionTest, QuestionnaireOrderIsSavedReopenedAndReadBackFromItsXml)
@@ -761,6 +903,11 @@ TEST_P(EveryOrderVersionTest, LaterDealOrderIsSavedReopenedAndReadBackFromItsXml
 TEST_P(EveryOrderVersionTest, RegistrarOrderIsSavedReopenedAndReadBackFromItsXml)
 {
     RunFamily(TFamily::Registrar);
+}
+
+TEST_P(EveryOrderVersionTest, RegistrarOrderOfTheFramesIsSavedReopenedAndReadBackFromItsXml)
+{
+    RunFamily(TFamily::RegistrarV4);
 }
 
 TEST_P(EveryOrderVersionTest, ReportRequestIsSavedReopenedAndReadBackFromItsXml)

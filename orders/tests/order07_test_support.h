@@ -2,7 +2,7 @@
 
 // What the order-07 page tests share: a document of type 07 made in the new-document dialog on
 // the descriptor of the page version under test, the editor opened on it, and the user's steps
-// in the requisite and line dialogs.
+// in the requisite and line dialogs (these also for the table of every seeded order version).
 
 #include <orders/edit_order.h>
 #include <orders/editor_doc_operations.h>
@@ -56,7 +56,96 @@ inline const TOrderEditorFactory &Order07Pages()
     return OrderEditorFactory();
 }
 
-class Order07PageTest : public DocStoreTest
+// The directories of the destination rules of version 2: destinations 01 (everything allowed),
+// 02 (no fixing date), 03 (no roubles) and 08 (the tagged form), any receiver ("D"); the
+// currencies and security kinds each allows, the kind "1" and the issuer IS0000000001.
+inline QStringList Order07V2DirectoryStatements()
+{
+    return {
+        u"insert into o_dest_types (dest_type_id, destination_name, use_dest, allow_fix_date, "
+        "allow_korp_code, allow_issuer, allow_iss_type, allow_only_depon, unique_property, "
+        "allow_iss, allow_depo_acc, allow_section, fill_add_info, register_specif) values "
+        "('01', 'Дивиденды', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N'), "
+        "('02', 'Купоны', 'Y', 'N', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N'), "
+        "('03', 'Валютные выплаты', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N'), "
+        "('08', 'Список лиц', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N')"_s,
+        u"insert into range_bank_cur (rn_bnk_cur_id, currency_code, destination) values "
+        "(1, 'RUB', '01'), (2, 'USD', '01'), (3, 'RUB', '02'), (4, 'USD', '03'), "
+        "(5, 'RUB', '08'), (6, 'USD', '08')"_s,
+        u"insert into range_bank_kinds (rn_bnk_kind_id, security_kind, destination, in_use, "
+        "issuer_for_kind, iss_for_kind) values (1, '1', '01', 'Y', 'Y', 'Y'), "
+        "(2, '1', '02', 'Y', 'Y', 'Y'), (3, '1', '03', 'Y', 'Y', 'Y'), "
+        "(4, '1', '08', 'Y', 'Y', 'Y')"_s,
+        u"insert into security_type_07 (issue_type, issue_name, in_use) values "
+        "('1', 'Акции', 'Y')"_s,
+        u"insert into issuers (person_code, short_name) values ('IS0000000001', 'Эмитент')"_s,
+    };
+}
+
+// The user's steps on an order-07 page and in its requisite and line dialogs, whatever test
+// makes the document. GUI thread.
+struct Order07Steps
+{
+    // Enters the text as a user would and leaves the edit; no Return, which in a dialog is
+    // its OK.
+    static void Type(QLineEdit &edit, const QString &text) { TypeAndLeave(edit, text, false); }
+    // A code of the page, confirmed with Return.
+    static void TypeCode(QLineEdit &edit, const QString &text) { TypeAndConfirm(edit, text); }
+    template <class T> static T &Child(const QWidget *owner, const QString &name)
+    {
+        T *child = owner->findChild<T *>(name);
+        if (!child)
+            throw std::runtime_error("no control " + name.toStdString());
+        return *child;
+    }
+    // Clicks button, which opens a dialog; fill runs in it, which then closes with OK or
+    // Cancel (when fill has not closed it).
+    static void InDialog(QAbstractButton &button, std::function<void(QDialog *)> fill,
+                         bool ok = true)
+    {
+        WhenModalShown([fill = std::move(fill), ok](QDialog *dialog) {
+            fill(dialog);
+            if (dialog->isVisible())
+                ok ? dialog->accept() : dialog->reject();
+        });
+        button.click();
+    }
+    // Adds a line in the requisite dialog through its line dialog.
+    static void AddLine(QDialog *form, const TTypedLine &line, bool ok = true)
+    {
+        InDialog(
+            Child<QAbstractButton>(form, u"bt_Add"_s),
+            [line](QDialog *dialog) {
+                Type(Child<QLineEdit>(dialog, u"ceDepoAccCode"_s), line.Account);
+                Type(Child<QLineEdit>(dialog, u"ceSection"_s), line.Section);
+                Type(Child<QLineEdit>(dialog, u"edSecCode"_s), line.Security);
+                if (!line.Group.isEmpty())
+                    Type(Child<QLineEdit>(dialog, u"edSecType07"_s), line.Group);
+                if (!line.Issuer.isEmpty())
+                    Type(Child<QLineEdit>(dialog, u"edIssuer"_s), line.Issuer);
+            },
+            ok);
+    }
+    static void FillRouble(QDialog *form, const QString &bic = u"044525000"_s)
+    {
+        Type(Child<QLineEdit>(form, u"edBankName"_s), u"ПАО Банк"_s);
+        Type(Child<QLineEdit>(form, u"edBankCity"_s), u"Москва"_s);
+        Type(Child<QLineEdit>(form, u"edBankBIC"_s), bic);
+        Type(Child<QLineEdit>(form, u"edBankCorr"_s), u"30101810400000000225"_s);
+        Type(Child<QLineEdit>(form, u"edINN"_s), u"7701234567"_s);
+        Type(Child<QLineEdit>(form, u"edPayName"_s), u"ООО Ромашка"_s);
+        Type(Child<QLineEdit>(form, u"edPayAccoun"_s), u"40702810000000000001"_s);
+    }
+    static void FillCurrency(QDialog *form)
+    {
+        Type(Child<QLineEdit>(form, u"ceCurrencyCode"_s), u"USD"_s);
+        Type(Child<QLineEdit>(form, u"edOw_acc"_s), u"123456789"_s);
+        Type(Child<QLineEdit>(form, u"edOwner_inn"_s), u"7701234567"_s);
+        Type(Child<QLineEdit>(form, u"edOw_b_swift"_s), u"CHASUS33"_s);
+    }
+};
+
+class Order07PageTest : public DocStoreTest, public Order07Steps
 {
 protected:
     // The descriptor the new-document dialog makes documents on (23001 version 1, 23002
@@ -122,63 +211,6 @@ protected:
         return *page;
     }
 
-    // Enters the text as a user would and leaves the edit; no Return, which in a dialog is
-    // its OK.
-    static void Type(QLineEdit &edit, const QString &text) { TypeAndLeave(edit, text, false); }
-    // A code of the page, confirmed with Return.
-    static void TypeCode(QLineEdit &edit, const QString &text) { TypeAndConfirm(edit, text); }
-    template <class T> static T &Child(const QWidget *owner, const QString &name)
-    {
-        T *child = owner->findChild<T *>(name);
-        if (!child)
-            throw std::runtime_error("no control " + name.toStdString());
-        return *child;
-    }
-    // Clicks button, which opens a dialog; fill runs in it, which then closes with OK or
-    // Cancel (when fill has not closed it).
-    static void InDialog(QAbstractButton &button, std::function<void(QDialog *)> fill,
-                         bool ok = true)
-    {
-        WhenModalShown([fill = std::move(fill), ok](QDialog *dialog) {
-            fill(dialog);
-            if (dialog->isVisible())
-                ok ? dialog->accept() : dialog->reject();
-        });
-        button.click();
-    }
-    // Adds a line in the requisite dialog through its line dialog.
-    static void AddLine(QDialog *form, const TTypedLine &line, bool ok = true)
-    {
-        InDialog(
-            Child<QAbstractButton>(form, u"bt_Add"_s),
-            [line](QDialog *dialog) {
-                Type(Child<QLineEdit>(dialog, u"ceDepoAccCode"_s), line.Account);
-                Type(Child<QLineEdit>(dialog, u"ceSection"_s), line.Section);
-                Type(Child<QLineEdit>(dialog, u"edSecCode"_s), line.Security);
-                if (!line.Group.isEmpty())
-                    Type(Child<QLineEdit>(dialog, u"edSecType07"_s), line.Group);
-                if (!line.Issuer.isEmpty())
-                    Type(Child<QLineEdit>(dialog, u"edIssuer"_s), line.Issuer);
-            },
-            ok);
-    }
-    static void FillRouble(QDialog *form, const QString &bic = u"044525000"_s)
-    {
-        Type(Child<QLineEdit>(form, u"edBankName"_s), u"ПАО Банк"_s);
-        Type(Child<QLineEdit>(form, u"edBankCity"_s), u"Москва"_s);
-        Type(Child<QLineEdit>(form, u"edBankBIC"_s), bic);
-        Type(Child<QLineEdit>(form, u"edBankCorr"_s), u"30101810400000000225"_s);
-        Type(Child<QLineEdit>(form, u"edINN"_s), u"7701234567"_s);
-        Type(Child<QLineEdit>(form, u"edPayName"_s), u"ООО Ромашка"_s);
-        Type(Child<QLineEdit>(form, u"edPayAccoun"_s), u"40702810000000000001"_s);
-    }
-    static void FillCurrency(QDialog *form)
-    {
-        Type(Child<QLineEdit>(form, u"ceCurrencyCode"_s), u"USD"_s);
-        Type(Child<QLineEdit>(form, u"edOw_acc"_s), u"123456789"_s);
-        Type(Child<QLineEdit>(form, u"edOwner_inn"_s), u"7701234567"_s);
-        Type(Child<QLineEdit>(form, u"edOw_b_swift"_s), u"CHASUS33"_s);
-    }
     // Shows widget and keeps its picture under name.
     static void Shoot(TShotFolder &shots, QWidget &widget, const QString &name)
     {

@@ -5,6 +5,7 @@
 // at the tree; the choice from the directory of settlement participants; the tagged form of
 // destination "08"; the dialog refusing to open without the directories' frames.
 
+#include "order07_test_frames.h"
 #include "order07_test_support.h"
 
 #include <orders/pages/order07_dest_rules.h>
@@ -22,76 +23,17 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QFormLayout>
 #include <QStackedWidget>
 #include <QTreeView>
+
+#include <optional>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// A requisites frame over a few columns of o07_payment_req: one edit per field.
-class TTestRequisitesFrame final : public TFrameBaseTypeF
-{
-public:
-    TTestRequisitesFrame(QWidget *parent, const QList<std::pair<QString, QString>> &edits,
-                         const QStringList &required = {})
-        : TFrameBaseTypeF(parent)
-        , m_required(required)
-    {
-        auto *layout = new QFormLayout(this);
-        for (const auto &[name, field] : edits) {
-            QLineEdit *edit = nullptr;
-            if (field == u"currency_c"_s) {
-                auto *code = new TDBCodeEdit(this);
-                code->SetSQLText(u"select currency_code, name from currencies"_s);
-                code->SetFieldCode(u"currency_code"_s);
-                code->SetFieldName(u"name"_s);
-                ds().BindControl(code, field);
-                edit = code;
-            } else {
-                edit = new QLineEdit(this);
-                ds().Bind(edit, field);
-            }
-            edit->setObjectName(name);
-            layout->addRow(field, edit);
-        }
-    }
-
-protected:
-    // The given fields required, as the directories' frames require their bank's fields.
-    void SetupChecks(TDataSet *dataSet) override
-    {
-        TFrameBaseTypeF::SetupChecks(dataSet);
-        for (const QString &field : m_required)
-            GetChecks().AddCheck(field, field, TCheckKind::ckRequired);
-    }
-
-private:
-    QStringList m_required;
-};
-
-TFrameBaseTypeF *makeTestRoubleFrame(QWidget *parent, const QStringList &required = {})
-{
-    return new TTestRequisitesFrame(
-        parent,
-        {{u"edBankName"_s, u"bank_name"_s}, {u"edBankCity"_s, u"bank_city"_s},
-         {u"edBankBIC"_s, u"bank_bic"_s}, {u"edBankCorr"_s, u"bank_corr"_s},
-         {u"edINN"_s, u"inn"_s}, {u"edPayName"_s, u"pay_name"_s},
-         {u"edPayAccoun"_s, u"pay_accoun"_s}},
-        required);
-}
-
-TFrameBaseTypeF *makeTestCurrencyFrame(QWidget *parent)
-{
-    return new TTestRequisitesFrame(
-        parent, {{u"ceCurrencyCode"_s, u"currency_c"_s}, {u"edOw_acc"_s, u"ow_acc"_s},
-                 {u"edOwner_inn"_s, u"owner_inn"_s}, {u"edOw_b_swift"_s, u"ow_b_swift"_s}});
-}
-
-} // namespace
+using test::MakeTestCurrencyFrame;
+using test::MakeTestRoubleFrame;
 
 class Order07V2PagesTest : public test::Order07PageTest
 {
@@ -105,34 +47,11 @@ protected:
         Order07PageTest::SetUp();
         if (!m_ready)
             return;
-        DirectoryServices().CreateRubleRequisitesFrame = [](QWidget *parent) {
-            return makeTestRoubleFrame(parent);
-        };
-        DirectoryServices().CreateCurrencyRequisitesFrame = makeTestCurrencyFrame;
-        // Destinations: 01 everything allowed, 02 no fixing date, 03 no roubles, 08 the
-        // tagged form; any receiver ("D").
-        Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest, "
-             "allow_fix_date, allow_korp_code, allow_issuer, allow_iss_type, allow_only_depon, "
-             "unique_property, allow_iss, allow_depo_acc, allow_section, fill_add_info, "
-             "register_specif) values "
-             "('01', 'Дивиденды', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N'), "
-             "('02', 'Купоны', 'Y', 'N', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N'), "
-             "('03', 'Валютные выплаты', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', "
-             "'N'), "
-             "('08', 'Список лиц', 'Y', 'Y', 'Y', 'Y', 'Y', 'D', 'N', 'Y', 'Y', 'Y', 'Y', 'N')"_s);
-        Exec(u"insert into range_bank_cur (rn_bnk_cur_id, currency_code, destination) values "
-             "(1, 'RUB', '01'), (2, 'USD', '01'), (3, 'RUB', '02'), (4, 'USD', '03'), "
-             "(5, 'RUB', '08'), (6, 'USD', '08')"_s);
-        Exec(u"insert into range_bank_kinds (rn_bnk_kind_id, security_kind, destination, in_use, "
-             "issuer_for_kind, iss_for_kind) values (1, '1', '01', 'Y', 'Y', 'Y'), "
-             "(2, '1', '02', 'Y', 'Y', 'Y'), (3, '1', '03', 'Y', 'Y', 'Y'), "
-             "(4, '1', '08', 'Y', 'Y', 'Y')"_s);
-        Exec(u"insert into security_type_07 (issue_type, issue_name, in_use) values "
-             "('1', 'Акции', 'Y')"_s);
+        m_frames.emplace();
+        for (const QString &statement : test::Order07V2DirectoryStatements())
+            Exec(statement);
         Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль'), "
              "('USD', 'Доллар США')"_s);
-        Exec(u"insert into issuers (person_code, short_name) values "
-             "('IS0000000001', 'Эмитент')"_s);
         Exec(u"insert into securities (security_c, short_name, issuer_code, sec_type_07, "
              "face_currency) values "
              "('RU0002', 'Акции', 'IS0000000001', '1', 'RUB'), "
@@ -140,8 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        DirectoryServices().CreateRubleRequisitesFrame = {};
-        DirectoryServices().CreateCurrencyRequisitesFrame = {};
+        m_frames.reset();
         FreeCheckerToDest();
         Order07PageTest::TearDown();
     }
@@ -149,6 +67,8 @@ protected:
     {
         return PageOf<TfrmOrder07View2>(editor);
     }
+
+    std::optional<test::TOrder07TestFrames> m_frames;
     // The tree as text: a requisite row's summary, its lines' columns joined by "|".
     static QStringList Tree(TfrmOrder07View2 &page)
     {
@@ -429,7 +349,7 @@ TEST_P(Order07V2PagesTest, SettlementCentreFieldsComeOnlyFromTheDirectory)
     const QStringList bankFields{u"bank_name"_s, u"bank_city"_s, u"bank_corr"_s, u"bank_bic"_s,
                                  u"pay_name"_s};
     DirectoryServices().CreateRubleRequisitesFrame = [bankFields](QWidget *parent) {
-        return makeTestRoubleFrame(parent, bankFields);
+        return MakeTestRoubleFrame(parent, bankFields);
     };
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);

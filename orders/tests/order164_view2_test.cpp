@@ -2,14 +2,13 @@
 // (the order-07 frames stand in for them here), exactly one editable by the currency, the
 // columns of the other kind cleared, and the page's checks.
 
+#include "order_fill_tables.h"
 #include "order_page_fixture.h"
 
 #include <orders/edit_order.h>
-#include <orders/pages/order07_requisite_frames.h>
 #include <orders/pages/order164_view2.h>
 
 #include <foundation/data/field.h>
-#include <foundation/services/directory_services.h>
 #include <tests/support/test_databases.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/check_messages.h>
@@ -38,21 +37,6 @@ protected:
         AddParticipants();
         Exec(u"insert into currencies (currency_code, name) values ('USD', 'Доллар США'), "
              "('RUB', 'Рубль')"_s);
-        // The frame's own currency edit is the page's business here: renamed out of the way.
-        DirectoryServices().CreateRubleRequisitesFrame = [](QWidget *parent) {
-            return static_cast<TFrameBaseTypeF *>(new TfrmRubleRequisitions(parent));
-        };
-        DirectoryServices().CreateCurrencyRequisitesFrame = [](QWidget *parent) {
-            auto *frame = new TfrmCurrencyReq(parent);
-            frame->ceCurrencyCode()->setObjectName(u"ceFrameCurrency"_s);
-            return static_cast<TFrameBaseTypeF *>(frame);
-        };
-    }
-    void TearDown() override
-    {
-        DirectoryServices().CreateRubleRequisitesFrame = nullptr;
-        DirectoryServices().CreateCurrencyRequisitesFrame = nullptr;
-        OrderPageTest::TearDown();
     }
     int NewOrder()
     {
@@ -73,24 +57,13 @@ protected:
         Q_ASSERT(page);
         return *page;
     }
+
+    const test::TOrder164RequisiteFrames m_frames;
 };
 
 TEST_P(Order164View2Test, ACurrencyPaymentIsSavedAndReopened)
 {
-    const TOrderCase c = {u"164_2",
-                          24002,
-                          u"16/4",
-                          u"order164",
-                          {{u"edBic", u"CHASUS33XXX", u"bic"},
-                           {u"DBEdit2", u"40702810900000000001", u"facial_acc"},
-                           {u"rgPeriod", u"Q", u"period"},
-                           {u"edPayment_su", u"99,9", u"cast(payment_su as varchar(30))",
-                            u"99.90"},
-                           {u"edDealNum", u"С-5", u"deal_num"},
-                           {u"edDealDate", u"02.03.2024", u"deal_date", nullptr, true},
-                           {u"ceCurrencyCode", u"USD", u"currency_c"},
-                           {u"edOw_acc", u"US0012345678", u"ow_acc"},
-                           {u"edOw_acc_n1", u"JOHN SMITH", u"ow_acc_n1"}}};
+    const TOrderCase c = {u"164_2", 24002, u"16/4", u"order164", test::Order164V2Entries()};
     FillSaveReopen(c, [this](const TOrderCase &) { return NewOrder(); });
 }
 

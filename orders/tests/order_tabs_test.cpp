@@ -3,6 +3,7 @@
 // reopened; the block codes' defaults and rules, and what "90_1_1" keeps of its depositories.
 
 #include "order_page_fixture.h"
+#include "order_tabs_fill_table.h"
 
 #include <orders/edit_order.h>
 #include <orders/order_body_table.h>
@@ -31,22 +32,10 @@ using namespace Qt::Literals::StringLiterals;
 
 using test::TOrderEntry;
 
-namespace {
-
-// A page of the family with its descriptor and order type (code constants).
-struct TTabsPage
-{
-    const char16_t *Uid;
-    int Descriptor;
-    const char16_t *OrderType;
-    const char16_t *BodyTable;
-};
-
-constexpr TTabsPage kOrder84v1 = {u"84_1", 26081, u"84", u"order84"};
-constexpr TTabsPage kOrder84v2 = {u"84_2", 26082, u"84", u"order84"};
-constexpr TTabsPage kOrder901 = {u"90_1_1", 26091, u"90", u"order901"};
-
-} // namespace
+using test::kOrder84v1;
+using test::kOrder84v2;
+using test::kOrder901;
+using test::TTabsPage;
 
 class OrderTabsTest : public test::OrderPageTest
 {
@@ -61,20 +50,10 @@ protected:
         AddParticipants({{u"DEP000000002"_s, u"Второй депонент"_s, true, false}});
         Exec(u"insert into accounts (person_code, account_type, account_code) values "
              "('DEP000000001', 'S', 'MS1234567891')"_s);
-        // The block codes in the order a lookup lists them: the first is the default.
-        Exec(u"insert into display_values (group_id, field_name, field_value, display_value, "
-             "in_use) values ('permit_oper', 'permit_oper', '0', 'Не блокировать', 'Y')"_s);
-        Exec(u"insert into display_values (group_id, field_name, field_value, display_value, "
-             "in_use) values ('permit_oper', 'permit_oper', '1', 'Блокировать', 'Y')"_s);
-        Exec(u"insert into display_values (group_id, field_name, field_value, display_value, "
-             "in_use) values ('permit_oper', 'permit_oper', '2', 'Разблокировать', 'Y')"_s);
-        Exec(u"insert into o_permit_oper (permit_oper, description) values "
-             "('R1', 'Арест'), ('R2', 'Залог')"_s);
         Exec(u"insert into account_types (account_type, description) values "
-             "('S', 'Собственный'), ('D', 'Депо'), ('T', 'Доверительный')"_s);
-        Exec(u"insert into section_types (section_type, description) values "
-             "('01', 'Основной')"_s);
-        Exec(u"insert into bases (base) values ('РЕШЕНИЕ ДЕПОНЕНТА')"_s);
+             "('S', 'Собственный')"_s);
+        for (const QString &statement : test::TabsDirectoryStatements())
+            Exec(statement);
     }
 
     int CreateOn(const TTabsPage &page)
@@ -88,31 +67,18 @@ protected:
     }
     // Adds codes through the page's button and the list dialog, one line dialog per code, and
     // closes the list with OK (or Cancel).
-    void AddCodes(const TfrmEditOrder &editor, const QString &button,
-                         const QString &lineInput, const QStringList &codes, bool accept = true,
-                         const QString &shot = {})
+    void AddCodes(const TfrmEditOrder &editor, const QString &button, const QString &lineInput,
+                  const QStringList &codes, bool accept = true, const QString &shot = {})
     {
-        test::WhenModalShown([&](QDialog *list) {
-            for (const QString &code : codes) {
-                test::WhenModalShown([&](QDialog *line) {
-                    auto *edit = line->findChild<QLineEdit *>(lineInput);
-                    ASSERT_NE(edit, nullptr);
-                    edit->setFocus();
-                    QTest::keyClicks(edit, code);
-                    line->accept();
-                    if (line->isVisible()) {
-                        ADD_FAILURE() << (*m_messages)->Shown().join(u'|').toStdString();
-                        line->reject();
-                    }
-                });
-                list->findChild<QPushButton *>(u"bt_Add"_s)->click();
-            }
-            if (!shot.isEmpty()) {
-                EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(*list, shot)));
-            }
-            accept ? list->accept() : list->reject();
-        });
-        Control<QPushButton>(editor, button)->click();
+        test::AddTabCodes(
+            editor, button, lineInput, codes, accept,
+            [this] { return (*m_messages)->Shown().join(u'|'); },
+            [&shot](QDialog &list) {
+                if (!shot.isEmpty()) {
+                    EXPECT_TRUE(
+                        test::TShotFolder::HasContent(test::TShotFolder().Save(list, shot)));
+                }
+            });
     }
     // The stored code lists of the document as "id:type:value" in id order.
     QStringList StoredTabs(int docId) const
@@ -144,42 +110,7 @@ protected:
 
 TEST_P(OrderTabsTest, EveryPageIsFilledWithItsListsSavedAndReopened)
 {
-    struct Case
-    {
-        TTabsPage Page;
-        std::vector<TOrderEntry> Entries;
-        const char16_t *Button;
-        const char16_t *LineInput;
-        QStringList Codes;
-        QStringList Stored;
-    };
-    const Case cases[] = {
-        {kOrder84v1,
-         {{u"DBEdit1", u"MS1234567891", u"depo_acc_c"},
-          {u"DBEdit2", u"00000000000000001", u"sec_c"},
-          {u"edPermitOperDa", u"1", u"permit_oper_da"},
-          {u"edRuleCodeDa", u"R1", u"rule_code_da"},
-          {u"edPermitOperNS", u"2", u"permit_oper_ns"},
-          {u"edRuleCodeNS", u"R2", u"rule_code_ns"},
-          {u"edPermitOper", u"0", u"permit_oper"}},
-         u"Button1", u"edAccType", {u"S"_s, u"D"_s}, {u"1:AT:S"_s, u"2:AT:D"_s}},
-        {kOrder84v2,
-         {{u"frmDepAccSec.ceAccount", u"MS1234567891", u"depo_acc_c"},
-          {u"DBEdit2", u"00000000000000001", u"sec_c"},
-          {u"edPermitOperNS", u"2", u"permit_oper_ns"},
-          {u"edRuleCodeNS", u"R2", u"rule_code_ns"},
-          {u"DBEdit3", u"Постановление 'суда'", u"based_on"},
-          {u"DBEdit4", u"П-15", u"doc_no"},
-          {u"edDealDate", u"01.02.2024", u"doc_date", nullptr, true},
-          {u"edDocNoOff", u"П-1", u"doc_no_off"},
-          {u"edDocDtOff", u"15.01.2024", u"doc_dt_off", nullptr, true}},
-         u"Button3", u"edDeponent", {u"DEP000000002"_s}, {u"1:DC:DEP000000002"_s}},
-        {kOrder901,
-         {{u"DBCodeEdit2", u"РЕШЕНИЕ ДЕПОНЕНТА", u"based_on"},
-          {u"rgOpenSections", u"2", u"open_sections"}},
-         u"btDeposits", u"edDeposit", {u"DEP000000002"_s}, {u"1:DP:DEP000000002"_s}},
-    };
-    for (const Case &c : cases) {
+    for (const test::TTabsCase &c : test::TabsCases()) {
         const QString uid = QString::fromUtf16(c.Page.Uid);
         SCOPED_TRACE(uid.toStdString());
         const QString table = QString::fromUtf16(c.Page.BodyTable);
@@ -203,7 +134,7 @@ TEST_P(OrderTabsTest, EveryPageIsFilledWithItsListsSavedAndReopened)
                       QString::fromUtf16(entry.Typed))
                 << QString::fromUtf16(entry.Column).toStdString();
         }
-        EXPECT_EQ(StoredTabs(docId), c.Stored);
+        EXPECT_EQ(StoredTabs(docId), c.StoredTabs);
         const std::unique_ptr<TfrmEditOrder> reopened = OpenEditor(docId);
         for (const TOrderEntry &entry : c.Entries)
             EXPECT_EQ(Shown(*reopened, entry), QString::fromUtf16(entry.Typed))

@@ -1,11 +1,27 @@
 #pragma once
 
 // What a user types into the receive and deliver pages of the registrar orders 35, 35/1, 37,
-// 36, 38 and 38/1 (versions 1 to 3), and the directories they look codes up in; shared by their
-// page tests and the table of every seeded order version.
+// 36, 38 and 38/1 (versions 1 to 3, and 4 and 5 through their shared frames), and the
+// directories they look codes up in; shared by their page tests and the table of every seeded
+// order version.
 
 #include "order_page_fixture.h"
+#include "test_list_frame.h"
 
+#include <orders/edit_order.h>
+#include <orders/order_body_table.h>
+#include <orders/order_view_list.h>
+#include <orders/pages/client_requisites_frames.h>
+#include <orders/pages/order36_views4.h>
+#include <orders/pages/order_doc_bases.h>
+
+#include <ui/edits/date_edit.h>
+#include <ui/tests/clerk_typing.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -153,6 +169,162 @@ inline std::vector<TOrderCase> Order36Cases()
     cases[1].Entries.push_back({u"edREESTR_COD", u"", u"reestr_cod"});
     cases[2].Entries.push_back({u"edREESTR_COD", u"MC0002500000", u"reestr_cod"});
     return cases;
+}
+
+// A page of versions 4 and 5 with its descriptor and order type (code constants).
+struct TV4Page
+{
+    const char16_t *Uid;
+    int Descriptor;
+    const char16_t *OrderType;
+    bool Deliver; // order36, else order35
+};
+
+inline constexpr TV4Page kV4Pages[] = {
+    {u"35_4", 26014, u"35", false},    {u"35_5", 26015, u"35", false},
+    {u"351_4", 26024, u"35/1", false}, {u"351_5", 26025, u"35/1", false},
+    {u"37_4", 26034, u"37", false},    {u"37_5", 26035, u"37", false},
+    {u"36_4", 26044, u"36", true},     {u"36_5", 26045, u"36", true},
+    {u"38_4", 26054, u"38", true},     {u"38_5", 26055, u"38", true},
+};
+
+// What the frames of versions 4 and 5 look up: the individual contragent CTR2 with its
+// passport, the kinds of bases and accounts, and the settlement places (a depository, the main
+// registrar, the bridge, RDK and one known by its BIC).
+inline QStringList RegistrarV4DirectoryStatements()
+{
+    using namespace Qt::Literals::StringLiterals;
+    return {
+        u"insert into contragents (contragent_id, person_code, short_name, name, bic, f_or_p) "
+        "values (12, 'CTR2', 'Иванов', 'Иванов Иван Иванович', null, 'INDV')"_s,
+        u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, doc_type, "
+        "doc_num) values (101, 12, 'DR', 'PASS', '4501 123456')"_s,
+        u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
+        "swift_code, fixed_name, base_qvt_code, display_order, in_use) values "
+        "('BASE', 'Q1', 'P1', 'Договор купли-продажи', 'SWA', 'Y', 'N', 1, 'Y'), "
+        "('ACCT', 'A1', '01', 'Счет владельца', null, 'Y', 'N', 1, 'Y'), "
+        "('ACCT', 'A2', '02', 'Счет номинального держателя', null, 'Y', 'N', 2, 'Y')"_s,
+        u"insert into settl_places (settl_place_id, person_code, settl_bic, settl_name, in_use) "
+        "values (1, 'REG000000001', null, 'Депозитарий Первый', 'Y'), "
+        "(2, 'MC0009800000', null, 'Главный реестр', 'Y'), "
+        "(3, 'MC0079900000', null, 'Мост', 'Y'), (4, 'RDK', null, 'РДК', 'Y'), "
+        "(5, null, 'PLACEBIC001', 'Место по BIC', 'Y')"_s,
+    };
+}
+
+// The settlement place of the page, then its security, as a user enters them first (the
+// securities offered follow the place): the deliver orders 36 at the main registrar, the bridge
+// orders 37 at the bridge, the others at a depository; a new 38 fixes the bridge itself.
+inline std::vector<TOrderEntry> V4SettlementEntries(const TV4Page &page, const char16_t *security)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const QString uid = QString::fromUtf16(page.Uid);
+    std::vector<TOrderEntry> entries;
+    if (uid.startsWith(u"36"_s))
+        entries.push_back({u"FrameRegistratorCode.edReestrCode", u"MC0009800000", u"reestr_cod"});
+    else if (uid.startsWith(u"37"_s))
+        entries.push_back({u"FrameRegistratorCode.edReestrCode", u"MC0079900000", u"reestr_cod"});
+    else if (!uid.startsWith(u"38"_s))
+        entries.push_back({u"FrameRegistratorCode.edReestrCode", u"REG000000001", u"reestr_cod"});
+    entries.push_back({u"edSECURITY_C", security, u"security_c"});
+    return entries;
+}
+
+// What every page takes through its controls after the place and the security, and what each
+// kind adds.
+inline std::vector<TOrderEntry> V4Entries(const TV4Page &page)
+{
+    using namespace Qt::Literals::StringLiterals;
+    std::vector<TOrderEntry> entries = {
+        {u"frmDepAccSec1.ceAccount", u"MS1234567891", u"dep_acc_c"},
+        {u"frmDepAccSec1.ceSection", u"00000000000000001", u"sec_c"},
+        {u"edSECURITY_Q", u"1000,5", u"security_q"},
+        {u"edSEC_PRICE", u"1234,56", u"sec_price", u"1234.56"},
+        {u"edCURR_CODE", u"RUB", u"curr_code"},
+        {u"edADD_INFO", u"Срочно 'сегодня'", u"add_info"},
+        {u"DBEdit1", u"Копия договора", u"base_on"},
+    };
+    const QString uid = QString::fromUtf16(page.Uid);
+    const bool version5 = uid.endsWith(u"_5"_s);
+    if (!page.Deliver) {
+        entries.push_back({u"frameSender.edFullName", u"ООО \"Отправитель\"", u"full_name"});
+        entries.push_back({u"frameSender.edAccount", u"ЛС-12345", u"sr_acc_c"});
+        entries.push_back({u"frameClientSender.edFullName", u"Петров П.П.", u"pr_client_name"});
+        entries.push_back({u"frameClientSender.edAccount", u"ЛС-9", u"pr_client_acc"});
+        if (!uid.startsWith(u"351"_s))
+            entries.push_back({u"edOperNum", u"OP-7", u"oper_num"});
+        if (version5)
+            entries.push_back({u"frameClientReceiver.edFullName", u"Сидоров С.С.", u"client_name"});
+        else
+            entries.push_back({u"edCLIENT_COD", u"DEP000000002", u"client_cod"});
+    } else {
+        entries.push_back({u"frameReceiver.edAccount", u"ЛС-777", u"recv_acc_c"});
+        entries.push_back({u"frameReceiver.edACC_TYPE", u"02", u"acc_type"});
+        entries.push_back({u"frameReceiverClientReq.edAccount", u"ЛС-8", u"pr_client_acc"});
+        if (version5)
+            entries.push_back(
+                {u"frameSenderClientReq.edFullName", u"Сидоров С.С.", u"client_name"});
+        else
+            entries.push_back({u"edCLIENT_COD", u"DEP000000002", u"client_cod"});
+    }
+    return entries;
+}
+
+// The page of versions 4 and 5 the editor shows, by its UID; null for another page.
+inline const TV4Page *V4PageOf(const TfrmEditOrder &editor)
+{
+    const QString uid = editor.Views()->GetView(1)->EditorUID();
+    for (const TV4Page &page : kV4Pages) {
+        if (QString::fromUtf16(page.Uid) == uid)
+            return &page;
+    }
+    return nullptr;
+}
+
+// A basis added through the bases frame's dialog: the depository's code of a kind with a fixed
+// name, its number and date. The frame's list must be the tests' one (TTestListFrame).
+inline void AddV4Basis(const TfrmEditOrder &editor, const QString &number)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const auto *bases =
+        editor.Views()->GetView(1)->findChild<TfrmOrderDocBases *>(u"frmOrderDocBases"_s);
+    ASSERT_NE(bases, nullptr);
+    auto *list = dynamic_cast<TTestListFrame *>(bases->List());
+    ASSERT_NE(list, nullptr);
+    WhenModalShown([number](QDialog *shown) {
+        auto *dialog = qobject_cast<TfrmOrderDocBase *>(shown);
+        ASSERT_NE(dialog, nullptr);
+        // Typed and left without Enter, which is the dialog's OK.
+        TypeAndLeave(*dialog->edQVTCode(), u"Q1"_s, false);
+        TypeAndLeave(*dialog->edDocNum(), number, false);
+        TypeAndLeave(*dialog->edDocDate(), u"01.02.2024"_s, false);
+        dialog->findChild<QPushButton *>(u"btOk"_s)->click();
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the basis dialog stays open";
+            dialog->reject();
+        }
+    });
+    list->btAdd()->click();
+}
+
+// What follows the entries on a page of versions 4 and 5: on a deliver page the individual
+// CTR2 from the directory, who brings the passport (through a registrar the documents are
+// needed; the bridge of 38 is a depository and takes none), then the basis "Д-1".
+inline void CompleteV4Page(const TfrmEditOrder &editor, const TV4Page &page)
+{
+    using namespace Qt::Literals::StringLiterals;
+    if (page.Deliver) {
+        auto &view = dynamic_cast<TfrmOrder36BaseView4 &>(*editor.Views()->GetView(1));
+        auto *receiver = view.findChild<TframeClientRequisitionsEx *>(u"frameReceiver"_s);
+        ASSERT_NE(receiver, nullptr);
+        TypeAndLeave(*receiver->edClientCode(), u"CTR2"_s);
+        EXPECT_EQ(view.Documents()->RecordCount(), 1);
+        if (QString::fromUtf16(page.Uid).startsWith(u"38"_s)) {
+            view.Documents()->First();
+            view.Documents()->Delete();
+        }
+    }
+    AddV4Basis(editor, u"Д-1"_s);
 }
 
 } // namespace tarn::test

@@ -5,6 +5,7 @@
 // directories' list frame is the tests' small one.
 
 #include "order_page_fixture.h"
+#include "registrar_fill_table.h"
 #include "test_list_frame.h"
 
 #include <orders/edit_order.h>
@@ -16,7 +17,6 @@
 #include <orders/pages/registrator_code_frame.h>
 #include <orders/pages/settlement_rules.h>
 
-
 #include <foundation/data/field.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/transaction.h>
@@ -25,12 +25,10 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
 #include <ui/tests/clerk_typing.h>
-#include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -42,7 +40,9 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+using test::kV4Pages;
 using test::TOrderEntry;
+using test::TV4Page;
 using test::TypeAndLeave;
 
 TEST(SettlementRulesTest, ThePredicatesFollowTheirCodeLists)
@@ -78,27 +78,6 @@ TEST(SettlementRulesTest, ThePredicatesFollowTheirCodeLists)
     }
 }
 
-namespace {
-
-// A page of the family with its descriptor, order type and body table (code constants).
-struct TV4Page
-{
-    const char16_t *Uid;
-    int Descriptor;
-    const char16_t *OrderType;
-    bool Deliver; // order36, else order35
-};
-
-const TV4Page kV4Pages[] = {
-    {u"35_4", 26014, u"35", false},  {u"35_5", 26015, u"35", false},
-    {u"351_4", 26024, u"35/1", false}, {u"351_5", 26025, u"35/1", false},
-    {u"37_4", 26034, u"37", false},  {u"37_5", 26035, u"37", false},
-    {u"36_4", 26044, u"36", true},   {u"36_5", 26045, u"36", true},
-    {u"38_4", 26054, u"38", true},   {u"38_5", 26055, u"38", true},
-};
-
-} // namespace
-
 class RegistrarOrdersV4Test : public test::OrderPageTest
 {
 protected:
@@ -124,20 +103,8 @@ protected:
              "('RU0005', 'Пай не по мосту', 'Y', 'N', null, '1', 'QVT'), "
              "('RU000AT0LM00', 'Толмир', 'Y', 'Y', null, '1', 'QVT')"_s);
         Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
-        Exec(u"insert into contragents (contragent_id, person_code, short_name, name, bic, "
-             "f_or_p) values (12, 'CTR2', 'Иванов', 'Иванов Иван Иванович', null, 'INDV')"_s);
-        Exec(u"insert into person_reg_docs (person_reg_doc_id, person_id, person_type, "
-             "doc_type, doc_num) values (101, 12, 'DR', 'PASS', '4501 123456')"_s);
-        Exec(u"insert into partad_dicts (partad_dict_id, qvt_code, partad_code, display_value, "
-             "swift_code, fixed_name, base_qvt_code, display_order, in_use) values "
-             "('BASE', 'Q1', 'P1', 'Договор купли-продажи', 'SWA', 'Y', 'N', 1, 'Y'), "
-             "('ACCT', 'A1', '01', 'Счет владельца', null, 'Y', 'N', 1, 'Y'), "
-             "('ACCT', 'A2', '02', 'Счет номинального держателя', null, 'Y', 'N', 2, 'Y')"_s);
-        Exec(u"insert into settl_places (settl_place_id, person_code, settl_bic, settl_name, "
-             "in_use) values (1, 'REG000000001', null, 'Депозитарий Первый', 'Y'), "
-             "(2, 'MC0009800000', null, 'Главный реестр', 'Y'), "
-             "(3, 'MC0079900000', null, 'Мост', 'Y'), (4, 'RDK', null, 'РДК', 'Y'), "
-             "(5, null, 'PLACEBIC001', 'Место по BIC', 'Y')"_s);
+        for (const QString &statement : test::RegistrarV4DirectoryStatements())
+            Exec(statement);
     }
 
     int CreateOn(int descriptor, const QString &orderType)
@@ -150,14 +117,6 @@ protected:
         return CreateOn(page.Descriptor, QString::fromUtf16(page.OrderType));
     }
 
-    static TfrmOrder35BaseView4 &Receive(const TfrmEditOrder &editor)
-    {
-        return dynamic_cast<TfrmOrder35BaseView4 &>(Page(editor));
-    }
-    static TfrmOrder36BaseView4 &Deliver(const TfrmEditOrder &editor)
-    {
-        return dynamic_cast<TfrmOrder36BaseView4 &>(Page(editor));
-    }
     static TFrameRegistratorCode &Place(const TfrmEditOrder &editor)
     {
         return *Page(editor).findChild<TFrameRegistratorCode *>(u"FrameRegistratorCode"_s);
@@ -185,67 +144,8 @@ protected:
             TypeAndLeave(*Place(editor).edReestrBic(), bic);
     }
 
-    // A basis added in its dialog: the depository's code of a kind with a fixed name, its
-    // number and date.
-    void AddBasis(const TfrmEditOrder &editor, const QString &number)
-    {
-        auto *list = dynamic_cast<test::TTestListFrame *>(BasesFrame(editor).List());
-        ASSERT_NE(list, nullptr);
-        test::WhenModalShown([&](QDialog *shown) {
-            auto *dialog = qobject_cast<TfrmOrderDocBase *>(shown);
-            ASSERT_NE(dialog, nullptr);
-            // Typed and left without Enter, which is the dialog's OK.
-            TypeAndLeave(*dialog->edQVTCode(), u"Q1"_s, false);
-            TypeAndLeave(*dialog->edDocNum(), number, false);
-            TypeAndLeave(*dialog->edDocDate(), u"01.02.2024"_s, false);
-            dialog->findChild<QPushButton *>(u"btOk"_s)->click();
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << (*m_messages)->Shown().join(u'|').toStdString();
-                dialog->reject();
-            }
-        });
-        list->btAdd()->click();
-    }
-
     test::TTestListFrame::TInstalled m_lists;
 };
-
-// What every page takes through its controls, and what each kind adds.
-static std::vector<TOrderEntry> v4Entries(const TV4Page &page)
-{
-    std::vector<TOrderEntry> entries = {
-        {u"frmDepAccSec1.ceAccount", u"MS1234567891", u"dep_acc_c"},
-        {u"frmDepAccSec1.ceSection", u"00000000000000001", u"sec_c"},
-        {u"edSECURITY_Q", u"1000,5", u"security_q"},
-        {u"edSEC_PRICE", u"1234,56", u"sec_price", u"1234.56"},
-        {u"edCURR_CODE", u"RUB", u"curr_code"},
-        {u"edADD_INFO", u"Срочно 'сегодня'", u"add_info"},
-        {u"DBEdit1", u"Копия договора", u"base_on"},
-    };
-    const QString uid = QString::fromUtf16(page.Uid);
-    const bool version5 = uid.endsWith(u"_5"_s);
-    if (!page.Deliver) {
-        entries.push_back({u"frameSender.edFullName", u"ООО \"Отправитель\"", u"full_name"});
-        entries.push_back({u"frameSender.edAccount", u"ЛС-12345", u"sr_acc_c"});
-        entries.push_back({u"frameClientSender.edFullName", u"Петров П.П.", u"pr_client_name"});
-        entries.push_back({u"frameClientSender.edAccount", u"ЛС-9", u"pr_client_acc"});
-        if (!uid.startsWith(u"351"_s))
-            entries.push_back({u"edOperNum", u"OP-7", u"oper_num"});
-        if (version5)
-            entries.push_back({u"frameClientReceiver.edFullName", u"Сидоров С.С.", u"client_name"});
-        else
-            entries.push_back({u"edCLIENT_COD", u"DEP000000002", u"client_cod"});
-    } else {
-        entries.push_back({u"frameReceiver.edAccount", u"ЛС-777", u"recv_acc_c"});
-        entries.push_back({u"frameReceiver.edACC_TYPE", u"02", u"acc_type"});
-        entries.push_back({u"frameReceiverClientReq.edAccount", u"ЛС-8", u"pr_client_acc"});
-        if (version5)
-            entries.push_back({u"frameSenderClientReq.edFullName", u"Сидоров С.С.", u"client_name"});
-        else
-            entries.push_back({u"edCLIENT_COD", u"DEP000000002", u"client_cod"});
-    }
-    return entries;
-}
 
 TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
 {
@@ -256,34 +156,17 @@ TEST_P(RegistrarOrdersV4Test, EveryPageIsFilledThroughItsFramesSavedAndReopened)
         const bool bridge = uid.startsWith(u"37"_s) || uid.startsWith(u"38"_s);
         const int docId = CreateOn(page);
         ASSERT_GT(docId, 0);
-        const std::vector<TOrderEntry> entries = v4Entries(page);
+        const std::vector<TOrderEntry> entries = test::V4Entries(page);
         {
             const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
             ASSERT_EQ(Page(*editor).EditorUID(), uid);
-            // The settlement place first: the securities follow it.
-            if (uid.startsWith(u"36"_s))
-                SettleAt(*editor, u"MC0009800000"_s);
-            else if (!uid.startsWith(u"38"_s))
-                SettleAt(*editor, bridge ? u"MC0079900000"_s : u"REG000000001"_s);
             // A security not settled over the bridge: the bridge pages warn.
-            TypeAndLeave(*Control<QLineEdit>(*editor, u"edSECURITY_C"_s),
-                         bridge ? u"RU0005"_s : u"RU0001"_s);
+            for (const TOrderEntry &entry :
+                 test::V4SettlementEntries(page, bridge ? u"RU0005" : u"RU0001"))
+                Enter(*editor, entry);
             for (const TOrderEntry &entry : entries)
                 Enter(*editor, entry);
-            if (page.Deliver) {
-                // An individual from the directory brings its documents; through a registrar
-                // they are needed.
-                auto &receiver = *Page(*editor).findChild<TframeClientRequisitionsEx *>(
-                    u"frameReceiver"_s);
-                TypeAndLeave(*receiver.edClientCode(), u"CTR2"_s);
-                EXPECT_EQ(Deliver(*editor).Documents()->RecordCount(), 1);
-                if (uid.startsWith(u"38"_s)) {
-                    // The bridge is a depository: no documents there.
-                    Deliver(*editor).Documents()->First();
-                    Deliver(*editor).Documents()->Delete();
-                }
-            }
-            AddBasis(*editor, u"Д-1"_s);
+            test::CompleteV4Page(*editor, page);
             editor->show();
             QApplication::sendPostedEvents();
             EXPECT_TRUE(test::TShotFolder::HasContent(
@@ -354,12 +237,12 @@ TEST_P(RegistrarOrdersV4Test, CancelDropsBodyChangesAndAddedBases)
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         TypeAndLeave(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Первое"_s);
-        AddBasis(*editor, u"Д-1"_s);
+        test::AddV4Basis(*editor, u"Д-1"_s);
         SavePage(*editor);
     }
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
     TypeAndLeave(*Control<QLineEdit>(*editor, u"edADD_INFO"_s), u"Второе"_s);
-    AddBasis(*editor, u"Д-2"_s);
+    test::AddV4Basis(*editor, u"Д-2"_s);
     EXPECT_TRUE(Page(*editor).IsModified());
     Page(*editor).Cancel();
     EXPECT_FALSE(Page(*editor).IsModified());
