@@ -81,7 +81,8 @@ static void installUiServices()
     });
 }
 
-// The owner lists' hooks of the document store and the order editor.
+// The owner lists' hooks of the document store and the order editor, and their typed kind, the
+// owner register, which the XML library's kinds follow in the registry.
 static void installOwnerListServices()
 {
     RegisterOwnerLists();

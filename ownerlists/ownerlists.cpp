@@ -3,8 +3,10 @@
 #include "copy/amended_list.h"
 #include "lookups/corp_action_lookups.h"
 #include "model/order62_copy.h"
+#include "register/order62_unloader.h"
 
 #include <foundation/services/ownerlist_services.h>
+#include <xml/typed/doc_unloader.h>
 
 namespace tarn {
 
@@ -12,6 +14,12 @@ void RegisterOwnerLists()
 {
     RegisterCorpActionLookups();
     OwnerListServices().CopyOwnerList = CopyOwnerList;
+    RegisterOwnerListUnloaders(DocUnloaders());
+}
+
+void RegisterOwnerListUnloaders(TUnloaderCollection &registry)
+{
+    registry.Register(std::make_unique<TORDER62v1Unloader>());
 }
 
 TOwnerListOperations OwnerListOperations()

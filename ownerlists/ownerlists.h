@@ -4,9 +4,15 @@
 
 namespace tarn {
 
+class TUnloaderCollection;
+
 // Installs what the owner lists give the rest of the program: the owner-list hooks of the
-// order editor (OwnerListServices). Called by the composition root.
+// order editor (OwnerListServices) and their typed kind in the program's registry
+// (DocUnloaders). Called by the composition root.
 void RegisterOwnerLists();
+
+// The owner lists' typed kind, the owner register (order 62), into registry.
+void RegisterOwnerListUnloaders(TUnloaderCollection &registry);
 
 // The owner lists' operations the document manager is made with.
 TOwnerListOperations OwnerListOperations();

@@ -44,6 +44,7 @@
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 #include <xml/document_loader.h>
+#include <xml/typed/doc_unloader.h>
 
 #include <QRegularExpression>
 
@@ -328,6 +329,7 @@ void clearInstalledServices()
     SetDocWidgets(nullptr);
     NewDocDialogs().Clear();
     XmlServices() = {};
+    SetDocUnloaders(nullptr);
     SetDocumentLoader({});
     CryptoServices() = {};
     SetCryptoDialogs(nullptr);
@@ -400,6 +402,29 @@ TEST_F(Composition, RunningItTwiceKeepsOneEntryPerRegistryKey)
     EXPECT_EQ(DocImporters().Count(), importers);
     EXPECT_NE(NewDocDialogs().Find(TNewDocDialogKind::Order), nullptr);
     EXPECT_NE(OrderEditorFactory().Find(u"regform"_s), nullptr);
+}
+
+// The typed kinds come from the XML library and, for the owner register, from the owner lists:
+// the program's registry holds the owner register once, and the RZQ bank's four kinds after it.
+TEST_F(Composition, RegistersTheOwnerRegisterKindBeforeTheRZQKinds)
+{
+    const TUnloaderCollection &registry = DocUnloaders();
+    std::vector<int> ownerRegister;
+    std::vector<int> rzq;
+    for (int i = 0; i < registry.Count(); ++i) {
+        const int orderDescId = registry.Items(i).OrderDescId();
+        if (orderDescId == 146)
+            ownerRegister.push_back(i);
+        else if (orderDescId >= 301 && orderDescId <= 304)
+            rzq.push_back(i);
+    }
+    ASSERT_EQ(ownerRegister.size(), 1u);
+    EXPECT_EQ(registry.Items(ownerRegister.front()).Root(), u"REGISTER_OF_SHAREHOLDERS"_s);
+    EXPECT_EQ(registry.FindByRootVersion(u"REGISTER_OF_SHAREHOLDERS"_s, u"1.0"_s),
+              &registry.Items(ownerRegister.front()));
+    ASSERT_EQ(rzq.size(), 4u);
+    for (const int index : rzq)
+        EXPECT_GT(index, ownerRegister.front());
 }
 
 // The order pages embed the directories' own frames in the program, not the tests' stand-ins:

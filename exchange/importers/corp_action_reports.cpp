@@ -12,8 +12,8 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/text/bcd.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
+#include <ownerlists/register/register_reader.h>
 #include <platform/core/exceptions.h>
-#include <xml/ownerregister/register_reader.h>
 
 #include <QFileInfo>
 #include <QHash>

@@ -11,6 +11,7 @@
 
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ownerlists/model/order62_model.h>
+#include <ownerlists/register/register_reader.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_numbers.h>
@@ -33,7 +34,6 @@
 #include <platform/dbf/dbf_reader.h>
 #include <ui/checks/check_kind.h>
 #include <ui/forms/wait_cursor.h>
-#include <xml/ownerregister/register_reader.h>
 
 #include <QComboBox>
 #include <QDir>

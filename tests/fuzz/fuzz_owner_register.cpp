@@ -8,9 +8,9 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
+#include <ownerlists/register/order62_unloader.h>
 #include <platform/core/exceptions.h>
 #include <schema/schema.h>
-#include <xml/ownerregister/order62_unloader.h>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -441,20 +441,16 @@ TEST_P(RZQDocuments, TwoConnectionsReadingAtOnceKeepTheirOwnDetails)
     }
 }
 
-TEST(RZQDocumentKinds, TheProgramRegistryHoldsTheFourAfterTheOwnerRegister)
+// Their place after the owner register is the composition's (app_tests).
+TEST(RZQDocumentKinds, TheProgramRegistryHoldsTheFour)
 {
     std::unique_ptr<TUnloaderCollection> previous = SetDocUnloaders(nullptr);
     RegisterDocUnloaders();
     const TUnloaderCollection &registry = DocUnloaders();
-    int order62 = -1;
     QStringList rzq;
     for (int i = 0; i < registry.Count(); ++i) {
-        if (registry.Items(i).OrderDescId() == 146)
-            order62 = i;
-        if (registry.Items(i).OrderDescId() >= 301 && registry.Items(i).OrderDescId() <= 304) {
-            EXPECT_GT(i, order62);
+        if (registry.Items(i).OrderDescId() >= 301 && registry.Items(i).OrderDescId() <= 304)
             rzq << registry.Items(i).Root();
-        }
     }
     EXPECT_EQ(rzq, QStringList({u"MODIFICATION_CLIENT_OR_ACCOUNT_DTLS_DEPO"_s,
                                 u"REQUEST_FOR_STATEMENT_DEPO"_s, u"INSTRUCTION_TO_DELIVER_DEPO"_s,

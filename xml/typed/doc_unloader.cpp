@@ -1,6 +1,5 @@
 #include "doc_unloader.h"
 
-#include <xml/ownerregister/order62_unloader.h>
 #include <xml/typed/credi_letter_unloader.h>
 #include <xml/typed/registrar_instructions.h>
 #include <xml/typed/rzq_unloaders.h>
@@ -111,7 +110,8 @@ void RegisterDocUnloaders()
 {
     // The kinds join here as they are built, in the order the lookups rely on (a later kind
     // wins): registrar instructions and statement requests by version, the transit sale
-    // agreements, the owner register, the RZQ bank's documents, the credit letter.
+    // agreements, the RZQ bank's documents, the credit letter. The owner register is the owner
+    // lists' kind and joins from their registration.
     XmlServices().CopyUnloaderData = [](int orderDescId, int sourceTranzitDocId,
                                         int targetTranzitDocId) {
         const TCustomDocUnloader *unloader = DocUnloaders().FindByOrderDescId(orderDescId);
@@ -123,7 +123,6 @@ void RegisterDocUnloaders()
     RegisterRegistrarDocUnloaders(DocUnloaders());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellRuUnloader>());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellCuUnloader>());
-    DocUnloaders().Register(std::make_unique<TORDER62v1Unloader>());
     RegisterRZQUnloaders(DocUnloaders());
     DocUnloaders().Register(std::make_unique<TCrediLetterUnloader>());
 }

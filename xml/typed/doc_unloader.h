@@ -86,9 +86,9 @@ private:
 TUnloaderCollection &DocUnloaders();
 std::unique_ptr<TUnloaderCollection> SetDocUnloaders(std::unique_ptr<TUnloaderCollection> registry);
 
-// Fills the program's registry with every kind, in the order the lookups rely on, and installs
-// the body copy of the document store (CopyUnloaderData). Once, by the program entry, before any
-// window.
+// Fills the program's registry with this library's kinds, in the order the lookups rely on, and
+// installs the body copy of the document store (CopyUnloaderData). Once, by the program entry,
+// before any window; the owner register joins from the owner lists' registration.
 void RegisterDocUnloaders();
 
 } // namespace tarn

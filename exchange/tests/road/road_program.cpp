@@ -7,6 +7,7 @@
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <orders/order_pages.h>
+#include <ownerlists/ownerlists.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/workstation_parts.h>
 #include <xml/templates/doc_to_xml_file.h>
@@ -21,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 void RegisterProgramServices()
 {
     static const bool registered = [] {
+        RegisterOwnerListUnloaders(DocUnloaders());
         RegisterDocUnloaders();
         RegisterXmlTemplateWriter();
         RegisterDocumentManager();

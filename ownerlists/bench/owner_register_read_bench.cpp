@@ -8,8 +8,8 @@
 
 #include "owner_register_bench_world.h"
 
-#include <xml/ownerregister/order62_unloader.h>
-#include <xml/ownerregister/register_reader.h>
+#include <ownerlists/register/order62_unloader.h>
+#include <ownerlists/register/register_reader.h>
 
 #include <tests/bench/bench_ratio.h>
 

@@ -1,8 +1,5 @@
 #include "register_reading.h"
 
-#include <xml/xml_doc_helper.h>
-#include <xml/xml_library.h>
-
 #include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/column_info.h>
@@ -12,6 +9,8 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
+#include <xml/xml_doc_helper.h>
+#include <xml/xml_library.h>
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -7,7 +7,7 @@
 
 #include "owner_register_bench_world.h"
 
-#include <xml/ownerregister/order62_unloader.h>
+#include <ownerlists/register/order62_unloader.h>
 
 #include <tests/bench/bench_ratio.h>
 

@@ -2,12 +2,12 @@
 
 #include "register_text.h"
 
-#include <xml/xml_doc_helper.h>
+#include <ownerlists/model/order62_model.h>
 
 #include <foundation/data/dataset.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/data/client_dataset.h>
-#include <ownerlists/model/order62_model.h>
+#include <xml/xml_doc_helper.h>
 
 #include <QStringList>
 
@@ -440,7 +440,7 @@ void TTaxCategoryBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int sharehol
 }
 
 namespace {
-const char16_t *const kCurrencyColumns[] = {
+const char16_t *const kRegisterCurrencyColumns[] = {
     u"ow_acc",   u"ow_swift", u"ow_acc_n1", u"ow_acc_n2", u"ow_addr1",   u"ow_addr2",
     u"bank_acc_c", u"ow_b_swift", u"ow_bn_n1", u"ow_bn_n2", u"ow_bn_a1", u"ow_bn_a2",
     u"md_b_swift", u"md_bn_n1", u"md_bn_n2", u"md_bn_a1", u"md_bn_a2"};
@@ -455,7 +455,7 @@ int currencyColumnWidth(const QString &column)
 QString TBankPropCurrBlock::GetXML(const TDataSet &row) const
 {
     QString xml = XMLTag(u"ccy_code"_s, FieldXMLText(row, u"currency_c"_s));
-    for (const char16_t *column : kCurrencyColumns) {
+    for (const char16_t *column : kRegisterCurrencyColumns) {
         const QString name = QString::fromUtf16(column);
         xml += XMLTag(name, FieldXMLText(row, name));
     }
@@ -470,7 +470,7 @@ void TBankPropCurrBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int bankPro
     TDBUpdater updater(ctx.Reading, ctx.Doc, {u"bank_props"_s, u"bank_prop_id"_s, bankPropId}, node);
     updater.AddValue(u"C"_s, u"prop_curr"_s);
     updater.AddField(u"ccy_code"_s, u"currency_c"_s, 3);
-    for (const char16_t *column : kCurrencyColumns) {
+    for (const char16_t *column : kRegisterCurrencyColumns) {
         const QString name = QString::fromUtf16(column);
         updater.AddField(name, name, currencyColumnWidth(name));
     }

@@ -4,15 +4,15 @@
 #include "register_reader.h"
 #include "register_text.h"
 
-#include <xml/xml_file_utils.h>
+#include <ownerlists/model/order62_model.h>
 
 #include <documents/store/doc_rows.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/data/client_dataset.h>
-#include <ownerlists/model/order62_model.h>
 #include <platform/core/exceptions.h>
+#include <xml/xml_file_utils.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "xml_writer_fixture.h"
-
+#include <xml/tests/xml_writer_fixture.h>
 #include <xml/typed/doc_unloader.h>
 
 #include <QStringList>

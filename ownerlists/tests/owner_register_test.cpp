@@ -1,19 +1,19 @@
 #include "owner_register_fixture.h"
-#include "xml_test_support.h"
 
-#include <xml/document_loader.h>
-#include <xml/ownerregister/order62_unloader.h>
-#include <xml/ownerregister/register_reader.h>
-#include <xml/ownerregister/register_reading.h>
-#include <xml/xml_doc_helper.h>
-#include <xml/templates/doc_to_xml_file.h>
-#include <xml/templates/order_loader.h>
+#include <ownerlists/register/order62_unloader.h>
+#include <ownerlists/register/register_reader.h>
+#include <ownerlists/register/register_reading.h>
 
 #include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
+#include <xml/document_loader.h>
+#include <xml/tests/xml_test_support.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
+#include <xml/xml_doc_helper.h>
 
 #include <QDir>
 #include <QFile>

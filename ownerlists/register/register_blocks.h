@@ -1,6 +1,7 @@
 #pragma once
 
-#include <xml/ownerregister/register_reading.h>
+#include <ownerlists/register/register_reading.h>
+
 #include <xml/typed/element_readers.h>
 #include <xml/xml_node.h>
 

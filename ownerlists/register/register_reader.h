@@ -1,7 +1,8 @@
 #pragma once
 
-#include <xml/ownerregister/register_blocks.h>
-#include <xml/ownerregister/register_reading.h>
+#include <ownerlists/register/register_blocks.h>
+#include <ownerlists/register/register_reading.h>
+
 #include <xml/sax_reader.h>
 #include <xml/xml_doc_helper.h>
 

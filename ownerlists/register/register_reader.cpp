@@ -1,9 +1,10 @@
 #include "register_reader.h"
 
+#include <ownerlists/lookups/corp_action_lookups.h>
+
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <ownerlists/lookups/corp_action_lookups.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>

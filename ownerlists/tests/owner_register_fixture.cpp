@@ -1,12 +1,11 @@
 #include "owner_register_fixture.h"
 
-#include "xml_test_support.h"
-
-#include <xml/ownerregister/order62_unloader.h>
+#include <ownerlists/register/order62_unloader.h>
 
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/text/bcd.h>
+#include <xml/tests/xml_test_support.h>
 
 #include <QRegularExpression>
 #include <QSqlError>
