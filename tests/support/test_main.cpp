@@ -20,7 +20,9 @@ int main(int argc, char **argv)
 {
     // Set here, not through CTest: gtest_discover_tests keeps only one environment variable.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir ownTemp(QDir::tempPath() + QStringLiteral("/tarn-test-XXXXXX"));
+    QTemporaryDir ownTemp(QDir::tempPath() + QStringLiteral("/tarn-test-XXXXXX"));
+    // Pictures kept on request (TARN_KEEP_SHOTS) are in it: then it stays.
+    ownTemp.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
     if (ownTemp.isValid()) {
         // Open to every user as /tmp is: some tests drop to another user.
         ::chmod(QFile::encodeName(ownTemp.path()).constData(), 01777);
