@@ -26,6 +26,13 @@ struct TOrderViewClass
     std::function<bool(TDocType docKind)> AppliesToDocType;
 };
 
+// A page class under its page UID, as an order type's record lists it.
+struct TOrderPage
+{
+    QString Uid;
+    TOrderViewClass Class;
+};
+
 // The registry of page classes by page UID and the builder of a document's pages from table
 // order_views. Filled by RegisterOrderPages before any window exists; tests make their own.
 // GUI thread.
@@ -40,9 +47,14 @@ public:
     void RegisterView(const QString &uid, TOrderViewClass viewClass);
     template <class TPage> void RegisterView(const QString &uid)
     {
-        RegisterView(uid, {PageClassName(TPage::staticMetaObject.className()),
-                           [](QWidget *owner) -> TfrmBaseOrderView * { return new TPage(owner); },
-                           &TPage::AppliesToDocType});
+        RegisterView(uid, ViewClassOf<TPage>());
+    }
+    // The registry's entry of a page class with its own meta data.
+    template <class TPage> static TOrderViewClass ViewClassOf()
+    {
+        return {PageClassName(TPage::staticMetaObject.className()),
+                [](QWidget *owner) -> TfrmBaseOrderView * { return new TPage(owner); },
+                &TPage::AppliesToDocType};
     }
     // Null when no class is registered under uid (any case).
     const TOrderViewClass *Find(const QString &uid) const;
@@ -72,6 +84,12 @@ public:
 private:
     std::vector<std::pair<QString, TOrderViewClass>> m_classes;
 };
+
+// The page class TPage under uid.
+template <class TPage> TOrderPage OrderPage(const char16_t *uid)
+{
+    return {QString::fromUtf16(uid), TOrderEditorFactory::ViewClassOf<TPage>()};
+}
 
 // The program's registry, filled by RegisterOrderPages.
 TOrderEditorFactory &OrderEditorFactory();

@@ -5,6 +5,7 @@
 #include "dbf_table_writer.h"
 
 #include <foundation/dm/data_module.h>
+#include <platform/core/exceptions.h>
 
 namespace tarn {
 
@@ -97,24 +98,61 @@ void ordersAfter(TDbfBodyRow &row)
 
 } // namespace
 
-const TDbfBodyTableRule *DbfBodyTableRule(const QString &table)
+const TDbfBodyTableRule &DbfBodyRuleOf(TDbfBodyRuleKind kind)
 {
     static const TDbfBodyTableRule rules[] = {
+        {u"order40", nullptr, order40After},
+        {u"order70", nullptr, order70After},
+        {u"order170", nullptr, order170After},
+    };
+    return rules[size_t(kind)];
+}
+
+TDbfBodyRules::TDbfBodyRules()
+{
+    // order142 is the body of no type in the catalogue: the loader keeps its rule itself.
+    static const TDbfBodyTableRule loaderRules[] = {
         {u"order142", order142Before, nullptr},
         {u"o90_sections", o90SectionsBefore, nullptr},
         {u"ankets", anketsBefore, nullptr},
         {u"o07_payment_req", payReqBefore, nullptr},
         {u"o07_pay_req_sec", payReqSecBefore, nullptr},
-        {u"order40", nullptr, order40After},
-        {u"order70", nullptr, order70After},
-        {u"order170", nullptr, order170After},
         {u"orders", nullptr, ordersAfter},
     };
-    for (const TDbfBodyTableRule &rule : rules) {
-        if (table.compare(QString::fromUtf16(rule.Table), Qt::CaseInsensitive) == 0)
-            return &rule;
+    for (const TDbfBodyTableRule &rule : loaderRules)
+        m_rules.push_back(&rule);
+}
+
+void TDbfBodyRules::Register(const TDbfBodyTableRule &rule)
+{
+    const QString table = QString::fromUtf16(rule.Table);
+    if (const TDbfBodyTableRule *present = Find(table)) {
+        if (present == &rule)
+            return;
+        throw EArgumentError(
+            u"Правило таблицы %1 при загрузке DBF уже зарегистрировано"_s.arg(table));
+    }
+    m_rules.push_back(&rule);
+}
+
+const TDbfBodyTableRule *TDbfBodyRules::Find(const QString &table) const
+{
+    for (const TDbfBodyTableRule *rule : m_rules) {
+        if (table.compare(QString::fromUtf16(rule->Table), Qt::CaseInsensitive) == 0)
+            return rule;
     }
     return nullptr;
+}
+
+TDbfBodyRules &DbfBodyRules()
+{
+    static TDbfBodyRules rules;
+    return rules;
+}
+
+const TDbfBodyTableRule *DbfBodyTableRule(const QString &table)
+{
+    return DbfBodyRules().Find(table);
 }
 
 } // namespace tarn

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace tarn {
 
 class TDataSet;
@@ -37,7 +39,41 @@ struct TDbfBodyTableRule
     TDbfBodyRule After;
 };
 
-// The rules of a table (compared ignoring case); null when the table has none.
+// The rules of the order types' own body tables; which type writes a table is its type's record
+// (orders/order_types).
+enum class TDbfBodyRuleKind {
+    Order40,  // the report requests: open_close 0 when the file leaves it empty
+    Order70,  // the cancel order: no contract
+    Order170, // the deal orders: the report form by whether a credit sum is given
+};
+// The rule of that kind; constant for the run.
+const TDbfBodyTableRule &DbfBodyRuleOf(TDbfBodyRuleKind kind);
+
+// The rules by table: the loader's own (the orders row and the detail tables it numbers) from
+// the start, the order types' body tables as their records register them. Filled before any
+// load; read by every thread afterwards.
+class TDbfBodyRules final
+{
+public:
+    TDbfBodyRules();
+    TDbfBodyRules(const TDbfBodyRules &) = delete;
+    TDbfBodyRules &operator=(const TDbfBodyRules &) = delete;
+
+    // Adds the rule of its table (compared ignoring case); the rule is not owned. The same rule
+    // again changes nothing (the types sharing a body table each name it); another rule for a
+    // table that has one throws EArgumentError.
+    void Register(const TDbfBodyTableRule &rule);
+    // Null when the table has no rule.
+    const TDbfBodyTableRule *Find(const QString &table) const;
+
+private:
+    std::vector<const TDbfBodyTableRule *> m_rules;
+};
+
+// The program's rules.
+TDbfBodyRules &DbfBodyRules();
+
+// The program's rule of a table; null when the table has none.
 const TDbfBodyTableRule *DbfBodyTableRule(const QString &table);
 
 } // namespace tarn

@@ -98,9 +98,10 @@ static void fillerPledgeBody(TOrderSummary &s, const TDataSet &row)
 std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
 {
     using D = TDepzWith;
+    using K = TOrderFillerKind;
     std::vector<TOrderFieldFiller> f;
     f.push_back({
-        .OrderTypeKeys = u"[01]"_s,
+        .Kind = K::Order01,
         .BodySql = u"select contr_num, contr_date, person_c from order01 where doc_id = :doc_id"_s,
         .FromBody =
             [](TOrderSummary &s, const TDataSet &r) {
@@ -116,7 +117,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
             },
     });
     f.push_back({
-        .OrderTypeKeys = u"[02]"_s,
+        .Kind = K::Order02,
         .BodySql = u"select depo_acc_c, base_on, contract_n, contract_d from order02 "
                    "where doc_id = :doc_id"_s,
         .AccountColumn = u"depo_acc_c"_s,
@@ -127,24 +128,24 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
             },
     });
     f.push_back({
-        .OrderTypeKeys = u"[03]"_s,
+        .Kind = K::Order03,
         .BodySql = u"select depo_acc_c, person_c, section_c from order03 where doc_id = :doc_id"_s,
         .AccountColumn = u"depo_acc_c"_s,
         .SectionColumn = u"section_c"_s,
         .FromBody = fillerPersonDetail,
     });
     f.push_back({
-        .OrderTypeKeys = u"[05]"_s,
+        .Kind = K::Order05,
         .BodySql = u"select person_c from order05 where doc_id = :doc_id"_s,
         .FromBody = fillerPersonDetail,
     });
     f.push_back({
-        .OrderTypeKeys = u"[06]"_s,
+        .Kind = K::Order06,
         .BodySql = u"select person_c from order06 where doc_id = :doc_id"_s,
         .FromBody = fillerPersonDetail,
     });
     f.push_back({
-        .OrderTypeKeys = u"[07]"_s,
+        .Kind = K::Order07,
         .BodySql = u"select destinatio from order07 where doc_id = :doc_id"_s,
         .FromBody = [](TOrderSummary &s,
                        const TDataSet &r) { s.detalisation = fillerCol(r, u"destinatio"); },
@@ -169,38 +170,38 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
     // depends on the side the order moves securities on.
     struct TSide
     {
-        const char16_t *keys;
+        TOrderFillerKind kind;
         const char16_t *account;
         const char16_t *section;
         const char16_t *contragent;
         TDepzWith side;
     };
     static constexpr TSide kOrder10Sides[] = {
-        {u"[10][12][16]", u"dep_acc_c", u"sec_c", u"short_name", D::Debit},
-        {u"[20][20/1][20/2][31]", u"dep_acc_c", u"sec_c", u"", D::Debit},
-        {u"[30]", u"dep_acc_c", u"sec_c", u"short_name", D::Credit},
-        {u"[11]", u"loro_acc_c", u"loro_sec_c", u"garb", D::Debit},
-        {u"[13][13/0][13/1]", u"loro_acc_c", u"loro_sec_c", u"short_name", D::Debit},
-        {u"[16/1]", u"cor_acc_c", u"cor_sec_c", u"dep_short_name", D::Credit},
+        {K::Order10Debit, u"dep_acc_c", u"sec_c", u"short_name", D::Debit},
+        {K::Order10DebitOwn, u"dep_acc_c", u"sec_c", u"", D::Debit},
+        {K::Order10Credit, u"dep_acc_c", u"sec_c", u"short_name", D::Credit},
+        {K::Order10Loro, u"loro_acc_c", u"loro_sec_c", u"garb", D::Debit},
+        {K::Order10LoroContract, u"loro_acc_c", u"loro_sec_c", u"short_name", D::Debit},
+        {K::Order10Corr, u"cor_acc_c", u"cor_sec_c", u"dep_short_name", D::Credit},
     };
     static constexpr TSide kOrder170Sides[] = {
-        {u"[16/2][17/0][17/2][17/20][17/30]", u"dep_acc_c", u"sec_c", u"short_name", D::Debit},
-        {u"[16/3][17/1][17/3]", u"cor_acc_c", u"cor_sec_c", u"short_name", D::Credit},
+        {K::Order170Debit, u"dep_acc_c", u"sec_c", u"short_name", D::Debit},
+        {K::Order170Credit, u"cor_acc_c", u"cor_sec_c", u"short_name", D::Credit},
     };
     // Both sides of these are the depositor's own: only the counterparty and the basis say
     // anything.
     static constexpr TSide kOrder170OwnSides[] = {
-        {u"[17/6][17/7]", u"", u"", u"short_name", D::None},
+        {K::Order170Own, u"", u"", u"short_name", D::None},
     };
     static constexpr TSide kOrder174Sides[] = {
-        {u"[17/4]", u"dep_acc_c", u"sec_c", u"short_name", D::Debit},
-        {u"[17/5]", u"cor_acc_c", u"cor_sec_c", u"short_name", D::Credit},
+        {K::Order174Debit, u"dep_acc_c", u"sec_c", u"short_name", D::Debit},
+        {K::Order174Credit, u"cor_acc_c", u"cor_sec_c", u"short_name", D::Credit},
     };
     const auto addSides = [&f](const auto &sides, const QString &sql,
                                void (*fromBody)(TOrderSummary &, const TDataSet &)) {
         for (const TSide &side : sides) {
             f.push_back({
-                .OrderTypeKeys = QString::fromUtf16(side.keys),
+                .Kind = side.kind,
                 .BodySql = sql,
                 .AccountColumn = QString::fromUtf16(side.account),
                 .SectionColumn = QString::fromUtf16(side.section),
@@ -213,7 +214,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
     };
     addSides(kOrder174Sides, fillerOrder174Sql(), fillerBaseOn);
     f.push_back({
-        .OrderTypeKeys = u"[16/4]"_s,
+        .Kind = K::Order164,
         .BodySql = u"select bic, payment_su from order164 o164 where doc_id = :doc_id"_s,
         .ContragentColumn = u"bic"_s,
         .DepzWith = D::Credit,
@@ -221,7 +222,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
                        const TDataSet &r) { s.detalisation = fillerCol(r, u"payment_su"); },
     });
     f.push_back({
-        .OrderTypeKeys = u"[35][35/1][37]"_s,
+        .Kind = K::Order35,
         .BodySql = u"select dep_acc_c, sec_c, full_name, sender_cod, sec_price, o35.security_c, "
                    "security_q, short_name from order35 o35 left outer join securities s "
                    "on s.security_c = o35.security_c where doc_id = :doc_id"_s,
@@ -238,7 +239,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
     });
 
     f.push_back({
-        .OrderTypeKeys = u"[70]"_s,
+        .Kind = K::Order70,
         .BodySql = u"select undo_reg_n, base_on from order70 where doc_id = :doc_id"_s,
         .FromBody =
             [](TOrderSummary &s, const TDataSet &r) {
@@ -247,7 +248,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
             },
     });
     f.push_back({
-        .OrderTypeKeys = u"[90]"_s,
+        .Kind = K::Order90,
         .BodySql = u"select depo_acc_c, base_on from order90 where doc_id = :doc_id"_s,
         .AccountColumn = u"depo_acc_c"_s,
         .FromBody = fillerBaseOn,
@@ -265,20 +266,20 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
             },
     });
     f.push_back({
-        .OrderTypeKeys = u"[91]"_s,
+        .Kind = K::Order91,
         .BodySql = u"select depo_acc_c, section_co, base_on from order91 where doc_id = :doc_id"_s,
         .AccountColumn = u"depo_acc_c"_s,
         .SectionColumn = u"section_co"_s,
         .FromBody = fillerBaseOn,
     });
     f.push_back({
-        .OrderTypeKeys = u"[4C]"_s,
+        .Kind = K::Order4C,
         .BodySql = u"select rep_form from order4c where doc_id = :doc_id"_s,
         .FromBody = [](TOrderSummary &s,
                        const TDataSet &r) { s.detalisation = fillerCol(r, u"rep_form"); },
     });
     f.push_back({
-        .OrderTypeKeys = u"[40][41][42][43][44][48]"_s,
+        .Kind = K::Order40,
         .BodySql = u"select depo_acc_c, section_c, rep_form, o40.security_c, s.short_name "
                    "from order40 o40 left outer join securities s "
                    "on s.security_c = o40.security_c where doc_id = :doc_id"_s,
@@ -293,7 +294,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
     });
 
     f.push_back({
-        .OrderTypeKeys = u"[36][38]"_s,
+        .Kind = K::Order36,
         .BodySql = u"select dep_acc_c, sec_c, full_name, sec_price, o36.security_c, security_q, "
                    "short_name from order36 o36 left outer join securities s "
                    "on s.security_c = o36.security_c where doc_id = :doc_id"_s,
@@ -304,7 +305,7 @@ std::vector<TOrderFieldFiller> MakeOrderFieldFillers()
         .FromBody = fillerPledgeBody,
     });
     f.push_back({
-        .OrderTypeKeys = u"[38/1]"_s,
+        .Kind = K::Order381,
         .BodySql = u"select recv_acc_c, sec_price, o36.security_c, security_q, s.short_name, "
                    "p.short_name as deponent_n from (order36 o36 left outer join securities s "
                    "on s.security_c = o36.security_c) left outer join persons p "

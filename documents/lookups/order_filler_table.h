@@ -12,7 +12,7 @@ class TDataSet;
 
 // Shared by the summary fillers of this folder only.
 
-// The fillers in the order they are asked.
+// The fillers, one of each kind.
 std::vector<TOrderFieldFiller> MakeOrderFieldFillers();
 
 // The display text of a column of the current row: empty for null, dates as "dd.MM.yyyy"

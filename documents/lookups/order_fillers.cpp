@@ -5,9 +5,11 @@
 #include <foundation/core/program_locale.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
+#include <platform/core/exceptions.h>
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarn {
@@ -18,17 +20,27 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kSummaryWidth = 255;
 static constexpr int kDepzWithWidth = 10;
 
-TFillFieldsForOrderList::TFillFieldsForOrderList()
-    : m_fillers(MakeOrderFieldFillers())
-{}
+const TOrderFieldFiller &OrderFieldFiller(TOrderFillerKind kind)
+{
+    static const std::vector<TOrderFieldFiller> fillers = MakeOrderFieldFillers();
+    const auto it = std::find_if(fillers.begin(), fillers.end(),
+                                 [kind](const TOrderFieldFiller &f) { return f.Kind == kind; });
+    if (it == fillers.end())
+        throw EArgumentError(u"Нет заполнения сводки поручения вида %1"_s.arg(int(kind)));
+    return *it;
+}
+
+void TFillFieldsForOrderList::Register(const QString &orderTypeId, const TOrderFieldFiller &filler)
+{
+    if (!m_fillers.emplace(orderTypeId, &filler).second)
+        throw EArgumentError(
+            u"Заполнение сводки поручения уже зарегистрировано (%1)"_s.arg(orderTypeId));
+}
 
 const TOrderFieldFiller *TFillFieldsForOrderList::FillerFor(const QString &orderTypeId) const
 {
-    for (const TOrderFieldFiller &filler : m_fillers) {
-        if (IsFillerFor(filler, orderTypeId))
-            return &filler;
-    }
-    return nullptr;
+    const auto it = m_fillers.find(orderTypeId);
+    return it == m_fillers.end() ? nullptr : it->second;
 }
 
 // sec_code_count and secur_name from the order's securities, list by list in the order the
@@ -133,15 +145,24 @@ void TFillFieldsForOrderList::FillFields(int docId) const
                 {u"doc_id"_s, docId}});
 }
 
-TFillFieldsForOrderList &GetFillFieldsForOrderList()
+static std::unique_ptr<TFillFieldsForOrderList> &fillerRegistry()
 {
-    static TFillFieldsForOrderList registry;
+    static std::unique_ptr<TFillFieldsForOrderList> registry =
+        std::make_unique<TFillFieldsForOrderList>();
     return registry;
 }
 
-bool IsFillerFor(const TOrderFieldFiller &filler, const QString &orderTypeId)
+TFillFieldsForOrderList &GetFillFieldsForOrderList()
 {
-    return filler.OrderTypeKeys.contains(u'[' + orderTypeId + u']');
+    return *fillerRegistry();
+}
+
+std::unique_ptr<TFillFieldsForOrderList>
+SetFillFieldsForOrderList(std::unique_ptr<TFillFieldsForOrderList> registry)
+{
+    std::unique_ptr<TFillFieldsForOrderList> previous = std::move(fillerRegistry());
+    fillerRegistry() = registry ? std::move(registry) : std::make_unique<TFillFieldsForOrderList>();
+    return previous;
 }
 
 QString TruncateWithEllipsis(const QString &text, int max)

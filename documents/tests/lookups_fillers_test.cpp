@@ -1,6 +1,10 @@
 #include "lookups_database_test.h"
 
 #include <documents/lookups/order_fillers.h>
+#include <platform/core/exceptions.h>
+
+#include <memory>
+#include <utility>
 
 namespace tarn {
 
@@ -19,11 +23,33 @@ namespace tarn::test {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The fillers of the types these tests write, as the types' records bind them.
+static std::unique_ptr<TFillFieldsForOrderList> testFillers()
+{
+    using K = TOrderFillerKind;
+    static constexpr std::pair<const char16_t *, TOrderFillerKind> kBindings[] = {
+        {u"01", K::Order01},           {u"02", K::Order02},
+        {u"07", K::Order07},           {u"90", K::Order90},
+        {u"10", K::Order10Debit},      {u"12", K::Order10Debit},
+        {u"20/1", K::Order10DebitOwn}, {u"30", K::Order10Credit},
+        {u"11", K::Order10Loro},       {u"13/0", K::Order10LoroContract},
+        {u"16/1", K::Order10Corr},     {u"16/4", K::Order164},
+        {u"17/0", K::Order170Debit},   {u"17/2", K::Order170Debit},
+        {u"17/3", K::Order170Credit},  {u"17/7", K::Order170Own},
+        {u"17/4", K::Order174Debit},   {u"17/5", K::Order174Credit},
+    };
+    auto registry = std::make_unique<TFillFieldsForOrderList>();
+    for (const auto &[type, kind] : kBindings)
+        registry->Register(QString::fromUtf16(type), OrderFieldFiller(kind));
+    return registry;
+}
+
 class LookupsFillers : public LookupsTest
 {
 protected:
     void SetUp() override
     {
+        m_programFillers = SetFillFieldsForOrderList(testFillers());
         LookupsTest::SetUp();
         if (!m_ready)
             return;
@@ -53,6 +79,15 @@ protected:
              "values (:d, :dir, :c, :q)"_s,
              {{u"d"_s, docId}, {u"dir"_s, dir}, {u"c"_s, code}, {u"q"_s, quantity}});
     }
+
+    void TearDown() override
+    {
+        LookupsTest::TearDown();
+        SetFillFieldsForOrderList(std::move(m_programFillers));
+    }
+
+private:
+    std::unique_ptr<TFillFieldsForOrderList> m_programFillers;
 };
 
 TEST_P(LookupsFillers, TransferOrderTakesBodyCounterpartyAndSecurities)
@@ -240,27 +275,31 @@ INSTANTIATE_TEST_SUITE_P(Db, LookupsFillers,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
-TEST(LookupsFillerTable, EveryOrderTypeHasOneFiller)
+TEST(LookupsFillerTable, RegistryServesEachTypeItsOwnFiller)
 {
-    // Registration order decides nothing only while no type is served twice.
-    const TFillFieldsForOrderList registry;
-    const QStringList types{
-        u"01"_s,   u"02"_s, u"03"_s,   u"05"_s,   u"06"_s,   u"07"_s,   u"17/4"_s,  u"17/5"_s,
-        u"16/4"_s, u"35"_s, u"35/1"_s, u"37"_s,   u"70"_s,   u"90"_s,   u"91"_s,    u"4C"_s,
-        u"40"_s,   u"48"_s, u"36"_s,   u"38"_s,   u"38/1"_s, u"16/2"_s, u"17/30"_s, u"16/3"_s,
-        u"17/6"_s, u"10"_s, u"16"_s,   u"20/2"_s, u"30"_s,   u"11"_s,   u"13/1"_s,  u"16/1"_s};
-    const TOrderFieldFiller *plain = registry.FillerFor(u"16"_s);
-    for (const QString &type : types) {
-        SCOPED_TRACE(type.toStdString());
-        const TOrderFieldFiller *filler = registry.FillerFor(type);
-        ASSERT_NE(filler, nullptr);
-        EXPECT_TRUE(IsFillerFor(*filler, type));
-        if (type == u"16/1"_s) {
-            EXPECT_NE(filler, plain);
-        }
-    }
+    TFillFieldsForOrderList registry;
+    registry.Register(u"16"_s, OrderFieldFiller(TOrderFillerKind::Order10Debit));
+    registry.Register(u"16/1"_s, OrderFieldFiller(TOrderFillerKind::Order10Corr));
+    EXPECT_EQ(registry.FillerFor(u"16"_s), &OrderFieldFiller(TOrderFillerKind::Order10Debit));
+    EXPECT_EQ(registry.FillerFor(u"16/1"_s), &OrderFieldFiller(TOrderFillerKind::Order10Corr));
+    // Types are whole codes: neither a prefix nor a part of one is served.
     EXPECT_EQ(registry.FillerFor(u"1"_s), nullptr);
-    EXPECT_EQ(registry.FillerFor(u"17"_s), nullptr);
+    EXPECT_EQ(registry.FillerFor(u"16/"_s), nullptr);
+    // A type is served by one filler only.
+    EXPECT_THROW(registry.Register(u"16"_s, OrderFieldFiller(TOrderFillerKind::Order10Credit)),
+                 EArgumentError);
+    EXPECT_EQ(registry.FillerFor(u"16"_s), &OrderFieldFiller(TOrderFillerKind::Order10Debit));
+}
+
+TEST(LookupsFillerTable, EveryKindHasItsFiller)
+{
+    for (int kind = int(TOrderFillerKind::Order01); kind <= int(TOrderFillerKind::Order91);
+         ++kind) {
+        SCOPED_TRACE(kind);
+        const TOrderFieldFiller &filler = OrderFieldFiller(TOrderFillerKind(kind));
+        EXPECT_EQ(int(filler.Kind), kind);
+        EXPECT_TRUE(filler.BodySql.contains(u":doc_id"_s));
+    }
 }
 
 TEST(LookupsFillerTable, TextHelpers)

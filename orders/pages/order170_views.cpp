@@ -558,36 +558,50 @@ void TfrmOrder170BaseView::OpenAgrementClick()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Registration
+// The pages of each deal type
 
-template <TDealType Type> static void registerDealType(TOrderEditorFactory &factory,
-                                                       const QString &name)
+template <TDealType Type, int Version> static TfrmBaseOrderView *makeDealPage(QWidget *owner)
 {
-    const auto add = [&](int version, auto create) {
-        const QString suffix = version == 1 ? QString() : QString::number(version);
-        factory.RegisterView(QString::fromUtf16(DealPage(Type, version).Uid),
-                             {u"TfrmOrder"_s + name + u"View"_s + suffix, create,
-                              &TfrmOrder170BaseView::AppliesToDocType});
-    };
-    add(1, [](QWidget *owner) -> TfrmBaseOrderView * { return new TDealOrderView<Type, 1>(owner); });
-    add(2, [](QWidget *owner) -> TfrmBaseOrderView * { return new TDealOrderView<Type, 2>(owner); });
-    add(3, [](QWidget *owner) -> TfrmBaseOrderView * { return new TDealOrderView<Type, 3>(owner); });
-    add(4, [](QWidget *owner) -> TfrmBaseOrderView * { return new TDealOrderView<Type, 4>(owner); });
+    return new TDealOrderView<Type, Version>(owner);
 }
 
-void RegisterDealOrderPages(TOrderEditorFactory &factory)
+template <TDealType Type> static std::vector<TOrderPage> dealTypePages(const QString &name)
 {
-    registerDealType<TDealType::o170>(factory, u"170"_s);
-    registerDealType<TDealType::o171>(factory, u"171"_s);
-    registerDealType<TDealType::o172>(factory, u"172"_s);
-    registerDealType<TDealType::o173>(factory, u"173"_s);
-    registerDealType<TDealType::o176>(factory, u"176"_s);
-    registerDealType<TDealType::o177>(factory, u"177"_s);
-    registerDealType<TDealType::o1720>(factory, u"1720"_s);
-    registerDealType<TDealType::o1730>(factory, u"1730"_s);
-    registerDealType<TDealType::o162>(factory, u"162"_s);
-    registerDealType<TDealType::o163>(factory, u"163"_s);
-    factory.RegisterView<TfrmAnkOfDealView>(u"ANK_DEAL_1"_s);
+    const auto page = [&name](int version, TfrmBaseOrderView *(*create)(QWidget *)) {
+        const QString suffix = version == 1 ? QString() : QString::number(version);
+        return TOrderPage{QString::fromUtf16(DealPage(Type, version).Uid),
+                          {u"TfrmOrder"_s + name + u"View"_s + suffix, create,
+                           &TfrmOrder170BaseView::AppliesToDocType}};
+    };
+    return {page(1, &makeDealPage<Type, 1>), page(2, &makeDealPage<Type, 2>),
+            page(3, &makeDealPage<Type, 3>), page(4, &makeDealPage<Type, 4>)};
+}
+
+std::vector<TOrderPage> DealOrderPages(TDealType type)
+{
+    switch (type) {
+    case TDealType::o170:
+        return dealTypePages<TDealType::o170>(u"170"_s);
+    case TDealType::o171:
+        return dealTypePages<TDealType::o171>(u"171"_s);
+    case TDealType::o172:
+        return dealTypePages<TDealType::o172>(u"172"_s);
+    case TDealType::o173:
+        return dealTypePages<TDealType::o173>(u"173"_s);
+    case TDealType::o176:
+        return dealTypePages<TDealType::o176>(u"176"_s);
+    case TDealType::o177:
+        return dealTypePages<TDealType::o177>(u"177"_s);
+    case TDealType::o1720:
+        return dealTypePages<TDealType::o1720>(u"1720"_s);
+    case TDealType::o1730:
+        return dealTypePages<TDealType::o1730>(u"1730"_s);
+    case TDealType::o162:
+        return dealTypePages<TDealType::o162>(u"162"_s);
+    case TDealType::o163:
+        return dealTypePages<TDealType::o163>(u"163"_s);
+    }
+    return {};
 }
 
 } // namespace tarn

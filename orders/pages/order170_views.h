@@ -3,10 +3,12 @@
 #include "registrar_page_parts.h"
 
 #include <orders/base_order_view.h>
+#include <orders/order_editor_factory.h>
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 
@@ -204,8 +206,8 @@ using TfrmOrder163View2 = TDealOrderView<TDealType::o163, 2>;
 using TfrmOrder163View3 = TDealOrderView<TDealType::o163, 3>;
 using TfrmOrder163View4 = TDealOrderView<TDealType::o163, 4>;
 
-class TOrderEditorFactory;
-// Registers the forty deal pages and the deal questionnaire "ANK_DEAL_1".
-void RegisterDealOrderPages(TOrderEditorFactory &factory);
+// The four version pages of the deal type under their UIDs, named TfrmOrder<type>View with the
+// version from 2 on ("TfrmOrder170View", "TfrmOrder170View2").
+std::vector<TOrderPage> DealOrderPages(TDealType type);
 
 } // namespace tarn

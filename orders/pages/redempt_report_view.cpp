@@ -4,7 +4,6 @@
 
 #include "redempt_report_items.h"
 
-#include <orders/order_editor_factory.h>
 #include <ui/checks/order_syntax_checker.h>
 
 #include <QHeaderView>
@@ -174,13 +173,6 @@ bool TfrmRedemptReportView::tlDocCollapsing(const QModelIndex &index)
     if (index.isValid())
         ui->tlDoc->expand(index);
     return false;
-}
-
-void RegisterDealerReportPages(TOrderEditorFactory &factory)
-{
-    if (factory.Find(u"rd_RedemptRep"_s))
-        return;
-    factory.RegisterView<TfrmRedemptReportView>(u"rd_RedemptRep"_s);
 }
 
 } // namespace tarn

@@ -13,8 +13,6 @@ class TfrmRedemptReportView;
 
 namespace tarn {
 
-class TOrderEditorFactory;
-
 namespace redempt {
 class TPaymentCollection;
 }
@@ -59,8 +57,5 @@ private:
     std::unique_ptr<Ui::TfrmRedemptReportView> ui;
     std::unique_ptr<redempt::TPaymentCollection> m_payments;
 };
-
-// Registers "rd_RedemptRep" unless registered.
-void RegisterDealerReportPages(TOrderEditorFactory &factory);
 
 } // namespace tarn

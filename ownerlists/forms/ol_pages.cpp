@@ -4,6 +4,7 @@
 #include "ol_order63_view.h"
 
 #include <orders/order_editor_factory.h>
+#include <orders/order_types/order_type_record.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,11 +12,16 @@ namespace tarn {
 
 void RegisterOwnerListPages()
 {
-    TOrderEditorFactory &factory = OrderEditorFactory();
-    if (factory.Find(u"62_01"_s))
+    if (OrderEditorFactory().Find(u"62_01"_s))
         return; // once per process
-    factory.RegisterView<TfrmOrder62View>(u"62_01"_s);
-    factory.RegisterView<TfrmOrder63View>(u"63_01"_s);
+    // The owner-list orders, one record each; the typed XML kind of 62 stays in
+    // RegisterDocUnloaders, whose order settles which kind wins.
+    RegisterOrderTypes(
+        {
+            {.TypeCode = u"62"_s, .Pages = {OrderPage<TfrmOrder62View>(u"62_01")}},
+            {.TypeCode = u"63"_s, .Pages = {OrderPage<TfrmOrder63View>(u"63_01")}},
+        },
+        ProgramOrderTypeRegistries());
 }
 
 } // namespace tarn
