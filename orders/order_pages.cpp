@@ -29,7 +29,7 @@
 #include "pages/transfer_variant_views.h"
 
 #include <documents/manager/document_manager.h>
-#include <foundation/services/order_services.h>
+#include <documents/services/order_services.h>
 
 namespace tarn {
 

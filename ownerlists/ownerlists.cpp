@@ -4,15 +4,7 @@
 #include "lookups/corp_action_lookups.h"
 #include "model/order62_copy.h"
 
-#include <foundation/services/ownerlist_services.h>
-
 namespace tarn {
-
-void RegisterOwnerLists()
-{
-    RegisterCorpActionLookups();
-    OwnerListServices().CopyOwnerList = CopyOwnerList;
-}
 
 TOwnerListOperations OwnerListOperations()
 {

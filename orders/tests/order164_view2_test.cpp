@@ -9,13 +9,13 @@
 #include <orders/pages/order164_view2.h>
 
 #include <foundation/data/field.h>
-#include <foundation/services/directory_services.h>
 #include <tests/support/test_databases.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QLineEdit>
 #include <QTest>

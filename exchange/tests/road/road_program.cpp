@@ -22,7 +22,6 @@ void RegisterProgramServices()
 {
     static const bool registered = [] {
         RegisterDocUnloaders();
-        RegisterXmlTemplateWriter();
         RegisterDocumentManager();
         SetDocWorkflow(std::make_unique<TDocWorkflow>(
             DocumentManager(),
