@@ -13,14 +13,13 @@
 #include <exchange/online/requests.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
-#include <exchange/widgets/online/auto_export_import_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <exchange/widgets/webservice/remains_security_form.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/transit_services.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/widgets/foundation_widgets.h>
 #include <orders/order_pages.h>
+#include <orders/transit_services.h>
 #include <ownerlists/forms/ol_advice_pages.h>
 #include <ownerlists/forms/ol_corpact_pages.h>
 #include <ownerlists/forms/ol_pages.h>
@@ -28,6 +27,7 @@
 #include <shell/app_flasher.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/doc_printing_hooks.h>
+#include <shell/exchange_hooks.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
@@ -81,20 +81,18 @@ static void installUiServices()
     });
 }
 
-// The owner lists' hooks of the document store and the order editor, and their typed kind, the
-// owner register, which the XML library's kinds follow in the registry.
+// The owner lists' typed kind, the owner register, which the XML library's kinds follow in the
+// registry.
 static void installOwnerListServices()
 {
     RegisterOwnerLists();
 }
 
-// The schema check's dictionary update, the typed document kinds, the template writer and the
-// loader.
+// The schema check's dictionary update, the typed document kinds and the loader.
 static void installXmlServices()
 {
     RegisterSchemaCheckHooks();
     RegisterDocUnloaders();
-    RegisterXmlTemplateWriter();
     RegisterXmlLoader();
 }
 
@@ -105,14 +103,12 @@ static void installCryptoServices()
     RegisterCryptoWidgets();
 }
 
-// File names, the send run's services, the transports, the importers and the exchange's
-// windows.
+// File names, the transports, the importers and the exchange's windows.
 static void installExchangeServices()
 {
     RegisterExchangeServices();
     RegisterOrderSenders(SenderCollection());
     RegisterReceivers();
-    RegisterOnlineMode();
     RegisterExchangeWidgets();
 }
 
@@ -134,8 +130,9 @@ static void installWorkflow()
         std::make_unique<TTranzitOperations>(DocumentManager(), DocWorkflow(), &ChooseOneOfCombo));
     // The requests file their documents and prepare them for sending through the workflow.
     RegisterRequests({.PrepareToSend = [](int docId) { return DocWorkflow().PrepareToSend(docId); }});
-    // The automatic import moves the documents it loads through the workflow.
-    RegisterAutoExportImport({
+    // The automatic import moves the documents it loads through the workflow; the shell starts
+    // its window and the background mode.
+    RegisterExchangeHooks({
         .DoneEdit = [](int docId) { return DocWorkflow().DoneEdit(docId); },
         .DoneChecking = [](int docId) { return DocWorkflow().DoneChecking(docId); },
         .SignDocument = [](int docId) { return DocWorkflow().SignDocument(docId); },

@@ -4,12 +4,11 @@
 #include "crypto_depository_keys.h"
 #include "crypto_file_chooser.h"
 #include "crypto_params.h"
+#include "crypto_services.h"
 #include "crypto_session.h"
 #include "crypto_signer.h"
 #include "sign_check.h"
 #include "vcert_wrapper.h"
-
-#include <foundation/services/crypto_services.h>
 
 #include <QDate>
 #include <QRecursiveMutex>

@@ -4,7 +4,6 @@
 
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -29,9 +28,15 @@ void TCryptoParams::Read()
         m_depositoryEKUList = ekus;
 }
 
+TCryptoParamsHooks &CryptoParamsHooks()
+{
+    static TCryptoParamsHooks hooks;
+    return hooks;
+}
+
 bool TCryptoParams::EditInDialog()
 {
-    const std::function<bool()> &edit = ShellServices().EditCryptoParams;
+    const std::function<bool()> &edit = CryptoParamsHooks().EditCryptoParams;
     return edit && edit();
 }
 

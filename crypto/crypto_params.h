@@ -1,11 +1,31 @@
 #pragma once
 
+#include <foundation/services/hook_table.h>
+
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarn {
+
+// Hooks: the crypto manager, below the shell, opens the settings dialog with only its crypto
+// page; true when the user confirmed it. The shell sets it at start-up; unset, EditInDialog
+// answers false.
+struct TCryptoParamsHooks
+{
+    std::function<bool()> EditCryptoParams;
+
+    static constexpr auto Hooks()
+    {
+        return std::tuple{THookMember{"EditCryptoParams", &TCryptoParamsHooks::EditCryptoParams}};
+    }
+};
+static_assert(ListsEveryHook<TCryptoParamsHooks>());
+
+// The process's hooks; written on the GUI thread at start-up, read afterwards.
+TCryptoParamsHooks &CryptoParamsHooks();
 
 // What the crypto manager runs with: the settings it reads (the second library's key folders
 // and programs, the depository's key usage), the modes an opening of the sessions decides

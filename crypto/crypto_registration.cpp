@@ -1,9 +1,8 @@
 #include "crypto_registration.h"
 
 #include "crypto_manager.h"
+#include "crypto_services.h"
 #include "order_signer.h"
-
-#include <foundation/services/crypto_services.h>
 
 namespace tarn {
 

@@ -16,12 +16,12 @@
 
 #include <documents/codes/doc_codes.h>
 #include <documents/lookups/reference_lookups.h>
+#include <documents/services/progress_services.h>
 #include <foundation/connection/password.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/progress_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_version.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/services/crypto_services.h>
+#include "crypto_services.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,8 +9,9 @@
 #include "window/directory_registry.h"
 #include "window/show_directory.h"
 
-#include <foundation/services/directory_services.h>
 #include <shell/main_window.h>
+#include <shell/settings/settings_hooks.h>
+#include <ui/forms/directory_services.h>
 
 namespace tarn {
 
@@ -30,7 +31,7 @@ void RegisterDirectories()
     services.CreateCurrencyRequisitesFrame = [](QWidget *parent) -> TFrameBaseTypeF * {
         return new TfrmCurrencyReq2(parent);
     };
-    services.EditOwnDepositor = [](const QString &personCode) {
+    SettingsHooks().EditOwnDepositor = [](const QString &personCode) {
         return EditOwnDepositor(personCode);
     };
     RegisterDirectoryEditors();

@@ -15,7 +15,7 @@
 #include "outgoing/smtp_order_sender.h"
 #include "outgoing/ws_order_sender.h"
 
-#include <foundation/services/exchange_services.h>
+#include <documents/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 

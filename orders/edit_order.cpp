@@ -13,8 +13,8 @@
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/ownerlist_services.h>
 #include <foundation/settings/param_store.h>
+#include <ownerlists/lookups/corp_action_lookups.h>
 #include <shell/main_window.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/forms/exit_check.h>
@@ -240,13 +240,10 @@ void TfrmEditOrder::setupToolbars(TDocType kind)
     ui->btCancel->hide();
     m_corpActionStatus = GetDocStatus(m_docId);
     m_corpActionNewStatus = m_corpActionStatus;
-    // Without the owner-list services there is no notice to ask about.
-    if (const auto &lastAdvice = OwnerListServices().GetLastAdviceDocID) {
-        const int adviceDocId = lastAdvice(m_docId);
-        const QSignalBlocker blocker(ui->btnNoList);
-        ui->btnNoList->setChecked(GetOLAdviceProvision(adviceDocId) == TOLProvision::olpC &&
-                                  m_corpActionStatus == TDocStatus::dsOLNotRequired);
-    }
+    const int adviceDocId = GetLastAdviceDocID(m_docId);
+    const QSignalBlocker blocker(ui->btnNoList);
+    ui->btnNoList->setChecked(GetOLAdviceProvision(adviceDocId) == TOLProvision::olpC &&
+                              m_corpActionStatus == TDocStatus::dsOLNotRequired);
 }
 
 void TfrmEditOrder::placePages()

@@ -7,13 +7,14 @@
 
 #include "editor_doc_operations.h"
 
+#include <documents/services/order_services.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
-#include <foundation/services/ownerlist_services.h>
 #include <foundation/settings/param_store.h>
+#include <ownerlists/lookups/corp_action_lookups.h>
+#include <ownerlists/model/order62_copy.h>
 
 #include <QToolButton>
 
@@ -28,12 +29,7 @@ static void editButtonsUnavailable()
 
 int TfrmEditOrder::corpActionId()
 {
-    const auto &byDocId = OwnerListServices().GetCorpActionIDByDocID;
-    if (!byDocId) {
-        editButtonsUnavailable();
-        return 0;
-    }
-    return byDocId(m_docId);
+    return GetCorpActionIDByDocID(m_docId);
 }
 
 bool TfrmEditOrder::corpActionListNotRequired()
@@ -73,15 +69,14 @@ void TfrmEditOrder::btnOrder62FromRegisteredClick()
     const TEditorDocOperations &operations = EditorDocOperations();
     if (corpActionListNotRequired())
         return;
-    const auto &copyList = OwnerListServices().CopyOwnerList;
-    if (!operations.CreateOrder62FromCorpAction || !copyList)
+    if (!operations.CreateOrder62FromCorpAction)
         return editButtonsUnavailable();
     const int id = corpActionId();
     if (!id)
         return;
     const int newDocId = operations.CreateOrder62FromCorpAction(id);
     if (newDocId > 0)
-        copyList(m_docId, newDocId);
+        CopyOwnerList(m_docId, newDocId);
     openCreatedDocument(newDocId);
 }
 
@@ -179,14 +174,8 @@ void TfrmEditOrder::btnNoListClick(bool pressed)
         m_corpActionNewStatus = TDocStatus::dsOLNotRequired;
         return;
     }
-    const TOwnerListServices &services = OwnerListServices();
-    if (!services.GetOrder62DocIDs || !services.GetCorpActionReportDocIDs) {
-        editButtonsUnavailable();
-        return restore();
-    }
     const QString reference = m_params->GetStr(u"Reference"_s);
-    const QList<int> reports =
-        services.GetCorpActionReportDocIDs(services.GetOrder62DocIDs(reference), reference);
+    const QList<int> reports = GetCorpActionReportDocIDs(GetOrder62DocIDs(reference), reference);
     m_corpActionNewStatus =
         editButtonsHasReport(reports) ? TDocStatus::dsOLProgress : TDocStatus::dsOLNew;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/services/order_services.h>
+#include <documents/services/order_services.h>
 
 #include <QPointer>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/services/hook_table.h>
+
 #include <QString>
 
 #include <functional>
@@ -24,7 +26,21 @@ struct TEditorDocOperations
     std::function<int(int agreementDocId)> CreateAgrRelatedOrder;
     // The reason of the manager's last refusal.
     std::function<QString()> GetLastError;
+
+    static constexpr auto Hooks()
+    {
+        using S = TEditorDocOperations;
+        return std::tuple{
+            THookMember{"UpgradeDocFormat", &S::UpgradeDocFormat},
+            THookMember{"CreateOrder62FromCorpAction", &S::CreateOrder62FromCorpAction},
+            THookMember{"CreateOrder63FromCorpAction", &S::CreateOrder63FromCorpAction},
+            THookMember{"CreateAsAdvice", &S::CreateAsAdvice},
+            THookMember{"CreateAmendedOrder62", &S::CreateAmendedOrder62},
+            THookMember{"CreateAgrRelatedOrder", &S::CreateAgrRelatedOrder},
+            THookMember{"GetLastError", &S::GetLastError}};
+    }
 };
+static_assert(ListsEveryHook<TEditorDocOperations>());
 
 // The program's operations.
 TEditorDocOperations &EditorDocOperations();

@@ -6,7 +6,7 @@
 #include "order_types/order_type_table.h"
 
 #include <documents/manager/document_manager.h>
-#include <foundation/services/order_services.h>
+#include <documents/services/order_services.h>
 
 namespace tarn {
 

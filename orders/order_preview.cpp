@@ -5,10 +5,11 @@
 #include "pages/order_anket_base_view.h"
 
 #include <documents/store/doc_rows.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/directory_types.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <ui/forms/directory_services.h>
 
 #include <QLayout>
 #include <QScrollArea>

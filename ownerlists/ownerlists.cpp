@@ -5,15 +5,12 @@
 #include "model/order62_copy.h"
 #include "register/order62_unloader.h"
 
-#include <foundation/services/ownerlist_services.h>
 #include <xml/typed/doc_unloader.h>
 
 namespace tarn {
 
 void RegisterOwnerLists()
 {
-    RegisterCorpActionLookups();
-    OwnerListServices().CopyOwnerList = CopyOwnerList;
     RegisterOwnerListUnloaders(DocUnloaders());
 }
 

@@ -6,9 +6,8 @@ namespace tarn {
 
 class TUnloaderCollection;
 
-// Installs what the owner lists give the rest of the program: the owner-list hooks of the
-// order editor (OwnerListServices) and their typed kind in the program's registry
-// (DocUnloaders). Called by the composition root.
+// Installs what the owner lists give the rest of the program: their typed kind, the owner
+// register, in the program's registry (DocUnloaders). Called by the composition root.
 void RegisterOwnerLists();
 
 // The owner lists' typed kind, the owner register (order 62), into registry.

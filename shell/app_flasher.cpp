@@ -2,7 +2,7 @@
 
 #include "main_window.h"
 
-#include <foundation/services/exchange_services.h>
+#include <documents/services/flasher_services.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -66,14 +66,14 @@ void RegisterAppFlasher()
     if (!flasher)
         flasher = new TAppFlasher(qApp);
     // A document operation may fail on a worker: the call is handed to the flasher's thread.
-    ExchangeServices().StartAppFlasher = [](bool beep) {
+    FlasherServices().StartAppFlasher = [](bool beep) {
         if (flasher)
             QMetaObject::invokeMethod(flasher, [beep] {
                 if (flasher)
                     flasher->Start(beep);
             });
     };
-    ExchangeServices().StopAppFlasher = [] {
+    FlasherServices().StopAppFlasher = [] {
         if (flasher)
             QMetaObject::invokeMethod(flasher, [] {
                 if (flasher)

@@ -37,7 +37,7 @@ private:
     bool m_beep = false;
 };
 
-// Makes the program's flasher and installs it as ExchangeServices().StartAppFlasher and
+// Makes the program's flasher and installs it as FlasherServices().StartAppFlasher and
 // StopAppFlasher; the hooks may be called from any thread and run on the GUI thread. Called
 // by the program entry after the application object exists.
 void RegisterAppFlasher();

@@ -2,12 +2,12 @@
 
 #include <documents/dbf/dbf_order_loader.h>
 #include <documents/lookups/order_fillers.h>
+#include <documents/services/flasher_services.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/receive_run.h>
 #include <foundation/core/work_control.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/log_viewer.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 #include <ui/forms/wait_cursor.h>
@@ -127,13 +127,13 @@ static bool receivePackageFile(const QString &fileName)
 // A failure before the last file: flash, and ask whether to go on.
 static bool continueAfterFailure(const QString &failure)
 {
-    const TExchangeServices &services = ExchangeServices();
-    if (services.StartAppFlasher)
-        services.StartAppFlasher(true);
+    const TFlasherServices &flasher = FlasherServices();
+    if (flasher.StartAppFlasher)
+        flasher.StartAppFlasher(true);
     const bool goOn = LogMsgBox(failure + u"\rПродолжить загрузку остальных документов?"_s,
                                 nullptr, MB_YESNO | MB_ICONWARNING) == IDYES;
-    if (services.StopAppFlasher)
-        services.StopAppFlasher();
+    if (flasher.StopAppFlasher)
+        flasher.StopAppFlasher();
     return goOn;
 }
 

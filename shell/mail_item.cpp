@@ -1,9 +1,9 @@
 #include "mail_item.h"
 
 #include <foundation/core/program_temp_dir.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 #include <platform/mail/mime_message.h>
+#include <shell/viewer_hooks.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 void ShowOutlookMailItem(const QString &attachmentFile, const QString &recipient,
                          const QString &subject)
 {
-    const auto &open = ShellServices().OpenWithDesktop;
+    const auto &open = ViewerHooks().OpenWithDesktop;
     if (!open)
         throw EInfoException(u"Письмо не подготовлено: в программе не подключена передача "
                              u"файлов приложениям рабочего стола."_s);

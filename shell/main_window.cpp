@@ -10,21 +10,22 @@
 #include "doc_list/unread/update_doc_read.h"
 #include "system_messages/tarn_status_bar.h"
 
+#include <crypto/crypto_services.h>
 #include <documents/actions/availability_actions_manager.h>
 #include <documents/lookups/db_facts.h>
 #include <documents/lookups/system_params.h>
 #include <documents/manager/doc_manager.h>
+#include <documents/services/flasher_services.h>
 #include <foundation/connection/dm.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/crypto_services.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <shell/exchange_hooks.h>
 #include <ui/code_edit/select_code_form.h>
 
 #include <QApplication>
@@ -109,8 +110,8 @@ TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
             form->RefreshAfterAction(success, reload);
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && ExchangeServices().StopAppFlasher)
-            ExchangeServices().StopAppFlasher();
+        if (state == Qt::ApplicationActive && FlasherServices().StopAppFlasher)
+            FlasherServices().StopAppFlasher();
     });
     buildNewDocumentMenus();
     tagDocumentActions();

@@ -5,6 +5,8 @@
 #include "exchange_commands.h"
 #include "status_colors.h"
 
+#include <foundation/services/hook_table.h>
+
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -58,7 +60,23 @@ struct TMainWindowHooks
     std::function<void()> SendOrderStateRequest;
     // Starts or stops the background exchange mode.
     std::function<void()> ToggleOnlineMode;
+
+    static constexpr auto Hooks()
+    {
+        using S = TMainWindowHooks;
+        return std::tuple{THookMember{"ShowDatabaseProperties", &S::ShowDatabaseProperties},
+                          THookMember{"ShowGlobalProps", &S::ShowGlobalProps},
+                          THookMember{"PrintDocs", &S::PrintDocs},
+                          THookMember{"SaveDocToFile", &S::SaveDocToFile},
+                          THookMember{"ShowDirectory", &S::ShowDirectory},
+                          THookMember{"DirectoryAvailable", &S::DirectoryAvailable},
+                          THookMember{"ShowAboutBox", &S::ShowAboutBox},
+                          THookMember{"ShowSecurityRemains", &S::ShowSecurityRemains},
+                          THookMember{"SendOrderStateRequest", &S::SendOrderStateRequest},
+                          THookMember{"ToggleOnlineMode", &S::ToggleOnlineMode}};
+    }
 };
+static_assert(ListsEveryHook<TMainWindowHooks>());
 TMainWindowHooks &MainWindowHooks();
 
 // The workstation's MDI frame window: toolbars, menus, the action list AL whose actions are the

@@ -5,15 +5,16 @@
 #include "ui_main_window.h"
 
 #include <documents/manager/document_manager.h>
-#include <workflow/doc_workflow.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <documents/store/tranzit_doc_rows.h>
 #include <documents/store/user_permissions.h>
 #include <exchange/outgoing/order_sender.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
+#include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <shell/exchange_hooks.h>
+#include <workflow/doc_workflow.h>
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -150,11 +151,11 @@ void TfrmMain::connectExchangeActions()
         [this] {
             if (!CheckOperMode(TOperMode::AUTOIE) || !maySendAndReceive())
                 return;
-            ExchangeServices().ShowAutoExportImportForm();
+            ExchangeHooks().ShowAutoExportImportForm();
             // What the mode loaded and received shows in the list at once.
             Refresh();
         },
-        TActionCursor::Arrow, [] { return hookSet(ExchangeServices().ShowAutoExportImportForm); });
+        TActionCursor::Arrow, [] { return hookSet(ExchangeHooks().ShowAutoExportImportForm); });
     connectAction(
         ui->acStartStopOnlineMode,
         [] {

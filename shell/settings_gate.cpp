@@ -2,11 +2,11 @@
 
 #include "main_window.h"
 
+#include <crypto/crypto_params.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/dm/locks.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
+#include <shell/exchange_hooks.h>
 
 #include <memory>
 
@@ -28,7 +28,7 @@ bool EditSettingsPages(const QList<int> &pages, int activePage)
                   MB_ICONWARNING);
         return false;
     }
-    const TExchangeServices &exchange = ExchangeServices();
+    const TExchangeHooks &exchange = ExchangeHooks();
     if (exchange.OnlineMonitorRunning && exchange.OnlineMonitorRunning()) {
         LogInfoMsg(u"Для изменения параметров необходимо сначала остановить фоновый режим "
                    u"обмена."_s);
@@ -48,7 +48,7 @@ bool EditGlobalProps()
 
 void RegisterSettingsGate()
 {
-    ShellServices().EditCryptoParams = [] { return EditSettingsPages({spCrypto}, spCrypto); };
+    CryptoParamsHooks().EditCryptoParams = [] { return EditSettingsPages({spCrypto}, spCrypto); };
 }
 
 } // namespace tarn

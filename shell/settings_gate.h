@@ -26,7 +26,7 @@ bool EditGlobalProps();
 // Whether the settings dialog is installed.
 bool SettingsDialogAvailable();
 
-// Routes the crypto manager's parameter editing (ShellServices().EditCryptoParams) through the
+// Routes the crypto manager's parameter editing (CryptoParamsHooks().EditCryptoParams) through the
 // gate with the crypto page alone.
 void RegisterSettingsGate();
 

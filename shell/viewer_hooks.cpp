@@ -10,9 +10,9 @@
 #include "viewers/report_preview.h"
 #include "viewers/word_documents.h"
 
-#include <foundation/services/shell_services.h>
 #include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
+#include <xml/print/html_preview_services.h>
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -37,13 +37,18 @@ bool OpenFileOnDesktop(const QString &fileName, bool print)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
+TViewerHooks &ViewerHooks()
+{
+    static TViewerHooks hooks;
+    return hooks;
+}
+
 void RegisterViewerHooks()
 {
-    TShellServices &shell = ShellServices();
-    shell.OpenWithDesktop = [](const QString &fileName, bool print) {
+    ViewerHooks().OpenWithDesktop = [](const QString &fileName, bool print) {
         return OpenFileOnDesktop(fileName, print);
     };
-    shell.DealerReportToolbar = []() -> QToolBar * {
+    HTMLPreviewServices().DealerReportToolbar = []() -> QToolBar * {
         const TfrmMain *form = MainForm();
         return form ? form->DealerReportToolbar() : nullptr;
     };

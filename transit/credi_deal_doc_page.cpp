@@ -7,12 +7,12 @@
 
 #include <documents/codes/doc_codes.h>
 #include <documents/manager/doc_manager.h>
+#include <documents/services/order_services.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <QScopeGuard>

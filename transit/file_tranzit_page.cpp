@@ -10,10 +10,10 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/system/file_utils.h>
 #include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
+#include <xml/print/html_preview_services.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
 
@@ -216,7 +216,7 @@ void TfrmFileTranzit::ViewLetter(TLetter letter)
     const int row = CurrentRow();
     if (row < 0 || m_rows[size_t(row)].Letters[size_t(letter)].LetterFileId <= 0)
         return;
-    const auto &show = ShellServices().ShowHTMLPreview;
+    const auto &show = HTMLPreviewServices().ShowHTMLPreview;
     if (!show)
         throw EInfoException(u"Просмотр HTML недоступен: модуль просмотра не установлен."_s);
     const QString folder = CreatePrivateTempDir(u"trzletter"_s);

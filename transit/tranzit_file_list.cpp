@@ -9,10 +9,10 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/system/file_utils.h>
 #include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
+#include <shell/viewer_hooks.h>
 
 #include <QDir>
 #include <QFile>
@@ -181,7 +181,7 @@ void TTranzitFileList::OpenCurrent()
         return;
     // The viewer reads the file in its own time; the folder goes with the run's folder.
     const QString file = ExtractCurrent(CreatePrivateTempDir(u"trzview"_s));
-    HandToDesktopViewer(ShellServices().OpenWithDesktop, file, false);
+    HandToDesktopViewer(ViewerHooks().OpenWithDesktop, file, false);
 }
 
 void TTranzitFileList::SaveCurrentAs(const QString &target)

@@ -7,11 +7,11 @@
 #include <orders/grid_columns.h>
 
 #include <documents/codes/doc_codes.h>
+#include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
 #include <shell/viewers/word_documents.h>
 #include <ui/grid/filtered_grid.h>

@@ -8,11 +8,11 @@
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
 
+#include <documents/services/flasher_services.h>
+#include <documents/services/order_services.h>
+#include <documents/services/progress_services.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
-#include <foundation/services/progress_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -181,8 +181,8 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
             throw;
         } catch (Exception &e) {
             // The window flasher is the shell's, above this library.
-            if (ExchangeServices().StartAppFlasher)
-                ExchangeServices().StartAppFlasher(false);
+            if (FlasherServices().StartAppFlasher)
+                FlasherServices().StartAppFlasher(false);
             // The failure keeps its class, so an expected one (a refused crypto session, a
             // settings problem) is still shown as what it is, not as an internal error.
             e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));

@@ -10,6 +10,7 @@
 #include <documents/manager/document_manager.h>
 #include <documents/manager/stored_statement.h>
 #include <documents/manager/tranzit_versions.h>
+#include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/tranzit_doc_rows.h>
 #include <documents/store/user_permissions.h>
@@ -17,7 +18,6 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <foundation/services/crypto_services.h>
-#include <foundation/services/exchange_services.h>
+#include <crypto/crypto_services.h>
+#include <exchange/outgoing/order_sender.h>
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "garbage_file_list.h"
 
-#include <foundation/services/xml_services.h>
 #include <foundation/system/file_utils.h>
 
 #include <QDir>

@@ -6,6 +6,8 @@
 #include <app/composition.h>
 
 #include <crypto/crypto_dialogs.h>
+#include <crypto/crypto_params.h>
+#include <crypto/crypto_services.h>
 #include <crypto/pse_password_prompt.h>
 #include <directories/bank/bank_requisites_frames.h>
 #include <directories/lists/custom_list.h>
@@ -15,6 +17,12 @@
 #include <documents/manager/doc_widgets.h>
 #include <documents/manager/document_manager.h>
 #include <documents/manager/new_doc_dialogs.h>
+#include <documents/services/exchange_services.h>
+#include <documents/services/flasher_services.h>
+#include <documents/services/order_services.h>
+#include <documents/services/preview_services.h>
+#include <documents/services/progress_services.h>
+#include <documents/services/xml_services.h>
 #include <exchange/importers/doc_importers.h>
 #include <exchange/importers/report_importers.h>
 #include <exchange/incoming/order_receiver.h>
@@ -24,26 +32,25 @@
 #include <foundation/connection/schema_version_check.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/log/log_viewer.h>
-#include <foundation/services/crypto_services.h>
-#include <foundation/services/directory_services.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/hook_table.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
-#include <foundation/services/ownerlist_services.h>
-#include <foundation/services/progress_services.h>
 #include <foundation/services/shell_services.h>
-#include <foundation/services/transit_services.h>
-#include <foundation/services/xml_services.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_editor_factory.h>
 #include <orders/pages/list_frame_host.h>
 #include <orders/pages/order07_payment_req2.h>
+#include <orders/transit_services.h>
+#include <shell/exchange_hooks.h>
 #include <shell/main_window.h>
+#include <shell/settings/settings_hooks.h>
+#include <shell/viewer_hooks.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/code_edit/select_code_form.h>
+#include <ui/forms/directory_services.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 #include <xml/document_loader.h>
+#include <xml/print/html_preview_services.h>
 #include <xml/typed/doc_unloader.h>
 
 #include <QRegularExpression>
@@ -53,6 +60,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -78,30 +87,41 @@ template <typename Value, typename Setter> bool holds(Setter set)
     return installed;
 }
 
-// Every hook the program's actions, windows and runs call, by registry. A new hook joins here
-// when it is written.
+// Every member of a hook struct, named "<structName>.<member>", as the struct's own Hooks()
+// table lists them (a member missing from it fails the struct's static_assert).
+template <class Access>
+void addHookStruct(std::vector<THook> &hooks, const std::string &structName, Access access)
+{
+    using S = std::remove_cvref_t<decltype(access())>;
+    std::apply(
+        [&](auto... member) {
+            (hooks.push_back({structName + '.' + member.Name,
+                              [access, member] { return bool(access().*(member.Member)); }}),
+             ...);
+        },
+        S::Hooks());
+}
+
+// Every hook the program's actions, windows and runs call, by registry. A hook struct joins
+// here with one line; a new member of it joins through the struct's table.
 std::vector<THook> workstationHooks()
 {
     std::vector<THook> hooks;
     const auto add = [&hooks](std::string name, std::function<bool()> installed) {
         hooks.push_back({std::move(name), std::move(installed)});
     };
+    const auto addStruct = [&hooks](const std::string &name, auto access) {
+        addHookStruct(hooks, name, access);
+    };
     // The foundation's windows and prompts.
     add("DefaultMessageService",
         [] { return holds<std::unique_ptr<TMessageService>>(&SetDefaultMessageService); });
-    add("MessageWidgetHooks.WatchFocus", [] { return bool(MessageWidgetHooks().WatchFocus); });
-    add("MessageWidgetHooks.ShowExtDialog",
-        [] { return bool(MessageWidgetHooks().ShowExtDialog); });
+    addStruct("MessageWidgetHooks", &MessageWidgetHooks);
     add("LogViewerWindow",
         [] { return holds<std::unique_ptr<TLogViewerWindow>>(&SetLogViewerWindow); });
     add("LoginPrompt", [] { return holds<TLoginPrompt>(&SetLoginPrompt); });
-    add("SchemaCheckHooks.UpdateDictionaries",
-        [] { return bool(SchemaCheckHooks().UpdateDictionaries); });
-    add("SchemaCheckHooks.IsOwnCodeDepository",
-        [] { return bool(SchemaCheckHooks().IsOwnCodeDepository); });
-    add("SchemaCheckHooks.DepositoryCode", [] { return bool(SchemaCheckHooks().DepositoryCode); });
-    add("ProgressServices.ShowProgress", [] { return bool(ProgressServices().ShowProgress); });
-    add("ProgressServices.HideProgress", [] { return bool(ProgressServices().HideProgress); });
+    addStruct("SchemaCheckHooks", &SchemaCheckHooks);
+    addStruct("ShellServices", &ShellServices);
     add("LookupSourceNote", [] { return holds<TLookupSourceNote>(&SetLookupSourceNote); });
 
     // The document manager and its windows.
@@ -161,6 +181,13 @@ std::vector<THook> workstationHooks()
         add(part.first, [isSet] { return isSet(DocumentManager().Parts()); });
     }
     add("DocWidgets", [] { return holds<std::unique_ptr<IDocWidgets>>(&SetDocWidgets); });
+    // The hooks the document store and the libraries above it call.
+    addStruct("ProgressServices", &ProgressServices);
+    addStruct("PreviewPaneServices", &PreviewPaneServices);
+    addStruct("FlasherServices", &FlasherServices);
+    addStruct("ExchangeServices", &ExchangeServices);
+    addStruct("XmlServices", &XmlServices);
+    addStruct("OrderServices", &OrderServices);
     add("TranzitOperations", [] { return HasTranzitOperations(); });
     const std::pair<const char *, TNewDocDialogKind> newDocKinds[] = {
         {"NewDocDialogs.Order", TNewDocDialogKind::Order},
@@ -174,38 +201,20 @@ std::vector<THook> workstationHooks()
         add(newDocKind.first, [kind] { return NewDocDialogs().Find(kind) != nullptr; });
     }
 
-    // The XML formats.
-    const TXmlServices &xml = XmlServices();
-    add("XmlServices.DocToXMLFile", [&xml] { return bool(xml.DocToXMLFile); });
-    add("XmlServices.CopyUnloaderData", [&xml] { return bool(xml.CopyUnloaderData); });
+    // The XML formats and the print view's preview window.
+    addStruct("HTMLPreviewServices", &HTMLPreviewServices);
     add("DocumentLoader", [] { return holds<TDocumentLoader>(&SetDocumentLoader); });
 
     // The document workflow above crypto, XML and the exchange.
     add("DocWorkflow", [] { return holds<std::unique_ptr<TDocWorkflow>>(&SetDocWorkflow); });
 
     // The crypto subsystem and its windows.
-    const TCryptoServices &crypto = CryptoServices();
-    add("CryptoServices.CryptoManager", [&crypto] { return bool(crypto.CryptoManager); });
-    add("CryptoServices.OrderSigner", [&crypto] { return bool(crypto.OrderSigner); });
+    addStruct("CryptoServices", &CryptoServices);
+    addStruct("CryptoParamsHooks", &CryptoParamsHooks);
     add("CryptoDialogs", [] { return holds<std::unique_ptr<ICryptoDialogs>>(&SetCryptoDialogs); });
     add("PsePasswordPrompt", [] { return holds<TPsePasswordPrompt>(&SetPsePasswordPrompt); });
 
     // The exchange: its services, transports, importers and windows.
-    const TExchangeServices &exchange = ExchangeServices();
-    add("ExchangeServices.ShowAutoExportImportForm",
-        [&exchange] { return bool(exchange.ShowAutoExportImportForm); });
-    add("ExchangeServices.StartAppFlasher", [&exchange] { return bool(exchange.StartAppFlasher); });
-    add("ExchangeServices.StopAppFlasher", [&exchange] { return bool(exchange.StopAppFlasher); });
-    add("ExchangeServices.GetTypedFileName",
-        [&exchange] { return bool(exchange.GetTypedFileName); });
-    add("ExchangeServices.AutoStartOnlineMode",
-        [&exchange] { return bool(exchange.AutoStartOnlineMode); });
-    add("ExchangeServices.OnlineMonitorRunning",
-        [&exchange] { return bool(exchange.OnlineMonitorRunning); });
-    add("ExchangeServices.SendRequest", [&exchange] { return bool(exchange.SendRequest); });
-    add("ExchangeServices.StopOnlineMonitor",
-        [&exchange] { return bool(exchange.StopOnlineMonitor); });
-    add("ExchangeServices.StartOnlineMode", [&exchange] { return bool(exchange.StartOnlineMode); });
     add("SenderCollection", [] { return SenderCollection().Count() > 0; });
     add("ReceiverCollection", [] { return ReceiverCollection().Count() > 0; });
     add("DocImporters", [] { return DocImporters().Count() > 0; });
@@ -216,37 +225,12 @@ std::vector<THook> workstationHooks()
     add("MailProfilePrompt", [] { return holds<TMailProfilePrompt>(&SetMailProfilePrompt); });
 
     // The shell's windows and commands.
-    const TShellServices &shell = ShellServices();
-    add("ShellServices.StopUpdateDocReadThread",
-        [&shell] { return bool(shell.StopUpdateDocReadThread); });
-    add("ShellServices.ShowHTMLPreview", [&shell] { return bool(shell.ShowHTMLPreview); });
-    add("ShellServices.CreateHTMLPreviewPane",
-        [&shell] { return bool(shell.CreateHTMLPreviewPane); });
-    add("ShellServices.PreviewReport", [&shell] { return bool(shell.PreviewReport); });
-    add("ShellServices.CreateReportPreview", [&shell] { return bool(shell.CreateReportPreview); });
-    add("ShellServices.OpenWithDesktop", [&shell] { return bool(shell.OpenWithDesktop); });
-    add("ShellServices.DealerReportToolbar",
-        [&shell] { return bool(shell.DealerReportToolbar); });
-    add("ShellServices.EditCryptoParams", [&shell] { return bool(shell.EditCryptoParams); });
-    const TMainWindowHooks &window = MainWindowHooks();
-    add("MainWindowHooks.ShowDatabaseProperties",
-        [&window] { return bool(window.ShowDatabaseProperties); });
-    add("MainWindowHooks.ShowGlobalProps", [&window] { return bool(window.ShowGlobalProps); });
-    add("MainWindowHooks.PrintDocs", [&window] { return bool(window.PrintDocs); });
-    add("MainWindowHooks.SaveDocToFile", [&window] { return bool(window.SaveDocToFile); });
-    add("MainWindowHooks.ShowDirectory", [&window] { return bool(window.ShowDirectory); });
-    add("MainWindowHooks.DirectoryAvailable",
-        [&window] { return bool(window.DirectoryAvailable); });
-    add("MainWindowHooks.ShowAboutBox", [&window] { return bool(window.ShowAboutBox); });
-    add("MainWindowHooks.ShowSecurityRemains",
-        [&window] { return bool(window.ShowSecurityRemains); });
-    add("MainWindowHooks.SendOrderStateRequest",
-        [&window] { return bool(window.SendOrderStateRequest); });
-    add("MainWindowHooks.ToggleOnlineMode", [&window] { return bool(window.ToggleOnlineMode); });
+    addStruct("ViewerHooks", &ViewerHooks);
+    addStruct("ExchangeHooks", &ExchangeHooks);
+    addStruct("SettingsHooks", &SettingsHooks);
+    addStruct("MainWindowHooks", &MainWindowHooks);
 
     // Order editing and what its buttons ask of the document manager.
-    const TOrderServices &orders = OrderServices();
-    add("OrderServices.EditOrderRuler", [&orders] { return bool(orders.EditOrderRuler); });
     add("OrderEditorFactory.Pages",
         [] { return OrderEditorFactory().Find(u"regform"_s) != nullptr; });
     add("OrderEditorFactory.OwnerListPages",
@@ -257,47 +241,11 @@ std::vector<THook> workstationHooks()
         [] { return OrderEditorFactory().Find(u"ol_advice_title"_s) != nullptr; });
     add("OrderEditorFactory.CorpActionPages",
         [] { return OrderEditorFactory().Find(u"ol_corpact_unreg"_s) != nullptr; });
-    const TEditorDocOperations &operations = EditorDocOperations();
-    add("EditorDocOperations.UpgradeDocFormat",
-        [&operations] { return bool(operations.UpgradeDocFormat); });
-    add("EditorDocOperations.CreateOrder62FromCorpAction",
-        [&operations] { return bool(operations.CreateOrder62FromCorpAction); });
-    add("EditorDocOperations.CreateOrder63FromCorpAction",
-        [&operations] { return bool(operations.CreateOrder63FromCorpAction); });
-    add("EditorDocOperations.CreateAsAdvice",
-        [&operations] { return bool(operations.CreateAsAdvice); });
-    add("EditorDocOperations.CreateAmendedOrder62",
-        [&operations] { return bool(operations.CreateAmendedOrder62); });
-    add("EditorDocOperations.CreateAgrRelatedOrder",
-        [&operations] { return bool(operations.CreateAgrRelatedOrder); });
-    add("EditorDocOperations.GetLastError",
-        [&operations] { return bool(operations.GetLastError); });
+    addStruct("EditorDocOperations", &EditorDocOperations);
 
-    // The owner lists, corporate actions and reference directories.
-    const TOwnerListServices &owners = OwnerListServices();
-    add("OwnerListServices.CopyOwnerList", [&owners] { return bool(owners.CopyOwnerList); });
-    add("OwnerListServices.GetCorpActionIDByDocID",
-        [&owners] { return bool(owners.GetCorpActionIDByDocID); });
-    add("OwnerListServices.GetLastAdviceDocID",
-        [&owners] { return bool(owners.GetLastAdviceDocID); });
-    add("OwnerListServices.GetOrder62DocIDs", [&owners] { return bool(owners.GetOrder62DocIDs); });
-    add("OwnerListServices.GetCorpActionReportDocIDs",
-        [&owners] { return bool(owners.GetCorpActionReportDocIDs); });
-    add("DirectoryServices.CreateAnketaForm",
-        [] { return bool(DirectoryServices().CreateAnketaForm); });
-    // The transit agreements.
-    add("TransitServices.ShowTranzitAgreementHistory",
-        [] { return bool(TransitServices().ShowTranzitAgreementHistory); });
-    add("DirectoryServices.CreateListFrame",
-        [] { return bool(DirectoryServices().CreateListFrame); });
-    add("DirectoryServices.CreateRubleRequisitesFrame",
-        [] { return bool(DirectoryServices().CreateRubleRequisitesFrame); });
-    add("DirectoryServices.CreateCurrencyRequisitesFrame",
-        [] { return bool(DirectoryServices().CreateCurrencyRequisitesFrame); });
-    add("DirectoryServices.CreatePersonRegDocsFrame",
-        [] { return bool(DirectoryServices().CreatePersonRegDocsFrame); });
-    add("DirectoryServices.EditOwnDepositor",
-        [] { return bool(DirectoryServices().EditOwnDepositor); });
+    // The reference directories and the transit agreements.
+    addStruct("DirectoryServices", &DirectoryServices);
+    addStruct("TransitServices", &TransitServices);
     add("DirectoryRegistry.ImportOwnerRequisitions",
         [] { return bool(DirectoryRegistry().ImportOwnerRequisitions); });
     return hooks;
@@ -322,6 +270,13 @@ void clearInstalledServices()
     SetLoginPrompt({});
     SetSchemaCheckHooks({});
     ProgressServices() = {};
+    PreviewPaneServices() = {};
+    FlasherServices() = {};
+    HTMLPreviewServices() = {};
+    ViewerHooks() = {};
+    ExchangeHooks() = {};
+    SettingsHooks() = {};
+    CryptoParamsHooks() = {};
     SetLookupSourceNote({});
     SetTranzitOperations(nullptr);
     SetDocWorkflow(nullptr);
@@ -340,7 +295,6 @@ void clearInstalledServices()
     MainWindowHooks() = {};
     OrderServices() = {};
     EditorDocOperations() = {};
-    OwnerListServices() = {};
     DirectoryServices() = {};
     DirectoryRegistry().ImportOwnerRequisitions = {};
     TransitServices() = {};

@@ -4,19 +4,19 @@
 
 #include <app/composition.h>
 
+#include <crypto/crypto_services.h>
 #include <directories/items/depo_account_items.h>
 #include <documents/manager/doc_manager.h>
 #include <foundation/dm/counters.h>
-#include <foundation/services/crypto_services.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/select_code_form.h>
 #include <ui/grid/filtered_grid.h>
 #include <ui/tests/modal_dialog.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
-#include <tests/support/temp_program_dir.h>
-#include <tests/support/test_databases.h>
-#include <tests/support/widget_shot.h>
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "crypto_test_env.h"
 
+#include <crypto/crypto_services.h>
 #include <crypto/vcert_library.h>
 #include <crypto/widgets/crypto_widgets.h>
-#include <foundation/services/crypto_services.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_settings.h>

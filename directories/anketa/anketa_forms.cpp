@@ -7,7 +7,6 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/dm/record_snapshot.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/text/text_utils.h>
 #include <foundation/widgets/data/field_binder.h>
@@ -19,6 +18,7 @@
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/edits/date_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QFormLayout>
 #include <QScopeGuard>

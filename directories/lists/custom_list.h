@@ -1,7 +1,7 @@
 #pragma once
 
-#include <foundation/services/directory_services.h>
 #include <ui/controls/view_only_switch.h>
+#include <ui/forms/directory_services.h>
 #include <ui/forms/frame_base.h>
 
 #include <QPointer>

@@ -6,11 +6,11 @@
 
 #include <foundation/data/field.h>
 #include <foundation/data/memory_dataset.h>
-#include <foundation/services/directory_services.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/forms/directory_services.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <tests/support/scripted_messages.h>

@@ -3,6 +3,7 @@
 // entrustors and KRVH sections; the pictures of every editor.
 
 #include <directories/bank/bank_requisites_frames.h>
+#include <directories/directories.h>
 #include <directories/items/agreement_items.h>
 #include <directories/items/bank_props_item.h>
 #include <directories/items/depo_account_items.h>
@@ -10,7 +11,6 @@
 #include <directories/items/participant_items.h>
 #include <directories/items/plain_items.h>
 #include <directories/items/transform_item.h>
-#include <directories/directories.h>
 #include <directories/plugins/directory_plugins.h>
 #include <directories/window/directory_form.h>
 #include <directories/window/show_directory.h>
@@ -21,20 +21,20 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/record_copy.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/shell_services.h>
-#include <foundation/zip/zip_memory.h>
-#include <shell/action_categories.h>
-#include <shell/main_window.h>
-#include <platform/core/exceptions.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_look.h>
+#include <foundation/zip/zip_memory.h>
+#include <platform/core/exceptions.h>
+#include <shell/action_categories.h>
+#include <shell/main_window.h>
+#include <shell/viewer_hooks.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 
+#include <shell/viewers/word_documents.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
-#include <shell/viewers/word_documents.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -1181,7 +1181,7 @@ protected:
              "('OWN1', 'D1', 'подписано')"_s);
         Exec(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agrement_code) values (5, 'REF1')"_s);
         m_previousDone = SetWordEditDone([](const QString &) { return true; });
-        ShellServices().OpenWithDesktop = [this](const QString &fileName, bool) {
+        ViewerHooks().OpenWithDesktop = [this](const QString &fileName, bool) {
             m_handed << fileName;
             m_handedWritable = (QFile::permissions(fileName) & QFile::WriteOwner) != 0;
             QFile file(fileName);
@@ -1192,7 +1192,7 @@ protected:
     }
     void TearDown() override
     {
-        ShellServices().OpenWithDesktop = {};
+        ViewerHooks().OpenWithDesktop = {};
         SetWordEditDone(std::move(m_previousDone));
         DirectoryItems::TearDown();
     }

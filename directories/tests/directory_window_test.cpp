@@ -7,16 +7,16 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/locks.h>
-#include <foundation/services/directory_services.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/directory_types.h>
 #include <foundation/settings/window_position_store.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <platform/core/exceptions.h>
 #include <shell/main_window.h>
+#include <shell/settings/settings_hooks.h>
 #include <ui/forms/directory_item_base.h>
 #include <ui/grid/filtered_grid.h>
-#include <foundation/widgets/data/dataset_model.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
@@ -420,7 +420,7 @@ TEST_P(DirectoryWindow, LayoutIsKeptPerKind)
 TEST_P(DirectoryWindow, OwnDepositorIsEditedInTheRegisteredEditor)
 {
     RegisterDirectories();
-    ASSERT_TRUE(DirectoryServices().EditOwnDepositor);
+    ASSERT_TRUE(SettingsHooks().EditOwnDepositor);
     bool codeEnabled = true;
     editorScript().Execute = [&codeEnabled](TDataSet &row, QLineEdit &code) {
         codeEnabled = code.isEnabled();
@@ -428,7 +428,7 @@ TEST_P(DirectoryWindow, OwnDepositorIsEditedInTheRegisteredEditor)
         setFields(row, {{u"SHORT_NAME"_s, u"Своё имя"_s}});
         return true;
     };
-    EXPECT_TRUE(DirectoryServices().EditOwnDepositor(u"O'K"_s));
+    EXPECT_TRUE(SettingsHooks().EditOwnDepositor(u"O'K"_s));
     EXPECT_FALSE(codeEnabled);
     EXPECT_EQ(column(u"select short_name from persons where person_code = 'O''K'"_s),
               QStringList{u"Своё имя"_s});
@@ -436,12 +436,12 @@ TEST_P(DirectoryWindow, OwnDepositorIsEditedInTheRegisteredEditor)
         setFields(row, {{u"SHORT_NAME"_s, u"Отменено"_s}});
         return false;
     };
-    EXPECT_FALSE(DirectoryServices().EditOwnDepositor(u"O'K"_s));
+    EXPECT_FALSE(SettingsHooks().EditOwnDepositor(u"O'K"_s));
     EXPECT_EQ(column(u"select short_name from persons where person_code = 'O''K'"_s),
               QStringList{u"Своё имя"_s});
-    EXPECT_FALSE(DirectoryServices().EditOwnDepositor(u"NONE"_s));
+    EXPECT_FALSE(SettingsHooks().EditOwnDepositor(u"NONE"_s));
     EXPECT_EQ(GetDirectoryLock().Count(), 0);
-    DirectoryServices().EditOwnDepositor = nullptr;
+    SettingsHooks().EditOwnDepositor = nullptr;
 }
 
 // The main window's hooks: a kind is available exactly when it has an editor or plug-in.

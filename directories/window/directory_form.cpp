@@ -7,12 +7,12 @@
 #include "ui_directory_form.h"
 
 #include <documents/store/user_permissions.h>
+#include <exchange/online/requests.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/record_snapshot.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/window_position_store.h>
 #include <foundation/widgets/data/dataset_model.h>
@@ -192,7 +192,6 @@ void TfrmDirectory::applyButtons(const TDirectorySetup &setup)
     ui->sepDepended->setVisible(setup.ShowDependedDir);
     ui->btnCopy->setVisible(setup.ShowCopy);
     ui->btnSentRequestCerts->setVisible(setup.ShowSendRequestCerts);
-    ui->btnSentRequestCerts->setEnabled(bool(ExchangeServices().SendRequest));
     ui->tbImport->setVisible(setup.ShowImport);
     ui->btImport->setEnabled(bool(DirectoryRegistry().ImportOwnerRequisitions));
     ui->ContextToolbar->setVisible(!setup.ViewOnly);
@@ -635,12 +634,9 @@ void TfrmDirectory::btnSentRequestCertsClick()
         ShowWarning(kNoRights, this);
         return;
     }
-    const auto &send = ExchangeServices().SendRequest;
-    if (!send)
-        return;
     if (IsModified() && !m_readOnly && AskYes(kSaveQuestion, this))
         SaveChanges();
-    send(1);
+    SendRequest(int(TRequestKind::Certificates));
 }
 
 bool TfrmDirectory::IsModified() const

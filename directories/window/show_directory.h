@@ -24,7 +24,7 @@ void ShowDirectoryEx(TDirectoryType kind, const QVariant &mode, const QStringLis
 // Whether kind has a window here: a setup row and a registered editor or plug-in.
 bool DirectoryAvailable(int kind);
 
-// The settings page's "Анкета" (TDirectoryServices::EditOwnDepositor).
+// The settings page's "Анкета" (TSettingsHooks::EditOwnDepositor).
 bool EditOwnDepositor(const QString &personCode);
 
 } // namespace tarn

@@ -3,13 +3,13 @@
 #include "doc_lock.h"
 #include "doc_manager_texts.h"
 
+#include <documents/services/flasher_services.h>
+#include <documents/services/progress_services.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/progress_services.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -81,16 +81,16 @@ bool TDocManager::RunKeepStatusList(const TDocIdList &ids, const TKeepStatusRun 
         try {
             result = (this->*run.Operation)(ids[i], run.CheckEveryDocument || i == 0);
         } catch (const Exception &e) {
-            const TExchangeServices &exchange = ExchangeServices();
-            if (exchange.StartAppFlasher)
-                exchange.StartAppFlasher(false);
+            const TFlasherServices &flasher = FlasherServices();
+            if (flasher.StartAppFlasher)
+                flasher.StartAppFlasher(false);
             if (i == count - 1)
                 throw;
             const bool goOn = LogMsgBox(QString::fromUtf16(run.Prefix) + e.Message() + u'\r' +
                                             QString::fromUtf16(run.Question),
                                         nullptr, MB_YESNO | MB_ICONWARNING) == IDYES;
-            if (exchange.StopAppFlasher)
-                exchange.StopAppFlasher();
+            if (flasher.StopAppFlasher)
+                flasher.StopAppFlasher();
             if (!goOn)
                 break;
         }

@@ -3,10 +3,10 @@
 #include "doc_lock.h"
 #include "doc_widgets.h"
 
+#include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QCursor>

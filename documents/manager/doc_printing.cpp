@@ -9,16 +9,16 @@
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/stored_templates.h>
 #include <documents/manager/stored_statement.h>
+#include <documents/services/flasher_services.h>
+#include <documents/services/preview_services.h>
+#include <documents/services/progress_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/progress_services.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
@@ -118,7 +118,7 @@ void TDocManager::PrintDocs(const TDocIdList &ids)
 {
     if (ids.isEmpty() || !ConfirmForSelection(ids, u"Распечатать"_s))
         return;
-    const TExchangeServices &exchange = ExchangeServices();
+    const TFlasherServices &flasher = FlasherServices();
     const qsizetype count = ids.size();
     for (qsizetype i = 0; i < count; ++i) {
         try {
@@ -128,11 +128,11 @@ void TDocManager::PrintDocs(const TDocIdList &ids)
             const auto hide = qScopeGuard([] { HideProgressWindow(); });
             PrintDocument(ids[i], false, false);
         } catch (const Exception &error) {
-            if (exchange.StartAppFlasher)
-                exchange.StartAppFlasher(false);
-            const auto stop = qScopeGuard([&exchange] {
-                if (exchange.StopAppFlasher)
-                    exchange.StopAppFlasher();
+            if (flasher.StartAppFlasher)
+                flasher.StartAppFlasher(false);
+            const auto stop = qScopeGuard([&flasher] {
+                if (flasher.StopAppFlasher)
+                    flasher.StopAppFlasher();
             });
             if (i == count - 1)
                 throw;
@@ -313,7 +313,7 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     const TDocPresenter &presenter = m_parts.Presenter;
     // The list's preview pane stays empty without the embedded preview rather than refusing
     // at every row. The pane is the document widgets' (below the shell), made through the hook.
-    if (preview && control && !ShellServices().CreateReportPreview)
+    if (preview && control && !PreviewPaneServices().CreateReportPreview)
         return;
     qint64 fileId = 0;
     QString outForm;

@@ -5,11 +5,11 @@
 #include "doc_widgets.h"
 
 #include <documents/filestore/file_store.h>
+#include <documents/services/preview_services.h>
+#include <documents/services/progress_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/progress_services.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
@@ -136,7 +136,7 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
             // The quick view follows the current row: without its pane it stays empty rather
             // than refusing at every row, and nothing counts as shown. The pane is the document
             // widgets' (below the shell), made through the hook.
-            if (!ShellServices().CreateHTMLPreviewPane)
+            if (!PreviewPaneServices().CreateHTMLPreviewPane)
                 return;
             DocWidgets().EmbedHtmlPreview(*control, file, styleSheet);
         } else {

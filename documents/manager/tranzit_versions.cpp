@@ -5,12 +5,12 @@
 #include <documents/codes/tranzit_groups.h>
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/system_params.h>
+#include <documents/services/xml_services.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/tranzit_doc_rows.h>
 #include <foundation/data/column_info.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 

@@ -4,9 +4,9 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/system_params.h>
+#include <documents/services/exchange_services.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/system/file_utils.h>
-#include <foundation/services/exchange_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>

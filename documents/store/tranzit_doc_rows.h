@@ -1,7 +1,7 @@
 #pragma once
 
 #include <documents/codes/tranzit_groups.h>
-#include <foundation/services/ownerlist_services.h>
+#include <foundation/services/bank_prop_type.h>
 
 #include <QString>
 #include <QtGlobal>

@@ -2,10 +2,10 @@
 
 #include <documents/manager/doc_widgets.h>
 #include <documents/manager/new_doc_dialogs.h>
+#include <documents/services/preview_services.h>
+#include <documents/services/progress_services.h>
 #include <documents/widgets/document_widgets.h>
 #include <foundation/dm/counters.h>
-#include <foundation/services/progress_services.h>
-#include <foundation/services/shell_services.h>
 
 namespace tarn::test {
 
@@ -33,7 +33,7 @@ void DocManagerTest::TearDown()
     while (AfterItOpenDoc().TakeDocument(id, isNew)) {
     }
     NewDocDialogs().Clear();
-    ShellServices() = TShellServices{};
+    PreviewPaneServices() = TPreviewPaneServices{};
     ProgressServices() = TProgressServices{};
     SetCurrentDocID(0);
     SetDocWidgets(nullptr);

@@ -3,7 +3,7 @@
 #include "doc_test_database.h"
 
 #include <documents/manager/document_manager.h>
-#include <foundation/services/order_services.h>
+#include <documents/services/order_services.h>
 #include <tests/support/scripted_messages.h>
 
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "doc_manager_fixture.h"
 
+#include <documents/services/progress_services.h>
 #include <foundation/dm/locks.h>
-#include <foundation/services/progress_services.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {

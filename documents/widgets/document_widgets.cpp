@@ -3,7 +3,7 @@
 #include "manager/doc_body_offer_pane.h"
 
 #include <documents/manager/doc_widgets.h>
-#include <foundation/services/shell_services.h>
+#include <documents/services/preview_services.h>
 #include <ui/dialogs/transformation_dialog.h>
 
 #include <QFileDialog>
@@ -29,9 +29,9 @@ public:
     void EmbedHtmlPreview(QWidget &control, const QString &file,
                           const QString &styleSheet) override
     {
-        const TShellServices &shell = ShellServices();
-        if (shell.CreateHTMLPreviewPane)
-            embed(control, shell.CreateHTMLPreviewPane(file, styleSheet).release());
+        const TPreviewPaneServices &panes = PreviewPaneServices();
+        if (panes.CreateHTMLPreviewPane)
+            embed(control, panes.CreateHTMLPreviewPane(file, styleSheet).release());
     }
 
     void EmbedBodyOffer(QWidget &control, const QString &file,
@@ -67,9 +67,9 @@ public:
     void EmbedReportPreview(QWidget &control, const QString &reportFile, const QString &title,
                             const QString &warning) override
     {
-        const TShellServices &shell = ShellServices();
-        if (shell.CreateReportPreview)
-            embed(control, shell.CreateReportPreview(reportFile, title, warning).release());
+        const TPreviewPaneServices &panes = PreviewPaneServices();
+        if (panes.CreateReportPreview)
+            embed(control, panes.CreateReportPreview(reportFile, title, warning).release());
     }
 
     std::optional<QString> AskSaveFile(const QString &folder, const QString &suggestedName,

@@ -212,7 +212,6 @@ void AddSources()
 // The program's services the road needs, as its entry registers them.
 void RegisterServices(tarn::test::TCryptoTestEnv &env)
 {
-    tarn::RegisterXmlTemplateWriter();
     tarn::RegisterXmlLoader();
     tarn::RegisterDocumentManager();
     tarn::SetDocWorkflow(std::make_unique<tarn::TDocWorkflow>(

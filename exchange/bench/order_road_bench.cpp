@@ -19,11 +19,11 @@
 
 #include "bench_world.h"
 
+#include <crypto/crypto_services.h>
 #include <crypto/tests/crypto_test_env.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/crypto_services.h>
 #include <foundation/settings/param_store.h>
 #include <xml/templates/doc_to_xml_file.h>
 
@@ -191,7 +191,6 @@ int main(int argc, char **argv)
     tarn::test::TCryptoTestEnv &env = world.Env();
     tarn::test::ScopedScriptedMessages messages;
     SetRoadSettings(env);
-    tarn::RegisterXmlTemplateWriter();
     tarn::RegisterDocumentManager();
     tarn::RegisterExchangeServices();
     env.InstallInProgram();

@@ -3,12 +3,12 @@
 #include "auto_ie_engine.h"
 
 #include <documents/filestore/file_store.h>
+#include <documents/services/flasher_services.h>
 #include <documents/store/tranzit_doc_rows.h>
 #include <exchange/dictionary/auto_ie_exception.h>
 #include <exchange/incoming/order_receiver.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 #include <xml/checks/registrar_doc_errors.h>
@@ -120,7 +120,7 @@ void TAutoExport::ExecuteEx()
             } catch (const std::exception &e) {
                 const auto *own = dynamic_cast<const Exception *>(&e);
                 // The hook hands the flashing to the GUI thread.
-                if (const auto &flash = ExchangeServices().StartAppFlasher)
+                if (const auto &flash = FlasherServices().StartAppFlasher)
                     flash(false);
                 events.DoError(Name(), u"%1: %2"_s.arg(own ? own->ClassName() : u"Exception"_s,
                                                       QString::fromUtf8(e.what())));

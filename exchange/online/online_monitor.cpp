@@ -251,13 +251,4 @@ void RunOnlineAutoStart()
     monitor.Start();
 }
 
-void RegisterOnlineMode()
-{
-    TExchangeServices &services = ExchangeServices();
-    services.StartOnlineMode = [] { return StartOnlineMode(); };
-    services.StopOnlineMonitor = [] { StopOnlineMode(); };
-    services.OnlineMonitorRunning = [] { return GetOnlineMonitor().Running(); };
-    services.AutoStartOnlineMode = [] { RunOnlineAutoStart(); };
-}
-
 } // namespace tarn

@@ -3,7 +3,7 @@
 #include "exchanger.h"
 #include "online_thread.h"
 
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 
 #include <QObject>
 
@@ -108,12 +108,7 @@ void StopOnlineMode();
 void ToggleOnlineMode();
 // At the main window's first showing: in mode ONLINE with ONLINE_AUTOSTART for this user and
 // computer, asks and starts the mode when the configured user has the right SENDRECIEVEDOCS.
-// Installed as ExchangeServices().AutoStartOnlineMode, which the foundation's
-// AutoStartOnlineMode runs.
+// The shell's ExchangeHooks().AutoStartOnlineMode.
 void RunOnlineAutoStart();
-
-// Installs the online mode in ExchangeServices(): StartOnlineMode, StopOnlineMonitor,
-// OnlineMonitorRunning and AutoStartOnlineMode. Called by the composition root.
-void RegisterOnlineMode();
 
 } // namespace tarn

@@ -15,8 +15,8 @@
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
+#include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <xml/xml_doc_helper.h>
@@ -318,7 +318,6 @@ void SendRequest(int kind)
 void RegisterRequests(TRequestParts parts)
 {
     installedParts() = std::move(parts);
-    ExchangeServices().SendRequest = [](int kind) { SendRequest(kind); };
     GetOnlineMonitor().Request = [] { SendRequest(int(TRequestKind::OrderState)); };
 }
 

@@ -108,8 +108,8 @@ private:
 // propagate. Without installed parts it refuses with Exception.
 void SendRequest(int kind);
 
-// Installs the requests with the workflow's preparation: ExchangeServices().SendRequest and the
-// background mode's order-state request. Called by the composition root.
+// Installs the requests with the workflow's preparation, for SendRequest and the background
+// mode's order-state request. Called by the composition root.
 void RegisterRequests(TRequestParts parts);
 
 } // namespace tarn

@@ -7,7 +7,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/log_viewer.h>
-#include <foundation/services/exchange_services.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>

@@ -5,7 +5,7 @@
 #include <exchange/mail/transport_type.h>
 
 #include <documents/store/document_collection.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 #include <platform/core/exceptions.h>
 
 #include <QSet>
@@ -42,6 +42,15 @@ private:
 
 // The move of a document in SEND once its package has left through a transport.
 TDocTransition SentDocTransition(TTransportType transport, TDocType docType);
+
+// One transport of outgoing packages (mail, exchange folders, web service), as the workflow's
+// sending part names it.
+class IOrderSender
+{
+public:
+    virtual ~IOrderSender() = default;
+    virtual QString TransportName() const = 0;
+};
 
 // The base of every transport of outgoing packages: the send run's documents become packages
 // (the exporters), the transport hands them over (TransmitFiles), and the documents move on.

@@ -12,9 +12,9 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
+#include <xml/templates/doc_to_xml_file.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
 
@@ -74,7 +74,12 @@ QString ETranzitProcessorError::ClassName() const
 }
 
 TTranzitProcessor::TTranzitProcessor(int docId)
+    : TTranzitProcessor(docId, &DocToXMLFile)
+{}
+
+TTranzitProcessor::TTranzitProcessor(int docId, TDocXmlWriter writeXml)
     : m_docId(docId)
+    , m_writeXml(std::move(writeXml))
 {
     LoadDocument();
 }
@@ -264,11 +269,10 @@ std::function<void()> TTranzitProcessor::PrepareAttachedFiles(TCryptoManager &cr
 std::function<void()> TTranzitProcessor::PrepareDocXml(TCryptoManager &crypto,
                                                        const QString &folder, bool keepSignature)
 {
-    const auto &toXml = XmlServices().DocToXMLFile;
-    if (!toXml)
+    if (!m_writeXml)
         throw Exception(u"Выгрузка документов в XML не подключена"_s);
     const QString file = folder + u"/DOC.XML"_s;
-    toXml(m_docId, file, false);
+    m_writeXml(m_docId, file, false);
     qint64 storedId = 0;
     if (keepSignature) {
         // A further signature joins the one the stored DOC.XML already has, and that stored
@@ -370,11 +374,10 @@ std::function<void()> TTranzitProcessor::PrepareAgreement(TCryptoManager &crypto
     }
     if (!agreed) {
         // The offer: the document itself written as XML.
-        const auto &toXml = XmlServices().DocToXMLFile;
-        if (!toXml)
+        if (!m_writeXml)
             throw Exception(u"Выгрузка документов в XML не подключена"_s);
         const QString file = folder + u"/SELL_AGR.XML"_s;
-        toXml(m_docId, file, false);
+        m_writeXml(m_docId, file, false);
         QFile::remove(SignFileOf(file));
         crypto.SignFile(file, false);
         const QString sendName = NewTranzitSendName();

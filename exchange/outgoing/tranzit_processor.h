@@ -37,8 +37,14 @@ struct TTransFileRec
 class TTranzitProcessor final
 {
 public:
-    // Throws ETranzitProcessorError when the document has no current tranzit_docs row.
+    // Writes the document as XML into fileName: DocToXMLFile of the XML formats, or a test's.
+    using TDocXmlWriter = std::function<void(int docId, const QString &fileName, bool showMessage)>;
+
+    // Throws ETranzitProcessorError when the document has no current tranzit_docs row. The
+    // document's XML is written by DocToXMLFile, or by writeXml (empty: signing a document
+    // that travels as XML refuses).
     explicit TTranzitProcessor(int docId);
+    TTranzitProcessor(int docId, TDocXmlWriter writeXml);
 
     // Writes the document's files into folder (made with its parents) under their send names,
     // each with its signature beside it; for a closed package each is then encrypted for the
@@ -79,6 +85,7 @@ private:
     std::function<void()> PrepareFirstFile(TCryptoManager &crypto, const QString &folder);
 
     int m_docId;
+    TDocXmlWriter m_writeXml;
     int m_tranzitDocId = 0;
     QString m_orderType;
     bool m_closed = false;

@@ -1,8 +1,8 @@
 #include <exchange/exchange_registration.h>
 #include <exchange/outgoing/file_name_provider.h>
 
+#include <documents/services/exchange_services.h>
 #include <foundation/dm/counters.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/settings/param_store.h>
 
 #include <tests/support/temp_program_dir.h>

@@ -7,11 +7,10 @@
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
 
+#include <documents/services/exchange_services.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/services/exchange_services.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
 
@@ -217,7 +216,6 @@ protected:
     void TearDown() override
     {
         ExchangeServices() = {};
-        XmlServices().DocToXMLFile = {};
         TranzitProcessorTest::TearDown();
     }
 
@@ -230,7 +228,7 @@ protected:
         for (const QString &sql : kSnapshot)
             before << value(sql);
         const std::function<void()> registerFiles =
-            TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), keepSignature);
+            TTranzitProcessor(m_docId, m_writeXml).PrepareFiles(m_env->Manager(), keepSignature);
         for (int i = 0; i < kSnapshot.size(); ++i)
             EXPECT_EQ(value(kSnapshot[i]), before[i]) << "preparation wrote to the database";
         TTransactionScope transaction;
@@ -251,6 +249,9 @@ protected:
         ExtractStoredFile(fileId, body, true, true);
         return TCryptoTestEnv::ReadFile(m_env->File(u"check/body.SGN"_s));
     }
+
+    // The document's XML as the signing writes it; none unless a test gives one.
+    TTranzitProcessor::TDocXmlWriter m_writeXml;
 };
 
 TEST_P(TranzitSigningTest, AttachedFilesAreSignedAndRegisteredUnderNewNames)
@@ -298,7 +299,7 @@ TEST_P(TranzitSigningTest, GeneratedDocumentIsStoredAsSignedDocXml)
     ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
             "values (52, '4RESTR01', 'Y')"_s);
     ExecSQL(u"update tranzit_docs set order_desc_id = 52"_s);
-    XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool) {
+    m_writeXml = [](int docId, const QString &fileName, bool) {
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<DOC ID=\"" + QByteArray::number(docId) + "\"/>");
@@ -362,7 +363,7 @@ protected:
         ExecSQLFmt(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agrement_code, file_id, "
                    "send_text_with_doc, agreed) values (:t, '1132', :f, 'Y', :a)"_s,
                    {{u"t"_s, m_tranzitDocId}, {u"f"_s, m_fileId}, {u"a"_s, u"N"_s}});
-        XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool) {
+        m_writeXml = [](int docId, const QString &fileName, bool) {
             QFile file(fileName);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("<SELL_AGR DOC=\"" + QByteArray::number(docId) + "\"/>");
@@ -412,7 +413,7 @@ TEST_P(TranzitAgreementTest, AcceptanceSignsTheReceivedOffer)
 {
     ExecSQL(u"update tranzit_doc_agr_sell set agreed = 'Y', send_text_with_doc = 'N'"_s);
     try {
-        TTranzitProcessor(m_docId).PrepareFiles(m_env->Manager(), false);
+        TTranzitProcessor(m_docId, m_writeXml).PrepareFiles(m_env->Manager(), false);
         ADD_FAILURE() << "prepared an acceptance without an offer";
     } catch (const ETranzitProcessorError &e) {
         EXPECT_EQ(e.Message(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/services/hook_table.h>
+
 #include <QString>
 
 #include <functional>
@@ -19,7 +21,16 @@ struct TSchemaCheckHooks
     std::function<bool()> IsOwnCodeDepository;
     // The depository's own participant code (originator of the transit documents to retype).
     std::function<QString()> DepositoryCode;
+
+    static constexpr auto Hooks()
+    {
+        using S = TSchemaCheckHooks;
+        return std::tuple{THookMember{"UpdateDictionaries", &S::UpdateDictionaries},
+                          THookMember{"IsOwnCodeDepository", &S::IsOwnCodeDepository},
+                          THookMember{"DepositoryCode", &S::DepositoryCode}};
+    }
 };
+static_assert(ListsEveryHook<TSchemaCheckHooks>());
 // Replaces the hooks; GUI thread, before the login.
 void SetSchemaCheckHooks(TSchemaCheckHooks hooks);
 const TSchemaCheckHooks &SchemaCheckHooks();

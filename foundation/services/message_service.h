@@ -1,6 +1,7 @@
 #pragma once
 
 #include <foundation/log/tarn_log.h>
+#include <foundation/services/hook_table.h>
 
 #include <QString>
 #include <QStringList>
@@ -120,7 +121,14 @@ struct TMessageWidgetHooks
     std::function<int(const QString &text, const QString &details, unsigned flags,
                       bool cancelEnabled, bool showDetails)>
         ShowExtDialog;
+
+    static constexpr auto Hooks()
+    {
+        return std::tuple{THookMember{"WatchFocus", &TMessageWidgetHooks::WatchFocus},
+                          THookMember{"ShowExtDialog", &TMessageWidgetHooks::ShowExtDialog}};
+    }
 };
+static_assert(ListsEveryHook<TMessageWidgetHooks>());
 TMessageWidgetHooks &MessageWidgetHooks();
 
 // The application's title, the caption of every message box. Set by the program entry.

@@ -1,8 +1,8 @@
 #include <foundation/dm/system_settings.h>
 
-#include <platform/core/exceptions.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
 

@@ -9,13 +9,13 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
-#include <foundation/dm/data_module.h>
 #include <foundation/data/qvt_query.h>
-#include <foundation/services/directory_services.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "list_frame_host.h"
 
-#include <foundation/services/directory_services.h>
+#include <ui/forms/directory_services.h>
 
 #include <QLabel>
 #include <QLayout>

@@ -8,12 +8,12 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/widgets/data/field_binder.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/text/text_utils.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QAbstractButton>
 #include <QVariantMap>

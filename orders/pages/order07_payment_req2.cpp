@@ -13,7 +13,6 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/record_snapshot.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
@@ -21,8 +20,9 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
-#include <ui/controls/control_access.h>
 #include <ui/controls/component_state.h>
+#include <ui/controls/control_access.h>
+#include <ui/forms/directory_services.h>
 #include <ui/forms/frame_base.h>
 #include <ui/grid/filtered_grid.h>
 

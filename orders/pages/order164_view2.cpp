@@ -9,7 +9,6 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -18,6 +17,7 @@
 #include <ui/controls/component_state.h>
 #include <ui/edits/bcd_string_edit.h>
 #include <ui/edits/date_edit.h>
+#include <ui/forms/directory_services.h>
 #include <ui/forms/frame_base.h>
 
 #include <QLabel>

@@ -13,18 +13,18 @@
 
 #include <documents/store/doc_rows.h>
 #include <foundation/data/field.h>
-#include <platform/core/exceptions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/transit_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
+#include <orders/transit_services.h>
+#include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
-#include <ui/edits/bcd_string_edit.h>
 #include <ui/controls/component_state.h>
+#include <ui/edits/bcd_string_edit.h>
 #include <ui/edits/numeric_limit.h>
 #include <ui/forms/wait_cursor.h>
 

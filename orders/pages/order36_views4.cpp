@@ -11,13 +11,13 @@
 #include <documents/lookups/stored_templates.h>
 #include <documents/lookups/system_params.h>
 #include <foundation/data/field.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <orders/order_body_table.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QEvent>
 

@@ -7,12 +7,12 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/record_snapshot.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/text/text_utils.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/forms/directory_services.h>
 
 #include <QLineEdit>
 

@@ -11,7 +11,6 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -19,6 +18,7 @@
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/controls/component_state.h>
 #include <ui/edits/date_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QEvent>
 #include <QVBoxLayout>

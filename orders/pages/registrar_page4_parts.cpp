@@ -8,14 +8,12 @@
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/directory_services.h>
 #include <orders/base_order_view.h>
 #include <orders/order_body_table.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/code_edit/code_edit_presets.h>
-
-
+#include <ui/forms/directory_services.h>
 
 namespace tarn {
 

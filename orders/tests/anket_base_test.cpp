@@ -8,12 +8,12 @@
 #include <orders/pages/order_anket_base_view.h>
 
 #include <foundation/data/field.h>
-#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <tests/support/widget_shot.h>
+#include <ui/forms/directory_services.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QDialog>

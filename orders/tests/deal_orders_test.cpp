@@ -20,9 +20,9 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/transit_services.h>
-#include <foundation/widgets/ui_support/control_look.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/widgets/ui_support/control_look.h>
+#include <orders/transit_services.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>

@@ -7,8 +7,8 @@
 #include <orders/edit_order_caption.h>
 #include <orders/edit_order_ruler.h>
 
+#include <documents/services/order_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <shell/main_window.h>

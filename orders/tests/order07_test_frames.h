@@ -4,7 +4,7 @@
 // order-07 dialogs of version 2 embed; shared by the order-07 page tests and the table of every
 // seeded order version.
 
-#include <foundation/services/directory_services.h>
+#include <ui/forms/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>

@@ -6,17 +6,17 @@
 
 #include <orders/edit_order.h>
 #include <orders/editor_doc_operations.h>
+#include <orders/order_body_table.h>
 #include <orders/order_editor_factory.h>
 #include <orders/order_pages.h>
-#include <orders/order_body_table.h>
 #include <orders/order_view_list.h>
 #include <orders/pages/order07_views.h>
 
+#include <documents/services/order_services.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <shell/new_doc/new_order_form.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>

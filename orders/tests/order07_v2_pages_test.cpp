@@ -13,9 +13,9 @@
 #include <orders/pages/order07_payment_req2_frames.h>
 #include <orders/pages/order07_views2.h>
 
-#include <foundation/services/directory_services.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/check_collection.h>
+#include <ui/forms/directory_services.h>
 #include <ui/forms/frame_base.h>
 #include <ui/grid/filtered_grid.h>
 #include <xml/templates/doc_to_xml_file.h>

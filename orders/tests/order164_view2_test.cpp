@@ -15,6 +15,7 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/forms/directory_services.h>
 
 #include <QLineEdit>
 #include <QTest>

@@ -7,7 +7,7 @@
 
 #include <orders/pages/order07_requisite_frames.h>
 
-#include <foundation/services/directory_services.h>
+#include <ui/forms/directory_services.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <vector>

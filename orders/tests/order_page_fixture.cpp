@@ -4,9 +4,9 @@
 #include <orders/order_editor_factory.h>
 #include <orders/order_pages.h>
 
+#include <documents/services/order_services.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <orders/pages/db_radio_group.h>
 #include <shell/new_doc/new_order_form.h>
 #include <tests/support/widget_shot.h>

@@ -14,6 +14,7 @@
 #include <orders/pages/db_radio_group.h>
 #include <orders/pages/order91_view.h>
 
+#include <documents/services/order_services.h>
 #include <documents/tests/doc_manager_fixture.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/dataset.h>
@@ -21,7 +22,6 @@
 #include <foundation/data/sql_dataset.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <shell/new_doc/new_order_form.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>

@@ -20,12 +20,12 @@
 #include <orders/pages/order90_sections.h>
 #include <orders/pages/order90_views.h>
 
+#include <documents/services/order_services.h>
 #include <documents/tests/doc_manager_fixture.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
 #include <shell/new_doc/new_order_form.h>
 #include <tests/support/scripted_messages.h>

@@ -12,11 +12,11 @@
 #include <orders/order_view_list.h>
 #include <orders/page_not_found_view.h>
 
+#include <documents/services/order_services.h>
 #include <documents/tests/doc_manager_fixture.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <shell/new_doc/new_order_form.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/services/directory_services.h>
+#include <ui/forms/directory_services.h>
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <foundation/data/dataset.h>
-#include <foundation/services/directory_services.h>
+#include <ui/forms/directory_services.h>
 
 #include <QFrame>
 #include <QPointer>

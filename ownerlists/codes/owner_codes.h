@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/services/ownerlist_services.h>
+#include <foundation/services/bank_prop_type.h>
 #include <foundation/text/bcd.h>
 
 #include <QDateTime>

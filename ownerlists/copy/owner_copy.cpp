@@ -5,6 +5,7 @@
 #include <ownerlists/model/order62_model.h>
 
 #include <documents/manager/doc_numbers.h>
+#include <documents/services/progress_services.h>
 #include <documents/store/user_permissions.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>
@@ -14,7 +15,6 @@
 #include <foundation/dm/record_copy.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/progress_services.h>
 #include <platform/core/exceptions.h>
 
 #include <cmath>

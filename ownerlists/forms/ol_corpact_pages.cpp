@@ -15,9 +15,10 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_numbers.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
 #include <documents/manager/report_package.h>
-#include <documents/manager/doc_transition_run.h>
+#include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/client_dataset.h>
@@ -27,7 +28,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
 #include <orders/order_editor_factory.h>
 #include <platform/core/exceptions.h>

@@ -4,7 +4,6 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QVariantMap>
@@ -435,15 +434,6 @@ const QStringList &TReportWithXmlRegister::FormList()
 {
     static const QStringList forms{u"GS062"_s, u"IS062"_s, u"GS070"_s};
     return forms;
-}
-
-void RegisterCorpActionLookups()
-{
-    TOwnerListServices &services = OwnerListServices();
-    services.GetCorpActionIDByDocID = GetCorpActionIDByDocID;
-    services.GetLastAdviceDocID = GetLastAdviceDocID;
-    services.GetOrder62DocIDs = GetOrder62DocIDs;
-    services.GetCorpActionReportDocIDs = GetCorpActionReportDocIDs;
 }
 
 } // namespace tarn

@@ -100,7 +100,4 @@ public:
     static const QStringList &FormList();
 };
 
-// The hooks of the order editor answered by these lookups.
-void RegisterCorpActionLookups();
-
 } // namespace tarn

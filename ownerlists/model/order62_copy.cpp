@@ -2,7 +2,7 @@
 
 #include "order62_model.h"
 
-#include <foundation/services/progress_services.h>
+#include <documents/services/progress_services.h>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -3,8 +3,8 @@
 #include <ownerlists/checks/order62_format_rules.h>
 
 #include <foundation/dm/index_list.h>
-#include <foundation/services/ownerlist_services.h>
 #include <foundation/dm/record_snapshot.h>
+#include <foundation/services/bank_prop_type.h>
 
 #include <QList>
 #include <QString>

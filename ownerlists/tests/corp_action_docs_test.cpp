@@ -6,7 +6,6 @@
 #include <documents/manager/document_manager.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 #include <documents/tests/doc_test_database.h>
@@ -33,7 +32,6 @@ protected:
         DocStoreTest::SetUp();
         if (!m_ready)
             return;
-        RegisterOwnerLists();
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
         Exec(u"insert into s_users (user_id, user_code, user_name, user_status) values "
              "(7, 'IVANOV', 'Иванов', 'A')"_s);
@@ -77,7 +75,6 @@ protected:
     void TearDown() override
     {
         FreeCounterList();
-        OwnerListServices() = {};
         DocStoreTest::TearDown();
     }
 

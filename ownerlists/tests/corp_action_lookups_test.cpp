@@ -2,7 +2,6 @@
 #include <ownerlists/ownerlists.h>
 
 #include <foundation/dm/transaction.h>
-#include <foundation/services/ownerlist_services.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
@@ -298,16 +297,13 @@ TEST_P(CorpActionLookups, TheNoticeCacheClearedOnAnotherThreadGivesWhatTheDataba
     EXPECT_EQ(GetLastAdviceDocID(100), 204);
 }
 
-TEST_P(CorpActionLookups, TheOrderEditorsHooksAnswerFromTheOwnerListTables)
+TEST_P(CorpActionLookups, WhatTheOrderEditorAsksAnswersFromTheOwnerListTables)
 {
-    OwnerListServices() = {};
-    RegisterOwnerLists();
-    const TOwnerListServices &hooks = OwnerListServices();
     const QString reference = QString::fromUtf16(kReference);
-    EXPECT_EQ(hooks.GetCorpActionIDByDocID(100), 1);
-    EXPECT_EQ(hooks.GetLastAdviceDocID(100), 202);
-    EXPECT_EQ(hooks.GetOrder62DocIDs(reference), (QList<int>{300, 310}));
-    EXPECT_EQ(hooks.GetCorpActionReportDocIDs({300}, reference), (QList<int>{201, 202, 401, 402}));
+    EXPECT_EQ(GetCorpActionIDByDocID(100), 1);
+    EXPECT_EQ(GetLastAdviceDocID(100), 202);
+    EXPECT_EQ(GetOrder62DocIDs(reference), (QList<int>{300, 310}));
+    EXPECT_EQ(GetCorpActionReportDocIDs({300}, reference), (QList<int>{201, 202, 401, 402}));
     // What the document manager is made with answers from the same tables.
     const TOwnerListOperations operations = OwnerListOperations();
     EXPECT_EQ(operations.CorpActionAccountCode(1), u"ML0001"_s);
@@ -317,7 +313,6 @@ TEST_P(CorpActionLookups, TheOrderEditorsHooksAnswerFromTheOwnerListTables)
     operations.ClearOwnerList(300);
     EXPECT_EQ(count(u"ol_shareholders"_s), 0);
     EXPECT_EQ(count(u"ol_order62"_s, u"doc_id = 300"_s), 0);
-    OwnerListServices() = {};
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CorpActionLookups,

@@ -5,7 +5,6 @@
 #include <documents/manager/rts_import.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <shell/main_window.h>

@@ -7,19 +7,19 @@
 
 #include <documents/manager/doc_manager_texts.h>
 #include <documents/manager/report_package.h>
-#include <foundation/data/dataset.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/settings/window_position_store.h>
 #include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
+#include <shell/viewer_hooks.h>
 #include <ui/forms/window_geometry.h>
 #include <ui/grid/grid_export.h>
 #include <ui/grid/grouped_grid.h>
@@ -473,7 +473,7 @@ void TfrmReportView::ExportToDbf(const QString &fileName) const
 
 void TfrmReportView::viewReport()
 {
-    const auto &preview = ShellServices().PreviewReport;
+    const auto &preview = ViewerHooks().PreviewReport;
     if (!preview)
         throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
                              u"просмотра отчетов."_s);
@@ -502,7 +502,7 @@ void TfrmReportView::ShowMS140Report(const QString &reportId)
     const qint64 id = reportId.trimmed().toLongLong(&ok);
     if (!ok)
         throw EInfoException(u"Неверный номер отчета «%1»"_s.arg(reportId));
-    const auto &preview = ShellServices().PreviewReport;
+    const auto &preview = ViewerHooks().PreviewReport;
     if (!preview)
         throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
                              u"просмотра отчетов."_s);

@@ -8,8 +8,8 @@
 #include <documents/manager/report_package.h>
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/dbf_export.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
+#include <shell/viewer_hooks.h>
 #include <ui/grid/grid_export.h>
 #include <ui/grid/grouped_grid.h>
 
@@ -134,7 +134,7 @@ void TfrmReportViewIS4A1::miGrid1Click(const QString &itemName)
 
 void TfrmReportViewIS4A1::viewReport()
 {
-    const auto &preview = ShellServices().PreviewReport;
+    const auto &preview = ViewerHooks().PreviewReport;
     if (!preview)
         throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
                              u"просмотра отчетов."_s);

@@ -16,11 +16,11 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/directory_services.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/zip/zip_archive.h>
+#include <shell/settings/settings_hooks.h>
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +143,7 @@ void TGeneralSettingsPage::btnAnketaClick()
                     ui->OwnDepCode);
         return;
     }
-    const auto &edit = DirectoryServices().EditOwnDepositor;
+    const auto &edit = SettingsHooks().EditOwnDepositor;
     if (!edit) {
         ShowWarning(u"Редактор справочника \"Клиенты ЖВТ\" недоступен в этой программе."_s,
                     ui->btnAnketa);

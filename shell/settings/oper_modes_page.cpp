@@ -10,6 +10,7 @@
 #include <foundation/system/system_info.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <foundation/widgets/ui_support/control_state.h>
+#include <shell/exchange_hooks.h>
 #include <ui/code_edit/code_edit_presets.h>
 
 #include <QSignalBlocker>
@@ -33,7 +34,7 @@ static bool operModesMaySendAndReceive()
 
 static bool onlineStopAvailable()
 {
-    const TExchangeServices &services = ExchangeServices();
+    const TExchangeHooks &services = ExchangeHooks();
     return services.OnlineMonitorRunning && services.StopOnlineMonitor;
 }
 
@@ -143,7 +144,7 @@ void TOperModesSettingsPage::cbxOperModeClick()
     SetControlsDisabled({ui->pnlOperModeAvtoIE}, !ui->cbxOperModeAvtoIE->isChecked(), true, false);
     SetControlsDisabled({ui->gbOnlineAutoStart}, !required, true, false);
     // What the exchange has not installed cannot be started from here.
-    const TExchangeServices &services = ExchangeServices();
+    const TExchangeHooks &services = ExchangeHooks();
     if (!services.StartOnlineMode)
         ui->btnOnlineStart->setEnabled(false);
     if (!onlineStopAvailable())
@@ -185,7 +186,7 @@ void TOperModesSettingsPage::btnOnlineStartClick()
 {
     if (!operModesMaySendAndReceive() || !Host().SaveAll(true))
         return;
-    if (ExchangeServices().StartOnlineMode())
+    if (ExchangeHooks().StartOnlineMode())
         Host().CloseSaved();
 }
 
@@ -200,7 +201,7 @@ void TOperModesSettingsPage::btnAutoIEStartClick()
         return;
     // The dialog is done once saved: its window goes before the automatic one takes over.
     Host().CloseSaved();
-    ExchangeServices().ShowAutoExportImportForm();
+    ExchangeHooks().ShowAutoExportImportForm();
 }
 
 } // namespace tarn

@@ -2,7 +2,7 @@
 
 #include "props_page.h"
 
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include <shell/app_flasher.h>
 
-#include <foundation/services/exchange_services.h>
+#include <documents/services/flasher_services.h>
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -18,40 +18,40 @@ namespace tarn {
 // GUI thread, it flashes at once and goes on until stopped.
 TEST(AppFlasher, InstalledAndDrivenThroughTheHooksFromAnyThread)
 {
-    ExchangeServices().StartAppFlasher = {};
-    ExchangeServices().StopAppFlasher = {};
+    FlasherServices().StartAppFlasher = {};
+    FlasherServices().StopAppFlasher = {};
     RegisterAppFlasher();
-    ASSERT_TRUE(ExchangeServices().StartAppFlasher);
-    ASSERT_TRUE(ExchangeServices().StopAppFlasher);
+    ASSERT_TRUE(FlasherServices().StartAppFlasher);
+    ASSERT_TRUE(FlasherServices().StopAppFlasher);
     auto *flasher = qApp->findChild<TAppFlasher *>(u"AppFlasher"_s);
     ASSERT_NE(flasher, nullptr);
     QSignalSpy flashed(flasher, &TAppFlasher::Flashed);
 
-    ExchangeServices().StartAppFlasher(true);
+    FlasherServices().StartAppFlasher(true);
     EXPECT_TRUE(flasher->Flashing());
     EXPECT_TRUE(flasher->Beeping());
     EXPECT_EQ(flashed.count(), 1) << "the first flash comes at once";
     EXPECT_TRUE(flashed.wait()) << "and the flashing goes on";
-    ExchangeServices().StopAppFlasher();
+    FlasherServices().StopAppFlasher();
     EXPECT_FALSE(flasher->Flashing());
     EXPECT_FALSE(flasher->Beeping());
 
     flashed.clear();
-    std::thread worker([] { ExchangeServices().StartAppFlasher(false); });
+    std::thread worker([] { FlasherServices().StartAppFlasher(false); });
     worker.join();
     EXPECT_TRUE(flashed.isEmpty()) << "the GUI thread takes the call, not the worker";
     QCoreApplication::sendPostedEvents(flasher, QEvent::MetaCall);
     EXPECT_EQ(flashed.count(), 1);
     EXPECT_TRUE(flasher->Flashing());
     EXPECT_FALSE(flasher->Beeping());
-    std::thread stopper([] { ExchangeServices().StopAppFlasher(); });
+    std::thread stopper([] { FlasherServices().StopAppFlasher(); });
     stopper.join();
     EXPECT_TRUE(flasher->Flashing());
     QCoreApplication::sendPostedEvents(flasher, QEvent::MetaCall);
     EXPECT_FALSE(flasher->Flashing());
 
-    ExchangeServices().StartAppFlasher = {};
-    ExchangeServices().StopAppFlasher = {};
+    FlasherServices().StartAppFlasher = {};
+    FlasherServices().StopAppFlasher = {};
 }
 
 } // namespace tarn

@@ -11,14 +11,14 @@
 #include <shell/new_doc/new_order_form.h>
 #include <shell/viewers/report_preview.h>
 
+#include <crypto/crypto_services.h>
 #include <documents/manager/doc_manager.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/crypto_services.h>
-#include <foundation/services/shell_services.h>
 #include <orders/edit_order.h>
+#include <shell/viewer_hooks.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/code_edit/code_edit.h>
 #include <workflow/doc_workflow.h>
@@ -89,7 +89,7 @@ protected:
         SetTranzitOperations(nullptr);
         SetDocWorkflow(nullptr);
         SetDocManager(nullptr);
-        ShellServices() = {};
+        ViewerHooks() = {};
         MainWindowHooks() = {};
         JournalOnBothDatabases::TearDown();
     }

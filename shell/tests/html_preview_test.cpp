@@ -1,12 +1,13 @@
 #include <shell/viewers/html_preview.h>
 #include <shell/viewers/report_preview.h>
 
-#include <foundation/services/shell_services.h>
+#include <documents/services/preview_services.h>
 #include <platform/codec/text_codec.h>
 #include <shell/doc_printing_hooks.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <xml/print/html_preview_services.h>
 
 #include <QDir>
 #include <QFile>
@@ -264,16 +265,18 @@ TEST_F(HtmlPreviewTest, SavesTheShownHtmlOrTheSourceAndIsInstalledByTheShell)
     EXPECT_EQ(Read(m_dir.filePath(u"saved/page.html"_s)), Read(form.HTMLFileName()));
     EXPECT_EQ(Read(m_dir.filePath(u"saved/source.xml"_s)), Read(source));
 
-    ShellServices() = {};
+    HTMLPreviewServices() = {};
+    PreviewPaneServices() = {};
     RegisterDocPrintingHooks();
-    ASSERT_TRUE(ShellServices().CreateHTMLPreviewPane);
-    ASSERT_TRUE(ShellServices().ShowHTMLPreview);
-    std::unique_ptr<QWidget> pane = ShellServices().CreateHTMLPreviewPane(source, styleSheet);
+    ASSERT_TRUE(PreviewPaneServices().CreateHTMLPreviewPane);
+    ASSERT_TRUE(HTMLPreviewServices().ShowHTMLPreview);
+    std::unique_ptr<QWidget> pane = PreviewPaneServices().CreateHTMLPreviewPane(source, styleSheet);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->findChild<QWidget *>(u"UpperDock"_s)->isHidden());
     pane->resize(600, 300);
     m_shots.Save(*pane, u"html_preview_pane"_s);
-    ShellServices() = {};
+    HTMLPreviewServices() = {};
+    PreviewPaneServices() = {};
 }
 
 } // namespace tarn

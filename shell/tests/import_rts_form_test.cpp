@@ -8,7 +8,6 @@
 #include <documents/manager/document_manager.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/db/udl_file.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>

@@ -6,24 +6,25 @@
 
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
+#include <shell/migration_start.h>
 #include <shell/new_doc/new_tranzit_forms.h>
+#include <shell/settings_gate.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 #include <workflow/workstation_parts.h>
-#include <shell/migration_start.h>
-#include <shell/settings_gate.h>
 
+#include <crypto/crypto_params.h>
 #include <documents/actions/availability_actions_manager.h>
 #include <documents/manager/document_manager.h>
 #include <documents/manager/new_doc_dialogs.h>
+#include <documents/services/order_services.h>
 #include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/exchange_services.h>
-#include <foundation/services/order_services.h>
-#include <foundation/services/shell_services.h>
+#include <foundation/services/oper_mode.h>
+#include <shell/exchange_hooks.h>
 
 #include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
@@ -121,9 +122,9 @@ protected:
             SetDocManager(std::move(m_previousManager));
         }
         MainWindowHooks() = {};
-        ExchangeServices().ShowAutoExportImportForm = nullptr;
-        ExchangeServices().OnlineMonitorRunning = nullptr;
-        ShellServices().EditCryptoParams = nullptr;
+        ExchangeHooks().ShowAutoExportImportForm = nullptr;
+        ExchangeHooks().OnlineMonitorRunning = nullptr;
+        CryptoParamsHooks().EditCryptoParams = nullptr;
         OrderServices().EditOrderRuler.reset();
         NewDocDialogs().Clear();
         JournalOnBothDatabases::TearDown();
@@ -253,7 +254,7 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     hooks.ShowAboutBox = [] {};
     hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
     hooks.ShowDatabaseProperties = [] {};
-    ExchangeServices().ShowAutoExportImportForm = [] {};
+    ExchangeHooks().ShowAutoExportImportForm = [] {};
     DocumentManager().Parts().Presenter.ShowImportFromRTSDialog = [] {};
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
@@ -462,7 +463,7 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
     hooks.ToggleOnlineMode = [&calls] { ++calls[u"online"_s]; };
     hooks.ShowSecurityRemains = [&calls] { ++calls[u"remains"_s]; };
     hooks.ShowDirectory = [&calls](int type) { ++calls[u"dir"_s + QString::number(type)]; };
-    ExchangeServices().ShowAutoExportImportForm = [&calls] { ++calls[u"autoie"_s]; };
+    ExchangeHooks().ShowAutoExportImportForm = [&calls] { ++calls[u"autoie"_s]; };
     TfrmMain window(nullptr, std::make_unique<TCountingExchange>(calls));
 
     const QString userMode = u"Команда доступна только для режима обмена 'Пользовательский'."_s;
@@ -601,7 +602,7 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
     const auto openAll = [&] {
         action(window, u"acProgramProps"_s)->trigger();
         action(window, u"acQVTDelivery"_s)->trigger();
-        ShellServices().EditCryptoParams(); // what the crypto manager's parameters call
+        CryptoParamsHooks().EditCryptoParams(); // what the crypto manager's parameters call
     };
 
     openAll();
@@ -611,7 +612,7 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
 
     grant(u"SETSETTINGS"_s);
     bool onlineRuns = true;
-    ExchangeServices().OnlineMonitorRunning = [&onlineRuns] { return onlineRuns; };
+    ExchangeHooks().OnlineMonitorRunning = [&onlineRuns] { return onlineRuns; };
     openAll();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(shownSince(3), QStringList(3, u"Для изменения параметров необходимо сначала "

@@ -7,7 +7,7 @@
 
 #include <documents/actions/availability_actions_manager.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/window_position_store.h>
 

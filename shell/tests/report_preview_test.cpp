@@ -1,8 +1,8 @@
 #include <shell/viewer_hooks.h>
 #include <shell/viewers/report_preview.h>
 
+#include <documents/services/preview_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <tests/support/pdf_tools.h>
@@ -158,7 +158,10 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
 TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButtonAsks)
 {
     RegisterReportPreview();
-    const auto unhook = qScopeGuard([] { ShellServices() = {}; });
+    const auto unhook = qScopeGuard([] {
+        ViewerHooks() = {};
+        PreviewPaneServices() = {};
+    });
     const QString report = WriteReport(5, true);
     int dialogs = 0;
     int defaults = 0;

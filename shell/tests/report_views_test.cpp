@@ -10,16 +10,15 @@
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
 #include <platform/dbf/dbf_writer.h>
-#include <ui/grid/grouped_grid.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
+#include <ui/grid/grouped_grid.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -510,8 +509,8 @@ TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
 // window's "Открыть" opens it: the form's own view comes up over the unpacked tables.
 TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 {
-    const TShellServices saved = ShellServices();
-    const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
+    const TViewerHooks saved = ViewerHooks();
+    const auto restore = qScopeGuard([&saved] { ViewerHooks() = saved; });
     const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));
     const auto file = [this](const QString &form, const QString &folder) {
         const QString zip = m_dir.filePath(form + u".zip"_s);
@@ -596,12 +595,12 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 // view's own button when the package of a viewed form lacks its print form.
 TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
 {
-    const TShellServices saved = ShellServices();
-    const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
+    const TViewerHooks saved = ViewerHooks();
+    const auto restore = qScopeGuard([&saved] { ViewerHooks() = saved; });
     const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
     QStringList shown;
-    ShellServices().PreviewReport = [&](const QString &file, const QString &title,
-                                        const QString &warning) {
+    ViewerHooks().PreviewReport = [&](const QString &file, const QString &title,
+                                      const QString &warning) {
         std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(file, title, warning);
         shown << form->Report().html;
         form->resize(900, 600);
@@ -636,7 +635,7 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     };
     // A layout made by another program: binary, with no template mark.
     const QByteArray foreign("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report", 20);
-    TDocManager manager({.Presenter = {.PreviewReport = ShellServices().PreviewReport}});
+    TDocManager manager({.Presenter = {.PreviewReport = ViewerHooks().PreviewReport}});
     for (const auto &[form, layout] : {std::pair{u"NOLAYOUT"_s, QByteArray()},
                                        std::pair{u"FOREIGN"_s, foreign}}) {
         SCOPED_TRACE(form.toStdString());

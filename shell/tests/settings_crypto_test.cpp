@@ -8,10 +8,10 @@
 
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
+#include <crypto/crypto_services.h>
 #include <crypto/tests/crypto_test_env.h>
 #include <foundation/connection/password.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/crypto_services.h>
 #include <foundation/settings/param_store.h>
 
 #include <QCheckBox>

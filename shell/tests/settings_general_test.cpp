@@ -5,10 +5,10 @@
 #include <ui/code_edit/code_edit.h>
 
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/directory_services.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
+#include <shell/settings/settings_hooks.h>
+#include <shell/viewer_hooks.h>
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -135,16 +135,16 @@ TEST_P(SettingsGeneralTest, AnketaEditsTheOwnDepositorOrWarns)
     auto &code = Child<QPushButton>(*form, u"btnAnketa"_s);
     auto &ownCode = Child<TCodeEdit>(*form, u"OwnDepCode"_s);
     ownCode.SetCode(u"DEP000000001"_s);
-    DirectoryServices().EditOwnDepositor = nullptr;
+    SettingsHooks().EditOwnDepositor = nullptr;
     code.click();
     EXPECT_EQ((*m_messages)->Shown(),
               QStringList{u"Редактор справочника \"Клиенты ЖВТ\" недоступен в этой программе."_s});
     QStringList edited;
-    DirectoryServices().EditOwnDepositor = [&edited](const QString &personCode) {
+    SettingsHooks().EditOwnDepositor = [&edited](const QString &personCode) {
         edited << personCode;
         return true;
     };
-    const auto unset = qScopeGuard([] { DirectoryServices().EditOwnDepositor = nullptr; });
+    const auto unset = qScopeGuard([] { SettingsHooks().EditOwnDepositor = nullptr; });
     code.click();
     EXPECT_EQ(edited, QStringList{u"DEP000000001"_s});
     ownCode.SetCode(u"CLI000000001"_s);
@@ -231,12 +231,12 @@ TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
     auto form = OpenForm();
     QStringList handed;
     bool taken = true;
-    ShellServices().OpenWithDesktop = [&](const QString &fileName, bool print) {
+    ViewerHooks().OpenWithDesktop = [&](const QString &fileName, bool print) {
         EXPECT_FALSE(print);
         handed << fileName;
         return taken;
     };
-    const auto unset = qScopeGuard([] { ShellServices().OpenWithDesktop = {}; });
+    const auto unset = qScopeGuard([] { ViewerHooks().OpenWithDesktop = {}; });
 
     Child<QPushButton>(*form, u"btnSendLog"_s).click();
     ASSERT_EQ(handed.size(), 1);

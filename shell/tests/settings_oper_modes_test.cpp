@@ -10,10 +10,11 @@
 
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
 #include <foundation/widgets/ui_support/control_look.h>
+#include <shell/exchange_hooks.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
@@ -38,13 +39,13 @@ class TExchangeHooksGuard
 {
 public:
     TExchangeHooksGuard()
-        : m_saved(ExchangeServices())
+        : m_saved(ExchangeHooks())
     {}
-    ~TExchangeHooksGuard() { ExchangeServices() = m_saved; }
+    ~TExchangeHooksGuard() { ExchangeHooks() = m_saved; }
     Q_DISABLE_COPY_MOVE(TExchangeHooksGuard)
 
 private:
-    TExchangeServices m_saved;
+    TExchangeHooks m_saved;
 };
 
 class SettingsOperModesTest : public SettingsTest
@@ -61,21 +62,21 @@ protected:
     {
         GuardHooks();
         m_onlineStarts = m_onlineStops = m_autoWindows = 0;
-        ExchangeServices().StartOnlineMode = [this, onlineStarts] {
+        ExchangeHooks().StartOnlineMode = [this, onlineStarts] {
             ++m_onlineStarts;
             return onlineStarts;
         };
-        ExchangeServices().ShowAutoExportImportForm = [this] { ++m_autoWindows; };
-        ExchangeServices().OnlineMonitorRunning = [] { return true; };
-        ExchangeServices().StopOnlineMonitor = [this] { ++m_onlineStops; };
+        ExchangeHooks().ShowAutoExportImportForm = [this] { ++m_autoWindows; };
+        ExchangeHooks().OnlineMonitorRunning = [] { return true; };
+        ExchangeHooks().StopOnlineMonitor = [this] { ++m_onlineStops; };
     }
     void UnsetHooks()
     {
         GuardHooks();
-        ExchangeServices().StartOnlineMode = nullptr;
-        ExchangeServices().ShowAutoExportImportForm = nullptr;
-        ExchangeServices().OnlineMonitorRunning = nullptr;
-        ExchangeServices().StopOnlineMonitor = nullptr;
+        ExchangeHooks().StartOnlineMode = nullptr;
+        ExchangeHooks().ShowAutoExportImportForm = nullptr;
+        ExchangeHooks().OnlineMonitorRunning = nullptr;
+        ExchangeHooks().StopOnlineMonitor = nullptr;
     }
 
     void GuardHooks()

@@ -9,12 +9,12 @@
 #include <foundation/db/pg_connection_params.h>
 #include <foundation/db/udl_file.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
-#include <tests/support/test_databases.h>
+#include <shell/viewer_hooks.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/test_databases.h>
 #include <xml/garbage_file_list.h>
 
 #include <QApplication>
@@ -227,14 +227,14 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
 {
     test::TempProgramDir home;
     test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
-    ShellServices().OpenWithDesktop = {};
+    ViewerHooks().OpenWithDesktop = {};
     ShellUser user;
 
     EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
     // The viewers the document manager calls are the program's own, not only the tests'.
     EXPECT_TRUE(DocumentManager().Parts().Presenter.ShowDocumentInMainView);
-    EXPECT_TRUE(ShellServices().OpenWithDesktop);
-    ShellServices().OpenWithDesktop = {};
+    EXPECT_TRUE(ViewerHooks().OpenWithDesktop);
+    ViewerHooks().OpenWithDesktop = {};
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
     EXPECT_EQ(user.passwordQuestions, 1);

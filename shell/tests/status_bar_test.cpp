@@ -4,7 +4,7 @@
 #include <shell/system_messages/tarn_status_bar.h>
 
 #include <foundation/dm/system_messages.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 
 #include <tests/support/scripted_messages.h>
 

@@ -1,16 +1,16 @@
 // The print view of a transit document shown as XML in the program's HTML preview: the picture
 // of the preview and the printed text.
 
-#include <shell/viewers/report_preview.h>
 #include <shell/viewers/html_preview.h>
+#include <shell/viewers/report_preview.h>
 #include <xml/print/tranzit_print_view.h>
 #include <xml/tests/tranzit_print_fixture.h>
 
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <xml/print/html_preview_services.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -121,10 +121,10 @@ TEST_P(TranzitPrintPreview, DealerReportViewBorrowsTheMainWindowsToolbar)
     bar->addAction(u"Создать отчет дилера о не выплаченных денежных средствах"_s);
     home.addToolBar(Qt::TopToolBarArea, bar);
     bar->hide();
-    const TShellServices saved = ShellServices();
-    const auto restore = qScopeGuard([&saved] { ShellServices() = saved; });
+    const THTMLPreviewServices saved = HTMLPreviewServices();
+    const auto restore = qScopeGuard([&saved] { HTMLPreviewServices() = saved; });
     RegisterHTMLPreview();
-    ShellServices().DealerReportToolbar = [bar] { return bar; };
+    HTMLPreviewServices().DealerReportToolbar = [bar] { return bar; };
 
     struct Case
     {

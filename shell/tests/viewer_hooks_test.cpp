@@ -3,7 +3,6 @@
 #include <shell/viewer_hooks.h>
 
 #include <documents/manager/doc_manager.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
 
@@ -18,20 +17,20 @@ namespace tarn {
 // the created document current even before the main window exists.
 TEST(ViewerHooks, InstalledViewersOpenOnTheDesktopRefusePrintAndMakeTheDocumentCurrent)
 {
-    ShellServices().OpenWithDesktop = {};
+    ViewerHooks().OpenWithDesktop = {};
     RegisterViewerHooks();
     const TDocPresenter presenter = ShellDocPresenter();
     ASSERT_TRUE(presenter.ShowDocumentInMainView);
-    ASSERT_TRUE(ShellServices().OpenWithDesktop);
+    ASSERT_TRUE(ViewerHooks().OpenWithDesktop);
     test::TempProgramDir home;
     const QString file = home.writeFile(u"Tmp/письмо 1.doc"_s, "body");
     test::FileUrlCatcher desktop;
 
-    EXPECT_TRUE(ShellServices().OpenWithDesktop(file, false));
+    EXPECT_TRUE(ViewerHooks().OpenWithDesktop(file, false));
     EXPECT_EQ(desktop.taken, QList<QUrl>{QUrl::fromLocalFile(file)});
 
     try {
-        ShellServices().OpenWithDesktop(file, true);
+        ViewerHooks().OpenWithDesktop(file, true);
         ADD_FAILURE() << "printing answered as if the file was printed";
     } catch (const EInfoException &e) {
         EXPECT_EQ(e.Message(), u"Файл письмо 1.doc невозможно напечатать отсюда: рабочий стол "
@@ -45,7 +44,7 @@ TEST(ViewerHooks, InstalledViewersOpenOnTheDesktopRefusePrintAndMakeTheDocumentC
     EXPECT_EQ(CurrentDocID(), 42);
 
     SetCurrentDocID(0);
-    ShellServices().OpenWithDesktop = {};
+    ViewerHooks().OpenWithDesktop = {};
 }
 
 } // namespace tarn

@@ -3,7 +3,6 @@
 #include <documents/blob/blob_fields.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/sql_dataset.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/system/office_file_kind.h>
 #include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
@@ -46,7 +45,7 @@ protected:
             m_asked << QFileInfo(file).fileName();
             return m_done;
         });
-        ShellServices().OpenWithDesktop = [this](const QString &fileName, bool print) {
+        ViewerHooks().OpenWithDesktop = [this](const QString &fileName, bool print) {
             EXPECT_FALSE(print);
             m_handed << fileName;
             // The folder is this user's alone and the file runs nothing.
@@ -66,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        ShellServices() = {};
+        ViewerHooks() = {};
         SetWordEditDone(std::move(m_previousDone));
     }
 

@@ -3,13 +3,14 @@
 #include "report_preview.h"
 #include "ui_html_preview.h"
 
+#include <documents/services/preview_services.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/system/file_utils.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <platform/report/report_paginator.h>
+#include <xml/print/html_preview_services.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_file_utils.h>
 
@@ -373,12 +374,11 @@ std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QSt
 
 void RegisterHTMLPreview()
 {
-    TShellServices &shell = ShellServices();
-    shell.ShowHTMLPreview = [](const QString &xmlFile, const QString &xslFile, bool preview,
-                               const QString &footer, QToolBar *toolbar) {
-        ShowHTMLPreview(xmlFile, xslFile, preview, footer, {}, toolbar);
-    };
-    shell.CreateHTMLPreviewPane = [](const QString &xmlFile, const QString &xslFile) {
+    HTMLPreviewServices().ShowHTMLPreview =
+        [](const QString &xmlFile, const QString &xslFile, bool preview, const QString &footer,
+           QToolBar *toolbar) { ShowHTMLPreview(xmlFile, xslFile, preview, footer, {}, toolbar); };
+    PreviewPaneServices().CreateHTMLPreviewPane = [](const QString &xmlFile,
+                                                     const QString &xslFile) {
         return CreateHTMLPreviewPane(xmlFile, xslFile);
     };
 }

@@ -97,7 +97,7 @@ private:
     std::unique_ptr<THTMLPreviewLentToolbar> m_lentToolbar;
 };
 
-// The module's operations (what ShellServices() installs). ShowHTMLPreview: preview shows the
+// The module's operations (what RegisterHTMLPreview installs). ShowHTMLPreview: preview shows the
 // window modally, otherwise the document is printed at once without showing it; the footer
 // (page codes of platform/report) goes on every page. CreateHTMLPreviewPane: the embedded pane,
 // owned by the caller.
@@ -108,7 +108,7 @@ void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool previe
 void CloseViewHoldingToolbar(QToolBar &toolbar);
 std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QString &xslFile);
 
-// Installs ShowHTMLPreview and CreateHTMLPreviewPane in ShellServices().
+// Installs HTMLPreviewServices().ShowHTMLPreview and PreviewPaneServices().CreateHTMLPreviewPane.
 void RegisterHTMLPreview();
 
 } // namespace tarn

@@ -3,7 +3,6 @@
 #include "ui_picture_view.h"
 
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QApplication>

@@ -2,10 +2,11 @@
 
 #include "ui_report_preview.h"
 
+#include <documents/services/preview_services.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
+#include <shell/viewer_hooks.h>
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -311,12 +312,12 @@ std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QS
 
 void RegisterReportPreview()
 {
-    TShellServices &shell = ShellServices();
-    shell.PreviewReport = [](const QString &file, const QString &title, const QString &warning) {
+    ViewerHooks().PreviewReport = [](const QString &file, const QString &title,
+                                     const QString &warning) {
         PreviewReport(file, title, warning);
     };
-    shell.CreateReportPreview = [](const QString &file, const QString &title,
-                                   const QString &warning) {
+    PreviewPaneServices().CreateReportPreview = [](const QString &file, const QString &title,
+                                                   const QString &warning) {
         return CreateReportPreview(file, title, warning);
     };
 }

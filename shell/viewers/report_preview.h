@@ -84,7 +84,7 @@ private:
     bool m_renderErrorShown = false;
 };
 
-// The module's operations over report files (what ShellServices() installs):
+// The module's operations over report files (what RegisterReportPreview installs):
 // PreviewReport shows the report modally; PrepareReport loads it into a window that is not
 // shown; ShowReportPreviewModal shows a prepared one; PrintReportAndFree prints it on the
 // default printer without a dialog (EInfoException when there is none); CreateReportPreview
@@ -97,7 +97,7 @@ void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report);
 std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QString &title,
                                              const QString &warning);
 
-// Installs PreviewReport, PrintReport and CreateReportPreview in ShellServices().
+// Installs ViewerHooks().PreviewReport and PreviewPaneServices().CreateReportPreview.
 void RegisterReportPreview();
 
 } // namespace tarn

@@ -5,10 +5,10 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
+#include <shell/viewer_hooks.h>
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +193,7 @@ void EditWordDocumentField(TDataSet &dataSet, const QString &fieldName, const QS
     const TField &field = dataSet.FieldByName(fieldName);
     if (field.IsNull() && (readOnly || mustExist))
         throw Exception(u"Содержимое Word документа отсутсвует!"_s);
-    const auto &open = ShellServices().OpenWithDesktop;
+    const auto &open = ViewerHooks().OpenWithDesktop;
     if (!open)
         throw EInfoException(u"Документ невозможно открыть: в программе не подключена передача "
                              u"файлов приложениям рабочего стола."_s);

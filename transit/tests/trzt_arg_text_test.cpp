@@ -8,9 +8,9 @@
 
 #include <orders/order_body_table.h>
 
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <shell/viewer_hooks.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
@@ -138,14 +138,13 @@ TEST_P(TrztArgTextTest, ANewAgreementTakesItsTextFromTheDirectory)
     // Reopened, the stored text still matches and opens read-only in the desktop's application.
     QByteArray shown;
     QFile::Permissions permissions;
-    auto previous = std::exchange(ShellServices().OpenWithDesktop,
-                                  [&](const QString &fileName, bool) {
-                                      QFile file(fileName);
-                                      permissions = file.permissions();
-                                      shown = file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                                             : QByteArray();
-                                      return true;
-                                  });
+    auto previous =
+        std::exchange(ViewerHooks().OpenWithDesktop, [&](const QString &fileName, bool) {
+            QFile file(fileName);
+            permissions = file.permissions();
+            shown = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return true;
+        });
     {
         const auto editor = Edit(docId);
         auto &page = TextPage(*editor);
@@ -154,7 +153,7 @@ TEST_P(TrztArgTextTest, ANewAgreementTakesItsTextFromTheDirectory)
         page.ShowText();
         EXPECT_TRUE(Named<QPushButton>(page, u"btnEditDoc"_s).isEnabled());
     }
-    ShellServices().OpenWithDesktop = std::move(previous);
+    ViewerHooks().OpenWithDesktop = std::move(previous);
     EXPECT_EQ(shown, Rtf(u"first text"_s));
     EXPECT_FALSE(permissions.testFlag(QFile::WriteOwner));
 }

@@ -2,8 +2,8 @@
 
 #include "gauge_form.h"
 
+#include <documents/services/progress_services.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/progress_services.h>
 
 #include <QApplication>
 #include <QPointer>

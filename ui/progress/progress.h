@@ -20,7 +20,7 @@ void HideProgress();
 TfrmGauge *ProgressWindow();
 
 // Installs ShowProgress and HideProgress as the progress hooks of the lower subsystems
-// (foundation/services/progress_services.h). At start-up.
+// (documents/services/progress_services.h). At start-up.
 void RegisterProgressServices();
 
 } // namespace tarn

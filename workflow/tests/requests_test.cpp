@@ -9,7 +9,7 @@
 #include <exchange/outgoing/order_sender.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_messages.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 #include <platform/core/exceptions.h>
 #include <xml/xml_doc_helper.h>
 

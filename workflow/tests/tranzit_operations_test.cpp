@@ -8,9 +8,9 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_manager_texts.h>
+#include <documents/services/order_services.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/order_services.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>

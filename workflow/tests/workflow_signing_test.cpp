@@ -2,7 +2,7 @@
 
 #include <documents/filestore/file_store.h>
 
-#include <foundation/services/exchange_services.h>
+#include <exchange/outgoing/order_sender.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 

@@ -5,7 +5,7 @@
 #include <documents/manager/document_manager.h>
 #include <workflow/doc_workflow.h>
 
-#include <foundation/services/crypto_services.h>
+#include <crypto/crypto_services.h>
 #include <tests/support/scripted_messages.h>
 
 #include <functional>

@@ -1,12 +1,12 @@
 #include "tranzit_print_view.h"
 
+#include <foundation/text/bcd.h>
 #include <xml/checks/registrar_doc_errors.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_file_utils.h>
 #include <xml/xml_node.h>
-#include <foundation/text/bcd.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/stored_templates.h>
@@ -17,10 +17,9 @@
 #include <foundation/data/column_info.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/shell_services.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
+#include <xml/print/html_preview_services.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -394,14 +393,14 @@ bool PrepareXmlPrintFolder(int docId, TXmlPrintFolder &print)
 
 void ShowXMLDocument(int docId, bool preview)
 {
-    const auto &show = ShellServices().ShowHTMLPreview;
+    const auto &show = HTMLPreviewServices().ShowHTMLPreview;
     if (!show)
         throw EInfoException(u"Этот тип документов пока не поддерживает просмотр ;("_s);
     TXmlPrintFolder print;
     if (!PrepareXmlPrintFolder(docId, print))
         return;
     // A dealer's report is shown with the main window's toolbar that makes the dealer report.
-    const auto &toolbar = ShellServices().DealerReportToolbar;
+    const auto &toolbar = HTMLPreviewServices().DealerReportToolbar;
     show(print.Document, print.Template, preview, print.Footer,
          toolbar && GetOrderTypeId(docId) == u"5CBROTCH"_s ? toolbar() : nullptr);
 }

@@ -29,7 +29,7 @@ QString MakeXmlPrintFolder();
 // amounts in words and the XSD check. A document that fails its XSD check asks whether to print
 // it anyway; false, with nothing more written, when the user says No.
 bool PrepareXmlPrintFolder(int docId, TXmlPrintFolder &print);
-// PrepareXmlPrintFolder, then ShellServices().ShowHTMLPreview; unset, throws EInfoException.
+// PrepareXmlPrintFolder, then HTMLPreviewServices().ShowHTMLPreview; unset, throws EInfoException.
 void ShowXMLDocument(int docId, bool preview);
 
 // "<name> №<number> от <date>&bСтр. &p из &P": the order type's name, the document's number

@@ -13,7 +13,6 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/services/xml_services.h>
 
 #include <QSaveFile>
 
@@ -191,13 +190,6 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
     if (doc.GetParseError().ErrorCode != 0)
         throw EXMLParse(doc.GetParseError());
     doc.SaveToFile(fileName);
-}
-
-void RegisterXmlTemplateWriter()
-{
-    XmlServices().DocToXMLFile = [](int docId, const QString &fileName, bool showMessage) {
-        DocToXMLFile(docId, fileName, showMessage);
-    };
 }
 
 TDocFileFormats XmlDocFileFormats()

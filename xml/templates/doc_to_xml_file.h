@@ -29,9 +29,6 @@ void RenderTemplateToFile(int docId, const QString &sqlId, const QString &templa
                           const QString &envelopeName, bool omitEmpty, const QString &fileName,
                           const QString &version);
 
-// Installs DocToXMLFile as the transit processor's hook (XmlServices). At start-up.
-void RegisterXmlTemplateWriter();
-
 // The XML formats the document manager is made with: DocToXMLFile, TransformXMLFile and
 // LoadDocumentFromXML; the DBF export is the exchange's and stays unset.
 TDocFileFormats XmlDocFileFormats();

@@ -21,7 +21,6 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/shell_services.h>
-#include <foundation/services/xml_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
 #include <foundation/text/text_utils.h>

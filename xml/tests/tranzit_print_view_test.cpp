@@ -9,9 +9,9 @@
 #include <xml/xml_node.h>
 
 #include <foundation/core/program_temp_dir.h>
-#include <foundation/services/shell_services.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
+#include <xml/print/html_preview_services.h>
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +92,7 @@ class TranzitPrintView : public test::TranzitPrintTest
 protected:
     void TearDown() override
     {
-        ShellServices().ShowHTMLPreview = nullptr;
+        HTMLPreviewServices().ShowHTMLPreview = nullptr;
         TranzitPrintTest::TearDown();
     }
 
@@ -383,8 +383,8 @@ TEST_P(TranzitPrintView, ShownThroughTheHtmlPreview)
     const int docId = AddStatement(u"5RESTR03"_s, QString(), false);
     EXPECT_THROW(ShowXMLDocument(docId, true), EInfoException);
     QStringList calls;
-    ShellServices().ShowHTMLPreview = [&calls](const QString &xml, const QString &xsl,
-                                               bool preview, const QString &footer) {
+    HTMLPreviewServices().ShowHTMLPreview = [&calls](const QString &xml, const QString &xsl,
+                                                     bool preview, const QString &footer) {
         calls << QFileInfo(xml).fileName() + u' ' + QFileInfo(xsl).fileName() + u' ' +
                      (preview ? u"preview"_s : u"print"_s) + u' ' + footer;
     };
@@ -405,8 +405,8 @@ TEST_P(TranzitPrintView, ShippedOwnerListOrderPrintsThroughItsStoredForm)
         bool byVersion;
     };
     QStringList calls;
-    ShellServices().ShowHTMLPreview = [&calls](const QString &xml, const QString &xsl,
-                                               bool preview, const QString &footer) {
+    HTMLPreviewServices().ShowHTMLPreview = [&calls](const QString &xml, const QString &xsl,
+                                                     bool preview, const QString &footer) {
         calls << QFileInfo(xml).fileName() + u' ' + QFileInfo(xsl).fileName() + u' ' +
                      (preview ? u"preview"_s : u"print"_s) + u' ' + footer;
     };

@@ -6,7 +6,7 @@
 #include <xml/typed/tranzit_agreement_unloader.h>
 #include <xml/xml_doc_helper.h>
 
-#include <foundation/services/xml_services.h>
+#include <documents/services/xml_services.h>
 
 namespace tarn {
 

@@ -15,11 +15,11 @@
 #include <tests/support/depository_peer.h>
 #include <tests/support/widget_shot.h>
 
+#include <crypto/crypto_services.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_query.h>
 #include <documents/store/user_permissions.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
-#include <foundation/services/crypto_services.h>
 #include <foundation/settings/param_store.h>
 #include <orders/editor_doc_operations.h>
 #include <orders/order_pages.h>

@@ -15,7 +15,6 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/exchange_services.h>
 #include <tests/support/peer_tools.h>
 
 #include "back_office.h"

@@ -8,7 +8,7 @@
 #include <exchange/outgoing/ws_order_sender.h>
 #include <exchange/webservice/web_service.h>
 #include <exchange/webservice/ws_errors.h>
-#include <foundation/services/exchange_services.h>
+#include <foundation/services/oper_mode.h>
 
 #include <tests/support/soap_peer.h>
 

@@ -22,7 +22,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
 #include <shell/main_window.h>

@@ -10,12 +10,12 @@
 #include <exchange/online/moscow_time.h>
 #include <exchange/online/online_monitor.h>
 #include <exchange/online/requests.h>
-#include <exchange/tests/online/test_exchanger.h>
 #include <exchange/outgoing/ws_order_sender.h>
+#include <exchange/tests/online/test_exchanger.h>
 #include <exchange/webservice/web_service.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/settings/param_store.h>
+#include <shell/exchange_hooks.h>
 #include <shell/main_window.h>
 #include <tests/support/soap_peer.h>
 
@@ -41,7 +41,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         SetOperMode(TOperMode::ONLINE);
-        RegisterOnlineMode();
+        RegisterExchangeHooks({});
         MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
         TOnlineMonitor &monitor = GetOnlineMonitor();
         m_savedReceiver = monitor.MakeReceiver;
@@ -77,7 +77,7 @@ protected:
         monitor.Waiter().OnText = nullptr;
         m_window.reset();
         MainWindowHooks() = {};
-        ExchangeServices() = {};
+        ExchangeHooks() = {};
         OrderRoadTest::TearDown();
     }
 

@@ -5,8 +5,8 @@
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/order_receiver.h>
 
+#include <crypto/crypto_services.h>
 #include <crypto/tests/crypto_workstation_fixture.h>
-#include <foundation/services/crypto_services.h>
 #include <shell/exchange_commands.h>
 #include <tests/support/depository_peer.h>
 #include <tests/support/widget_shot.h>

@@ -358,7 +358,6 @@ protected:
         CreateSettingsStore();
         SettingsStore()->SetStr(u"UserID"_s, u"1"_s);
         SettingsStore()->SetStr(u"TempDir"_s, m_home.path());
-        RegisterXmlTemplateWriter();
     }
     void TearDown() override
     {

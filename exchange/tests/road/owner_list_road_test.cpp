@@ -22,12 +22,12 @@
 #include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 
+#include <crypto/crypto_services.h>
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/crypto_services.h>
 #include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
 #include <orders/order_view_list.h>
@@ -189,7 +189,6 @@ protected:
         seed();
 
         RegisterProgramServices();
-        RegisterOwnerLists();
         RegisterOwnerListPages();
         RegisterOwnerListAdvicePages();
         RegisterCorpActionPages();

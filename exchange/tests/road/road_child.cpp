@@ -13,18 +13,18 @@
 #include <documents/filestore/file_store.h>
 #include <documents/manager/document_manager.h>
 #include <foundation/data/qvt_query.h>
-#include <foundation/system/file_utils.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_pki.h>
-#include <xml/print/tranzit_print_view.h>
-#include <xml/templates/doc_to_xml_file.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 #include <workflow/workstation_parts.h>
+#include <xml/print/tranzit_print_view.h>
+#include <xml/templates/doc_to_xml_file.h>
 #include <xml/typed/doc_unloader.h>
 
 #include <QDir>
@@ -185,7 +185,6 @@ bool RunRoadChild()
     EXPECT_EQ(env.Error(), QString());
     SetRoadSettings(folder);
     env.Initialize();
-    RegisterXmlTemplateWriter();
     // The typed kinds, as the program entry registers them, read received registrar documents.
     RegisterDocUnloaders();
     RegisterDocumentManager();

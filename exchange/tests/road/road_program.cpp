@@ -24,7 +24,6 @@ void RegisterProgramServices()
     static const bool registered = [] {
         RegisterOwnerListUnloaders(DocUnloaders());
         RegisterDocUnloaders();
-        RegisterXmlTemplateWriter();
         RegisterDocumentManager();
         SetDocWorkflow(std::make_unique<TDocWorkflow>(
             DocumentManager(),

@@ -3,12 +3,12 @@
 #include "ui_auto_export_import_form.h"
 
 #include <documents/lookups/program_flags.h>
+#include <documents/services/flasher_services.h>
 #include <exchange/online/auto_ie_engine.h>
 #include <exchange/online/auto_ie_monitor.h>
 #include <exchange/online/auto_ie_params.h>
 #include <foundation/dm/locks.h>
 #include <foundation/log/tarn_log.h>
-#include <foundation/services/exchange_services.h>
 #include <foundation/services/message_service.h>
 
 #include <QCloseEvent>
@@ -27,7 +27,7 @@ static constexpr char16_t kImportName[] = u"TAutoImport";
 
 static void stopFlasher()
 {
-    if (const auto &stop = ExchangeServices().StopAppFlasher)
+    if (const auto &stop = FlasherServices().StopAppFlasher)
         stop();
 }
 
@@ -204,7 +204,7 @@ void TAutoExportImportForm::DoError(const QString &exchanger, const QString &tex
     if (isImport(exchanger) && m_stopOnError && !m_importCountingStopped) {
         ui->lbAutoImportCount->setText(ui->lbAutoImportCount->text() + u" Стоп"_s);
         m_importCountingStopped = true;
-        if (const auto &flash = ExchangeServices().StartAppFlasher)
+        if (const auto &flash = FlasherServices().StartAppFlasher)
             flash(false);
     }
     m_errors->Write(text);
@@ -241,13 +241,6 @@ void ShowAutoExportImportForm(const TAutoImportParts &parts)
     QObject::connect(&window, &TAutoExportImportForm::Closed, &loop, &QEventLoop::quit);
     window.show();
     loop.exec();
-}
-
-void RegisterAutoExportImport(TAutoImportParts parts)
-{
-    ExchangeServices().ShowAutoExportImportForm = [parts = std::move(parts)] {
-        ShowAutoExportImportForm(parts);
-    };
 }
 
 } // namespace tarn

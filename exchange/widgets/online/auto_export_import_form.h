@@ -69,10 +69,7 @@ private:
 };
 
 // Shows the window modally until it is closed; the no-upgrade flag of the document manager is
-// raised meanwhile. Installed as ExchangeServices().ShowAutoExportImportForm by
-// RegisterAutoExportImport.
+// raised meanwhile. The composition root gives the shell this window with the workflow's parts.
 void ShowAutoExportImportForm(const TAutoImportParts &parts);
-// Installs the window with the workflow's parts. Called by the composition root.
-void RegisterAutoExportImport(TAutoImportParts parts);
 
 } // namespace tarn

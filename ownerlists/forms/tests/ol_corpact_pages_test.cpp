@@ -8,9 +8,9 @@
 #include <ownerlists/tests/owner_list_dbf_fixture.h>
 
 #include <documents/filestore/file_store.h>
+#include <documents/services/order_services.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/counters.h>
-#include <foundation/services/order_services.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>

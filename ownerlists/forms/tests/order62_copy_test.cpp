@@ -3,7 +3,6 @@
 
 #include <documents/tests/doc_manager_fixture.h>
 #include <foundation/dm/counters.h>
-#include <foundation/services/ownerlist_services.h>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -81,11 +80,7 @@ protected:
         m_sourceRows = test::StoredOwnerListRows(m_db->db(), m_source);
     }
 
-    void TearDown() override
-    {
-        OwnerListServices() = TOwnerListServices{};
-        DocManagerTest::TearDown();
-    }
+    void TearDown() override { DocManagerTest::TearDown(); }
 
     // The document the copy made (the one the editor was asked to edit as new); 0 for none.
     int copied() const

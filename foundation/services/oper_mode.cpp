@@ -1,4 +1,4 @@
-#include "exchange_services.h"
+#include "oper_mode.h"
 
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
@@ -43,26 +43,6 @@ void SetOperMode(TOperMode mode)
 QString OperModeName(TOperMode mode)
 {
     return QString::fromUtf16(kOperModeNames[size_t(mode)]);
-}
-
-void AutoStartOnlineMode()
-{
-    if (const auto &hook = ExchangeServices().AutoStartOnlineMode)
-        hook();
-}
-
-void StopRunningOnlineMode()
-{
-    const TExchangeServices &services = ExchangeServices();
-    if (services.OnlineMonitorRunning && services.StopOnlineMonitor &&
-        services.OnlineMonitorRunning())
-        services.StopOnlineMonitor();
-}
-
-TExchangeServices &ExchangeServices()
-{
-    static TExchangeServices services;
-    return services;
 }
 
 } // namespace tarn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/services/hook_table.h>
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -15,8 +17,10 @@ class TDataSet;
 class TFrameBaseTypeF;
 class TfrmDirectoryItemBase;
 
-// What order editing and the shell need of the reference directories, which implement these
-// interfaces and install them at start-up. Everything here belongs to the GUI thread.
+// What the order pages need of the reference directories, which implement these
+// interfaces and install them at start-up. Here, beside the frame and item-editor bases they
+// use, because the pages and the directories are sibling libraries that both link ui.
+// Everything here belongs to the GUI thread.
 
 // The editor of one questionnaire row of a legal entity or an individual, in the version its
 // maker chose. The caller binds it to a row, may set its mode, and either shows it or only runs
@@ -126,12 +130,19 @@ struct TDirectoryServices
     // parent (which owns their widgets; the objects are the caller's).
     std::function<std::unique_ptr<IListFrame>(QWidget *parent)> CreateListFrame;
     std::function<std::unique_ptr<IPersonRegDocsFrame>(QWidget *parent)> CreatePersonRegDocsFrame;
-    // The settings page's "Анкета": the depositor's row of personCode (q_deponents) in the
-    // editor registered for the depositors' directory, under the directory lock, its code
-    // field disabled; OK posts and saves the row, any other close cancels. Tells the user
-    // when there is no such row, no editor or no lock; true when the row was saved.
-    std::function<bool(const QString &personCode)> EditOwnDepositor;
+
+    static constexpr auto Hooks()
+    {
+        using S = TDirectoryServices;
+        return std::tuple{
+            THookMember{"CreateAnketaForm", &S::CreateAnketaForm},
+            THookMember{"CreateRubleRequisitesFrame", &S::CreateRubleRequisitesFrame},
+            THookMember{"CreateCurrencyRequisitesFrame", &S::CreateCurrencyRequisitesFrame},
+            THookMember{"CreateListFrame", &S::CreateListFrame},
+            THookMember{"CreatePersonRegDocsFrame", &S::CreatePersonRegDocsFrame}};
+    }
 };
+static_assert(ListsEveryHook<TDirectoryServices>());
 
 // The process's directory services; empty until the reference directories install them. An
 // unset member means the directories' forms are not available in this build.

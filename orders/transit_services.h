@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/services/hook_table.h>
+
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,14 @@ struct TTransitServices
     // during the call: a window that stays open copies what it shows.
     std::function<void(TDataSet &agreement, const QString &orderTypeId, const QString &title)>
         ShowTranzitAgreementHistory;
+
+    static constexpr auto Hooks()
+    {
+        return std::tuple{THookMember{"ShowTranzitAgreementHistory",
+                                      &TTransitServices::ShowTranzitAgreementHistory}};
+    }
 };
+static_assert(ListsEveryHook<TTransitServices>());
 
 // The program's services.
 TTransitServices &TransitServices();

@@ -2,14 +2,15 @@
 
 #include <QString>
 
-#include <functional>
+#include <foundation/services/hook_table.h>
+
 #include <memory>
 
 class QWidget;
 
 namespace tarn {
 
-// What the foundation, the document store and the document manager need of order editing,
+// What the document manager, the workflow and the pages need of order editing,
 // which implements these interfaces and installs them at start-up. Everything here belongs to
 // the GUI thread.
 
@@ -58,7 +59,13 @@ private:
 struct TOrderServices
 {
     std::unique_ptr<IEditOrderRuler> EditOrderRuler;
+
+    static constexpr auto Hooks()
+    {
+        return std::tuple{THookMember{"EditOrderRuler", &TOrderServices::EditOrderRuler}};
+    }
 };
+static_assert(ListsEveryHook<TOrderServices>());
 
 // The process's order-editing services; empty until order editing installs them. An unset
 // member means there is no order editor (tests, the migration wizard).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/services/hook_table.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,8 +10,8 @@
 
 namespace tarn {
 
-// What the foundation and the document store need of the crypto subsystem, which implements
-// these interfaces and installs them at start-up.
+// The crypto subsystem's session and signer as the exchange, the workflow and the shell reach
+// them; installed at start-up.
 
 // Signs, verifies and initialises crypto sessions for the rest of the program.
 class ICryptoManager
@@ -46,14 +48,21 @@ public:
     virtual QByteArray SignOrder(int docId) = 0;
 };
 
-// Stays as the one installed crypto session, made by the composition root and freed at the
-// run's end, shared by the exchange's runs, the shell and the workflow's crypto part (read at
-// each call, so tests put theirs in); no lower layer calls it any more.
+// The one installed crypto session, made by the composition root and freed at the run's end,
+// shared by the exchange's runs, the shell and the workflow's crypto part (read at each call, so
+// tests put theirs in).
 struct TCryptoServices
 {
     std::unique_ptr<ICryptoManager> CryptoManager;
     std::unique_ptr<IOrderSigner> OrderSigner;
+
+    static constexpr auto Hooks()
+    {
+        return std::tuple{THookMember{"CryptoManager", &TCryptoServices::CryptoManager},
+                          THookMember{"OrderSigner", &TCryptoServices::OrderSigner}};
+    }
 };
+static_assert(ListsEveryHook<TCryptoServices>());
 
 // The process's crypto services; empty until the crypto subsystem installs them.
 TCryptoServices &CryptoServices();

@@ -1,4 +1,4 @@
-#include "ownerlist_services.h"
+#include "bank_prop_type.h"
 
 namespace tarn {
 
@@ -7,12 +7,6 @@ using namespace Qt::Literals::StringLiterals;
 QString BankPropTypeCode(TBankPropType type)
 {
     return type == TBankPropType::Currency ? u"C"_s : u"R"_s;
-}
-
-TOwnerListServices &OwnerListServices()
-{
-    static TOwnerListServices services;
-    return services;
 }
 
 } // namespace tarn

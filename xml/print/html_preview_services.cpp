@@ -1,0 +1,11 @@
+#include "html_preview_services.h"
+
+namespace tarn {
+
+THTMLPreviewServices &HTMLPreviewServices()
+{
+    static THTMLPreviewServices services;
+    return services;
+}
+
+} // namespace tarn
