@@ -4,6 +4,7 @@
 #include "order_test_pages.h"
 
 #include <orders/edit_sec_line.h>
+#include <orders/order_types/order_type_table.h>
 #include <orders/sec_list.h>
 #include <orders/sec_list_table.h>
 
@@ -30,6 +31,13 @@ class SecListTest : public test::OrderEditingTest
 protected:
     void SetUp() override
     {
+        // The list columns as the program fills them: order 10's filler, from its record.
+        auto fillers = std::make_unique<TFillFieldsForOrderList>();
+        for (const TOrderTypeRecord &record : OrderTypeRecords()) {
+            if (record.TypeCode == u"10"_s && record.Filler)
+                fillers->Register(record.TypeCode, OrderFieldFiller(*record.Filler));
+        }
+        m_programFillers = SetFillFieldsForOrderList(std::move(fillers));
         OrderEditingTest::SetUp();
         if (!m_ready)
             return;
@@ -83,8 +91,15 @@ protected:
         return shown.isEmpty() ? QString() : shown.last();
     }
 
+    void TearDown() override
+    {
+        OrderEditingTest::TearDown();
+        SetFillFieldsForOrderList(std::move(m_programFillers));
+    }
+
     QWidget m_host;
     int m_docId = 0;
+    std::unique_ptr<TFillFieldsForOrderList> m_programFillers;
 };
 
 TEST_P(SecListTest, TheDialogTakesOnlyPositiveQuantitiesAndWritesThemExactly)
