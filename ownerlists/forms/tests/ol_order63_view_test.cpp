@@ -5,13 +5,18 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <orders/order_body_table.h>
+#include <platform/core/exceptions.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
+#include <xml/document_loader.h>
+#include <xml/templates/doc_to_xml_file.h>
+#include <xml/templates/order_loader.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 
+#include <QGroupBox>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -27,6 +32,9 @@ namespace {
 class Order63Page : public test::DocStoreTest
 {
 protected:
+    // The shipped catalog writes and loads order 63 through its template and statement.
+    Order63Page() { m_catalog = test::TestCatalog::AsShipped; }
+
     void SetUp() override
     {
         DocStoreTest::SetUp();
@@ -51,11 +59,14 @@ protected:
              "security_c, rest_type, depo_acc_c, rest) values "
              "(1, 7, 'BOND1', '1', 'ML0000000001', 50), (2, 8, 'SHR1', '1', 'ML0000000002', 10)"_s);
         Exec(u"insert into order63 (doc_id) values (630)"_s);
+        m_previousLoader = SetDocumentLoader(&LoadXMLDocument);
     }
 
     void TearDown() override
     {
         m_page.reset();
+        if (m_ready)
+            SetDocumentLoader(std::move(m_previousLoader));
         ClearLastAdviceCache();
         DocStoreTest::TearDown();
     }
@@ -78,6 +89,76 @@ protected:
         m_page->edReferenceKDCodeChange();
     }
 
+    // The order as the user fills it: the reference of corporate action 7 and a basis.
+    void fillFromReference()
+    {
+        enterReference(u"KD-7"_s);
+        row().FieldByName(u"base_on"_s).SetValue(u"Решение собрания"_s);
+    }
+
+    void save()
+    {
+        TTransactionScope transaction;
+        m_page->Save();
+        transaction.Commit();
+        m_page->SaveCommitted();
+    }
+
+    // The header rows the document manager gives order 630: the workstation's depositor to the
+    // depository, on the descriptor of order type "63".
+    void addOrderRows()
+    {
+        Exec(u"insert into documents (doc_id, doc_date, doc_type, doc_status, keep_status, "
+             "doc_num, doc_read) values (630, '2024-05-20 00:00:00', 'ORDER', 'EDIT', 'WORK', "
+             "'63-1', 'N')"_s);
+        Exec(u"insert into orders (doc_id, order_desc_id, deposit_c, contrag_c, contr_d_id, "
+             "createdate) values (630, :od, 'DEP000000001', 'QVT000000000', '63-1', "
+             "'2024-05-20 00:00:00')"_s,
+             {{u"od"_s, Descriptor(u"63"_s)}});
+    }
+
+    // The texts of the page's corporate-action fields, "name=text" each, in name order.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        const auto *group = m_page->findChild<QGroupBox *>(u"gbCorpAction"_s);
+        for (const QLineEdit *edit : group->findChildren<QLineEdit *>()) {
+            if (!edit->objectName().isEmpty())
+                texts << edit->objectName() + u'=' + edit->text();
+        }
+        texts.sort();
+        return texts;
+    }
+
+    // The document's order63 row: its text columns and the record date ("yyyy-MM-dd"),
+    // joined by "/".
+    QString storedBody(int docId) const
+    {
+        const QVariantMap doc = {{u"d"_s, docId}};
+        return Value(u"select reference || '/' || security_code || '/' || depo_acc_code || '/' "
+                     "|| corp_type_code || '/' || base_on || '/' || issuer_code || '/' || "
+                     "issuer_name from order63 where doc_id = :d"_s,
+                     doc)
+                   .toString() +
+               u'/' +
+               Value(u"select fixing_date from order63 where doc_id = :d"_s, doc)
+                   .toDate()
+                   .toString(Qt::ISODate);
+    }
+
+    // Writes the document as XML and loads the file into a new document; 0 after a failure.
+    int readBackFromXml(int docId)
+    {
+        const QString file = m_dir.filePath(u"order63.xml"_s);
+        try {
+            DocToXMLFile(docId, file, false);
+            return LoadDocumentFromXML(file, false);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "XML: " << e.Message().toStdString();
+        }
+        return 0;
+    }
+
     // The findings of the page's check, "level text" each.
     QStringList checkTexts()
     {
@@ -98,6 +179,7 @@ protected:
     QWidget m_host;
     std::unique_ptr<TfrmOrder63View> m_page;
     test::TShotFolder m_shots;
+    TDocumentLoader m_previousLoader;
 };
 
 INSTANTIATE_TEST_SUITE_P(Databases, Order63Page,
@@ -111,7 +193,7 @@ TEST_P(Order63Page, TheReferenceFillsTheOrderFromItsCorporateAction)
 {
     TfrmOrder63View &page = openPage(630);
     EXPECT_EQ(page.Caption(), u"Распоряжение"_s);
-    enterReference(u"KD-7"_s);
+    fillFromReference();
     EXPECT_EQ(field(u"corp_type_code"_s), u"MEET"_s);
     EXPECT_EQ(field(u"security_code"_s), u"BOND1"_s);
     EXPECT_EQ(field(u"depo_acc_code"_s), u"ML0000000001"_s);
@@ -129,15 +211,9 @@ TEST_P(Order63Page, TheReferenceFillsTheOrderFromItsCorporateAction)
     page.edDepoAccEnter();
     EXPECT_EQ(page.edDepoAcc()->GetSQLArgs().value(u"person_code"_s).toString(),
               u"DEP000000001"_s);
-    row().FieldByName(u"base_on"_s).SetValue(u"Решение собрания"_s);
     page.resize(760, 420);
     m_shots.Save(page, u"order63_view"_s);
-    {
-        TTransactionScope transaction;
-        page.Save();
-        transaction.Commit();
-        page.SaveCommitted();
-    }
+    save();
     EXPECT_EQ(Value(u"select reference || '/' || security_code || '/' || depo_acc_code || '/' || "
                     "corp_type_code || '/' || base_on from order63 where doc_id = 630"_s)
                   .toString(),
@@ -147,6 +223,46 @@ TEST_P(Order63Page, TheReferenceFillsTheOrderFromItsCorporateAction)
     for (const QString &name : {u"corp_type_code"_s, u"fixing_date"_s, u"security_code"_s,
                                 u"depo_acc_code"_s, u"issuer_code"_s, u"issuer_name"_s})
         EXPECT_EQ(field(name), QString()) << name.toStdString();
+}
+
+// Filled from its reference and saved, the order shows the same when reopened; written as XML
+// and loaded back, the new document holds and shows the same.
+TEST_P(Order63Page, IsSavedReopenedAndReadBackFromItsXml)
+{
+    addOrderRows();
+    openPage(630);
+    fillFromReference();
+    const QStringList shown = {u"EDBASEON=Решение собрания"_s,
+                               u"edDepoAcc=ML0000000001"_s,
+                               u"edFIX_DATE=01.05.2024"_s,
+                               u"edISSUER_COD=ISS-1"_s,
+                               u"edISSUER_NAM=АО \"Эмитент\""_s,
+                               u"edReferenceKD=KD-7"_s,
+                               u"edReferenceName=Собрание акционеров"_s,
+                               u"edSECURITY_C=BOND1"_s,
+                               u"edSecurityName=Облигация 1"_s,
+                               u"edTypeKD=MEET"_s,
+                               u"edTypeKDCaption=Собрание акционеров"_s};
+    EXPECT_EQ(shownTexts(), shown);
+    save();
+    const QString body =
+        u"KD-7/BOND1/ML0000000001/MEET/Решение собрания/ISS-1/АО \"Эмитент\"/2024-05-01"_s;
+    EXPECT_EQ(storedBody(630), body);
+
+    m_page.reset();
+    openPage(630);
+    EXPECT_EQ(shownTexts(), shown);
+    EXPECT_FALSE(m_page->IsModified());
+
+    const int loaded = readBackFromXml(630);
+    ASSERT_GT(loaded, 0);
+    EXPECT_NE(loaded, 630);
+    EXPECT_EQ(Value(u"select order_desc_id from orders where doc_id = :d"_s, {{u"d"_s, loaded}}),
+              Value(u"select order_desc_id from orders where doc_id = 630"_s));
+    EXPECT_EQ(storedBody(loaded), body);
+    m_page.reset();
+    openPage(loaded);
+    EXPECT_EQ(shownTexts(), shown);
 }
 
 // The check against the corporate action, one finding per difference; a share's action takes
