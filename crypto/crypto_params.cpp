@@ -37,7 +37,10 @@ TCryptoParamsHooks &CryptoParamsHooks()
 bool TCryptoParams::EditInDialog()
 {
     const std::function<bool()> &edit = CryptoParamsHooks().EditCryptoParams;
-    return edit && edit();
+    if (!edit)
+        throw EInfoException(u"Параметры криптографии невозможно изменить: в программе не "
+                             u"подключено окно настроек."_s);
+    return edit();
 }
 
 bool TCryptoParams::Edit()

@@ -12,7 +12,7 @@ namespace tarn {
 
 // Hooks: the crypto manager, below the shell, opens the settings dialog with only its crypto
 // page; true when the user confirmed it. The shell sets it at start-up; unset, EditInDialog
-// answers false.
+// refuses with EInfoException naming what is missing.
 struct TCryptoParamsHooks
 {
     std::function<bool()> EditCryptoParams;

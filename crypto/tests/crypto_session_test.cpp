@@ -3,6 +3,7 @@
 
 #include "crypto_manager_fixture.h"
 
+#include <crypto/crypto_params.h>
 #include <crypto/order_signer.h>
 #include <crypto/vcert_errors.h>
 #include <crypto/widgets/pse_password_dialog.h>
@@ -220,6 +221,24 @@ TEST(PsePasswordDialog, HandsOverWhatWasTypedAndKeepsNothing)
         }
         EXPECT_TRUE(edit->text().isEmpty());
     }
+}
+
+} // namespace tarn::test
+
+namespace tarn::test {
+
+// Without the settings window installed, editing the crypto parameters refuses with a reason
+// rather than answering as if the user had cancelled.
+TEST(CryptoParamsEditing, AnUninstalledSettingsWindowIsNamed)
+{
+    const std::function<bool()> previous = std::exchange(CryptoParamsHooks().EditCryptoParams, {});
+    try {
+        TCryptoParams::EditInDialog();
+        ADD_FAILURE() << "the edit answered without a settings window";
+    } catch (const EInfoException &refusal) {
+        EXPECT_TRUE(refusal.Message().contains(u"окно настроек"_s)) << refusal.Message().toStdString();
+    }
+    CryptoParamsHooks().EditCryptoParams = previous;
 }
 
 } // namespace tarn::test
