@@ -96,7 +96,7 @@ void VisitAdviceRows(const QString &sql, const QVariantMap &binds,
 
 namespace {
 
-QString fieldText(const TDataSet &set, const QString &name)
+QString textOfField(const TDataSet &set, const QString &name)
 {
     const TField *field = set.FindField(name);
     return field && !field->IsNull() ? field->AsString().trimmed() : QString();
@@ -179,15 +179,15 @@ void TframeOLAdviceCaption::ShowRecord(const TDataSet &notice)
 {
     if (!notice.Active())
         return;
-    m_ui->edIssuerCode->setText(fieldText(notice, u"issuer_cod"_s));
-    m_ui->edIssuerName->setText(fieldText(notice, u"issuer_nam"_s));
-    m_ui->edCTCode->setText(fieldText(notice, u"c_t_code"_s));
-    m_ui->edCTName->setText(fieldText(notice, u"c_t_name"_s));
+    m_ui->edIssuerCode->setText(textOfField(notice, u"issuer_cod"_s));
+    m_ui->edIssuerName->setText(textOfField(notice, u"issuer_nam"_s));
+    m_ui->edCTCode->setText(textOfField(notice, u"c_t_code"_s));
+    m_ui->edCTName->setText(textOfField(notice, u"c_t_name"_s));
     m_ui->edFixingDate->setText(fieldDate(notice, u"fixing_dat"_s));
-    m_ui->edInvestment->setText(fieldText(notice, u"investment"_s));
+    m_ui->edInvestment->setText(textOfField(notice, u"investment"_s));
     m_ui->lbReference->setText(
         FormatCheckMessage(u"Референс корпоративного действия ЖВТ № %s (внешний референс № %s)"_s,
-                           {fieldText(notice, u"reference"_s), fieldText(notice, u"outer_refe"_s)}));
+                           {textOfField(notice, u"reference"_s), textOfField(notice, u"outer_refe"_s)}));
 }
 
 void TframeOLAdviceCaption::SetFundVisible(bool visible)
@@ -361,7 +361,7 @@ void TfrmOLAdviceTitle::Open(int docId)
 void TfrmOLAdviceTitle::fill(int adviceDocId)
 {
     const TDataSet &notice = *tblOrder;
-    const QString supplement = fieldText(notice, u"add_rep_no"_s);
+    const QString supplement = textOfField(notice, u"add_rep_no"_s);
     m_ui->lbSupplement->setVisible(!supplement.isEmpty());
     m_ui->lbSupplement->setText(
         supplement.isEmpty()
@@ -369,17 +369,17 @@ void TfrmOLAdviceTitle::fill(int adviceDocId)
             : FormatCheckMessage(u"В дополнение к уведомлению ЖВТ № %s от %s"_s,
                                  {supplement, fieldDate(notice, u"add_rep_da"_s)}));
     m_ui->edKind->setText(supplement.isEmpty() ? u"Основное"_s : u"Дополнительное"_s);
-    m_ui->edListCode->setText(fieldText(notice, u"r_d_code"_s));
-    m_ui->edListName->setText(fieldText(notice, u"r_d_name"_s));
+    m_ui->edListCode->setText(textOfField(notice, u"r_d_code"_s));
+    m_ui->edListName->setText(textOfField(notice, u"r_d_name"_s));
     m_ui->edProvision->setText(
-        displayValue(u"OL"_s, u"provision"_s, fieldText(notice, u"provision"_s)));
+        displayValue(u"OL"_s, u"provision"_s, textOfField(notice, u"provision"_s)));
     m_ui->edApplied->setText(
-        displayValue(u"YESNO"_s, u"applied"_s, fieldText(notice, u"applied"_s)));
+        displayValue(u"YESNO"_s, u"applied"_s, textOfField(notice, u"applied"_s)));
     m_ui->edFinishDate->setText(fieldDate(notice, u"finish_dat"_s));
     if (Params()) {
-        Params()->SetStr(u"CorpActionCode"_s, fieldText(notice, u"c_t_code"_s));
-        Params()->SetStr(u"Reference"_s, fieldText(notice, u"reference"_s));
-        Params()->SetStr(u"OuterReference"_s, fieldText(notice, u"outer_refe"_s));
+        Params()->SetStr(u"CorpActionCode"_s, textOfField(notice, u"c_t_code"_s));
+        Params()->SetStr(u"Reference"_s, textOfField(notice, u"reference"_s));
+        Params()->SetStr(u"OuterReference"_s, textOfField(notice, u"outer_refe"_s));
     }
 
     QTableWidget &securities = *m_ui->grSecurities;
@@ -403,7 +403,7 @@ void TfrmOLAdviceTitle::fill(int adviceDocId)
     for (int panel = 0; panel < panelCount; ++panel)
         m_baseHeight += PanelHeight(TPanel(panel));
 
-    const QString kind = fieldText(notice, u"corp_add_t"_s);
+    const QString kind = textOfField(notice, u"corp_add_t"_s);
     for (TPanel panel : {pnAddInfo, pnCoupon, pnMeeting, pnDividends})
         showPanel(panel, false);
     showPanel(pnCoupon, kind == u"1"_s);

@@ -16,13 +16,13 @@ namespace tarn {
 namespace {
 
 // A frame as the pages build one: the header above a panel of fields, in one layout.
-struct TFoldingFrame
+struct THeaderWithPanel
 {
     QWidget frame;
     TCollapsibleHeader *header = new TCollapsibleHeader;
     QWidget *panel = new QWidget;
 
-    TFoldingFrame()
+    THeaderWithPanel()
     {
         auto *layout = new QVBoxLayout(&frame);
         layout->addWidget(header);
@@ -39,7 +39,7 @@ struct TFoldingFrame
 
 TEST(CollapsibleHeader, AClickOpensAndClosesTheContentAndTellsThePage)
 {
-    TFoldingFrame f;
+    THeaderWithPanel f;
     QSignalSpy toggled(f.header, &TCollapsibleHeader::Toggled);
     EXPECT_FALSE(f.header->IsOpen());
     EXPECT_EQ(f.header->Button()->text(), u"+"_s);
@@ -69,7 +69,7 @@ TEST(CollapsibleHeader, AClickOpensAndClosesTheContentAndTellsThePage)
 
 TEST(CollapsibleHeader, ABlockedHeaderClosesGreysAndStaysClosed)
 {
-    TFoldingFrame f;
+    THeaderWithPanel f;
     f.header->SetOpen(true);
     f.header->SetBlocked(true);
     EXPECT_FALSE(f.header->IsOpen());
