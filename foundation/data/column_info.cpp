@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlIndex>
 #include <QSqlQuery>
 
 namespace tarn {
@@ -106,17 +105,32 @@ static QList<TColumnInfo> readSqliteColumns(const QSqlDatabase &db, const QStrin
     return columns;
 }
 
+// Read from the catalog itself, with information_schema's own helpers for the type's name,
+// length, precision and scale, so the answer is the one information_schema.columns gives: that
+// view took tens of milliseconds a table on a fresh session, and every table a window opens asks.
 static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QString &table)
 {
     static constexpr auto sql = R"(
-        select column_name, data_type, character_maximum_length, numeric_precision,
-               numeric_scale, is_nullable, column_default, is_identity
-          from information_schema.columns
-         where table_schema = current_schema() and table_name = :table
-         order by ordinal_position)";
+        select a.attname,
+               format_type(information_schema._pg_truetypid(a.*, t.*), null),
+               information_schema._pg_char_max_length(information_schema._pg_truetypid(a.*, t.*),
+                                                      information_schema._pg_truetypmod(a.*, t.*)),
+               information_schema._pg_numeric_precision(information_schema._pg_truetypid(a.*, t.*),
+                                                        information_schema._pg_truetypmod(a.*, t.*)),
+               information_schema._pg_numeric_scale(information_schema._pg_truetypid(a.*, t.*),
+                                                    information_schema._pg_truetypmod(a.*, t.*)),
+               a.attnotnull, pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '',
+               coalesce(a.attnum = any(i.indkey), false)
+          from pg_class c
+          join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+          join pg_type t on t.oid = a.atttypid
+          left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum
+          left join pg_index i on i.indrelid = c.oid and i.indisprimary
+         where c.relnamespace = current_schema()::regnamespace and c.relname = :table
+           and c.relkind in ('r', 'v', 'f', 'p')
+         order by a.attnum)";
     QSqlQuery query(db);
     RunStatement(query, QString::fromUtf8(sql), {{u"table"_s, table.toLower()}});
-    const QSqlIndex primary = db.primaryIndex(table.toLower());
     QList<TColumnInfo> columns;
     while (query.next()) {
         TColumnInfo info = ColumnTypeFromDeclared(query.value(1).toString(), query.value(2).toInt(),
@@ -126,10 +140,10 @@ static QList<TColumnInfo> readPostgresColumns(const QSqlDatabase &db, const QStr
                                 ? TFieldType::Integer
                                 : TFieldType::BCD;
         info.Name = query.value(0).toString();
-        info.NotNull = query.value(5).toString() == u"NO";
-        info.PrimaryKey = primary.contains(info.Name);
-        const bool generated = query.value(6).toString().startsWith(u"nextval(") ||
-                               query.value(7).toString() == u"YES";
+        info.NotNull = query.value(5).toBool();
+        info.PrimaryKey = query.value(8).toBool();
+        const bool generated =
+            query.value(6).toString().startsWith(u"nextval(") || query.value(7).toBool();
         if (generated && IsIntegerType(info.DataType))
             info.DataType = TFieldType::AutoInc;
         columns.append(info);
