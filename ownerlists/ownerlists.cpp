@@ -16,7 +16,8 @@ void RegisterOwnerLists()
 
 void RegisterOwnerListUnloaders(TUnloaderCollection &registry)
 {
-    registry.Register(std::make_unique<TORDER62v1Unloader>());
+    if (!registry.Holds<TORDER62v1Unloader>())
+        registry.Register(std::make_unique<TORDER62v1Unloader>());
 }
 
 TOwnerListOperations OwnerListOperations()

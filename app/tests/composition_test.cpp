@@ -53,7 +53,6 @@
 #include <xml/print/html_preview_services.h>
 #include <xml/typed/doc_unloader.h>
 
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -254,12 +253,6 @@ std::vector<THook> workstationHooks()
 // The hooks not installed yet, each with the issue that installs it. Entries only leave this
 // list: the issue that writes a hook's implementation installs it in the composition root and
 // removes its line here.
-const std::map<std::string, std::string> &waitingHooks()
-{
-    static const std::map<std::string, std::string> waiting = {};
-    return waiting;
-}
-
 // What a test main or an earlier test installed is taken away, so that what is installed below
 // was installed by the composition.
 void clearInstalledServices()
@@ -320,40 +313,30 @@ protected:
     test::TempProgramDir m_home;
 };
 
-TEST_F(Composition, InstallsEveryHookButThoseWaitingForTheirIssue)
+TEST_F(Composition, InstallsEveryHookTheProgramCalls)
 {
     std::map<std::string, bool> known;
     for (const THook &hook : workstationHooks()) {
         ASSERT_TRUE(known.emplace(hook.Name, true).second) << "named twice: " << hook.Name;
-        const auto waiting = waitingHooks().find(hook.Name);
-        if (waiting == waitingHooks().end())
-            EXPECT_TRUE(hook.Installed()) << hook.Name << " is called by the program but not "
-                                          << "installed by InstallWorkstationServices";
-        else
-            EXPECT_FALSE(hook.Installed())
-                << hook.Name << " is installed now: remove it from the list waiting for "
-                << waiting->second;
-    }
-    // Each waiting entry names a hook of the table and an issue of the wave.
-    const QRegularExpression issueTag(u"^W3-(0\\d|1\\d|2[0-3])$"_s);
-    for (const auto &[name, issue] : waitingHooks()) {
-        EXPECT_TRUE(known.count(name)) << name << " waits but is no hook of the table";
-        EXPECT_TRUE(issueTag.match(QString::fromStdString(issue)).hasMatch())
-            << name << " waits for an unknown issue " << issue;
+        EXPECT_TRUE(hook.Installed()) << hook.Name << " is called by the program but not "
+                                      << "installed by InstallWorkstationServices";
     }
 }
 
 // The program entry may run more than once in one process (the start tests): a second
-// composition sets the hooks again and leaves one entry per transport, importer and page.
+// composition sets the hooks again and leaves one entry per transport, importer, typed kind
+// and page.
 TEST_F(Composition, RunningItTwiceKeepsOneEntryPerRegistryKey)
 {
     const int senders = SenderCollection().Count();
     const int receivers = ReceiverCollection().Count();
     const int importers = DocImporters().Count();
+    const int unloaders = DocUnloaders().Count();
     InstallWorkstationServices();
     EXPECT_EQ(SenderCollection().Count(), senders);
     EXPECT_EQ(ReceiverCollection().Count(), receivers);
     EXPECT_EQ(DocImporters().Count(), importers);
+    EXPECT_EQ(DocUnloaders().Count(), unloaders);
     EXPECT_NE(NewDocDialogs().Find(TNewDocDialogKind::Order), nullptr);
     EXPECT_NE(OrderEditorFactory().Find(u"regform"_s), nullptr);
 }

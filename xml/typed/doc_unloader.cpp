@@ -120,6 +120,8 @@ void RegisterDocUnloaders()
         unloader->InitNewDocument(sourceTranzitDocId, targetTranzitDocId);
         return true;
     };
+    if (DocUnloaders().Holds<TCrediLetterUnloader>())
+        return;
     RegisterRegistrarDocUnloaders(DocUnloaders());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellRuUnloader>());
     DocUnloaders().Register(std::make_unique<TTranzitDocAgrSellCuUnloader>());

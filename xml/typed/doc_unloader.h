@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
     TUnloaderCollection &operator=(const TUnloaderCollection &) = delete;
 
     void Register(std::unique_ptr<TCustomDocUnloader> unloader);
+    // Whether a kind of class T is registered: the program entry may run twice in one process
+    // (the start tests), and a kind is registered once.
+    template <class T> bool Holds() const
+    {
+        return std::any_of(m_items.begin(), m_items.end(), [](const auto &item) {
+            return dynamic_cast<const T *>(item.get()) != nullptr;
+        });
+    }
     int Count() const { return int(m_items.size()); }
     const TCustomDocUnloader &Items(int index) const { return *m_items.at(size_t(index)); }
 
