@@ -116,7 +116,7 @@ protected:
             file.close();
             args << entry << source;
         }
-        EXPECT_EQ(QProcess::execute(u"python3"_s, args), 0);
+        EXPECT_EQ(QProcess::execute(u"/usr/bin/python3"_s, args), 0);
         return zip;
     }
 

@@ -55,7 +55,7 @@ static std::optional<QString> storeTestFileValue(const QString &section, const Q
 // Runs a python3 script with the given arguments and answers its standard output.
 static QByteArray storeTestPython(const QString &script, const QStringList &args)
 {
-    return test::RunPeer(u"python3"_s, QStringList{u"-c"_s, script} + args);
+    return test::RunPeer(u"/usr/bin/python3"_s, QStringList{u"-c"_s, script} + args);
 }
 
 // ---- the list itself ----

@@ -78,7 +78,7 @@ TEST_F(ZipArchiveTest, UnzipToolReadsOurArchiveWithWin1251NamesUnflagged)
 
     EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-Z1"_s, zip}), expectedList);
     EXPECT_EQ(tarn::test::RunPeer(u"unzip"_s, {u"-p"_s, zip}), expectedContent);
-    EXPECT_EQ(tarn::test::RunPeer(u"python3"_s,
+    EXPECT_EQ(tarn::test::RunPeer(u"/usr/bin/python3"_s,
                                   {u"-c"_s, QString::fromUtf8(kZipTestPythonUtf8Flags), zip})
                   .trimmed(),
               "0");

@@ -246,7 +246,7 @@ TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
     // Debian's python reads the draft as a mail client would.
     const QString attachment = m_dir.filePath(u"attachment.bin"_s);
     QProcess python;
-    python.start(u"python3"_s,
+    python.start(u"/usr/bin/python3"_s,
                  {u"-c"_s,
                   u"import email, sys\n"
                   "from email import policy\n"

@@ -18,7 +18,7 @@ public:
     // Takes the lock and holds it until Release.
     explicit TBackOfficeLock(const QString &semaphore)
     {
-        m_process.start(QStringLiteral("python3"),
+        m_process.start(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral("-c"),
                          QStringLiteral("import fcntl, sys\n"
                                         "f = open(sys.argv[1], 'a+')\n"
@@ -46,7 +46,7 @@ public:
     static bool Held(const QString &semaphore)
     {
         QProcess probe;
-        probe.start(QStringLiteral("python3"),
+        probe.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"),
                      QStringLiteral("import fcntl, sys\nf = open(sys.argv[1], 'a+')\n"
                                     "try:\n    fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
@@ -76,7 +76,7 @@ public:
             args << it.key() << QString::fromLatin1(it.value().toHex());
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("python3"), args);
+        script.start(QStringLiteral("/usr/bin/python3"), args);
         ASSERT_TRUE(script.waitForFinished(20000));
         ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
     }
