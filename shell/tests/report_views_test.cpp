@@ -634,7 +634,8 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
         return docId;
     };
     // A layout made by another program: binary, with no template mark.
-    const QByteArray foreign("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report", 20);
+    static constexpr char kForeign[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report";
+    const QByteArray foreign(kForeign, sizeof kForeign - 1);
     TDocManager manager({.Presenter = {.PreviewReport = ViewerHooks().PreviewReport}});
     for (const auto &[form, layout] : {std::pair{u"NOLAYOUT"_s, QByteArray()},
                                        std::pair{u"FOREIGN"_s, foreign}}) {

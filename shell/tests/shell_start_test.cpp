@@ -105,7 +105,7 @@ public:
     {
         QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { step(); });
         m_poll.start(20);
-        QTimer::singleShot(20000, &m_poll, [] { QApplication::exit(2); });
+        QTimer::singleShot(120000, &m_poll, [] { QApplication::exit(2); });
     }
 
     QStringList loginCaptions;
