@@ -343,6 +343,13 @@ TEST_F(Composition, InstallsEveryHookButThoseWaitingForTheirIssue)
     }
 }
 
+// What the main window opens from the libraries above the shell comes back to the program
+// entry, which hands it to the window.
+TEST_F(Composition, HandsBackTheMainWindowsDirectoryWindows)
+{
+    EXPECT_NE(InstallWorkstationServices().DirectoryWindows, nullptr);
+}
+
 // The program entry may run more than once in one process (the start tests): a second
 // composition sets the hooks again and leaves one entry per transport, importer and page.
 TEST_F(Composition, RunningItTwiceKeepsOneEntryPerRegistryKey)
