@@ -9,12 +9,10 @@
 #include <documents/widgets/document_widgets.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
-#include <exchange/online/online_monitor.h>
 #include <exchange/online/requests.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
-#include <exchange/widgets/webservice/remains_security_form.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/widgets/foundation_widgets.h>
@@ -28,7 +26,6 @@
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/doc_printing_hooks.h>
 #include <shell/exchange_hooks.h>
-#include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <shell/settings/database_dialog.h>
@@ -139,7 +136,7 @@ static void installWorkflow()
     });
 }
 
-// The shell's windows and commands, and the exchange's work its commands start.
+// The shell's windows and commands.
 static void installShellServices()
 {
     RegisterUpdateDocReadThread();
@@ -151,11 +148,6 @@ static void installShellServices()
     RegisterViewerHooks();
     RegisterDocPrintingHooks();
     RegisterDatabasePropertiesDialog();
-    MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
-    MainWindowHooks().ShowSecurityRemains = [] { ShowRemainsSecurity(); };
-    MainWindowHooks().SendOrderStateRequest = [] {
-        SendRequest(int(TRequestKind::OrderState));
-    };
 }
 
 // The reference directories' frames that order pages embed.
@@ -180,7 +172,7 @@ static void installOrderServices()
     RegisterCorpActionPages();
 }
 
-void InstallWorkstationServices()
+TWorkstationParts InstallWorkstationServices()
 {
     installFoundationServices();
     installDocumentServices();
@@ -193,6 +185,7 @@ void InstallWorkstationServices()
     installShellServices();
     installDirectoryServices();
     installOrderServices();
+    return {.DirectoryWindows = MakeDirectoryWindows()};
 }
 
 } // namespace tarn

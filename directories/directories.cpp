@@ -9,7 +9,6 @@
 #include "window/directory_registry.h"
 #include "window/show_directory.h"
 
-#include <shell/main_window.h>
 #include <shell/settings/settings_hooks.h>
 #include <ui/forms/directory_services.h>
 
@@ -36,11 +35,22 @@ void RegisterDirectories()
     };
     RegisterDirectoryEditors();
     DirectoryRegistry().ImportOwnerRequisitions = [] { ImportOwnerRequisitionsFromDbf(); };
-    TMainWindowHooks &window = MainWindowHooks();
-    window.ShowDirectory = [](int directoryType) {
-        ShowDirectory(TDirectoryType(directoryType));
-    };
-    window.DirectoryAvailable = [](int directoryType) { return DirectoryAvailable(directoryType); };
+}
+
+namespace {
+
+class TDirectoryWindows final : public IDirectoryWindows
+{
+public:
+    void Show(int directoryType) override { ShowDirectory(TDirectoryType(directoryType)); }
+    bool Available(int directoryType) const override { return DirectoryAvailable(directoryType); }
+};
+
+} // namespace
+
+std::unique_ptr<IDirectoryWindows> MakeDirectoryWindows()
+{
+    return std::make_unique<TDirectoryWindows>();
 }
 
 } // namespace tarn

@@ -2,8 +2,11 @@
 
 #include "receive_with_progress.h"
 
+#include <exchange/online/online_monitor.h>
+#include <exchange/online/requests.h>
 #include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/webservice/remains_security_form.h>
 
 namespace tarn {
 
@@ -18,6 +21,9 @@ public:
     {
         tarn::ShowApplyUpdateForm(std::move(onApplied));
     }
+    void SendOrderStateRequest() override { SendRequest(int(TRequestKind::OrderState)); }
+    void ToggleOnlineMode() override { tarn::ToggleOnlineMode(); }
+    void ShowSecurityRemains() override { ShowRemainsSecurity(); }
 };
 
 } // namespace

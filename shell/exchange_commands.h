@@ -21,9 +21,16 @@ public:
     // "Обновление справочников": the directory-update window, which stays open when this
     // returns; onApplied runs each time it has applied updates.
     virtual void ShowApplyUpdateForm(std::function<void()> onApplied) = 0;
+    // "Отправить запрос о состоянии поручений": the request about the orders sent.
+    virtual void SendOrderStateRequest() = 0;
+    // "Запустить/остановить фоновый режим обмена".
+    virtual void ToggleOnlineMode() = 0;
+    // "Просмотр остатков": the securities remains window of the web exchange.
+    virtual void ShowSecurityRemains() = 0;
 };
 
-// The program's: ReceiveWithProgress, the exchange's send dialog and directory-update window.
+// The program's: ReceiveWithProgress, the exchange's send dialog, directory-update window,
+// requests, background mode and remains window.
 std::unique_ptr<IExchangeCommands> MakeWorkstationExchangeCommands();
 
 } // namespace tarn

@@ -74,10 +74,12 @@ static void runHook(const std::function<void()> &hook)
         hook();
 }
 
-TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange)
+TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange,
+                   std::unique_ptr<IDirectoryWindows> directories)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TfrmMain>())
     , m_exchange(exchange ? std::move(exchange) : MakeWorkstationExchangeCommands())
+    , m_directories(std::move(directories))
     // The list does not reload under a running command; the refresh after it restarts that.
     // Without an editor open, the command acts on the list's current row.
     , m_commands(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_actions.h"
+#include "directory_windows.h"
 #include "doc_list/main_view_host.h"
 #include "exchange_commands.h"
 #include "status_colors.h"
@@ -28,52 +29,24 @@ class TMainWindowLayout;
 class TTarnStatusBar;
 class TfrmMainView;
 
-// What the main window starts that later parts of the shell provide; an unset hook is skipped.
-// Hooks: the settings dialogs, which the main window's tests replace; the exchange's commands
-// are IExchangeCommands.
+// The settings dialogs the main window opens; an unset hook is skipped.
+// Hooks: the dialogs are modal, and the main window's tests put recorders in their place.
 struct TMainWindowHooks
 {
     // The database properties dialog (with its compaction): opened when the start-up found no
     // connection and by the compaction command.
     std::function<void()> ShowDatabaseProperties;
-    // The windows below are installed by the program entry once they exist; until then their
-    // actions stand disabled. Every one is modal and returns when it is closed.
     // The settings dialog with only the pages of the set usable and activePage current (0
     // "Общие" ... 5 "Документы"); true when closed with OK. Reached only through the settings
-    // gate (settings_gate.h), which checks the permission and holds the lock.
+    // gate (settings_gate.h), which checks the permission and holds the lock. Until it is
+    // installed its actions stand disabled.
     std::function<bool(const QList<int> &pages, int activePage)> ShowGlobalProps;
-    // What the document manager does not have yet: printing a selection (asking first when
-    // there are several) and writing a document to a file of the user's choice (true when
-    // something was written).
-    std::function<void(const QList<int> &docIds)> PrintDocs;
-    std::function<bool(int docId)> SaveDocToFile;
-    // The directory window of a directory type (TDirectoryType), and whether that type has an
-    // editor or plug-in (its action is enabled only then; unset: every type that ShowDirectory
-    // serves).
-    std::function<void(int directoryType)> ShowDirectory;
-    std::function<bool(int directoryType)> DirectoryAvailable;
-    // The about box.
-    std::function<void()> ShowAboutBox;
-    // The securities remains window of the web exchange.
-    std::function<void()> ShowSecurityRemains;
-    // The request about the execution state of the orders sent.
-    std::function<void()> SendOrderStateRequest;
-    // Starts or stops the background exchange mode.
-    std::function<void()> ToggleOnlineMode;
 
     static constexpr auto Hooks()
     {
         using S = TMainWindowHooks;
         return std::tuple{THookMember{"ShowDatabaseProperties", &S::ShowDatabaseProperties},
-                          THookMember{"ShowGlobalProps", &S::ShowGlobalProps},
-                          THookMember{"PrintDocs", &S::PrintDocs},
-                          THookMember{"SaveDocToFile", &S::SaveDocToFile},
-                          THookMember{"ShowDirectory", &S::ShowDirectory},
-                          THookMember{"DirectoryAvailable", &S::DirectoryAvailable},
-                          THookMember{"ShowAboutBox", &S::ShowAboutBox},
-                          THookMember{"ShowSecurityRemains", &S::ShowSecurityRemains},
-                          THookMember{"SendOrderStateRequest", &S::SendOrderStateRequest},
-                          THookMember{"ToggleOnlineMode", &S::ToggleOnlineMode}};
+                          THookMember{"ShowGlobalProps", &S::ShowGlobalProps}};
     }
 };
 static_assert(ListsEveryHook<TMainWindowHooks>());
@@ -92,9 +65,11 @@ class TfrmMain final : public QMainWindow, public IMainViewHost
 
 public:
     // exchange: what the exchange commands start; null: the program's
-    // (MakeWorkstationExchangeCommands).
+    // (MakeWorkstationExchangeCommands). directories: what the directory actions open; null:
+    // those actions stand disabled.
     explicit TfrmMain(QWidget *parent = nullptr,
-                      std::unique_ptr<IExchangeCommands> exchange = nullptr);
+                      std::unique_ptr<IExchangeCommands> exchange = nullptr,
+                      std::unique_ptr<IDirectoryWindows> directories = nullptr);
     ~TfrmMain() override;
 
     // The active document list; throws Exception "ActiveMDIChild Unassigned!\r" without one.
@@ -162,6 +137,9 @@ private:
     void connectCreateActions();
     void connectExchangeActions();
     void connectDirectoryActions();
+    // A directory's action stands enabled when the window has directory windows and the type
+    // has an editor or plug-in.
+    bool directoryAvailable(int directoryType) const;
     void connectCryptoActions();
     void connectAdministrationActions();
     void connectViewActions();
@@ -191,6 +169,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::unique_ptr<IExchangeCommands> m_exchange;
+    std::unique_ptr<IDirectoryWindows> m_directories;
     QMenu *ppm_New = nullptr; // owned by the window
     TCommandActions m_commands;
     std::unique_ptr<TMainWindowLayout> m_layout;

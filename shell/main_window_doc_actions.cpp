@@ -63,12 +63,8 @@ void TfrmMain::connectDocumentActions()
         TActionCursor::Arrow);
     connectAction(
         ui->acReportToOrder, [this] { acReportToOrderExecute(); }, TActionCursor::Arrow);
-    connectAction(
-        ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow,
-        [] { return bool(MainWindowHooks().PrintDocs); });
-    connectAction(
-        ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow,
-        [] { return bool(MainWindowHooks().SaveDocToFile); });
+    connectAction(ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow);
+    connectAction(ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow);
     connectAction(
         ui->acCopyToNewDoc, [this] { Refresh(DocumentManager().CopyToNewDoc(CurrentDocID())); },
         TActionCursor::Arrow);
@@ -217,7 +213,7 @@ void TfrmMain::acPrintDocExecute()
         ui->acPrintDoc->setEnabled(true);
         Refresh();
     });
-    MainWindowHooks().PrintDocs(GetSelectedDocIDs());
+    DocumentManager().PrintDocs(GetSelectedDocIDs());
 }
 
 // With the system parameter USEEXPORT "YES", an order written to a file while in input counts
@@ -225,7 +221,7 @@ void TfrmMain::acPrintDocExecute()
 void TfrmMain::acSaveToFileExecute()
 {
     const int docId = CurrentDocID();
-    if (MainWindowHooks().SaveDocToFile(docId) && useExportParameter() == u"YES"_s)
+    if (DocumentManager().SaveToFile(docId) && useExportParameter() == u"YES"_s)
         RunDocTransition(docId, TDocTransition::SavedToFile);
     Refresh();
 }

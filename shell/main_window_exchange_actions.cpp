@@ -142,10 +142,9 @@ void TfrmMain::connectExchangeActions()
         [this] {
             if (!mayExchange(TOperMode::USER))
                 return;
-            MainWindowHooks().SendOrderStateRequest();
+            m_exchange->SendOrderStateRequest();
             Refresh();
-        },
-        TActionCursor::Hourglass, [] { return hookSet(MainWindowHooks().SendOrderStateRequest); });
+        });
     connectAction(
         ui->acAutoExportImport,
         [this] {
@@ -158,15 +157,15 @@ void TfrmMain::connectExchangeActions()
         TActionCursor::Arrow, [] { return hookSet(ExchangeHooks().ShowAutoExportImportForm); });
     connectAction(
         ui->acStartStopOnlineMode,
-        [] {
+        [this] {
             if (!mayExchange(TOperMode::ONLINE))
                 return;
-            MainWindowHooks().ToggleOnlineMode();
+            m_exchange->ToggleOnlineMode();
         },
-        TActionCursor::Arrow, [] { return hookSet(MainWindowHooks().ToggleOnlineMode); });
+        TActionCursor::Arrow);
     connectAction(
         ui->acSecurityRemains,
-        [] {
+        [this] {
             if (!UserHasPermission(u"SHOWREST"_s)) {
                 LogWarningMsg(QString::fromUtf16(kNoRights));
                 return;
@@ -175,9 +174,9 @@ void TfrmMain::connectExchangeActions()
                 LogWarningMsg(u"Параметр Web-канал должен быть установлен."_s);
                 return;
             }
-            MainWindowHooks().ShowSecurityRemains();
+            m_exchange->ShowSecurityRemains();
         },
-        TActionCursor::Arrow, [] { return hookSet(MainWindowHooks().ShowSecurityRemains); });
+        TActionCursor::Arrow);
 }
 
 // The window stays open when this returns: the list is read again each time it applies.

@@ -4,6 +4,7 @@
 
 #include "ui_main_window.h"
 
+#include "about/about_form.h"
 #include "doc_list/main_view.h"
 #include "system_messages/system_messages_form.h"
 
@@ -47,14 +48,9 @@ static void tileSubWindows(QMdiArea &area, Qt::Orientation orientation)
     }
 }
 
-// A directory's action stands enabled when the directory window is there and the type has an
-// editor or plug-in.
-static bool directoryAvailable(int directoryType)
+bool TfrmMain::directoryAvailable(int directoryType) const
 {
-    const TMainWindowHooks &hooks = MainWindowHooks();
-    if (!hooks.ShowDirectory)
-        return false;
-    return !hooks.DirectoryAvailable || hooks.DirectoryAvailable(directoryType);
+    return m_directories && m_directories->Available(directoryType);
 }
 
 // Every directory action opens the window of the directory type its tag names.
@@ -72,11 +68,12 @@ void TfrmMain::connectDirectoryActions()
                                 u"соглашений."_s);
                     return;
                 }
-                MainWindowHooks().ShowDirectory(directoryType);
+                m_directories->Show(directoryType);
                 const IDocManager *manager = DocManager();
                 RefreshAfterAction(true, !(manager && manager->IsEditorOpen()));
             },
-            TActionCursor::Arrow, [directoryType] { return directoryAvailable(directoryType); });
+            TActionCursor::Arrow,
+            [this, directoryType] { return directoryAvailable(directoryType); });
     }
     connectAction(ui->acUpdateDictionaries, [this] { showApplyUpdateForm(); }, TActionCursor::Arrow);
 }
@@ -112,10 +109,10 @@ void TfrmMain::connectViewActions()
     connectAction(
         ui->acHelpAbout,
         [this] {
-            MainWindowHooks().ShowAboutBox();
+            ShowAbout();
             Refresh();
         },
-        TActionCursor::Arrow, [] { return bool(MainWindowHooks().ShowAboutBox); });
+        TActionCursor::Arrow);
     connect(ui->itmQVTonWEB, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(kDepositorySite)); });
     // "Авто экспорт/импорт" shows once the menu has been opened.

@@ -78,14 +78,14 @@ int RunServiceRegistration()
 // The start-up under automation: the login runs without boxes and a refusal ends nothing (the
 // calls try again); the main window exists but is never shown; the program serves the bus
 // until its last caller has left.
-static int serveAutomation(TDm &dm)
+static int serveAutomation(TDm &dm, TWorkstationParts &parts)
 {
     try {
         LoginForAutomation(dm);
     } catch (const Exception &e) {
         WriteLog(e.Message());
     }
-    TfrmMain mainWindow;
+    TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows));
     TAutomationServer server;
     QObject::connect(&server, &TAutomationServer::LastCallerLeft, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -94,7 +94,7 @@ static int serveAutomation(TDm &dm)
     return QApplication::exec();
 }
 
-int RunWorkstation(const std::function<void()> &installServices)
+int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
 {
     InstallQtTranslations();
     const TTARNCommandLine &commandLine = GetTarnCommandLine();
@@ -109,14 +109,14 @@ int RunWorkstation(const std::function<void()> &installServices)
     // the login needs its prompt.
     if (!installServices)
         throw Exception(u"Службы программы не установлены: запуск невозможен"_s);
-    installServices();
+    TWorkstationParts parts = installServices();
 
     int exitCode = 1;
     {
         // The connection data module logs the user in; its end logs out.
         TDm dm;
         if (StartedForAutomation()) {
-            exitCode = serveAutomation(dm);
+            exitCode = serveAutomation(dm, parts);
         } else if (dm.DataModuleCreate() && AskPasswordIfEmpty()) {
             // What a receive run killed with the program left is put right; no reason to stop.
             try {
@@ -125,7 +125,7 @@ int RunWorkstation(const std::function<void()> &installServices)
                 WriteLog(u"Ошибка при разборе папок прерванных приемов: %1"_s.arg(
                     QString::fromLocal8Bit(e.what())));
             }
-            TfrmMain mainWindow;
+            TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows));
             mainWindow.show();
             // The start-up may have ended the program (database too large, no connection).
             exitCode = mainWindow.EndRequested() ? 0 : QApplication::exec();
@@ -146,7 +146,7 @@ static void reportEntryFailure(const QString &text) noexcept
     }
 }
 
-int RunWorkstationGuarded(const std::function<void()> &installServices) noexcept
+int RunWorkstationGuarded(const std::function<TWorkstationParts()> &installServices) noexcept
 {
     try {
         return RunWorkstation(installServices);

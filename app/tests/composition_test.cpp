@@ -323,6 +323,13 @@ TEST_F(Composition, InstallsEveryHookTheProgramCalls)
     }
 }
 
+// What the main window opens from the libraries above the shell comes back to the program
+// entry, which hands it to the window.
+TEST_F(Composition, HandsBackTheMainWindowsDirectoryWindows)
+{
+    EXPECT_NE(InstallWorkstationServices().DirectoryWindows, nullptr);
+}
+
 // The program entry may run more than once in one process (the start tests): a second
 // composition sets the hooks again and leaves one entry per transport, importer, typed kind
 // and page.

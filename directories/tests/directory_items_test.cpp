@@ -26,7 +26,6 @@
 #include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
 #include <shell/action_categories.h>
-#include <shell/main_window.h>
 #include <shell/viewer_hooks.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
@@ -39,7 +38,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -684,8 +682,9 @@ TEST_P(DirectoryItems, TransformsDrawTheirIdsAndKeepTheirStyleSheet)
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"back.xsl"_s});
 }
 
-// Each directory action of the main window for these kinds opens its window through the main
-// window's hook, and a row is added, changed and deleted there through the kind's editor.
+// Each directory action of the main window for these kinds opens its window through the
+// directory windows the main window is given, and a row is added, changed and deleted there
+// through the kind's editor.
 TEST_P(DirectoryItems, TheMainWindowsDirectoryActionsWorkThroughTheirEditors)
 {
     Exec(u"insert into order_codes (order_type_id, doc_type, order_name) values "
@@ -693,7 +692,7 @@ TEST_P(DirectoryItems, TheMainWindowsDirectoryActionsWorkThroughTheirEditors)
     Exec(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) values "
          "(901, 'TR01', 'Y')"_s);
     RegisterDirectories();
-    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
+    const std::unique_ptr<IDirectoryWindows> windows = MakeDirectoryWindows();
     struct Case
     {
         const char16_t *action;
@@ -738,7 +737,7 @@ TEST_P(DirectoryItems, TheMainWindowsDirectoryActionsWorkThroughTheirEditors)
         SCOPED_TRACE(action.toStdString());
         const int kind = ActionPlace(action).Tag;
         ASSERT_NE(kind, 0);
-        EXPECT_TRUE(MainWindowHooks().DirectoryAvailable(kind));
+        EXPECT_TRUE(windows->Available(kind));
         const QString key = c.values.first().first;
         const QString keyValue = c.values.first().second.toString();
         const QString last = c.values.last().first;
@@ -754,7 +753,7 @@ TEST_P(DirectoryItems, TheMainWindowsDirectoryActionsWorkThroughTheirEditors)
                 }
                 window->accept();
             });
-            MainWindowHooks().ShowDirectory(kind);
+            windows->Show(kind);
         };
         const auto write = [](QDialog &dialog, const QString &field, const QVariant &value) {
             auto &editor = dynamic_cast<TfrmDirectoryItemBase &>(dialog);

@@ -13,7 +13,6 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <platform/core/exceptions.h>
-#include <shell/main_window.h>
 #include <shell/settings/settings_hooks.h>
 #include <ui/forms/directory_item_base.h>
 #include <ui/grid/filtered_grid.h>
@@ -24,7 +23,6 @@
 
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -444,13 +442,13 @@ TEST_P(DirectoryWindow, OwnDepositorIsEditedInTheRegisteredEditor)
     SettingsHooks().EditOwnDepositor = nullptr;
 }
 
-// The main window's hooks: a kind is available exactly when it has an editor or plug-in.
+// The main window's directory windows: a kind is available exactly when it has an editor or
+// plug-in.
 TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
 {
     RegisterDirectories();
-    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
-    const auto &available = MainWindowHooks().DirectoryAvailable;
-    ASSERT_TRUE(available);
+    const std::unique_ptr<IDirectoryWindows> windows = MakeDirectoryWindows();
+    ASSERT_NE(windows, nullptr);
     for (int kind = 0; kind < kDirectoryTypeCount; ++kind) {
         // The test's editors, and those the library registers itself.
         const bool registered =
@@ -462,14 +460,14 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
             kind == dtContragents || kind == dtTranzitContragents || kind == dtBankProps ||
             kind == dtQVT_BankProps || kind == dtTrztContragents || kind == dtIssuers ||
             kind == dtRegistrators || kind == dtTrztAgreement;
-        EXPECT_EQ(available(kind), registered) << DirectoryTypeName(kind).toStdString();
+        EXPECT_EQ(windows->Available(kind), registered) << DirectoryTypeName(kind).toStdString();
     }
     QString caption;
     test::WhenModalShown([&caption](QDialog *dialog) {
         caption = dialog->windowTitle();
         dialog->reject();
     });
-    MainWindowHooks().ShowDirectory(dtEntrustors);
+    windows->Show(dtEntrustors);
     EXPECT_EQ(caption, u"Филиалы и доверители"_s);
 }
 
@@ -478,7 +476,6 @@ TEST_P(DirectoryWindow, KindsAreAvailableExactlyWithAnEditor)
 TEST_P(DirectoryWindow, SecuritiesOpenWithTheSecurityCard)
 {
     RegisterDirectories();
-    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
     Exec(u"insert into securities (security_c, short_name, state_regi, issuer_code) values "
          "('S2', 'Бумага два', '1-02', 'ISS2 '), ('S1', 'Бумага один', '1-01', 'ISS1'), "
          "('S3', 'Бумага три', '1-03', 'GONE')"_s);
@@ -546,7 +543,6 @@ TEST_P(DirectoryWindow, UnknownKindsWarnAndShowTheEmptyWindow)
 TEST_P(DirectoryWindow, PeriodsGiveTheOrderNameTwoFifthsOfTheGrid)
 {
     RegisterDirectories();
-    const auto unhook = qScopeGuard([] { MainWindowHooks() = {}; });
     Exec(u"insert into order_codes (order_type_id, period, hde_def_period, hde_max_period, "
          "in_use, doc_type, order_name) values "
          "('35', 3, 2, 5, 'Y', 'ORDER', 'Прием ценных бумаг из реестра (другого депозитария)'), "

@@ -158,7 +158,7 @@ QString MessageDisplayText(const QString &text)
 
 // Watches control while a box runs; what gives it the focus back afterwards (nothing without
 // widgets or control).
-static std::function<void()> msgWatchFocus(QWidget *control)
+static std::function<void()> msgWatchFocus(QObject *control)
 {
     const TMessageWidgetHooks &hooks = MessageWidgetHooks();
     if (!control || !hooks.WatchFocus)
@@ -172,7 +172,7 @@ static void msgGiveFocusBack(const std::function<void()> &giveBack)
         giveBack();
 }
 
-int MsgBox(const QString &text, QWidget *control, unsigned flags)
+int MsgBox(const QString &text, QObject *control, unsigned flags)
 {
     // The box runs its own event loop, in which the control may be destroyed: the watcher
     // notices.
@@ -182,27 +182,27 @@ int MsgBox(const QString &text, QWidget *control, unsigned flags)
     return answer;
 }
 
-void ShowInfo(const QString &text, QWidget *control)
+void ShowInfo(const QString &text, QObject *control)
 {
     MsgBox(text, control, MB_ICONINFORMATION);
 }
 
-void ShowWarning(const QString &text, QWidget *control)
+void ShowWarning(const QString &text, QObject *control)
 {
     MsgBox(text, control, MB_ICONWARNING);
 }
 
-bool AskYes(const QString &text, QWidget *control, unsigned flags)
+bool AskYes(const QString &text, QObject *control, unsigned flags)
 {
     return MsgBox(text, control, flags) == IDYES;
 }
 
-bool Confirm(const QString &text, QWidget *control, unsigned flags)
+bool Confirm(const QString &text, QObject *control, unsigned flags)
 {
     return AskYes(text, control, flags);
 }
 
-int ShowYesNoToAllDialog(const QString &text, QWidget *control)
+int ShowYesNoToAllDialog(const QString &text, QObject *control)
 {
     const std::function<void()> giveBack = msgWatchFocus(control);
     const int answer = MessageService().ShowYesNoToAll(text);
@@ -229,7 +229,7 @@ void AbortWithMessage(const QString &text, bool fatal)
     throw EAbort();
 }
 
-void WarnAndAbort(const QString &text, QWidget *control)
+void WarnAndAbort(const QString &text, QObject *control)
 {
     ShowWarning(text, control);
     throw EAbort();
@@ -240,32 +240,32 @@ QString YesNoAnswerText(bool answer)
     return u"\nОтвет: "_s + (answer ? u"Да"_s : u"Нет"_s);
 }
 
-void LogInfoMsg(const QString &text, QWidget *control)
+void LogInfoMsg(const QString &text, QObject *control)
 {
     WriteLog(text);
     ShowInfo(text, control);
 }
 
-int LogMsgBox(const QString &text, QWidget *control, unsigned flags)
+int LogMsgBox(const QString &text, QObject *control, unsigned flags)
 {
     WriteLog(text);
     return MsgBox(text, control, flags);
 }
 
-void LogWarningMsg(const QString &text, QWidget *control)
+void LogWarningMsg(const QString &text, QObject *control)
 {
     WriteLog(text);
     ShowWarning(text, control);
 }
 
-bool LogYesNoMsg(const QString &text, QWidget *control, unsigned flags)
+bool LogYesNoMsg(const QString &text, QObject *control, unsigned flags)
 {
     const bool answer = AskYes(text, control, flags);
     WriteLog(text + YesNoAnswerText(answer));
     return answer;
 }
 
-bool LogConfirmMsg(const QString &text, QWidget *control, unsigned flags)
+bool LogConfirmMsg(const QString &text, QObject *control, unsigned flags)
 {
     return LogYesNoMsg(text, control, flags);
 }

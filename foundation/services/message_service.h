@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+class QObject;
 
 namespace tarn {
 
@@ -115,7 +115,7 @@ struct TMessageWidgetHooks
 {
     // Watches control while a box runs and answers what gives it the focus back once the box
     // has closed (see MsgBox). Unset: the focus stays where the box left it.
-    std::function<std::function<void()>(QWidget *control)> WatchFocus;
+    std::function<std::function<void()>(QObject *control)> WatchFocus;
     // Shows ShowExtDialog's box. Unset: the text and details go to the program log and the
     // answer is that of a closed box.
     std::function<int(const QString &text, const QString &details, unsigned flags,
@@ -142,48 +142,49 @@ QString MessageDisplayText(const QString &text);
 // Message boxes. Off the GUI thread the widget service refuses them (see TMessageService)
 // and control is left alone. control (may be null) gets the focus back after the box;
 // when it cannot take it, the tab page holding it is brought to the front first, unless that
-// page's tab is hidden.
+// page's tab is hidden. It is a QObject because the foundation knows no widgets: any object
+// that is not a widget is left alone.
 //
 // The "Fmt" twins format with LogFormat (%1-style arguments, one pass), as the program log
 // does. Their arguments come last, after control and flags.
 
 // Shows the box; returns the button pressed.
-int MsgBox(const QString &text, QWidget *control, unsigned flags);
+int MsgBox(const QString &text, QObject *control, unsigned flags);
 template <class... A>
-int MsgBoxFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+int MsgBoxFmt(const QString &fmt, QObject *control, unsigned flags, const A &...args)
 {
     return MsgBox(LogFormat(fmt, args...), control, flags);
 }
 
-void ShowInfo(const QString &text, QWidget *control = nullptr);
-template <class... A> void ShowInfoFmt(const QString &fmt, QWidget *control, const A &...args)
+void ShowInfo(const QString &text, QObject *control = nullptr);
+template <class... A> void ShowInfoFmt(const QString &fmt, QObject *control, const A &...args)
 {
     ShowInfo(LogFormat(fmt, args...), control);
 }
 
 // The usual way to report a validation error.
-void ShowWarning(const QString &text, QWidget *control = nullptr);
-template <class... A> void ShowWarningFmt(const QString &fmt, QWidget *control, const A &...args)
+void ShowWarning(const QString &text, QObject *control = nullptr);
+template <class... A> void ShowWarningFmt(const QString &fmt, QObject *control, const A &...args)
 {
     ShowWarning(LogFormat(fmt, args...), control);
 }
 
 // true when the answer is IDYES.
-bool AskYes(const QString &text, QWidget *control = nullptr,
+bool AskYes(const QString &text, QObject *control = nullptr,
             unsigned flags = MB_YESNO | MB_ICONQUESTION);
 template <class... A>
-bool AskYesFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+bool AskYesFmt(const QString &fmt, QObject *control, unsigned flags, const A &...args)
 {
     return AskYes(LogFormat(fmt, args...), control, flags);
 }
 
 // AskYes with the flags of a confirmation: warning icon, "no" as the default button.
-bool Confirm(const QString &text, QWidget *control = nullptr,
+bool Confirm(const QString &text, QObject *control = nullptr,
              unsigned flags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
 
 // The yes / no / yes-to-all / no-to-all / cancel question; returns its modal result (mrYes,
 // mrNo, mrYesToAll, mrNoToAll, mrCancel).
-int ShowYesNoToAllDialog(const QString &text, QWidget *control = nullptr);
+int ShowYesNoToAllDialog(const QString &text, QObject *control = nullptr);
 
 // The extended message box, titled with the application's title: text with details that unfold
 // below it (shown unfolded at once with showDetails). The buttons and icon come from flags; the
@@ -198,7 +199,7 @@ int ShowExtDialog(const QString &text, const QString &details, unsigned flags, b
 // to quit and throws EAbort.
 [[noreturn]] void AbortWithMessage(const QString &text, bool fatal = false);
 // ShowWarning, then throws EAbort (the user has been told; nothing more is shown).
-[[noreturn]] void WarnAndAbort(const QString &text, QWidget *control = nullptr);
+[[noreturn]] void WarnAndAbort(const QString &text, QObject *control = nullptr);
 
 // Logged messages: the text goes to the program log (when its level is above 0) before an
 // information or warning box is shown; a question is logged after it was answered, followed
@@ -207,30 +208,30 @@ int ShowExtDialog(const QString &text, const QString &details, unsigned flags, b
 // "\nОтвет: Да" or "\nОтвет: Нет".
 QString YesNoAnswerText(bool answer);
 
-void LogInfoMsg(const QString &text, QWidget *control = nullptr);
-template <class... A> void LogInfoMsgFmt(const QString &fmt, QWidget *control, const A &...args)
+void LogInfoMsg(const QString &text, QObject *control = nullptr);
+template <class... A> void LogInfoMsgFmt(const QString &fmt, QObject *control, const A &...args)
 {
     LogInfoMsg(LogFormat(fmt, args...), control);
 }
 
-int LogMsgBox(const QString &text, QWidget *control, unsigned flags);
+int LogMsgBox(const QString &text, QObject *control, unsigned flags);
 template <class... A>
-int LogMsgBoxFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+int LogMsgBoxFmt(const QString &fmt, QObject *control, unsigned flags, const A &...args)
 {
     return LogMsgBox(LogFormat(fmt, args...), control, flags);
 }
 
-void LogWarningMsg(const QString &text, QWidget *control = nullptr);
-template <class... A> void LogWarningMsgFmt(const QString &fmt, QWidget *control, const A &...args)
+void LogWarningMsg(const QString &text, QObject *control = nullptr);
+template <class... A> void LogWarningMsgFmt(const QString &fmt, QObject *control, const A &...args)
 {
     LogWarningMsg(LogFormat(fmt, args...), control);
 }
 
 // AskYes, then logs the question with the answer; returns the answer.
-bool LogYesNoMsg(const QString &text, QWidget *control = nullptr,
+bool LogYesNoMsg(const QString &text, QObject *control = nullptr,
                  unsigned flags = MB_YESNO | MB_ICONQUESTION);
 template <class... A>
-bool LogYesNoMsgFmt(const QString &fmt, QWidget *control, unsigned flags, const A &...args)
+bool LogYesNoMsgFmt(const QString &fmt, QObject *control, unsigned flags, const A &...args)
 {
     const bool answer = AskYesFmt(fmt, control, flags, args...);
     WriteLogFmt(fmt + YesNoAnswerText(answer), args...);
@@ -238,7 +239,7 @@ bool LogYesNoMsgFmt(const QString &fmt, QWidget *control, unsigned flags, const 
 }
 
 // LogYesNoMsg with the flags of a confirmation.
-bool LogConfirmMsg(const QString &text, QWidget *control = nullptr,
+bool LogConfirmMsg(const QString &text, QObject *control = nullptr,
                    unsigned flags = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
 
 } // namespace tarn

@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace tarn {
@@ -112,7 +111,6 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         }
         return nullptr;
     };
-    const auto hooksBack = qScopeGuard([] { MainWindowHooks() = {}; });
     int updatesShown = 0;
     // The main window's exchange commands: only the update window is counted here.
     class TUpdateCounter final : public IExchangeCommands
@@ -124,18 +122,35 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         void ReceiveDocuments() override {}
         void ShowSendForm(QWidget *) override {}
         void ShowApplyUpdateForm(std::function<void()>) override { ++m_shown; }
+        void SendOrderStateRequest() override {}
+        void ToggleOnlineMode() override {}
+        void ShowSecurityRemains() override {}
 
     private:
         int &m_shown;
+    };
+    // The main window's directory windows: every kind available, the opened ones recorded.
+    class TOpenedDirectories final : public IDirectoryWindows
+    {
+    public:
+        explicit TOpenedDirectories(QList<int> &opened)
+            : m_opened(opened)
+        {}
+        void Show(int directoryType) override { m_opened.append(directoryType); }
+        bool Available(int) const override { return true; }
+
+    private:
+        QList<int> &m_opened;
     };
 
     for (const bool directoriesOpen : {false, true}) {
         SCOPED_TRACE(directoriesOpen ? "directory windows installed" : "no directory window");
         QList<int> opened;
-        MainWindowHooks().ShowDirectory = nullptr;
+        std::unique_ptr<IDirectoryWindows> directories;
         if (directoriesOpen)
-            MainWindowHooks().ShowDirectory = [&opened](int type) { opened.append(type); };
-        TfrmMain main(nullptr, std::make_unique<TUpdateCounter>(updatesShown));
+            directories = std::make_unique<TOpenedDirectories>(opened);
+        TfrmMain main(nullptr, std::make_unique<TUpdateCounter>(updatesShown),
+                      std::move(directories));
         const QMenu &source = main.DirectoriesMenu();
         QStringList expected = test::VisibleMenuItems(source);
         ASSERT_GE(expected.size(), 2);

@@ -15,6 +15,7 @@
 
 #include <crypto/crypto_params.h>
 #include <documents/actions/availability_actions_manager.h>
+#include <documents/manager/doc_widgets.h>
 #include <documents/manager/document_manager.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <documents/services/order_services.h>
@@ -33,6 +34,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -91,12 +94,68 @@ public:
         ++m_calls[QStringLiteral("update")];
         Applied = std::move(onApplied);
     }
+    void SendOrderStateRequest() override { ++m_calls[QStringLiteral("request")]; }
+    void ToggleOnlineMode() override { ++m_calls[QStringLiteral("online")]; }
+    void ShowSecurityRemains() override { ++m_calls[QStringLiteral("remains")]; }
 
     std::function<void()> OnReceive;
     std::function<void()> Applied;
 
 private:
     std::map<QString, int> &m_calls;
+};
+
+// The directory windows of a test: counts each opened type under "dir<type>" in calls; a type
+// is available when available says so (every type without it).
+class TCountingDirectories final : public IDirectoryWindows
+{
+public:
+    explicit TCountingDirectories(std::map<QString, int> &calls,
+                                  std::function<bool(int)> available = {})
+        : m_calls(calls)
+        , m_available(std::move(available))
+    {}
+    void Show(int directoryType) override
+    {
+        ++m_calls[QStringLiteral("dir") + QString::number(directoryType)];
+    }
+    bool Available(int directoryType) const override
+    {
+        return !m_available || m_available(directoryType);
+    }
+
+private:
+    std::map<QString, int> &m_calls;
+    std::function<bool(int)> m_available;
+};
+
+// The document widgets' save dialog answers Answer (none: cancelled); nothing else is asked.
+class TSaveDialogWidgets final : public IDocWidgets
+{
+public:
+    std::optional<QString> Answer;
+
+    void ClearPreview(QWidget &) override {}
+    void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
+    void EmbedReportPreview(QWidget &, const QString &, const QString &, const QString &) override
+    {}
+    std::optional<QString> AskSaveFile(const QString &, const QString &, const QStringList &,
+                                       const QString &, int *filterIndex) override
+    {
+        if (filterIndex)
+            *filterIndex = 0;
+        return Answer;
+    }
+    std::optional<QString> AskFolder(const QString &, const QString &) override { return {}; }
+    void EmbedBodyOffer(QWidget &, const QString &, std::function<void()>) override {}
+    std::optional<QString> AskSignTextFile(const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<std::pair<QString, int>> AskTransformation(const QString &) override
+    {
+        return {};
+    }
 };
 
 class MainWindowActions : public test::JournalOnBothDatabases
@@ -171,13 +230,14 @@ protected:
 };
 
 // An order in each status, and a report: enabled exactly what the rules allow of what has an
-// operation to call. Printing, export to a file and the transit answers are not installed here
-// and stay disabled whatever the rules say.
+// operation to call. The transit answers are not installed here and stay disabled whatever the
+// rules say.
 TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 {
-    const QStringList always{
-        u"acCopyToNewDoc"_s,  u"acDeleteDoc"_s, u"acMarkDocumentRead"_s, u"acMarkDocumentUnRead"_s,
-        u"acMoveToArchive"_s, u"acOpenDoc"_s,   u"acPreviewDoc"_s,       u"acSyntaxCheck"_s};
+    const QStringList always{u"acCopyToNewDoc"_s,       u"acDeleteDoc"_s,  u"acMarkDocumentRead"_s,
+                             u"acMarkDocumentUnRead"_s, u"acMoveToArchive"_s, u"acOpenDoc"_s,
+                             u"acPreviewDoc"_s,         u"acPrintDoc"_s,   u"acSaveToFile"_s,
+                             u"acSyntaxCheck"_s};
     const std::map<QString, QStringList> extra{
         {u"EDIT"_s, {u"acEditDone"_s, u"acProcessingDone"_s}},
         {u"CHECK"_s, {u"acCheckDone"_s, u"acProcessingDone"_s, u"acRollback"_s}},
@@ -212,27 +272,27 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
     window.UpdateActionAvailability(addDocument(u"REPORT"_s, u"RCVD"_s), false);
     EXPECT_EQ(enabledDocumentActions(window),
               (QStringList{u"acMarkAsPrinted"_s, u"acMarkDocumentRead"_s, u"acMarkDocumentUnRead"_s,
-                           u"acMoveToArchive"_s, u"acPreviewDoc"_s, u"acReportToOrder"_s}));
+                           u"acMoveToArchive"_s, u"acPreviewDoc"_s, u"acPrintDoc"_s,
+                           u"acReportToOrder"_s, u"acSaveToFile"_s}));
 
-    // The start-up enables actions with shortcuts; those without an operation stay off.
+    // The start-up enables actions with shortcuts; those without an operation (no new-order
+    // dialog is registered here) stay off.
     window.EnableShortcutActions(true);
-    for (const QString &name : {u"acPrintDoc"_s, u"acSaveToFile"_s})
-        EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
+    EXPECT_FALSE(action(window, u"acCreateNewOrder"_s)->isEnabled());
     for (const QString &name :
          {u"acCopyToNewDoc"_s, u"acDeleteDoc"_s, u"acSignAllReadyOrders"_s, u"acCreateDoc"_s,
-          u"acExit"_s, u"acReceiveDocs"_s, u"acSendDoc"_s, u"acLoadFromFile"_s})
+          u"acExit"_s, u"acReceiveDocs"_s, u"acSendDoc"_s, u"acLoadFromFile"_s, u"acPrintDoc"_s,
+          u"acSaveToFile"_s})
         EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
 }
 
 // Windows that are not installed leave their actions disabled; installed, they are enabled.
 TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
 {
-    const QStringList hooked{
-        u"acDirClients"_s,      u"acTrztAgreement"_s,    u"acSendRequest"_s,
-        u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
-        u"acHelpAbout"_s,       u"acProgramProps"_s,     u"acQVTDelivery"_s,
-        u"acCompactDatabase"_s, u"acCreateNewOrder"_s,   u"acCreateNewPattern"_s,
-        u"acLoadFromRTS"_s};
+    const QStringList hooked{u"acDirClients"_s,       u"acTrztAgreement"_s,
+                             u"acProgramProps"_s,     u"acQVTDelivery"_s,
+                             u"acCompactDatabase"_s,  u"acCreateNewOrder"_s,
+                             u"acCreateNewPattern"_s, u"acLoadFromRTS"_s};
     const QStringList neverYet{u"acAllowSend"_s,          u"acShowActiveUserList"_s,
                                u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
                                u"acCreateNewFile"_s,      u"acCryptoParams"_s};
@@ -240,18 +300,15 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         TfrmMain window;
         for (const QString &name : hooked + neverYet)
             EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
-        // The exchange's own commands are there whenever the shell is.
-        for (const QString &name : {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s,
-                                    u"acUpdateDictionaries"_s})
+        // The exchange's own commands and the about box are there whenever the shell is.
+        for (const QString &name :
+             {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s,
+              u"acUpdateDictionaries"_s, u"acSendRequest"_s, u"acStartStopOnlineMode"_s,
+              u"acSecurityRemains"_s, u"acHelpAbout"_s})
             EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
         EXPECT_TRUE(action(window, u"acSystemMessages"_s)->isEnabled());
     }
     TMainWindowHooks &hooks = MainWindowHooks();
-    hooks.ShowDirectory = [](int) {};
-    hooks.SendOrderStateRequest = [] {};
-    hooks.ToggleOnlineMode = [] {};
-    hooks.ShowSecurityRemains = [] {};
-    hooks.ShowAboutBox = [] {};
     hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
     hooks.ShowDatabaseProperties = [] {};
     ExchangeHooks().ShowAutoExportImportForm = [] {};
@@ -259,7 +316,8 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
     });
-    TfrmMain window;
+    std::map<QString, int> calls;
+    TfrmMain window(nullptr, nullptr, std::make_unique<TCountingDirectories>(calls));
     for (const QString &name : hooked)
         EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
     QAction *autoExchange = action(window, u"acAutoExportImport"_s);
@@ -291,11 +349,10 @@ TEST_P(MainWindowActions, DealerReportButtonNeedsTheXmlLoader)
 // plug-in, and opens the kind of its tag.
 TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
 {
-    QList<int> opened;
-    TMainWindowHooks &hooks = MainWindowHooks();
-    hooks.ShowDirectory = [&opened](int type) { opened.append(type); };
-    hooks.DirectoryAvailable = [](int type) { return type == 5 || type == 24; };
-    TfrmMain window;
+    std::map<QString, int> opened;
+    TfrmMain window(nullptr, nullptr, std::make_unique<TCountingDirectories>(opened, [](int type) {
+                        return type == 5 || type == 24;
+                    }));
     for (const auto &[name, enabled] :
          std::initializer_list<std::pair<QString, bool>>{{u"acDirDeponents"_s, true},
                                                          {u"acDirTrztContragents"_s, true},
@@ -304,7 +361,7 @@ TEST_P(MainWindowActions, DirectoryActionsFollowTheKindsThatHaveAnEditor)
                                                          {u"acDirSecurity"_s, false}})
         EXPECT_EQ(action(window, name)->isEnabled(), enabled) << name.toStdString();
     action(window, u"acDirTrztContragents"_s)->trigger();
-    EXPECT_EQ(opened, QList<int>{24});
+    EXPECT_EQ(opened, (std::map<QString, int>{{u"dir24"_s, 1}}));
 }
 
 // A transit kind is offered once its dialog is registered and its group has an active type:
@@ -458,13 +515,9 @@ TEST_P(MainWindowActions, TransitAnswersFollowTheirRulesOnceInstalled)
 TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
 {
     std::map<QString, int> calls;
-    TMainWindowHooks &hooks = MainWindowHooks();
-    hooks.SendOrderStateRequest = [&calls] { ++calls[u"request"_s]; };
-    hooks.ToggleOnlineMode = [&calls] { ++calls[u"online"_s]; };
-    hooks.ShowSecurityRemains = [&calls] { ++calls[u"remains"_s]; };
-    hooks.ShowDirectory = [&calls](int type) { ++calls[u"dir"_s + QString::number(type)]; };
     ExchangeHooks().ShowAutoExportImportForm = [&calls] { ++calls[u"autoie"_s]; };
-    TfrmMain window(nullptr, std::make_unique<TCountingExchange>(calls));
+    TfrmMain window(nullptr, std::make_unique<TCountingExchange>(calls),
+                    std::make_unique<TCountingDirectories>(calls));
 
     const QString userMode = u"Команда доступна только для режима обмена 'Пользовательский'."_s;
     struct TCase
@@ -474,7 +527,7 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         TOperMode mode;
         const char16_t *exchangeMethod;
         QStringList shown;
-        const char16_t *call; // the hook that must have run, when set
+        const char16_t *call; // the command that must have run, when set
     };
     const TCase cases[] = {
         {u"acSendRequest", nullptr, TOperMode::USER, u"MAPI", {QString::fromUtf16(kNoRights)}},
@@ -669,8 +722,18 @@ TEST_P(MainWindowActions, EditDoneChecksFirstAndShowsTheManagersRefusal)
 // A document written to a file in input becomes EXPORT only with USEEXPORT exactly "YES".
 TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactlyYes)
 {
-    bool written = true;
-    MainWindowHooks().SaveDocToFile = [&written](int) { return written; };
+    auto widgets = std::make_unique<TSaveDialogWidgets>();
+    TSaveDialogWidgets &saveDialog = *widgets;
+    std::unique_ptr<IDocWidgets> previousWidgets = SetDocWidgets(std::move(widgets));
+    const auto widgetsBack = qScopeGuard([&previousWidgets] {
+        SetDocWidgets(std::move(previousWidgets));
+    });
+    QStringList xmlWritten;
+    DocumentManager().Parts().Formats.DocToXMLFile = [&xmlWritten](int, const QString &file,
+                                                                   bool) {
+        xmlWritten.append(file);
+    };
+    const QString chosen = QDir::temp().filePath(u"order.xml"_s);
     TfrmMain window;
     struct TCase
     {
@@ -686,11 +749,13 @@ TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactl
     };
     for (const TCase &c : cases) {
         SetControlVar(u"SYS"_s, u"USEEXPORT"_s, QString::fromUtf16(c.useExport));
-        written = c.written;
+        saveDialog.Answer = c.written ? std::optional(chosen) : std::nullopt;
+        xmlWritten.clear();
         const int docId = addDocument(u"ORDER"_s, QString::fromUtf16(c.status));
         SetCurrentDocID(docId);
         window.UpdateActionAvailability(docId, false);
         action(window, u"acSaveToFile"_s)->trigger();
+        EXPECT_EQ(xmlWritten, c.written ? QStringList{chosen} : QStringList{});
         EXPECT_EQ(
             value(u"select doc_status from documents where doc_id = %1"_s.arg(docId)).toString(),
             QString::fromUtf16(c.after))
@@ -777,8 +842,8 @@ TEST_P(MainWindowActions, MigrationWizardStartsFromTheProgramFolder)
 // The menus as the user sees them, and a picture of the window with each menu.
 TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
 {
-    MainWindowHooks().ShowDirectory = [](int) {};
-    TfrmMain window;
+    std::map<QString, int> opened;
+    TfrmMain window(nullptr, nullptr, std::make_unique<TCountingDirectories>(opened));
     window.show();
     const auto items = [&window](const QString &menuName) {
         return test::VisibleMenuItems(*window.findChild<QMenu *>(menuName));

@@ -82,6 +82,9 @@ public:
     void ReceiveDocuments() override { ReceiveWithProgress(m_receivers); }
     void ShowSendForm(QWidget *) override {}
     void ShowApplyUpdateForm(std::function<void()>) override {}
+    void SendOrderStateRequest() override {}
+    void ToggleOnlineMode() override {}
+    void ShowSecurityRemains() override {}
 
 private:
     const TReceiverCollection &m_receivers;

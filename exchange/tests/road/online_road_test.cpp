@@ -42,7 +42,6 @@ protected:
             return;
         SetOperMode(TOperMode::ONLINE);
         RegisterExchangeHooks({});
-        MainWindowHooks().ToggleOnlineMode = [] { ToggleOnlineMode(); };
         TOnlineMonitor &monitor = GetOnlineMonitor();
         m_savedReceiver = monitor.MakeReceiver;
         // The fixture's receive registry (the exchange folder with the program's importers).

@@ -7,11 +7,14 @@
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/receive_run.h>
+#include <exchange/online/online_monitor.h>
+#include <exchange/online/requests.h>
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/dictionary/apply_update_form.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
+#include <exchange/widgets/webservice/remains_security_form.h>
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/document_manager.h>
@@ -120,6 +123,9 @@ std::unique_ptr<IExchangeCommands> OrderRoadTest::RoadExchange()
         {
             tarn::ShowApplyUpdateForm(std::move(onApplied));
         }
+        void SendOrderStateRequest() override { SendRequest(int(TRequestKind::OrderState)); }
+        void ToggleOnlineMode() override { tarn::ToggleOnlineMode(); }
+        void ShowSecurityRemains() override { ShowRemainsSecurity(); }
 
     private:
         OrderRoadTest &m_road;

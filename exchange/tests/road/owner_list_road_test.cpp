@@ -490,6 +490,10 @@ protected:
         {
             tarn::ShowApplyUpdateForm(std::move(onApplied));
         }
+        // Not on this road.
+        void SendOrderStateRequest() override {}
+        void ToggleOnlineMode() override {}
+        void ShowSecurityRemains() override {}
 
     private:
         OwnerListRoadTest &m_road;

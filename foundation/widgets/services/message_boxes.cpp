@@ -182,10 +182,10 @@ std::unique_ptr<TMessageService> MakeBoxMessageService()
     return std::make_unique<TBoxMessageService>();
 }
 
-std::function<void()> WatchMessageFocus(QWidget *control)
+std::function<void()> WatchMessageFocus(QObject *control)
 {
     // The box runs its own event loop, in which the control may be destroyed.
-    const QPointer<QWidget> target(control);
+    const QPointer<QWidget> target(qobject_cast<QWidget *>(control));
     return [target] { msgRestoreFocus(target.data()); };
 }
 

@@ -15,8 +15,8 @@ std::unique_ptr<TMessageService> MakeBoxMessageService();
 
 // Watches control while a box runs; the function answered gives it the focus back, bringing its
 // tab page to the front when that is what hides it (a page whose tab is hidden stays out of
-// sight). Nothing happens when control is gone by then. Installed as
+// sight). Nothing happens when control is gone by then, or is not a widget. Installed as
 // MessageWidgetHooks().WatchFocus. GUI thread.
-std::function<void()> WatchMessageFocus(QWidget *control);
+std::function<void()> WatchMessageFocus(QObject *control);
 
 } // namespace tarn
