@@ -1,8 +1,9 @@
 // Uploads a 10 MB package through TWebService::SendPackage to the test peer over HTTPS (100
 // parts, each signed by the crypto manager, plus opening and closing the transfer), against a
 // bare libcurl loop posting the same 100 PutPackage envelopes, signed by the crypto layer and
-// Base64-encoded in advance, to the same peer. Prints both figures; fails when the client takes
-// more than 1.5 times as long.
+// Base64-encoded in advance, to the same peer. Each side's figure is its fastest of ten uploads:
+// the peer is a Python process whose speed moves with the machine's load. Prints both figures;
+// fails when the client takes more than 1.5 times as long.
 
 #include <exchange/webservice/soap_envelope.h>
 #include <exchange/webservice/web_service.h>
@@ -181,8 +182,8 @@ int main(int argc, char **argv)
         }
         std::printf("upload of a 10 MB package in %lld parts over HTTPS\n",
                     static_cast<long long>(s.envelopes.size()));
-        tarn::bench::RegisterFastestOf("Bare", Bare, 3, 0, 1);
-        tarn::bench::RegisterFastestOf("SendPackage", SendPackage, 3, 0, 1);
+        tarn::bench::RegisterFastestOf("Bare", Bare, 10, 0, 1);
+        tarn::bench::RegisterFastestOf("SendPackage", SendPackage, 10, 0, 1);
         code = tarn::bench::RunRatio(
             argc, argv, {"Bare", "SendPackage", "libcurl loop", "SendPackage", 1.5});
         s = {};

@@ -6,9 +6,9 @@
 // The move is the whole run (clearing and creating the schema, the copy, the sequences, the
 // indexes and constraints, the stored statements, the commit) less its row-for-row
 // verification, which the COPY has no counterpart of: its time is printed beside. Each side
-// runs twice, alternately; the faster run of each counts. The move must verify and carry every
-// row, or the benchmark fails. Prints both figures; fails when the move takes more than 1.5
-// times as long as the COPY.
+// runs three times, alternately; the fastest run of each counts. The move must verify and carry
+// every row, or the benchmark fails. Prints both figures; fails when the move takes more than
+// 1.5 times as long as the COPY.
 //
 // The server: the one TARN_TEST_PG names, or a throwaway cluster of scripts/pg_cluster started
 // here and stopped at the end.
@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kDocuments = 500000; // and as many orders 170: 1,000,000 rows
 constexpr double kLimit = 1.5;
-constexpr int kRounds = 2;
+constexpr int kRounds = 3;
 
 // Stops the benchmark with what went wrong; main catches it, so the databases and the server
 // are cleaned up on the way out.
