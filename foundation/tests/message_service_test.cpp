@@ -111,6 +111,18 @@ TEST(MessageService, FocusGoesBackToTheControlSwitchingToItsTabPage)
     }
 }
 
+// The control is any object: one that is no widget has no focus to get back, and nothing moves.
+TEST(MessageService, AControlThatIsNoWidgetLeavesTheFocusWhereItWas)
+{
+    const test::ScopedScriptedMessages messages;
+    MsgTabWindow w;
+    QObject notAWidget;
+    ShowWarning(u"Не заполнено поле"_s, &notAWidget);
+    EXPECT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(w.tabs->currentIndex(), 0);
+    EXPECT_EQ(w.window.focusWidget(), w.front);
+}
+
 TEST(MessageService, BoxesCarryTheirFlagsAndFormattedTexts)
 {
     struct Case
