@@ -1,7 +1,7 @@
 // Uploads a 10 MB package through TWebService::SendPackage to the test peer over HTTPS (100
 // parts, each signed by the crypto manager, plus opening and closing the transfer), against a
-// bare libcurl loop posting the same 100 PutPackage envelopes, signed by the crypto layer and
-// Base64-encoded in advance, to the same peer. Each side's figure is its fastest of ten uploads:
+// bare libcurl loop that reads, Base64-encodes and signs each part and posts its PutPackage
+// envelope to the same peer, as the client must (a transfer the bare side opened beforehand). Each side's figure is its fastest of ten uploads:
 // the peer is a Python process whose speed moves with the machine's load. Prints both figures;
 // fails when the client takes more than 1.5 times as long.
 
@@ -37,8 +37,9 @@ struct BenchState
 {
     tarn::test::SoapPeer *peer = nullptr;
     tarn::TWebService *ws = nullptr;
+    tarn::TCryptoManager *manager = nullptr;
     QString package;
-    QList<QByteArray> envelopes;
+    QString packageId; // of the bare side's transfer
 };
 
 BenchState &State()
@@ -51,6 +52,47 @@ size_t discard(char *, size_t size, size_t count, void *)
 {
     return size * count;
 }
+
+QString signedValues(const QStringList &values)
+{
+    return QString::fromLatin1(
+        State().manager->SignText(tarn::ToWin1251(values.join(u','))).toBase64());
+}
+
+// The PutPackage envelopes of the package's parts under the bare side's transfer, each made
+// when it is posted.
+class TBareEnvelopes
+{
+public:
+    TBareEnvelopes()
+        : m_file(State().package)
+    {
+        if (m_file.open(QIODevice::ReadOnly))
+            m_lengths = tarn::WsPartLengths(m_file.size());
+    }
+    bool Next(QByteArray &envelope)
+    {
+        if (m_part >= m_lengths.size())
+            return false;
+        const QString number = QString::number(++m_part);
+        const QString count = QString::number(m_lengths.size());
+        const QByteArray body = m_file.read(m_lengths[m_part - 1]).toBase64();
+        const QString &id = State().packageId;
+        envelope = tarn::BuildSoapRequest(
+            u"PutPackage"_s, {{u"PersonCode"_s, kPerson},
+                              {u"PackageId"_s, id},
+                              {u"PartNumber"_s, number},
+                              {u"PartsQuantity"_s, count},
+                              {u"Sign"_s, signedValues({kPerson, id, number, count})},
+                              {u"PackageBody"_s, QString::fromLatin1(body)}});
+        return true;
+    }
+
+private:
+    QFile m_file;
+    QList<qint64> m_lengths;
+    qsizetype m_part = 0;
+};
 
 bool BareRound()
 {
@@ -68,7 +110,9 @@ bool BareRound()
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     bool ok = true;
-    for (const QByteArray &envelope : std::as_const(s.envelopes)) {
+    TBareEnvelopes envelopes;
+    QByteArray envelope;
+    while (envelopes.Next(envelope)) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, envelope.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(envelope.size()));
         long status = 0;
@@ -102,35 +146,15 @@ void SendPackage(benchmark::State &state)
     }
 }
 
-// The bare side's envelopes: the parts of the package under a transfer the peer has opened.
-bool PrepareEnvelopes(tarn::TCryptoManager &manager)
+// Opens the bare side's transfer on the peer.
+bool OpenBareTransfer()
 {
     BenchState &s = State();
-    const auto sign = [&](const QStringList &values) {
-        return QString::fromLatin1(manager.SignText(tarn::ToWin1251(values.join(u','))).toBase64());
-    };
     const std::shared_ptr<tarn::Wst> wst = tarn::GetWst(false, s.peer->Url());
     const tarn::wst::transferIn transfer =
-        wst->InitTransferIn(kPerson, u"BARE.CRY"_s, sign({kPerson, u"BARE.CRY"_s}));
-    if (transfer.errorCode != 0)
-        return false;
-    QFile file(s.package);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<qint64> lengths = tarn::WsPartLengths(file.size());
-    const QString count = QString::number(lengths.size());
-    for (int part = 1; part <= lengths.size(); ++part) {
-        const QString number = QString::number(part);
-        const QByteArray body = file.read(lengths[part - 1]).toBase64();
-        s.envelopes << tarn::BuildSoapRequest(
-            u"PutPackage"_s, {{u"PersonCode"_s, kPerson},
-                              {u"PackageId"_s, transfer.packageId},
-                              {u"PartNumber"_s, number},
-                              {u"PartsQuantity"_s, count},
-                              {u"Sign"_s, sign({kPerson, transfer.packageId, number, count})},
-                              {u"PackageBody"_s, QString::fromLatin1(body)}});
-    }
-    return true;
+        wst->InitTransferIn(kPerson, u"BARE.CRY"_s, signedValues({kPerson, u"BARE.CRY"_s}));
+    s.packageId = transfer.packageId;
+    return transfer.errorCode == 0;
 }
 
 } // namespace
@@ -168,6 +192,7 @@ int main(int argc, char **argv)
         BenchState &s = State();
         s.peer = &peer;
         s.ws = &ws;
+        s.manager = &env.Manager();
         s.package = env.File(u"PACKAGE.CRY"_s);
         QFile file(s.package);
         file.open(QIODevice::WriteOnly);
@@ -176,12 +201,12 @@ int main(int argc, char **argv)
             bytes[i] = char(QRandomGenerator::global()->bounded(256));
         file.write(bytes);
         file.close();
-        if (!PrepareEnvelopes(env.Manager())) {
-            std::fprintf(stderr, "cannot prepare the bare envelopes\n");
+        if (!OpenBareTransfer()) {
+            std::fprintf(stderr, "cannot open the bare side's transfer\n");
             return 2;
         }
         std::printf("upload of a 10 MB package in %lld parts over HTTPS\n",
-                    static_cast<long long>(s.envelopes.size()));
+                    static_cast<long long>(tarn::WsPartLengths(kPackageSize).size()));
         tarn::bench::RegisterFastestOf("Bare", Bare, 10, 0, 1);
         tarn::bench::RegisterFastestOf("SendPackage", SendPackage, 10, 0, 1);
         code = tarn::bench::RunRatio(
