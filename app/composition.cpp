@@ -9,6 +9,7 @@
 #include <documents/widgets/document_widgets.h>
 #include <exchange/exchange_registration.h>
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/online/auto_import.h>
 #include <exchange/online/requests.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
@@ -23,9 +24,9 @@
 #include <ownerlists/forms/ol_pages.h>
 #include <ownerlists/ownerlists.h>
 #include <shell/app_flasher.h>
+#include <shell/background_modes.h>
 #include <shell/doc_list/unread/update_doc_read.h>
 #include <shell/doc_printing_hooks.h>
-#include <shell/exchange_hooks.h>
 #include <shell/new_doc/new_order_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
 #include <shell/settings/database_dialog.h>
@@ -127,9 +128,13 @@ static void installWorkflow()
         std::make_unique<TTranzitOperations>(DocumentManager(), DocWorkflow(), &ChooseOneOfCombo));
     // The requests file their documents and prepare them for sending through the workflow.
     RegisterRequests({.PrepareToSend = [](int docId) { return DocWorkflow().PrepareToSend(docId); }});
-    // The automatic import moves the documents it loads through the workflow; the shell starts
-    // its window and the background mode.
-    RegisterExchangeHooks({
+}
+
+// The background modes the main window starts: the automatic import moves the documents it
+// loads through the workflow.
+static std::unique_ptr<IBackgroundModes> makeBackgroundModes()
+{
+    return MakeWorkstationBackgroundModes({
         .DoneEdit = [](int docId) { return DocWorkflow().DoneEdit(docId); },
         .DoneChecking = [](int docId) { return DocWorkflow().DoneChecking(docId); },
         .SignDocument = [](int docId) { return DocWorkflow().SignDocument(docId); },
@@ -185,7 +190,7 @@ TWorkstationParts InstallWorkstationServices()
     installShellServices();
     installDirectoryServices();
     installOrderServices();
-    return {.DirectoryWindows = MakeDirectoryWindows()};
+    return {.DirectoryWindows = MakeDirectoryWindows(), .BackgroundModes = makeBackgroundModes()};
 }
 
 } // namespace tarn

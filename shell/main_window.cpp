@@ -25,7 +25,6 @@
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
-#include <shell/exchange_hooks.h>
 #include <ui/code_edit/select_code_form.h>
 
 #include <QApplication>
@@ -75,11 +74,13 @@ static void runHook(const std::function<void()> &hook)
 }
 
 TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange,
-                   std::unique_ptr<IDirectoryWindows> directories)
+                   std::unique_ptr<IDirectoryWindows> directories,
+                   std::unique_ptr<IBackgroundModes> backgroundModes)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TfrmMain>())
     , m_exchange(exchange ? std::move(exchange) : MakeWorkstationExchangeCommands())
     , m_directories(std::move(directories))
+    , m_backgroundModes(std::move(backgroundModes))
     // The list does not reload under a running command; the refresh after it restarts that.
     // Without an editor open, the command acts on the list's current row.
     , m_commands(
@@ -338,7 +339,8 @@ void TfrmMain::FormShow()
     CheckDatabaseSize();
     StartUpdateDocReadThread();
     ui->acSendAdviceRegister->setVisible(settings.GetBool(u"QVT"_s));
-    AutoStartOnlineMode();
+    if (m_backgroundModes)
+        m_backgroundModes->AutoStartOnline();
 }
 
 void TfrmMain::updateCaption()
@@ -368,7 +370,8 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 void TfrmMain::StopBackgroundWork()
 {
     StopUpdateDocReadThread();
-    StopRunningOnlineMode();
+    if (m_backgroundModes)
+        m_backgroundModes->StopOnline();
 }
 
 void TfrmMain::CloseMainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_modes.h"
 #include "command_actions.h"
 #include "directory_windows.h"
 #include "doc_list/main_view_host.h"
@@ -66,10 +67,13 @@ class TfrmMain final : public QMainWindow, public IMainViewHost
 public:
     // exchange: what the exchange commands start; null: the program's
     // (MakeWorkstationExchangeCommands). directories: what the directory actions open; null:
-    // those actions stand disabled.
+    // those actions stand disabled. backgroundModes: the online mode and the automatic
+    // export/import window; null: the automatic window's action stands disabled and the
+    // online mode neither starts with the window nor stops when it closes.
     explicit TfrmMain(QWidget *parent = nullptr,
                       std::unique_ptr<IExchangeCommands> exchange = nullptr,
-                      std::unique_ptr<IDirectoryWindows> directories = nullptr);
+                      std::unique_ptr<IDirectoryWindows> directories = nullptr,
+                      std::unique_ptr<IBackgroundModes> backgroundModes = nullptr);
     ~TfrmMain() override;
 
     // The active document list; throws Exception "ActiveMDIChild Unassigned!\r" without one.
@@ -111,6 +115,8 @@ public:
     // The directories' menu, which the order editor offers as its own "Справочники" button.
     const QMenu &DirectoriesMenu() const;
     TTarnStatusBar *StatusBarManager() const { return m_statusBar; }
+    // What the window was made with, for the settings dialog's start buttons; null: none.
+    IBackgroundModes *BackgroundModes() const { return m_backgroundModes.get(); }
 
     // What the document lists use of their window.
     QColor StatusColor(TDocStatus status) const override;
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<Ui::TfrmMain> ui;
     std::unique_ptr<IExchangeCommands> m_exchange;
     std::unique_ptr<IDirectoryWindows> m_directories;
+    std::unique_ptr<IBackgroundModes> m_backgroundModes;
     QMenu *ppm_New = nullptr; // owned by the window
     TCommandActions m_commands;
     std::unique_ptr<TMainWindowLayout> m_layout;

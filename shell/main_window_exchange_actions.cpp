@@ -13,7 +13,6 @@
 #include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
-#include <shell/exchange_hooks.h>
 #include <workflow/doc_workflow.h>
 
 #include <QPointer>
@@ -40,11 +39,6 @@ bool maySendAndReceive()
 bool mayExchange(TOperMode mode)
 {
     return maySendAndReceive() && CheckOperMode(mode);
-}
-
-bool hookSet(const std::function<void()> &hook)
-{
-    return bool(hook);
 }
 
 struct TCreateRow
@@ -150,11 +144,11 @@ void TfrmMain::connectExchangeActions()
         [this] {
             if (!CheckOperMode(TOperMode::AUTOIE) || !maySendAndReceive())
                 return;
-            ExchangeHooks().ShowAutoExportImportForm();
+            m_backgroundModes->ShowAutoExportImport();
             // What the mode loaded and received shows in the list at once.
             Refresh();
         },
-        TActionCursor::Arrow, [] { return hookSet(ExchangeHooks().ShowAutoExportImportForm); });
+        TActionCursor::Arrow, [this] { return m_backgroundModes != nullptr; });
     connectAction(
         ui->acStartStopOnlineMode,
         [this] {

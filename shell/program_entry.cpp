@@ -85,7 +85,8 @@ static int serveAutomation(TDm &dm, TWorkstationParts &parts)
     } catch (const Exception &e) {
         WriteLog(e.Message());
     }
-    TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows));
+    TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows),
+                        std::move(parts.BackgroundModes));
     TAutomationServer server;
     QObject::connect(&server, &TAutomationServer::LastCallerLeft, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -125,7 +126,8 @@ int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
                 WriteLog(u"Ошибка при разборе папок прерванных приемов: %1"_s.arg(
                     QString::fromLocal8Bit(e.what())));
             }
-            TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows));
+            TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows),
+                                std::move(parts.BackgroundModes));
             mainWindow.show();
             // The start-up may have ended the program (database too large, no connection).
             exitCode = mainWindow.EndRequested() ? 0 : QApplication::exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_modes.h"
 #include "directory_windows.h"
 
 #include <functional>
@@ -10,11 +11,14 @@ namespace tarn {
 class TTARNCommandLine;
 
 // What the composition root hands back once it has installed the program's services: the main
-// window's parts from the libraries above the shell.
+// window's parts from the libraries above the shell, and those made over them.
 struct TWorkstationParts
 {
     // What the main window's directory actions open; null: they stand disabled.
     std::unique_ptr<IDirectoryWindows> DirectoryWindows;
+    // The online mode and the automatic export/import window over the workflow; null: the
+    // automatic window's action and the settings' start buttons stand disabled.
+    std::unique_ptr<IBackgroundModes> BackgroundModes;
 };
 
 // Runs the workstation on an existing QApplication: sets the application's title, opens the

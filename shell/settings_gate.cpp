@@ -4,9 +4,9 @@
 
 #include <crypto/crypto_params.h>
 #include <documents/store/user_permissions.h>
+#include <exchange/online/online_monitor.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
-#include <shell/exchange_hooks.h>
 
 #include <memory>
 
@@ -28,8 +28,7 @@ bool EditSettingsPages(const QList<int> &pages, int activePage)
                   MB_ICONWARNING);
         return false;
     }
-    const TExchangeHooks &exchange = ExchangeHooks();
-    if (exchange.OnlineMonitorRunning && exchange.OnlineMonitorRunning()) {
+    if (GetOnlineMonitor().Running()) {
         LogInfoMsg(u"Для изменения параметров необходимо сначала остановить фоновый режим "
                    u"обмена."_s);
         return false;

@@ -40,7 +40,6 @@
 #include <orders/pages/list_frame_host.h>
 #include <orders/pages/order07_payment_req2.h>
 #include <orders/transit_services.h>
-#include <shell/exchange_hooks.h>
 #include <shell/main_window.h>
 #include <shell/settings/settings_hooks.h>
 #include <shell/viewer_hooks.h>
@@ -225,7 +224,6 @@ std::vector<THook> workstationHooks()
 
     // The shell's windows and commands.
     addStruct("ViewerHooks", &ViewerHooks);
-    addStruct("ExchangeHooks", &ExchangeHooks);
     addStruct("SettingsHooks", &SettingsHooks);
     addStruct("MainWindowHooks", &MainWindowHooks);
 
@@ -267,7 +265,6 @@ void clearInstalledServices()
     FlasherServices() = {};
     HTMLPreviewServices() = {};
     ViewerHooks() = {};
-    ExchangeHooks() = {};
     SettingsHooks() = {};
     CryptoParamsHooks() = {};
     SetLookupSourceNote({});
@@ -323,11 +320,13 @@ TEST_F(Composition, InstallsEveryHookTheProgramCalls)
     }
 }
 
-// What the main window opens from the libraries above the shell comes back to the program
-// entry, which hands it to the window.
-TEST_F(Composition, HandsBackTheMainWindowsDirectoryWindows)
+// What the main window opens from the libraries above the shell, and the background modes over
+// the workflow, come back to the program entry, which hands them to the window.
+TEST_F(Composition, HandsBackTheMainWindowsParts)
 {
-    EXPECT_NE(InstallWorkstationServices().DirectoryWindows, nullptr);
+    const TWorkstationParts parts = InstallWorkstationServices();
+    EXPECT_NE(parts.DirectoryWindows, nullptr);
+    EXPECT_NE(parts.BackgroundModes, nullptr);
 }
 
 // The program entry may run more than once in one process (the start tests): a second

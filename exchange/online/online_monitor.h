@@ -108,7 +108,7 @@ void StopOnlineMode();
 void ToggleOnlineMode();
 // At the main window's first showing: in mode ONLINE with ONLINE_AUTOSTART for this user and
 // computer, asks and starts the mode when the configured user has the right SENDRECIEVEDOCS.
-// The shell's ExchangeHooks().AutoStartOnlineMode.
+// The main window runs it through the shell's background modes.
 void RunOnlineAutoStart();
 
 } // namespace tarn

@@ -70,7 +70,8 @@ constexpr std::array kSaveOrder{
 
 } // namespace
 
-TGlobalPropsForm::TGlobalPropsForm(QWidget *parent) : QDialog(parent)
+TGlobalPropsForm::TGlobalPropsForm(IBackgroundModes *backgroundModes, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(u"GlobalPropsForm"_s);
     setWindowTitle(u"Параметры ПО \"Тивер\""_s);
@@ -84,7 +85,7 @@ TGlobalPropsForm::TGlobalPropsForm(QWidget *parent) : QDialog(parent)
     m_pages[pgDatabase] = new TDatabaseSettingsPage(*this);
     m_pages[pgFolders] = new TFoldersSettingsPage(*this);
     m_pages[pgExchange] = new TExchangeSettingsPage(*this);
-    m_pages[pgOperModes] = new TOperModesSettingsPage(*this);
+    m_pages[pgOperModes] = new TOperModesSettingsPage(*this, backgroundModes);
     m_pages[pgCrypto] = new TCryptoSettingsPage(*this);
     m_pages[pgView] = new TViewSettingsPage(*this);
     m_pages[pgDocuments] = new TDocumentsSettingsPage(*this);
@@ -206,7 +207,8 @@ bool ShowGlobalProps(const QList<int> &pages, int activePage)
 {
     bool cryptoChanged = false;
     {
-        TGlobalPropsForm form(MainForm());
+        TfrmMain *mainWindow = MainForm();
+        TGlobalPropsForm form(mainWindow ? mainWindow->BackgroundModes() : nullptr, mainWindow);
         form.SetUsablePages(pages, activePage);
         if (form.exec() != QDialog::Accepted)
             return false;

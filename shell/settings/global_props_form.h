@@ -11,6 +11,7 @@ class QTabWidget;
 
 namespace tarn {
 
+class IBackgroundModes;
 class TGeneralSettingsPage;
 class TCryptoSettingsPage;
 
@@ -45,8 +46,10 @@ public:
         pgCount
     };
 
-    // Makes and loads every page.
-    explicit TGlobalPropsForm(QWidget *parent = nullptr);
+    // Makes and loads every page. backgroundModes (not owned, may be null) is what
+    // "Режимы обмена" starts and stops; it outlives the dialog.
+    explicit TGlobalPropsForm(IBackgroundModes *backgroundModes = nullptr,
+                              QWidget *parent = nullptr);
     ~TGlobalPropsForm() override;
 
     // Makes exactly the pages of the set usable (numbered as TPropsPage of settings_gate.h)
@@ -81,9 +84,10 @@ private:
 };
 
 // Shows the settings dialog modally with the pages of the set usable and activePage current
-// (0 "Общие" ... 5 "Документы"). After OK it offers to reload the crypto keys when their
-// settings changed and a session is open, and the main window reloads its status colours.
-// True when closed with OK.
+// (0 "Общие" ... 5 "Документы"), its background-mode buttons on the main window's
+// BackgroundModes (none without a main window). After OK it offers to reload the crypto keys
+// when their settings changed and a session is open, and the main window reloads its status
+// colours. True when closed with OK.
 bool ShowGlobalProps(const QList<int> &pages, int activePage);
 
 // Installs the dialog as the main window's settings window (MainWindowHooks().ShowGlobalProps).

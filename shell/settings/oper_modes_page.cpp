@@ -10,7 +10,7 @@
 #include <foundation/system/system_info.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <foundation/widgets/ui_support/control_state.h>
-#include <shell/exchange_hooks.h>
+#include <shell/background_modes.h>
 #include <ui/code_edit/code_edit_presets.h>
 
 #include <QSignalBlocker>
@@ -32,15 +32,11 @@ static bool operModesMaySendAndReceive()
     return false;
 }
 
-static bool onlineStopAvailable()
-{
-    const TExchangeHooks &services = ExchangeHooks();
-    return services.OnlineMonitorRunning && services.StopOnlineMonitor;
-}
-
-TOperModesSettingsPage::TOperModesSettingsPage(ISettingsHost &host, QWidget *parent)
+TOperModesSettingsPage::TOperModesSettingsPage(ISettingsHost &host,
+                                               IBackgroundModes *backgroundModes, QWidget *parent)
     : TPropsPage(host, u"Режимы обмена"_s, parent)
     , ui(std::make_unique<Ui::TOperModesSettingsPage>())
+    , m_backgroundModes(backgroundModes)
 {
     ui->setupUi(this);
     SetupCodeNameLookup(*ui->edOnlineUser, u"user_code"_s, u"user_name"_s, u"Пользователи"_s,
@@ -143,14 +139,12 @@ void TOperModesSettingsPage::cbxOperModeClick()
     SetControlsDisabled({ui->pnlOperModeOnline}, !online, true, false);
     SetControlsDisabled({ui->pnlOperModeAvtoIE}, !ui->cbxOperModeAvtoIE->isChecked(), true, false);
     SetControlsDisabled({ui->gbOnlineAutoStart}, !required, true, false);
-    // What the exchange has not installed cannot be started from here.
-    const TExchangeHooks &services = ExchangeHooks();
-    if (!services.StartOnlineMode)
+    // Without the background modes nothing can be started or stopped from here.
+    if (!m_backgroundModes) {
         ui->btnOnlineStart->setEnabled(false);
-    if (!onlineStopAvailable())
         ui->btnOnlineStop->setEnabled(false);
-    if (!services.ShowAutoExportImportForm)
         ui->btnAutoIEStart->setEnabled(false);
+    }
 
     SetControlLook(ui->edOnlineComp, required ? TControlLook::Required : TControlLook::Editable);
     ui->edOnlineUser->SetRequired(required);
@@ -184,24 +178,25 @@ void TOperModesSettingsPage::edOnlineUserExit()
 
 void TOperModesSettingsPage::btnOnlineStartClick()
 {
-    if (!operModesMaySendAndReceive() || !Host().SaveAll(true))
+    if (!m_backgroundModes || !operModesMaySendAndReceive() || !Host().SaveAll(true))
         return;
-    if (ExchangeHooks().StartOnlineMode())
+    if (m_backgroundModes->StartOnline())
         Host().CloseSaved();
 }
 
 void TOperModesSettingsPage::btnOnlineStopClick()
 {
-    StopRunningOnlineMode();
+    if (m_backgroundModes)
+        m_backgroundModes->StopOnline();
 }
 
 void TOperModesSettingsPage::btnAutoIEStartClick()
 {
-    if (!operModesMaySendAndReceive() || !Host().SaveAll(true))
+    if (!m_backgroundModes || !operModesMaySendAndReceive() || !Host().SaveAll(true))
         return;
     // The dialog is done once saved: its window goes before the automatic one takes over.
     Host().CloseSaved();
-    ExchangeHooks().ShowAutoExportImportForm();
+    m_backgroundModes->ShowAutoExportImport();
 }
 
 } // namespace tarn

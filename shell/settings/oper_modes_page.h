@@ -12,18 +12,23 @@ class TOperModesSettingsPage;
 
 namespace tarn {
 
+class IBackgroundModes;
+
 // The settings dialog's page "Режимы обмена": the exchange mode (system parameter OPERMODE),
 // the background mode's automatic start (TOnlineParams) and the buttons that start the
 // background mode or the automatic export/import window, or stop the background mode, after
-// saving the dialog. A start button whose exchange hook is not installed stays disabled. Needs
-// the database; always usable.
+// saving the dialog. Without background modes those buttons stay disabled. Needs the
+// database; always usable.
 class TOperModesSettingsPage final : public TPropsPage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TOperModesSettingsPage)
 
 public:
-    explicit TOperModesSettingsPage(ISettingsHost &host, QWidget *parent = nullptr);
+    // backgroundModes: not owned, may be null; outlives the page.
+    explicit TOperModesSettingsPage(ISettingsHost &host,
+                                    IBackgroundModes *backgroundModes = nullptr,
+                                    QWidget *parent = nullptr);
     ~TOperModesSettingsPage() override;
 
     void LoadPage(bool connected) override;
@@ -44,6 +49,7 @@ private:
     void btnAutoIEStartClick();
 
     std::unique_ptr<Ui::TOperModesSettingsPage> ui;
+    IBackgroundModes *m_backgroundModes = nullptr; // not owned
     bool m_connected = false;
 };
 

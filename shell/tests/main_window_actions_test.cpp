@@ -20,12 +20,12 @@
 #include <documents/manager/new_doc_dialogs.h>
 #include <documents/services/order_services.h>
 #include <documents/widgets/document_widgets.h>
+#include <exchange/online/online_monitor.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/oper_mode.h>
-#include <shell/exchange_hooks.h>
 
 #include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
@@ -105,6 +105,49 @@ private:
     std::map<QString, int> &m_calls;
 };
 
+// The background modes of a test: counts each call under its name in calls.
+class TCountingBackgroundModes final : public IBackgroundModes
+{
+public:
+    explicit TCountingBackgroundModes(std::map<QString, int> &calls)
+        : m_calls(calls)
+    {}
+    bool StartOnline() override
+    {
+        ++m_calls[QStringLiteral("online start")];
+        return true;
+    }
+    void StopOnline() override { ++m_calls[QStringLiteral("online stop")]; }
+    void AutoStartOnline() override { ++m_calls[QStringLiteral("online autostart")]; }
+    void ShowAutoExportImport() override { ++m_calls[QStringLiteral("autoie")]; }
+
+private:
+    std::map<QString, int> &m_calls;
+};
+
+// The program's online monitor running while this lives, its thread idle (neither exchanger
+// active, a turn every five minutes): the settings gate asks the monitor itself.
+class TRunningOnlineMonitor
+{
+public:
+    TRunningOnlineMonitor()
+    {
+        TOnlineMonitor &monitor = GetOnlineMonitor();
+        monitor.ReceiverEnabled = false;
+        monitor.SenderEnabled = false;
+        monitor.Start();
+    }
+    ~TRunningOnlineMonitor()
+    {
+        TOnlineMonitor &monitor = GetOnlineMonitor();
+        if (monitor.Running())
+            monitor.Stop();
+        monitor.ReceiverEnabled = true;
+        monitor.SenderEnabled = true;
+    }
+    Q_DISABLE_COPY_MOVE(TRunningOnlineMonitor)
+};
+
 // The directory windows of a test: counts each opened type under "dir<type>" in calls; a type
 // is available when available says so (every type without it).
 class TCountingDirectories final : public IDirectoryWindows
@@ -181,8 +224,6 @@ protected:
             SetDocManager(std::move(m_previousManager));
         }
         MainWindowHooks() = {};
-        ExchangeHooks().ShowAutoExportImportForm = nullptr;
-        ExchangeHooks().OnlineMonitorRunning = nullptr;
         CryptoParamsHooks().EditCryptoParams = nullptr;
         OrderServices().EditOrderRuler.reset();
         NewDocDialogs().Clear();
@@ -311,13 +352,13 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
     TMainWindowHooks &hooks = MainWindowHooks();
     hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
     hooks.ShowDatabaseProperties = [] {};
-    ExchangeHooks().ShowAutoExportImportForm = [] {};
     DocumentManager().Parts().Presenter.ShowImportFromRTSDialog = [] {};
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
     });
     std::map<QString, int> calls;
-    TfrmMain window(nullptr, nullptr, std::make_unique<TCountingDirectories>(calls));
+    TfrmMain window(nullptr, nullptr, std::make_unique<TCountingDirectories>(calls),
+                    std::make_unique<TCountingBackgroundModes>(calls));
     for (const QString &name : hooked)
         EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
     QAction *autoExchange = action(window, u"acAutoExportImport"_s);
@@ -515,9 +556,9 @@ TEST_P(MainWindowActions, TransitAnswersFollowTheirRulesOnceInstalled)
 TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
 {
     std::map<QString, int> calls;
-    ExchangeHooks().ShowAutoExportImportForm = [&calls] { ++calls[u"autoie"_s]; };
     TfrmMain window(nullptr, std::make_unique<TCountingExchange>(calls),
-                    std::make_unique<TCountingDirectories>(calls));
+                    std::make_unique<TCountingDirectories>(calls),
+                    std::make_unique<TCountingBackgroundModes>(calls));
 
     const QString userMode = u"Команда доступна только для режима обмена 'Пользовательский'."_s;
     struct TCase
@@ -664,14 +705,14 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
               QStringList(3, u"Вы не имеете полномочий для редактирования настроек!"_s));
 
     grant(u"SETSETTINGS"_s);
-    bool onlineRuns = true;
-    ExchangeHooks().OnlineMonitorRunning = [&onlineRuns] { return onlineRuns; };
+    auto online = std::make_optional<TRunningOnlineMonitor>();
+    ASSERT_TRUE(GetOnlineMonitor().Running());
     openAll();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(shownSince(3), QStringList(3, u"Для изменения параметров необходимо сначала "
                                             u"остановить фоновый режим обмена."_s));
 
-    onlineRuns = false;
+    online.reset();
     openAll();
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[0].pages, (QList<int>{0, 1, 2, 3, 4, 5}));

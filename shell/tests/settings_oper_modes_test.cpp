@@ -1,12 +1,14 @@
 // The pages "Режимы обмена" and "Авто экспорт/импорт" of the settings dialog on both databases:
 // what they read and write, the background mode's required fields and user checks, and the
-// start buttons with the exchange hooks of the test.
+// start buttons with the test's background modes.
 
 #include "settings_fixture.h"
 
+#include <shell/background_modes.h>
 #include <shell/settings/auto_export_import_page.h>
 #include <shell/settings/oper_modes_page.h>
 #include <shell/settings/path_edit.h>
+#include <shell/settings_gate.h>
 
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/system_settings.h>
@@ -14,7 +16,6 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
 #include <foundation/widgets/ui_support/control_look.h>
-#include <shell/exchange_hooks.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
@@ -34,61 +35,47 @@ using namespace Qt::Literals::StringLiterals;
 
 using Page = TGlobalPropsForm;
 
-// The process's exchange hooks as they were before the test.
-class TExchangeHooksGuard
+// The background modes of a test, standing for a running online mode: counts the starts, the
+// stops and the automatic windows; a start works as told.
+class TCountingBackgroundModes final : public IBackgroundModes
 {
 public:
-    TExchangeHooksGuard()
-        : m_saved(ExchangeHooks())
+    explicit TCountingBackgroundModes(bool onlineStartWorks)
+        : m_onlineStartWorks(onlineStartWorks)
     {}
-    ~TExchangeHooksGuard() { ExchangeHooks() = m_saved; }
-    Q_DISABLE_COPY_MOVE(TExchangeHooksGuard)
+    bool StartOnline() override
+    {
+        ++OnlineStarts;
+        return m_onlineStartWorks;
+    }
+    void StopOnline() override { ++OnlineStops; }
+    void AutoStartOnline() override {}
+    void ShowAutoExportImport() override { ++AutoWindows; }
+
+    int OnlineStarts = 0;
+    int OnlineStops = 0;
+    int AutoWindows = 0;
 
 private:
-    TExchangeHooks m_saved;
+    bool m_onlineStartWorks;
 };
 
 class SettingsOperModesTest : public SettingsTest
 {
 protected:
-    void TearDown() override
+    // The dialogs shown from here on get fresh counting background modes.
+    void InstallModes(bool onlineStarts = true)
     {
-        m_hooks.reset();
-        SettingsTest::TearDown();
+        m_modes = std::make_unique<TCountingBackgroundModes>(onlineStarts);
     }
 
-    // Installs the background mode's and the automatic window's hooks, counting their calls.
-    void InstallHooks(bool onlineStarts = true)
-    {
-        GuardHooks();
-        m_onlineStarts = m_onlineStops = m_autoWindows = 0;
-        ExchangeHooks().StartOnlineMode = [this, onlineStarts] {
-            ++m_onlineStarts;
-            return onlineStarts;
-        };
-        ExchangeHooks().ShowAutoExportImportForm = [this] { ++m_autoWindows; };
-        ExchangeHooks().OnlineMonitorRunning = [] { return true; };
-        ExchangeHooks().StopOnlineMonitor = [this] { ++m_onlineStops; };
-    }
-    void UnsetHooks()
-    {
-        GuardHooks();
-        ExchangeHooks().StartOnlineMode = nullptr;
-        ExchangeHooks().ShowAutoExportImportForm = nullptr;
-        ExchangeHooks().OnlineMonitorRunning = nullptr;
-        ExchangeHooks().StopOnlineMonitor = nullptr;
-    }
-
-    void GuardHooks()
-    {
-        if (!m_hooks)
-            m_hooks = std::make_unique<TExchangeHooksGuard>();
-    }
-
-    // The dialog shown with the page in front, so focus and colours are real.
+    // The dialog, with the test's background modes (none before InstallModes), shown with the
+    // page in front, so focus and colours are real.
     std::unique_ptr<TGlobalPropsForm> ShowPage(Page::TPage page)
     {
-        auto form = OpenForm();
+        auto form = std::make_unique<TGlobalPropsForm>(m_modes.get());
+        form->SetUsablePages({spGeneral, spFolders, spExchange, spCrypto, spView, spDocuments},
+                             spGeneral);
         form->Tabs().setCurrentWidget(&form->Page(page));
         form->show();
         return form;
@@ -109,10 +96,7 @@ protected:
             .toString();
     }
 
-    std::unique_ptr<TExchangeHooksGuard> m_hooks;
-    int m_onlineStarts = 0;
-    int m_onlineStops = 0;
-    int m_autoWindows = 0;
+    std::unique_ptr<TCountingBackgroundModes> m_modes;
 };
 
 // The stored period is split into minutes and seconds and written back whole; a value that is
@@ -276,7 +260,7 @@ TEST_P(SettingsOperModesTest, ModeAndBackgroundParametersAreSaved)
 // fields are required (aqua) and filled with this computer and the logged-in user's code.
 TEST_P(SettingsOperModesTest, AutoStartFieldsAreRequiredAndFilled)
 {
-    InstallHooks();
+    InstallModes();
     SettingsStore()->SetStr(u"UserName"_s, u"CLERK1"_s);
     AddUser(u"CLERK1"_s, u"Иванов"_s);
     auto form = ShowPage(Page::pgOperModes);
@@ -372,11 +356,10 @@ TEST_P(SettingsOperModesTest, LeavingTheUserCodeChecksTheUser)
 }
 
 // The start buttons want the right, then the saving question; a start that worked closes the
-// dialog without OK. Without the exchange's hooks the buttons are disabled.
+// dialog without OK. Without background modes the buttons are disabled.
 TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
 {
     {
-        UnsetHooks();
         auto form = ShowPage(Page::pgOperModes);
         Child<QRadioButton>(*form, u"cbxOperModeOnline"_s).setChecked(true);
         EXPECT_FALSE(Child<QPushButton>(*form, u"btnOnlineStart"_s).isEnabled());
@@ -384,7 +367,7 @@ TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
         Child<QRadioButton>(*form, u"cbxOperModeAvtoIE"_s).setChecked(true);
         EXPECT_FALSE(Child<QPushButton>(*form, u"btnAutoIEStart"_s).isEnabled());
     }
-    InstallHooks(false);
+    InstallModes(false);
     {
         auto form = ShowPage(Page::pgOperModes);
         Child<QRadioButton>(*form, u"cbxOperModeOnline"_s).setChecked(true);
@@ -396,23 +379,23 @@ TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
         Child<QPushButton>(*form, u"btnOnlineStart"_s).click();
         EXPECT_EQ(LastShown(), u"Сохранить параметры ?"_s);
         EXPECT_EQ(SysValue(u"OPERMODE"_s), u"USER"_s);
-        EXPECT_EQ(m_onlineStarts, 0);
+        EXPECT_EQ(m_modes->OnlineStarts, 0);
 
         (*m_messages)->QueueAnswer(IDYES);
         Child<QPushButton>(*form, u"btnOnlineStart"_s).click();
         EXPECT_EQ(SysValue(u"OPERMODE"_s), u"ONLINE"_s);
-        EXPECT_EQ(m_onlineStarts, 1);
+        EXPECT_EQ(m_modes->OnlineStarts, 1);
         EXPECT_TRUE(form->isVisible()) << "the mode did not start";
 
         Child<QPushButton>(*form, u"btnOnlineStop"_s).click();
-        EXPECT_EQ(m_onlineStops, 1);
+        EXPECT_EQ(m_modes->OnlineStops, 1);
     }
-    InstallHooks(true);
+    InstallModes(true);
     {
         auto form = ShowPage(Page::pgOperModes);
         (*m_messages)->QueueAnswer(IDYES);
         Child<QPushButton>(*form, u"btnOnlineStart"_s).click();
-        EXPECT_EQ(m_onlineStarts, 1);
+        EXPECT_EQ(m_modes->OnlineStarts, 1);
         EXPECT_FALSE(form->isVisible());
         EXPECT_NE(form->result(), QDialog::Accepted);
     }
@@ -422,7 +405,7 @@ TEST_P(SettingsOperModesTest, StartButtonsSaveThenStart)
         (*m_messages)->QueueAnswer(IDYES);
         Child<QPushButton>(*form, u"btnAutoIEStart"_s).click();
         EXPECT_EQ(SysValue(u"OPERMODE"_s), u"AUTOIE"_s);
-        EXPECT_EQ(m_autoWindows, 1);
+        EXPECT_EQ(m_modes->AutoWindows, 1);
         EXPECT_FALSE(form->isVisible());
         EXPECT_NE(form->result(), QDialog::Accepted);
     }

@@ -7,6 +7,7 @@
 
 #include <exchange/incoming/order_receiver.h>
 #include <exchange/incoming/ws_receiver.h>
+#include <exchange/online/auto_import.h>
 #include <exchange/online/moscow_time.h>
 #include <exchange/online/online_monitor.h>
 #include <exchange/online/requests.h>
@@ -15,7 +16,7 @@
 #include <exchange/webservice/web_service.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
-#include <shell/exchange_hooks.h>
+#include <shell/background_modes.h>
 #include <shell/main_window.h>
 #include <tests/support/soap_peer.h>
 
@@ -41,7 +42,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         SetOperMode(TOperMode::ONLINE);
-        RegisterExchangeHooks({});
         TOnlineMonitor &monitor = GetOnlineMonitor();
         m_savedReceiver = monitor.MakeReceiver;
         // The fixture's receive registry (the exchange folder with the program's importers).
@@ -61,7 +61,8 @@ protected:
         monitor.Waiter().OnText = [this](const QString &, const QString &text) {
             m_texts << text;
         };
-        m_window = std::make_unique<TfrmMain>(nullptr, RoadExchange());
+        m_window = std::make_unique<TfrmMain>(nullptr, RoadExchange(), nullptr,
+                                              MakeWorkstationBackgroundModes({}));
         m_window->show();
     }
     void TearDown() override
@@ -76,7 +77,6 @@ protected:
         monitor.Waiter().OnText = nullptr;
         m_window.reset();
         MainWindowHooks() = {};
-        ExchangeHooks() = {};
         OrderRoadTest::TearDown();
     }
 
