@@ -1,5 +1,6 @@
 // A message with a 20 MB attachment fetched from dovecot over STARTTLS and the attachment
-// saved: through TPop3Mail, and side by side with a bare libcurl RETR decoded by GMime.
+// saved: through TPop3Mail, and side by side with a bare libcurl RETR decoded by GMime. Prints
+// both figures and fails above 2x.
 
 #include <exchange/mail/pop3_mail.h>
 #include <exchange/tests/mail_test_support.h>
