@@ -43,7 +43,6 @@
 #include <shell/exchange_hooks.h>
 #include <shell/main_window.h>
 #include <shell/settings/settings_hooks.h>
-#include <shell/viewer_hooks.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/code_edit/select_code_form.h>
 #include <ui/forms/directory_services.h>
@@ -224,7 +223,6 @@ std::vector<THook> workstationHooks()
     add("MailProfilePrompt", [] { return holds<TMailProfilePrompt>(&SetMailProfilePrompt); });
 
     // The shell's windows and commands.
-    addStruct("ViewerHooks", &ViewerHooks);
     addStruct("ExchangeHooks", &ExchangeHooks);
     addStruct("SettingsHooks", &SettingsHooks);
     addStruct("MainWindowHooks", &MainWindowHooks);
@@ -266,7 +264,6 @@ void clearInstalledServices()
     PreviewPaneServices() = {};
     FlasherServices() = {};
     HTMLPreviewServices() = {};
-    ViewerHooks() = {};
     ExchangeHooks() = {};
     SettingsHooks() = {};
     CryptoParamsHooks() = {};
