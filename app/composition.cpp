@@ -32,7 +32,7 @@
 #include <shell/settings/database_dialog.h>
 #include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 #include <transit/tranzit_pages.h>
 #include <transit/trzt_agr_history_form.h>
 #include <ui/code_edit/select_code_form.h>
@@ -150,7 +150,7 @@ static void installShellServices()
     RegisterSettingsGate();
     RegisterGlobalPropsDialog();
     RegisterAppFlasher();
-    RegisterViewerHooks();
+    RegisterDealerReportToolbar();
     RegisterDocPrintingHooks();
     RegisterDatabasePropertiesDialog();
 }

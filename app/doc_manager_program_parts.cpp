@@ -3,7 +3,7 @@
 #include <exchange/outgoing/order_reader_writer.h>
 #include <orders/order_editor_factory.h>
 #include <ownerlists/ownerlists.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 #include <xml/print/tranzit_print_view.h>
 #include <xml/templates/doc_to_xml_file.h>
 

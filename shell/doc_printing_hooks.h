@@ -2,8 +2,8 @@
 
 namespace tarn {
 
-// Installs the report preview's operations (ShellServices PreviewReport, CreateReportPreview)
-// and the HTML preview (ShowHTMLPreview, CreateHTMLPreviewPane). Called by the composition root.
+// Installs the report preview's pane (CreateReportPreview) and the HTML preview (ShowHTMLPreview,
+// CreateHTMLPreviewPane). Called by the composition root.
 void RegisterDocPrintingHooks();
 
 } // namespace tarn

@@ -3,7 +3,7 @@
 #include <foundation/core/program_temp_dir.h>
 #include <platform/core/exceptions.h>
 #include <platform/mail/mime_message.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 void ShowOutlookMailItem(const QString &attachmentFile, const QString &recipient,
                          const QString &subject)
 {
-    const auto &open = ViewerHooks().OpenWithDesktop;
-    if (!open)
-        throw EInfoException(u"Письмо не подготовлено: в программе не подключена передача "
-                             u"файлов приложениям рабочего стола."_s);
     TMimeDraft draft;
     draft.To = {recipient};
     draft.Subject = subject;
@@ -33,7 +29,7 @@ void ShowOutlookMailItem(const QString &attachmentFile, const QString &recipient
         file.write(message) != message.size() || !file.flush())
         throw EFileError(u"Не удалось записать файл «%1»\r%2"_s.arg(fileName, file.errorString()));
     file.close();
-    if (!open(fileName, false))
+    if (!OpenFileOnDesktop(fileName, false))
         throw EInfoException(u"Письмо %1 не открыто: на рабочем столе нет почтовой программы "
                              u"для файлов .eml."_s.arg(fileName));
 }

@@ -12,7 +12,7 @@
 #include <foundation/system/file_utils.h>
 #include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 
 #include <QDir>
 #include <QFile>
@@ -181,7 +181,7 @@ void TTranzitFileList::OpenCurrent()
         return;
     // The viewer reads the file in its own time; the folder goes with the run's folder.
     const QString file = ExtractCurrent(CreatePrivateTempDir(u"trzview"_s));
-    HandToDesktopViewer(ViewerHooks().OpenWithDesktop, file, false);
+    HandToDesktopViewer(&OpenFileOnDesktop, file, false);
 }
 
 void TTranzitFileList::SaveCurrentAs(const QString &target)

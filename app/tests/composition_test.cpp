@@ -42,7 +42,6 @@
 #include <orders/transit_services.h>
 #include <shell/main_window.h>
 #include <shell/settings/settings_hooks.h>
-#include <shell/viewer_hooks.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/code_edit/select_code_form.h>
 #include <ui/forms/directory_services.h>
@@ -223,7 +222,6 @@ std::vector<THook> workstationHooks()
     add("MailProfilePrompt", [] { return holds<TMailProfilePrompt>(&SetMailProfilePrompt); });
 
     // The shell's windows and commands.
-    addStruct("ViewerHooks", &ViewerHooks);
     addStruct("SettingsHooks", &SettingsHooks);
     addStruct("MainWindowHooks", &MainWindowHooks);
 
@@ -264,7 +262,6 @@ void clearInstalledServices()
     PreviewPaneServices() = {};
     FlasherServices() = {};
     HTMLPreviewServices() = {};
-    ViewerHooks() = {};
     SettingsHooks() = {};
     CryptoParamsHooks() = {};
     SetLookupSourceNote({});

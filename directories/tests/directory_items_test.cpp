@@ -26,11 +26,11 @@
 #include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
 #include <shell/action_categories.h>
-#include <shell/viewer_hooks.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <shell/viewers/word_documents.h>
+#include <tests/support/desktop_recorder.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
@@ -52,6 +52,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -1180,18 +1182,16 @@ protected:
              "('OWN1', 'D1', 'подписано')"_s);
         Exec(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agrement_code) values (5, 'REF1')"_s);
         m_previousDone = SetWordEditDone([](const QString &) { return true; });
-        ViewerHooks().OpenWithDesktop = [this](const QString &fileName, bool) {
-            m_handed << fileName;
+        m_desktop = std::make_unique<test::DesktopRecorder>([this](const QString &fileName) {
             m_handedWritable = (QFile::permissions(fileName) & QFile::WriteOwner) != 0;
             QFile file(fileName);
             if (m_handedWritable && file.open(QIODevice::Append))
                 file.write(" edited}");
-            return true;
-        };
+        });
     }
     void TearDown() override
     {
-        ViewerHooks().OpenWithDesktop = {};
+        m_desktop.reset();
         SetWordEditDone(std::move(m_previousDone));
         DirectoryItems::TearDown();
     }
@@ -1217,7 +1217,8 @@ protected:
     static constexpr char kDocument[] = "{\\rtf1\\ansi agreement";
     QByteArray m_stored; // the texts as stored at first: zipped
     TWordEditDone m_previousDone;
-    QStringList m_handed;
+    // The desktop's word processor: what it was handed, in order.
+    std::unique_ptr<test::DesktopRecorder> m_desktop;
     bool m_handedWritable = false;
 };
 
@@ -1377,8 +1378,8 @@ TEST_P(Agreements, TheTextRoundTripsThroughTheDesktopApplication)
         });
         EXPECT_FALSE(m_handedWritable);
     });
-    ASSERT_EQ(m_handed.size(), 2);
-    EXPECT_FALSE(QFile::exists(m_handed.front()));
+    ASSERT_EQ(m_desktop->opened().size(), 2);
+    EXPECT_FALSE(QFile::exists(m_desktop->opened().front()));
     QSqlQuery query(m_db->db());
     ASSERT_TRUE(query.exec(u"select agrement_code, file_text from tranzit_agrement_text "
                            "where agrement_code in ('1QVT', 'OWN1') order by 1"_s));

@@ -304,7 +304,7 @@ TEST_P(DocManagerOpen, QuickViewWithoutTheDocumentWidgetsRefusesAndKeepsTheStatu
 // refusal names what is missing and the document keeps its status, change log, read mark and
 // the current document. Installed, the same hook shows the document and, with
 // AutoMarkReportsAsProcessed, a received document is then processed.
-TEST_P(DocManagerOpen, UnsetViewerHooksRefuseAndChangeNoDocument)
+TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
 {
     SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
     const QString letter = m_dir.writeFile(u"in/письмо.doc"_s, kOpenTestWordBody);

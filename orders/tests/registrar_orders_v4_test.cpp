@@ -20,6 +20,7 @@
 #include <foundation/data/field.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/transaction.h>
+#include <tests/support/desktop_recorder.h>
 #include <tests/support/widget_shot.h>
 #include <ui/checks/check_collection.h>
 #include <ui/code_edit/code_edit.h>
@@ -28,11 +29,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextBrowser>
-#include <QUrl>
 
 #include <vector>
 
@@ -473,12 +472,12 @@ TEST_P(RegistrarOrdersV4Test, VersionFiveShowsTheClientsAsPartiesAndTheHelp)
     }
     // "Подсказка" opens the help page of the receive orders.
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOn(kV4Pages[5])); // 37_5
-    QTextBrowser opened;
-    QDesktopServices::setUrlHandler(u"file"_s, &opened, "setSource");
+    test::DesktopRecorder desktop;
     Control<QPushButton>(*editor, u"btHelp"_s)->click();
-    QDesktopServices::unsetUrlHandler(u"file"_s);
-    EXPECT_TRUE(opened.toPlainText().contains(u"ORD35 help"_s))
-        << opened.source().toString().toStdString();
+    ASSERT_EQ(desktop.opened().size(), 1);
+    QFile page(desktop.opened().constFirst());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    EXPECT_TRUE(page.readAll().contains("ORD35 help")) << page.fileName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RegistrarOrdersV4Test,

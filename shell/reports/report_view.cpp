@@ -19,7 +19,7 @@
 #include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
-#include <shell/viewer_hooks.h>
+#include <shell/viewers/report_preview.h>
 #include <ui/forms/window_geometry.h>
 #include <ui/grid/grid_export.h>
 #include <ui/grid/grouped_grid.h>
@@ -473,16 +473,12 @@ void TfrmReportView::ExportToDbf(const QString &fileName) const
 
 void TfrmReportView::viewReport()
 {
-    const auto &preview = ViewerHooks().PreviewReport;
-    if (!preview)
-        throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
-                             u"просмотра отчетов."_s);
     const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
     const QString warning = QString::fromUtf16(kReportExportWarning);
     if (m_kind != TReportViewKind::SessionTransfers) {
         const QString name = m_kind == TReportViewKind::Holdings ? u"sttds.rpt"_s : u"oprp.rpt"_s;
         // Without its print form the package's tables are shown.
-        preview(ReportLayoutFile(m_work.path(), name), title, warning);
+        PreviewReport(ReportLayoutFile(m_work.path(), name), title, warning);
         return;
     }
     // The print form of the package the current row came from.
@@ -502,10 +498,6 @@ void TfrmReportView::ShowMS140Report(const QString &reportId)
     const qint64 id = reportId.trimmed().toLongLong(&ok);
     if (!ok)
         throw EInfoException(u"Неверный номер отчета «%1»"_s.arg(reportId));
-    const auto &preview = ViewerHooks().PreviewReport;
-    if (!preview)
-        throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
-                             u"просмотра отчетов."_s);
     qint64 fileId = 0;
     {
         TQuerySlot slot;
@@ -522,9 +514,9 @@ void TfrmReportView::ShowMS140Report(const QString &reportId)
     QDir(target).removeRecursively();
     UnpackStoredReport(fileId, m_work.path(), target);
     // Without its print form the package's tables are shown.
-    preview(ReportLayoutFile(target, u"clirtr.rpt"_s),
-            u"Отчет об исполнении/неисполнении поручения депо"_s,
-            QString::fromUtf16(kReportExportWarning));
+    PreviewReport(ReportLayoutFile(target, u"clirtr.rpt"_s),
+                  u"Отчет об исполнении/неисполнении поручения депо"_s,
+                  QString::fromUtf16(kReportExportWarning));
 }
 
 void TfrmReportView::SaveLayout() const

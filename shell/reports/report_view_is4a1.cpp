@@ -9,7 +9,7 @@
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/dbf_export.h>
 #include <platform/core/exceptions.h>
-#include <shell/viewer_hooks.h>
+#include <shell/viewers/report_preview.h>
 #include <ui/grid/grid_export.h>
 #include <ui/grid/grouped_grid.h>
 
@@ -134,14 +134,10 @@ void TfrmReportViewIS4A1::miGrid1Click(const QString &itemName)
 
 void TfrmReportViewIS4A1::viewReport()
 {
-    const auto &preview = ViewerHooks().PreviewReport;
-    if (!preview)
-        throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
-                             u"просмотра отчетов."_s);
     // Without its print form the package's tables are shown.
-    preview(ReportLayoutFile(m_folder, u"ghkh_report.rpt"_s),
-            u"Отчет об исполнении/неисполнении поручения депо"_s,
-            QString::fromUtf16(kReportExportWarning));
+    PreviewReport(ReportLayoutFile(m_folder, u"ghkh_report.rpt"_s),
+                  u"Отчет об исполнении/неисполнении поручения депо"_s,
+                  QString::fromUtf16(kReportExportWarning));
 }
 
 void ShowReportViewIS4A1(int docId, const QString &folder)

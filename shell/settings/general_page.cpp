@@ -5,7 +5,7 @@
 #include <shell/mail_item.h>
 #include <shell/main_window.h>
 #include <shell/settings/depository_addresses.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 
 #include <ui/code_edit/code_edit_presets.h>
 #include <ui/dialogs/file_dialogs.h>

@@ -18,7 +18,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <orders/edit_order.h>
-#include <shell/viewer_hooks.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/code_edit/code_edit.h>
 #include <workflow/doc_workflow.h>
@@ -89,7 +88,6 @@ protected:
         SetTranzitOperations(nullptr);
         SetDocWorkflow(nullptr);
         SetDocManager(nullptr);
-        ViewerHooks() = {};
         MainWindowHooks() = {};
         JournalOnBothDatabases::TearDown();
     }

@@ -3,7 +3,7 @@
 // answers runs the import and closes it; and the document manager shows it through its hook.
 
 #include <shell/new_doc/import_rts_form.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 
 #include <documents/manager/document_manager.h>
 #include <documents/tests/doc_test_database.h>

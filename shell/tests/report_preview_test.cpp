@@ -1,5 +1,6 @@
-#include <shell/viewer_hooks.h>
 #include <shell/viewers/report_preview.h>
+
+#include <shell/shell_viewers.h>
 
 #include <documents/services/preview_services.h>
 #include <foundation/services/message_service.h>
@@ -158,10 +159,7 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
 TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButtonAsks)
 {
     RegisterReportPreview();
-    const auto unhook = qScopeGuard([] {
-        ViewerHooks() = {};
-        PreviewPaneServices() = {};
-    });
+    const auto unhook = qScopeGuard([] { PreviewPaneServices() = {}; });
     const QString report = WriteReport(5, true);
     int dialogs = 0;
     int defaults = 0;

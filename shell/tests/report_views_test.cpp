@@ -2,7 +2,7 @@
 #include <shell/reports/report_tables.h>
 #include <shell/reports/report_view.h>
 #include <shell/reports/report_view_is4a1.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 #include <shell/viewers/report_preview.h>
 
 #include <documents/codes/doc_codes.h>
@@ -19,17 +19,15 @@
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/grouped_grid.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileInfo>
-#include <QPrintPreviewWidget>
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -509,8 +507,6 @@ TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
 // window's "Открыть" opens it: the form's own view comes up over the unpacked tables.
 TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 {
-    const TViewerHooks saved = ViewerHooks();
-    const auto restore = qScopeGuard([&saved] { ViewerHooks() = saved; });
     const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));
     const auto file = [this](const QString &form, const QString &folder) {
         const QString zip = m_dir.filePath(form + u".zip"_s);
@@ -595,21 +591,19 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
 // view's own button when the package of a viewed form lacks its print form.
 TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
 {
-    const TViewerHooks saved = ViewerHooks();
-    const auto restore = qScopeGuard([&saved] { ViewerHooks() = saved; });
     const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
     QStringList shown;
-    ViewerHooks().PreviewReport = [&](const QString &file, const QString &title,
-                                      const QString &warning) {
-        std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(file, title, warning);
-        shown << form->Report().html;
-        form->resize(900, 600);
-        form->Preview().setZoomMode(QPrintPreviewWidget::FitToWidth);
-        form->show();
-        QApplication::processEvents();
-        m_shots.SaveWithTitleBar(*form, u"no_layout_%1_%2_%3"_s.arg(QFileInfo(file).fileName())
-                                            .arg(shown.size())
-                                            .arg(db));
+    // The preview is modal: the next one shown is read and pictured from within its own event
+    // loop, then closed.
+    const auto expectPreview = [&](const QString &shot) {
+        test::WhenModalShown([&, shot](QDialog *dialog) {
+            auto *form = qobject_cast<TfrmCRPEPreview *>(dialog);
+            ASSERT_NE(form, nullptr) << "the modal window is no report preview";
+            shown << form->Report().html;
+            m_shots.SaveWithTitleBar(*form, u"no_layout_%1_%2_%3"_s.arg(shot).arg(shown.size())
+                                                .arg(db));
+            form->reject();
+        });
     };
     const auto package = [this](const QString &form, const QString &value,
                                 const QByteArray &layout) {
@@ -636,13 +630,15 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     // A layout made by another program: binary, with no template mark.
     static constexpr char kForeign[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report";
     const QByteArray foreign(kForeign, sizeof kForeign - 1);
-    TDocManager manager({.Presenter = {.PreviewReport = ViewerHooks().PreviewReport}});
+    TDocManager manager({.Presenter = {.PreviewReport = &PreviewReport}});
     for (const auto &[form, layout] : {std::pair{u"NOLAYOUT"_s, QByteArray()},
                                        std::pair{u"FOREIGN"_s, foreign}}) {
         SCOPED_TRACE(form.toStdString());
         const int docId = package(form, u"Значение-"_s + form, layout);
         shown.clear();
+        expectPreview(form);
         EXPECT_NO_THROW(manager.OpenReport(docId, true, true, nullptr));
+        expectPreview(form);
         EXPECT_NO_THROW(manager.PrintDocument(docId, true, false));
         ASSERT_EQ(shown.size(), 2);
         for (const QString &html : shown)
@@ -664,6 +660,7 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     auto *button = view.findChild<QAbstractButton *>(u"btViewReport"_s);
     ASSERT_TRUE(button);
     shown.clear();
+    expectPreview(u"sttds"_s);
     button->click();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(u"Акции Б"_s)) << shown[0].toStdString();
@@ -683,6 +680,7 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     auto *managersButton = managers.findChild<QAbstractButton *>(u"btViewReport"_s);
     ASSERT_TRUE(managersButton);
     shown.clear();
+    expectPreview(u"ghkh_report"_s);
     EXPECT_NO_THROW(managersButton->click());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(u"Управляющий 1"_s)) << shown[0].toStdString();

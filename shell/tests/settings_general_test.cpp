@@ -7,8 +7,9 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
+#include <platform/codec/text_codec.h>
 #include <shell/settings/settings_hooks.h>
-#include <shell/viewer_hooks.h>
+#include <tests/support/desktop_recorder.h>
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -200,6 +201,8 @@ TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
     TScopedTestLog log(logName);
     WriteLog(u"marker-before-clear"_s);
     auto form = OpenForm();
+    DesktopRecorder desktop;
+    desktop.setTaking(false);
 
     const QString target = m_dir.filePath(u"for-support.zip"_s);
     OnNextModal(
@@ -229,18 +232,11 @@ TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
     TScopedTestLog log(logName);
     WriteLog(u"marker-for-support"_s);
     auto form = OpenForm();
-    QStringList handed;
-    bool taken = true;
-    ViewerHooks().OpenWithDesktop = [&](const QString &fileName, bool print) {
-        EXPECT_FALSE(print);
-        handed << fileName;
-        return taken;
-    };
-    const auto unset = qScopeGuard([] { ViewerHooks().OpenWithDesktop = {}; });
+    DesktopRecorder desktop;
 
     Child<QPushButton>(*form, u"btnSendLog"_s).click();
-    ASSERT_EQ(handed.size(), 1);
-    const QString draft = handed[0];
+    ASSERT_EQ(desktop.opened().size(), 1);
+    const QString draft = desktop.opened()[0];
     EXPECT_TRUE(draft.endsWith(u".eml"_s));
     EXPECT_EQ((QFileInfo(QFileInfo(draft).path()).permissions() & 0x0077).toInt(), 0);
     // Debian's python reads the draft as a mail client would.
@@ -266,7 +262,7 @@ TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
     ASSERT_EQ(GetZipFileNames(attachment, entries), 1);
     EXPECT_EQ(entries, QStringList{u"tarn.log"_s});
 
-    taken = false;
+    desktop.setTaking(false);
     const QString target = m_dir.filePath(u"for-support.zip"_s);
     bool asked = false;
     OnNextModal(
@@ -277,7 +273,14 @@ TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
         },
         QString());
     Child<QPushButton>(*form, u"btnSendLog"_s).click();
-    EXPECT_EQ(handed.size(), 2);
+    // The second draft was offered and refused.
+    GetTarnLogFile().Flush();
+    QFile written(logName);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString logged = FromWin1251(written.readAll());
+    EXPECT_TRUE(logged.contains(QRegularExpression(
+        u"Лог не передан почтовой программе: Письмо .+\\.eml не открыто"_s)))
+        << logged.toStdString();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(QFileInfo::exists(target));
 }

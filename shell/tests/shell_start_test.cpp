@@ -11,7 +11,6 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
-#include <shell/viewer_hooks.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -227,14 +226,12 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
 {
     test::TempProgramDir home;
     test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
-    ViewerHooks().OpenWithDesktop = {};
     ShellUser user;
 
     EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
     // The viewers the document manager calls are the program's own, not only the tests'.
     EXPECT_TRUE(DocumentManager().Parts().Presenter.ShowDocumentInMainView);
-    EXPECT_TRUE(ViewerHooks().OpenWithDesktop);
-    ViewerHooks().OpenWithDesktop = {};
+    EXPECT_TRUE(DocumentManager().Parts().Presenter.OpenWithDesktop);
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
     EXPECT_EQ(user.passwordQuestions, 1);

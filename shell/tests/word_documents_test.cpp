@@ -6,7 +6,8 @@
 #include <foundation/system/office_file_kind.h>
 #include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
+#include <tests/support/desktop_recorder.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
@@ -22,6 +23,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,9 +48,7 @@ protected:
             m_asked << QFileInfo(file).fileName();
             return m_done;
         });
-        ViewerHooks().OpenWithDesktop = [this](const QString &fileName, bool print) {
-            EXPECT_FALSE(print);
-            m_handed << fileName;
+        m_desktop = std::make_unique<test::DesktopRecorder>([this](const QString &fileName) {
             // The folder is this user's alone and the file runs nothing.
             EXPECT_EQ((QFileInfo(QFileInfo(fileName).path()).permissions() & 0x0077).toInt(), 0);
             EXPECT_EQ((QFile::permissions(fileName) &
@@ -60,12 +61,11 @@ protected:
                 EXPECT_TRUE(file.open(QIODevice::Append));
                 file.write(m_edit);
             }
-            return true;
-        };
+        });
     }
     void TearDown() override
     {
-        ViewerHooks() = {};
+        m_desktop.reset();
         SetWordEditDone(std::move(m_previousDone));
     }
 
@@ -96,7 +96,8 @@ protected:
 
     test::TempProgramDir m_dir;
     TWordEditDone m_previousDone;
-    QStringList m_handed;
+    // The desktop's word processor: what it was handed, in order.
+    std::unique_ptr<test::DesktopRecorder> m_desktop;
     QStringList m_asked;
     QByteArray m_edit;
     bool m_done = true;
@@ -129,19 +130,20 @@ TEST_P(WordDocumentsOnBoth, StoresAnEditedBodyOnlyWhenChangedAndNeverAReadOnlyOn
         ++id;
         const QByteArray original = c.zipped ? zipped : kWordTestBody;
         PutRow(id, original);
-        m_handed.clear();
+        m_desktop->clear();
         m_asked.clear();
         m_edit = c.edit;
         m_done = c.done;
         auto set = OpenAt(id);
         EditWordDocumentField(*set, u"body"_s, u"ELAP.doc"_s, c.readOnly, false, false, c.zipped);
-        ASSERT_EQ(m_handed.size(), 1);
-        EXPECT_EQ(QFileInfo(m_handed[0]).fileName(), u"ELAP.doc"_s);
+        ASSERT_EQ(m_desktop->opened().size(), 1);
+        EXPECT_EQ(QFileInfo(m_desktop->opened()[0]).fileName(), u"ELAP.doc"_s);
         EXPECT_EQ(m_handedWritable, !c.readOnly);
         // A read-only view is never waited for: the user is not asked.
         EXPECT_EQ(m_asked.size(), c.readOnly ? 0 : 1);
         if (!c.readOnly) {
-            EXPECT_FALSE(QFileInfo::exists(m_handed[0])) << "the working file is removed";
+            EXPECT_FALSE(QFileInfo::exists(m_desktop->opened()[0]))
+                << "the working file is removed";
         }
         const QByteArray stored = Stored(id);
         if (!c.stored) {
@@ -174,25 +176,25 @@ TEST_P(WordDocumentsOnBoth, EmptyFieldsAndBodiesThatAreNoDocumentsAreNotHandedOv
             EXPECT_EQ(e.Message(), u"Содержимое Word документа отсутсвует!"_s);
         }
     }
-    EXPECT_TRUE(m_handed.isEmpty());
+    EXPECT_TRUE(m_desktop->opened().isEmpty());
 
     // Neither required nor read-only: the user starts from an empty document.
     m_edit = "{\\par typed}";
     auto set = OpenAt(1);
     EditWordDocumentField(*set, u"body"_s, u"AgrText.doc"_s, false, false, false, false);
-    ASSERT_EQ(m_handed.size(), 1);
-    EXPECT_EQ(QFileInfo(m_handed[0]).fileName(), u"AgrText.doc.rtf"_s);
+    ASSERT_EQ(m_desktop->opened().size(), 1);
+    EXPECT_EQ(QFileInfo(m_desktop->opened()[0]).fileName(), u"AgrText.doc.rtf"_s);
     EXPECT_TRUE(Stored(1).startsWith("{\\rtf1"));
     EXPECT_TRUE(Stored(1).endsWith("{\\par typed}"));
 
     // A script stored under a document's name goes nowhere.
-    m_handed.clear();
+    m_desktop->clear();
     PutRow(2, "#!/bin/sh\ntouch /tmp/word-marker\n");
     auto script = OpenAt(2);
     EXPECT_THROW(
         EditWordDocumentField(*script, u"body"_s, u"ELAP.doc"_s, false, false, false, false),
         EInfoException);
-    EXPECT_TRUE(m_handed.isEmpty());
+    EXPECT_TRUE(m_desktop->opened().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, WordDocumentsOnBoth,

@@ -6,7 +6,6 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
-#include <shell/viewer_hooks.h>
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -312,10 +311,6 @@ std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QS
 
 void RegisterReportPreview()
 {
-    ViewerHooks().PreviewReport = [](const QString &file, const QString &title,
-                                     const QString &warning) {
-        PreviewReport(file, title, warning);
-    };
     PreviewPaneServices().CreateReportPreview = [](const QString &file, const QString &title,
                                                    const QString &warning) {
         return CreateReportPreview(file, title, warning);

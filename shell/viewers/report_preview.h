@@ -84,11 +84,11 @@ private:
     bool m_renderErrorShown = false;
 };
 
-// The module's operations over report files (what RegisterReportPreview installs):
-// PreviewReport shows the report modally; PrepareReport loads it into a window that is not
-// shown; ShowReportPreviewModal shows a prepared one; PrintReportAndFree prints it on the
-// default printer without a dialog (EInfoException when there is none); CreateReportPreview
-// makes the embedded one, logging and swallowing load errors (null then).
+// The module's operations over report files: PreviewReport shows the report modally, its
+// export showing warning first; PrepareReport loads it into a window that is not shown;
+// ShowReportPreviewModal shows a prepared one; PrintReportAndFree prints it on the default
+// printer without a dialog (EInfoException when there is none); CreateReportPreview makes the
+// embedded one, logging and swallowing load errors (null then).
 void PreviewReport(const QString &reportFile, const QString &title, const QString &warning);
 std::unique_ptr<TfrmCRPEPreview> PrepareReport(const QString &reportFile, const QString &title,
                                                const QString &warning);
@@ -97,7 +97,7 @@ void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report);
 std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QString &title,
                                              const QString &warning);
 
-// Installs ViewerHooks().PreviewReport and PreviewPaneServices().CreateReportPreview.
+// Installs PreviewPaneServices().CreateReportPreview.
 void RegisterReportPreview();
 
 } // namespace tarn

@@ -8,7 +8,7 @@
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
-#include <shell/viewer_hooks.h>
+#include <shell/shell_viewers.h>
 
 #include <QDir>
 #include <QFile>
@@ -193,10 +193,6 @@ void EditWordDocumentField(TDataSet &dataSet, const QString &fieldName, const QS
     const TField &field = dataSet.FieldByName(fieldName);
     if (field.IsNull() && (readOnly || mustExist))
         throw Exception(u"Содержимое Word документа отсутсвует!"_s);
-    const auto &open = ViewerHooks().OpenWithDesktop;
-    if (!open)
-        throw EInfoException(u"Документ невозможно открыть: в программе не подключена передача "
-                             u"файлов приложениям рабочего стола."_s);
     const QString name = PlainFileName(fileName);
     if (name.isEmpty())
         throw EArgumentError(u"Недопустимое имя файла документа: %1"_s.arg(fileName));
@@ -236,7 +232,7 @@ void EditWordDocumentField(TDataSet &dataSet, const QString &fieldName, const QS
         working = typed;
     QFile::setPermissions(working, readOnly ? QFile::ReadOwner
                                             : QFile::ReadOwner | QFile::WriteOwner);
-    if (!open(working, false)) {
+    if (!OpenFileOnDesktop(working, false)) {
         QFile::setPermissions(working, QFile::ReadOwner | QFile::WriteOwner);
         removeWorking();
         throw EInfoException(u"Документ %1 невозможно открыть: на рабочем столе нет приложения "

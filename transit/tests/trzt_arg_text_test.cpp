@@ -10,7 +10,7 @@
 
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
-#include <shell/viewer_hooks.h>
+#include <tests/support/desktop_recorder.h>
 #include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
@@ -138,14 +138,12 @@ TEST_P(TrztArgTextTest, ANewAgreementTakesItsTextFromTheDirectory)
     // Reopened, the stored text still matches and opens read-only in the desktop's application.
     QByteArray shown;
     QFile::Permissions permissions;
-    auto previous =
-        std::exchange(ViewerHooks().OpenWithDesktop, [&](const QString &fileName, bool) {
+    {
+        const test::DesktopRecorder desktop([&](const QString &fileName) {
             QFile file(fileName);
             permissions = file.permissions();
             shown = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            return true;
         });
-    {
         const auto editor = Edit(docId);
         auto &page = TextPage(*editor);
         EXPECT_TRUE(page.TextLoaded());
@@ -153,7 +151,6 @@ TEST_P(TrztArgTextTest, ANewAgreementTakesItsTextFromTheDirectory)
         page.ShowText();
         EXPECT_TRUE(Named<QPushButton>(page, u"btnEditDoc"_s).isEnabled());
     }
-    ViewerHooks().OpenWithDesktop = std::move(previous);
     EXPECT_EQ(shown, Rtf(u"first text"_s));
     EXPECT_FALSE(permissions.testFlag(QFile::WriteOwner));
 }

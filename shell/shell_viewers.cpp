@@ -1,4 +1,4 @@
-#include "viewer_hooks.h"
+#include "shell_viewers.h"
 
 #include "main_window.h"
 #include "new_doc/import_rts_form.h"
@@ -37,17 +37,8 @@ bool OpenFileOnDesktop(const QString &fileName, bool print)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
-TViewerHooks &ViewerHooks()
+void RegisterDealerReportToolbar()
 {
-    static TViewerHooks hooks;
-    return hooks;
-}
-
-void RegisterViewerHooks()
-{
-    ViewerHooks().OpenWithDesktop = [](const QString &fileName, bool print) {
-        return OpenFileOnDesktop(fileName, print);
-    };
     HTMLPreviewServices().DealerReportToolbar = []() -> QToolBar * {
         const TfrmMain *form = MainForm();
         return form ? form->DealerReportToolbar() : nullptr;
