@@ -90,7 +90,6 @@ protected:
         SetDocWorkflow(nullptr);
         SetDocManager(nullptr);
         ViewerHooks() = {};
-        MainWindowHooks() = {};
         JournalOnBothDatabases::TearDown();
     }
 
