@@ -29,8 +29,6 @@
 #include <shell/doc_printing_hooks.h>
 #include <shell/new_doc/new_order_form.h>
 #include <shell/new_doc/new_tranzit_forms.h>
-#include <shell/settings/database_dialog.h>
-#include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
 #include <shell/shell_viewers.h>
 #include <transit/tranzit_pages.h>
@@ -148,11 +146,9 @@ static void installShellServices()
     RegisterNewOrderDialog();
     RegisterNewTranzitDialogs();
     RegisterSettingsGate();
-    RegisterGlobalPropsDialog();
     RegisterAppFlasher();
     RegisterDealerReportToolbar();
     RegisterDocPrintingHooks();
-    RegisterDatabasePropertiesDialog();
 }
 
 // The reference directories' frames that order pages embed.

@@ -8,6 +8,7 @@
 #include "doc_list/main_view.h"
 #include "doc_list/unread/thread_update_doc_read.h"
 #include "doc_list/unread/update_doc_read.h"
+#include "settings/database_dialog.h"
 #include "system_messages/tarn_status_bar.h"
 
 #include <crypto/crypto_services.h>
@@ -54,23 +55,11 @@ TfrmMain *MainForm()
     return mainForm;
 }
 
-TMainWindowHooks &MainWindowHooks()
-{
-    static TMainWindowHooks hooks;
-    return hooks;
-}
-
 // The GUI thread's data module has an open connection: the start-up login succeeded.
 static bool guiConnectionOpen()
 {
     const TDU *du = DU();
     return du && QSqlDatabase::database(du->Connection(), false).isOpen();
-}
-
-static void runHook(const std::function<void()> &hook)
-{
-    if (hook)
-        hook();
 }
 
 TfrmMain::TfrmMain(QWidget *parent, std::unique_ptr<IExchangeCommands> exchange,
@@ -318,7 +307,7 @@ void TfrmMain::FormShow()
 {
     if (!guiConnectionOpen()) {
         if (SettingsStore() && SettingsStore()->GetBool(u"TryLogin"_s))
-            runHook(MainWindowHooks().ShowDatabaseProperties);
+            ShowDatabaseProperties();
         CloseMainWindow();
         return;
     }
@@ -567,7 +556,7 @@ void TfrmMain::acCompactDatabaseExecute()
             view->ResumeTimers();
         }
     });
-    runHook(MainWindowHooks().ShowDatabaseProperties);
+    ShowDatabaseProperties();
 }
 
 // Closing the filter pane drops its filter, keeping the order.

@@ -7,8 +7,6 @@
 #include "exchange_commands.h"
 #include "status_colors.h"
 
-#include <foundation/services/hook_table.h>
-
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -29,29 +27,6 @@ namespace tarn {
 class TMainWindowLayout;
 class TTarnStatusBar;
 class TfrmMainView;
-
-// The settings dialogs the main window opens; an unset hook is skipped.
-// Hooks: the dialogs are modal, and the main window's tests put recorders in their place.
-struct TMainWindowHooks
-{
-    // The database properties dialog (with its compaction): opened when the start-up found no
-    // connection and by the compaction command.
-    std::function<void()> ShowDatabaseProperties;
-    // The settings dialog with only the pages of the set usable and activePage current (0
-    // "Общие" ... 5 "Документы"); true when closed with OK. Reached only through the settings
-    // gate (settings_gate.h), which checks the permission and holds the lock. Until it is
-    // installed its actions stand disabled.
-    std::function<bool(const QList<int> &pages, int activePage)> ShowGlobalProps;
-
-    static constexpr auto Hooks()
-    {
-        using S = TMainWindowHooks;
-        return std::tuple{THookMember{"ShowDatabaseProperties", &S::ShowDatabaseProperties},
-                          THookMember{"ShowGlobalProps", &S::ShowGlobalProps}};
-    }
-};
-static_assert(ListsEveryHook<TMainWindowHooks>());
-TMainWindowHooks &MainWindowHooks();
 
 // The workstation's MDI frame window: toolbars, menus, the action list AL whose actions are the
 // user's commands (connected and enabled by TCommandActions; their handlers in the

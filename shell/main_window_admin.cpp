@@ -62,8 +62,7 @@ void TfrmMain::connectAdministrationActions()
     connectAction(
         ui->acShowCryptoSessions, [this] { ShowCryptoSessions(this); }, TActionCursor::Arrow);
     connectAction(
-        ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); }, TActionCursor::Arrow,
-        [] { return bool(MainWindowHooks().ShowDatabaseProperties); });
+        ui->acCompactDatabase, [this] { acCompactDatabaseExecute(); }, TActionCursor::Arrow);
     // Both settings actions pass the same gate (permission, background mode, lock).
     connectAction(
         ui->acQVTDelivery,
@@ -72,7 +71,7 @@ void TfrmMain::connectAdministrationActions()
                 ShowSavedSettings();
             Refresh();
         },
-        TActionCursor::Arrow, SettingsDialogAvailable);
+        TActionCursor::Arrow);
     connectAction(
         ui->acProgramProps,
         [this] {
@@ -80,7 +79,7 @@ void TfrmMain::connectAdministrationActions()
             if (EditGlobalProps())
                 ShowSavedSettings();
         },
-        TActionCursor::Arrow, SettingsDialogAvailable);
+        TActionCursor::Arrow);
     connectAction(
         ui->acMigrateToSQL, [this] { acMigrateToSQLExecute(); }, TActionCursor::Arrow);
 }

@@ -5,8 +5,6 @@
 
 #include "ui_main_window.h"
 
-#include "settings_gate.h"
-
 #include <crypto/crypto_manager.h>
 #include <crypto/crypto_registration.h>
 #include <crypto/widgets/verbakeys/open_key_list.h>
@@ -59,7 +57,7 @@ void TfrmMain::connectCryptoActions()
     // Through the settings gate, as every way into the settings dialog.
     connectAction(
         ui->acCryptoParams, [this] { Refresh(CryptoManager()->EditCryptoParams()); },
-        TActionCursor::Arrow, [] { return cryptoAvailable() && SettingsDialogAvailable(); });
+        TActionCursor::Arrow, cryptoAvailable);
 }
 
 void TfrmMain::acCryptoKeyDictExecute()

@@ -1,6 +1,6 @@
 #include "settings_gate.h"
 
-#include "main_window.h"
+#include "settings/global_props_form.h"
 
 #include <crypto/crypto_params.h>
 #include <documents/store/user_permissions.h>
@@ -14,15 +14,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool SettingsDialogAvailable()
-{
-    return bool(MainWindowHooks().ShowGlobalProps);
-}
-
 bool EditSettingsPages(const QList<int> &pages, int activePage)
 {
-    if (!SettingsDialogAvailable())
-        return false;
     if (!UserHasPermission(u"SETSETTINGS"_s)) {
         LogMsgBox(u"Вы не имеете полномочий для редактирования настроек!"_s, nullptr,
                   MB_ICONWARNING);
@@ -36,7 +29,7 @@ bool EditSettingsPages(const QList<int> &pages, int activePage)
     std::unique_ptr<TLock> lock;
     if (!AcquireLock(lock, TLockType::PARAM))
         return false;
-    return MainWindowHooks().ShowGlobalProps(pages, activePage);
+    return ShowGlobalProps(pages, activePage);
 }
 
 bool EditGlobalProps()

@@ -18,13 +18,10 @@ enum TSettingsPage : int {
 // where documents go and which keys the depository is trusted with, so each needs the
 // permission SETSETTINGS, no running background mode, and the "PARAM" lock for as long as the
 // dialog is open. Refusals are shown here (the lock shows its own). True when the dialog was
-// closed with OK; false when refused or when the dialog is not installed
-// (MainWindowHooks().ShowGlobalProps). GUI thread.
+// closed with OK; false when refused or cancelled. GUI thread.
 bool EditSettingsPages(const QList<int> &pages, int activePage);
 // All six pages with the first current: the settings action's entry.
 bool EditGlobalProps();
-// Whether the settings dialog is installed.
-bool SettingsDialogAvailable();
 
 // Routes the crypto manager's parameter editing (CryptoParamsHooks().EditCryptoParams) through the
 // gate with the crypto page alone.

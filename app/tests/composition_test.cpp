@@ -40,7 +40,6 @@
 #include <orders/pages/list_frame_host.h>
 #include <orders/pages/order07_payment_req2.h>
 #include <orders/transit_services.h>
-#include <shell/main_window.h>
 #include <shell/settings/settings_hooks.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/code_edit/select_code_form.h>
@@ -223,7 +222,6 @@ std::vector<THook> workstationHooks()
 
     // The shell's windows and commands.
     addStruct("SettingsHooks", &SettingsHooks);
-    addStruct("MainWindowHooks", &MainWindowHooks);
 
     // Order editing and what its buttons ask of the document manager.
     add("OrderEditorFactory.Pages",
@@ -279,7 +277,6 @@ void clearInstalledServices()
     ExchangeServices() = {};
     SetMailProfilePrompt({});
     ShellServices() = {};
-    MainWindowHooks() = {};
     OrderServices() = {};
     EditorDocOperations() = {};
     DirectoryServices() = {};

@@ -48,9 +48,4 @@ void ShowDatabaseProperties()
     dialog.exec();
 }
 
-void RegisterDatabasePropertiesDialog()
-{
-    MainWindowHooks().ShowDatabaseProperties = ShowDatabaseProperties;
-}
-
 } // namespace tarn

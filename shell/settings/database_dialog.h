@@ -31,8 +31,4 @@ private:
 // connection could be opened (then only the database kind can be chosen).
 void ShowDatabaseProperties();
 
-// Installs ShowDatabaseProperties as the main window's database properties dialog
-// (MainWindowHooks().ShowDatabaseProperties).
-void RegisterDatabasePropertiesDialog();
-
 } // namespace tarn

@@ -124,12 +124,26 @@ void TGlobalPropsForm::LoadAll()
 
 void TGlobalPropsForm::SetUsablePages(const QList<int> &pages, int activePage)
 {
-    for (const auto &[number, page] : kNumberedPages)
-        m_pages[page]->SetPageUsable(pages.contains(number));
+    m_usablePages.clear();
+    for (const auto &[number, page] : kNumberedPages) {
+        const bool usable = pages.contains(number);
+        m_pages[page]->SetPageUsable(usable);
+        if (usable)
+            m_usablePages.append(number);
+    }
     for (const auto &[number, page] : kNumberedPages) {
         if (number == activePage)
             m_tabs->setCurrentWidget(m_pages[page]);
     }
+}
+
+int TGlobalPropsForm::ActivePage() const
+{
+    for (const auto &[number, page] : kNumberedPages) {
+        if (m_tabs->currentWidget() == m_pages[page])
+            return number;
+    }
+    return -1;
 }
 
 bool TGlobalPropsForm::CryptoChanged() const
@@ -227,11 +241,6 @@ bool ShowGlobalProps(const QList<int> &pages, int activePage)
     if (ThreadConnected() && MainForm())
         MainForm()->LoadStatusColors();
     return true;
-}
-
-void RegisterGlobalPropsDialog()
-{
-    MainWindowHooks().ShowGlobalProps = ShowGlobalProps;
 }
 
 } // namespace tarn

@@ -55,6 +55,10 @@ public:
     // Makes exactly the pages of the set usable (numbered as TPropsPage of settings_gate.h)
     // and brings activePage to the front.
     void SetUsablePages(const QList<int> &pages, int activePage);
+    // The numbers of the pages SetUsablePages made usable, in the order of the tabs.
+    const QList<int> &UsablePages() const { return m_usablePages; }
+    // The number of the current page; -1 for a page without a number.
+    int ActivePage() const;
 
     // Whether a change on "Криптозащита" asks for the crypto sessions to be reopened.
     bool CryptoChanged() const;
@@ -80,6 +84,7 @@ private:
 
     QTabWidget *m_tabs = nullptr;
     std::array<TPropsPage *, pgCount> m_pages{};
+    QList<int> m_usablePages;
     bool m_connected = false;
 };
 
@@ -87,10 +92,7 @@ private:
 // (0 "Общие" ... 5 "Документы"), its background-mode buttons on the main window's
 // BackgroundModes (none without a main window). After OK it offers to reload the crypto keys
 // when their settings changed and a session is open, and the main window reloads its status
-// colours. True when closed with OK.
+// colours. True when closed with OK. Called by the settings gate alone (EditSettingsPages).
 bool ShowGlobalProps(const QList<int> &pages, int activePage);
-
-// Installs the dialog as the main window's settings window (MainWindowHooks().ShowGlobalProps).
-void RegisterGlobalPropsDialog();
 
 } // namespace tarn

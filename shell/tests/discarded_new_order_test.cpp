@@ -73,10 +73,10 @@ protected:
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
         InstallWorkstationServices();
         // The preview's report as the preview window loads it, without showing the window.
-        DocumentManager().Parts().Presenter.PreviewReport = [this](const QString &file, const QString &title,
-                                               const QString &warning) {
-            m_previewed << PrepareReport(file, title, warning)->Report().html;
-        };
+        DocumentManager().Parts().Presenter.PreviewReport =
+            [this](const QString &file, const QString &title, const QString &warning) {
+                m_previewed << PrepareReport(file, title, warning)->Report().html;
+            };
     }
     void TearDown() override
     {
@@ -88,7 +88,6 @@ protected:
         SetTranzitOperations(nullptr);
         SetDocWorkflow(nullptr);
         SetDocManager(nullptr);
-        MainWindowHooks() = {};
         JournalOnBothDatabases::TearDown();
     }
 

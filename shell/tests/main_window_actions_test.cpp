@@ -8,6 +8,7 @@
 #include <shell/main_window.h>
 #include <shell/migration_start.h>
 #include <shell/new_doc/new_tranzit_forms.h>
+#include <shell/settings/global_props_form.h>
 #include <shell/settings_gate.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
@@ -45,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -223,7 +225,6 @@ protected:
             SetDocWorkflow(nullptr);
             SetDocManager(std::move(m_previousManager));
         }
-        MainWindowHooks() = {};
         CryptoParamsHooks().EditCryptoParams = nullptr;
         OrderServices().EditOrderRuler.reset();
         NewDocDialogs().Clear();
@@ -330,9 +331,7 @@ TEST_P(MainWindowActions, DocumentActionsFollowTheRulesForEveryStatus)
 // Windows that are not installed leave their actions disabled; installed, they are enabled.
 TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
 {
-    const QStringList hooked{u"acDirClients"_s,       u"acTrztAgreement"_s,
-                             u"acProgramProps"_s,     u"acQVTDelivery"_s,
-                             u"acCompactDatabase"_s,  u"acCreateNewOrder"_s,
+    const QStringList hooked{u"acDirClients"_s, u"acTrztAgreement"_s, u"acCreateNewOrder"_s,
                              u"acCreateNewPattern"_s, u"acLoadFromRTS"_s};
     const QStringList neverYet{u"acAllowSend"_s,          u"acShowActiveUserList"_s,
                                u"acCreateNewAgreement"_s, u"acCreateNewRZQDoc"_s,
@@ -341,17 +340,15 @@ TEST_P(MainWindowActions, ActionsOfMissingWindowsStandDisabled)
         TfrmMain window;
         for (const QString &name : hooked + neverYet)
             EXPECT_FALSE(action(window, name)->isEnabled()) << name.toStdString();
-        // The exchange's own commands and the about box are there whenever the shell is.
+        // The exchange's own commands, the shell's settings and database dialogs and the about
+        // box are there whenever the shell is.
         for (const QString &name :
-             {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s,
-              u"acUpdateDictionaries"_s, u"acSendRequest"_s, u"acStartStopOnlineMode"_s,
-              u"acSecurityRemains"_s, u"acHelpAbout"_s})
+             {u"acRepeatedSending"_s, u"acReceiveDocs"_s, u"acSendDoc"_s, u"acUpdateDictionaries"_s,
+              u"acSendRequest"_s, u"acStartStopOnlineMode"_s, u"acSecurityRemains"_s,
+              u"acProgramProps"_s, u"acQVTDelivery"_s, u"acCompactDatabase"_s, u"acHelpAbout"_s})
             EXPECT_TRUE(action(window, name)->isEnabled()) << name.toStdString();
         EXPECT_TRUE(action(window, u"acSystemMessages"_s)->isEnabled());
     }
-    TMainWindowHooks &hooks = MainWindowHooks();
-    hooks.ShowGlobalProps = [](const QList<int> &, int) { return true; };
-    hooks.ShowDatabaseProperties = [] {};
     DocumentManager().Parts().Presenter.ShowImportFromRTSDialog = [] {};
     NewDocDialogs().Register(TNewDocDialogKind::Order, [](const TNewDocRequest &) {
         return std::unique_ptr<INewDocDialog>();
@@ -685,21 +682,33 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
         int paramLocks = 0;
     };
     QList<TOpened> opened;
-    MainWindowHooks().ShowGlobalProps = [&](const QList<int> &pages, int active) {
-        opened.append({pages, active,
+    // The dialog as the clerk finds it (its usable pages, its current page, the PARAM locks
+    // held meanwhile), then cancelled.
+    const auto record = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TGlobalPropsForm *>(dialog);
+        ASSERT_NE(form, nullptr) << dialog->objectName().toStdString();
+        opened.append({form->UsablePages(), form->ActivePage(),
                        value(u"select count(*) from locks where lock_type = 'PARAM' "
                              "and user_id = 2"_s)
                            .toInt()});
-        return true;
+        form->reject();
     };
     TfrmMain window;
-    const auto openAll = [&] {
-        action(window, u"acProgramProps"_s)->trigger();
-        action(window, u"acQVTDelivery"_s)->trigger();
-        CryptoParamsHooks().EditCryptoParams(); // what the crypto manager's parameters call
+    // dialogShown: each way shows the dialog, which is recorded.
+    const auto openAll = [&](bool dialogShown) {
+        const std::function<void()> ways[] = {
+            [&] { action(window, u"acProgramProps"_s)->trigger(); },
+            [&] { action(window, u"acQVTDelivery"_s)->trigger(); },
+            [] { CryptoParamsHooks().EditCryptoParams(); }, // the crypto manager's parameters
+        };
+        for (const auto &way : ways) {
+            if (dialogShown)
+                test::WhenModalShown(record);
+            way();
+        }
     };
 
-    openAll();
+    openAll(false);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(m_messages->Shown(),
               QStringList(3, u"Вы не имеете полномочий для редактирования настроек!"_s));
@@ -707,13 +716,13 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
     grant(u"SETSETTINGS"_s);
     auto online = std::make_optional<TRunningOnlineMonitor>();
     ASSERT_TRUE(GetOnlineMonitor().Running());
-    openAll();
+    openAll(false);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(shownSince(3), QStringList(3, u"Для изменения параметров необходимо сначала "
                                             u"остановить фоновый режим обмена."_s));
 
     online.reset();
-    openAll();
+    openAll(true);
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[0].pages, (QList<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(opened[0].active, 0);

@@ -2,30 +2,35 @@
 
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
+#include <shell/settings/global_props_form.h>
 #include <shell/status_colors.h>
 #include <shell/system_messages/tarn_status_bar.h>
 
 #include <documents/actions/availability_actions_manager.h>
 #include <foundation/dm/system_settings.h>
-#include <foundation/services/oper_mode.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/window_position_store.h>
 
 #include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,12 +72,19 @@ protected:
             return;
         SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
-        MainWindowHooks().ShowDatabaseProperties = [this] { ++m_propertiesShown; };
     }
-    void TearDown() override
+
+    // The clerk meets the database dialog at the next exec(): it is counted, whileOpen runs
+    // with it on the screen, and it is cancelled.
+    void cancelDatabaseDialog(std::function<void()> whileOpen = {})
     {
-        MainWindowHooks() = {};
-        JournalOnBothDatabases::TearDown();
+        test::WhenModalShown([this, whileOpen = std::move(whileOpen)](QDialog *dialog) {
+            EXPECT_EQ(dialog->objectName(), u"frmPropertyDBDialog"_s);
+            ++m_propertiesShown;
+            if (whileOpen)
+                whileOpen();
+            dialog->reject();
+        });
     }
 
     // A file database of sizeMB megabytes that takes no disk space.
@@ -157,12 +169,24 @@ TEST_P(MainWindow, SettingsOkShowsOwnCodeExchangeModeAndProcessingAtOnce)
     exec(u"insert into s_perm_items (object_id, permission_id) values (2, 'SETSETTINGS')"_s);
     SetControlVar(u"SYS"_s, u"OWN_CODE"_s, QString());
     SettingsStore()->SetBool(u"SIMPLE_PROCESS"_s, false);
-    bool saved = false;
-    MainWindowHooks().ShowGlobalProps = [&saved](const QList<int> &, int) {
-        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
-        SetOperMode(TOperMode::AUTOIE);
-        SettingsStore()->SetBool(u"SIMPLE_PROCESS"_s, true);
-        return saved;
+    // As an installation's settings name its database, so that the dialog's OK finds it.
+    test::NameTestDatabaseInSettings(*m_db, m_home.path());
+    // The clerk enters the own code, the automatic exchange and the one-step processing.
+    const auto enterSettings = [](bool ok) {
+        test::WhenModalShown([ok](QDialog *dialog) {
+            auto *form = qobject_cast<TGlobalPropsForm *>(dialog);
+            ASSERT_NE(form, nullptr) << dialog->objectName().toStdString();
+            form->findChild<QLineEdit *>(u"OwnDepCode"_s)->setText(u"MC0001900000"_s);
+            form->findChild<QAbstractButton *>(u"cbxOperModeAvtoIE"_s)->click();
+            form->findChild<QAbstractButton *>(u"cbSimpleProcess"_s)->setChecked(true);
+            if (ok)
+                form->accept();
+            if (form->result() == QDialog::Accepted)
+                return;
+            EXPECT_FALSE(ok) << "OK refused on "
+                             << form->Tabs().tabText(form->Tabs().currentIndex()).toStdString();
+            form->reject();
+        });
     };
     TfrmMain window;
     window.show();
@@ -171,10 +195,11 @@ TEST_P(MainWindow, SettingsOkShowsOwnCodeExchangeModeAndProcessingAtOnce)
     QLabel *mode = window.StatusBarManager()->Panel(1);
     EXPECT_EQ(mode->text(), u"Режим обмена: Пользовательский "_s);
     QAction *props = window.findChild<QAction *>(u"acProgramProps"_s);
+    enterSettings(false);
     props->trigger();
     EXPECT_EQ(window.windowTitle(), before);
 
-    saved = true;
+    enterSettings(true);
     props->trigger();
     EXPECT_EQ(window.windowTitle(),
               u"ПО \"Тивер\"  [Собственный код - MC0001900000; Код пользователя - petrov]"_s);
@@ -215,6 +240,7 @@ TEST_P(MainWindow, DatabaseNearOrPastTheOldLimitIsCompactedAndTheStartGoesOn)
     for (const qint64 sizeMB : {800, 1025, 8 * 1024}) {
         SCOPED_TRACE(sizeMB);
         useSparseDatabaseFile(sizeMB);
+        cancelDatabaseDialog();
         TfrmMain window;
         window.show();
         EXPECT_FALSE(window.EndRequested());
@@ -239,12 +265,13 @@ TEST_P(MainWindow, CompactionStopsBothListTimersAndStartsThemAgain)
     ASSERT_NE(followUp, nullptr);
     bool reloadRan = true;
     bool followUpRan = true;
-    MainWindowHooks().ShowDatabaseProperties = [&] {
+    cancelDatabaseDialog([&] {
         reloadRan = reload->isActive();
         followUpRan = followUp->isActive();
-    };
+    });
     followUp->start(); // a row has just been moved to
     window.findChild<QAction *>(u"acCompactDatabase"_s)->trigger();
+    EXPECT_EQ(m_propertiesShown, 1);
     EXPECT_FALSE(reloadRan);
     EXPECT_FALSE(followUpRan);
     EXPECT_TRUE(reload->isActive());

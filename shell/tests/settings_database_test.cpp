@@ -1,6 +1,5 @@
 #include "settings_fixture.h"
 
-#include <shell/main_window.h>
 #include <shell/settings/archive_to_disk_dialog.h>
 #include <shell/settings/connection_remember.h>
 #include <shell/settings/database_dialog.h>
@@ -464,11 +463,9 @@ TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
     EXPECT_GE(dialog.ProgressCalls(), 2);
 }
 
-// The main window's hook opens the dialog; its OK saves the frame.
+// The main window's entry opens the dialog; its OK saves the frame.
 TEST_P(SettingsDatabaseTest, DialogOfTheMainWindowSavesTheFrame)
 {
-    RegisterDatabasePropertiesDialog();
-    ASSERT_TRUE(MainWindowHooks().ShowDatabaseProperties);
     OnNextModal(
         [&](QDialog &dialog) {
             EXPECT_EQ(dialog.windowTitle(), u"Оптимизация базы данных"_s);
@@ -478,8 +475,7 @@ TEST_P(SettingsDatabaseTest, DialogOfTheMainWindowSavesTheFrame)
             m_shots.Save(dialog, u"settings_database_dialog"_s);
         },
         u"btOk"_s);
-    MainWindowHooks().ShowDatabaseProperties();
-    MainWindowHooks().ShowDatabaseProperties = nullptr;
+    ShowDatabaseProperties();
     EXPECT_EQ(SettingsStore()->GetStr(u"DBFileFolder"_s), m_dir.path() + u"/Склад"_s);
 }
 

@@ -54,11 +54,6 @@ protected:
         SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"EDIT"_s);
         m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10_loadable.xsd");
     }
-    void TearDown() override
-    {
-        MainWindowHooks() = {};
-        OrderRoadTest::TearDown();
-    }
 
     // ImportDoc of the automation service, called by another program over the session bus;
     // the new document's id, 0 when the call failed. The service runs as in the program the

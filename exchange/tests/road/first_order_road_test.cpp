@@ -130,8 +130,7 @@ protected:
         CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
         // What the program entry installs before the main window opens: the program's own
         // composition, so the road meets every window and run the clerk meets. The hooks are set
-        // again for every test (a test's end clears the main window's); the registries keep one
-        // entry per transport, importer and page.
+        // again for every test; the registries keep one entry per transport, importer and page.
         InstallWorkstationServices();
         // The exchange folders the depository shares with the depositor.
         for (const QString &folder : {u"exchange/out"_s, u"exchange/in"_s})
@@ -144,7 +143,6 @@ protected:
     {
         m_steps.reset();
         m_window.reset();
-        MainWindowHooks() = {};
         FreeCryptoServices();
         FreeValidataLibrary();
         FreeCounterList();

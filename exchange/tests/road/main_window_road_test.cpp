@@ -23,7 +23,6 @@
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
-#include <shell/settings/global_props_form.h>
 #include <tests/support/mail_peers.h>
 #include <ui/code_edit/code_edit.h>
 
@@ -58,7 +57,6 @@ protected:
         RegisterNewOrderDialog();
         // Input, checking and signing as separate steps, not the one "Обработка завершена".
         SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);
-        RegisterGlobalPropsDialog();
         m_window = std::make_unique<TfrmMain>(nullptr, RoadExchange());
         m_window->show();
         // After the start-up, which maximizes the window on the small offscreen screen.
@@ -71,7 +69,6 @@ protected:
     {
         m_steps.reset();
         m_window.reset();
-        MainWindowHooks() = {};
         OrderRoadTest::TearDown();
     }
 

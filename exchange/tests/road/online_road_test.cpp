@@ -76,7 +76,6 @@ protected:
         monitor.Request = nullptr;
         monitor.Waiter().OnText = nullptr;
         m_window.reset();
-        MainWindowHooks() = {};
         OrderRoadTest::TearDown();
     }
 

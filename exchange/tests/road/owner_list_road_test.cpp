@@ -225,7 +225,6 @@ protected:
         m_lists.reset();
         m_steps.reset();
         m_window.reset();
-        MainWindowHooks() = {};
         for (const QString &form : {u"GS062"_s, u"GS070"_s, u"GS610"_s, u"IS062"_s})
             TReportImporter::SetFormStep(form, {});
         TReportImporter::SetLoadXmlRegister({});
