@@ -34,6 +34,7 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -43,6 +44,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -694,21 +696,25 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
         form->reject();
     };
     TfrmMain window;
-    // dialogShown: each way shows the dialog, which is recorded.
-    const auto openAll = [&](bool dialogShown) {
+    // Each way, with whatever dialog it shows recorded and closed: a dialog where the gate must
+    // refuse fails the checks below instead of leaving the test waiting on it.
+    const auto openAll = [&] {
         const std::function<void()> ways[] = {
             [&] { action(window, u"acProgramProps"_s)->trigger(); },
             [&] { action(window, u"acQVTDelivery"_s)->trigger(); },
             [] { CryptoParamsHooks().EditCryptoParams(); }, // the crypto manager's parameters
         };
         for (const auto &way : ways) {
-            if (dialogShown)
-                test::WhenModalShown(record);
+            const QObject armed; // a refused way shows nothing: the check dies with this scope
+            QTimer::singleShot(0, &armed, [&] {
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    record(dialog);
+            });
             way();
         }
     };
 
-    openAll(false);
+    openAll();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(m_messages->Shown(),
               QStringList(3, u"Вы не имеете полномочий для редактирования настроек!"_s));
@@ -716,13 +722,13 @@ TEST_P(MainWindowActions, NoSettingsPageWithoutTheSettingsRight)
     grant(u"SETSETTINGS"_s);
     auto online = std::make_optional<TRunningOnlineMonitor>();
     ASSERT_TRUE(GetOnlineMonitor().Running());
-    openAll(false);
+    openAll();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(shownSince(3), QStringList(3, u"Для изменения параметров необходимо сначала "
                                             u"остановить фоновый режим обмена."_s));
 
     online.reset();
-    openAll(true);
+    openAll();
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[0].pages, (QList<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(opened[0].active, 0);
