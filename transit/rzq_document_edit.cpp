@@ -14,6 +14,9 @@
 
 #include <QLabel>
 
+#include <array>
+#include <utility>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,19 +102,18 @@ void TDocumentEditfrm::_indv_doc_typeCodeChange()
 bool TDocumentEditfrm::CheckData()
 {
     (m_isLegal ? m_leglBinder : m_indvBinder)->UpdateRecord();
-    const std::initializer_list<std::pair<QWidget *, QLabel *>> required =
-        m_isLegal ? std::initializer_list<std::pair<QWidget *, QLabel *>>{
-                        {ui->_legl_doc_type, ui->lbLeglDocType},
-                        {ui->edDocNumberLegl, ui->lbDocNumberLegl},
-                        {ui->edDocDateLegl, ui->lbDocDateLegl},
-                        {ui->edOrgLegl, ui->lbOrgLegl}}
-                  : std::initializer_list<std::pair<QWidget *, QLabel *>>{
-                        {ui->_indv_doc_type, ui->lbIndvDocType},
-                        {ui->edDocNumberIndv, ui->lbDocNumberIndv},
-                        {ui->edDocDateIndv, ui->lbDocDateIndv},
-                        {ui->edOrgIndv, ui->lbOrgIndv}};
+    // Both lists are named: an initializer list chosen by ?: would outlive the array behind it.
+    using TRequired = std::array<std::pair<QWidget *, QLabel *>, 4>;
+    const TRequired legal{{{ui->_legl_doc_type, ui->lbLeglDocType},
+                           {ui->edDocNumberLegl, ui->lbDocNumberLegl},
+                           {ui->edDocDateLegl, ui->lbDocDateLegl},
+                           {ui->edOrgLegl, ui->lbOrgLegl}}};
+    const TRequired individual{{{ui->_indv_doc_type, ui->lbIndvDocType},
+                                {ui->edDocNumberIndv, ui->lbDocNumberIndv},
+                                {ui->edDocDateIndv, ui->lbDocDateIndv},
+                                {ui->edOrgIndv, ui->lbOrgIndv}}};
     bool filled = true;
-    for (const auto &[control, label] : required)
+    for (const auto &[control, label] : m_isLegal ? legal : individual)
         filled = CheckRequiredControl(control, label->text()) && filled;
     return filled;
 }

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <array>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -203,12 +205,12 @@ bool TfrmPersonRegDoc::CheckData()
     if (m_mode == TPersonEditMode::Simple)
         return result;
     const bool individual = m_kind == 1;
-    const std::initializer_list<QWidget *> required =
-        individual ? std::initializer_list<QWidget *>{ui->edIndvDocType, ui->edDocNumberIndv,
-                                                      ui->edDocDateIndv, ui->edOrgIndv}
-                   : std::initializer_list<QWidget *>{ui->edLeglDocType, ui->edDocNumberLegl,
-                                                      ui->edDocDateLegl, ui->edOrgLegl};
-    for (QWidget *control : required)
+    // Both lists are named: an initializer list chosen by ?: would outlive the array behind it.
+    const std::array<QWidget *, 4> individualDocument{ui->edIndvDocType, ui->edDocNumberIndv,
+                                                      ui->edDocDateIndv, ui->edOrgIndv};
+    const std::array<QWidget *, 4> legalDocument{ui->edLeglDocType, ui->edDocNumberLegl,
+                                                 ui->edDocDateLegl, ui->edOrgLegl};
+    for (QWidget *control : individual ? individualDocument : legalDocument)
         result = CheckRequiredControl(control, QString()) && result;
     if (individual) {
         const TField *date = GetControlField(ui->edDocDateIndv);
