@@ -31,6 +31,17 @@ pg_conn *PgHandle(const QSqlDatabase &db)
         db.connectionName()));
 }
 
+bool PgConnectionLost(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return false;
+    try {
+        return PQstatus(PgHandle(db)) == CONNECTION_BAD;
+    } catch (const EArgumentError &) {
+        return false;
+    }
+}
+
 bool PgInTransaction(const QSqlDatabase &db)
 {
     const PGTransactionStatusType status = PQtransactionStatus(PgHandle(db));
