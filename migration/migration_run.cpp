@@ -135,6 +135,7 @@ void TMigrationRun::openConnections()
     if (!dst.open())
         throw EDatabaseError(u"Не удается подключиться к базе данных %1: %2"_s.arg(
             PgServerDescription(m_options.target), dst.lastError().text()));
+    m_targetOpened = true;
     // Client messages (notices of dropped objects) stay out of the log.
     runSql(dst, u"set client_min_messages = warning"_s);
     InitThreadDU(m_targetName);
@@ -142,6 +143,7 @@ void TMigrationRun::openConnections()
 
 void TMigrationRun::closeConnections()
 {
+    m_targetOpened = false;
     if (DU())
         FreeThreadDU();
     for (const QString &name : {m_sourceName, m_targetName}) {
@@ -191,7 +193,7 @@ bool TMigrationRun::Run()
 
 bool TMigrationRun::targetLost() const
 {
-    return QSqlDatabase::contains(m_targetName) && PgConnectionLost(target());
+    return m_targetOpened && PgConnectionLost(target());
 }
 
 void TMigrationRun::step(const QString &title)

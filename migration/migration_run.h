@@ -126,6 +126,7 @@ private:
     QList<TTargetTable> m_tables;
     QString m_ownerRole;
     QString m_step;
+    bool m_targetOpened = false;
     QString m_error;
     int m_fileErrors = 0;
 };

@@ -34,11 +34,11 @@ pg_conn *PgHandle(const QSqlDatabase &db)
 bool PgConnectionLost(const QSqlDatabase &db)
 {
     if (!db.isOpen())
-        return false;
+        return true;
     try {
         return PQstatus(PgHandle(db)) == CONNECTION_BAD;
     } catch (const EArgumentError &) {
-        return false;
+        return true;
     }
 }
 
@@ -110,12 +110,18 @@ QString PgLiteral(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
+// The server's reason: its message, detail and context. Not the whole formatted text, whose "LINE 1:"
+// quotes the statement (and with it a password's verifier).
 static EDatabaseError serverError(PGconn *conn, PGresult *result, const QString &statement)
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result)
-                                                     : PQerrorMessage(conn))
-                                .trimmed();
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString message = QString::fromUtf8(primary).trimmed();
+    // The detail names dependent objects; the context a copy's row and column.
+    for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_CONTEXT}) {
+        if (const char *text = result ? PQresultErrorField(result, field) : nullptr)
+            message += u'\n' + QString::fromUtf8(text).trimmed();
+    }
     EDatabaseError error(message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
                                            : message,
                          statement);

@@ -144,7 +144,8 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
             refusal = u"Недостаточно прав для создания или удаления объектов в базе данных %1 на "
                       "сервере PostgreSQL %2. Обратитесь к администратору БД "_s.arg(
                           params.database, serverCaption(params));
-            refusal += u"\r\nНет права: %1 (%2)"_s.arg(right, e.Message());
+            // The server's reason; its statement stays in the log.
+            refusal += u"\r\nНет права: %1 (%2)"_s.arg(right, e.Message().section(u'\n', 0, 0));
         }
         // Always undone: the check leaves nothing behind.
         try {

@@ -812,7 +812,12 @@ TEST_F(SorvelFormTest, OsAuthenticationListsTheOsUser)
     EXPECT_EQ(list->item(list->count() - 1)->text(),
               osUser + u" (Текущий пользователь операционной системы)"_s);
     form->findChild<QPushButton *>(u"btUnSelectAllUser"_s)->click();
-    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    // "admin" cannot be unchecked, unless its role exists on the server already (another move
+    // made it): then it is ticked only by hand.
+    const bool adminExists =
+        test::PsqlValue(u"postgres"_s, u"select count(*) from pg_roles where rolname = 'admin'"_s) ==
+        u"1"_s;
+    EXPECT_EQ(list->item(0)->checkState(), adminExists ? Qt::Unchecked : Qt::Checked);
     EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(child<QLabel>(*form, "Label4")
@@ -867,8 +872,11 @@ TEST_F(SorvelFormTest, FixedTextsAreTheWizardsOwn)
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_EQ(text(*form, "lbStep"), u"Пользователи"_s);
-    EXPECT_EQ(form->findChild<QListWidget *>(u"lbUserList"_s)->item(0)->text(),
-              u"admin (Администратор)"_s);
+    // Marked when a role "admin" exists on the server already (another move made it).
+    EXPECT_TRUE(form->findChild<QListWidget *>(u"lbUserList"_s)
+                    ->item(0)
+                    ->text()
+                    .startsWith(u"admin (Администратор)"_s));
 }
 
 // "Сохранить имя пользователя" of the login dialog keeps the name in sorvel.ini for the next
