@@ -197,6 +197,18 @@ protected:
         return PgDatabaseExists(params);
     }
 
+    // From the welcome page to the users page, creating the database of the connection file on
+    // the way (the question answered Yes).
+    void createThroughTheWizard(TSorvelForm &form)
+    {
+        m_messages->QueueAnswer(IDYES);
+        form.btNextClick();
+        form.btNextClick();
+        ASSERT_EQ(form.CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
+        form.btNextClick();
+        ASSERT_EQ(form.CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    }
+
     // Every box the wizard showed carried the caption of its kind.
     void expectCaptionsOfTheirKind()
     {
@@ -521,12 +533,7 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
     for (const bool migrate : {false, true}) {
         SCOPED_TRACE(migrate ? "after a successful move" : "before the move");
         auto form = makeForm();
-        m_messages->QueueAnswer(IDYES); // create it
-        form->btNextClick();
-        form->btNextClick();
-        ASSERT_EQ(form->CurrentPage(), pgCreateBase);
-        form->btNextClick();
-        ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*form));
         EXPECT_TRUE(form->DatabaseCreated());
         EXPECT_TRUE(pgDatabaseExists(created.database));
         if (migrate) {
@@ -584,12 +591,7 @@ TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
         });
         writeSorvelUdl(typo);
         auto form = makeForm();
-        m_messages->QueueAnswer(IDYES); // create it
-        form->btNextClick();
-        form->btNextClick();
-        ASSERT_EQ(form->CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
-        form->btNextClick();
-        ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*form));
         ASSERT_TRUE(form->DatabaseCreated());
         if (c.someoneElse) {
             test::PsqlValue(typo.database, u"create table someone (x int)"_s);
@@ -698,12 +700,7 @@ TEST_F(SorvelFormTest, AnAdministratorWithAPasswordCreatesTheDatabaseAndMovesThe
     });
 
     auto form = makeForm();
-    m_messages->QueueAnswer(IDYES); // create it
-    form->btNextClick();
-    form->btNextClick();
-    ASSERT_EQ(form->CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
-    form->btNextClick();
-    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*form));
     EXPECT_EQ(m_passwordAsked, 1);
     typePassword(*form, u"pw-4"_s);
     form->btNextClick();
