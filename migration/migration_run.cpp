@@ -179,7 +179,7 @@ bool TMigrationRun::Run()
         const auto *database = dynamic_cast<const EDatabaseError *>(&e);
         if ((database && database->ConnectionLost()) || targetLost())
             m_error = u"Потеряно соединение с сервером PostgreSQL на шаге «%1»: %2"_s.arg(m_step,
-                                                                                       m_error);
+                                                                                          m_error);
     } catch (const std::exception &e) {
         m_error = QString::fromUtf8(e.what());
     }
@@ -567,38 +567,30 @@ void TMigrationRun::createUsers()
 bool TMigrationRun::createUser(const QString &role, const TMigrationUser &user)
 {
     QSqlDatabase db = target();
+    const bool exists =
+        valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
+            .toInt() > 0;
+    // A role of that name may be another customer's login on a shared server: it is given this
+    // database only when the administrator asked for it by name.
+    if (exists && !user.grantExistingRole) {
+        Q_EMIT LogLine(u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role));
+        return true;
+    }
+    if (!exists && !user.makeRole)
+        return true;
     // A user the server refuses is left out; the others and the data still move.
     TPgSavepoint savepoint(db);
     try {
-        const bool exists =
-            valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
-                .toInt() > 0;
-        // A role of that name may be another customer's login on a shared server: it is given
-        // this database only when the administrator asked for it by name.
-        if (exists && !user.grantExistingRole) {
-            savepoint.Release();
-            Q_EMIT LogLine(u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role));
-            return true;
-        }
-        if (!exists && !user.makeRole) {
-            savepoint.Release();
-            return true;
-        }
         if (!exists) {
             // Straight on the connection: its failure's text is the server's reason alone, never
             // the statement with the password's verifier.
-            PgExecStatements(db, {u"create role %1 login password %2"_s.arg(
-                                     PgIdentifier(role),
-                                     PgLiteral(PgScramVerifier(db, role, user.password)))});
+            PgExecStatements(
+                db, {u"create role %1 login password %2"_s.arg(
+                        PgIdentifier(role), PgLiteral(PgScramVerifier(db, role, user.password)))});
         }
-        PgExecStatements(db, {u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole),
-                                                      PgIdentifier(role))});
+        PgExecStatements(db,
+                         {u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role))});
         savepoint.Release();
-        // An existing role keeps its password.
-        Q_EMIT LogLine(exists ? u"Пользователь %1 уже существует на сервере: пароль не "
-                                "изменен, права в базе данных выданы"_s.arg(role)
-                              : u"Создан пользователь в базе данных - [%1]"_s.arg(role));
-        return true;
     } catch (const Exception &e) {
         try {
             savepoint.Rollback();
@@ -607,6 +599,11 @@ bool TMigrationRun::createUser(const QString &role, const TMigrationUser &user)
         Q_EMIT LogLine(u"Ошибка создания пользователя: [%1] %2"_s.arg(role, e.Message()));
         return false;
     }
+    // An existing role keeps its password.
+    Q_EMIT LogLine(exists ? u"Пользователь %1 уже существует на сервере: пароль не изменен, права "
+                            "в базе данных выданы"_s.arg(role)
+                          : u"Создан пользователь в базе данных - [%1]"_s.arg(role));
+    return true;
 }
 
 void TMigrationRun::addCurrentOsUser()

@@ -110,8 +110,8 @@ QString PgLiteral(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
-// The server's reason: its message, detail and context. Not the whole formatted text, whose "LINE 1:"
-// quotes the statement (and with it a password's verifier).
+// The server's reason: its message, detail and context. Not the whole formatted text: its
+// "LINE 1:" quotes the statement, and with it a password's verifier.
 static EDatabaseError serverError(PGconn *conn, PGresult *result, const QString &statement)
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;

@@ -39,9 +39,8 @@ TSchemaObjectKind soKindOf(const QString &word)
 // in the current one).
 const QString &soNamePattern()
 {
-    static const QString name =
-        u"(?:(?:\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\.\\s*)?"
-        "(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)"_s;
+    static const QString name = u"(?:(?:\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\.\\s*)?"
+                                "(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)"_s;
     return name;
 }
 
@@ -51,10 +50,10 @@ QList<TSchemaObject> soReadForm()
         return QRegularExpression(text.arg(soNamePattern()),
                                   QRegularExpression::CaseInsensitiveOption);
     };
-    static const QRegularExpression create = pattern(
-        u"^\\s*create\\s+(?:or\\s+replace\\s+)?(?:(?:global|local)\\s+)?"
-        "(?:(?:temp|temporary|unlogged)\\s+)?(table|view|sequence)\\s+"
-        "(?:if\\s+not\\s+exists\\s+)?%1"_s);
+    static const QRegularExpression create =
+        pattern(u"^\\s*create\\s+(?:or\\s+replace\\s+)?(?:(?:global|local)\\s+)?"
+                "(?:(?:temp|temporary|unlogged)\\s+)?(table|view|sequence)\\s+"
+                "(?:if\\s+not\\s+exists\\s+)?%1"_s);
     static const QRegularExpression drop = pattern(
         u"^\\s*drop\\s+(table|view|sequence)\\s+(?:if\\s+exists\\s+)?(%1(?:\\s*,\\s*%1)*)"_s);
     static const QRegularExpression rename = pattern(
@@ -100,11 +99,16 @@ const QString &soOldFunction()
 QString soKindWord(const QString &code)
 {
     static const QList<QPair<QString, QString>> words = {
-        {u"r"_s, u"таблица"_s},       {u"p"_s, u"таблица"_s},
-        {u"v"_s, u"представление"_s}, {u"m"_s, u"материализованное представление"_s},
-        {u"S"_s, u"последовательность"_s}, {u"f"_s, u"внешняя таблица"_s},
-        {u"c"_s, u"тип"_s},           {u"type"_s, u"тип"_s},
-        {u"proc"_s, u"функция"_s},    {u"schema"_s, u"схема"_s},
+        {u"r"_s, u"таблица"_s},
+        {u"p"_s, u"таблица"_s},
+        {u"v"_s, u"представление"_s},
+        {u"m"_s, u"материализованное представление"_s},
+        {u"S"_s, u"последовательность"_s},
+        {u"f"_s, u"внешняя таблица"_s},
+        {u"c"_s, u"тип"_s},
+        {u"type"_s, u"тип"_s},
+        {u"proc"_s, u"функция"_s},
+        {u"schema"_s, u"схема"_s},
         {u"extension"_s, u"расширение"_s},
     };
     for (const auto &[key, word] : words) {

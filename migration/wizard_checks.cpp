@@ -291,16 +291,16 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, QS
     const int insideProcess = wcValue(inside->db(), u"select pg_backend_pid()"_s).toInt();
     const auto allowConnections = [&](bool allow) {
         wcValue(db, u"alter database %1 allow_connections %2"_s.arg(name, allow ? u"true"_s
-                                                                               : u"false"_s));
+                                                                                : u"false"_s));
     };
     allowConnections(false);
     try {
         // Background workers (autovacuum) have no user; DROP DATABASE ends them itself.
-        const int sessions =
-            wcValue(db, u"select count(*) from pg_stat_activity where datname = :n "
-                        "and pid <> :p and usesysid is not null"_s,
-                    {{u"n"_s, params.database}, {u"p"_s, insideProcess}})
-                .toInt();
+        const int sessions = wcValue(db,
+                                     u"select count(*) from pg_stat_activity where datname = :n "
+                                     "and pid <> :p and usesysid is not null"_s,
+                                     {{u"n"_s, params.database}, {u"p"_s, insideProcess}})
+                                 .toInt();
         const QStringList others = sessions ? QStringList() : OtherObjects(inside->db());
         if (sessions || !others.isEmpty()) {
             reason = sessions ? u"к ней подключены другие сеансы (%1)"_s.arg(sessions)

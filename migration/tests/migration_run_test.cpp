@@ -380,9 +380,10 @@ TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
         {41, u"41 символ"_s}, {42, u"42 символа"_s}, {45, u"45 символов"_s}};
     for (const auto &[length, count] : lengths) {
         SCOPED_TRACE(length);
-        ASSERT_EQ(test::ExecSql(m_source->db(), u"update documents set doc_num = '%1' "
-                                                "where doc_id = 900005"_s.arg(QString(length, u'Ж'))),
-                  QString());
+        ASSERT_EQ(
+            test::ExecSql(m_source->db(), u"update documents set doc_num = '%1' "
+                                          "where doc_id = 900005"_s.arg(QString(length, u'Ж'))),
+            QString());
         QString error;
         EXPECT_FALSE(run(options(), &error));
         EXPECT_TRUE(error.endsWith(u"таблица documents, поле doc_num, ключ doc_id=900005 (%1 при "
@@ -398,10 +399,12 @@ TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
 TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
 {
     // "Номер №5" and "Цена «ёлки»" as Windows-1251 writes them.
-    const QString numberIn1251 = u"update documents set doc_num = cast(x'CDEEECE5F020B935' as text) "
-                                 "where doc_id = 900001"_s;
-    const QString descriptionIn1251 = u"update orders set description = "
-                                      "cast(x'D6E5EDE020ABB8EBEAE8BB' as text) where doc_id = 900005"_s;
+    const QString numberIn1251 =
+        u"update documents set doc_num = cast(x'CDEEECE5F020B935' as text) "
+        "where doc_id = 900001"_s;
+    const QString descriptionIn1251 =
+        u"update orders set description = "
+        "cast(x'D6E5EDE020ABB8EBEAE8BB' as text) where doc_id = 900005"_s;
     ASSERT_EQ(test::ExecSql(m_source->db(), numberIn1251), QString());
     ASSERT_EQ(test::ExecSql(m_source->db(), descriptionIn1251), QString());
     QString error;
@@ -412,7 +415,8 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
               u"Цена «ёлки»"_s);
     for (const QString &where : {u"таблица documents, поле doc_num, ключ doc_id=900001"_s,
                                  u"таблица orders, поле description, ключ doc_id=900005"_s})
-        EXPECT_TRUE(m_log.contains(u"Текст не в кодировке UTF-8 прочитан как Windows-1251: "_s + where))
+        EXPECT_TRUE(
+            m_log.contains(u"Текст не в кодировке UTF-8 прочитан как Windows-1251: "_s + where))
             << m_log.join(u'\n').toStdString();
     EXPECT_EQ(m_log.filter(u"прочитан как Windows-1251"_s).size(), 2);
 
@@ -425,14 +429,17 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
     };
     const QList<Case> cases = {
         {"a byte Windows-1251 has no character for",
-         u"update orders set description = cast(x'CDEE98E5' as text) where doc_id = 900005"_s, {},
+         u"update orders set description = cast(x'CDEE98E5' as text) where doc_id = 900005"_s,
+         {},
          u"Текст не читается ни в кодировке UTF-8, ни в Windows-1251: таблица orders, поле "
          "description, ключ doc_id=900005 (байт 0x98 в позиции 3)"_s},
-        {"a zero byte", u"update documents set doc_num = cast(x'4E00B9' as text) where doc_id = 900001"_s,
+        {"a zero byte",
+         u"update documents set doc_num = cast(x'4E00B9' as text) where doc_id = 900001"_s,
          {},
          u"Текст не читается ни в кодировке UTF-8, ни в Windows-1251: таблица documents, поле "
          "doc_num, ключ doc_id=900001 (байт 0x00 в позиции 2)"_s},
-        {"characters replaced on the way", {},
+        {"characters replaced on the way",
+         {},
          u"update documents set doc_num = '\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD5' where doc_id = 900001"_s,
          u"Проверка: в таблице documents, строка doc_id=900001, поле doc_num различается"_s},
     };
@@ -467,14 +474,15 @@ TEST_F(MigrationRunTest, ALostConnectionIsNamedWithTheStepItEnded)
             return;
         QSqlQuery query(db);
         ASSERT_TRUE(query.exec(u"select pg_backend_pid()"_s) && query.next());
-        EXPECT_EQ(test::ExecOnPgServer(u"select pg_terminate_backend(%1)"_s.arg(
-                      query.value(0).toInt())),
-                  QString());
+        EXPECT_EQ(
+            test::ExecOnPgServer(u"select pg_terminate_backend(%1)"_s.arg(query.value(0).toInt())),
+            QString());
     };
     QString error;
     EXPECT_FALSE(run(o, &error));
-    const QString step = u"Потеряно соединение с сервером PostgreSQL на шаге «Проверка перенесенных "
-                         "данных, таблица "_s;
+    const QString step =
+        u"Потеряно соединение с сервером PostgreSQL на шаге «Проверка перенесенных "
+        "данных, таблица "_s;
     EXPECT_TRUE(error.startsWith(step)) << error.toStdString();
     EXPECT_FALSE(error.section(u"»: "_s, 1).trimmed().isEmpty()) << error.toStdString();
     EXPECT_EQ(m_target->objectCount(), 0);
@@ -500,14 +508,15 @@ TEST_F(MigrationRunTest, AnotherProgramsObjectsStayAndTheWorkstationsAreNew)
     EXPECT_EQ(targetValue(u"select string_agg(note, ',' order by id) from precious"_s).toString(),
               u"один,два,три"_s);
     EXPECT_EQ(targetValue(u"select nextval('precious_id_seq')"_s).toInt(), 4);
-    EXPECT_EQ(targetValue(u"select tableowner from pg_tables where tablename = 'precious'"_s)
-                  .toString(),
-              owner);
+    EXPECT_EQ(
+        targetValue(u"select tableowner from pg_tables where tablename = 'precious'"_s).toString(),
+        owner);
     EXPECT_EQ(targetValue(u"select count(*) from precious_notes"_s).toInt(), 3);
     EXPECT_EQ(targetValue(u"select twice(21)"_s).toInt(), 42);
     EXPECT_EQ(targetValue(u"select count(*) from documents where doc_id = 950000"_s).toInt(), 0);
-    EXPECT_TRUE(m_log.contains(u"Объекты других программ в базе данных сохранены: таблица "
-                               "precious, представление precious_notes, функция twice(x integer)"_s))
+    EXPECT_TRUE(
+        m_log.contains(u"Объекты других программ в базе данных сохранены: таблица "
+                       "precious, представление precious_notes, функция twice(x integer)"_s))
         << m_log.join(u'\n').toStdString();
 
     ASSERT_EQ(test::ExecSql(m_target->db(),
@@ -743,9 +752,9 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
     const QString log = m_log.join(u'\n');
     for (const UserCase &user : users) {
         SCOPED_TRACE(user.role.toStdString());
-        EXPECT_TRUE(std::any_of(m_log.cbegin(), m_log.cend(),
-                                [&](const QString &line) { return line.startsWith(user.line); }))
-            << log.toStdString();
+        EXPECT_TRUE(std::any_of(m_log.cbegin(), m_log.cend(), [&](const QString &line) {
+            return line.startsWith(user.line);
+        })) << log.toStdString();
         EXPECT_EQ(targetValue(u"select count(*) from pg_roles r where r.rolname = '%1' "
                               "and pg_has_role(r.oid, current_database() || '_owner', 'member')"_s
                                   .arg(user.role))
@@ -756,14 +765,16 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
     // A refused role's reason is the server's alone: its statement held the password's verifier.
     EXPECT_FALSE(log.contains(u"SCRAM-SHA-256$"_s)) << log.toStdString();
     // The database is closed to logins that are not its own, and open to its users'.
-    EXPECT_EQ(targetValue(u"select has_database_privilege('%1', current_database(), 'CONNECT')"_s
-                              .arg(stranger))
-                  .toBool(),
-              false);
-    EXPECT_EQ(targetValue(u"select has_database_privilege('%1', current_database(), 'CONNECT')"_s
-                              .arg(m_userCode))
-                  .toBool(),
-              true);
+    EXPECT_EQ(
+        targetValue(
+            u"select has_database_privilege('%1', current_database(), 'CONNECT')"_s.arg(stranger))
+            .toBool(),
+        false);
+    EXPECT_EQ(
+        targetValue(
+            u"select has_database_privilege('%1', current_database(), 'CONNECT')"_s.arg(m_userCode))
+            .toBool(),
+        true);
     EXPECT_TRUE(
         m_log.contains(u"Создание пользователей в базе данных: Созданы не все пользователи"_s))
         << log.toStdString();

@@ -84,7 +84,7 @@ TEST_F(SchemaObjectsTest, OtherProgramsObjectsAreNamedOnceEach)
     for (const QString &statement : {
              u"create table documents (doc_id int)"_s, // the workstation's name
              u"create function date_only(timestamp) returns timestamp language sql "
-             "as 'select $1'"_s,                      // of earlier server forms
+             "as 'select $1'"_s, // of earlier server forms
              u"create table precious (id serial primary key, ident int generated always as "
              "identity, note text)"_s,
              u"create index precious_note on precious (note)"_s,
@@ -96,11 +96,11 @@ TEST_F(SchemaObjectsTest, OtherProgramsObjectsAreNamedOnceEach)
              u"create table other.archive (x int)"_s,
          })
         ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
-    EXPECT_EQ(OtherObjects(db),
-              (QStringList{u"таблица precious"_s, u"представление precious_notes"_s,
-                           u"последовательность tickets"_s, u"тип mood"_s,
-                           u"функция twice(x integer)"_s, u"таблица other.archive"_s,
-                           u"схема other"_s}));
+    EXPECT_EQ(
+        OtherObjects(db),
+        (QStringList{u"таблица precious"_s, u"представление precious_notes"_s,
+                     u"последовательность tickets"_s, u"тип mood"_s, u"функция twice(x integer)"_s,
+                     u"таблица other.archive"_s, u"схема other"_s}));
     EXPECT_EQ(ShortList({u"a"_s, u"b"_s, u"c"_s}, 2), u"a, b и еще 1"_s);
 }
 

@@ -29,12 +29,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -55,8 +55,7 @@ class CaptionNotingMessages final : public TMessageService
 public:
     explicit CaptionNotingMessages(std::unique_ptr<TMessageService> scripted)
         : m_scripted(std::move(scripted))
-    {
-    }
+    {}
     int Show(const QString &text, unsigned flags) override
     {
         captions.append(ApplicationTitle());
@@ -204,7 +203,8 @@ protected:
         m_messages->QueueAnswer(IDYES);
         form.btNextClick();
         form.btNextClick();
-        ASSERT_EQ(form.CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
+        ASSERT_EQ(form.CurrentPage(), pgCreateBase)
+            << m_messages->Shown().join(u'\n').toStdString();
         form.btNextClick();
         ASSERT_EQ(form.CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
     }
@@ -242,9 +242,10 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     ASSERT_NO_FATAL_FAILURE(test::FillEveryTable(m_source->db()));
     // A user whose role the server refuses (a reserved name): the run goes on without it.
     const QString refused = u"pg_"_s + m_userCode;
-    ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, "
-                                            "user_status) values ('%1', 'Сервер', 'A')"_s.arg(refused)),
-              QString());
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, "
+                                      "user_status) values ('%1', 'Сервер', 'A')"_s.arg(refused)),
+        QString());
     const QString rolePassword = u"Новый-пароль 'Ω' 42"_s;
     auto form = makeForm();
     m_shots.SaveWithTitleBar(*form, u"sorvel_0_welcome"_s);
@@ -397,37 +398,56 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
                  "values (1, '%1', '2026-01-01 10:00:00', %2)"_s.arg(GetComputerNameStr())
                      .arg(running.processId()));
          },
-         {}, u"открыта в программе ТАРН"_s, pgConnections},
-        {"a connection file without a database", [&] { writeSorvelUdl(noDatabase); }, {},
-         u"Не указана база данных на Сервере "_s + params.host, pgConnections},
-        {"a missing database, not to be created", [&] { writeSorvelUdl(missing); }, {IDNO},
-         u"База данных не указана"_s, pgConnections},
-        {"a missing database, to be created", [&] { writeSorvelUdl(missing); }, {IDYES},
-         QString(), pgCreateBase},
+         {},
+         u"открыта в программе ТАРН"_s,
+         pgConnections},
+        {"a connection file without a database",
+         [&] { writeSorvelUdl(noDatabase); },
+         {},
+         u"Не указана база данных на Сервере "_s + params.host,
+         pgConnections},
+        {"a missing database, not to be created",
+         [&] { writeSorvelUdl(missing); },
+         {IDNO},
+         u"База данных не указана"_s,
+         pgConnections},
+        {"a missing database, to be created",
+         [&] { writeSorvelUdl(missing); },
+         {IDYES},
+         QString(),
+         pgCreateBase},
         {"an existing database with tables, not to be cleared",
          [&] {
              ASSERT_EQ(test::ExecSql(m_target->db(), u"create table t_kept (id int)"_s), QString());
          },
-         {IDNO}, u"Вы отказались удалять объекты ПО \"Тивер\" в базе данных "_s, pgConnections},
+         {IDNO},
+         u"Вы отказались удалять объекты ПО \"Тивер\" в базе данных "_s,
+         pgConnections},
         {"another schema version",
          [&] { sql(u"update control set varvalue = '85' where varname = 'SCHEMA_VERSION'"_s); },
-         {}, u"Схема данных базы данных должна быть равной 86"_s, pgConnections},
+         {},
+         u"Схема данных базы данных должна быть равной 86"_s,
+         pgConnections},
         {"a file that is not there",
          [&] {
              m_program.writeFile(u"sorvel.ini"_s,
                                  test::Win1251Lines({u"[Params]"_s,
                                                      u"DatabaseFile=/nonexistent/tarn.db"_s}));
          },
-         {}, u"Файл не найден: /nonexistent/tarn.db"_s, pgConnections},
+         {},
+         u"Файл не найден: /nonexistent/tarn.db"_s,
+         pgConnections},
         {"a login that may not create roles",
          [&] {
              login.emplace(u"createdb"_s);
-             ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(
-                           m_target->name(), login->name())),
+             ASSERT_EQ(test::ExecOnPgServer(
+                           u"alter database %1 owner to %2"_s.arg(m_target->name(), login->name())),
                        QString());
              m_serverUser = login->name();
          },
-         {}, u"\r\nНет права: создание ролей (CREATEROLE) ("_s, pgConnections,
+         {},
+         u"\r\nНет права: создание ролей (CREATEROLE) ("_s,
+         pgConnections,
          u"sorvel_refusal_createrole"_s},
         // Asked before the database is offered: none is made.
         {"a missing database and a login that may not create databases",
@@ -440,17 +460,19 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
          u"Недостаточно прав для создания базы данных %1 на сервере PostgreSQL %2. Обратитесь к "
          "администратору БД \r\nНет права: создание баз данных (CREATEDB) у пользователя «"_s.arg(
              missing.database, params.host),
-         pgConnections, u"sorvel_refusal_createdb"_s},
+         pgConnections,
+         u"sorvel_refusal_createdb"_s},
         {"a missing database and a login that may not create roles",
          [&] {
              login.emplace(u"createdb"_s);
              m_serverUser = login->name();
              writeSorvelUdl(missing);
          },
-         {}, u"\r\nНет права: создание ролей (CREATEROLE) у пользователя «"_s, pgConnections,
+         {},
+         u"\r\nНет права: создание ролей (CREATEROLE) у пользователя «"_s,
+         pgConnections,
          u"sorvel_refusal_createrole_new"_s},
-        {"a stopped server", [&] { writeSorvelUdl(stopped); }, {}, stoppedSentence,
-         pgConnections},
+        {"a stopped server", [&] { writeSorvelUdl(stopped); }, {}, stoppedSentence, pgConnections},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,26 +585,30 @@ TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
     ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into documents (doc_id, doc_num) values "
                                             "(900001, '%1')"_s.arg(QString(40, u'Ж'))),
               QString());
+    enum Answer { NotAsked, No, Yes }; // to "…уже существует… Продолжить?"
     struct Case
     {
         const char *name;
-        bool clear;       // the answer to "…уже существует… Продолжить?"
+        Answer answer;    // NotAsked: "Отмена" right after the change, before "Вперед"
         bool runFails;    // the move is started (and fails) before "Отмена"
         bool someoneElse; // the created database got another program's table meanwhile
     };
     const QList<Case> cases = {
-        {"No, cancel", false, false, false},
-        {"Yes, cancel", true, false, false},
-        {"Yes, the move fails, cancel", true, true, false},
-        {"No, cancel; the created one holds another's table", false, false, true},
-        {"Yes, cancel; the created one holds another's table", true, false, true},
-        {"Yes, the move fails, cancel; the created one holds another's table", true, true, true},
+        {"changed, cancel", NotAsked, false, false},
+        {"No, cancel", No, false, false},
+        {"Yes, cancel", Yes, false, false},
+        {"Yes, the move fails, cancel", Yes, true, false},
+        {"changed, cancel; the created one holds another's table", NotAsked, false, true},
+        {"No, cancel; the created one holds another's table", No, false, true},
+        {"Yes, cancel; the created one holds another's table", Yes, false, true},
+        {"Yes, the move fails, cancel; the created one holds another's table", Yes, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         test::EmptyPgDatabase existing;
-        for (const QString &statement : {u"create table live_data (id int, note text)"_s,
-                                         u"insert into live_data values (1, 'a'), (2, 'b'), (3, 'c')"_s})
+        for (const QString &statement :
+             {u"create table live_data (id int, note text)"_s,
+              u"insert into live_data values (1, 'a'), (2, 'b'), (3, 'c')"_s})
             ASSERT_EQ(test::ExecSql(existing.db(), statement), QString());
         TPgConnectionParams typo = existing.params();
         typo.database = u"sorvel_typo_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -600,32 +626,37 @@ TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
 
         form->btBackClick();
         writeSorvelUdl(existing.params());
-        m_messages->QueueAnswer(c.clear ? IDYES : IDNO);
-        form->btNextClick();
-        EXPECT_EQ(form->CurrentPage(), c.clear ? pgUsers : pgConnections);
-        EXPECT_FALSE(form->DatabaseCreated());
-        EXPECT_EQ(pgDatabaseExists(typo.database), c.someoneElse);
-        const QString created = u"Созданная мастером база данных [%1] на сервере PostgreSQL %2, порт %3 "_s
-                                    .arg(typo.database, typo.host)
-                                    .arg(*typo.port);
-        EXPECT_TRUE(programLog().contains(
-            u"Выбрана другая база данных [%1] на сервере PostgreSQL %2, порт %3. "_s
-                .arg(existing.name(), typo.host)
-                .arg(*typo.port) +
-            created +
-            (c.someoneElse ? u"не удалена: в ней есть объекты других программ: таблица someone"_s
-                           : u"удалена"_s)))
-            << programLog().toStdString();
+        // What became of the created one, in the log once it is settled.
+        QString fate = u"Созданная мастером база данных [%1] на сервере PostgreSQL %2, порт %3 "_s
+                           .arg(typo.database, typo.host)
+                           .arg(*typo.port) +
+                       (c.someoneElse
+                            ? u"не удалена: в ней есть объекты других программ: таблица someone"_s
+                            : u"удалена"_s);
+        if (c.answer != NotAsked) {
+            m_messages->QueueAnswer(c.answer == Yes ? IDYES : IDNO);
+            form->btNextClick();
+            EXPECT_EQ(form->CurrentPage(), c.answer == Yes ? pgUsers : pgConnections);
+            // Settled as soon as another database is the target.
+            EXPECT_FALSE(form->DatabaseCreated());
+            EXPECT_EQ(pgDatabaseExists(typo.database), c.someoneElse);
+            fate.prepend(u"Выбрана другая база данных [%1] на сервере PostgreSQL %2, порт %3. "_s
+                             .arg(existing.name(), typo.host)
+                             .arg(*typo.port));
+            EXPECT_TRUE(programLog().contains(fate)) << programLog().toStdString();
+        }
         if (c.runFails) {
             typePassword(*form, u"pw-5"_s);
             form->btNextClick();
             EXPECT_FALSE(runMigration(*form));
-            EXPECT_TRUE(memo(*form).contains(u"таблица documents, поле doc_num, ключ doc_id=900001"_s))
+            EXPECT_TRUE(
+                memo(*form).contains(u"таблица documents, поле doc_num, ключ doc_id=900001"_s))
                 << memo(*form).toStdString();
         }
         form->btCancelClick();
         EXPECT_FALSE(form->isVisible());
         form.reset();
+        EXPECT_TRUE(programLog().contains(fate)) << programLog().toStdString();
         EXPECT_EQ(test::PsqlValue(existing.name(), u"select string_agg(note, ',' order by id) "
                                                    "from live_data"_s),
                   u"a,b,c"_s);
@@ -745,8 +776,9 @@ TEST_F(SorvelFormTest, FileErrorsAreShownAfterTheMove)
     // The box comes when the buttons have left the running state.
     QStringList buttonsAtTheBox;
     m_captions->onShow = [&](const QString &) {
-        buttonsAtTheBox.append(u"%1 %2 %3"_s.arg(child<QPushButton>(*form, "btCancel")->text(),
-                                                  child<QPushButton>(*form, "btNext")->text())
+        buttonsAtTheBox.append(u"%1 %2 %3"_s
+                                   .arg(child<QPushButton>(*form, "btCancel")->text(),
+                                        child<QPushButton>(*form, "btNext")->text())
                                    .arg(child<QPushButton>(*form, "btNext")->isEnabled()));
     };
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
@@ -812,8 +844,8 @@ TEST_F(SorvelFormTest, OsAuthenticationListsTheOsUser)
     // "admin" cannot be unchecked, unless its role exists on the server already (another move
     // made it): then it is ticked only by hand.
     const bool adminExists =
-        test::PsqlValue(u"postgres"_s, u"select count(*) from pg_roles where rolname = 'admin'"_s) ==
-        u"1"_s;
+        test::PsqlValue(u"postgres"_s,
+                        u"select count(*) from pg_roles where rolname = 'admin'"_s) == u"1"_s;
     EXPECT_EQ(list->item(0)->checkState(), adminExists ? Qt::Unchecked : Qt::Checked);
     EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);

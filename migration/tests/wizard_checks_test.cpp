@@ -160,7 +160,8 @@ TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
     EXPECT_EQ(test::ExecOnPgServer(u"drop role sorvel_no_rights_%1"_s.arg(QCoreApplication::applicationPid())),
               QString());
     QString reason;
-    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Dropped) << reason.toStdString();
+    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Dropped)
+        << reason.toStdString();
     EXPECT_EQ(test::ExecOnPgServer(u"create database \"%1\""_s.arg(params.database)), QString())
         << "the name is free again";
     test::ExecOnPgServer(u"drop database \"%1\""_s.arg(params.database));
@@ -181,9 +182,9 @@ TEST(WizardChecks, ACreatedDatabaseIsClosedToOtherLogins)
     params.database = u"sorvel_closed_"_s + QString::number(QCoreApplication::applicationPid());
     CreatePgDatabase(params);
     const auto connects = [&](const QString &role) {
-        return test::PsqlValue(u"postgres"_s,
-                               u"select has_database_privilege('%1', '%2', 'CONNECT')"_s.arg(
-                                   role, params.database));
+        return test::PsqlValue(
+            u"postgres"_s,
+            u"select has_database_privilege('%1', '%2', 'CONNECT')"_s.arg(role, params.database));
     };
     EXPECT_EQ(connects(creator.name()), u"t"_s);
     EXPECT_EQ(connects(stranger.name()), u"f"_s);
@@ -228,9 +229,10 @@ TEST(WizardChecks, CreateRightsNameTheMissingRight)
             EXPECT_EQ(refusal, QString());
             continue;
         }
-        EXPECT_EQ(refusal, u"Недостаточно прав для создания базы данных sorvel_never_made на сервере "
-                           "PostgreSQL %1. Обратитесь к администратору БД \r\nНет права: %2 у "
-                           "пользователя «%3»"_s.arg(params.host, c.missing, login.name()));
+        EXPECT_EQ(refusal,
+                  u"Недостаточно прав для создания базы данных sorvel_never_made на сервере "
+                  "PostgreSQL %1. Обратитесь к администратору БД \r\nНет права: %2 у "
+                  "пользователя «%3»"_s.arg(params.host, c.missing, login.name()));
     }
 }
 
@@ -252,12 +254,23 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
         {"empty", {}, false, TCreatedDatabaseFate::Dropped, {}},
         {"the workstation's tables only",
          {u"create table documents (doc_id int)"_s, u"create view q_persons as select 1 as x"_s},
-         false, TCreatedDatabaseFate::Dropped, {}},
-        {"another program's table", {u"create table precious (x int)"_s}, false,
-         TCreatedDatabaseFate::Kept, u"в ней есть объекты других программ: таблица precious"_s},
-        {"another program's schema", {u"create schema other"_s}, false, TCreatedDatabaseFate::Kept,
+         false,
+         TCreatedDatabaseFate::Dropped,
+         {}},
+        {"another program's table",
+         {u"create table precious (x int)"_s},
+         false,
+         TCreatedDatabaseFate::Kept,
+         u"в ней есть объекты других программ: таблица precious"_s},
+        {"another program's schema",
+         {u"create schema other"_s},
+         false,
+         TCreatedDatabaseFate::Kept,
          u"в ней есть объекты других программ: схема other"_s},
-        {"another session", {}, true, TCreatedDatabaseFate::Kept,
+        {"another session",
+         {},
+         true,
+         TCreatedDatabaseFate::Kept,
          u"к ней подключены другие сеансы (1)"_s},
     };
     TPgConnectionParams params;

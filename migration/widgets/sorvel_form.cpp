@@ -21,15 +21,15 @@
 #include <schema/schema.h>
 
 #include <QCloseEvent>
-#include <QScopeGuard>
-#include <QTextBlock>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextBlock>
 #include <QUrl>
 
 #include <algorithm>
@@ -332,8 +332,7 @@ bool TSorvelForm::leavePage(int pressed, int &next, QString &error)
                 ui->lbCreateBase->setText(
                     u"На сервере PostgreSQL %1 будет создана новая база данных «%2» в кодировке "
                     "UTF8. Ее владельцем станет пользователь, указанный в параметрах подключения."_s
-                        .arg(serverCaption(m_target),
-                             m_target.database));
+                        .arg(serverCaption(m_target), m_target.database));
                 next = pgCreateBase;
             }
             return false;
@@ -486,8 +485,8 @@ bool TSorvelForm::connectDatabases(QString &error)
             m_havePassword = false;
             error = u"Не удается подключиться к серверу PostgreSQL (%1, порт %2) как пользователь "
                     "«%3»: %4"_s.arg(serverCaption(m_target),
-                                     QString::number(m_target.port.value_or(5432)),
-                                     m_target.user, e.Message());
+                                     QString::number(m_target.port.value_or(5432)), m_target.user,
+                                     e.Message());
             return false;
         }
         if (exists) {
@@ -556,8 +555,8 @@ bool TSorvelForm::askToClear(const QSqlDatabase &target)
     if (!others.isEmpty()) {
         WriteLog(u"В базе данных %1 есть объекты других программ, они будут сохранены: %2"_s.arg(
             databaseCaption(m_target), others.join(u", "_s)));
-        question += u"\r\nОбъекты других программ в этой БД будут сохранены: "_s +
-                    ShortList(others) + u'.';
+        question +=
+            u"\r\nОбъекты других программ в этой БД будут сохранены: "_s + ShortList(others) + u'.';
     }
     return ask(question, true);
 }
@@ -623,10 +622,15 @@ void TSorvelForm::markExistingRoles()
     }
     ui->lbExistingRoles->setVisible(!existing.isEmpty());
     ui->lbExistingRoles->setText(
-        u"Пользователи %1 уже существуют на сервере PostgreSQL: возможно, это пользователи "
-        "других баз данных. Права в этой базе данных им будут выданы, только если отметить их в "
-        "списке (по одному: «Выбрать всех» их не отмечает); их пароли не меняются."_s.arg(
-            existing.join(u", "_s)));
+        existing.size() == 1
+            ? u"Пользователь %1 уже существует на сервере PostgreSQL: возможно, это пользователь "
+              "другой базы данных. Права в этой базе данных ему будут выданы, только если отметить "
+              "его в списке («Выбрать всех» его не отмечает); его пароль не меняется."_s.arg(
+                  existing.first())
+            : u"Пользователи %1 уже существуют на сервере PostgreSQL: возможно, это пользователи "
+              "других баз данных. Права в этой базе данных им будут выданы, только если отметить "
+              "их в списке (по одному: «Выбрать всех» их не отмечает); их пароли не меняются."_s
+                  .arg(existing.join(u", "_s)));
 }
 
 void TSorvelForm::btSelectAllUserClick()
@@ -818,8 +822,8 @@ bool TSorvelForm::switchWorkstation()
     // The workstation writes its settings file when it exits: switching under it would be lost.
     if (const qint64 process = RunningProgramInFolder(u"tarn"_s, ProgramDir())) {
         showBox(u"Программа ТАРН запущена на этом компьютере (процесс %1). Закройте "
-                              "ее и нажмите «Готово» еще раз."_s.arg(process),
-                              MB_OK | MB_ICONERROR);
+                "ее и нажмите «Готово» еще раз."_s.arg(process),
+                MB_OK | MB_ICONERROR);
         return false;
     }
     // "Наcтроить" is written with a Latin "c", as the question always was.
@@ -848,7 +852,8 @@ void TSorvelForm::dropCreatedDatabase(const QString &occasion, bool closing)
             WriteLog(occasion + u"Созданная мастером база данных %1 удалена"_s.arg(name));
             break;
         case TCreatedDatabaseFate::Gone:
-            WriteLog(occasion + u"Созданной мастером базы данных %1 на сервере уже нет"_s.arg(name));
+            WriteLog(occasion +
+                     u"Созданной мастером базы данных %1 на сервере уже нет"_s.arg(name));
             break;
         case TCreatedDatabaseFate::Kept: {
             const QString text =
